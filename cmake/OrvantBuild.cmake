@@ -1,0 +1,45 @@
+# Shared build settings: warnings, ccache, sanitizers and the test helper.
+
+find_program(ORVANT_CCACHE ccache)
+if(ORVANT_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${ORVANT_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${ORVANT_CCACHE})
+endif()
+
+option(ORVANT_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(ORVANT_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+add_compile_options(-Wall -Wextra)
+
+find_package(Threads REQUIRED)
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# Where tests find the files they read: the source tree's tests/ folder.
+set(ORVANT_TEST_DATA_DIR ${CMAKE_SOURCE_DIR}/tests CACHE INTERNAL "")
+
+# orvant_add_library(name SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# A static library with its public headers in <folder>/include.
+function(orvant_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+endfunction()
+
+# orvant_add_test(name SOURCES ... LIBS ... [ENV VAR=VALUE ...])
+# One GoogleTest executable; every test case becomes a ctest test.
+function(orvant_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    ORVANT_TEST_DATA_DIR="${ORVANT_TEST_DATA_DIR}"
+    ORVANT_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "${ARG_ENV}")
+endfunction()

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the normal and the sanitizer configuration
+# and runs every test of both through ctest.
+set -euo pipefail
+src=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+bash "$src/tools/setup.sh"
+
+bash "$src/tools/build.sh" "$src/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+bash "$src/tools/build.sh" "$src/build/asan" -DCMAKE_BUILD_TYPE=Debug -DORVANT_SANITIZE=ON
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export QT_QPA_PLATFORM=offscreen
+
+status=0
+echo "== tests (normal build)"
+ctest --test-dir "$src/build/test" --output-on-failure -j "$jobs" || status=1
+echo "== tests (sanitizer build)"
+ctest --test-dir "$src/build/asan" --output-on-failure -j "$jobs" || status=1
+exit $status
