@@ -43,3 +43,4 @@ function(orvant_add_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "${ARG_ENV}")
 endfunction()
+include(OrvantSubdirs)
