@@ -1,0 +1,16 @@
+// Maps a page size to a Windows paper code (DMPAPER value) for the page
+// setup of the Word, Excel and RTF writers.
+#pragma once
+
+struct PaperSizeEntry {
+  const char* name;  // kept for reading the table; no operation uses it
+  int code;          // DMPAPER value
+  int width;         // portrait width, twips
+  int height;        // portrait height, twips
+};
+
+// The paper code of the row that fits a page of width x height twips, or -1
+// when no row contains it either way. *landscape tells whether the page
+// matches the row turned by 90 degrees. A row matches exactly within 30
+// twips; otherwise the smallest row that contains the page wins.
+int LookupPaperSize(int width, int height, bool* landscape);
