@@ -10,11 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace writers {
-
 // Compresses `size` bytes starting at `data` from an empty history. Returns
 // false, with `out` emptied, when no working memory could be obtained; the
 // caller must then treat the record as failed rather than store it empty.
 bool PalmDocCompress(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out);
-
-}  // namespace writers
