@@ -1,5 +1,7 @@
 #include "writers/palmdoc_compress.h"
 
+#include "mobi_test_files.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -8,43 +10,14 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using mobi_test::Bytes;
+using mobi_test::PalmDocDecompress;
 
 Bytes FromString(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 Bytes Compress(const Bytes& in) {
   Bytes out;
   EXPECT_TRUE(PalmDocCompress(in.data(), in.size(), out));
-  return out;
-}
-
-// A standard PalmDOC decoder, written from the stream format alone.
-Bytes Decompress(const Bytes& in) {
-  Bytes out;
-  for (std::size_t i = 0; i < in.size();) {
-    const std::uint8_t c = in[i++];
-    if (c >= 0x01 && c <= 0x08) {
-      if (i + c > in.size()) ADD_FAILURE() << "literal run past the end";
-      for (int k = 0; k < c && i < in.size(); ++k) out.push_back(in[i++]);
-    } else if (c < 0x80) {
-      out.push_back(c);
-    } else if (c >= 0xC0) {
-      out.push_back(0x20);
-      out.push_back(c ^ 0x80);
-    } else {
-      if (i >= in.size()) {
-        ADD_FAILURE() << "back reference cut off";
-        break;
-      }
-      const unsigned code = ((c & 0x3Fu) << 8) | in[i++];
-      const std::size_t distance = code >> 3, length = (code & 7) + 3;
-      if (distance == 0 || distance > out.size()) {
-        ADD_FAILURE() << "back reference before the start";
-        break;
-      }
-      for (std::size_t k = 0; k < length; ++k) out.push_back(out[out.size() - distance]);
-    }
-  }
   return out;
 }
 
@@ -143,7 +116,7 @@ TEST(PalmDocCompress, EdgeVectors) {
   };
   for (const Vector& v : vectors) {
     EXPECT_EQ(Compress(v.input), v.expected) << v.name;
-    EXPECT_EQ(Decompress(Compress(v.input)), v.input) << v.name;
+    EXPECT_EQ(PalmDocDecompress(Compress(v.input)), v.input) << v.name;
   }
 }
 
@@ -151,7 +124,7 @@ TEST(PalmDocCompress, RepeatBeyondWindowStaysLiteral) {
   const Bytes in = FarRepeat();
   const Bytes out = Compress(in);
   EXPECT_EQ(out, PlainCompress(in));
-  EXPECT_EQ(Decompress(out), in);
+  EXPECT_EQ(PalmDocDecompress(out), in);
   // The second phrase starts at 2048: its bytes are written as they are.
   const Bytes phrase = FromString("0123456789");
   EXPECT_NE(std::search(out.begin(), out.end(), phrase.begin(), phrase.end()), out.end());
@@ -179,7 +152,7 @@ TEST(PalmDocCompress, RandomRecordsMatchPlainSearchAndRoundTrip) {
     }
     const Bytes out = Compress(in);
     ASSERT_EQ(out, PlainCompress(in)) << "round " << round << " size " << n;
-    ASSERT_EQ(Decompress(out), in) << "round " << round;
+    ASSERT_EQ(PalmDocDecompress(out), in) << "round " << round;
     ASSERT_LE(out.size(), n + n / 2 + 1);
   }
 }
