@@ -1,0 +1,79 @@
+// Files and folders: existence tests, private temporary folders, outputs that
+// are written under a temporary name and moved into place, recursive removal.
+// Paths are UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+bool PathExists(const std::string& path);
+bool IsDirectory(const std::string& path);
+bool IsRegularFile(const std::string& path);
+
+// Creates the folder and its missing parents; true when it exists afterwards.
+bool CreateDirectories(const std::string& path);
+
+// Removes a file or a folder with everything inside it; symbolic links are
+// removed, never followed. True when nothing is left at `path`.
+bool RemoveTree(const std::string& path);
+
+// A folder only the current user can enter (mode 0700), made with mkdtemp
+// under `parent` (the temporary folder when empty) and removed with its
+// content when the owner goes.
+class TempFolder {
+ public:
+  explicit TempFolder(std::string_view prefix = "orvant-", const std::string& parent = std::string());
+  ~TempFolder();
+  TempFolder(TempFolder&& other) noexcept;
+  TempFolder& operator=(TempFolder&& other) noexcept;
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  bool ok() const { return !path_.empty(); }
+  // The folder's path, empty when it could not be made.
+  const std::string& path() const { return path_; }
+  // Keeps the folder: the owner no longer removes it.
+  std::string Release();
+
+ private:
+  std::string path_;
+};
+
+// Writes an output under a temporary name in the target's folder and renames
+// it over the target on Commit, so a reader never sees a half-written file and
+// a failed write leaves an existing target as it was. Without Commit the
+// temporary file is removed.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(const std::string& target);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  bool ok() const { return fd_ >= 0 && !failed_; }
+  const std::string& temp_path() const { return temp_path_; }
+  // Appends bytes; false (and the writer failed) when the disk refuses them.
+  bool Write(std::string_view bytes);
+  // Flushes to disk and renames over the target; false when any step failed.
+  bool Commit();
+  // errno of the first failure, 0 when none.
+  int error() const { return error_; }
+
+ private:
+  std::string target_;
+  std::string temp_path_;
+  int fd_ = -1;
+  bool failed_ = false;
+  bool committed_ = false;
+  int error_ = 0;
+};
+
+// The whole file at once through AtomicFileWriter.
+bool WriteFileAtomic(const std::string& path, std::string_view bytes);
+
+// Reads a whole file; false when it cannot be read.
+bool ReadFile(const std::string& path, std::string& bytes);
+
+}  // namespace platform
