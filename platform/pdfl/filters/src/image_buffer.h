@@ -1,0 +1,26 @@
+#pragma once
+// Allocation of a DecodedImage whose size has been checked against the cap.
+
+#include <string>
+
+#include "pdfl/filters/decoded_image.h"
+
+namespace pdfl::filters::internal {
+
+inline DecodedImage AllocateImage(std::int64_t width, std::int64_t height, int components, int bitsPerComponent,
+                                  std::uint64_t maxPixels, std::uint8_t fill, const char* filterName) {
+  const auto layout = ComputeImageLayout(width, height, components, bitsPerComponent, maxPixels);
+  if (!layout)
+    throw FilterError(std::string(filterName) + ": image size " + std::to_string(width) + " x " +
+                      std::to_string(height) + " is empty or beyond the limit");
+  DecodedImage image;
+  image.width = static_cast<int>(width);
+  image.height = static_cast<int>(height);
+  image.components = components;
+  image.bitsPerComponent = bitsPerComponent;
+  image.rowBytes = layout->rowBytes;
+  image.pixels.assign(layout->totalBytes, fill);
+  return image;
+}
+
+}  // namespace pdfl::filters::internal

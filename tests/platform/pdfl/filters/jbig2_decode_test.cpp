@@ -1,0 +1,140 @@
+#include "pdfl/filters/jbig2_decode.h"
+
+#include <gtest/gtest.h>
+
+#include "fixture_encoders.h"
+
+using namespace pdfl::filters;
+using fixtures::Bytes;
+
+namespace {
+
+constexpr int kWidth = 29;
+constexpr int kHeight = 17;
+
+void Put32(Bytes& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+// One segment of an embedded JBIG2 stream: header (number, type, no referred
+// segments, page 1, data length) and data.
+void Segment(Bytes& out, std::uint32_t number, std::uint8_t type, const Bytes& data) {
+  Put32(out, number);
+  out.push_back(type);
+  out.push_back(0);  // no referred-to segments
+  out.push_back(1);  // page association
+  Put32(out, static_cast<std::uint32_t>(data.size()));
+  out.insert(out.end(), data.begin(), data.end());
+}
+
+Bytes PageInformation() {
+  Bytes d;
+  Put32(d, kWidth);
+  Put32(d, kHeight);
+  Put32(d, 0);
+  Put32(d, 0);
+  d.push_back(0);  // flags: default pixel 0 (white)
+  d.push_back(0), d.push_back(0);  // not striped
+  return d;
+}
+
+// An immediate lossless generic region covering the page, MMR coded: its
+// data is the Group 4 coding of the bitmap (1 = black in both).
+Bytes GenericRegion(const Bytes& mmr) {
+  Bytes d;
+  Put32(d, kWidth);
+  Put32(d, kHeight);
+  Put32(d, 0);
+  Put32(d, 0);
+  d.push_back(0);  // combination operator OR
+  d.push_back(1);  // MMR
+  d.insert(d.end(), mmr.begin(), mmr.end());
+  return d;
+}
+
+constexpr std::uint8_t kPageInformation = 48, kImmediateLosslessGenericRegion = 39, kEndOfPage = 49;
+
+bool IsInverseOf(const DecodedImage& img, const Bytes& picture) {
+  const std::size_t rowBytes = (kWidth + 7) / 8;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const int black = (picture[y * rowBytes + x / 8] >> (7 - x % 8)) & 1;
+      const int got = (img.Row(y)[x / 8] >> (7 - x % 8)) & 1;
+      if (got != 1 - black) return false;
+    }
+  return true;
+}
+
+bool AllWhite(const DecodedImage& img, int fromRow) {
+  for (int y = fromRow; y < img.height; ++y)
+    for (std::size_t i = 0; i < img.rowBytes; ++i)
+      if (img.Row(y)[i] != 0xFF) return false;
+  return true;
+}
+
+}  // namespace
+
+TEST(DecodeJbig2, DecodesAPageWithAndWithoutGlobals) {
+  const Bytes picture = fixtures::MakeBilevelPicture(kWidth, kHeight);
+  const Bytes mmr = fixtures::EncodeFax(picture, kWidth, kHeight, "g4");
+
+  Bytes whole;
+  Segment(whole, 0, kPageInformation, PageInformation());
+  Segment(whole, 1, kImmediateLosslessGenericRegion, GenericRegion(mmr));
+  Segment(whole, 2, kEndOfPage, {});
+
+  // The same page with its page information moved into the globals stream.
+  Bytes globals, page;
+  Segment(globals, 0, kPageInformation, PageInformation());
+  Segment(page, 1, kImmediateLosslessGenericRegion, GenericRegion(mmr));
+  Segment(page, 2, kEndOfPage, {});
+
+  Jbig2Params p;
+  p.width = kWidth;
+  p.height = kHeight;
+  const DecodedImage plain = DecodeJbig2(whole.data(), whole.size(), p);
+  EXPECT_EQ(plain.components, 1);
+  EXPECT_EQ(plain.bitsPerComponent, 1);
+  EXPECT_EQ(plain.rowsDecoded, kHeight);
+  EXPECT_TRUE(IsInverseOf(plain, picture));
+
+  p.globals = globals.data();
+  p.globalsSize = globals.size();
+  const DecodedImage withGlobals = DecodeJbig2(page.data(), page.size(), p);
+  EXPECT_TRUE(IsInverseOf(withGlobals, picture));
+
+  // Without its globals the page has nothing to draw on: a blank image.
+  p.globals = nullptr;
+  p.globalsSize = 0;
+  const DecodedImage withoutGlobals = DecodeJbig2(page.data(), page.size(), p);
+  EXPECT_EQ(withoutGlobals.pixels.size(), plain.pixels.size());
+  EXPECT_TRUE(AllWhite(withoutGlobals, 0));
+}
+
+TEST(DecodeJbig2, ShortOrBrokenDataGivesTheDeclaredSizeFilledWhite) {
+  const Bytes picture = fixtures::MakeBilevelPicture(kWidth, kHeight);
+  const Bytes mmr = fixtures::EncodeFax(picture, kWidth, kHeight, "g4");
+  Bytes stream;
+  Segment(stream, 0, kPageInformation, PageInformation());
+  Segment(stream, 1, kImmediateLosslessGenericRegion, GenericRegion(mmr));
+
+  Jbig2Params p;
+  p.width = kWidth;
+  p.height = kHeight + 5;  // the dictionary claims five rows more than the page has
+  const DecodedImage taller = DecodeJbig2(stream.data(), stream.size(), p);
+  ASSERT_EQ(taller.pixels.size(), static_cast<std::size_t>(kHeight + 5) * taller.rowBytes);
+  EXPECT_EQ(taller.rowsDecoded, kHeight);
+  EXPECT_TRUE(AllWhite(taller, kHeight));
+
+  for (std::size_t cut : {std::size_t{3}, std::size_t{20}, stream.size() - 4}) {
+    const DecodedImage img = DecodeJbig2(stream.data(), cut, p);
+    EXPECT_EQ(img.pixels.size(), taller.pixels.size()) << "cut at " << cut;
+  }
+  const Bytes garbage(100, 0xC3);
+  EXPECT_EQ(DecodeJbig2(garbage.data(), garbage.size(), p).pixels.size(), taller.pixels.size());
+
+  Jbig2Params huge;
+  huge.width = 60000;
+  huge.height = 60000;
+  EXPECT_THROW(DecodeJbig2(stream.data(), stream.size(), huge), FilterError);
+}
