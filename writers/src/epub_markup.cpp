@@ -1,0 +1,71 @@
+#include "writers/epub_markup.h"
+
+#include <cstdio>
+
+#include "platform/text_codec.h"
+
+namespace epub {
+
+std::string EscapeText(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char16_t unit : text) {
+    switch (unit) {
+      case u'"': out += "&quot;"; continue;
+      case u'&': out += "&amp;"; continue;
+      case u'<': out += "&lt;"; continue;
+      case u'>': out += "&gt;"; continue;
+      default: break;
+    }
+    if (unit <= 0x20 || (unit >= 0xD800 && unit <= 0xDFFF) || unit >= 0xFFFE) {
+      out += ' ';
+    } else if (unit >= 0x80) {
+      out += "&#" + std::to_string(unsigned(unit)) + ";";
+    } else {
+      out += char(unit);
+    }
+  }
+  return out;
+}
+
+std::string EscapeHref(std::string_view target) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(target.size());
+  for (char ch : target) {
+    const unsigned char byte = static_cast<unsigned char>(ch);
+    switch (ch) {
+      case '&': out += "&amp;"; continue;
+      case '<': out += "&lt;"; continue;
+      case '>': out += "&gt;"; continue;
+      case '"': out += "&quot;"; continue;
+      default: break;
+    }
+    if (byte <= 0x20 || byte >= 0x7F) {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+std::string EscapeCssString(std::string_view cp1252) {
+  std::string out;
+  const std::u16string wide = platform::Cp1252ToUtf16(cp1252);
+  for (char16_t unit : wide) {
+    if (unit >= 0x20 && unit < 0x7F && unit != u'"' && unit != u'\\') {
+      out += char(unit);
+    } else {
+      // A CSS hex escape ends at the space that follows it.
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "\\%x ", unsigned(unit));
+      out += buf;
+    }
+  }
+  return out;
+}
+
+}  // namespace epub
