@@ -1,0 +1,104 @@
+#include "pdfl/document.h"
+
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "document_internal.h"
+#include "pdfl/atoms.h"
+#include "pdfl/errors.h"
+#include "pdfl/session.h"
+
+namespace pdfl::internal {
+
+std::shared_ptr<DocCore> LoadDocument(const std::string& path, const std::string& password, bool repair) {
+  auto core = std::make_shared<DocCore>();
+  core->path = path;
+  core->qpdf = std::make_shared<QPDF>();
+  core->qpdf->setSuppressWarnings(true);
+  core->qpdf->setAttemptRecovery(repair);
+  core->qpdf->processFile(path.c_str(), password.c_str());
+  try {
+    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*core->qpdf).getAllPages())
+      core->pages.push_back(page.getObjectHandle());
+  } catch (const QPDFExc&) {
+    throw;
+  } catch (...) {
+    pdfl::RethrowAsPdflError(pdErrBadPageTree);
+  }
+  return core;
+}
+
+}  // namespace pdfl::internal
+
+namespace {
+
+bool IsPasswordError(const QPDFExc& e) { return e.getErrorCode() == qpdf_e_password; }
+
+}  // namespace
+
+PDDoc PDDocOpenEx(ASPathName fileName, ASFileSys, PDAuthProcEx authProc, void* clientData, ASBool doRepair) {
+  PDFLRequireSession();
+  const std::string path = ASPathNameGetPath(fileName);
+  if (path.empty()) ASRaise(genErrBadParm);
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) ASRaiseWithDetail(fileErrFNF, path);
+  if (!S_ISREG(info.st_mode)) ASRaiseWithDetail(fileErrRead, path);
+
+  auto* doc = new PDDocRec;
+  doc->path = path;
+  doc->repair = doRepair;
+  try {
+    try {
+      doc->core = pdfl::internal::LoadDocument(path, "", doRepair);
+    } catch (const QPDFExc& e) {
+      if (!IsPasswordError(e)) ASRaiseWithDetail(pdErrBadFile, e.what());
+    }
+    if (!doc->core) {
+      if (!authProc) ASRaise(pdErrNeedPassword);
+      if (!authProc(doc, clientData) || !doc->core) ASRaise(pdErrPassword);
+    }
+  } catch (...) {
+    delete doc;
+    pdfl::RethrowAsPdflError(pdErrBadFile);
+  }
+  doc->cosDoc.core = doc->core;
+  return doc;
+}
+
+void PDDocClose(PDDoc doc) { delete doc; }
+
+ASInt32 PDDocGetNumPages(PDDoc doc) {
+  if (!doc || !doc->core) ASRaise(genErrBadParm);
+  return static_cast<ASInt32>(doc->core->pages.size());
+}
+
+ASInt32 PDDocGetInfo(PDDoc doc, const char* key, char* buffer, ASInt32 bufSize) {
+  if (!doc || !doc->core || !key) ASRaise(genErrBadParm);
+  std::string value;
+  try {
+    QPDFObjectHandle info = doc->core->qpdf->getTrailer().getKey("/Info");
+    if (!info.isDictionary()) return 0;
+    QPDFObjectHandle entry = info.getKey(std::string("/") + key);
+    if (!entry.isString()) return 0;
+    value = entry.getStringValue();
+  } catch (...) {
+    pdfl::RethrowAsPdflError(pdErrBadFile);
+  }
+  const ASInt32 length = static_cast<ASInt32>(std::min<std::size_t>(value.size(), INT32_MAX - 1));
+  if (!buffer) return length;
+  if (bufSize <= 0) return 0;
+  const ASInt32 n = std::min(length, bufSize);
+  std::memcpy(buffer, value.data(), static_cast<std::size_t>(n));
+  if (n < bufSize) buffer[n] = '\0';
+  return n;
+}
+
+CosDoc PDDocGetCosDoc(PDDoc doc) {
+  if (!doc || !doc->core) ASRaise(genErrBadParm);
+  return &doc->cosDoc;
+}

@@ -1,0 +1,36 @@
+// What the document, page and content code share about an open document.
+#pragma once
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdfl/document.h"
+#include "pdfl/page.h"
+
+struct DocCore {
+  std::string path;
+  std::shared_ptr<QPDF> qpdf;
+  std::vector<QPDFObjectHandle> pages;
+  std::map<int, PDPageRec*> livePages;  // acquired pages by index
+};
+
+struct CosDocRec {
+  std::shared_ptr<DocCore> core;
+};
+
+struct PDDocRec {
+  std::string path;
+  bool repair = true;
+  std::shared_ptr<DocCore> core;  // null while the document is locked
+  CosDocRec cosDoc;
+};
+
+namespace pdfl::internal {
+// Opens path with one password; throws QPDFExc on failure.
+std::shared_ptr<DocCore> LoadDocument(const std::string& path, const std::string& password, bool repair);
+}  // namespace pdfl::internal

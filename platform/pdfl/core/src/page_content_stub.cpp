@@ -1,0 +1,4 @@
+#include "page_internal.h"
+namespace pdfl::internal {
+void DropPageContent(PDPageRec*) {}
+}

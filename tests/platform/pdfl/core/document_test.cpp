@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "pdf_builder.h"
+#include "pdfl/atoms.h"
+#include "pdfl/document.h"
+#include "pdfl/errors.h"
+#include "pdfl/page.h"
+#include "pdfl/session.h"
+
+namespace {
+
+using pdfl_test::PagesPdf;
+using pdfl_test::PdfBuilder;
+using pdfl_test::TempDir;
+
+constexpr ASFixed F(double v) { return static_cast<ASFixed>(v * 65536.0); }
+
+class DocumentTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(PDFLInit(nullptr), 0); }
+  void TearDown() override {
+    PDDocClose(doc_);
+    PDFLTerm();
+  }
+
+  PDDoc Open(const std::string& bytes, bool repair = true) {
+    const std::string path = dir_.Write("doc.pdf", bytes);
+    ASPathName name = ASFileSysCreatePathName(nullptr, ASAtomFromString("Cstring"), path.c_str(), nullptr);
+    PDDocClose(doc_);
+    doc_ = nullptr;
+    try {
+      doc_ = PDDocOpenEx(name, nullptr, nullptr, nullptr, repair);
+    } catch (...) {
+      ASFileSysReleasePathName(nullptr, name);
+      throw;
+    }
+    ASFileSysReleasePathName(nullptr, name);
+    return doc_;
+  }
+
+  ASInt32 OpenError(const std::string& bytes, bool repair = true) {
+    try {
+      Open(bytes, repair);
+    } catch (const PdflError& e) {
+      EXPECT_STRNE(e.what(), "");
+      return e.code();
+    }
+    return genErrNoError;
+  }
+
+  TempDir dir_;
+  PDDoc doc_ = nullptr;
+};
+
+TEST_F(DocumentTest, OpensPagesAndInformationStrings) {
+  const std::string pdf =
+      PagesPdf({"", "", ""}, "<< >>", "", "<< /Title (Plain) /Author <FEFF00C9006D0069006C0065> /Count 3 >>");
+  PDDoc doc = Open(pdf);
+  EXPECT_EQ(PDDocGetNumPages(doc), 3);
+  EXPECT_EQ(PDDocGetInfo(doc, "Title", nullptr, 0), 5);
+  char buffer[16];
+  std::memset(buffer, 'x', sizeof buffer);
+  EXPECT_EQ(PDDocGetInfo(doc, "Author", buffer, 6), 6);  // raw UTF-16BE bytes, cut to the buffer
+  EXPECT_EQ(std::string(buffer, 6), std::string("\xFE\xFF\x00\xC9\x00m", 6));
+  EXPECT_EQ(PDDocGetInfo(doc, "Title", buffer, sizeof buffer), 5);
+  EXPECT_STREQ(buffer, "Plain");
+  EXPECT_EQ(PDDocGetInfo(doc, "Count", nullptr, 0), 0);   // not a string
+  EXPECT_EQ(PDDocGetInfo(doc, "Subject", nullptr, 0), 0);
+}
+
+TEST_F(DocumentTest, BadFilesGiveAClearError) {
+  const std::string good = PagesPdf({"0 0 m 10 10 l S"});
+  std::string shiftedXref = good;
+  shiftedXref.insert(good.find("1 0 obj"), "% padding that moves every object\n");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool repair;
+    ASInt32 code;
+  } cases[] = {
+      {"garbage", std::string(300, 'z'), true, pdErrBadFile},
+      {"empty", "", true, pdErrBadFile},
+      {"header only", "%PDF-1.7\n1 0 obj\n<<", true, pdErrBadFile},
+      {"damaged xref, no repair", shiftedXref, false, pdErrBadFile},
+      {"damaged xref, repaired", shiftedXref, true, genErrNoError},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OpenError(c.bytes, c.repair), c.code) << c.name;
+  EXPECT_EQ(PDDocGetNumPages(doc_), 1);  // the repaired one
+}
+
+TEST_F(DocumentTest, TruncatedFilesNeverCrash) {
+  const std::string good = PagesPdf({"0 0 m 10 10 l S", "BT ET"});
+  for (std::size_t cut = 0; cut < good.size(); cut += 37) {
+    const ASInt32 code = OpenError(good.substr(0, cut));
+    EXPECT_TRUE(code == genErrNoError || code == pdErrBadFile || code == pdErrBadPageTree) << cut;
+  }
+}
+
+TEST_F(DocumentTest, MissingFileAndMissingSession) {
+  ASPathName name = ASFileSysCreatePathName(nullptr, ASAtomFromString("Cstring"), "/nonexistent/x.pdf", nullptr);
+  try {
+    PDDocOpenEx(name, nullptr, nullptr, nullptr, true);
+    ADD_FAILURE();
+  } catch (const PdflError& e) {
+    EXPECT_EQ(e.code(), fileErrFNF);
+  }
+  PDFLTerm();
+  try {
+    PDDocOpenEx(name, nullptr, nullptr, nullptr, true);
+    ADD_FAILURE();
+  } catch (const PdflError& e) {
+    EXPECT_EQ(e.code(), genErrNoInit);
+  }
+  PDFLInit(nullptr);
+  ASFileSysReleasePathName(nullptr, name);
+}
+
+TEST_F(DocumentTest, BoxesAreInheritedNormalisedAndCropped) {
+  struct Case {
+    const char* pagesEntries;
+    const char* pageEntries;
+    ASFixedRect media, crop;
+  } cases[] = {
+      {"/MediaBox [0 0 300 400]", "", {0, F(400), F(300), 0}, {0, F(400), F(300), 0}},
+      {"", "/MediaBox [300 400 0 0] /CropBox [250 350 50 50]", {0, F(400), F(300), 0}, {F(50), F(350), F(250), F(50)}},
+      {"/CropBox [-10 -10 100 100]", "/MediaBox [0 0 300 400]", {0, F(400), F(300), 0}, {0, F(100), F(100), 0}},
+      {"", "/MediaBox [0 0 300 400] /CropBox [500 500 600 600]", {0, F(400), F(300), 0}, {0, F(400), F(300), 0}},
+      {"", "/MediaBox [0 0 300]", {0, F(792), F(612), 0}, {0, F(792), F(612), 0}},
+  };
+  for (const Case& c : cases) {
+    PdfBuilder b;
+    const int content = b.AddStream("<< >>", "");
+    const int page = b.Add(std::string("<< /Type /Page /Parent 3 0 R /Contents 1 0 R ") + c.pageEntries + " >>");
+    b.Add(std::string("<< /Type /Pages /Kids [2 0 R] /Count 1 ") + c.pagesEntries + " >>");
+    const int root = b.Add("<< /Type /Catalog /Pages 3 0 R >>");
+    (void)content, (void)page;
+    PDPage p = PDDocAcquirePage(Open(b.Build(root)), 0);
+    ASFixedRect media, crop;
+    PDPageGetMediaBox(p, &media);
+    PDPageGetCropBox(p, &crop);
+    PDPageRelease(p);
+    const ASFixedRect* expected[2] = {&c.media, &c.crop};
+    const ASFixedRect* got[2] = {&media, &crop};
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(got[i]->left, expected[i]->left) << c.pageEntries << " box " << i;
+      EXPECT_EQ(got[i]->bottom, expected[i]->bottom) << c.pageEntries << " box " << i;
+      EXPECT_EQ(got[i]->right, expected[i]->right) << c.pageEntries << " box " << i;
+      EXPECT_EQ(got[i]->top, expected[i]->top) << c.pageEntries << " box " << i;
+    }
+  }
+}
+
+TEST_F(DocumentTest, RotationAndFlippedMatrix) {
+  // Crop box (10,20)-(190,90). The displayed top-left corner maps to the
+  // origin, the opposite displayed corner to (width, height) as displayed.
+  struct Case {
+    const char* rotate;
+    PDRotate expected;
+    ASFixedPoint topLeftSource, size;
+  } cases[] = {
+      {"", 0, {F(10), F(90)}, {F(180), F(70)}},
+      {"/Rotate 90", 90, {F(10), F(20)}, {F(70), F(180)}},
+      {"/Rotate 180", 180, {F(190), F(20)}, {F(180), F(70)}},
+      {"/Rotate 270", 270, {F(190), F(90)}, {F(70), F(180)}},
+      {"/Rotate -90", 270, {F(190), F(90)}, {F(70), F(180)}},
+      {"/Rotate 450", 90, {F(10), F(20)}, {F(70), F(180)}},
+      {"/Rotate 45", 0, {F(10), F(90)}, {F(180), F(70)}},
+  };
+  for (const Case& c : cases) {
+    const std::string pdf = PagesPdf({""}, "<< >>", std::string("/CropBox [10 20 190 90] ") + c.rotate);
+    PDPage page = PDDocAcquirePage(Open(pdf), 0);
+    EXPECT_EQ(PDPageGetRotate(page), c.expected) << c.rotate;
+    ASFixedMatrix m;
+    PDPageGetFlippedMatrix(page, &m);
+    ASFixedPoint origin;
+    ASFixedMatrixTransform(&origin, &m, &c.topLeftSource);
+    EXPECT_EQ(origin.h, 0) << c.rotate;
+    EXPECT_EQ(origin.v, 0) << c.rotate;
+    ASFixedRect crop, device;
+    PDPageGetCropBox(page, &crop);
+    ASFixedMatrixTransformRect(&device, &m, &crop);
+    EXPECT_EQ(device.right - device.left, c.size.h) << c.rotate;
+    EXPECT_EQ(device.top - device.bottom, c.size.v) << c.rotate;
+    EXPECT_EQ(device.left, 0) << c.rotate;
+    EXPECT_EQ(device.bottom, 0) << c.rotate;
+    PDPageRelease(page);
+  }
+}
+
+TEST_F(DocumentTest, PagesAnnotationsAndPageNumbers) {
+  PdfBuilder b;
+  const int root = b.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  b.Add("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 100 100] >>");
+  b.Add("<< /Type /Page /Parent 2 0 R /Annots [5 0 R << /Subtype /Text /Rect [0 0 1 1] >>] >>");
+  b.Add("<< /Type /Page /Parent 2 0 R /Resources << /Font << >> >> >>");
+  b.Add("<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /Dest [4 0 R /Fit] >>");
+  PDDoc doc = Open(b.Build(root));
+  PDPage first = PDDocAcquirePage(doc, 0);
+  EXPECT_EQ(PDDocAcquirePage(doc, 0), first);  // one page, two references
+  PDPageRelease(first);
+  ASSERT_EQ(PDPageGetNumAnnots(first), 2);
+  PDAnnot link = PDPageGetAnnot(first, 0);
+  EXPECT_STREQ(ASAtomGetString(PDAnnotGetSubtype(link)), "Link");
+  EXPECT_STREQ(ASAtomGetString(PDAnnotGetSubtype(PDPageGetAnnot(first, 1))), "Text");
+  EXPECT_THROW(PDPageGetAnnot(first, 2), PdflError);
+  CosObj dest = CosArrayGet(CosDictGetKeyString(PDAnnotGetCosObj(link), "Dest"), 0);
+  EXPECT_EQ(PDPageNumFromCosObj(PDDocGetCosDoc(doc), dest), 1);
+  EXPECT_EQ(CosObjGetType(PDPageGetCosResources(first)), CosNull);
+  PDPage second = PDDocAcquirePage(doc, 1);
+  EXPECT_EQ(CosObjGetType(PDPageGetCosResources(second)), CosDict);
+  EXPECT_THROW(PDDocAcquirePage(doc, 2), PdflError);
+  PDPageRelease(second);
+  PDPageRelease(first);
+}
+
+TEST_F(DocumentTest, PageOutlivesItsClosedDocument) {
+  PDDoc doc = Open(PagesPdf({""}, "<< >>", "/Rotate 90"));
+  PDPage page = PDDocAcquirePage(doc, 0);
+  PDDocClose(doc);
+  doc_ = nullptr;
+  EXPECT_EQ(PDPageGetRotate(page), 90);
+  PDPageRelease(page);
+}
+
+TEST_F(DocumentTest, NameTreeKeysAreComparedByteForByte) {
+  PdfBuilder b;
+  const int root = b.Add("<< /Type /Catalog /Pages 2 0 R /Names << /Dests 4 0 R >> >>");
+  b.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
+  b.Add("<< /Kids [5 0 R 6 0 R] >>");
+  b.Add("<< /Limits [(a) (caf\\351)] /Names [(a) 1 (caf\\351) 2] >>");
+  b.Add("<< /Limits [<FEFF0063006100660065> <FEFF0063006100660065>] /Names [<FEFF00630061006600E9> 3] >>");
+  PDDoc doc = Open(b.Build(root));
+  PDNameTree tree = PDDocGetNameTree(doc, ASAtomFromString("Dests"));
+  ASSERT_TRUE(PDNameTreeIsValid(tree));
+  struct Case {
+    std::string key;
+    CosType type;
+    ASInt32 value;
+  } cases[] = {
+      {"a", CosInteger, 1},
+      {"caf\xe9", CosInteger, 2},
+      {std::string("\xFE\xFF\0c\0a\0f\0\xE9", 10), CosInteger, 3},
+      {"caf\xc3\xa9", CosNull, 0},  // the UTF-8 spelling is another key
+      {"b", CosNull, 0},
+  };
+  for (const Case& c : cases) {
+    CosObj value = PDNameTreeLookup(tree, c.key.data(), static_cast<ASInt32>(c.key.size()));
+    ASSERT_EQ(CosObjGetType(value), c.type) << c.key;
+    if (c.type == CosInteger) {
+      EXPECT_EQ(CosIntegerValue(value), c.value);
+    }
+  }
+  EXPECT_FALSE(PDNameTreeIsValid(PDDocGetNameTree(doc, ASAtomFromString("JavaScript"))));
+}
+
+}  // namespace
