@@ -160,7 +160,12 @@ void EpubWriter::WriteText(const char16_t* wide) {
 
   const bool opens = closingTags_.empty() || formatChanged_;
   std::string line;
-  if (opens) line = OpenInlineElements(escaped);
+  if (opens) {
+    line = OpenInlineElements(escaped);
+    // The elements now match the format: the next characters stay inside
+    // them instead of closing and reopening them one by one.
+    formatChanged_ = false;
+  }
 
   const MSWordCharFormat& f = currentFormat_;
   if (IsConverter() && escaped == " " && f.spacing > 0 && f.spaceWidth > 0) {

@@ -1,0 +1,41 @@
+#include "writers/epub_markup.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(EpubEscapeText, MarkupControlsAndWideCharacters) {
+  const struct {
+    std::u16string in;
+    std::string out;
+  } cases[] = {
+      {u"a\"b&c<d>e", "a&quot;b&amp;c&lt;d&gt;e"},
+      {u"\t\n \u0001x", "    x"},
+      {u"\u2019\u00e9", "&#8217;&#233;"},
+      {u"\U0001F600", "  "},  // a surrogate pair is two spaces
+      {u"\uFFFE\uFFFF\uFFFD", "  &#65533;"},
+      {u"\u007f~", "\x7f~"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.out, epub::EscapeText(c.in));
+}
+
+TEST(EpubEscapeHref, AttributeSafeAndUriSafe) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"http://x.org/?a=1&b=2", "http://x.org/?a=1&amp;b=2"},
+      {"http://x.org/\"><script>", "http://x.org/&quot;&gt;&lt;script&gt;"},
+      {"http://x.org/a b", "http://x.org/a%20b"},
+      {"http://x.org/\xC3\xA9\x01", "http://x.org/%C3%A9%01"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.out, epub::EscapeHref(c.in));
+}
+
+TEST(EpubEscapeCssString, QuotesBackslashesAndNonAscii) {
+  EXPECT_EQ("Times New Roman", epub::EscapeCssString("Times New Roman"));
+  EXPECT_EQ("A\\22 B\\5c C", epub::EscapeCssString("A\"B\\C"));
+  EXPECT_EQ("Caf\\e9  Sans\\2019 ", epub::EscapeCssString("Caf\xE9 Sans\x92"));
+}
+
+}  // namespace
