@@ -44,7 +44,8 @@ class CMap {
   // Reads the next character code at `bytes`. Returns the number of bytes
   // it takes (1..4, never more than `size`, at least 1 when size > 0): the
   // length of the matching code-space range; for bytes in no range, the
-  // length of the shortest range whose first byte matches, or 1. Without
+  // length of the range that matches the most leading bytes (the shorter
+  // on a tie), or 1 when no range matches the first byte. Without
   // code-space ranges every code is one byte. 0 only when size is 0.
   std::size_t NextCode(const std::uint8_t* bytes, std::size_t size, std::uint32_t* code,
                        bool* in_codespace = nullptr) const;
@@ -80,7 +81,6 @@ class CMap {
 
   void AddCodespace(const std::string& low, const std::string& high);
   void Include(const CMap& parent);
-  static std::uint32_t LookupRanges(const std::map<Key, CidRange>& ranges, Key key, bool* found);
 
   std::string name_;
   int wmode_ = 0;

@@ -51,8 +51,10 @@ class ColorSpace {
   // are looked up in `resource_spaces` (the /ColorSpace dictionary of the
   // resources). Null with a reason in `error` when the object is not a
   // colour space we can use: unknown family, a component count of 0 or
-  // more than 32, an Indexed hival outside 0..255 or a lookup table shorter
-  // than (hival + 1) × base components, a missing tint transform, a cycle.
+  // more than 32, an Indexed hival outside 0..255 or a base that is
+  // Indexed or Pattern, a missing tint transform or one with the wrong
+  // number of inputs or too few outputs, references that loop. A lookup
+  // table shorter than (hival + 1) × base components is padded with zeros.
   static std::shared_ptr<const ColorSpace> Create(QPDFObjectHandle object,
                                                   QPDFObjectHandle resource_spaces = QPDFObjectHandle(),
                                                   std::string* error = nullptr);
@@ -68,7 +70,8 @@ class ColorSpace {
   std::shared_ptr<const ColorSpace> base() const { return base_; }
 
   // Indexed: highest index and the lookup table ((hival + 1) × base
-  // components bytes).
+  // components bytes). Pattern: components() is that of the underlying
+  // space, 0 for a coloured pattern.
   int hival() const { return hival_; }
   const std::string& lookup() const { return lookup_; }
 

@@ -1,0 +1,105 @@
+#include "pdfl/resources/font_encoding.h"
+
+#include <exception>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "object_access.h"
+#include "pdfl/resources/font_dict.h"
+#include "pdfl/resources/standard_fonts.h"
+
+namespace pdfl::resources {
+
+using internal::Get;
+using internal::NameOf;
+
+void ApplyDifferences(QPDFObjectHandle differences, EncodingArray* names) {
+  try {
+    if (!differences.isArray()) return;
+    long code = -1;
+    const int n = differences.getArrayNItems();
+    for (int i = 0; i < n; ++i) {
+      QPDFObjectHandle item = differences.getArrayItem(i);
+      if (item.isNumber()) {
+        const double v = item.getNumericValue();
+        code = (v >= 0 && v <= 255) ? static_cast<long>(v) : 256;
+      } else if (item.isName()) {
+        if (code >= 0 && code <= 255) (*names)[code] = NameOf(item);
+        if (code >= 0 && code <= 255) ++code;
+      }
+    }
+  } catch (const std::exception&) {
+  }
+}
+
+bool ProgramBuiltInEncoding(const std::string& program, EncodingArray* out) {
+  FT_Library library;
+  if (FT_Init_FreeType(&library) != 0) return false;
+  bool ok = false;
+  FT_Face face;
+  if (!program.empty() &&
+      FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(program.data()),
+                         static_cast<FT_Long>(program.size()), 0, &face) == 0) {
+    if (FT_HAS_GLYPH_NAMES(face)) {
+      // Type 1 and CFF programs expose their own encoding as an Adobe charmap.
+      for (int i = 0; i < face->num_charmaps && !ok; ++i) {
+        const FT_Encoding e = face->charmaps[i]->encoding;
+        if (e != FT_ENCODING_ADOBE_CUSTOM && e != FT_ENCODING_ADOBE_STANDARD && e != FT_ENCODING_ADOBE_EXPERT)
+          continue;
+        if (FT_Set_Charmap(face, face->charmaps[i]) != 0) continue;
+        EncodingArray names;
+        for (FT_ULong code = 0; code < 256; ++code) {
+          const FT_UInt gid = FT_Get_Char_Index(face, code);
+          if (gid == 0) continue;
+          char buffer[128] = {};
+          if (FT_Get_Glyph_Name(face, gid, buffer, sizeof buffer) == 0 && buffer[0] &&
+              std::string(buffer) != ".notdef")
+            names[code] = buffer;
+        }
+        *out = std::move(names);
+        ok = true;
+      }
+    }
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(library);
+  return ok;
+}
+
+EncodingArray FontEncodingArray(QPDFObjectHandle font) {
+  EncodingArray names;
+  const FontType type = FontTypeOf(font);
+  if (type == FontType::Type0 || type == FontType::CIDFontType0 || type == FontType::CIDFontType2) return names;
+
+  QPDFObjectHandle encoding = Get(font, "/Encoding");
+  BaseEncoding base;
+  std::string base_name = NameOf(encoding);
+  if (encoding.isDictionary()) base_name = NameOf(Get(encoding, "/BaseEncoding"));
+
+  if (BaseEncodingFromName(base_name, &base)) {
+    names = BaseEncodingArray(base);
+  } else {
+    bool done = false;
+    QPDFObjectHandle program = FontProgramStream(font);
+    if (program.isStream() && type != FontType::TrueType && type != FontType::Type3) {
+      std::string bytes;
+      if (internal::DecodedStream(program, &bytes)) done = ProgramBuiltInEncoding(bytes, &names);
+    }
+    if (!done && type != FontType::Type3) {
+      const int standard = StandardFontIndex(FontBaseName(font));
+      if (standard == 8) {
+        names = BaseEncodingArray(BaseEncoding::Symbol);
+      } else if (standard == 13) {
+        names = BaseEncodingArray(BaseEncoding::ZapfDingbats);
+      } else {
+        const bool symbolic = (ReadFontMetrics(font).flags & kFontSymbolic) != 0;
+        if (!(type == FontType::TrueType && symbolic)) names = BaseEncodingArray(BaseEncoding::Standard);
+      }
+    }
+  }
+  if (encoding.isDictionary()) ApplyDifferences(Get(encoding, "/Differences"), &names);
+  return names;
+}
+
+}  // namespace pdfl::resources
