@@ -1,6 +1,8 @@
 #include "pdfl/resources/cmap.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <dirent.h>
 #include <fstream>
 #include <mutex>
@@ -159,18 +161,58 @@ std::uint64_t KeyOf(std::size_t length, std::uint32_t code) {
   return (static_cast<std::uint64_t>(length) << 32) | code;
 }
 
-// The entry of `ranges` (keyed by length and low code) that holds `key`:
-// the nearest low bound below it first, then earlier ones that overlap.
+// The entry of `ranges` (keyed by length and low code) that holds `key`.
+// Ranges never overlap (InsertRange keeps them apart), so only the nearest
+// low bound below the key can hold it.
 template <typename Map>
 const typename Map::mapped_type* FindRange(const Map& ranges, std::uint64_t key) {
   auto it = ranges.upper_bound(key);
-  const std::uint64_t length_bits = key >> 32;
-  while (it != ranges.begin()) {
-    --it;
-    if ((it->first >> 32) != length_bits) break;
-    if (static_cast<std::uint32_t>(key) <= it->second.high) return &it->second;
+  if (it == ranges.begin()) return nullptr;
+  --it;
+  if ((it->first >> 32) != (key >> 32) || static_cast<std::uint32_t>(key) > it->second.high) return nullptr;
+  return &it->second;
+}
+
+// The part of a range that starts at `low` (inside it).
+CMap::CidRange Tail(CMap::CidRange r, std::uint32_t low) {
+  r.cid += low - r.low;
+  r.low = low;
+  return r;
+}
+CMap::UnicodeRange Tail(CMap::UnicodeRange r, std::uint32_t low) {
+  const std::uint32_t skip = low - r.low;
+  if (!r.texts.empty()) {
+    r.texts.erase(r.texts.begin(), r.texts.begin() + std::min<std::size_t>(skip, r.texts.size()));
+  } else if (!r.first.empty()) {
+    r.first.back() = static_cast<char16_t>(r.first.back() + skip);
   }
-  return nullptr;
+  r.low = low;
+  return r;
+}
+
+// Adds a range; the parts of earlier ranges it covers are cut away, so a
+// later definition wins and every code lies in at most one range.
+template <typename Map>
+void InsertRange(Map& ranges, std::size_t length, typename Map::mapped_type range) {
+  const std::uint32_t lo = range.low, hi = range.high;
+  auto it = ranges.lower_bound(KeyOf(length, lo));
+  if (it != ranges.begin()) {
+    auto previous = std::prev(it);
+    if ((previous->first >> 32) == length && previous->second.high >= lo) it = previous;
+  }
+  std::vector<typename Map::mapped_type> pieces;
+  while (it != ranges.end() && (it->first >> 32) == length && it->second.low <= hi) {
+    const auto& old = it->second;
+    if (old.low < lo) {
+      auto left = old;
+      left.high = lo - 1;
+      pieces.push_back(std::move(left));
+    }
+    if (old.high > hi) pieces.push_back(Tail(old, hi + 1));
+    it = ranges.erase(it);
+  }
+  for (auto& piece : pieces) ranges[KeyOf(length, piece.low)] = std::move(piece);
+  ranges[KeyOf(length, lo)] = std::move(range);
 }
 
 std::string DefaultDir(const char* env, const char* fallback) {
@@ -207,15 +249,15 @@ class CMapParser {
             if (g[2].kind != TokenKind::Number || !CodeOf(g[0].text, &lo) || !CodeOf(g[1].text, &hi) || hi < lo ||
                 g[0].text.size() != g[1].text.size())
               return;
-            target[KeyOf(g[0].text.size(), lo)] = {lo, hi, static_cast<std::uint32_t>(std::atol(g[2].text.c_str()))};
+            InsertRange(target, g[0].text.size(), CMap::CidRange{lo, hi, static_cast<std::uint32_t>(std::atol(g[2].text.c_str()))});
           });
         } else if (k == "begincidchar" || k == "beginnotdefchar") {
           auto& target = k == "begincidchar" ? cmap->cids_ : cmap->notdefs_;
           ReadGroups(tok, k == "begincidchar" ? "endcidchar" : "endnotdefchar", 2, [&](std::vector<Token>& g) {
             std::uint32_t code;
             if (g[1].kind != TokenKind::Number || !CodeOf(g[0].text, &code)) return;
-            target[KeyOf(g[0].text.size(), code)] = {code, code,
-                                                     static_cast<std::uint32_t>(std::atol(g[1].text.c_str()))};
+            InsertRange(target, g[0].text.size(),
+                        CMap::CidRange{code, code, static_cast<std::uint32_t>(std::atol(g[1].text.c_str()))});
           });
         } else if (k == "beginbfchar") {
           ReadGroups(tok, "endbfchar", 2, [&](std::vector<Token>& g) {
@@ -225,7 +267,7 @@ class CMapParser {
             if (g[1].kind == TokenKind::Hex || g[1].kind == TokenKind::String) r.first = Utf16FromBytes(g[1].text);
             else if (g[1].kind == TokenKind::Name) r.first = GlyphNameToUnicode(g[1].text);
             else return;
-            cmap->unicode_[KeyOf(g[0].text.size(), code)] = std::move(r);
+            InsertRange(cmap->unicode_, g[0].text.size(), std::move(r));
           });
         } else if (k == "beginbfrange") {
           ReadBfRanges(tok, cmap);
@@ -298,7 +340,7 @@ class CMapParser {
     std::uint32_t lo, hi;
     if (!CodeOf(low.text, &lo) || !CodeOf(high.text, &hi) || hi < lo || low.text.size() != high.text.size()) return;
     if (first.empty() && texts.empty()) return;
-    cmap->unicode_[KeyOf(low.text.size(), lo)] = {lo, hi, std::move(first), std::move(texts)};
+    InsertRange(cmap->unicode_, low.text.size(), CMap::UnicodeRange{lo, hi, std::move(first), std::move(texts)});
   }
 };
 
@@ -322,9 +364,9 @@ void CMap::Include(const CMap& parent) {
   if (wmode_ == 0) wmode_ = parent.wmode_;
   identity_ = identity_ || parent.identity_;
   codespace_.insert(codespace_.end(), parent.codespace_.begin(), parent.codespace_.end());
-  for (const auto& [key, range] : parent.cids_) cids_[key] = range;
-  for (const auto& [key, range] : parent.notdefs_) notdefs_[key] = range;
-  for (const auto& [key, range] : parent.unicode_) unicode_[key] = range;
+  for (const auto& [key, range] : parent.cids_) InsertRange(cids_, key >> 32, range);
+  for (const auto& [key, range] : parent.notdefs_) InsertRange(notdefs_, key >> 32, range);
+  for (const auto& [key, range] : parent.unicode_) InsertRange(unicode_, key >> 32, range);
 }
 
 std::size_t CMap::NextCode(const std::uint8_t* bytes, std::size_t size, std::uint32_t* code,

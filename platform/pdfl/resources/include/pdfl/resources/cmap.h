@@ -63,12 +63,7 @@ class CMap {
   void ForEachUnicode(const std::function<void(std::uint32_t code, std::size_t length,
                                                const std::u16string& text)>& fn) const;
 
- private:
-  struct CodespaceRange {
-    std::size_t length;
-    std::uint8_t low[4];
-    std::uint8_t high[4];
-  };
+  // Stored entries; ranges of one code length never overlap.
   struct CidRange {
     std::uint32_t low, high, cid;
   };
@@ -76,6 +71,13 @@ class CMap {
     std::uint32_t low, high;
     std::u16string first;                // text of `low`; the last unit counts up
     std::vector<std::u16string> texts;   // array form: one text per code
+  };
+
+ private:
+  struct CodespaceRange {
+    std::size_t length;
+    std::uint8_t low[4];
+    std::uint8_t high[4];
   };
   using Key = std::uint64_t;  // length << 32 | code
 
