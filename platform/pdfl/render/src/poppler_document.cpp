@@ -1,0 +1,367 @@
+// The only file that uses poppler's private API (Debian 12: poppler 22.12).
+// When poppler changes, this is the file to adapt.
+
+#include "poppler_document.h"
+
+#include <poppler/Error.h>
+#include <poppler/ErrorCodes.h>
+#include <poppler/Gfx.h>
+#include <poppler/GfxState.h>
+#include <poppler/GlobalParams.h>
+#include <poppler/Object.h>
+#include <poppler/OutputDev.h>
+#include <poppler/PDFDoc.h>
+#include <poppler/Page.h>
+#include <poppler/SplashOutputDev.h>
+#include <poppler/goo/GooString.h>
+#include <poppler/splash/SplashBitmap.h>
+
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "pdfl/render/render_error.h"
+
+namespace pdfl::render::internal {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+void IgnorePopplerMessage(ErrorCategory, Goffset, const char*) {}
+
+// poppler's globalParams is one process-wide object; it must exist before the
+// first document opens and must never be replaced while documents are open.
+void EnsurePopplerInitialised() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (!globalParams) globalParams = std::make_unique<GlobalParams>();
+    // Broken files are common input; their syntax errors are not ours to print.
+    setErrorCallback(&IgnorePopplerMessage);
+  });
+}
+
+// A glyph run is upright when its matrix is a plain rotation (no skew) by an
+// angle of about zero, measured as the page shows it (y up).
+bool IsUprightPlainRotation(GfxState* state) {
+  double m11, m12, m21, m22;
+  state->getFontTransMat(&m11, &m12, &m21, &m22);
+  // The device space is y-down; turn it back to y-up before measuring.
+  const double a = m11, b = -m12, c = m21, d = -m22;
+  const double angle1 = std::atan(b / a);
+  const double angle2 = std::atan(-c / d);
+  if (!(std::fabs(angle1 - angle2) < 0.015)) return false;  // skewed (or degenerate)
+  double angle = angle1;
+  if (a < 0) {
+    angle += kPi;
+  } else if (angle < 0) {
+    angle += 2 * kPi;
+  }
+  return std::fabs(angle) < 0.02 || std::fabs(angle - 2 * kPi) < 0.02;
+}
+
+// Splash output that leaves out the content kinds the caller excludes.
+//
+// Every painting call is attributed to the page element that caused it: text
+// inside a show-text operator, an image in the image calls, a path or shading
+// otherwise. What an element draws on its own behalf (a tiling pattern's
+// cell, a Type 3 glyph's procedure, the pattern behind an image mask) is drawn
+// in full when the element is kept and not at all when it is dropped. A soft
+// mask's content is part of the graphics state, not an element: always drawn.
+// Clips are never dropped, so kept content is clipped as in the full page.
+class KindFilterOutputDev final : public SplashOutputDev {
+ public:
+  KindFilterOutputDev(SplashColorMode mode, SplashColorPtr paper) : SplashOutputDev(mode, 4, false, paper, true) {}
+
+  void SetKinds(const ContentKinds& kinds) {
+    kinds_ = kinds;
+    string_depth_ = 0;
+    kept_depth_ = 0;
+    dropped_depth_ = 0;
+    group_is_soft_mask_.clear();
+    mask_kept_.clear();
+  }
+
+  // Text.
+  void beginStringOp(GfxState* state) override {
+    ++string_depth_;
+    SplashOutputDev::beginStringOp(state);
+  }
+  void endStringOp(GfxState* state) override {
+    SplashOutputDev::endStringOp(state);
+    if (string_depth_ > 0) --string_depth_;
+  }
+  void drawChar(GfxState* state, double x, double y, double dx, double dy, double origin_x, double origin_y,
+                CharCode code, int n_bytes, const Unicode* u, int u_len) override {
+    if (DrawsGlyph(state)) {
+      SplashOutputDev::drawChar(state, x, y, dx, dy, origin_x, origin_y, code, n_bytes, u, u_len);
+      return;
+    }
+    const int render = state->getRender();
+    if (dropped_depth_ == 0 && (render & 4)) {
+      // The glyph is not painted, but the clip it adds still holds.
+      state->setRender(7);
+      SplashOutputDev::drawChar(state, x, y, dx, dy, origin_x, origin_y, code, n_bytes, u, u_len);
+      state->setRender(render);
+    }
+  }
+  bool beginType3Char(GfxState* state, double x, double y, double dx, double dy, CharCode code, const Unicode* u,
+                      int u_len) override {
+    if (!DrawsGlyph(state)) return true;  // true: the glyph needs no drawing
+    if (SplashOutputDev::beginType3Char(state, x, y, dx, dy, code, u, u_len)) return true;
+    ++kept_depth_;  // until endType3Char: the glyph procedure is drawn in full
+    return false;
+  }
+  void endType3Char(GfxState* state) override {
+    SplashOutputDev::endType3Char(state);
+    if (kept_depth_ > 0) --kept_depth_;
+  }
+
+  // Images. The base OutputDev versions read past inline image data.
+  void drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
+                     bool interpolate, bool inline_img) override {
+    if (Draws(Kind::kImage)) {
+      SplashOutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate, inline_img);
+    } else {
+      OutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate, inline_img);
+    }
+  }
+  void setSoftMaskFromImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
+                                bool inline_img, double* base_matrix) override {
+    const bool keep = Draws(Kind::kImage);
+    mask_kept_.push_back(keep);
+    if (keep) {
+      ++kept_depth_;
+      SplashOutputDev::setSoftMaskFromImageMask(state, ref, str, width, height, invert, inline_img, base_matrix);
+    } else {
+      ++dropped_depth_;  // the pattern painted through the mask goes too
+      OutputDev::drawImageMask(state, ref, str, width, height, invert, false, inline_img);
+    }
+  }
+  void unsetSoftMaskFromImageMask(GfxState* state, double* base_matrix) override {
+    if (mask_kept_.empty()) return;
+    const bool kept = mask_kept_.back();
+    mask_kept_.pop_back();
+    if (kept) {
+      SplashOutputDev::unsetSoftMaskFromImageMask(state, base_matrix);
+      if (kept_depth_ > 0) --kept_depth_;
+    } else if (dropped_depth_ > 0) {
+      --dropped_depth_;
+    }
+  }
+  void drawImage(GfxState* state, Object* ref, Stream* str, int width, int height, GfxImageColorMap* color_map,
+                 bool interpolate, const int* mask_colors, bool inline_img) override {
+    if (Draws(Kind::kImage)) {
+      SplashOutputDev::drawImage(state, ref, str, width, height, color_map, interpolate, mask_colors, inline_img);
+    } else {
+      OutputDev::drawImage(state, ref, str, width, height, color_map, interpolate, mask_colors, inline_img);
+    }
+  }
+  void drawMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                       GfxImageColorMap* color_map, bool interpolate, Stream* mask_str, int mask_width,
+                       int mask_height, bool mask_invert, bool mask_interpolate) override {
+    if (!Draws(Kind::kImage)) return;
+    SplashOutputDev::drawMaskedImage(state, ref, str, width, height, color_map, interpolate, mask_str, mask_width,
+                                     mask_height, mask_invert, mask_interpolate);
+  }
+  void drawSoftMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                           GfxImageColorMap* color_map, bool interpolate, Stream* mask_str, int mask_width,
+                           int mask_height, GfxImageColorMap* mask_color_map, bool mask_interpolate) override {
+    if (!Draws(Kind::kImage)) return;
+    SplashOutputDev::drawSoftMaskedImage(state, ref, str, width, height, color_map, interpolate, mask_str,
+                                         mask_width, mask_height, mask_color_map, mask_interpolate);
+  }
+
+  // Paths and shadings (or text, when a show-text operator paints them).
+  void stroke(GfxState* state) override {
+    if (Draws(PaintKind())) SplashOutputDev::stroke(state);
+  }
+  void fill(GfxState* state) override {
+    if (Draws(PaintKind())) SplashOutputDev::fill(state);
+  }
+  void eoFill(GfxState* state) override {
+    if (Draws(PaintKind())) SplashOutputDev::eoFill(state);
+  }
+  bool tilingPatternFill(GfxState* state, Gfx* gfx, Catalog* catalog, GfxTilingPattern* pattern,
+                         const double* mat, int x0, int y0, int x1, int y1, double x_step,
+                         double y_step) override {
+    if (!Draws(PaintKind())) return true;  // true: nothing left for the caller to draw
+    ++kept_depth_;
+    const bool done =
+        SplashOutputDev::tilingPatternFill(state, gfx, catalog, pattern, mat, x0, y0, x1, y1, x_step, y_step);
+    --kept_depth_;
+    return done;
+  }
+  bool functionShadedFill(GfxState* state, GfxFunctionShading* shading) override {
+    return !Draws(PaintKind()) || SplashOutputDev::functionShadedFill(state, shading);
+  }
+  bool axialShadedFill(GfxState* state, GfxAxialShading* shading, double t_min, double t_max) override {
+    return !Draws(PaintKind()) || SplashOutputDev::axialShadedFill(state, shading, t_min, t_max);
+  }
+  bool radialShadedFill(GfxState* state, GfxRadialShading* shading, double t_min, double t_max) override {
+    return !Draws(PaintKind()) || SplashOutputDev::radialShadedFill(state, shading, t_min, t_max);
+  }
+  bool gouraudTriangleShadedFill(GfxState* state, GfxGouraudTriangleShading* shading) override {
+    return !Draws(PaintKind()) || SplashOutputDev::gouraudTriangleShadedFill(state, shading);
+  }
+
+  // Soft masks.
+  void beginTransparencyGroup(GfxState* state, const double* bbox, GfxColorSpace* blending_color_space,
+                              bool isolated, bool knockout, bool for_soft_mask) override {
+    group_is_soft_mask_.push_back(for_soft_mask);
+    if (for_soft_mask) ++kept_depth_;
+    SplashOutputDev::beginTransparencyGroup(state, bbox, blending_color_space, isolated, knockout, for_soft_mask);
+  }
+  void endTransparencyGroup(GfxState* state) override {
+    SplashOutputDev::endTransparencyGroup(state);
+    if (group_is_soft_mask_.empty()) return;
+    if (group_is_soft_mask_.back() && kept_depth_ > 0) --kept_depth_;
+    group_is_soft_mask_.pop_back();
+  }
+
+ private:
+  enum class Kind { kText, kImage, kPathOrShading };
+
+  Kind PaintKind() const { return string_depth_ > 0 ? Kind::kText : Kind::kPathOrShading; }
+
+  bool Draws(Kind kind) const {
+    if (dropped_depth_ > 0) return false;
+    if (kept_depth_ > 0) return true;
+    switch (kind) {
+      case Kind::kText:
+        return kinds_.text;
+      case Kind::kImage:
+        return kinds_.images;
+      case Kind::kPathOrShading:
+        return kinds_.paths_and_shadings;
+    }
+    return true;
+  }
+
+  bool DrawsGlyph(GfxState* state) const {
+    if (dropped_depth_ > 0) return false;
+    if (kept_depth_ > 0 || kinds_.text) return true;
+    return kinds_.rotated_text_only && !IsUprightPlainRotation(state);
+  }
+
+  ContentKinds kinds_;
+  int string_depth_ = 0;
+  int kept_depth_ = 0;     // inside something a kept element draws: draw everything
+  int dropped_depth_ = 0;  // inside something a dropped element draws: draw nothing
+  std::vector<bool> group_is_soft_mask_;
+  std::vector<bool> mask_kept_;
+};
+
+std::optional<GooString> PasswordOrNone(const std::string& password) {
+  if (password.empty()) return std::nullopt;
+  return GooString(password);
+}
+
+}  // namespace
+
+struct PopplerDocument::Impl {
+  std::unique_ptr<PDFDoc> doc;
+  // One output device per pixel format and smoothing: Splash fixes both when
+  // it sets up its font engine, and keeping the device keeps the font cache.
+  std::map<std::pair<PixelFormat, bool>, std::unique_ptr<KindFilterOutputDev>> devices;
+
+  KindFilterOutputDev& Device(PixelFormat format, bool smoothing) {
+    std::unique_ptr<KindFilterOutputDev>& device = devices[{format, smoothing}];
+    if (!device) {
+      SplashColor paper;
+      paper[0] = paper[1] = paper[2] = 0xff;
+      paper[3] = 0;
+      device = std::make_unique<KindFilterOutputDev>(
+          format == PixelFormat::kRgb24 ? splashModeRGB8 : splashModeMono8, paper);
+      device->setFontAntialias(smoothing);
+      device->setVectorAntialias(smoothing);
+      device->startDoc(doc.get());
+    }
+    return *device;
+  }
+};
+
+PopplerDocument::PopplerDocument(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+PopplerDocument::~PopplerDocument() = default;
+
+std::unique_ptr<PopplerDocument> PopplerDocument::Open(const std::string& path, const std::string& password,
+                                                       OpenStatus* status) {
+  EnsurePopplerInitialised();
+  auto impl = std::make_unique<Impl>();
+  try {
+    impl->doc = std::make_unique<PDFDoc>(std::make_unique<GooString>(path), PasswordOrNone(password),
+                                         PasswordOrNone(password));
+  } catch (const std::exception&) {
+    *status = OpenStatus::kFailed;
+    return nullptr;
+  }
+  if (!impl->doc->isOk()) {
+    *status = impl->doc->getErrorCode() == errEncrypted ? OpenStatus::kBadPassword : OpenStatus::kFailed;
+    return nullptr;
+  }
+  *status = OpenStatus::kOk;
+  return std::unique_ptr<PopplerDocument>(new PopplerDocument(std::move(impl)));
+}
+
+int PopplerDocument::PageCount() const { return impl_->doc->getNumPages(); }
+
+PageBox PopplerDocument::CropBox(int page_index) const {
+  Page* page = impl_->doc->getPage(page_index + 1);
+  if (!page) return {};
+  const PDFRectangle* box = page->getCropBox();
+  return PageBox{std::min(box->x1, box->x2), std::min(box->y1, box->y2), std::max(box->x1, box->x2),
+                 std::max(box->y1, box->y2)};
+}
+
+void PopplerDocument::Draw(const RenderRequest& request, const PageBox& clip_box, std::uint8_t* buffer) {
+  Page* page = impl_->doc->getPage(request.page_index + 1);
+  if (!page || !page->isOk()) {
+    throw RenderError(RenderErrorCode::kRenderFailed,
+                      "Page " + std::to_string(request.page_index + 1) + " cannot be read");
+  }
+  KindFilterOutputDev& device = impl_->Device(request.format, request.smoothing);
+  device.SetKinds(request.kinds);
+
+  const double width = request.width;
+  const double height = request.height;
+  {
+    // The page is drawn as a form into a bitmap of exactly width x height
+    // device pixels: the box below makes Gfx's starting matrix the y-flip
+    // [1 0 0 -1 0 height], and the form matrix composed with it gives the
+    // caller's matrix shifted by the region's corner. Drawing it as a form
+    // also makes the caller's matrix the base for patterns, as the page's
+    // default matrix is in a normal page rendering.
+    const PDFRectangle bitmap_box(0, 0, width, height);
+    Gfx gfx(impl_->doc.get(), &device, request.page_index + 1, page->getResourceDict(), 72, 72, &bitmap_box,
+            nullptr, 0);
+    Object contents = page->getContents();
+    if (contents.isStream() || contents.isArray()) {
+      const Matrix& m = request.matrix;
+      const double form_matrix[6] = {m.a, -m.b, m.c, -m.d, m.e - request.left, height - (m.f - request.top)};
+      const double bbox[4] = {clip_box.left, clip_box.bottom, clip_box.right, clip_box.top};
+      gfx.drawForm(&contents, page->getResourceDict(), form_matrix, bbox);
+    }
+  }  // Gfx's destructor ends the page: Splash composites onto the white paper.
+
+  std::unique_ptr<SplashBitmap> bitmap(device.takeBitmap());
+  if (!bitmap || bitmap->getWidth() != request.width || bitmap->getHeight() != request.height ||
+      !bitmap->getDataPtr()) {
+    throw RenderError(RenderErrorCode::kRenderFailed,
+                      "Not enough memory to render " + std::to_string(request.width) + " x " +
+                          std::to_string(request.height) + " pixels");
+  }
+  const std::uint64_t stride = RowStride(request.width, request.format);
+  const std::size_t row_bytes =
+      static_cast<std::size_t>(request.width) * (request.format == PixelFormat::kRgb24 ? 3 : 1);
+  const SplashColorPtr source = bitmap->getDataPtr();
+  for (int row = 0; row < request.height; ++row) {
+    std::memcpy(buffer + stride * row, source + static_cast<std::ptrdiff_t>(bitmap->getRowSize()) * row, row_bytes);
+  }
+}
+
+}  // namespace pdfl::render::internal
