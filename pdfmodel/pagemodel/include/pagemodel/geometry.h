@@ -1,0 +1,63 @@
+// Twips geometry shared by every page object: points, rectangles, quads and
+// the unit conversions from 16.16 user space.
+#pragma once
+
+#include <cstdint>
+
+#include "pagemodel/fixed.h"
+
+namespace pagemodel {
+
+using COLORREF = std::uint32_t;  // 0x00BBGGRR
+constexpr COLORREF kNoColour = 0xFFFFFFFFu;
+
+struct POINT {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  bool operator==(const POINT& o) const { return x == o.x && y == o.y; }
+};
+
+struct RECT {
+  std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const RECT& o) const {
+    return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
+  }
+};
+
+// Corners top-left, top-right, bottom-right, bottom-left (for rotated text the
+// corners follow the text's own direction).
+struct Quad {
+  POINT p[4];
+};
+
+// v / 65536 x scale x 20, truncated toward zero.
+int FixedToTwips(ASFixed v, double scale);
+POINT FixedPointToTwips(ASFixed x, ASFixed y, double scale);
+// A 16.16 length in points to EMU (12700 per point), truncated.
+int FixedToEMU(int fixedLength);
+// Euclidean distance, truncated.
+int PointDistance(int x1, int y1, int x2, int y2);
+void GetQuadBounds(const Quad& q, int* left, int* top, int* right, int* bottom);
+void QuadToRect(const Quad& q, RECT* out);
+RECT QuadBounds(const Quad& q);
+Quad RectToQuad(const RECT& r);
+// Inside when the four edge cross products have one sign; with a margin the
+// corners first move that far away from the quad's centre on each axis.
+bool PointInQuad(const Quad& q, const POINT& pt, int margin);
+double RectArea(const RECT& r);
+
+// The overlap rule of the layout passes: both rectangles well formed, and
+// either equal or, after a zero-width one is widened one twip to the right
+// and a zero-height one one twip down, overlapping with a non-empty
+// intersection. The intersection (of the widened rectangles) goes to `out`.
+bool RectsOverlap(const RECT& a, const RECT& b, RECT* out = nullptr);
+
+// x1 - margin <= px <= x2 + margin and py between y1 and y2 (either order)
+// widened by margin.
+bool PointNearRect(int x1, int y1, int x2, int y2, int px, int py, int margin);
+bool PointsNearRect(int x1, int y1, int x2, int y2, const POINT* points, int count,
+                    int margin);
+// Every corner lies inside the quad grown by margin.
+bool QuadInsideQuad(const Quad& q, const POINT corners[4], int margin);
+
+}  // namespace pagemodel

@@ -1,0 +1,60 @@
+// What the page model and the layout passes read of the document: the output
+// type, the layout options and the statistics counters the passes raise.
+// The converter's document derives from it; tests use it directly.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace pagemodel {
+
+enum OutputType : int {
+  kOutputRtf = 0,
+  kOutputWord = 1,
+  kOutputText = 2,
+  kOutputHtml = 3,
+  kOutputPrint = 4,
+  kOutputSpreadsheet = 5,
+  kOutputEpub = 6,
+  kOutputMobi = 7,
+  kOutputNone = 8,
+};
+
+class PageModelDocument {
+ public:
+  virtual ~PageModelDocument() = default;
+
+  int GetOutputType() const { return outputType_; }
+  void SetOutputType(int type) { outputType_ = type; }
+  // 0 on the EPUB and Mobi road; 2 disables the rule and hidden-object passes.
+  int GetLayoutMode() const { return layoutMode_; }
+  void SetLayoutMode(int mode) { layoutMode_ = mode; }
+  bool GetHiddenObjectOption() const { return hiddenObjects_; }
+  void SetHiddenObjectOption(bool on) { hiddenObjects_ = on; }
+
+  // Diagnostic counters, by name; only a few are read back (the scanned-page
+  // test of the page analysis).
+  void CountStatistic(std::string_view name, int amount = 1) {
+    statistics_[std::string(name)] += amount;
+  }
+  int GetStatistic(std::string_view name) const {
+    auto it = statistics_.find(std::string(name));
+    return it == statistics_.end() ? 0 : it->second;
+  }
+  const std::map<std::string, int>& GetStatistics() const { return statistics_; }
+  void ResetStatistics() { statistics_.clear(); }
+
+ private:
+  int outputType_ = kOutputEpub;
+  int layoutMode_ = 0;
+  bool hiddenObjects_ = false;
+  std::map<std::string, int> statistics_;
+};
+
+// Raises a counter when there is a document to count in.
+inline void CountStatistic(PageModelDocument* doc, std::string_view name, int amount = 1) {
+  if (doc) doc->CountStatistic(name, amount);
+}
+
+}  // namespace pagemodel

@@ -1,0 +1,107 @@
+// Vector paths: the segment store that folds what adds nothing while a path
+// is built, and the geometry queries the layout passes ask of shapes.
+#pragma once
+
+#include <vector>
+
+#include "pagemodel/page_object.h"
+
+namespace pagemodel {
+
+class PDFShape;
+class PageImageRecord;
+
+enum PathSegmentKind : int {
+  kMoveTo = 0,
+  kLineTo = 1,
+  kCurveTo = 2,
+  kRectSegment = 5,
+  kClosePath = 6,
+};
+
+enum PaintOperation : std::uint8_t {
+  kPaintNone = 0,
+  kPaintStroke = 1,
+  kPaintFill = 2,
+  kPaintFillStroke = 3,
+  kPaintEvenOddFill = 4,
+  kPaintEvenOddFillStroke = 5,
+};
+
+struct PathSegment {
+  int kind = kMoveTo;
+  // 1 for MoveTo and LineTo; 4 for CurveTo (current point, two control
+  // points, end point) and Rect (corners in drawing order).
+  int pointCount = 0;
+  // The 16.16 points are page coordinates that Transform must map.
+  std::uint8_t hasPageCoords = 0;
+  ASFixedPoint pts[4];
+  POINT twips[4];
+  PDFShape* owner = nullptr;
+};
+
+class PDFShape : public PDFObject {
+ public:
+  PDFShape();
+  ~PDFShape() override;
+
+  PDFObject* Clone() const override;
+  bool IsEqual(const PDFObject* other) const override;
+  bool IsOpaque() const override;
+  bool IsStroked() const override;
+  bool IsFilled() const override;
+  void Transform(const ASFixedMatrix* page, double scale) override;
+  int GetType() const override { return kTypeShape; }
+  virtual bool IsPathInsideQuad(const Quad& q, bool useTwips) const;
+
+  bool ReserveSegments(int n);
+  // Appends a segment, folding repeated moves, collinear axis-parallel line
+  // pieces and needless closes, and turning a closed axis-parallel figure
+  // whose first edge is horizontal into one Rect. False only when memory runs
+  // out.
+  bool AddSegment(const PathSegment& s, bool untransformed);
+  void ClearSegments();
+  const PathSegment* GetSegments(int* count) const;
+  int GetSegmentCount() const { return static_cast<int>(segments.size()); }
+  int CountPoints() const;
+  int CountSubpaths() const;
+  PageImageRecord* GetFillImage() const { return fillImage; }
+  void SetFillImage(PageImageRecord* r) { fillImage = r; }
+
+  bool HasNoDrawingSegments() const;
+  bool HasNoCurves() const;
+  bool IsFilledQuadPath() const;
+  bool IsRectangle(POINT* out, bool useTwips) const;
+  bool GetRangeBounds(int first, int last, RECT* out, bool useTwips) const;
+  bool GetPathBounds(RECT* out, bool useTwips) const;
+  bool HasOverlappingSubpaths() const;
+  bool IsDisjointRectangles() const;
+  // Cuts the stroke-only subpaths lying wholly off the page; returns the
+  // segments left (a filled shape is left alone and answers 1).
+  int RemoveSubpathsOutside(int width, int height);
+
+  std::uint8_t paintOp = kPaintNone;
+  int pathChecksum = 0;
+  int sourceChecksum = 0;
+  PageImageRecord* fillImage = nullptr;  // not owned
+
+ protected:
+  bool CheckOwnPageBounds(int pageWidth, int pageHeight) override;
+
+ private:
+  friend PDFShape* CopyShape(const PDFShape* src, bool stateOnly);
+  static int SegmentChecksum(const PathSegment& s);
+  void RemoveSegmentAt(int index);
+  std::vector<PathSegment> segments;
+};
+
+// A new shape with the source's placement, paint and state; with stateOnly
+// no segments, else all of them as they are. Null when memory runs out.
+PDFShape* CopyShape(const PDFShape* src, bool stateOnly);
+
+// The box of a cubic Bezier: its end points and the extremes between them.
+void CurveBounds(const POINT p[4], RECT* out);
+// Real roots of a t^2 + b t + c; returns how many (0..2).
+int SolveQuadratic(double a, double b, double c, double roots[2]);
+
+}  // namespace pagemodel

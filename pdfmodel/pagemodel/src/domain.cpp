@@ -1,0 +1,903 @@
+#include "pagemodel/domain.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <new>
+#include <unordered_set>
+
+#include "pagemodel/page_model_document.h"
+#include "pagemodel/shape.h"
+#include "pagemodel/table.h"
+#include "pagemodel/text_run.h"
+
+namespace pagemodel {
+
+namespace {
+
+std::atomic<unsigned> g_debugColourCounter{0};
+
+bool IsNestedDomain(const PDFObject* o) { return o && o->GetType() == kTypeDomain; }
+bool IsDomainOrTable(const PDFObject* o) {
+  return o && (o->GetType() == kTypeDomain || o->GetType() == kTypeTable);
+}
+PDFTextRun* AsRun(PDFObject* o) {
+  return o && o->GetType() == kTypeTextRun ? static_cast<PDFTextRun*>(o) : nullptr;
+}
+const PDFTextRun* AsRun(const PDFObject* o) {
+  return o && o->GetType() == kTypeTextRun ? static_cast<const PDFTextRun*>(o) : nullptr;
+}
+
+void WidenRect(RECT* acc, int l, int t, int r, int b) {
+  acc->left = std::min(acc->left, l);
+  acc->top = std::min(acc->top, t);
+  acc->right = std::max(acc->right, r);
+  acc->bottom = std::max(acc->bottom, b);
+}
+
+// Zero-width or zero-height boxes count as one twip wide or high.
+RECT OneTwipBox(RECT r) {
+  if (r.right == r.left) r.right += 1;
+  if (r.bottom == r.top) r.bottom += 1;
+  return r;
+}
+
+}  // namespace
+
+PDFObjectDomain::PDFObjectDomain() {
+  static const COLORREF kDebugColours[] = {0x000000, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                           0x0000FF, 0xFF00FF, 0x00FFFF, 0xC0C0C0};
+  fillColor = kDebugColours[g_debugColourCounter++ % 8];
+  rootDomain = this;
+}
+
+PDFObjectDomain::~PDFObjectDomain() { Clear(true); }
+
+bool PDFObjectDomain::Add(PDFObject* obj) {
+  try {
+    if (entries_.size() == entries_.capacity())
+      entries_.reserve(entries_.empty() ? 1 : entries_.capacity() * 2);
+    entries_.push_back(obj);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (obj) obj->owner = this;
+  return true;
+}
+
+bool PDFObjectDomain::Reserve(int n) {
+  size_t cap = entries_.capacity() == 0 ? 1 : entries_.capacity();
+  if (n <= static_cast<int>(entries_.capacity())) return true;
+  while (cap < static_cast<size_t>(n)) cap *= 2;
+  try {
+    entries_.reserve(cap);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+PDFObject* PDFObjectDomain::GetAt(int index) const {
+  if (index < 0 || index >= GetCount()) return nullptr;
+  return entries_[index];
+}
+
+int PDFObjectDomain::SetAt(int index, PDFObject* obj) {
+  if (index < 0 || index >= GetCount()) return -1;
+  entries_[index] = obj;
+  return index;
+}
+
+int PDFObjectDomain::Compact() {
+  const int before = GetCount();
+  size_t out = 0;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    PDFObject* o = entries_[i];
+    if (!o) continue;
+    if (!o->deleted && IsNestedDomain(o)) {
+      auto* d = static_cast<PDFObjectDomain*>(o);
+      if (d->GetCount() == 0 && !d->IsTextBox()) d->MarkDeleted();
+    }
+    if (o->deleted) {
+      delete o;
+      continue;
+    }
+    entries_[out++] = o;
+  }
+  entries_.resize(out);
+  return before;
+}
+
+void PDFObjectDomain::DeleteAll() {
+  // Unlink everything first, so that no destructor follows a link into an
+  // object already freed.
+  for (PDFObject* o : entries_)
+    if (o) o->Unlink();
+  for (PDFObject* o : entries_) delete o;
+  entries_.clear();
+}
+
+void PDFObjectDomain::Clear(bool alsoLinks) {
+  DeleteAll();
+  entries_.shrink_to_fit();
+  if (alsoLinks) {
+    links_.clear();
+    links_.shrink_to_fit();
+  }
+}
+
+void PDFObjectDomain::SetLayoutFlags(bool isPageRoot, bool shapes) {
+  pageRoot = isPageRoot ? 1 : 0;
+  chainShapes = shapes ? 1 : 0;
+  if (!isPageRoot) return;
+  std::vector<PDFObjectDomain*> stack{this};
+  while (!stack.empty()) {
+    PDFObjectDomain* d = stack.back();
+    stack.pop_back();
+    d->rootDomain = this;
+    for (PDFObject* o : d->entries_)
+      if (IsNestedDomain(o) && !o->deleted) stack.push_back(static_cast<PDFObjectDomain*>(o));
+  }
+}
+
+int PDFObjectDomain::SetPageBox(const RECT* box, int width, int height, double s) {
+  scale = s;
+  if (box) quad = RectToQuad(*box);
+  const int result = CheckPageBounds(width, height) ? 1 : 0;
+  pageWidth = width;
+  pageHeight = height;
+  synthetic = 1;
+  return result;
+}
+
+void PDFObjectDomain::Transform(const ASFixedMatrix* m, double) {
+  if (IsTextBox()) TransformObjects(m);
+}
+
+int PDFObjectDomain::TransformObjects(const ASFixedMatrix* matrix) {
+  for (int i = 0; i < GetCount(); ++i) {
+    PDFObject* o = entries_[i];
+    if (!o) continue;
+    o->zOrder = i;
+    if (matrix) o->Transform(matrix, scale);
+    if (!o->deleted) o->CheckPageBounds(pageWidth, pageHeight);
+  }
+  return Compact();
+}
+
+bool PDFObjectDomain::IsSingleLine(int* firstTextIndex) const {
+  if (firstTextIndex) {
+    *firstTextIndex = -1;
+    for (int i = 0; i < GetCount(); ++i) {
+      const PDFTextRun* r = AsRun(entries_[i]);
+      if (r && !r->prev && !r->deleted) {
+        *firstTextIndex = i;
+        break;
+      }
+    }
+  }
+  return ChainsOnSeparateLines(entries_.data(), GetCount(), false);
+}
+
+namespace {
+
+struct Extent {
+  int top = INT_MAX, bottom = INT_MIN;
+  bool Empty() const { return bottom < top; }
+};
+
+Extent LineBoxExtent(const PDFTextRun* head) {
+  Extent e;
+  head->GetChainBounds(nullptr, &e.top, nullptr, &e.bottom, false);
+  return e;
+}
+
+Extent GlyphExtent(const PDFTextRun* head) {
+  Extent e;
+  for (const PDFTextRun* r = head; r; r = r->NextRun()) {
+    RECT q = QuadBounds(r->quad);
+    e.top = std::min(e.top, q.top);
+    e.bottom = std::max(e.bottom, q.bottom);
+  }
+  return e;
+}
+
+// Whether two chains share a line by their boxes or baselines; the same
+// baseline is handled by the callers.
+bool ShareLineByBoxes(const PDFTextRun* a, const PDFTextRun* b) {
+  if (a->lineExtents && b->lineExtents)
+    return std::max(a->lineExtents->top, b->lineExtents->top) <
+           std::min(a->lineExtents->bottom, b->lineExtents->bottom);
+  if (a->lineBoxValid && b->lineBoxValid) {
+    const Extent la = LineBoxExtent(a), lb = LineBoxExtent(b);
+    const Extent ga = GlyphExtent(a), gb = GlyphExtent(b);
+    const bool aReaches = ga.top < la.top || ga.bottom > la.bottom;
+    const bool bReaches = gb.top < lb.top || gb.bottom > lb.bottom;
+    if (!la.Empty() && !lb.Empty() && aReaches && bReaches)
+      return la.top < lb.bottom && lb.top < la.bottom;
+  }
+  int b1 = 0, s1 = 0, b2 = 0, s2 = 0;
+  a->GetDominantBaseline(&b1, &s1);
+  b->GetDominantBaseline(&b2, &s2);
+  return (b2 - 7 * s2 / 10 <= b1 && b1 <= b2) || (b1 - 7 * s1 / 10 <= b2 && b2 <= b1) ||
+         b1 == b2;
+}
+
+bool IsPlainHorizontalText(const PDFTextRun* r) {
+  return !r->IsGraphicText() && r->direction == kLeftToRight && r->font;
+}
+
+}  // namespace
+
+bool ChainsOnSeparateLines(PDFObject* const* objects, int count, bool nonEmptyOnly) {
+  std::vector<const PDFTextRun*> heads;
+  for (int i = 0; i < count; ++i) {
+    const PDFObject* o = objects[i];
+    if (!o || o->prev) continue;
+    const PDFTextRun* r = AsRun(o);
+    if (!r) continue;
+    if (!IsPlainHorizontalText(r)) return false;
+    if (r->deleted) continue;
+    if (nonEmptyOnly && !r->next && r->text.empty()) continue;
+    heads.push_back(r);
+  }
+  for (size_t i = 0; i < heads.size(); ++i)
+    for (size_t j = i + 1; j < heads.size(); ++j) {
+      if (heads[i]->originY == heads[j]->originY) return false;
+      if (ShareLineByBoxes(heads[i], heads[j])) return false;
+    }
+  return true;
+}
+
+bool ListsStackable(PDFObject* const* a, int countA, PDFObject* const* b, int countB) {
+  if (!a || !b || countA <= 0 || countB <= 0) return false;
+  auto headsOf = [](PDFObject* const* list, int n, std::vector<const PDFTextRun*>* out) {
+    for (int i = 0; i < n; ++i) {
+      const PDFObject* o = list[i];
+      if (!o || o->prev || o->deleted) continue;
+      const PDFTextRun* r = AsRun(o);
+      if (!r) continue;
+      if (r->IsGraphicText() || r->direction != kLeftToRight) return false;
+      if (r->MeasureChain(nullptr, nullptr, nullptr, nullptr) < 0) return false;
+      out->push_back(r);
+    }
+    return true;
+  };
+  std::vector<const PDFTextRun*> ha, hb;
+  if (!headsOf(a, countA, &ha) || !headsOf(b, countB, &hb)) return false;
+  for (const PDFTextRun* x : ha)
+    for (const PDFTextRun* y : hb) {
+      if (x->originY == y->originY) continue;
+      if (ShareLineByBoxes(x, y)) return false;
+    }
+  return true;
+}
+
+int PDFObjectDomain::CountPlainTextChars() const {
+  int n = 0;
+  for (const PDFObject* o : entries_) {
+    const PDFTextRun* r = AsRun(o);
+    if (!r || r->prev || r->deleted || r->IsGraphicText()) continue;
+    for (const PDFTextRun* x = r; x; x = x->NextRun()) n += static_cast<int>(x->text.size());
+  }
+  return n;
+}
+
+int PDFObjectDomain::CountSubdomains(int* singleLineCount) const {
+  int n = 0, single = 0;
+  for (const PDFObject* o : entries_) {
+    if (!IsNestedDomain(o) || o->deleted) continue;
+    ++n;
+    if (static_cast<const PDFObjectDomain*>(o)->IsSingleLine(nullptr)) ++single;
+  }
+  if (singleLineCount) *singleLineCount = single;
+  return n;
+}
+
+void PDFObjectDomain::AddLink(const tLink& link) {
+  try {
+    links_.push_back(link);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+void PDFObjectDomain::AssignLinks() {
+  for (const tLink& link : links_) {
+    const RECT lr{link.left, link.top, link.right, link.bottom};
+    for (PDFObject* o : entries_) {
+      if (!o || o->deleted) continue;
+      RECT inter;
+      if (!RectsOverlap(lr, o->box, &inter)) continue;
+      if (RectArea(inter) * 2 >= RectArea(OneTwipBox(o->box)))
+        o->linkTarget = link.target ? link.target->c_str() : nullptr;
+    }
+  }
+}
+
+int PDFObjectDomain::RemoveObjectsOutsideRect(int left, int top, int right, int bottom) {
+  for (PDFObject* o : entries_) {
+    if (!o) continue;
+    for (const POINT& p : o->quad.p)
+      if (p.x < left || p.x > right || p.y < top || p.y > bottom) {
+        o->MarkDeleted();
+        break;
+      }
+  }
+  return Compact();
+}
+
+int PDFObjectDomain::KeepTextOnly() {
+  for (PDFObject* o : entries_) {
+    if (!o || o->deleted) continue;
+    if (IsNestedDomain(o))
+      static_cast<PDFObjectDomain*>(o)->KeepTextOnly();
+    else if (o->GetType() != kTypeTextRun && o->GetType() != kTypeTable)
+      o->MarkDeleted();
+  }
+  return Compact();
+}
+
+int PDFObjectDomain::RemoveEmptyShapes() {
+  int removed = 0;
+  for (PDFObject* o : entries_) {
+    if (!o || o->deleted) continue;
+    if (IsNestedDomain(o)) {
+      removed += static_cast<PDFObjectDomain*>(o)->RemoveEmptyShapes();
+    } else if (o->GetType() == kTypeShape && static_cast<PDFShape*>(o)->HasNoDrawingSegments()) {
+      o->MarkDeleted();
+      ++removed;
+    }
+  }
+  return removed;
+}
+
+static int CountKind(const std::vector<PDFObject*>& entries, int type, bool visibleOnly) {
+  int n = 0;
+  for (const PDFObject* o : entries)
+    if (o && !o->deleted && o->GetType() == type && !(visibleOnly && o->consumed)) ++n;
+  return n;
+}
+
+int PDFObjectDomain::CountImages() const { return CountKind(entries_, kTypeImage, false); }
+int PDFObjectDomain::CountShapes() const { return CountKind(entries_, kTypeShape, false); }
+int PDFObjectDomain::CountVisibleImages() const { return CountKind(entries_, kTypeImage, true); }
+int PDFObjectDomain::CountVisibleShapes() const { return CountKind(entries_, kTypeShape, true); }
+
+int PDFObjectDomain::GetContentMargins(const RECT* box, RECT* margins, const RECT* insets) {
+  if (!box) return Compact();
+  RECT c{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+  const bool wide = document && document->GetOutputType() == kOutputSpreadsheet;
+  AccumulateContentBounds(true, &c, wide);
+  if (c.bottom != INT_MIN) c.bottom += 20;
+  if (insets) {
+    c.left = std::min(c.left, box->left + insets->left);
+    c.top = std::min(c.top, box->top + insets->top);
+    c.right = std::max(c.right, box->right - insets->right);
+    c.bottom = std::max(c.bottom, box->bottom - insets->bottom);
+  }
+  c.left = std::clamp(c.left, box->left, std::max(box->left, box->right));
+  c.right = std::clamp(c.right, box->left, std::max(box->left, box->right));
+  c.top = std::clamp(c.top, box->top, std::max(box->top, box->bottom));
+  c.bottom = std::clamp(c.bottom, box->top, std::max(box->top, box->bottom));
+  if (c.left > c.right) {
+    c.left = box->left;
+    c.right = box->right;
+  }
+  if (c.top > c.bottom) {
+    c.top = box->top;
+    c.bottom = box->bottom;
+  }
+  if (margins)
+    *margins = RECT{c.left - box->left, c.top - box->top, box->right - c.right,
+                    box->bottom - c.bottom};
+  return Compact();
+}
+
+std::vector<PDFTextRun*> PDFObjectDomain::CollectRuns(int direction, bool excludeGraphic) const {
+  std::vector<PDFTextRun*> runs;
+  try {
+    for (PDFObject* o : entries_) {
+      PDFTextRun* r = AsRun(o);
+      if (!r || r->deleted || (excludeGraphic && r->IsGraphicText())) continue;
+      if (direction != 4 && r->direction != direction) continue;
+      runs.push_back(r);
+    }
+  } catch (const std::bad_alloc&) {
+    runs.clear();
+  }
+  return runs;
+}
+
+std::vector<PDFTextRun*> PDFObjectDomain::GetSortedRuns(int kind) const {
+  using R = const PDFTextRun*;
+  std::vector<PDFTextRun*> runs;
+  switch (kind) {
+    case kRunsByLine:
+    case kRunsByColumn: runs = CollectRuns(kLeftToRight, true); break;
+    case kRunsDownByColumn:
+    case kRunsDownByRow: runs = CollectRuns(kTopToBottom, true); break;
+    case kRunsUpByColumn:
+    case kRunsUpByRow: runs = CollectRuns(kBottomToTop, true); break;
+    case kRunsByText: runs = CollectRuns(4, false); break;
+    case kRunsByContentOrder: runs = CollectRuns(4, true); break;
+    default: return runs;
+  }
+  auto less = [kind](R a, R b) {
+    switch (kind) {
+      case kRunsByLine:
+      case kRunsDownByRow:
+        if (a->originY != b->originY) return a->originY < b->originY;
+        if (a->originX != b->originX) return a->originX < b->originX;
+        return a->zOrder > b->zOrder;
+      case kRunsByColumn:
+      case kRunsDownByColumn:
+        if (a->originX != b->originX) return a->originX < b->originX;
+        if (a->originY != b->originY) return a->originY < b->originY;
+        return a->zOrder > b->zOrder;
+      case kRunsUpByColumn:
+        if (a->originX != b->originX) return a->originX < b->originX;
+        if (a->originY != b->originY) return a->originY > b->originY;
+        return a->zOrder > b->zOrder;
+      case kRunsUpByRow:
+        if (a->originY != b->originY) return a->originY > b->originY;
+        if (a->originX != b->originX) return a->originX < b->originX;
+        return a->zOrder > b->zOrder;
+      case kRunsByText:
+        if (a->text != b->text) return a->text < b->text;
+        return a->zOrder < b->zOrder;
+      default:
+        return a->zOrder < b->zOrder;
+    }
+  };
+  std::stable_sort(runs.begin(), runs.end(), less);
+  return runs;
+}
+
+namespace {
+
+bool IsGraphicObject(const PDFObject* o, bool graphicTextIsGraphic) {
+  const int t = o->GetType();
+  if (t == kTypeShape || t == kTypeImage || t == kTypeClipContainer) return true;
+  if (t == kTypeTextRun && graphicTextIsGraphic)
+    return static_cast<const PDFTextRun*>(o)->IsGraphicText();
+  return false;
+}
+
+// -1, 0 or 1 for two text runs by direction, then line extents or baseline.
+int CompareTextRuns(const PDFTextRun* a, const PDFTextRun* b) {
+  if (a->direction != b->direction) return a->direction < b->direction ? -1 : 1;
+  if (a->lineExtents && b->lineExtents) {
+    if (a->lineExtents->top != b->lineExtents->top)
+      return a->lineExtents->top < b->lineExtents->top ? -1 : 1;
+    if (a->lineExtents->left != b->lineExtents->left)
+      return a->lineExtents->left < b->lineExtents->left ? -1 : 1;
+  } else {
+    if (a->originY != b->originY) return a->originY < b->originY ? -1 : 1;
+    if (a->originX != b->originX) return a->originX < b->originX ? -1 : 1;
+  }
+  return 0;
+}
+
+bool LayoutLess(const PDFObject* a, const PDFObject* b) {
+  if (a->front != b->front) return a->front < b->front;
+  auto rank = [](const PDFObject* o) {
+    if (IsGraphicObject(o, true)) return 0;
+    if (IsDomainOrTable(o)) return 1;
+    return 2;
+  };
+  const int ra = rank(a), rb = rank(b);
+  if (ra != rb) return ra < rb;
+  if (ra == 1) {
+    const bool ma = static_cast<const PDFObjectDomain*>(a)->IsMainFlow();
+    const bool mb = static_cast<const PDFObjectDomain*>(b)->IsMainFlow();
+    if (ma != mb) return ma;
+  } else if (ra == 2 && a->GetType() == kTypeTextRun && b->GetType() == kTypeTextRun) {
+    const int c = CompareTextRuns(static_cast<const PDFTextRun*>(a),
+                                  static_cast<const PDFTextRun*>(b));
+    if (c != 0) return c < 0;
+  }
+  return a->zOrder < b->zOrder;
+}
+
+bool SpreadsheetLess(const PDFObject* a, const PDFObject* b) {
+  const bool ta = a->GetType() == kTypeTable, tb = b->GetType() == kTypeTable;
+  if (ta != tb) return ta;
+  if (ta) {
+    int ax, ay, bx, by;
+    if (static_cast<const PDFTable*>(a)->GetOrigin(&ax, &ay) &&
+        static_cast<const PDFTable*>(b)->GetOrigin(&bx, &by)) {
+      if (ay != by) return ay < by;
+      if (ax != bx) return ax < bx;
+    }
+    return a->zOrder < b->zOrder;
+  }
+  auto rank = [](const PDFObject* o) {
+    if (IsGraphicObject(o, false)) return 0;
+    if (IsDomainOrTable(o)) return 1;
+    return 2;
+  };
+  const int ra = rank(a), rb = rank(b);
+  if (ra != rb) return ra < rb;
+  if (ra == 1) {
+    const bool ma = static_cast<const PDFObjectDomain*>(a)->IsMainFlow();
+    const bool mb = static_cast<const PDFObjectDomain*>(b)->IsMainFlow();
+    if (ma != mb) return ma;
+  } else if (ra == 2 && a->GetType() == kTypeTextRun && b->GetType() == kTypeTextRun) {
+    const int c = CompareTextRuns(static_cast<const PDFTextRun*>(a),
+                                  static_cast<const PDFTextRun*>(b));
+    if (c != 0) return c < 0;
+  }
+  return a->zOrder < b->zOrder;
+}
+
+}  // namespace
+
+void PDFObjectDomain::SortByZOrder() {
+  Compact();
+  std::stable_sort(entries_.begin(), entries_.end(),
+                   [](const PDFObject* a, const PDFObject* b) { return a->zOrder < b->zOrder; });
+  FlattenChains();
+}
+
+void PDFObjectDomain::SortObjects() {
+  Compact();
+  for (PDFObject* o : entries_)
+    if (IsNestedDomain(o)) static_cast<PDFObjectDomain*>(o)->SortObjects();
+  const bool spreadsheet = document && document->GetOutputType() == kOutputSpreadsheet;
+  std::stable_sort(entries_.begin(), entries_.end(), spreadsheet ? SpreadsheetLess : LayoutLess);
+  FlattenChains();
+}
+
+bool PDFObjectDomain::GatherObjectsInRect(GatherRequest req) {
+  GatherStats local;
+  GatherStats& st = req.stats ? *req.stats : local;
+  st.taken = st.whollyInside = st.overlapping = st.characters = 0;
+  st.shapes = st.images = st.tables = st.textBoxes = st.otherDomains = 0;
+  PDFObjectDomain* target = req.target;
+  if (!st.countOnly) {
+    if (!target) return false;
+    target->SetLayoutFlags(false, chainShapes != 0);
+    target->SetPageBox(&req.rect, pageWidth, pageHeight, scale);
+  }
+  const RECT& rect = req.rect;
+  if (rect.left > rect.right || rect.top > rect.bottom) return true;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    PDFObject* o = entries_[i];
+    if (!o || o->deleted || o == target) continue;
+    if (o->zOrder <= st.zThreshold) {
+      CountStatistic(document, "gather.belowZThreshold");
+      continue;
+    }
+    RECT box;
+    double ratio;
+    if (const PDFTextRun* r = AsRun(o)) {
+      if (st.textOnly && (r->direction != kLeftToRight || r->IsGraphicText())) {
+        CountStatistic(document, "gather.textOnlySkipped");
+        continue;
+      }
+      box = QuadBounds(r->fontBoxValid ? r->fontBoxTwips : r->quad);
+      ratio = 0.5;
+    } else {
+      if (st.textOnly) continue;
+      box = QuadBounds(o->quad);
+      ratio = 0.99;
+    }
+    if (st.excluded && std::find(st.excluded, st.excluded + st.excludedCount, o) !=
+                           st.excluded + st.excludedCount)
+      continue;
+    if (box.left > box.right || box.top > box.bottom) continue;
+    const RECT wide = OneTwipBox(box);
+    const RECT wideRect = OneTwipBox(rect);
+    const RECT inter{std::max(wide.left, wideRect.left), std::max(wide.top, wideRect.top),
+                     std::min(wide.right, wideRect.right),
+                     std::min(wide.bottom, wideRect.bottom)};
+    if (inter.left >= inter.right || inter.top >= inter.bottom) continue;
+    ++st.overlapping;
+    const double share = RectArea(inter) / RectArea(wide);
+    const double threshold = st.wholeOnly ? 1.0 : ratio;
+    if (share >= 1.0) ++st.whollyInside;
+    if (share < threshold) continue;
+    if (!st.countOnly && !target->Add(o)) continue;
+    ++st.taken;
+    switch (o->GetType()) {
+      case kTypeTextRun: st.characters += static_cast<int>(AsRun(o)->text.size()); break;
+      case kTypeShape: ++st.shapes; break;
+      case kTypeImage: ++st.images; break;
+      case kTypeTable: ++st.tables; break;
+      case kTypeDomain:
+        if (static_cast<PDFObjectDomain*>(o)->IsTextBox())
+          ++st.textBoxes;
+        else
+          ++st.otherDomains;
+        break;
+      default: break;
+    }
+    if (!st.countOnly) entries_[i] = nullptr;
+  }
+  if (!st.countOnly) {
+    target->SetOwners();
+    target->CutCrossDomainLinks();
+  }
+  return true;
+}
+
+PDFObject* PDFObjectDomain::Clone() const {
+  auto* d = new (std::nothrow) PDFObjectDomain;
+  if (!d) return nullptr;
+  if (!d->Reserve(GetCount()) || !d->CopyFrom(this)) {
+    delete d;
+    return nullptr;
+  }
+  return d;
+}
+
+void PDFObjectDomain::CopyDomainPart(const PDFObjectDomain* s) {
+  s->CopyBaseTo(this);
+  scale = s->scale;
+  pageWidth = s->pageWidth;
+  pageHeight = s->pageHeight;
+  SetLayoutFlags(s->pageRoot != 0, s->chainShapes != 0);
+  mainFlow = s->mainFlow;
+  initialPiece = s->initialPiece;
+  document = s->document;
+  isTextBox = s->isTextBox;
+  textBox = s->textBox;
+  backgroundColour = s->backgroundColour;
+  textAlignment = s->textAlignment;
+}
+
+bool PDFObjectDomain::CloneEntriesFrom(const PDFObjectDomain* s) {
+  for (const PDFObject* head : s->entries_) {
+    if (!head || head->deleted || head->prev) continue;
+    PDFObject* last = nullptr;
+    for (const PDFObject* o = head; o; o = o->next) {
+      PDFObject* c = o->Clone();
+      if (!c || !Add(c)) {
+        delete c;
+        DeleteAll();
+        return false;
+      }
+      if (last) last->LinkNext(c);
+      last = c;
+    }
+  }
+  return true;
+}
+
+bool PDFObjectDomain::CopyFrom(const PDFObjectDomain* source) {
+  Clear(true);
+  if (!source || source == this) return false;
+  CopyDomainPart(source);
+  if (!CloneEntriesFrom(source)) return false;
+  SetLayoutFlags(pageRoot != 0, chainShapes != 0);
+  return true;
+}
+
+int PDFObjectDomain::SetOwners() {
+  for (PDFObject* o : entries_) {
+    if (!o) continue;
+    o->owner = this;
+    if (IsDomainOrTable(o)) static_cast<PDFObjectDomain*>(o)->SetOwners();
+  }
+  return GetCount();
+}
+
+int PDFObjectDomain::CutCrossDomainLinks() {
+  int cuts = 0;
+  for (PDFObject* o : entries_) {
+    if (!o) continue;
+    if (o->prev && o->prev->owner != this) {
+      o->UnlinkPrev();
+      ++cuts;
+      CountStatistic(document, "domain.crossLinkCut");
+    }
+    if (o->next && o->next->owner != this) {
+      o->UnlinkNext();
+      ++cuts;
+      CountStatistic(document, "domain.crossLinkCut");
+    }
+    if (IsDomainOrTable(o)) cuts += static_cast<PDFObjectDomain*>(o)->CutCrossDomainLinks();
+  }
+  return cuts;
+}
+
+bool PDFObjectDomain::HasFlowingLines() const {
+  for (const PDFObject* o : entries_) {
+    const PDFTextRun* r = AsRun(o);
+    if (r && !r->deleted && !r->prev && !r->lineExtents) return false;
+  }
+  return true;
+}
+
+void PDFObjectDomain::AccumulateContentBounds(bool useChains, RECT* acc, bool wide) const {
+  if (deleted || !acc) return;
+  const bool flowing = HasFlowingLines();
+  auto widen = [acc](int l, int t, int r, int b) { WidenRect(acc, l, t, r + 5, b); };
+  for (const PDFObject* o : entries_) {
+    if (!o || o->deleted) continue;
+    const int type = o->GetType();
+    if (type == kTypeDomain) {
+      static_cast<const PDFObjectDomain*>(o)->AccumulateContentBounds(useChains, acc, wide);
+    } else if (type == kTypeTextRun) {
+      const PDFTextRun* r = static_cast<const PDFTextRun*>(o);
+      if (wide && flowing && useChains) {
+        if (r->prev) continue;
+        int l, t, rr, b;
+        r->GetChainBounds(&l, &t, &rr, &b, false);
+        int g = 0, n = 0;
+        const int w = r->MeasureChain(&g, &n, nullptr, nullptr);
+        if (w >= 0) rr = l + (w + g - n) * 105 / 100;
+        widen(l, t, rr, b);
+      } else if (flowing && useChains) {
+        if (r->prev || !r->lineExtents) continue;
+        const FLOWING_LINE_DESC* d = r->lineExtents.get();
+        widen(d->left, d->top, d->right, d->bottom);
+      } else if (useChains) {
+        RECT q = QuadBounds(r->quad);
+        widen(q.left, q.top, q.right, q.bottom);
+        if (r->lineBoxValid) {
+          RECT lb = QuadBounds(r->lineBox);
+          widen(lb.left, lb.top, lb.right, lb.bottom);
+        }
+      } else {
+        RECT q = QuadBounds(r->fontBoxValid ? r->fontBoxTwips : r->quad);
+        widen(q.left, q.top, q.right, q.bottom);
+      }
+    } else if (type == kTypeTable) {
+      int l = INT_MAX, t = INT_MAX, rr = INT_MIN, b = INT_MIN;
+      if (static_cast<const PDFTable*>(o)->GetBorderBounds(&l, &t, &rr, &b)) widen(l, t, rr, b);
+    } else if (wide) {
+      RECT q = QuadBounds(o->quad);
+      widen(q.left, q.top, q.right, q.bottom);
+    }
+  }
+}
+
+bool PDFObjectDomain::UpdateBounds(bool spreadsheetPad) {
+  if (IsTextBox()) return true;
+  RECT acc{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+  AccumulateContentBounds(true, &acc, false);
+  if (spreadsheetPad && document && document->GetOutputType() == kOutputSpreadsheet) {
+    AccumulateContentBounds(true, &acc, true);
+    if (acc.top <= acc.bottom) acc.bottom = acc.top + (acc.bottom - acc.top) * 105 / 100;
+  }
+  if (acc.left < acc.right) quad = RectToQuad(acc);
+  return CheckPageBounds(pageWidth, pageHeight);
+}
+
+void PDFObjectDomain::MoveObjectsTo(PDFObjectDomain* target, int count) {
+  if (!target || target == this) return;
+  const int n = count < 0 ? GetCount() : std::min(count, GetCount());
+  for (int i = 0; i < n; ++i) {
+    PDFObject* o = entries_[i];
+    if (!o) continue;
+    if (!target->Add(o)) {
+      o->Unlink();
+      delete o;
+    }
+    entries_[i] = nullptr;
+  }
+  Compact();
+  target->SetOwners();
+}
+
+int PDFObjectDomain::MoveNonTextTo(PDFObjectDomain* target) {
+  if (!target || target == this) return Compact();
+  target->Reserve(target->GetCount() + GetCount());
+  for (PDFObject*& o : entries_) {
+    if (!o) continue;
+    const PDFTextRun* r = AsRun(o);
+    if (r && !r->IsGraphicText()) continue;
+    if (target->Add(o)) o = nullptr;
+  }
+  return Compact();
+}
+
+void PDFObjectDomain::FlattenChains() {
+  Compact();
+  std::unordered_set<const PDFObject*> members(entries_.begin(), entries_.end());
+  std::unordered_set<const PDFObject*> placed;
+  std::vector<PDFObject*> flat;
+  int chained = 0;
+  try {
+    flat.reserve(entries_.size());
+    for (PDFObject* o : entries_) {
+      if (o->prev) continue;
+      for (PDFObject* x = o; x; x = x->next) {
+        ++chained;
+        // Only objects this domain owns are placed, each once.
+        if (!members.count(x) || !placed.insert(x).second) continue;
+        flat.push_back(x);
+      }
+    }
+    if (chained != GetCount()) CountStatistic(document, "domain.chainCountMismatch");
+    // Runs whose chain head lies in another domain keep their place at the end.
+    for (PDFObject* o : entries_)
+      if (!placed.count(o)) flat.push_back(o);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  if (!flat.empty()) entries_.swap(flat);
+}
+
+PDFObjectDomain* PDFObjectDomain::NewLineDomain(PDFObject* head, const RECT& box) {
+  auto* d = new (std::nothrow) PDFObjectDomain;
+  if (!d) return nullptr;
+  d->SetDocument(document);
+  if (!Add(d)) {
+    delete d;
+    return nullptr;
+  }
+  for (PDFObject* x = head; x; x = x->next) d->Add(x);
+  d->SetRootDomain(this);
+  d->SetOwners();
+  d->SetLayoutFlags(false, chainShapes != 0);
+  d->SetPageBox(&box, pageWidth, pageHeight, scale);
+  d->SortObjects();
+  d->UpdateBounds(false);
+  return d;
+}
+
+int PDFObjectDomain::SplitBlocksIntoLines() {
+  const int original = GetCount();
+  for (int i = 0; i < original; ++i) {
+    PDFObject* e = entries_[i];
+    if (!IsNestedDomain(e) || e->deleted) continue;
+    auto* q = static_cast<PDFObjectDomain*>(e);
+    if (q->IsSingleLine(nullptr)) continue;
+    q->FlattenChains();
+    RECT box;
+    q->GetQuadRect(&box);
+    std::unordered_set<PDFObject*> moved;
+    bool complete = true;
+    for (int k = 0; k < q->GetCount(); ++k) {
+      PDFObject* head = q->entries_[k];
+      if (!head || head->prev || moved.count(head)) continue;
+      if (!NewLineDomain(head, box)) {
+        complete = false;
+        break;
+      }
+      CountStatistic(document, "domain.lineDomain");
+      for (PDFObject* x = head; x; x = x->next) moved.insert(x);
+    }
+    for (PDFObject*& slot : q->entries_)
+      if (moved.count(slot)) slot = nullptr;
+    // When a line domain could not be made, the rest stays in its block.
+    if (complete) q->MarkDeleted();
+    q->Compact();
+    if (!complete) q->UpdateBounds(false);
+  }
+  return Compact();
+}
+
+int PDFObjectDomain::SplitLinesAtGaps() {
+  const int original = GetCount();
+  for (int i = 0; i < original; ++i) {
+    PDFObject* e = entries_[i];
+    if (!IsNestedDomain(e) || e->deleted) continue;
+    auto* q = static_cast<PDFObjectDomain*>(e);
+    RECT box;
+    q->GetQuadRect(&box);
+    for (int k = 0; k < q->GetCount(); ++k) {
+      PDFTextRun* r = AsRun(q->entries_[k]);
+      if (!r || !r->IsChainHead() || !r->NextRun()) continue;
+      int baseline = 0, largest = 0;
+      if (!r->NextRun()->GetDominantBaseline(&baseline, &largest)) continue;
+      if (largest >= r->sizeTwips / 3) continue;
+      PDFObject* rest = r->UnlinkNext();
+      PDFObjectDomain* d = NewLineDomain(r, box);
+      if (!d) {
+        r->LinkNext(rest);  // keep the line whole rather than lose its first run
+        continue;
+      }
+      q->entries_[k] = nullptr;
+      d->SetInitialPiece(true);
+      CountStatistic(document, "domain.initialPiece");
+    }
+    q->Compact();
+    q->UpdateBounds(false);
+  }
+  return Compact();
+}
+
+}  // namespace pagemodel

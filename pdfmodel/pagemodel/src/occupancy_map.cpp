@@ -1,0 +1,301 @@
+#include "pagemodel/occupancy_map.h"
+
+#include <algorithm>
+#include <new>
+
+#include "pagemodel/domain.h"
+#include "pagemodel/page_model_document.h"
+#include "pagemodel/text_run.h"
+
+namespace pagemodel {
+
+bool PDFMap::Init(int widthTwips, int heightTwips) {
+  cells_.clear();
+  cells_.shrink_to_fit();
+  regions_.clear();
+  columns_ = rows_ = 0;
+  firstColumn_ = firstRow_ = 0;
+  lastColumn_ = lastRow_ = -1;
+  crossings_ = characters_ = sizeSum_ = 0;
+  threshold_ = 6;
+  if (widthTwips <= 0 || heightTwips <= 0) return false;
+  const int columns = (widthTwips + 19) / 20, rows = (heightTwips + 19) / 20;
+  try {
+    cells_.assign(static_cast<size_t>(columns) * rows, kCellEmpty);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  columns_ = columns;
+  rows_ = rows;
+  return true;
+}
+
+int PDFMap::GetCell(int column, int row) const {
+  if (column < 0 || row < 0 || column >= columns_ || row >= rows_) return -1;
+  return cells_[static_cast<size_t>(row) * columns_ + column];
+}
+
+void PDFMap::Fill(int left, int top, int right, int bottom, int value) {
+  if (cells_.empty()) return;
+  const int l = std::max(left, 0), t = std::max(top, 0);
+  const int r = std::min(right, columns_ - 1), b = std::min(bottom, rows_ - 1);
+  if (l > r || t > b) return;
+  for (int y = t; y <= b; ++y)
+    for (int x = l; x <= r; ++x) {
+      std::uint8_t& c = At(x, y);
+      if (value == 0) {
+        if (c < 255) ++c;
+      } else if (value >= 5 && value <= 8) {
+        if (c != kCellFrame && c != 6) c = static_cast<std::uint8_t>(value);
+      } else {
+        c = static_cast<std::uint8_t>(value);
+      }
+    }
+  if (value >= 5 && value <= 8) {
+    for (int y = t; y <= b; ++y)
+      if (y % 2 == 1) {
+        if (left >= 0) At(l, y) = kCellFrame;
+        if (right < columns_) At(r, y) = kCellFrame;
+      }
+    for (int x = l; x <= r; ++x)
+      if (x % 2 == 1) {
+        if (top >= 0) At(x, t) = kCellFrame;
+        if (bottom < rows_) At(x, b) = kCellFrame;
+      }
+  }
+}
+
+void PDFMap::MarkObject(const PDFObject* obj) {
+  if (cells_.empty() || !obj) return;
+  if (imageMode_) {
+    if (obj->GetType() != kTypeImage) return;
+    for (const POINT& p : obj->quad.p) {
+      const int c = p.x / 20, r = p.y / 20;
+      if (c >= 0 && r >= 0 && c < columns_ && r < rows_) At(c, r) = kCellText;
+    }
+    return;
+  }
+  if (regionMarkMode_) {
+    if (obj->GetType() != kTypeDomain) return;
+    const auto* d = static_cast<const PDFObjectDomain*>(obj);
+    const RECT b = QuadBounds(d->quad);
+    const int kind = d->IsMainFlow() ? 8 : d->IsSingleLine(nullptr) ? 5 : 6;
+    Fill(b.left / 20, b.top / 20, (b.right + 19) / 20, (b.bottom + 19) / 20, kind);
+    return;
+  }
+  if (obj->GetType() != kTypeTextRun) return;
+  const auto* run = static_cast<const PDFTextRun*>(obj);
+  if (run->IsGraphicText() || run->IsWhiteSpace(false)) return;
+  const RECT b = QuadBounds(run->fontBoxValid ? run->fontBoxTwips : run->quad);
+  Fill(b.left / 20, b.top / 20, (b.right + 19) / 20, (b.bottom + 19) / 20, kCellText);
+  const int length = static_cast<int>(run->text.size());
+  sizeSum_ += run->sizeTwips * length;
+  characters_ += length;
+}
+
+void PDFMap::MarkRule(int x, int y, int w, int h) {
+  if (cells_.empty() || imageMode_) return;
+  if ((w < 2 * h && h < 2 * w) || (w > 40 && h > 40)) return;
+  const int l = std::max(x / 20, 0), t = std::max(y / 20, 0);
+  const int r = std::min((x + w - 1) / 20, columns_ - 1), b = std::min((y + h - 1) / 20, rows_ - 1);
+  for (int row = t; row <= b; ++row)
+    for (int c = l; c <= r; ++c) {
+      const std::uint8_t v = At(c, row);
+      if (v != kCellEmpty && v != kCellRule) {
+        ++crossings_;
+        return;
+      }
+    }
+  for (int row = t; row <= b; ++row)
+    for (int c = l; c <= r; ++c) At(c, row) = kCellRule;
+}
+
+void PDFMap::FindRegions(PageModelDocument* stats) {
+  if (cells_.empty()) return;
+  CountStatistic(stats, "map.ruleCrossings", crossings_);
+  if (characters_ > 0) {
+    int t = (sizeSum_ * 6 / characters_ + 120) / 240;
+    if (t < 2) {
+      t = 2;
+      CountStatistic(stats, "map.thresholdAtMinimum");
+    } else if (t > 12) {
+      t = 12;
+      CountStatistic(stats, "map.thresholdAtMaximum");
+    }
+    if (t != 6) CountStatistic(stats, "map.thresholdNotDefault");
+    threshold_ = t;
+  }
+  auto columnEmpty = [this](int c, int r0, int r1) {
+    for (int r = r0; r <= r1; ++r)
+      if (At(c, r) != kCellEmpty) return false;
+    return true;
+  };
+  auto rowEmpty = [this](int r, int c0, int c1) {
+    for (int c = c0; c <= c1; ++c)
+      if (At(c, r) != kCellEmpty) return false;
+    return true;
+  };
+  firstColumn_ = 0;
+  while (firstColumn_ < columns_ && columnEmpty(firstColumn_, 0, rows_ - 1)) ++firstColumn_;
+  if (firstColumn_ == columns_) {
+    lastColumn_ = lastRow_ = -1;
+    return;
+  }
+  lastColumn_ = columns_ - 1;
+  while (columnEmpty(lastColumn_, 0, rows_ - 1)) --lastColumn_;
+  firstRow_ = 0;
+  while (rowEmpty(firstRow_, firstColumn_, lastColumn_)) ++firstRow_;
+  lastRow_ = rows_ - 1;
+  while (rowEmpty(lastRow_, firstColumn_, lastColumn_)) --lastRow_;
+  for (int c = 0; c < firstColumn_; ++c) Fill(c, 0, c, rows_ - 1, kCellMargin);
+  for (int c = lastColumn_ + 1; c < columns_; ++c) Fill(c, 0, c, rows_ - 1, kCellMargin);
+  for (int r = 0; r < firstRow_; ++r) Fill(0, r, columns_ - 1, r, kCellMargin);
+  for (int r = lastRow_ + 1; r < rows_; ++r) Fill(0, r, columns_ - 1, r, kCellMargin);
+  DebugDump(false);
+  if (!(firstColumn_ < lastColumn_ && firstRow_ < lastRow_)) return;
+  for (int r = firstRow_; r <= lastRow_; ++r)
+    for (int c = firstColumn_; c <= lastColumn_; ++c)
+      if (At(c, r) == kCellText) GrowRegion(c, r);
+  auto overlap = [](const Region& a, const Region& b) {
+    const RECT ra{a.left, a.top, a.right, a.bottom}, rb{b.left, b.top, b.right, b.bottom};
+    return RectsOverlap(ra, rb);
+  };
+  auto inside = [](const Region& a, const Region& b) {
+    return a.left >= b.left && a.top >= b.top && a.right <= b.right && a.bottom <= b.bottom;
+  };
+  for (size_t i = 0; i < regions_.size(); ++i)
+    for (size_t j = 0; j < regions_.size(); ++j) {
+      Region& a = regions_[i];
+      Region& b = regions_[j];
+      if (i == j || a.empty || b.empty || !overlap(a, b)) continue;
+      if (inside(a, b)) {
+        a.empty = true;
+      } else if (inside(b, a)) {
+        b.empty = true;
+      } else {
+        a.left = std::min(a.left, b.left);
+        a.top = std::min(a.top, b.top);
+        a.right = std::max(a.right, b.right);
+        a.bottom = std::max(a.bottom, b.bottom);
+        b.empty = true;
+      }
+    }
+  regions_.erase(std::remove_if(regions_.begin(), regions_.end(),
+                                [](const Region& r) { return r.empty; }),
+                 regions_.end());
+}
+
+void PDFMap::GrowRegion(int column, int row) {
+  const int T = threshold_;
+  int l = column, r = column, t = row, b = row;
+  auto runStart = [this](int c, int y) {
+    while (c > 0 && At(c - 1, y) == kCellText) --c;
+    return c;
+  };
+  auto runEnd = [this](int c, int y) {
+    while (c + 1 < columns_ && At(c + 1, y) == kCellText) ++c;
+    return c;
+  };
+  auto runTop = [this](int c, int y) {
+    while (y > 0 && At(c, y - 1) == kCellText) --y;
+    return y;
+  };
+  auto runBottom = [this](int c, int y) {
+    while (y + 1 < rows_ && At(c, y + 1) == kCellText) ++y;
+    return y;
+  };
+  for (;;) {
+    bool extended = true;
+    while (extended) {
+      extended = false;
+      for (int c = l - 1; c >= 0 && c >= l - T; --c) {
+        int decided = -1;
+        for (int y = t; y <= b && decided < 0; ++y)
+          if (At(c, y) != kCellEmpty) decided = y;
+        if (decided < 0) continue;
+        if (At(c, decided) == kCellText) {
+          l = runStart(c, decided);
+          extended = true;
+        }
+        break;
+      }
+      for (int c = r + 1; c < columns_ && c <= r + T; ++c) {
+        int decided = -1;
+        for (int y = t; y <= b && decided < 0; ++y)
+          if (At(c, y) != kCellEmpty) decided = y;
+        if (decided < 0) continue;
+        if (At(c, decided) == kCellText) {
+          r = runEnd(c, decided);
+          extended = true;
+        }
+        break;
+      }
+      for (int y = t - 1; y >= 0 && y >= t - 2; --y) {
+        int decided = -1;
+        for (int c = l; c <= r && decided < 0; ++c)
+          if (At(c, y) != kCellEmpty) decided = c;
+        if (decided < 0) continue;
+        if (At(decided, y) == kCellText) {
+          t = runTop(decided, y);
+          extended = true;
+        }
+        break;
+      }
+      for (int y = b + 1; y < rows_ && y <= b + 2; ++y) {
+        int decided = -1;
+        for (int c = l; c <= r && decided < 0; ++c)
+          if (At(c, y) != kCellEmpty) decided = c;
+        if (decided < 0) continue;
+        if (At(decided, y) == kCellText) {
+          b = runBottom(decided, y);
+          extended = true;
+        }
+        break;
+      }
+    }
+    // A side that meets another region before any other content moves out
+    // by one cell, so that touching regions end up merged.
+    auto regionFirst = [this](int c0, int r0, int c1, int r1) {
+      for (int y = r0; y <= r1; ++y)
+        for (int c = c0; c <= c1; ++c) {
+          const std::uint8_t v = At(c, y);
+          if (v == kCellRegion) return true;
+          if (v != kCellEmpty) return false;
+        }
+      return false;
+    };
+    bool moved = false;
+    if (l > 0 && regionFirst(l - 1, t, l - 1, b)) --l, moved = true;
+    if (r + 1 < columns_ && regionFirst(r + 1, t, r + 1, b)) ++r, moved = true;
+    if (t > 0 && regionFirst(l, t - 1, r, t - 1)) --t, moved = true;
+    if (b + 1 < rows_ && regionFirst(l, b + 1, r, b + 1)) ++b, moved = true;
+    if (!moved) break;
+  }
+  for (int y = t; y <= b; ++y)
+    for (int c = l; c <= r; ++c) At(c, y) = kCellRegion;
+  try {
+    regions_.push_back(Region{l, t, r, b, false});
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+bool PDFMap::GetRegionRect(int index, RECT* out) const {
+  if (index < 0 || index >= GetRegionCount()) return false;
+  const Region& g = regions_[index];
+  if (out) *out = RECT{g.left * 20, g.top * 20, g.right * 20 + 20, g.bottom * 20 + 20};
+  return true;
+}
+
+void PDFMap::LinkRuleBelow(int column, int row) {
+  if (GetCell(column, row + 1) != kCellEmpty) return;
+  const int lastRow = lastRow_ >= 0 ? lastRow_ : rows_ - 1;
+  for (int y = row + 1; y <= lastRow && y < rows_; ++y) {
+    const std::uint8_t v = At(column, y);
+    if (v == kCellEmpty) continue;
+    if (v == kCellRule)
+      for (int k = row; k < y; ++k) At(column, k) = kCellFrame;
+    return;
+  }
+}
+
+}  // namespace pagemodel
