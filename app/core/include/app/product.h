@@ -1,0 +1,16 @@
+// The converter's names and version as it shows and logs them.
+#pragma once
+
+namespace app {
+
+inline constexpr char16_t kDisplayName[] = u"Orvant PDF To EPUB Converter";
+inline constexpr char16_t kProductVersion[] = u"6.3.0.495";
+// The folder of the converter's files in the application-data folder.
+inline constexpr char16_t kAppDataFolderName[] = u"Orvant PDF To EPUB Converter";
+inline constexpr char16_t kLogFileName[] = u"Orvant PDF To EPUB Converter.log";
+// The report program beside the converter that error reports start.
+inline constexpr char16_t kReportProgramName[] = u"ErrorReport";
+// The OCR plug-in's log, relative to the application-data folder.
+inline constexpr char16_t kOcrLogRelativePath[] = u"TarnwickOCRHelper/OrvantOCRLog.txt";
+
+}  // namespace app

@@ -1,0 +1,59 @@
+#include "app/diagnostics_setup.h"
+
+#include <atomic>
+
+#include "app/diagnostic_log.h"
+#include "app/message_box.h"
+#include "app/path_buffer.h"
+#include "app/product.h"
+#include "app/resource_strings.h"
+#include "app/text_helpers.h"
+#include "platform/files.h"
+
+namespace app {
+namespace {
+
+std::atomic<bool> g_report_null{true};
+
+}  // namespace
+
+std::u16string AppDataFolder() {
+  return PathBuffer().SetSpecialFolder(platform::SpecialFolder::kAppData).Append(kAppDataFolderName).Text();
+}
+
+std::unique_ptr<ScopeTimer> InitDiagnostics() {
+  const PathBuffer folder(AppDataFolder());
+  // The parents too: a new account may have no ~/.local/share yet.
+  platform::CreateDirectories(folder.ToUtf8());
+  PathBuffer log = folder;
+  log.Append(kLogFileName);
+  DiagnosticLog::Open(log.GetPath());
+  DiagnosticLog::SetTimePrefix(true);
+
+  // A report can only be offered when the report program is installed.
+  const PathBuffer report = PathBuffer().SetModuleFolderFile(kReportProgramName);
+  if (report.Exists()) DiagnosticLog::SetReportProgram(report.Text());
+
+  auto timer = std::make_unique<ScopeTimer>(u"Application: %s %s", kDisplayName, kProductVersion);
+  DiagnosticLog::Write(u"Product Version: %s", kProductVersion);
+  DiagnosticLog::WriteSystemInfo();
+  DiagnosticLog::SetProductName(std::u16string(kDisplayName) + u" " + kProductVersion);
+  DiagnosticLog::Write(u"BuildWithLineInfo");
+
+  const PathBuffer ocr_log = PathBuffer().SetSpecialFolder(platform::SpecialFolder::kAppData).Append(kOcrLogRelativePath);
+  DiagnosticLog::AddReportFile(ocr_log.Text());
+
+  SetNullStringHandler(&ReportNullString);
+  return timer;
+}
+
+void ReportNullString(const std::u16string& text) {
+  if (g_report_null.exchange(false)) DiagnosticLog::ShowMessage(u"%s", text);
+}
+
+int ReportPdfLibraryFailure() {
+  ShowMessageBox(LoadResourceString(12), kMbOk);
+  return kExitPdfLibraryFailed;
+}
+
+}  // namespace app

@@ -1,0 +1,95 @@
+#include "app/text_helpers.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+#include "app/message_box.h"
+#include "platform/files.h"
+#include "platform/shell_path.h"
+#include "platform/system_info.h"
+#include "platform/text_codec.h"
+
+namespace app {
+namespace {
+
+std::atomic<NullStringHandler> g_null_handler{nullptr};
+
+void ReportNull(const char16_t* what) {
+  if (NullStringHandler handler = g_null_handler.load()) handler(what);
+}
+
+// Opens for reading and insists on a regular file: on Linux a folder opens
+// like a file but has nothing to convert. 0 on success, else an errno.
+int TryOpenForReading(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st;
+  int error = 0;
+  if (fstat(fd, &st) != 0) error = errno;
+  else if (S_ISDIR(st.st_mode)) error = EISDIR;
+  else if (!S_ISREG(st.st_mode)) error = EINVAL;
+  close(fd);
+  return error;
+}
+
+}  // namespace
+
+void SetNullStringHandler(NullStringHandler handler) { g_null_handler.store(handler); }
+
+std::string Utf16ToUtf8(const char16_t* text) {
+  if (!text) {
+    ReportNull(u"NULL string detected (utf16to8)");
+    return std::string();
+  }
+  return platform::Utf16ToUtf8(text);
+}
+
+std::u16string Utf8ToUtf16(const char* text) {
+  if (!text) {
+    ReportNull(u"NULL string detected (utf8to16)");
+    return std::u16string();
+  }
+  return platform::Utf8ToUtf16(text);
+}
+
+std::u16string Cp1252ToUtf16(const char* text) {
+  if (!text) {
+    ReportNull(u"NULL string detected (cp1252to16)");
+    return std::u16string();
+  }
+  return platform::Cp1252ToUtf16(text);
+}
+
+std::string Utf16ToUtf8(std::u16string_view text) { return platform::Utf16ToUtf8(text); }
+std::u16string Utf8ToUtf16(std::string_view text) { return platform::Utf8ToUtf16(text); }
+
+std::u16string SystemErrorText(int error) { return platform::Utf8ToUtf16(platform::SystemErrorMessage(error)); }
+
+bool CheckFileReadable(std::u16string_view path) {
+  const std::string native = platform::Utf16ToUtf8(path);
+  struct stat st;
+  if (stat(native.c_str(), &st) != 0) {
+    ShowMessageBox(SystemErrorText(errno), kMbOk);
+    return false;
+  }
+  for (;;) {
+    const int error = TryOpenForReading(native);
+    if (error == 0) return true;
+    const std::u16string text = u"Could not open file " + std::u16string(path) + u" for reading. " +
+                                SystemErrorText(error);
+    if (ShowMessageBox(text, kMbRetryCancel | kMbIconExclamation) != kIdRetry) return false;
+  }
+}
+
+bool IsExistingPdfFile(std::u16string_view path) {
+  if (!platform::IsRegularFile(platform::Utf16ToUtf8(path))) return false;
+  std::u16string extension(path.substr(platform::PathFindExtension(path)));
+  for (auto& c : extension) c = (c >= u'A' && c <= u'Z') ? c - u'A' + u'a' : c;
+  return extension == u".pdf";
+}
+
+}  // namespace app

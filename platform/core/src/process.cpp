@@ -1,0 +1,59 @@
+#include "platform/process.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <thread>
+
+extern char** environ;
+
+namespace platform {
+
+pid_t SpawnProcess(const std::vector<std::string>& argv, int* error) {
+  if (error) *error = 0;
+  if (argv.empty() || argv[0].empty()) {
+    if (error) *error = ENOENT;
+    return -1;
+  }
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  // Descriptors this process opens carry O_CLOEXEC, so the child sees only
+  // the standard three.
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ);
+  if (rc != 0) {
+    if (error) *error = rc;
+    return -1;
+  }
+  return pid;
+}
+
+int WaitForProcess(pid_t pid) {
+  int status = 0;
+  for (;;) {
+    const pid_t r = waitpid(pid, &status, 0);
+    if (r == pid) break;
+    if (r < 0 && errno == EINTR) continue;
+    return -1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+int RunProcess(const std::vector<std::string>& argv, int* error) {
+  const pid_t pid = SpawnProcess(argv, error);
+  return pid < 0 ? -1 : WaitForProcess(pid);
+}
+
+bool SpawnDetached(const std::vector<std::string>& argv, int* error) {
+  const pid_t pid = SpawnProcess(argv, error);
+  if (pid < 0) return false;
+  std::thread([pid] { WaitForProcess(pid); }).detach();
+  return true;
+}
+
+}  // namespace platform

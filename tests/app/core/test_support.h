@@ -1,0 +1,65 @@
+// Small helpers shared by the application-core tests.
+#pragma once
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/files.h"
+#include "platform/text_codec.h"
+
+namespace app::testing {
+
+// Sets (or, for null, removes) an environment variable for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (had_) setenv(name_, old_.c_str(), 1);
+    else unsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+inline std::string ReadBytes(const std::string& path) {
+  std::string bytes;
+  platform::ReadFile(path, bytes);
+  return bytes;
+}
+
+// The raw bytes of UTF-16LE text, for byte-for-byte comparisons.
+inline std::string Utf16LeBytes(const std::u16string& text) {
+  std::string bytes;
+  for (char16_t c : text) {
+    bytes.push_back(static_cast<char>(c & 0xFF));
+    bytes.push_back(static_cast<char>(c >> 8));
+  }
+  return bytes;
+}
+
+// A UTF-16LE file's text after its byte-order mark; "<no BOM>" without one.
+inline std::u16string ReadUtf16Le(const std::string& path) {
+  const std::string bytes = ReadBytes(path);
+  if (bytes.size() < 2 || bytes.compare(0, 2, "\xFF\xFE") != 0) return u"<no BOM>";
+  std::u16string text;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                         (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+  }
+  return text;
+}
+
+inline std::string Narrow(const std::u16string& text) { return platform::Utf16ToUtf8(text); }
+
+}  // namespace app::testing
