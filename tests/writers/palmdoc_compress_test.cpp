@@ -33,7 +33,9 @@ Bytes PlainCompress(const Bytes& in) {
     if (i >= 11 && n - i >= 11) {
       for (std::size_t len = 10; len >= 3 && !emitted; --len) {
         for (long j = static_cast<long>(i - len); j >= 0; --j) {
-          if (std::equal(in.begin() + j, in.begin() + j + len, in.begin() + i)) {
+          std::size_t same = 0;
+          while (same < len && in[j + same] == in[i + same]) ++same;
+          if (same == len) {
             if (i - j <= 2047) {
               const std::size_t code = (i - j) * 8 + (len - 3);
               out.push_back(static_cast<std::uint8_t>(0x80 + (code >> 8)));
@@ -144,16 +146,30 @@ TEST(PalmDocCompress, RandomRecordsMatchPlainSearchAndRoundTrip) {
   };
   for (int round = 0; round < 200; ++round) {
     const Bytes& alphabet = alphabets[round % alphabets.size()];
-    const std::size_t n = round < 100 ? rng() % 64 : rng() % 4097;
+    // Bytes without repeats cost the plain search most; keep those short.
+    const bool anyByte = round % 5 == 0;
+    const std::size_t n = round < 100 || anyByte ? rng() % 300 : rng() % 4097;
     Bytes in(n);
-    for (auto& b : in) b = alphabet[rng() % alphabet.size()];
-    if (round % 5 == 0) {
-      for (auto& b : in) b = static_cast<std::uint8_t>(rng());
+    for (auto& b : in) {
+      b = anyByte ? static_cast<std::uint8_t>(rng()) : alphabet[rng() % alphabet.size()];
     }
     const Bytes out = Compress(in);
     ASSERT_EQ(out, PlainCompress(in)) << "round " << round << " size " << n;
     ASSERT_EQ(PalmDocDecompress(out), in) << "round " << round;
     ASSERT_LE(out.size(), n + n / 2 + 1);
+  }
+}
+
+// Few repeats, many of them farther back than the window reaches: full
+// records from a larger alphabet.
+TEST(PalmDocCompress, SparseRepeatsMatchPlainSearch) {
+  std::mt19937 rng(4096);
+  for (int round = 0; round < 4; ++round) {
+    Bytes in(4096);
+    for (auto& b : in) b = static_cast<std::uint8_t>('A' + rng() % 24);
+    const Bytes out = Compress(in);
+    ASSERT_EQ(out, PlainCompress(in)) << "round " << round;
+    ASSERT_EQ(PalmDocDecompress(out), in) << "round " << round;
   }
 }
 
