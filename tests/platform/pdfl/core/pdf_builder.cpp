@@ -76,6 +76,23 @@ std::string PagesPdf(const std::vector<std::string>& contents, const std::string
   return b.Build(catalog, "/Info " + std::to_string(b.Add(info)) + " 0 R");
 }
 
+std::string SinglePagePdf(const std::string& content, const std::string& resources,
+                          const std::vector<PdfObject>& extra) {
+  PdfBuilder b;
+  b.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  b.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Resources " + resources + " /Contents 4 0 R >>");
+  b.AddStream("<< >>", content);
+  for (const PdfObject& o : extra) {
+    if (o.stream) {
+      b.AddStream(o.body, o.data);
+    } else {
+      b.Add(o.body);
+    }
+  }
+  return b.Build(1);
+}
+
 TempDir::TempDir() {
   const char* base = getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/pdfl-test-XXXXXX";

@@ -29,6 +29,20 @@ class PdfBuilder {
 std::string PagesPdf(const std::vector<std::string>& contents, const std::string& resources = "<< >>",
                      const std::string& pageExtra = "", const std::string& info = "");
 
+// An object for SinglePagePdf: a stream when data is set.
+struct PdfObject {
+  std::string body;
+  std::string data;
+  bool stream = false;
+};
+inline PdfObject Obj(std::string body) { return {std::move(body), "", false}; }
+inline PdfObject Stream(std::string dict, std::string data) { return {std::move(dict), std::move(data), true}; }
+
+// One page of 200 x 100 with the content and resources; the extra objects
+// are numbered from 5 on (1 catalogue, 2 pages, 3 page, 4 content).
+std::string SinglePagePdf(const std::string& content, const std::string& resources,
+                          const std::vector<PdfObject>& extra = {});
+
 // A private temporary folder removed with the object.
 class TempDir {
  public:

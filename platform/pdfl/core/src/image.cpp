@@ -1,0 +1,325 @@
+// Image elements: attributes, colour spaces, masks and decoded samples.
+// Sizes are computed in 64 bits and capped, and the decoded bytes are copied
+// into a buffer of exactly the size the attributes promise: a short stream
+// leaves zero rows, a long one is cut.
+#include <qpdf/QPDF.hh>
+
+#include <algorithm>
+#include <cstring>
+
+#include "pde_internal.h"
+#include "pdfl/atoms.h"
+#include "pdfl/errors.h"
+
+#if HAVE_PLATFORM_PDFL_FILTERS
+#include "pdfl/filters/ccitt_decode.h"
+#include "pdfl/filters/dct_decode.h"
+#include "pdfl/filters/jbig2_decode.h"
+#include "pdfl/filters/jpx_decode.h"
+#endif
+
+struct ImageDecodeCache {
+  std::string samples;  // exactly height × rowBytes
+  int components = 0;   // as decoded (a JPX image without /ColorSpace decides its own)
+};
+
+namespace pdfl::internal {
+namespace {
+
+const std::map<std::string, std::string>& InlineKeys() {
+  static const std::map<std::string, std::string> keys = {
+      {"/BPC", "/BitsPerComponent"}, {"/CS", "/ColorSpace"}, {"/D", "/Decode"}, {"/DP", "/DecodeParms"},
+      {"/F", "/Filter"},             {"/H", "/Height"},      {"/IM", "/ImageMask"}, {"/I", "/Interpolate"},
+      {"/W", "/Width"},              {"/L", "/Length"}};
+  return keys;
+}
+
+QPDFObjectHandle ExpandFilterName(QPDFObjectHandle name) {
+  static const std::map<std::string, std::string> names = {
+      {"/AHx", "/ASCIIHexDecode"}, {"/A85", "/ASCII85Decode"}, {"/LZW", "/LZWDecode"}, {"/Fl", "/FlateDecode"},
+      {"/RL", "/RunLengthDecode"}, {"/CCF", "/CCITTFaxDecode"}, {"/DCT", "/DCTDecode"}};
+  if (!name.isName()) return name;
+  auto it = names.find(name.getName());
+  return it == names.end() ? name : QPDFObjectHandle::newName(it->second);
+}
+
+QPDFObjectHandle ExpandColorSpace(QPDFObjectHandle cs) {
+  static const std::map<std::string, std::string> names = {
+      {"/G", "/DeviceGray"}, {"/RGB", "/DeviceRGB"}, {"/CMYK", "/DeviceCMYK"}, {"/I", "/Indexed"}};
+  if (cs.isName()) {
+    auto it = names.find(cs.getName());
+    return it == names.end() ? cs : QPDFObjectHandle::newName(it->second);
+  }
+  if (cs.isArray() && cs.getArrayNItems() > 0) {
+    std::vector<QPDFObjectHandle> items = cs.getArrayAsVector();
+    items[0] = ExpandColorSpace(items[0]);
+    if (items.size() > 1) items[1] = ExpandColorSpace(items[1]);
+    return QPDFObjectHandle::newArray(items);
+  }
+  return cs;
+}
+
+std::vector<QPDFObjectHandle> AsList(QPDFObjectHandle v) {
+  if (v.isArray()) return v.getArrayAsVector();
+  if (v.isNull()) return {};
+  return {v};
+}
+
+bool IsSpecialised(const std::string& filter) {
+  return filter == "/DCTDecode" || filter == "/JPXDecode" || filter == "/CCITTFaxDecode" || filter == "/JBIG2Decode";
+}
+
+int IntEntry(QPDFObjectHandle dict, const char* key, int fallback) {
+  if (!dict.isDictionary()) return fallback;
+  QPDFObjectHandle v = dict.getKey(key);
+  if (!v.isNumber()) return fallback;
+  const double d = v.getNumericValue();
+  if (!(d >= -2147483648.0 && d <= 2147483647.0)) return fallback;
+  return static_cast<int>(d);
+}
+
+bool BoolEntry(QPDFObjectHandle dict, const char* key, bool fallback) {
+  if (!dict.isDictionary()) return fallback;
+  QPDFObjectHandle v = dict.getKey(key);
+  return v.isBool() ? v.getBoolValue() : fallback;
+}
+
+std::string BufferString(const std::shared_ptr<Buffer>& b) {
+  return std::string(reinterpret_cast<const char*>(b->getBuffer()), b->getSize());
+}
+
+bool IsMask(PDEImageRec* image) { return BoolEntry(image->stream.getDict(), "/ImageMask", false); }
+
+std::string FinalFilter(PDEImageRec* image) {
+  std::vector<QPDFObjectHandle> filters = AsList(image->stream.getDict().getKey("/Filter"));
+  return !filters.empty() && filters.back().isName() ? filters.back().getName() : std::string();
+}
+
+struct Layout {
+  int width, height, components, bits;
+  std::uint64_t rowBytes, total;
+};
+
+Layout ImageLayout(PDEImageRec* image, int components) {
+  QPDFObjectHandle dict = image->stream.getDict();
+  Layout l{};
+  l.width = IntEntry(dict, "/Width", 0);
+  l.height = IntEntry(dict, "/Height", 0);
+  l.bits = IsMask(image) ? 1 : IntEntry(dict, "/BitsPerComponent", 8);
+  if (FinalFilter(image) == "/JPXDecode") l.bits = 8;  // JPEG 2000 samples come out as bytes
+  l.components = components;
+  if (l.width <= 0 || l.height <= 0 || l.components <= 0) ASRaise(pdErrBadImage);
+  if (l.bits != 1 && l.bits != 2 && l.bits != 4 && l.bits != 8 && l.bits != 16) ASRaise(pdErrBadImage);
+  const std::uint64_t pixels = static_cast<std::uint64_t>(l.width) * static_cast<std::uint64_t>(l.height);
+  if (pixels > static_cast<std::uint64_t>(kPDEImageMaxPixels)) ASRaise(pdErrImageTooLarge);
+  l.rowBytes = (static_cast<std::uint64_t>(l.width) * l.components * l.bits + 7) / 8;
+  l.total = l.rowBytes * static_cast<std::uint64_t>(l.height);
+  if (l.total > 0x7FFFFFFF) ASRaise(pdErrImageTooLarge);
+  return l;
+}
+
+// Data after the general filters in front of a specialised one.
+std::string PrefixDecoded(PDEImageRec* image, const std::vector<QPDFObjectHandle>& filters,
+                          const std::vector<QPDFObjectHandle>& parms) {
+  if (filters.size() == 1) return BufferString(image->stream.getRawStreamData());
+  QPDF scratch;
+  scratch.emptyPDF();
+  QPDFObjectHandle temp = QPDFObjectHandle::newStream(&scratch, BufferString(image->stream.getRawStreamData()));
+  std::vector<QPDFObjectHandle> prefix(filters.begin(), filters.end() - 1);
+  temp.getDict().replaceKey("/Filter", QPDFObjectHandle::newArray(prefix));
+  if (!parms.empty()) {
+    std::vector<QPDFObjectHandle> prefixParms(parms.begin(), parms.begin() + std::min(parms.size(), prefix.size()));
+    for (QPDFObjectHandle& p : prefixParms) p = p.shallowCopy();
+    temp.getDict().replaceKey("/DecodeParms", QPDFObjectHandle::newArray(prefixParms));
+  }
+  return BufferString(temp.getStreamData(qpdf_dl_generalized));
+}
+
+#if HAVE_PLATFORM_PDFL_FILTERS
+std::string Specialised(const std::string& filter, const std::string& data, QPDFObjectHandle parms,
+                        PDEImageRec* image, int* components) {
+  namespace f = pdfl::filters;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
+  f::DecodedImage decoded;
+  try {
+    if (filter == "/DCTDecode") {
+      f::DctParams p;
+      p.colorTransform = IntEntry(parms, "/ColorTransform", -1);
+      decoded = f::DecodeDct(bytes, data.size(), p);
+    } else if (filter == "/JPXDecode") {
+      decoded = f::DecodeJpx(bytes, data.size()).image;
+    } else if (filter == "/CCITTFaxDecode") {
+      f::CcittParams p;
+      p.k = IntEntry(parms, "/K", 0);
+      p.endOfLine = BoolEntry(parms, "/EndOfLine", false);
+      p.encodedByteAlign = BoolEntry(parms, "/EncodedByteAlign", false);
+      p.columns = IntEntry(parms, "/Columns", 1728);
+      p.rows = IntEntry(parms, "/Rows", IntEntry(image->stream.getDict(), "/Height", 0));
+      p.endOfBlock = BoolEntry(parms, "/EndOfBlock", true);
+      p.blackIs1 = BoolEntry(parms, "/BlackIs1", false);
+      p.damagedRowsBeforeError = IntEntry(parms, "/DamagedRowsBeforeError", 0);
+      decoded = f::DecodeCcitt(bytes, data.size(), p);
+    } else {
+      f::Jbig2Params p;
+      p.width = IntEntry(image->stream.getDict(), "/Width", 0);
+      p.height = IntEntry(image->stream.getDict(), "/Height", 0);
+      std::string globals;
+      QPDFObjectHandle g = parms.isDictionary() ? parms.getKey("/JBIG2Globals") : QPDFObjectHandle::newNull();
+      if (g.isStream()) globals = BufferString(g.getStreamData(qpdf_dl_generalized));
+      p.globals = reinterpret_cast<const std::uint8_t*>(globals.data());
+      p.globalsSize = globals.size();
+      decoded = f::DecodeJbig2(bytes, data.size(), p);
+    }
+  } catch (const f::FilterError& e) {
+    ASRaiseWithDetail(pdErrBadImage, e.what());
+  }
+  *components = decoded.components;
+  return std::string(decoded.pixels.begin(), decoded.pixels.end());
+}
+#endif
+
+ImageDecodeCache& Decode(PDEImageRec* image) {
+  if (image->cache) return *image->cache;
+  auto cache = std::make_shared<ImageDecodeCache>();
+  try {
+    QPDFObjectHandle dict = image->stream.getDict();
+    std::vector<QPDFObjectHandle> filters = AsList(dict.getKey("/Filter"));
+    std::vector<QPDFObjectHandle> parms = AsList(dict.getKey("/DecodeParms"));
+    const std::string last = !filters.empty() && filters.back().isName() ? filters.back().getName() : "";
+    cache->components = IsMask(image) ? 1 : image->colorSpace ? image->colorSpace->numComps : 0;
+    if (IsSpecialised(last)) {
+      const std::string prefix = PrefixDecoded(image, filters, parms);
+#if HAVE_PLATFORM_PDFL_FILTERS
+      QPDFObjectHandle lastParms = parms.size() == filters.size() ? parms.back() : QPDFObjectHandle::newNull();
+      int decodedComponents = 0;
+      cache->samples = Specialised(last, prefix, lastParms, image, &decodedComponents);
+      if (cache->components == 0) cache->components = decodedComponents;
+#else
+      ASRaiseWithDetail(pdErrBadImage, "No decoder for " + last.substr(1) + ".");
+#endif
+    } else {
+      cache->samples = BufferString(image->stream.getStreamData(qpdf_dl_generalized));
+    }
+  } catch (...) {
+    pdfl::RethrowAsPdflError(pdErrBadImage);
+  }
+  const Layout l = ImageLayout(image, cache->components);
+  cache->samples.resize(static_cast<std::size_t>(l.total), '\0');
+  image->cache = cache;
+  return *cache;
+}
+
+PDEImageRec* RequireImage(PDEImage image) {
+  if (!image || image->type != kPDEImage) ASRaise(genErrBadParm);
+  return image;
+}
+
+}  // namespace
+
+QPDFObjectHandle MakeInlineImageStream(QPDFObjectHandle dict, const std::string& data,
+                                       std::shared_ptr<QPDF>* owner) {
+  // Each inline image gets a scratch document of its own, kept by the element.
+  auto scratch = std::make_shared<QPDF>();
+  scratch->emptyPDF();
+  *owner = scratch;
+  QPDFObjectHandle stream = QPDFObjectHandle::newStream(scratch.get(), data);
+  QPDFObjectHandle expanded = stream.getDict();
+  for (const std::string& key : dict.getKeys()) {
+    auto it = InlineKeys().find(key);
+    const std::string full = it == InlineKeys().end() ? key : it->second;
+    // The values belong to the page's document: the scratch one takes copies.
+    QPDFObjectHandle value = QPDFObjectHandle::parse(dict.getKey(key).unparseBinary());
+    if (full == "/Filter") {
+      std::vector<QPDFObjectHandle> list = AsList(value);
+      for (QPDFObjectHandle& f : list) f = ExpandFilterName(f);
+      value = list.size() == 1 ? list[0] : QPDFObjectHandle::newArray(list);
+    } else if (full == "/ColorSpace") {
+      value = ExpandColorSpace(value);
+    }
+    if (full != "/Length") expanded.replaceKey(full, value);
+  }
+  return stream;
+}
+
+Ref<PDEImageRec> MakeImage(QPDFObjectHandle stream, bool isInline, QPDFObjectHandle resources) {
+  auto image = Ref<PDEImageRec>::Adopt(new PDEImageRec);
+  image->stream = stream;
+  image->isInline = isInline;
+  image->resources = resources;
+  QPDFObjectHandle dict = stream.getDict();
+  if (!BoolEntry(dict, "/ImageMask", false)) {
+    QPDFObjectHandle cs = dict.getKey("/ColorSpace");
+    if (!cs.isNull()) image->colorSpace = MakeColorSpace(cs, resources);
+  }
+  QPDFObjectHandle smask = dict.getKey("/SMask");
+  if (smask.isStream() && !smask.isSameObjectAs(stream)) image->sMask = MakeImage(smask, false, resources);
+  QPDFObjectHandle mask = dict.getKey("/Mask");
+  if (mask.isStream() && !mask.isSameObjectAs(stream)) image->maskImage = MakeImage(mask, false, resources);
+  return image;
+}
+
+}  // namespace pdfl::internal
+
+using pdfl::internal::RequireImage;
+
+void PDEImageGetAttrs(PDEImage image, PDEImageAttrs* attrs, ASUns32 size) {
+  RequireImage(image);
+  PDEImageAttrs a{};
+  QPDFObjectHandle dict = image->stream.getDict();
+  a.width = pdfl::internal::IntEntry(dict, "/Width", 0);
+  a.height = pdfl::internal::IntEntry(dict, "/Height", 0);
+  const bool mask = pdfl::internal::IsMask(image);
+  a.bitsPerComponent = mask ? 1 : pdfl::internal::IntEntry(dict, "/BitsPerComponent", 8);
+  if (pdfl::internal::FinalFilter(image) == "/JPXDecode") a.bitsPerComponent = 8;
+  if (mask) a.flags |= kPDEImageIsMask;
+  if (image->isInline) a.flags |= kPDEImageInline;
+  if (pdfl::internal::BoolEntry(dict, "/Interpolate", false)) a.flags |= kPDEImageInterpolate;
+  if (image->colorSpace && image->colorSpace->family == "Indexed") a.flags |= kPDEImageIsIndexed;
+  QPDFObjectHandle m = dict.getKey("/Mask");
+  if (m.isStream()) a.flags |= kPDEImageMaskedByImage;
+  if (m.isArray()) a.flags |= kPDEImageMaskedByColor;
+  QPDFObjectHandle decode = dict.getKey("/Decode");
+  if (decode.isArray() && decode.getArrayNItems() > 0) {
+    a.flags |= kPDEImageHaveDecode;
+    const int n = std::min(decode.getArrayNItems(), 64);
+    for (int i = 0; i < n; ++i) {
+      QPDFObjectHandle v = decode.getArrayItem(i);
+      a.decode[i] = v.isNumber() ? FloatToASFixed(v.getNumericValue()) : 0;
+    }
+  }
+  QPDFObjectHandle intent = dict.getKey("/Intent");
+  a.intent = ASAtomFromString(intent.isName() ? intent.getName().c_str() + 1 : "");
+  if (attrs) std::memcpy(attrs, &a, std::min<std::size_t>(size, sizeof a));
+}
+
+PDEColorSpace PDEImageGetColorSpace(PDEImage image) {
+  RequireImage(image);
+  if (!image->colorSpace && !pdfl::internal::IsMask(image)) {
+    // A JPEG 2000 image may leave its colour space to its own data.
+    const int comps = pdfl::internal::Decode(image).components;
+    image->colorSpace = pdfl::internal::DeviceColorSpace(comps == 1 ? "DeviceGray" : comps == 4 ? "DeviceCMYK" : "DeviceRGB");
+  }
+  return image->colorSpace.get();
+}
+
+ASInt32 PDEImageGetDataLen(PDEImage image) {
+  return static_cast<ASInt32>(pdfl::internal::Decode(RequireImage(image)).samples.size());
+}
+
+ASInt32 PDEImageGetData(PDEImage image, ASUns32, ASUns8* buffer, ASInt32 bufferSize) {
+  const std::string& samples = pdfl::internal::Decode(RequireImage(image)).samples;
+  if (!buffer || bufferSize <= 0) return 0;
+  const std::size_t n = std::min<std::size_t>(samples.size(), static_cast<std::size_t>(bufferSize));
+  std::memcpy(buffer, samples.data(), n);
+  return static_cast<ASInt32>(n);
+}
+
+ASBool PDEImageHasSMask(PDEImage image, PDEImage* sMask) {
+  RequireImage(image);
+  if (sMask) *sMask = image->sMask.get();
+  return image->sMask.get() != nullptr;
+}
+
+PDEImage PDEImageGetMaskImage(PDEImage image) { return RequireImage(image)->maskImage.get(); }
+
+CosObj PDEImageGetCosObj(PDEImage image) { return CosObj(RequireImage(image)->stream); }

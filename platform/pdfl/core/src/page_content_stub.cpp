@@ -1,4 +1,0 @@
-#include "page_internal.h"
-namespace pdfl::internal {
-void DropPageContent(PDPageRec*) {}
-}

@@ -1,0 +1,75 @@
+// Where element trees come from: pages, forms and content streams.
+#include "page_internal.h"
+#include "pde_internal.h"
+#include "pdfl/errors.h"
+
+namespace pdfl::internal {
+
+void DropPageContent(PDPageRec* page) {
+  PDERelease(page->content);
+  page->content = nullptr;
+  page->contentAcquires = 0;
+}
+
+}  // namespace pdfl::internal
+
+PDEContent PDPageAcquirePDEContent(PDPage page, ASInt32) {
+  if (!page) ASRaise(genErrBadParm);
+  if (!page->content) {
+    QPDFObjectHandle resources = pdfl::internal::InheritedAttribute(page->pageObj, "/Resources");
+    Ref<PDEContentRec> content;
+    try {
+      content = pdfl::internal::InterpretContent(page->pageObj.getKey("/Contents"), resources, {});
+    } catch (...) {
+      pdfl::RethrowAsPdflError(pdErrBadContent);
+    }
+    page->content = content.Release();
+  }
+  ++page->contentAcquires;
+  return static_cast<PDEContent>(page->content);
+}
+
+void PDPageReleasePDEContent(PDPage page, ASInt32) {
+  if (!page || page->contentAcquires == 0) return;
+  if (--page->contentAcquires == 0) pdfl::internal::DropPageContent(page);
+}
+
+PDEContent PDEContentCreateFromCosObj(const CosObj* contents, const CosObj* resources) {
+  if (!contents) ASRaise(genErrBadParm);
+  try {
+    return pdfl::internal::InterpretContent(contents->Handle(),
+                                            resources ? resources->Handle() : QPDFObjectHandle::newNull(), {})
+        .Release();
+  } catch (...) {
+    pdfl::RethrowAsPdflError(pdErrBadContent);
+  }
+}
+
+PDEContent PDEFormGetContent(PDEForm form) {
+  if (!form || form->type != kPDEForm) ASRaise(genErrBadParm);
+  if (!form->content) {
+    try {
+      form->content = pdfl::internal::InterpretContent(form->xobject, form->resources, form->ancestors);
+    } catch (...) {
+      pdfl::RethrowAsPdflError(pdErrBadContent);
+    }
+  }
+  PDEAcquire(form->content.get());
+  return form->content.get();
+}
+
+CosObj PDEFormGetCosObj(PDEForm form) {
+  if (!form || form->type != kPDEForm) ASRaise(genErrBadParm);
+  return CosObj(form->xobject);
+}
+
+PDEForm PDEFormCreateFromCosObj(const CosObj* xObject, const CosObj* resources, const ASFixedMatrix* matrix) {
+  if (!xObject || !xObject->Handle().isStream()) ASRaise(cosErrExpectedType);
+  auto* form = new PDEFormRec;
+  form->xobject = xObject->Handle();
+  QPDFObjectHandle own = form->xobject.getDict().getKey("/Resources");
+  form->resources = own.isDictionary() ? own : resources ? resources->Handle() : QPDFObjectHandle::newNull();
+  if (form->xobject.isIndirect()) form->ancestors.insert(form->xobject.getObjGen());
+  if (matrix) form->matrix = *matrix;
+  return form;
+}

@@ -1,0 +1,26 @@
+// What the content code shares inside the library.
+#pragma once
+
+#include "document_internal.h"
+#include "font_metrics.h"
+#include "pdfl/pde.h"
+#include "pdfl/pde_records.h"
+
+namespace pdfl::internal {
+
+// Builds colour spaces from names and arrays; resources may be null.
+Ref<PDEColorSpaceRec> MakeColorSpace(QPDFObjectHandle obj, QPDFObjectHandle resources, int depth = 0);
+Ref<PDEColorSpaceRec> DeviceColorSpace(const char* family);
+
+// The content interpreter: contents is a stream or an array of streams.
+Ref<PDEContentRec> InterpretContent(QPDFObjectHandle contents, QPDFObjectHandle resources,
+                                    const std::set<QPDFObjGen>& ancestors);
+
+// An image element for an XObject stream or an inline image's stream.
+Ref<PDEImageRec> MakeImage(QPDFObjectHandle stream, bool isInline, QPDFObjectHandle resources);
+// An inline image: the dictionary entries between BI and ID (abbreviations
+// allowed) and the data after ID.
+QPDFObjectHandle MakeInlineImageStream(QPDFObjectHandle dict, const std::string& data,
+                                       std::shared_ptr<QPDF>* owner);
+
+}  // namespace pdfl::internal
