@@ -1,0 +1,41 @@
+// Shared libraries loaded at run time (dlopen), and the file of the module
+// that holds a given address (dladdr).
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+class Module {
+ public:
+  Module() = default;
+  // Loads the library at `path` (UTF-8) with all its symbols bound now.
+  explicit Module(const std::string& path);
+  ~Module();
+  Module(Module&& other) noexcept;
+  Module& operator=(Module&& other) noexcept;
+  Module(const Module&) = delete;
+  Module& operator=(const Module&) = delete;
+
+  bool ok() const { return handle_ != nullptr; }
+  // Why loading failed; empty when it did not.
+  const std::string& error() const { return error_; }
+  // The address of an exported symbol, or null.
+  void* Symbol(const char* name) const;
+  template <typename Fn>
+  Fn Function(const char* name) const {
+    return reinterpret_cast<Fn>(Symbol(name));
+  }
+  // Keeps the library loaded for the rest of the process.
+  void Release() { handle_ = nullptr; }
+
+ private:
+  void* handle_ = nullptr;
+  std::string error_;
+};
+
+// The file of the module (program or library) that holds `address`; empty
+// when none does.
+std::string ModuleFilePath(const void* address);
+
+}  // namespace platform

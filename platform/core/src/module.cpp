@@ -1,0 +1,41 @@
+#include "platform/module.h"
+
+#include <dlfcn.h>
+
+namespace platform {
+
+Module::Module(const std::string& path) {
+  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle_) {
+    const char* why = dlerror();
+    error_ = why ? why : "cannot load " + path;
+  }
+}
+
+Module::~Module() {
+  if (handle_) dlclose(handle_);
+}
+
+Module::Module(Module&& other) noexcept : handle_(other.handle_), error_(std::move(other.error_)) {
+  other.handle_ = nullptr;
+}
+
+Module& Module::operator=(Module&& other) noexcept {
+  if (this != &other) {
+    if (handle_) dlclose(handle_);
+    handle_ = other.handle_;
+    error_ = std::move(other.error_);
+    other.handle_ = nullptr;
+  }
+  return *this;
+}
+
+void* Module::Symbol(const char* name) const { return handle_ ? dlsym(handle_, name) : nullptr; }
+
+std::string ModuleFilePath(const void* address) {
+  Dl_info info{};
+  if (!address || dladdr(address, &info) == 0 || !info.dli_fname) return std::string();
+  return info.dli_fname;
+}
+
+}  // namespace platform

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/files.h"
+#include "platform/locale_separators.h"
+#include "platform/module.h"
+#include "platform/process.h"
+#include "platform/system_info.h"
+
+namespace platform {
+namespace {
+
+TEST(Process, RunsWithArgumentsAndReportsExitCodes) {
+  TempFolder dir;
+  const std::string out = dir.path() + "/out file";
+  EXPECT_EQ(RunProcess({"/bin/sh", "-c", "printf '%s|' \"$@\" > \"$0\"; exit 3", out, "a b", "$HOME", "\"q\""}), 3);
+  std::string bytes;
+  ASSERT_TRUE(ReadFile(out, bytes));
+  EXPECT_EQ(bytes, "a b|$HOME|\"q\"|");  // arguments arrive untouched, no shell in between
+
+  int error = 0;
+  EXPECT_EQ(RunProcess({dir.path() + "/missing"}, &error), -1);
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_EQ(RunProcess({"/bin/sh", "-c", "kill -9 $$"}), 128 + 9);
+}
+
+TEST(Module, LoadsAndFindsSymbols) {
+  Module m("libm.so.6");
+  ASSERT_TRUE(m.ok()) << m.error();
+  auto cosine = m.Function<double (*)(double)>("cos");
+  ASSERT_NE(cosine, nullptr);
+  EXPECT_DOUBLE_EQ(cosine(0.0), 1.0);
+  EXPECT_EQ(m.Symbol("no_such_symbol_here"), nullptr);
+  EXPECT_NE(ModuleFilePath(reinterpret_cast<void*>(cosine)).find("libm"), std::string::npos);
+
+  Module missing("/nonexistent/libNothing.so");
+  EXPECT_FALSE(missing.ok());
+  EXPECT_FALSE(missing.error().empty());
+}
+
+TEST(SystemInfo, AnswersFromThisMachine) {
+  const OsInfo os = GetOsInfo();
+  EXPECT_EQ(os.name, "Linux");
+  EXPECT_FALSE(os.release.empty());
+  EXPECT_GE(GetProcessorCount(), 1);
+  MemoryStatus m;
+  ASSERT_TRUE(GetMemoryStatus(&m));
+  EXPECT_GT(m.total_physical, 0u);
+  EXPECT_LE(m.available_physical, m.total_physical);
+  EXPECT_GE(m.load_percent, 0);
+  EXPECT_LE(m.load_percent, 100);
+  EXPECT_EQ(SystemErrorMessage(ENOENT), "No such file or directory");
+  EXPECT_EQ(SystemErrorMessage(99999), "");
+}
+
+TEST(LocaleSeparators, SetValuesWin) {
+  SetLocaleSeparators(LocaleSeparators{u",", u"."});
+  EXPECT_EQ(GetLocaleSeparators().decimal, u",");
+  EXPECT_EQ(GetLocaleSeparators().thousands, u".");
+  SetLocaleSeparators(std::nullopt);
+  EXPECT_FALSE(GetLocaleSeparators().decimal.empty());
+}
+
+}  // namespace
+}  // namespace platform
