@@ -1,10 +1,8 @@
 #include <QApplication>
-#include <QWidget>
+
+#include "app/ui/converter_app.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  QWidget window;
-  window.setWindowTitle(QStringLiteral("Orvant PDF To EPUB Converter"));
-  window.show();
-  return application.exec();
+  return app::ui::RunConverter(application);
 }

@@ -1,0 +1,14 @@
+// The converter's run from start-up to shut-down, inside an existing
+// QApplication: diagnostics, the PDF library session, the main window, and
+// the exit status.
+#pragma once
+
+class QApplication;
+
+namespace app::ui {
+
+// Returns the process's exit status: 0 after the main window closed, -1 when
+// the PDF library could not start.
+int RunConverter(QApplication& application);
+
+}  // namespace app::ui
