@@ -1,0 +1,459 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "layoutkit/domain_dump.h"
+#include "layoutkit/fake_document.h"
+#include "layoutkit/page_builder.h"
+#include "pagemodel/domain.h"
+#include "pagemodel/table.h"
+
+namespace pagemodel {
+namespace {
+
+using layoutkit::PageBuilder;
+
+TEST(Domain, IndexBounds) {
+  PageBuilder page;
+  PDFShape* s = page.AddRect(RECT{0, 0, 10, 10}, 0);
+  PDFObjectDomain& d = page.Page();
+  EXPECT_EQ(d.GetAt(-1), nullptr);
+  EXPECT_EQ(d.GetAt(1), nullptr);
+  EXPECT_EQ(d.GetAt(0), s);
+  PDFShape stray;
+  EXPECT_EQ(d.SetAt(1, &stray), -1);
+  EXPECT_EQ(d.SetAt(-1, &stray), -1);
+  EXPECT_EQ(d.GetCount(), 1);
+  EXPECT_EQ(d.GetAt(0), s);
+  EXPECT_EQ(s->owner, &d);
+}
+
+TEST(Domain, CompactKeepsStyledBoxesAndTables) {
+  struct Case {
+    const char* name;
+    int kind;  // 0 plain domain, 1 text box, 2 table, 3 deleted shape, 4 null slot
+    bool kept;
+  } cases[] = {
+      {"empty domain", 0, false},
+      {"empty text box", 1, true},
+      {"empty table", 2, true},
+      {"deleted shape", 3, false},
+      {"null slot", 4, false},
+  };
+  for (const Case& c : cases) {
+    PageBuilder page;
+    page.AddRect(RECT{0, 0, 10, 10}, 0);
+    PDFObjectDomain& d = page.Page();
+    if (c.kind == 0 || c.kind == 1) {
+      PDFObjectDomain* nested = page.AddDomain(RECT{0, 0, 50, 50});
+      nested->isTextBox = c.kind == 1;
+    } else if (c.kind == 2) {
+      d.Add(new PDFTable);
+    } else if (c.kind == 3) {
+      page.AddRect(RECT{5, 5, 6, 6}, 0)->MarkDeleted();
+    } else {
+      d.Add(nullptr);
+    }
+    EXPECT_EQ(d.Compact(), 2) << c.name;
+    EXPECT_EQ(d.GetCount(), c.kept ? 2 : 1) << c.name;
+  }
+}
+
+TEST(Domain, CompactLeavesNoDanglingChainLinks) {
+  PageBuilder page;
+  auto runs = page.AddLine(u"abc", 0, 500);
+  runs[1]->MarkDeleted();
+  page.Page().Compact();
+  EXPECT_EQ(page.Page().GetCount(), 2);
+  EXPECT_EQ(runs[0]->next, nullptr);
+  EXPECT_EQ(runs[2]->prev, nullptr);
+}
+
+struct GatherCase {
+  const char* name;
+  RECT object;       // a filled rectangle, or a text run's line box when text is set
+  bool text;
+  bool wholeOnly;
+  bool taken;
+  bool overlapping;
+};
+
+TEST(Domain, GatherRules) {
+  const RECT area{1000, 1000, 2000, 2000};
+  const GatherCase cases[] = {
+      {"exactly on the rectangle, whole only", {1000, 1000, 2000, 2000}, false, true, true, true},
+      {"one twip out, whole only", {999, 1000, 2000, 2000}, false, true, false, true},
+      {"one twip out", {999, 1000, 2000, 2000}, false, false, true, true},
+      {"zero height on the top edge", {1200, 1000, 1300, 1000}, false, false, true, true},
+      {"zero height on the bottom edge", {1200, 2000, 1300, 2000}, false, false, false, false},
+      {"shape half inside", {1500, 1000, 2500, 1100}, false, false, false, true},
+      {"text half inside by its line box", {1500, 1000, 2500, 1100}, true, false, true, true},
+      {"text less than half inside", {1600, 1000, 2600, 1100}, true, false, false, true},
+  };
+  for (const GatherCase& c : cases) {
+    PageBuilder page;
+    PDFObject* o;
+    if (c.text) {
+      PDFTextRun* r = page.AddRun(u"x", c.object.left, c.object.bottom);
+      r->fontBoxTwips = RectToQuad(c.object);  // the run's line quad
+      r->fontBoxValid = 1;
+      o = r;
+    } else {
+      o = page.AddRect(c.object, 0);
+    }
+    PDFObjectDomain target;
+    GatherStats stats;
+    stats.wholeOnly = c.wholeOnly;
+    ASSERT_TRUE(page.Page().GatherObjectsInRect(GatherRequest{&target, area, &stats}));
+    EXPECT_EQ(stats.taken, c.taken ? 1 : 0) << c.name;
+    EXPECT_EQ(stats.overlapping, c.overlapping ? 1 : 0) << c.name;
+    EXPECT_EQ(target.GetCount(), c.taken ? 1 : 0) << c.name;
+    EXPECT_EQ(o->owner, c.taken ? &target : &page.Page()) << c.name;
+    page.Page().Compact();
+  }
+}
+
+TEST(Domain, GatherOptions) {
+  PageBuilder page;
+  PDFShape* low = page.AddRect(RECT{10, 10, 20, 20}, 0);  // z 0
+  PDFShape* excluded = page.AddRect(RECT{10, 10, 20, 20}, 0);
+  auto runs = page.AddLine(u"ab", 10, 100);
+  PDFObjectDomain target;
+  GatherStats stats;
+  stats.zThreshold = 0;
+  PDFObject* const exclude[] = {excluded};
+  stats.excluded = exclude;
+  stats.excludedCount = 1;
+  stats.countOnly = true;
+  ASSERT_TRUE(page.Page().GatherObjectsInRect(GatherRequest{nullptr, RECT{0, 0, 500, 500}, &stats}));
+  EXPECT_EQ(stats.taken, 2);
+  EXPECT_EQ(stats.characters, 2);
+  EXPECT_EQ(page.Page().GetCount(), 4);  // counting moves nothing
+  stats.countOnly = false;
+  stats.textOnly = true;
+  stats.zThreshold = INT_MIN;
+  ASSERT_TRUE(page.Page().GatherObjectsInRect(GatherRequest{&target, RECT{0, 0, 500, 500}, &stats}));
+  EXPECT_EQ(target.GetCount(), 2);
+  EXPECT_EQ(runs[0]->next, runs[1]);  // both moved, so the chain stays
+  EXPECT_EQ(target.pageWidth, 12240);
+  EXPECT_EQ(QuadBounds(target.quad), (RECT{0, 0, 500, 500}));
+  page.Page().Compact();
+  EXPECT_EQ(low->owner, &page.Page());
+  EXPECT_FALSE(page.Page().GatherObjectsInRect(GatherRequest{nullptr, RECT{0, 0, 1, 1}, &stats}));
+}
+
+TEST(Domain, GatherCutsChainsThatNowCrossDomains) {
+  PageBuilder page;
+  auto runs = page.AddLine(u"ab", 10, 100);  // 'a' 10..130, 'b' 130..250
+  PDFObjectDomain target;
+  GatherStats stats;
+  page.Page().GatherObjectsInRect(GatherRequest{&target, RECT{0, 0, 130, 500}, &stats});
+  EXPECT_EQ(target.GetCount(), 1);
+  EXPECT_EQ(runs[0]->next, nullptr);
+  EXPECT_EQ(runs[1]->prev, nullptr);
+  page.Page().Compact();
+}
+
+TEST(Domain, CloneOfPageRootIsRerooted) {
+  layoutkit::FakeDocument doc;
+  PageBuilder page(12240, 15840, &doc);
+  PDFObjectDomain* region = page.AddDomain(RECT{0, 0, 6000, 6000});
+  PDFObjectDomain* inner = page.AddDomain(RECT{0, 0, 3000, 3000}, region);
+  page.AddLine(u"abc", 100, 500, 240, inner);
+  page.AddRect(RECT{0, 0, 10, 10}, 0);
+  std::unique_ptr<PDFObject> copy(page.Page().Clone());
+  ASSERT_TRUE(copy);
+  auto* root = static_cast<PDFObjectDomain*>(copy.get());
+  EXPECT_TRUE(root->IsPageRoot());
+  EXPECT_EQ(root->GetDocument(), &doc);
+  auto* regionCopy = static_cast<PDFObjectDomain*>(root->GetAt(0));
+  auto* innerCopy = static_cast<PDFObjectDomain*>(regionCopy->GetAt(0));
+  EXPECT_EQ(regionCopy->GetRootDomain(), root);
+  EXPECT_EQ(innerCopy->GetRootDomain(), root);
+  EXPECT_NE(innerCopy, inner);
+  // The chain of the copy is linked in the same order.
+  ASSERT_EQ(innerCopy->GetCount(), 3);
+  EXPECT_EQ(innerCopy->GetAt(0)->next, innerCopy->GetAt(1));
+  EXPECT_EQ(innerCopy->GetAt(1)->next, innerCopy->GetAt(2));
+  EXPECT_EQ(layoutkit::DumpDomain(*root), layoutkit::DumpDomain(page.Page()));
+}
+
+TEST(Domain, FailedCloneGivesNullNotAnEmptyDomain) {
+  PageBuilder page;
+  page.AddLine(u"abc", 100, 500);
+  PDFImage* img = page.AddImage(RECT{0, 0, 100, 100});
+  img->record = nullptr;  // an image that cannot be copied
+  EXPECT_EQ(page.Page().Clone(), nullptr);
+  PDFObjectDomain copy;
+  EXPECT_FALSE(copy.CopyFrom(&page.Page()));
+  EXPECT_EQ(copy.GetCount(), 0);
+}
+
+TEST(Domain, SplitLinesAtGapsInitialPiece) {
+  struct Case {
+    int restSize;
+    bool split;
+  } cases[] = {{199, true}, {200, false}};
+  for (const Case& c : cases) {
+    PageBuilder page;
+    PDFObjectDomain* block = page.AddDomain(RECT{0, 0, 6000, 2000});
+    PDFTextRun* initial = page.AddRun(u"O", 100, 1000, 600, block);
+    PDFTextRun* rest = page.AddRun(u"nce", 500, 1000, c.restSize, block);
+    initial->LinkNext(rest);
+    page.Page().SplitLinesAtGaps();
+    PDFObjectDomain& root = page.Page();
+    ASSERT_EQ(root.GetCount(), c.split ? 2 : 1) << c.restSize;
+    if (c.split) {
+      auto* piece = static_cast<PDFObjectDomain*>(root.GetAt(1));
+      EXPECT_TRUE(piece->IsInitialPiece());
+      EXPECT_EQ(piece->GetAt(0), initial);
+      EXPECT_EQ(initial->next, nullptr);
+      EXPECT_EQ(block->GetCount(), 1);
+    } else {
+      EXPECT_EQ(initial->next, rest);
+    }
+  }
+}
+
+TEST(Domain, SplitBlocksIntoLines) {
+  PageBuilder page;
+  // A stacked block: two chains on separate lines.
+  PDFObjectDomain* stacked = page.AddDomain(RECT{0, 0, 6000, 2000});
+  page.AddLine(u"ab", 100, 500, 240, stacked);
+  page.AddLine(u"cd", 100, 900, 240, stacked);
+  // A block with two chains on one line.
+  PDFObjectDomain* columns = page.AddDomain(RECT{0, 3000, 6000, 4000});
+  page.AddLine(u"ef", 100, 3500, 240, columns);
+  page.AddLine(u"gh", 3000, 3500, 240, columns);
+  const std::string before = layoutkit::DumpDomain(*stacked);
+  page.Page().SplitBlocksIntoLines();
+  PDFObjectDomain& root = page.Page();
+  ASSERT_EQ(root.GetCount(), 3);
+  EXPECT_EQ(root.GetAt(0), stacked);
+  EXPECT_EQ(layoutkit::DumpDomain(*stacked), before);
+  for (int i = 1; i < 3; ++i) {
+    auto* line = static_cast<PDFObjectDomain*>(root.GetAt(i));
+    ASSERT_EQ(line->GetType(), kTypeDomain);
+    EXPECT_EQ(line->GetCount(), 2);
+    EXPECT_EQ(line->GetAt(0)->next, line->GetAt(1));
+    EXPECT_EQ(line->GetRootDomain(), &root);
+  }
+}
+
+TEST(Domain, ChainsOnSeparateLines) {
+  struct Case {
+    const char* name;
+    int secondBaseline;
+    int secondSize;
+    bool separate;
+  } cases[] = {
+      {"next line", 1400, 240, true},
+      {"same baseline", 1000, 240, false},
+      {"raised by a little", 990, 240, false},
+      {"well below", 1300, 240, true},
+  };
+  for (const Case& c : cases) {
+    PageBuilder page;
+    page.AddLine(u"ab", 100, 1000);
+    page.AddLine(u"cd", 2000, c.secondBaseline, c.secondSize);
+    EXPECT_EQ(page.Page().IsSingleLine(nullptr), c.separate) << c.name;
+  }
+  PageBuilder page;
+  int first = -2;
+  page.AddRect(RECT{0, 0, 5, 5}, 0);
+  page.AddLine(u"ab", 100, 1000);
+  EXPECT_TRUE(page.Page().IsSingleLine(&first));
+  EXPECT_EQ(first, 1);
+  page.AddRun(u"v", 100, 3000)->direction = kTopToBottom;
+  EXPECT_FALSE(page.Page().IsSingleLine(nullptr));
+}
+
+TEST(Domain, ListsStackable) {
+  PageBuilder page;
+  auto a = page.AddLine(u"ab", 100, 1000);
+  auto b = page.AddLine(u"cd", 100, 1400);
+  auto same = page.AddLine(u"ef", 2000, 1000);
+  PDFObject* la[] = {a[0], a[1]};
+  PDFObject* lb[] = {b[0], b[1]};
+  PDFObject* ls[] = {same[0], same[1]};
+  EXPECT_TRUE(ListsStackable(la, 2, lb, 2));
+  EXPECT_TRUE(ListsStackable(la, 2, ls, 2));  // the very same baseline is allowed
+  same[0]->originY = 1005;
+  EXPECT_FALSE(ListsStackable(la, 2, ls, 2));
+  EXPECT_FALSE(ListsStackable(la, 2, nullptr, 0));
+}
+
+TEST(Domain, SortedRunsAndUnknownKind) {
+  PageBuilder page;
+  PDFTextRun* low = page.AddRun(u"b", 500, 2000);
+  PDFTextRun* high = page.AddRun(u"a", 900, 1000);
+  PDFTextRun* left = page.AddRun(u"c", 100, 1000);
+  EXPECT_TRUE(page.Page().GetSortedRuns(8).empty());
+  auto byLine = page.Page().GetSortedRuns(kRunsByLine);
+  EXPECT_EQ(byLine, (std::vector<PDFTextRun*>{left, high, low}));
+  auto byColumn = page.Page().GetSortedRuns(kRunsByColumn);
+  EXPECT_EQ(byColumn, (std::vector<PDFTextRun*>{left, low, high}));
+  auto byText = page.Page().GetSortedRuns(kRunsByText);
+  EXPECT_EQ(byText, (std::vector<PDFTextRun*>{high, low, left}));
+}
+
+TEST(Domain, SortObjectsLayoutOrder) {
+  PageBuilder page;
+  PDFTextRun* text2 = page.AddRun(u"b", 100, 2000);
+  PDFTextRun* text1 = page.AddRun(u"a", 100, 1000);
+  PDFObjectDomain* plain = page.AddDomain(RECT{0, 0, 100, 100});
+  page.AddRect(RECT{0, 0, 1, 1}, 0, kNoColour, plain);  // keeps it from being compacted
+  PDFObjectDomain* main = page.AddDomain(RECT{0, 0, 100, 100});
+  page.AddRect(RECT{0, 0, 1, 1}, 0, kNoColour, main);
+  main->mainFlow = 1;
+  PDFImage* front = page.AddImage(RECT{0, 0, 10, 10});
+  front->front = 1;
+  PDFShape* shape = page.AddRect(RECT{0, 0, 10, 10}, 0);
+  page.Page().SortObjects();
+  const std::vector<PDFObject*> expected{shape, main, plain, text1, text2, front};
+  ASSERT_EQ(page.Page().GetCount(), 6);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(page.Page().GetAt(i), expected[i]) << i;
+}
+
+TEST(Domain, SortKeepsChainMembersAfterTheirHead) {
+  PageBuilder page;
+  auto runs = page.AddLine(u"ab", 100, 1000);
+  PDFTextRun* before = page.AddRun(u"z", 50, 500);
+  // The chain's second run sorts before its head by position alone.
+  runs[1]->originY = 400;
+  page.Page().SortObjects();
+  EXPECT_EQ(page.Page().GetAt(0), before);
+  EXPECT_EQ(page.Page().GetAt(1), runs[0]);
+  EXPECT_EQ(page.Page().GetAt(2), runs[1]);
+}
+
+TEST(Domain, UpdateBoundsIgnoresImagesUnlessWide) {
+  PageBuilder page;
+  PDFObjectDomain* d = page.AddDomain(RECT{0, 0, 50, 50});
+  page.AddImage(RECT{1000, 1000, 2000, 2000}, false, d);
+  EXPECT_TRUE(d->UpdateBounds(false));
+  EXPECT_EQ(QuadBounds(d->quad), (RECT{0, 0, 50, 50}));
+  page.AddRun(u"ab", 1000, 1000, 240, d);
+  d->UpdateBounds(false);
+  EXPECT_EQ(QuadBounds(d->quad), (RECT{1000, 808, 1245, 1048}));
+  RECT wide{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+  d->AccumulateContentBounds(true, &wide, true);
+  EXPECT_EQ(wide.bottom, 2000);
+}
+
+TEST(Domain, AssignLinksNeedsHalfTheBox) {
+  PageBuilder page;
+  PDFShape* half = page.AddRect(RECT{0, 0, 100, 100}, 0);
+  PDFShape* less = page.AddRect(RECT{200, 0, 300, 100}, 0);
+  page.AddLink(RECT{0, 0, 100, 50}, "http://example.org/a");
+  page.AddLink(RECT{200, 0, 249, 100}, "http://example.org/b");
+  page.Page().AssignLinks();
+  ASSERT_NE(half->linkTarget, nullptr);
+  EXPECT_STREQ(half->linkTarget, "http://example.org/a");
+  EXPECT_EQ(less->linkTarget, nullptr);
+}
+
+TEST(Domain, OwnersAndCrossDomainLinks) {
+  layoutkit::FakeDocument doc;
+  PageBuilder page(12240, 15840, &doc);
+  auto runs = page.AddLine(u"abc", 0, 500);
+  PDFObjectDomain* other = page.AddDomain(RECT{0, 0, 10, 10});
+  page.Page().SetAt(2, nullptr);
+  other->Add(runs[2]);
+  page.Page().Compact();
+  EXPECT_EQ(page.Page().SetOwners(), 3);
+  EXPECT_EQ(runs[2]->owner, other);
+  EXPECT_EQ(page.Page().CutCrossDomainLinks(), 1);
+  EXPECT_EQ(runs[1]->next, nullptr);
+  EXPECT_EQ(runs[2]->prev, nullptr);
+  EXPECT_EQ(runs[0]->next, runs[1]);
+  EXPECT_EQ(doc.GetStatistic("domain.crossLinkCut"), 1);
+}
+
+TEST(Domain, MovingObjects) {
+  PageBuilder page;
+  page.AddRun(u"a", 0, 500);
+  PDFShape* shape = page.AddRect(RECT{0, 0, 5, 5}, 0);
+  PDFTextRun* graphic = page.AddRun(u"G", 0, 900);
+  graphic->style.graphicText = 1;
+  PDFObjectDomain target;
+  page.Page().MoveNonTextTo(&target);
+  EXPECT_EQ(page.Page().GetCount(), 1);
+  ASSERT_EQ(target.GetCount(), 2);
+  EXPECT_EQ(target.GetAt(0), shape);
+  PDFObjectDomain second;
+  target.MoveObjectsTo(&second, 1);
+  EXPECT_EQ(second.GetAt(0), shape);
+  EXPECT_EQ(shape->owner, &second);
+  EXPECT_EQ(target.GetCount(), 1);
+}
+
+TEST(Domain, TransformObjectsNumbersAndDropsOffPage) {
+  PageBuilder page(1000, 1000);
+  page.AddRect(RECT{100, 100, 200, 200}, 0);
+  page.AddRect(RECT{5000, 100, 6000, 200}, 0);
+  page.AddRect(RECT{300, 300, 400, 400}, 0);
+  EXPECT_EQ(page.Page().TransformObjects(nullptr), 3);
+  ASSERT_EQ(page.Page().GetCount(), 2);
+  EXPECT_EQ(page.Page().GetAt(1)->zOrder, 2);
+}
+
+TEST(Domain, Removals) {
+  PageBuilder page;
+  page.AddRect(RECT{0, 0, 100, 100}, 0);
+  page.AddRect(RECT{50, 50, 300, 100}, 0);
+  PDFObjectDomain* nested = page.AddDomain(RECT{0, 0, 10, 10});
+  page.AddPath({PageBuilder::MoveTo(1, 1), PageBuilder::Close()}, kPaintStroke, nested);
+  page.AddImage(RECT{0, 0, 5, 5}, false, nested);
+  page.AddRun(u"t", 0, 100, 240, nested);
+  EXPECT_EQ(page.Page().RemoveEmptyShapes(), 1);
+  EXPECT_EQ(nested->GetCount(), 3);  // marked, not yet compacted
+  page.Page().KeepTextOnly();
+  EXPECT_EQ(page.Page().GetCount(), 1);
+  EXPECT_EQ(nested->GetCount(), 1);
+  PageBuilder second;
+  second.AddRect(RECT{0, 0, 100, 100}, 0);
+  second.AddRect(RECT{50, 50, 300, 100}, 0);
+  second.Page().RemoveObjectsOutsideRect(0, 0, 200, 200);
+  EXPECT_EQ(second.Page().GetCount(), 1);
+}
+
+TEST(Domain, ContentMargins) {
+  PageBuilder page(12240, 15840);
+  page.AddRun(u"ab", 1440, 1440);
+  const RECT box{0, 0, 12240, 15840};
+  RECT margins;
+  page.Page().GetContentMargins(&box, &margins, nullptr);
+  EXPECT_EQ(margins.left, 1440);
+  EXPECT_EQ(margins.top, 1440 - 192);
+  EXPECT_EQ(margins.right, 12240 - (1440 + 240 + 5));
+  EXPECT_EQ(margins.bottom, 15840 - (1440 + 48 + 20));
+  const RECT insets{720, 720, 720, 720};
+  page.Page().GetContentMargins(&box, &margins, &insets);
+  EXPECT_EQ(margins.left, 720);
+  EXPECT_EQ(margins.right, 720);
+  PageBuilder empty;
+  empty.Page().GetContentMargins(&box, &margins, nullptr);
+  EXPECT_EQ(margins, (RECT{0, 0, 0, 0}));
+}
+
+TEST(Domain, FlattenChainsNeverLosesOrDuplicatesEntries) {
+  PageBuilder page;
+  auto runs = page.AddLine(u"abc", 0, 500);
+  PDFShape* shape = page.AddRect(RECT{0, 0, 5, 5}, 0);
+  // The chain's middle run lives in another domain.
+  PDFObjectDomain other;
+  page.Page().SetAt(1, nullptr);
+  other.Add(runs[1]);
+  page.Page().FlattenChains();
+  ASSERT_EQ(page.Page().GetCount(), 3);
+  EXPECT_EQ(page.Page().GetAt(0), runs[0]);
+  EXPECT_EQ(page.Page().GetAt(1), runs[2]);  // in chain order, the stranger skipped
+  EXPECT_EQ(page.Page().GetAt(2), shape);
+  runs[1]->Unlink();
+}
+
+}  // namespace
+}  // namespace pagemodel
