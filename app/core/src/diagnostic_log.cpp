@@ -11,6 +11,7 @@
 #include "platform/special_folders.h"
 #include "platform/system_info.h"
 #include "platform/text_codec.h"
+#include "platform/utf16_text.h"
 
 namespace app {
 namespace DiagnosticLog {
@@ -39,24 +40,8 @@ State& S() {
   return *state;
 }
 
-// UTF-16LE bytes of `text`, every line feed written as CR LF as a text-mode
-// stream writes it.
-std::string EncodeLine(std::u16string_view text) {
-  std::string bytes;
-  bytes.reserve(text.size() * 2 + 4);
-  auto put = [&](char16_t c) {
-    bytes.push_back(static_cast<char>(c & 0xFF));
-    bytes.push_back(static_cast<char>(c >> 8));
-  };
-  for (char16_t c : text) {
-    if (c == u'\n') put(u'\r');
-    put(c);
-  }
-  return bytes;
-}
-
 void PutLine(State& s, std::u16string_view text) {
-  const std::string bytes = EncodeLine(text);
+  const std::string bytes = platform::EncodeUtf16Le(text);
   std::fwrite(bytes.data(), 1, bytes.size(), s.stream);
   std::fflush(s.stream);
 }
@@ -79,7 +64,7 @@ std::FILE* OpenStream(const std::u16string& path, bool append) {
   if (!f) return nullptr;
   // A new or emptied file starts with the byte-order mark.
   if (std::ftell(f) == 0 && (std::fseek(f, 0, SEEK_END) == 0) && std::ftell(f) == 0) {
-    std::fwrite("\xFF\xFE", 1, 2, f);
+    std::fwrite(platform::kUtf16LeBom, 1, 2, f);
     std::fflush(f);
   }
   return f;
