@@ -293,7 +293,11 @@ def build_agl():
         rows.append((name, units))
     rows.sort(key=lambda r: r[0].encode("ascii"))
     check(len(rows) == 4281, "the glyph list has %d rows" % len(rows))
-    return rows
+    dingbats = [ord(c) if c != " " else 0 for c in agl._AGL_ZAPF_DINGBATS]
+    dingbats[0] = 0
+    check(len(dingbats) == 207 and dingbats[1] == 0x2701 and dingbats[10] == 0x2721,
+          "the ITC Zapf Dingbats list changed")
+    return rows, dingbats
 
 
 # -------------------------------------------------------------- writing
@@ -374,17 +378,23 @@ def emit_headers(fonts):
     return "".join(out)
 
 
-def emit_agl(rows):
+def emit_agl(rows, dingbats):
     out = [GENERATED,
            "// The Adobe Glyph List 2.0 as python3-fonttools (fontTools.agl) carries it:\n"
            "// Copyright 2002-2019 Adobe (https://github.com/adobe-type-tools/agl-aglfn),\n"
-           "// BSD 3-clause licence. Rows sorted by name in byte order.\n\n",
+           "// BSD 3-clause licence. Rows sorted by name in byte order. The ITC Zapf\n"
+           "// Dingbats glyph list comes from the same module.\n\n",
            '#include "pdfl/resources/glyph_list.h"\n\nnamespace pdfl::resources {\n\n',
            "extern const AglEntry kAdobeGlyphList[] = {\n"]
     for name, units in rows:
         vals = ", ".join("0x%04X" % u for u in units)
         out.append("    {%s, %d, {%s}},\n" % (c_string(name), len(units), vals))
-    out.append("};\nextern const std::size_t kAdobeGlyphListSize = sizeof(kAdobeGlyphList) / sizeof(kAdobeGlyphList[0]);\n\n"
+    out.append("};\nextern const std::size_t kAdobeGlyphListSize = sizeof(kAdobeGlyphList) / sizeof(kAdobeGlyphList[0]);\n\n")
+    out.append("// The ITC Zapf Dingbats glyph list: the character of glyph \"aN\" at index N, 0 for none.\n"
+               "extern const char16_t kZapfDingbatsList[] = {\n")
+    for row in range(0, len(dingbats), 8):
+        out.append("    " + " ".join("0x%04X," % v for v in dingbats[row:row + 8]) + "\n")
+    out.append("};\nextern const std::size_t kZapfDingbatsListSize = sizeof(kZapfDingbatsList) / sizeof(kZapfDingbatsList[0]);\n\n"
                "}  // namespace pdfl::resources\n")
     return "".join(out)
 
@@ -395,11 +405,11 @@ def main():
     check_encodings(encodings)
     fonts = build_metrics()
     check_metrics(fonts, encodings)
-    agl_rows = build_agl()
+    agl_rows, dingbats = build_agl()
     write(os.path.join(root, "ocr/pdffonts/src/standard_glyph_encodings_data.cpp"), emit_encodings(encodings))
     write(os.path.join(root, "ocr/pdffonts/src/standard_font_metrics_data.cpp"), emit_metrics(fonts))
     write(os.path.join(root, "platform/pdfl/resources/src/standard_font_headers_data.cpp"), emit_headers(fonts))
-    write(os.path.join(root, "platform/pdfl/resources/src/adobe_glyph_list_data.cpp"), emit_agl(agl_rows))
+    write(os.path.join(root, "platform/pdfl/resources/src/adobe_glyph_list_data.cpp"), emit_agl(agl_rows, dingbats))
 
 
 if __name__ == "__main__":

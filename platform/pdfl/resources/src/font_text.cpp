@@ -6,6 +6,7 @@
 #include "pdfl/resources/font_dict.h"
 #include "pdfl/resources/font_encoding.h"
 #include "pdfl/resources/glyph_list.h"
+#include "pdfl/resources/standard_fonts.h"
 
 namespace pdfl::resources {
 
@@ -47,6 +48,7 @@ FontText::FontText(QPDFObjectHandle font) {
 
   if (!multi_byte_) {
     encoding_ = FontEncodingArray(font);
+    zapf_dingbats_ = StandardFontIndex(FontBaseName(font)) == 13;
     return;
   }
   QPDFObjectHandle encoding = Get(font, "/Encoding");
@@ -108,7 +110,7 @@ std::u16string FontText::ToUnicode(std::uint32_t code, std::size_t length) const
   if (to_unicode_ && to_unicode_->LookupUnicode(code, length, &text) && !text.empty()) return text;
   text.clear();
   if (!multi_byte_) {
-    if (code < 256 && !encoding_[code].empty()) text = GlyphNameToUnicode(encoding_[code]);
+    if (code < 256 && !encoding_[code].empty()) text = GlyphNameToUnicode(encoding_[code], zapf_dingbats_);
     return text;
   }
   if (unicode_encoding_) {

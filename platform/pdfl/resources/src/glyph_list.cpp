@@ -7,6 +7,8 @@ namespace pdfl::resources {
 
 extern const AglEntry kAdobeGlyphList[];
 extern const std::size_t kAdobeGlyphListSize;
+extern const char16_t kZapfDingbatsList[];
+extern const std::size_t kZapfDingbatsListSize;
 
 const AglEntry* AdobeGlyphListBegin() { return kAdobeGlyphList; }
 std::size_t AdobeGlyphListSize() { return kAdobeGlyphListSize; }
@@ -53,8 +55,21 @@ void AppendCodePoint(char32_t v, std::u16string* out) {
   }
 }
 
-void ComponentToUnicode(std::string_view component, std::u16string* out) {
+bool DingbatToUnicode(std::string_view component, std::u16string* out) {
+  if (component.size() < 2 || component.size() > 4 || component[0] != 'a') return false;
+  std::size_t index = 0;
+  for (char c : component.substr(1)) {
+    if (c < '0' || c > '9') return false;
+    index = index * 10 + static_cast<std::size_t>(c - '0');
+  }
+  if (index >= kZapfDingbatsListSize || kZapfDingbatsList[index] == 0) return false;
+  out->push_back(kZapfDingbatsList[index]);
+  return true;
+}
+
+void ComponentToUnicode(std::string_view component, bool zapf_dingbats, std::u16string* out) {
   if (component.empty()) return;
+  if (zapf_dingbats && DingbatToUnicode(component, out)) return;
   if (const AglEntry* entry = FindAglEntry(component)) {
     out->append(entry->values, entry->count);
     return;
@@ -77,13 +92,13 @@ void ComponentToUnicode(std::string_view component, std::u16string* out) {
 
 }  // namespace
 
-std::u16string GlyphNameToUnicode(std::string_view name) {
+std::u16string GlyphNameToUnicode(std::string_view name, bool zapf_dingbats) {
   const std::size_t dot = name.find('.');
   if (dot != std::string_view::npos) name = name.substr(0, dot);
   std::u16string out;
   while (!name.empty()) {
     const std::size_t underscore = name.find('_');
-    ComponentToUnicode(name.substr(0, underscore), &out);
+    ComponentToUnicode(name.substr(0, underscore), zapf_dingbats, &out);
     if (underscore == std::string_view::npos) break;
     name = name.substr(underscore + 1);
   }

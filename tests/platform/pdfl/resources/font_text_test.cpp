@@ -83,6 +83,11 @@ TEST_F(FontTextTest, SimpleFontsThroughGlyphNames) {
   EXPECT_EQ(Decode(font, "ABCDE\x80"), u"\u00E9|ffi||\u0410|E|\u20AC");
 }
 
+TEST_F(FontTextTest, ZapfDingbatsBuiltInEncoding) {
+  EXPECT_EQ(Decode(f.Dict("<< /Subtype /Type1 /BaseFont /ZapfDingbats >>"), "!A\xA1"), u"\u2701|\u2721|\u2761");
+  EXPECT_EQ(Decode(f.Dict("<< /Subtype /Type1 /BaseFont /Symbol >>"), "ab"), u"\u03B1|\u03B2");
+}
+
 TEST_F(FontTextTest, ToUnicodeStreamOverridesEncoding) {
   auto font = f.Dict("<< /Subtype /Type1 /BaseFont /Foo /Encoding /WinAnsiEncoding >>");
   font.replaceKey("/ToUnicode", f.Stream(Fixture("tounicode_mixed.cmap")));

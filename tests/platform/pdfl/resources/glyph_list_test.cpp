@@ -47,5 +47,25 @@ TEST(GlyphNameToUnicode, NamingRules) {
   for (const Case& c : cases) EXPECT_EQ(GlyphNameToUnicode(c.name), c.text) << c.name;
 }
 
+TEST(GlyphNameToUnicode, ZapfDingbatsNames) {
+  struct Case {
+    const char* name;
+    std::u16string dingbats, other;
+  };
+  const Case cases[] = {
+      {"a1", u"\u2701", u""},
+      {"a10", u"\u2721", u""},
+      {"a206", u"\u2770", u""},
+      {"a207", u"", u""},
+      {"a0", u"", u""},
+      {"space", u" ", u" "},
+      {"a", u"a", u"a"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GlyphNameToUnicode(c.name, true), c.dingbats) << c.name;
+    EXPECT_EQ(GlyphNameToUnicode(c.name, false), c.other) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace pdfl::resources

@@ -49,6 +49,7 @@ class FontText {
 
  private:
   bool multi_byte_ = false;
+  bool zapf_dingbats_ = false;     // glyph names read with the dingbats list
   bool unicode_encoding_ = false;  // encoding CMap codes are UTF-16 (e.g. UniJIS-UTF16-H)
   EncodingArray encoding_;
   std::shared_ptr<const CMap> to_unicode_;

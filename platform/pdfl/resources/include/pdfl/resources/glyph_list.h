@@ -27,7 +27,9 @@ const AglEntry* FindAglEntry(std::string_view name);
 // component is an AGL name, "uniXXXX[XXXX...]" (groups of four upper-case
 // hex digits, no surrogates), or "uXXXX".."uXXXXXX" (4 to 6 upper-case hex
 // digits, at most U+10FFFF, no surrogates). Components that match no rule
-// contribute nothing; an unknown name gives the empty string.
-std::u16string GlyphNameToUnicode(std::string_view name);
+// contribute nothing; an unknown name gives the empty string. For the
+// ZapfDingbats font, "a1".."a206" are first looked up in the ITC Zapf
+// Dingbats glyph list, as the AGL specification asks.
+std::u16string GlyphNameToUnicode(std::string_view name, bool zapf_dingbats = false);
 
 }  // namespace pdfl::resources
