@@ -564,7 +564,7 @@ PDFTextRun* PDFTextRun::NewSpaceRun() const {
   auto* s = new (std::nothrow) PDFTextRun;
   if (!s) return nullptr;
   try {
-    s->text = u" ";
+    s->text.assign(1, u' ');
   } catch (const std::bad_alloc&) {
     delete s;
     return nullptr;
