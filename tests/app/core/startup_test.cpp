@@ -60,6 +60,19 @@ TEST(Startup, DiagnosticsOpenTheLogInTheAppDataFolder) {
   }
 }
 
+TEST(Startup, StartGoesOnWithoutALog) {
+  platform::TempFolder dir;
+  ASSERT_TRUE(platform::WriteFileAtomic(dir.path() + "/file", ""));
+  ScopedEnv data("XDG_DATA_HOME", (dir.path() + "/file").c_str());  // no folder can be made there
+  auto timer = InitDiagnostics();
+  EXPECT_TRUE(timer);
+  EXPECT_EQ(DiagnosticLog::GetFilePath(), u"");
+  EXPECT_FALSE(DiagnosticLog::Write(u"nowhere"));
+  timer.reset();
+  DiagnosticLog::SetTimePrefix(false);
+  SetNullStringHandler(nullptr);
+}
+
 TEST(Startup, ScopeTimerLogsItsSpan) {
   platform::TempFolder dir;
   platform::ManualClock clock;

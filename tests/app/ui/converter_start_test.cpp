@@ -8,6 +8,7 @@
 
 #include "../core/test_support.h"
 #include "app/diagnostic_log.h"
+#include "app/pdf_library_session.h"
 #include "platform/files.h"
 
 namespace app {
@@ -20,6 +21,8 @@ TEST(ConverterStart, OpensItsLogShowsTheWindowAndExitsCleanly) {
   char name[] = "OrvantPdfConverter";
   char* argv[] = {name, nullptr};
   QApplication application(argc, argv);
+  SetPdfLibraryCalls({[](const std::vector<std::u16string>&) { return 0; },
+                      [] { DiagnosticLog::Write(u"PDF library stopped"); }});
 
   QString shown_title;
   QTimer::singleShot(0, [&] {
@@ -32,6 +35,7 @@ TEST(ConverterStart, OpensItsLogShowsTheWindowAndExitsCleanly) {
     if (shown_title.isEmpty()) QApplication::quit();  // fail rather than hang
   });
   EXPECT_EQ(ui::RunConverter(application), 0);
+  SetPdfLibraryCalls({});
   EXPECT_EQ(shown_title, QStringLiteral("Orvant PDF To EPUB Converter"));
 
   const std::string log = dir.path() + "/Orvant PDF To EPUB Converter/Orvant PDF To EPUB Converter.log";
@@ -45,6 +49,7 @@ TEST(ConverterStart, OpensItsLogShowsTheWindowAndExitsCleanly) {
       " - \tNumber of monitors: 1\r\n",
       " - --- Memory info ---\r\n",
       " - BuildWithLineInfo\r\n",
+      " - PDF library stopped\r\n",
       " - End Application: Orvant PDF To EPUB Converter 6.3.0.495 - ",
       " --------- Log Stopped - ",
   };
