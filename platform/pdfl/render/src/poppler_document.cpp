@@ -3,12 +3,15 @@
 
 #include "poppler_document.h"
 
+// Object.h before Array.h: included the other way round, Object.h's inline
+// code would meet an incomplete Array.
+#include <poppler/Object.h>
+#include <poppler/Array.h>
 #include <poppler/Error.h>
 #include <poppler/ErrorCodes.h>
 #include <poppler/Gfx.h>
 #include <poppler/GfxState.h>
 #include <poppler/GlobalParams.h>
-#include <poppler/Object.h>
 #include <poppler/OutputDev.h>
 #include <poppler/PDFDoc.h>
 #include <poppler/Page.h>
@@ -262,6 +265,24 @@ std::optional<GooString> PasswordOrNone(const std::string& password) {
   return GooString(password);
 }
 
+// The page's content streams. poppler refuses a whole content array when one
+// part is missing or not a stream; the parts that are there still belong on
+// the page, so only those are kept.
+Object DrawableContents(Object contents, XRef* xref) {
+  if (contents.isStream()) return contents;
+  if (!contents.isArray()) return Object(objNull);
+  auto* streams = new Array(xref);
+  for (int i = 0; i < contents.arrayGetLength(); ++i) {
+    Object part = contents.arrayGet(i);
+    if (part.isStream()) streams->add(std::move(part));
+  }
+  if (streams->getLength() == 0) {
+    delete streams;
+    return Object(objNull);
+  }
+  return Object(streams);
+}
+
 }  // namespace
 
 struct PopplerDocument::Impl {
@@ -339,8 +360,8 @@ void PopplerDocument::Draw(const RenderRequest& request, const PageBox& clip_box
     const PDFRectangle bitmap_box(0, 0, width, height);
     Gfx gfx(impl_->doc.get(), &device, request.page_index + 1, page->getResourceDict(), 72, 72, &bitmap_box,
             nullptr, 0);
-    Object contents = page->getContents();
-    if (contents.isStream() || contents.isArray()) {
+    Object contents = DrawableContents(page->getContents(), impl_->doc->getXRef());
+    if (!contents.isNull()) {
       const Matrix& m = request.matrix;
       const double form_matrix[6] = {m.a, -m.b, m.c, -m.d, m.e - request.left, height - (m.f - request.top)};
       const double bbox[4] = {clip_box.left, clip_box.bottom, clip_box.right, clip_box.top};

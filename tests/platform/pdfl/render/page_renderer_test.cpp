@@ -316,6 +316,23 @@ TEST(PageRendererTest, BrokenFilesGiveClearErrors) {
   }
 }
 
+TEST(PageRendererTest, DamagedContentIsDrawnAsFarAsItGoes) {
+  // Unbalanced q/Q, a 1e30 scale, a missing font, unknown operators, a
+  // truncated image, an inline image claiming 10^12 samples and a content
+  // array with a missing stream.
+  auto renderer = PageRenderer::Open(FixturePath("broken_content.pdf"));
+  ASSERT_EQ(renderer->PageCount(), 2);
+  for (int page = 0; page < 2; ++page) {
+    for (double dpi : {72.0, 300.0}) {
+      SCOPED_TRACE("page " + std::to_string(page + 1) + " at " + std::to_string(dpi));
+      const Image image = RenderWholePage(*renderer, page, dpi);
+      const int scale = static_cast<int>(dpi / 72);
+      EXPECT_GT(testing::InkedPixels(image, 25 * scale, 135 * scale, 65 * scale, 175 * scale), 1000 * scale * scale)
+          << "the blue square before the damage is drawn";
+    }
+  }
+}
+
 TEST(PageRendererTest, DisagreeingReadersRenderFromAPrivateRepairedCopy) {
   struct Case {
     const char* file;
