@@ -1,6 +1,7 @@
 #include "writers/mobi_writer.h"
 
 #include "mobi_test_files.h"
+#include "platform/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +20,20 @@ using mobi_test::U32At;
 const std::string kPreamble = "<html><head><guide></guide></head><body>";
 const std::string kClosing = "<mbp:pagebreak/></body></html>";
 
-MobiWriterSources PinnedSources() {
-  MobiWriterSources sources;
-  sources.secondsSince1970 = [] { return std::int64_t{1700000000}; };
-  sources.nextRandom = [] { return 300; };  // 300 % 255 = 45 for every draw
-  return sources;
-}
+constexpr std::int64_t kPinnedSeconds = 1700000000;
+
+// Dates the books and seeds their unique ids while a test runs.
+class PinnedClock {
+ public:
+  PinnedClock() {
+    clock_.SetWallMicroseconds(kPinnedSeconds * 1000000);
+    platform::SetClock(&clock_);
+  }
+  ~PinnedClock() { platform::SetClock(nullptr); }
+
+ private:
+  platform::ManualClock clock_;
+};
 
 struct Book {
   Bytes file;
@@ -62,9 +71,10 @@ std::string Body(const Book& book) {
 using Script = std::function<void(MobiWriter&)>;
 
 Book WriteBook(const TempDir& dir, int options, const Script& script,
-               MobiWriterBuild build = MobiWriterBuild::Converter) {
+               MobiProfile profile = MobiProfile::kConverter) {
   const std::string path = dir.File("book.mobi");
-  MobiWriter writer(build, PinnedSources());
+  PinnedClock clock;
+  MobiWriter writer(profile);
   const std::u16string path16(path.begin(), path.end());
   EXPECT_TRUE(writer.BeginDocument(path16.c_str(), options));
   script(writer);
@@ -279,8 +289,12 @@ TEST(MobiWriter, TextRecordsAndFileLayout) {
   EXPECT_EQ(book.textRecords[1].size(), 904u);
   const Bytes& r0 = book.record0();
   EXPECT_EQ(U32At(r0, 4), 5000u);
-  EXPECT_EQ(U32At(book.file, 36), 1700000000u);
-  EXPECT_EQ(U32At(r0, 32), ((45u * 255 + 45) * 255 + 45) * 255 + 45);
+  EXPECT_EQ(U32At(book.file, 36), kPinnedSeconds);
+  EXPECT_EQ(U32At(book.file, 40), kPinnedSeconds);
+  platform::WinRand random(kPinnedSeconds);
+  std::uint32_t id = 0;
+  for (int k = 0; k < 4; ++k) id = id * 255 + random.Next() % 255;
+  EXPECT_EQ(U32At(r0, 32), id);
   EXPECT_EQ(std::string(book.file.begin(), book.file.begin() + 5), std::string("book\0", 5));
 
   // EXTH: subject, author (escaped, not UTF-8), then the creator's version.
@@ -422,7 +436,7 @@ TEST(MobiWriter, PluginBuildWritesTheSameBookWithoutPageLinks) {
   };
   TempDir a, b;
   const Book converter = WriteBook(a, 0, script(&unlinked, nullptr));
-  const Book plugin = WriteBook(b, 0, script(&internal, "bkm://bkmpage0"), MobiWriterBuild::OcrPlugin);
+  const Book plugin = WriteBook(b, 0, script(&internal, "bkm://bkmpage0"), MobiProfile::kOcrPlugin);
   EXPECT_GT(converter.textRecords.size(), 2u);
   EXPECT_EQ(plugin.file, converter.file);
   EXPECT_EQ(plugin.html.find("filepos"), std::string::npos);
@@ -433,7 +447,7 @@ TEST(MobiWriter, DocumentLifeCycle) {
   const std::string path = dir.File("life.mobi");
   const std::u16string path16(path.begin(), path.end());
   {
-    MobiWriter writer(MobiWriterBuild::Converter, PinnedSources());
+    MobiWriter writer;
     EXPECT_TRUE(writer.EndDocument());  // nothing open: nothing written
     EXPECT_FALSE(std::filesystem::exists(path));
     writer.BeginDocument(path16.c_str(), 0);
@@ -445,7 +459,7 @@ TEST(MobiWriter, DocumentLifeCycle) {
   }  // nor does the destructor after EndDocument
   EXPECT_FALSE(std::filesystem::exists(path));
   {
-    MobiWriter writer(MobiWriterBuild::Converter, PinnedSources());
+    MobiWriter writer;
     writer.BeginDocument(path16.c_str(), 0);
     writer.WriteText(u"left open");
   }  // the destructor writes a document left open
@@ -458,7 +472,7 @@ TEST(MobiWriter, FailedWriteIsReportedAndLeavesNoFile) {
   const std::string intoFolder = dir.File("folder");
   std::filesystem::create_directory(intoFolder);
   for (const std::string& path : {intoMissing, intoFolder}) {
-    MobiWriter writer(MobiWriterBuild::Converter, PinnedSources());
+    MobiWriter writer;
     const std::u16string path16(path.begin(), path.end());
     writer.BeginDocument(path16.c_str(), 0);
     writer.WriteText(u"text");

@@ -1,14 +1,7 @@
 #include "writers/mobi_book_file.h"
 
+#include "platform/files.h"
 #include "platform/text_codec.h"
-
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -195,63 +188,29 @@ std::vector<std::uint8_t> FcisRecord(std::uint32_t textLength) {
   return b.bytes;
 }
 
-class FileSink {
- public:
-  explicit FileSink(int fd) : fd_(fd) {}
-  bool Write(const void* data, std::size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (ok_ && size > 0) {
-      const ssize_t n = ::write(fd_, p, size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        ok_ = false;
-        break;
-      }
-      p += n;
-      size -= static_cast<std::size_t>(n);
-    }
-    return ok_;
-  }
-  bool Write(const std::vector<std::uint8_t>& bytes) { return Write(bytes.data(), bytes.size()); }
-  bool ok() const { return ok_; }
-
- private:
-  int fd_;
-  bool ok_ = true;
-};
-
-bool WriteBook(const MobiBook& book, const Layout& layout, int fd) {
-  static const std::uint8_t kZero = 0;
-  static const std::uint8_t kEndRecord[kEndRecordSize] = {0xE9, 0x8E, 0x0D, 0x0A};
-  FileSink out(fd);
-  out.Write(PdbHeader(book, layout));
-  out.Write(RecordZero(book, layout));
-  for (const auto& record : book.textRecords) {
-    out.Write(record);
-    out.Write(&kZero, 1);
-  }
-  for (const auto& picture : book.pictures) out.Write(picture);
-  if (!book.pictures.empty()) out.Write(&kZero, 1);
-  out.Write(FlisRecord());
-  out.Write(FcisRecord(book.textLength));
-  out.Write(kEndRecord, sizeof kEndRecord);
-  return out.ok();
+std::string_view View(const std::uint8_t* data, std::size_t size) {
+  return std::string_view(reinterpret_cast<const char*>(data), size);
+}
+std::string_view View(const std::vector<std::uint8_t>& bytes) {
+  return View(bytes.data(), bytes.size());
 }
 
-// A new file beside `path`, created exclusively with the ordinary mode so the
-// finished book gets the permissions any new file would.
-int CreateTemporarySibling(const std::string& path, std::string& tempPath) {
-  static std::atomic<unsigned> counter{0};
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    tempPath = folder + "." + name + "." + std::to_string(::getpid()) + "-" +
-               std::to_string(counter.fetch_add(1)) + ".tmp";
-    const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+bool WriteBook(const MobiBook& book, const Layout& layout, platform::AtomicFileWriter& out) {
+  static const std::uint8_t kZero = 0;
+  static const std::uint8_t kEndRecord[kEndRecordSize] = {0xE9, 0x8E, 0x0D, 0x0A};
+  // The writer stays failed after the first refused write; later writes do nothing.
+  out.Write(View(PdbHeader(book, layout)));
+  out.Write(View(RecordZero(book, layout)));
+  for (const auto& record : book.textRecords) {
+    out.Write(View(record));
+    out.Write(View(&kZero, 1));
   }
-  return -1;
+  for (const auto& picture : book.pictures) out.Write(View(picture));
+  if (!book.pictures.empty()) out.Write(View(&kZero, 1));
+  out.Write(View(FlisRecord()));
+  out.Write(View(FcisRecord(book.textLength)));
+  out.Write(View(kEndRecord, sizeof kEndRecord));
+  return out.ok();
 }
 
 }  // namespace
@@ -287,13 +246,6 @@ std::string MobiDatabaseName(std::u16string_view outputPath) {
 bool SaveMobiBook(const MobiBook& book, const std::string& pathUtf8) {
   Layout layout;
   if (!ComputeLayout(book, layout)) return false;
-  std::string tempPath;
-  const int fd = CreateTemporarySibling(pathUtf8, tempPath);
-  if (fd < 0) return false;
-  bool ok = WriteBook(book, layout, fd);
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && std::rename(tempPath.c_str(), pathUtf8.c_str()) == 0;
-  if (!ok) ::unlink(tempPath.c_str());
-  return ok;
+  platform::AtomicFileWriter out(pathUtf8);
+  return WriteBook(book, layout, out) && out.Commit();
 }

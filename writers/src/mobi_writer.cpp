@@ -1,5 +1,6 @@
 #include "writers/mobi_writer.h"
 
+#include "platform/clock.h"
 #include "platform/text_codec.h"
 #include "writers/palmdoc_compress.h"
 
@@ -7,8 +8,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <memory>
 
 namespace {
 
@@ -19,19 +18,6 @@ constexpr const char* kClosing[] = {"<mbp:pagebreak/>", "</body>", "</html>"};
 // landscape or square one (29.88 em and 19.91 em of 12 points).
 constexpr double kPortraitEmTwips = 7171.0;
 constexpr double kLandscapeEmTwips = 4779.0;
-
-// The C library's classic generator (214013, 2531011, results 0 to 32767).
-class ClassicRandom {
- public:
-  explicit ClassicRandom(std::uint32_t seed) : state_(seed) {}
-  int operator()() {
-    state_ = state_ * 214013u + 2531011u;
-    return static_cast<int>((state_ >> 16) & 0x7FFF);
-  }
-
- private:
-  std::uint32_t state_;
-};
 
 std::u16string_view View(const char16_t* text) {
   return text == nullptr ? std::u16string_view() : std::u16string_view(text);
@@ -80,17 +66,7 @@ bool SameLink(const char* a, bool hasB, const std::string& b) {
 
 }  // namespace
 
-MobiWriter::MobiWriter(MobiWriterBuild build, MobiWriterSources sources)
-    : build_(build), sources_(std::move(sources)) {
-  if (!sources_.secondsSince1970) {
-    sources_.secondsSince1970 = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
-  }
-  if (!sources_.nextRandom) {
-    auto random = std::make_shared<ClassicRandom>(
-        static_cast<std::uint32_t>(sources_.secondsSince1970()));
-    sources_.nextRandom = [random] { return (*random)(); };
-  }
-}
+MobiWriter::MobiWriter(MobiProfile profile) : profile_(profile), random_(platform::TimeSeed()) {}
 
 MobiWriter::~MobiWriter() { EndDocument(); }
 
@@ -113,11 +89,11 @@ bool MobiWriter::BeginDocument(const char16_t* outputPath, int optionBits) {
   noFormatting_ = (optionBits & kOptionNoFormatting) != 0;
   // Page links need their targets resolved over the whole text; the plug-in,
   // which compresses records as they fill, writes none.
-  noPageLinks_ = build_ == MobiWriterBuild::OcrPlugin;
+  noPageLinks_ = profile_ == MobiProfile::kOcrPlugin;
 
-  creationTime_ = static_cast<std::uint32_t>(sources_.secondsSince1970());
+  creationTime_ = static_cast<std::uint32_t>(platform::GetClock().WallMicroseconds() / 1000000);
   std::uint32_t id = 0;
-  for (int k = 0; k < 4; ++k) id = id * 255 + static_cast<std::uint32_t>(sources_.nextRandom() % 255);
+  for (int k = 0; k < 4; ++k) id = id * 255 + static_cast<std::uint32_t>(random_.Next() % 255);
   uniqueId_ = id;
 
   for (const char* piece : kPreamble) AppendText(piece);
@@ -164,7 +140,7 @@ bool MobiWriter::WriteBookFile() {
 
 void MobiWriter::AppendText(std::string_view s) {
   text_.Append(s);
-  if (build_ == MobiWriterBuild::OcrPlugin) CompressFinishedRecords();
+  if (profile_ == MobiProfile::kOcrPlugin) CompressFinishedRecords();
 }
 
 void MobiWriter::CompressFinishedRecords() {
@@ -179,7 +155,7 @@ void MobiWriter::CompressFinishedRecords() {
     compressed_.push_back(std::move(bytes));
     // The plug-in keeps only the compressed form; the converter keeps the
     // text of the last book until the next one begins.
-    if (build_ == MobiWriterBuild::OcrPlugin) std::string().swap(record);
+    if (profile_ == MobiProfile::kOcrPlugin) std::string().swap(record);
   }
 }
 

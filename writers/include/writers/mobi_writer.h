@@ -4,32 +4,25 @@
 // and written with the pictures as a Palm database by EndDocument.
 #pragma once
 
+#include "platform/win_rand.h"
 #include "writers/mobi_book_file.h"
 #include "writers/mobi_html_text.h"
 #include "writers/msword_writer.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 // Which program drives the writer. The OCR plug-in writes no page links and
 // so compresses every text record as soon as it is full.
-enum class MobiWriterBuild { Converter, OcrPlugin };
-
-// Where the writer takes the time and its random numbers from, so tests can
-// pin both. Left empty, the clock is the system's and the random numbers come
-// from the C library's classic generator seeded with the time when the
-// writer is built.
-struct MobiWriterSources {
-  std::function<std::int64_t()> secondsSince1970;
-  std::function<int()> nextRandom;  // 0 to 32767
-};
+enum class MobiProfile { kConverter, kOcrPlugin };
 
 class MobiWriter : public MSWordWriter {
  public:
-  explicit MobiWriter(MobiWriterBuild build = MobiWriterBuild::Converter,
-                      MobiWriterSources sources = {});
+  // Seeds the generator of the book's unique id from the process-wide
+  // clock, which also dates the book, so a test that sets the clock gets
+  // the same file every time.
+  explicit MobiWriter(MobiProfile profile = MobiProfile::kConverter);
   // A document still open is written first.
   ~MobiWriter() override;
   MobiWriter(const MobiWriter&) = delete;
@@ -92,8 +85,8 @@ class MobiWriter : public MSWordWriter {
   bool OpenAnchor(const char* link, std::string& tags);
   void FlushTags(std::string& tags);
 
-  MobiWriterBuild build_;
-  MobiWriterSources sources_;
+  MobiProfile profile_;
+  platform::WinRand random_;
 
   // Document information and options.
   std::u16string outputPath_;
