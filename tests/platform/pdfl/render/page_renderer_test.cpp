@@ -75,10 +75,12 @@ TEST(PageRendererTest, MatchesPdftoppmInSizeAndPixels) {
     bool grey;
     int width;
     int height;
+    bool smoothing = true;
   };
   const Case cases[] = {
       {kShapes, 0, 300, false, 2550, 3300},
       {kShapes, 0, 300, true, 2550, 3300},
+      {kShapes, 0, 144, false, 1224, 1584, false},
       {kRotations, 0, 300, false, 1200, 600},
       {kRotations, 1, 300, false, 600, 1200},  // /Rotate 90
       {kRotations, 2, 300, false, 1200, 600},  // /Rotate 180
@@ -86,16 +88,21 @@ TEST(PageRendererTest, MatchesPdftoppmInSizeAndPixels) {
       {kRotations, 4, 300, false, 900, 375},   // crop box [36 36 252 126] inside a 288 x 144 media box
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.file) + " page " + std::to_string(c.page_index + 1) + (c.grey ? " grey" : ""));
+    SCOPED_TRACE(std::string(c.file) + " page " + std::to_string(c.page_index + 1) + (c.grey ? " grey" : "") +
+                 (c.smoothing ? "" : " not smoothed"));
     auto renderer = PageRenderer::Open(FixturePath(c.file));
-    const Image ours =
-        RenderWholePage(*renderer, c.page_index, c.dpi, c.grey ? PixelFormat::kGrey8 : PixelFormat::kRgb24);
-    const Image theirs = Pdftoppm(FixturePath(c.file), c.page_index + 1, c.dpi, c.grey);
+    RenderRequest request = WholePageRequest(c.page_index, renderer->Geometry(c.page_index), c.dpi);
+    request.format = c.grey ? PixelFormat::kGrey8 : PixelFormat::kRgb24;
+    request.smoothing = c.smoothing;
+    const Image ours = RenderImage(*renderer, request);
+    const Image theirs =
+        Pdftoppm(FixturePath(c.file), c.page_index + 1, c.dpi, c.grey, c.smoothing ? "" : "-aa no -aaVector no");
     EXPECT_EQ(ours.width, c.width);
     EXPECT_EQ(ours.height, c.height);
     ASSERT_EQ(theirs.width, ours.width);
     ASSERT_EQ(theirs.height, ours.height);
-    EXPECT_LT(testing::ShareDiffering(ours, theirs, 16), 0.001);
+    // The same rasteriser with the same matrix: at most stray pixels differ.
+    EXPECT_LT(testing::ShareDiffering(ours, theirs, 16), 0.0001);
     EXPECT_GT(testing::InkedPixels(ours, 0, 0, ours.width, ours.height), 1000) << "the page is not blank";
   }
 }
@@ -144,6 +151,16 @@ TEST(PageRendererTest, RegionsHoldExactlyTheirPartOfThePage) {
     }
     EXPECT_EQ(testing::InkedPixels(outside_marked, 0, 0, region.width, region.height), 0) << "ink off the page";
   }
+  // Fractional scales and offsets still give exactly the size asked for.
+  for (double dpi : {97.3, 33.33, 301.7}) {
+    SCOPED_TRACE(dpi);
+    RenderRequest request = WholePageRequest(0, renderer->Geometry(0), dpi);
+    request.matrix.e += 0.37;
+    request.matrix.f -= 0.61;
+    const Image image = RenderImage(*renderer, request);
+    EXPECT_GT(testing::InkedPixels(image, 0, 0, image.width, image.height), 1000);
+  }
+
   // The same slice from pdftoppm.
   RenderRequest request = WholePageRequest(0, renderer->Geometry(0), 100);
   request.left = 101;
