@@ -193,6 +193,22 @@ TEST_F(EpubBookTest, SameInputsGiveTheSameBytes) {
   EXPECT_EQ(books[0], books[1]);
 }
 
+TEST_F(EpubBookTest, StopInMidParagraphStillClosesIt) {
+  const std::string path = OutputPath("stopped.epub");
+  {
+    EpubWriter w;
+    ASSERT_TRUE(Begin(w, path));
+    w.BeginPage(12240, 15840, 1440, 1440, 1440, 1440);
+    const MSWordParagraphFormat p = Paragraph();
+    w.BeginParagraph(&p);
+    epubtest::WriteRun(w, Format("Arial", 24, 1), u"cut");
+    // The writer is destroyed with the book open: it ends the book itself.
+  }
+  EXPECT_NE(std::string::npos, ExtractEntry(path, "OEBPS/Text/content0.xhtml")
+                                   .find("cut</span></span></p></body>"));
+  EXPECT_TRUE(LeftoverWorkFolders().empty());
+}
+
 TEST_F(EpubBookTest, FailedWriteLeavesNothing) {
   // The output's folder is a file: the archive cannot be written.
   ASSERT_TRUE(platform::WriteFileAtomic(OutputPath("file"), "x"));
