@@ -67,6 +67,45 @@ bool ProgramBuiltInEncoding(const std::string& program, EncodingArray* out) {
   return ok;
 }
 
+bool TrueTypeBuiltInEncoding(const std::string& program, EncodingArray* out) {
+  FT_Library library;
+  if (FT_Init_FreeType(&library) != 0) return false;
+  bool ok = false;
+  FT_Face face;
+  if (!program.empty() &&
+      FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(program.data()),
+                         static_cast<FT_Long>(program.size()), 0, &face) == 0) {
+    FT_CharMap symbol = nullptr, mac = nullptr;
+    for (int i = 0; i < face->num_charmaps; ++i) {
+      const FT_CharMap m = face->charmaps[i];
+      if (m->platform_id == 3 && m->encoding_id == 0) symbol = m;
+      if (m->platform_id == 1 && m->encoding_id == 0) mac = m;
+    }
+    const FT_CharMap chosen = symbol ? symbol : mac;
+    if (FT_HAS_GLYPH_NAMES(face) && chosen && FT_Set_Charmap(face, chosen) == 0) {
+      EncodingArray names;
+      for (FT_ULong code = 0; code < 256; ++code) {
+        FT_UInt gid = 0;
+        if (chosen == symbol) {
+          for (FT_ULong base : {0xF000ul, 0xF100ul, 0xF200ul, 0ul})
+            if ((gid = FT_Get_Char_Index(face, base + code)) != 0) break;
+        } else {
+          gid = FT_Get_Char_Index(face, code);
+        }
+        char buffer[128] = {};
+        if (gid != 0 && FT_Get_Glyph_Name(face, gid, buffer, sizeof buffer) == 0 && buffer[0] &&
+            std::string(buffer) != ".notdef")
+          names[code] = buffer;
+      }
+      *out = std::move(names);
+      ok = true;
+    }
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(library);
+  return ok;
+}
+
 EncodingArray FontEncodingArray(QPDFObjectHandle font) {
   EncodingArray names;
   const FontType type = FontTypeOf(font);
@@ -81,10 +120,12 @@ EncodingArray FontEncodingArray(QPDFObjectHandle font) {
     names = BaseEncodingArray(base);
   } else {
     bool done = false;
+    const bool symbolic = (ReadFontMetrics(font).flags & kFontSymbolic) != 0;
     QPDFObjectHandle program = FontProgramStream(font);
-    if (program.isStream() && type != FontType::TrueType && type != FontType::Type3) {
-      std::string bytes;
-      if (internal::DecodedStream(program, &bytes)) done = ProgramBuiltInEncoding(bytes, &names);
+    std::string bytes;
+    if (program.isStream() && type != FontType::Type3 && (type != FontType::TrueType || symbolic) &&
+        internal::DecodedStream(program, &bytes)) {
+      done = type == FontType::TrueType ? TrueTypeBuiltInEncoding(bytes, &names) : ProgramBuiltInEncoding(bytes, &names);
     }
     if (!done && type != FontType::Type3) {
       const int standard = StandardFontIndex(FontBaseName(font));
@@ -92,9 +133,8 @@ EncodingArray FontEncodingArray(QPDFObjectHandle font) {
         names = BaseEncodingArray(BaseEncoding::Symbol);
       } else if (standard == 13) {
         names = BaseEncodingArray(BaseEncoding::ZapfDingbats);
-      } else {
-        const bool symbolic = (ReadFontMetrics(font).flags & kFontSymbolic) != 0;
-        if (!(type == FontType::TrueType && symbolic)) names = BaseEncodingArray(BaseEncoding::Standard);
+      } else if (!(type == FontType::TrueType && symbolic)) {
+        names = BaseEncodingArray(BaseEncoding::Standard);
       }
     }
   }

@@ -76,6 +76,23 @@ TEST_F(FontTextTest, BuiltInEncodingOfEmbeddedType1) {
   EXPECT_EQ(Decode(font, "AB"), u"A|B");
 }
 
+TEST_F(FontTextTest, SymbolicTrueTypeNamesFromItsCmap) {
+  const std::string program = Fixture("symbol_truetype.ttf");
+  EncodingArray names;
+  ASSERT_TRUE(TrueTypeBuiltInEncoding(program, &names));
+  EXPECT_EQ(names[0x41], "alpha");
+  EXPECT_EQ(names[0x43], "uni2665");
+  EXPECT_EQ(names[0x44], "");
+  EXPECT_FALSE(TrueTypeBuiltInEncoding("", &names));
+
+  auto font = f.Dict("<< /Subtype /TrueType /BaseFont /ABCDEF+FixtureSymbol /FontDescriptor << /Flags 4 >> >>");
+  font.getKey("/FontDescriptor").replaceKey("/FontFile2", f.Stream(program));
+  EXPECT_EQ(Decode(font, "ABCD"), u"\u03B1|\u0393|\u2665|");
+  // Non-symbolic TrueType fonts keep StandardEncoding, whatever the program holds.
+  font.getKey("/FontDescriptor").replaceKey("/Flags", QPDFObjectHandle::newInteger(32));
+  EXPECT_EQ(Decode(font, "AB"), u"A|B");
+}
+
 TEST_F(FontTextTest, SimpleFontsThroughGlyphNames) {
   auto font = f.Dict(
       "<< /Subtype /Type1 /BaseFont /Foo /Encoding << /BaseEncoding /WinAnsiEncoding /Differences "

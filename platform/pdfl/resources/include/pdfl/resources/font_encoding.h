@@ -23,6 +23,12 @@ EncodingArray FontEncodingArray(QPDFObjectHandle font);
 // cannot read it or the program has no Adobe encoding.
 bool ProgramBuiltInEncoding(const std::string& program, EncodingArray* out);
 
+// The glyph names of codes 0..255 in a TrueType program: through its
+// (3,0) cmap at U+F000, U+F100 or U+F200 plus the code (or the code
+// itself), else its (1,0) cmap, named by the 'post' table. False when
+// FreeType cannot read it or it has neither cmap or no glyph names.
+bool TrueTypeBuiltInEncoding(const std::string& program, EncodingArray* out);
+
 // Applies a /Differences array: a number sets the next code, each name
 // after it takes that code and the next. Out-of-range codes are skipped.
 void ApplyDifferences(QPDFObjectHandle differences, EncodingArray* names);
