@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -210,6 +211,37 @@ TEST_F(DiagnosticLogTest, ErrorReportStartsTheProgramAndLoggingGoesOn) {
   EXPECT_EQ(text.find(u"\xFEFF"), std::u16string::npos);  // reopened without a second mark
   EXPECT_NE(text.find(u"--- Memory info ---"), std::u16string::npos);
   EXPECT_NE(text.find(u"after the report\r\n"), std::u16string::npos);
+}
+
+TEST_F(DiagnosticLogTest, ReportsWhileOtherThreadsWriteLoseNoLine) {
+  platform::SetClock(nullptr);
+  ASSERT_TRUE(DiagnosticLog::Open(path_.c_str()));
+  DiagnosticLog::SetReportProgram(u"/bin/true");
+  constexpr int kThreads = 4, kLines = 400;
+  std::atomic<int> running{kThreads};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &running] {
+      for (int i = 0; i < kLines; ++i) DiagnosticLog::Write(u"writer %d line %d", t, i);
+      --running;
+    });
+  }
+  int reports = 0;
+  while (running > 0 || reports < 3) {
+    EXPECT_TRUE(DiagnosticLog::SendErrorReport());
+    ++reports;
+  }
+  for (auto& th : threads) th.join();
+  const std::u16string text = ReadUtf16Le(file());
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kLines; i += 97) {
+      const std::u16string line = platform::Format(u"writer %d line %d\r\n", t, i);
+      EXPECT_NE(text.find(line), std::u16string::npos) << t << " " << i;
+    }
+  }
+  size_t count = 0;
+  for (size_t p = text.find(u"writer "); p != std::u16string::npos; p = text.find(u"writer ", p + 1)) ++count;
+  EXPECT_EQ(count, static_cast<size_t>(kThreads * kLines));
 }
 
 TEST_F(DiagnosticLogTest, SystemErrorsAndPathQueries) {
