@@ -2,6 +2,9 @@
 
 #include <exception>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include "object_access.h"
 #include "pdfl/resources/font_dict.h"
 #include "pdfl/resources/font_encoding.h"
@@ -25,6 +28,35 @@ std::shared_ptr<const CMap> ParseStreamCMap(QPDFObjectHandle stream) {
 bool IsUnicodeCMapName(const std::string& name) {
   return name.find("-UCS2-") != std::string::npos || name.find("-UTF16-") != std::string::npos ||
          name == "Identity-UTF16-H" || name == "Identity-UTF16-V";
+}
+
+void AppendCodePoint(char32_t u, std::u16string* text) {
+  if (u >= 0x10000 && u <= 0x10FFFF) {
+    text->push_back(static_cast<char16_t>(0xD800 + ((u - 0x10000) >> 10)));
+    text->push_back(static_cast<char16_t>(0xDC00 + ((u - 0x10000) & 0x3FF)));
+  } else if (u != 0 && u < 0x10000) {
+    text->push_back(static_cast<char16_t>(u));
+  }
+}
+
+// GID -> the lowest Unicode value that the program's Unicode cmap maps to it.
+std::vector<char32_t> GlyphUnicodes(const std::string& program) {
+  std::vector<char32_t> table;
+  FT_Library library;
+  if (FT_Init_FreeType(&library) != 0) return table;
+  FT_Face face;
+  if (!program.empty() && FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(program.data()),
+                                             static_cast<FT_Long>(program.size()), 0, &face) == 0) {
+    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0 && face->num_glyphs > 0) {
+      table.assign(static_cast<std::size_t>(face->num_glyphs), 0);
+      FT_UInt gid = 0;
+      for (FT_ULong code = FT_Get_First_Char(face, &gid); gid != 0; code = FT_Get_Next_Char(face, code, &gid))
+        if (gid < table.size() && table[gid] == 0) table[gid] = static_cast<char32_t>(code);
+    }
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(library);
+  return table;
 }
 
 std::string StringOf(QPDFObjectHandle object) {
@@ -67,6 +99,15 @@ FontText::FontText(QPDFObjectHandle font) {
   const std::string ordering = StringOf(Get(info, "/Ordering"));
   if (!registry.empty() && !ordering.empty()) collection_ = registry + "-" + ordering;
   if (collection_ != "Adobe-Identity" && !collection_.empty()) cid_to_unicode_ = LoadCidToUnicode(collection_);
+
+  QPDFObjectHandle descendant = FontDescendant(font);
+  if ((!cid_to_unicode_ || cid_to_unicode_->empty()) && FontTypeOf(descendant) == FontType::CIDFontType2) {
+    std::string program;
+    if (internal::DecodedStream(Get(FontDescriptor(font), "/FontFile2"), &program)) {
+      gid_to_unicode_ = GlyphUnicodes(program);
+      cid_to_gid_ = CidToGidMap(font);
+    }
+  }
 }
 
 std::size_t FontText::NextCode(const std::uint8_t* bytes, std::size_t size, std::uint32_t* code) const {
@@ -121,17 +162,12 @@ std::u16string FontText::ToUnicode(std::uint32_t code, std::size_t length) const
     }
     return text;
   }
-  if (cid_to_unicode_) {
-    const std::uint32_t cid = CidForCode(code, length);
-    if (cid < cid_to_unicode_->size()) {
-      const char32_t u = (*cid_to_unicode_)[cid];
-      if (u >= 0x10000 && u <= 0x10FFFF) {
-        text.push_back(static_cast<char16_t>(0xD800 + ((u - 0x10000) >> 10)));
-        text.push_back(static_cast<char16_t>(0xDC00 + ((u - 0x10000) & 0x3FF)));
-      } else if (u != 0 && u < 0x10000) {
-        text.push_back(static_cast<char16_t>(u));
-      }
-    }
+  const std::uint32_t cid = CidForCode(code, length);
+  if (cid_to_unicode_ && cid < cid_to_unicode_->size()) {
+    AppendCodePoint((*cid_to_unicode_)[cid], &text);
+  } else if (!gid_to_unicode_.empty()) {
+    const std::uint32_t gid = cid_to_gid_.empty() ? cid : cid < cid_to_gid_.size() ? cid_to_gid_[cid] : 0;
+    if (gid < gid_to_unicode_.size()) AppendCodePoint(gid_to_unicode_[gid], &text);
   }
   return text;
 }

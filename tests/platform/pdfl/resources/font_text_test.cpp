@@ -125,6 +125,19 @@ TEST_F(FontTextTest, IdentityHWithToUnicode) {
   EXPECT_EQ(Decode(font, std::string("\x00\x03\x00\x05\x00\x10\x00\x11\x00", 9)), u"A|C|fi||");
 }
 
+TEST_F(FontTextTest, IdentityTrueTypeWithoutToUnicodeUsesTheProgramCmap) {
+  auto font = f.Dict(
+      "<< /Subtype /Type0 /BaseFont /ABCDEF+FixtureUnicode /Encoding /Identity-H /DescendantFonts [<< /Subtype "
+      "/CIDFontType2 /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) >> /FontDescriptor << /Flags 32 >> >>] >>");
+  QPDFObjectHandle descendant = font.getKey("/DescendantFonts").getArrayItem(0);
+  descendant.getKey("/FontDescriptor").replaceKey("/FontFile2", f.Stream(Fixture("unicode_truetype.ttf")));
+  const std::string codes("\x00\x01\x00\x02\x00\x03\x00\x09", 8);
+  EXPECT_EQ(Decode(font, codes), u"A|\u2665|\U0001F600|");
+  // Through a CIDToGIDMap: CID 0 -> GID 2, CID 1 -> GID 1, CID 2 -> GID 7 (none).
+  descendant.replaceKey("/CIDToGIDMap", f.Stream(std::string("\x00\x02\x00\x01\x00\x07", 6)));
+  EXPECT_EQ(Decode(font, std::string("\x00\x00\x00\x01\x00\x02\x00\x03", 8)), u"\u2665|A||");
+}
+
 TEST_F(FontTextTest, PredefinedCjkCMapWithoutToUnicode) {
   auto font = f.Dict(
       "<< /Subtype /Type0 /BaseFont /MS-Mincho /Encoding /90ms-RKSJ-H /DescendantFonts [<< /Subtype /CIDFontType0 "

@@ -38,7 +38,9 @@ class FontText {
   // The Unicode text of one code: the ToUnicode CMap first; for simple
   // fonts the glyph name of the encoding array through the glyph list;
   // for Type0 fonts the CID through the collection's CID-to-Unicode table,
-  // or the code itself when the encoding CMap is a UCS-2/UTF-16 one.
+  // or the code itself when the encoding CMap is a UCS-2/UTF-16 one, or,
+  // for an Identity font with an embedded TrueType program, the glyph
+  // (through /CIDToGIDMap) through the program's Unicode cmap.
   // Empty when nothing gives a value.
   std::u16string ToUnicode(std::uint32_t code, std::size_t length) const;
 
@@ -56,6 +58,8 @@ class FontText {
   std::shared_ptr<const CMap> encoding_cmap_;
   std::string collection_;  // "Adobe-Japan1" etc.
   std::shared_ptr<const std::vector<char32_t>> cid_to_unicode_;
+  std::vector<std::uint32_t> cid_to_gid_;  // empty: CID = GID
+  std::vector<char32_t> gid_to_unicode_;   // from the embedded TrueType's cmap
 };
 
 }  // namespace pdfl::resources
