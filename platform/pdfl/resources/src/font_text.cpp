@@ -148,7 +148,15 @@ std::uint32_t FontText::CidForCode(std::uint32_t code, std::size_t length) const
 
 std::u16string FontText::ToUnicode(std::uint32_t code, std::size_t length) const {
   std::u16string text;
-  if (to_unicode_ && to_unicode_->LookupUnicode(code, length, &text) && !text.empty()) return text;
+  if (to_unicode_) {
+    if (to_unicode_->LookupUnicode(code, length, &text) && !text.empty()) return text;
+    // Producers often write ToUnicode codes wider than the font's codes
+    // (<0041> for a one-byte font); readers match such entries by value.
+    for (std::size_t other = 1; other <= 4; ++other) {
+      if (other == length || (other < 4 && (code >> (8 * other)) != 0)) continue;
+      if (to_unicode_->LookupUnicode(code, other, &text) && !text.empty()) return text;
+    }
+  }
   text.clear();
   if (!multi_byte_) {
     if (code < 256 && !encoding_[code].empty()) text = GlyphNameToUnicode(encoding_[code], zapf_dingbats_);

@@ -110,6 +110,11 @@ TEST_F(FontTextTest, ToUnicodeStreamOverridesEncoding) {
   font.replaceKey("/ToUnicode", f.Stream(Fixture("tounicode_mixed.cmap")));
   // ToUnicode is consulted per code; codes it lacks fall back on the encoding.
   EXPECT_EQ(Decode(font, "ABqd"), u"Z|\U0001D400|QQ|d");
+
+  // Two-byte entries for a one-byte font are matched by value.
+  font.replaceKey("/ToUnicode", f.Stream("1 begincodespacerange <0000> <FFFF> endcodespacerange "
+                                         "1 beginbfchar <0041> <0058> endbfchar"));
+  EXPECT_EQ(Decode(font, "AB"), u"X|B");
 }
 
 TEST_F(FontTextTest, IdentityHWithToUnicode) {

@@ -35,7 +35,8 @@ class FontText {
   // The CID of a code (Type0 fonts); the code itself for simple fonts.
   std::uint32_t CidForCode(std::uint32_t code, std::size_t length) const;
 
-  // The Unicode text of one code: the ToUnicode CMap first; for simple
+  // The Unicode text of one code: the ToUnicode CMap first (an entry of
+  // the same value but another byte length counts too); for simple
   // fonts the glyph name of the encoding array through the glyph list;
   // for Type0 fonts the CID through the collection's CID-to-Unicode table,
   // or the code itself when the encoding CMap is a UCS-2/UTF-16 one, or,
