@@ -231,6 +231,38 @@ TEST(PageRendererTest, FilterDropsOnlyTheExcludedKinds) {
   }
 }
 
+TEST(PageRendererTest, WhatAnElementDrawsOnItsBehalfFollowsThatElement) {
+  // Page 1: a red image under a soft mask drawn by a rectangle fill, which
+  // lets the left half through. Page 2: a square filled with a tiling
+  // pattern whose cells are green images.
+  ContentKinds no_images;
+  no_images.images = false;
+  ContentKinds no_paths;
+  no_paths.paths_and_shadings = false;
+  struct Case {
+    const char* name;
+    int page_index;
+    ContentKinds kinds;
+    int left_half_ink;   // inked pixels in the page's left half (200 x 200 page)
+    int right_half_ink;  // and in its right half
+  };
+  const Case cases[] = {
+      {"masked image", 0, {}, 20000, 0},
+      {"masked image, no paths: the mask is not a path", 0, no_paths, 20000, 0},
+      {"masked image, no images", 0, no_images, 0, 0},
+      {"pattern fill", 1, {}, 4050, 4050},
+      {"pattern fill, no images: the cells belong to the fill", 1, no_images, 4050, 4050},
+      {"pattern fill, no paths", 1, no_paths, 0, 0},
+  };
+  auto renderer = PageRenderer::Open(FixturePath("soft_mask_and_pattern.pdf"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Image page = RenderWholePage(*renderer, c.page_index, 72, PixelFormat::kRgb24, c.kinds);
+    EXPECT_NEAR(testing::InkedPixels(page, 0, 0, 100, 200), c.left_half_ink, 250);
+    EXPECT_NEAR(testing::InkedPixels(page, 100, 0, 200, 200), c.right_half_ink, 250);
+  }
+}
+
 TEST(PageRendererTest, DroppedTextStillClipsWhatFollows) {
   // Page 2 paints red through the clip of an invisible (Tr 7) glyph; dropping
   // text must not let the red cover the whole page.
