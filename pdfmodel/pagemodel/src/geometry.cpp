@@ -100,7 +100,7 @@ bool RectsOverlap(const RECT& a, const RECT& b, RECT* out) {
   if (wb.bottom == wb.top) wb.bottom += 1;
   RECT i{std::max(wa.left, wb.left), std::max(wa.top, wb.top), std::min(wa.right, wb.right),
          std::min(wa.bottom, wb.bottom)};
-  const bool equal = a == b;
+  const bool equal = SameRect(a, b);
   if (!equal && !(i.left < i.right && i.top < i.bottom)) return false;
   if (out) *out = i;
   return true;

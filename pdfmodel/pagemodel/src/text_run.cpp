@@ -10,11 +10,10 @@
 #include <strings.h>
 
 #include "pagemodel/page_model_document.h"
-#include "unicode_space.h"
+#include "writers/unicode_space.h"
 
 namespace pagemodel {
 
-using internal::IsUnicodeSpace;
 
 PDFTextRun::~PDFTextRun() {
   MarkDeleted();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "layoutkit/geometry_text.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,7 +140,7 @@ TEST(Domain, GatherOptions) {
   EXPECT_EQ(target.GetCount(), 2);
   EXPECT_EQ(runs[0]->next, runs[1]);  // both moved, so the chain stays
   EXPECT_EQ(target.pageWidth, 12240);
-  EXPECT_EQ(QuadBounds(target.quad), (RECT{0, 0, 500, 500}));
+  EXPECT_EQ(layoutkit::Text(QuadBounds(target.quad)), "0 0 500 500");
   page.Page().Compact();
   EXPECT_EQ(low->owner, &page.Page());
   EXPECT_FALSE(page.Page().GatherObjectsInRect(GatherRequest{nullptr, RECT{0, 0, 1, 1}, &stats}));
@@ -334,10 +336,10 @@ TEST(Domain, UpdateBoundsIgnoresImagesUnlessWide) {
   PDFObjectDomain* d = page.AddDomain(RECT{0, 0, 50, 50});
   page.AddImage(RECT{1000, 1000, 2000, 2000}, false, d);
   EXPECT_TRUE(d->UpdateBounds(false));
-  EXPECT_EQ(QuadBounds(d->quad), (RECT{0, 0, 50, 50}));
+  EXPECT_EQ(layoutkit::Text(QuadBounds(d->quad)), "0 0 50 50");
   page.AddRun(u"ab", 1000, 1000, 240, d);
   d->UpdateBounds(false);
-  EXPECT_EQ(QuadBounds(d->quad), (RECT{1000, 808, 1245, 1048}));
+  EXPECT_EQ(layoutkit::Text(QuadBounds(d->quad)), "1000 808 1245 1048");
   RECT wide{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
   d->AccumulateContentBounds(true, &wide, true);
   EXPECT_EQ(wide.bottom, 2000);
@@ -436,7 +438,7 @@ TEST(Domain, ContentMargins) {
   EXPECT_EQ(margins.right, 720);
   PageBuilder empty;
   empty.Page().GetContentMargins(&box, &margins, nullptr);
-  EXPECT_EQ(margins, (RECT{0, 0, 0, 0}));
+  EXPECT_EQ(layoutkit::Text(margins), "0 0 0 0");
 }
 
 TEST(Domain, FlattenChainsNeverLosesOrDuplicatesEntries) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "layoutkit/geometry_text.h"
+
 #include "pagemodel/geometry.h"
 
 namespace pagemodel {
@@ -58,7 +60,7 @@ TEST(Geometry, OverlapRuleWidensZeroSizedRectangles) {
   for (const Case& c : cases) EXPECT_EQ(RectsOverlap(r, c.other), c.overlap);
   RECT inter;
   ASSERT_TRUE(RectsOverlap(r, RECT{50, 100, 60, 100}, &inter));
-  EXPECT_EQ(inter, (RECT{50, 100, 60, 101}));
+  EXPECT_EQ(layoutkit::Text(inter), "50 100 60 101");
   // Two identical points are equal rectangles and overlap.
   EXPECT_TRUE(RectsOverlap(RECT{5, 5, 5, 5}, RECT{5, 5, 5, 5}));
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "layoutkit/geometry_text.h"
+
 #include <memory>
 
 #include "layoutkit/fixture_image.h"
@@ -20,10 +22,10 @@ TEST(Image, RotatedMatrixGivesRotatedQuad) {
   m.h = m.v = IntToFixed(100);
   img.SetImageMatrix(&m);
   img.Transform(nullptr, 1.0);
-  EXPECT_EQ(img.quad.p[0], (POINT{2000, 2000}));  // image (0, 0) first
-  EXPECT_EQ(img.quad.p[1], (POINT{2000, 2200}));
-  EXPECT_EQ(img.quad.p[2], (POINT{1800, 2200}));
-  EXPECT_EQ(img.quad.p[3], (POINT{1800, 2000}));
+  EXPECT_EQ(layoutkit::Text(img.quad.p[0]), "2000 2000");  // image (0, 0) first
+  EXPECT_EQ(layoutkit::Text(img.quad.p[1]), "2000 2200");
+  EXPECT_EQ(layoutkit::Text(img.quad.p[2]), "1800 2200");
+  EXPECT_EQ(layoutkit::Text(img.quad.p[3]), "1800 2000");
   EXPECT_EQ(img.matrix, m);
   EXPECT_EQ(img.fillColor, kNoColour);
 }

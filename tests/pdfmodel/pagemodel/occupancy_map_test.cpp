@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "layoutkit/geometry_text.h"
+
 #include "layoutkit/fake_document.h"
 #include "layoutkit/page_builder.h"
 #include "pagemodel/occupancy_map.h"
@@ -91,7 +93,7 @@ TEST(OccupancyMap, RegionRectInTwips) {
   ASSERT_EQ(map.GetRegionCount(), 2);
   RECT rect;
   ASSERT_TRUE(map.GetRegionRect(0, &rect));
-  EXPECT_EQ(rect, (RECT{60, 200, 120, 220}));
+  EXPECT_EQ(layoutkit::Text(rect), "60 200 120 220");
   EXPECT_FALSE(map.GetRegionRect(2, &rect));
   EXPECT_FALSE(map.GetRegionRect(-1, &rect));
 }

@@ -99,7 +99,7 @@ TEST(PageObject, OffPageTest) {
     s.quad = RectToQuad(c.box);
     EXPECT_EQ(s.CheckPageBounds(12240, 15840), c.stays) << c.box.left << " " << c.box.top;
     EXPECT_EQ(s.deleted, c.stays ? 0 : 1);
-    EXPECT_EQ(s.box, c.box);  // recomputed from the quad
+    EXPECT_TRUE(SameRect(s.box, c.box));  // recomputed from the quad
   }
 }
 

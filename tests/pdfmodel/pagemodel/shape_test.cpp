@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "layoutkit/geometry_text.h"
+
 #include <string>
 #include <vector>
 
@@ -127,7 +129,7 @@ TEST(Shape, TransformMapsPointsAndTakesTheirBounds) {
   flip.v = IntToFixed(100);
   s.Transform(&flip, 1.0);
   EXPECT_FALSE(s.deleted);
-  EXPECT_EQ(QuadBounds(s.quad), (RECT{200, 1600, 600, 1900}));
+  EXPECT_EQ(layoutkit::Text(QuadBounds(s.quad)), "200 1600 600 1900");
   PDFShape empty;
   empty.Transform(&flip, 1.0);
   EXPECT_TRUE(empty.deleted);
@@ -150,7 +152,7 @@ TEST(Shape, RectangleTest) {
   PDFShape rect;
   rect.AddSegment(PageBuilder::RectTo(RECT{1, 2, 3, 4}), true);
   ASSERT_TRUE(rect.IsRectangle(corners, true));
-  EXPECT_EQ(corners[2], (POINT{3, 4}));
+  EXPECT_EQ(layoutkit::Text(corners[2]), "3 4");
 }
 
 TEST(Shape, CurveBoundsReachTheExtremes) {
@@ -158,7 +160,7 @@ TEST(Shape, CurveBoundsReachTheExtremes) {
   const POINT arch[4] = {{0, 0}, {0, 100}, {100, 100}, {100, 0}};
   RECT b;
   CurveBounds(arch, &b);
-  EXPECT_EQ(b, (RECT{0, 0, 100, 75}));
+  EXPECT_EQ(layoutkit::Text(b), "0 0 100 75");
   double roots[2];
   EXPECT_EQ(SolveQuadratic(0, 0, 1, roots), 0);
   EXPECT_EQ(SolveQuadratic(1, 0, 1, roots), 0);
@@ -172,7 +174,7 @@ TEST(Shape, BoundsAndInsideQuad) {
   s.AddSegment(PageBuilder::LineTo(50, 30), true);
   RECT b;
   ASSERT_TRUE(s.GetPathBounds(&b, true));
-  EXPECT_EQ(b, (RECT{10, 10, 50, 30}));
+  EXPECT_EQ(layoutkit::Text(b), "10 10 50 30");
   EXPECT_FALSE(s.GetRangeBounds(1, 1, &b, true));
   EXPECT_FALSE(s.GetRangeBounds(0, 3, &b, true));
   EXPECT_TRUE(s.IsPathInsideQuad(RectToQuad(RECT{0, 0, 100, 100}), true));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "layoutkit/geometry_text.h"
+
 #include <memory>
 
 #include "layoutkit/page_builder.h"
@@ -81,9 +83,9 @@ TEST(Table, CellRectangles) {
   ASSERT_TRUE(t->GetCellBounds(&bounds));
   ASSERT_TRUE(t->GetCellCentreRect(&centre));
   ASSERT_TRUE(t->GetCellRect(&inner));
-  EXPECT_EQ(bounds, (RECT{980, 980, 2020, 1520}));
-  EXPECT_EQ(centre, (RECT{1010, 1010, 2010, 1510}));  // the borders' centre lines
-  EXPECT_EQ(inner, (RECT{1020, 1020, 2000, 1500}));
+  EXPECT_EQ(layoutkit::Text(bounds), "980 980 2020 1520");
+  EXPECT_EQ(layoutkit::Text(centre), "1010 1010 2010 1510");  // the borders' centre lines
+  EXPECT_EQ(layoutkit::Text(inner), "1020 1020 2000 1500");
   EXPECT_EQ(t->GetCurrentCell()->GetHeight(), 500);
   int x = 0, y = 0;
   ASSERT_TRUE(t->GetOrigin(&x, &y));
@@ -91,6 +93,25 @@ TEST(Table, CellRectangles) {
   EXPECT_EQ(y, 1000);
   EXPECT_TRUE(t->IsCurrentCellBoxed());
   EXPECT_EQ(t->GetMaxBorderWidth(), 20);
+}
+
+TEST(Table, CellRecordForTheWriter) {
+  auto t = Grid(1, 1, false);
+  t->SelectCell(0, 0);
+  t->GetCurrentCellDomain()->backgroundColour = 0x00FF00;
+  t->SetCellColSpan(1);
+  MSWordTableCell info;
+  ASSERT_TRUE(t->GetCellInfo(&info));
+  EXPECT_EQ(info.left, 1010);  // the centres of the left and right borders
+  EXPECT_EQ(info.right, 2010);
+  EXPECT_EQ(info.backgroundColor, 0x00FF00u);
+  EXPECT_TRUE(info.borderPresent[1]);
+  EXPECT_EQ(info.borderWidth[1], 20);  // the top border's height
+  EXPECT_FALSE(info.borderPresent[3]);
+  EXPECT_EQ(info.borderWidth[3], 0);
+  EXPECT_EQ(info.rowSpan, 1);
+  PDFTable empty;
+  EXPECT_FALSE(empty.GetCellInfo(&info));
 }
 
 TEST(Table, SpansAndColumnCounts) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "layoutkit/geometry_text.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,7 +42,7 @@ TEST(TextRun, TransformSizesAndSpacing) {
   EXPECT_EQ(blank.spaceWidthTwips, 60);  // 250/1000 of 240 twips
   EXPECT_EQ(blank.spacingAfter, 200 - 60);
   EXPECT_TRUE(blank.lineBoxValid);
-  EXPECT_EQ(QuadBounds(blank.lineBox), (RECT{0, -192, 200, 48}));
+  EXPECT_EQ(layoutkit::Text(QuadBounds(blank.lineBox)), "0 -192 200 48");
 }
 
 TEST(TextRun, TextTests) {
@@ -110,7 +112,7 @@ TEST(TextRun, InsertSpaceAfterLinksBlankRunsDirectly) {
   EXPECT_EQ(word->next, space);
   EXPECT_EQ(space->next, next);
   EXPECT_EQ(space->scaleOverride, 100);
-  EXPECT_EQ(QuadBounds(space->quad), (RECT{240, 308, 300, 548}));
+  EXPECT_EQ(layoutkit::Text(QuadBounds(space->quad)), "240 308 300 548");
   PDFTextRun* blank = page.AddRun(u" ", 800, 500);
   PDFTextRun* after = page.AddRun(u"x", 900, 500);
   EXPECT_EQ(blank->InsertSpaceAfter(after), nullptr);
@@ -366,6 +368,48 @@ TEST(TextRun, StyleQueriesUseTheFont) {
   FixtureFont webdings("webdings");
   r->font = &webdings;
   EXPECT_TRUE(r->UsesSymbolFont());
+}
+
+TEST(TextRun, CharFormat) {
+  PageBuilder page;
+  PDFTextRun* r = page.AddRun(u"x", 0, 1000, 240);
+  r->style.underline = 1;
+  r->style.colour = 0x0000FF;
+  r->spacingAfter = 12;
+  r->linkTarget = "bkm://bkmpage3";
+  struct Case {
+    int direction;
+    bool shiftSet;
+    int shift;
+    int lineBaseline;
+    int expected;
+  } cases[] = {
+      {kLeftToRight, false, 0, 1060, 6},   // the line's baseline 60 twips lower: raised
+      {kLeftToRight, false, 0, 995, 0},    // -5 / 10 truncates to 0
+      {kLeftToRight, true, -4, 1060, -4},  // an explicit shift wins
+      {kTopToBottom, false, 0, 1060, 0},
+  };
+  for (const Case& c : cases) {
+    r->direction = c.direction;
+    r->baselineShiftSet = c.shiftSet;
+    r->baselineShift = c.shift;
+    MSWordCharFormat f;
+    r->GetCharFormat(&f, c.lineBaseline);
+    EXPECT_EQ(f.baselineShift, c.expected) << c.lineBaseline;
+    EXPECT_EQ(f.size, 24);
+    EXPECT_STREQ(f.fontName, "Fixture Sans");
+    EXPECT_EQ(f.spaceWidth, 60);
+    EXPECT_EQ(f.underline, 1);
+    EXPECT_EQ(f.color, 0x0000FFu);
+    EXPECT_EQ(f.spacing, 12);
+    EXPECT_EQ(f.horizontalScale, 100);
+    EXPECT_STREQ(f.link, "bkm://bkmpage3");
+  }
+  r->font = nullptr;
+  MSWordCharFormat bare;
+  r->GetCharFormat(&bare, 0);
+  EXPECT_EQ(bare.fontName[0], 0);
+  EXPECT_FALSE(bare.bold);
 }
 
 TEST(TextRun, RtlCountAndCloneCopy) {

@@ -5,24 +5,20 @@
 #include <cstdint>
 
 #include "pagemodel/fixed.h"
+#include "platform/win_types.h"
 
 namespace pagemodel {
 
-using COLORREF = std::uint32_t;  // 0x00BBGGRR
+using COLORREF = platform::COLORREF;  // 0x00BBGGRR
 constexpr COLORREF kNoColour = 0xFFFFFFFFu;
 
-struct POINT {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  bool operator==(const POINT& o) const { return x == o.x && y == o.y; }
-};
+using POINT = platform::POINT;
+using RECT = platform::RECT;
 
-struct RECT {
-  std::int32_t left = 0, top = 0, right = 0, bottom = 0;
-  bool operator==(const RECT& o) const {
-    return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
-  }
-};
+inline bool SamePoint(const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }
+inline bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
 
 // Corners top-left, top-right, bottom-right, bottom-left (for rotated text the
 // corners follow the text's own direction).

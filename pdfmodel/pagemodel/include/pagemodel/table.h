@@ -9,6 +9,7 @@
 
 #include "pagemodel/domain.h"
 #include "pagemodel/rule_segment.h"
+#include "writers/msword_records.h"
 
 namespace pagemodel {
 
@@ -61,6 +62,9 @@ class CTableCell {
   int GetHeight() const;
   bool GetOrigin(int* x, int* y) const;
   bool IsBoxed() const;
+  // The writer's record of the cell: centre-line left and right, the
+  // content's background, borders (0 and no colour where absent) and spans.
+  void GetCellInfo(MSWordTableCell* out) const;
   PDFObjectDomain* GetContentDomain() { return &content_; }
   const PDFObjectDomain* GetContentDomain() const { return &content_; }
 
@@ -108,6 +112,8 @@ class PDFTable : public PDFObjectDomain {
   int GetCellColSpan() const;
   int GetCellGridRow() const;
   int GetCellGridColumn() const;
+  // The current cell's record; false when no cell is current.
+  bool GetCellInfo(MSWordTableCell* out) const;
 
   bool GetCellBounds(RECT* out) const;
   bool GetCellRect(RECT* out) const;

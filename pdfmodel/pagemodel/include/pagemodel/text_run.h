@@ -15,6 +15,7 @@
 #include "pagemodel/line_desc.h"
 #include "pagemodel/page_object.h"
 #include "pagemodel/text_run_font.h"
+#include "writers/msword_records.h"
 
 namespace pagemodel {
 
@@ -59,6 +60,9 @@ class PDFTextRun : public PDFObject {
   bool IsGraphicText() const { return style.graphicText != 0; }
   bool UsesSymbolFont() const;
   int GetHorizontalScale() const;
+  // The writer's character format of this run on a line with the given
+  // baseline.
+  void GetCharFormat(MSWordCharFormat* out, int lineBaseline) const;
   // Half-points of the character format, and its baseline shift at a line
   // baseline (half-points).
   int GetFormatSize() const { return sizeTwips / 10; }
