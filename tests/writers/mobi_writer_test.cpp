@@ -178,8 +178,15 @@ TEST(MobiWriter, HtmlOfScriptedCalls) {
        [&](MobiWriter& w) {
          w.SetCharFormat(&linked);
          w.WriteText(u"u");
+         const std::uint8_t bytes[] = {1};
+         MSWordPicture picture;
+         picture.data = bytes;
+         picture.dataLength = 1;
+         w.InsertPicture(&picture, "bkm://bkmpage0");
+         w.InsertPicture(&picture, "http://x/");
        },
-       "u"},
+       "u<div><img recindex=\"00001\" alt=\"\"  height=\"0.000em\" width=\"0.000em\"  /></div>"
+       "<div><img recindex=\"00002\" alt=\"\"  height=\"0.000em\" width=\"0.000em\"  /></div>"},
       {"no formatting", kOptionNoFormatting,
        [&](MobiWriter& w) {
          w.SetCharFormat(&styled);

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -77,7 +78,7 @@ bool MobiWriter::BeginDocument(const char16_t* outputPath, int optionBits) {
   outputPath_ = std::u16string(View(outputPath));
   text_.Clear();
   compressed_.clear();
-  compressionFailed_ = false;
+  contentLost_ = false;
   pictures_.clear();
   pageStarts_.clear();
   pendingCloseTags_.clear();
@@ -103,7 +104,12 @@ bool MobiWriter::BeginDocument(const char16_t* outputPath, int optionBits) {
 bool MobiWriter::EndDocument() {
   if (!documentOpen_) return true;
   documentOpen_ = false;
-  const bool written = WriteBookFile();
+  bool written = false;
+  try {
+    written = WriteBookFile();
+  } catch (const std::bad_alloc&) {
+    written = false;
+  }
   pictures_.clear();
   pictures_.shrink_to_fit();
   return written;
@@ -121,7 +127,7 @@ bool MobiWriter::WriteBookFile() {
   text_.Finish();
   if (!noPageLinks_) text_.ResolvePageLinks(pageStarts_);
   CompressFinishedRecords();
-  if (compressionFailed_) return false;
+  if (contentLost_) return false;
 
   MobiBook book;
   book.databaseName = MobiDatabaseName(outputPath_);
@@ -139,8 +145,13 @@ bool MobiWriter::WriteBookFile() {
 }
 
 void MobiWriter::AppendText(std::string_view s) {
-  text_.Append(s);
-  if (profile_ == MobiProfile::kOcrPlugin) CompressFinishedRecords();
+  // Out of memory, the book would lose text: it is then not written at all.
+  try {
+    text_.Append(s);
+    if (profile_ == MobiProfile::kOcrPlugin) CompressFinishedRecords();
+  } catch (const std::bad_alloc&) {
+    contentLost_ = true;
+  }
 }
 
 void MobiWriter::CompressFinishedRecords() {
@@ -150,7 +161,7 @@ void MobiWriter::CompressFinishedRecords() {
     std::vector<std::uint8_t> bytes;
     if (!PalmDocCompress(reinterpret_cast<const std::uint8_t*>(record.data()), record.size(),
                          bytes)) {
-      compressionFailed_ = true;
+      contentLost_ = true;
     }
     compressed_.push_back(std::move(bytes));
     // The plug-in keeps only the compressed form; the converter keeps the
@@ -245,7 +256,11 @@ bool MobiWriter::OpenAnchor(const char* link, std::string& tags) {
   if (!Contains(link, "bkmpage") || noPageLinks_) return false;
   tags += "<a ";
   FlushTags(tags);
-  text_.AppendPageLinkMarker(PageNumberOfLink(link));
+  try {
+    text_.AppendPageLinkMarker(PageNumberOfLink(link));
+  } catch (const std::bad_alloc&) {
+    contentLost_ = true;
+  }
   tags += ">";
   return true;
 }
@@ -306,7 +321,12 @@ int MobiWriter::InsertPicture(const MSWordPicture* picture, const char* link) {
     return 0;
   }
   const auto* bytes = static_cast<const std::uint8_t*>(picture->data);
-  pictures_.emplace_back(bytes, bytes + picture->dataLength);
+  try {
+    pictures_.emplace_back(bytes, bytes + picture->dataLength);
+  } catch (const std::bad_alloc&) {
+    contentLost_ = true;
+    return 0;
+  }
   char name[16];
   std::snprintf(name, sizeof name, "%05zu", pictures_.size());
 

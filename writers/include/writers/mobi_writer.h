@@ -103,7 +103,9 @@ class MobiWriter : public MSWordWriter {
   // Book content.
   MobiHtmlText text_;
   std::vector<std::vector<std::uint8_t>> compressed_;  // one per finished record
-  bool compressionFailed_ = false;
+  // Memory ran out for text, a picture or a compressed record: the book
+  // would be incomplete, so EndDocument writes nothing and reports failure.
+  bool contentLost_ = false;
   std::vector<std::vector<std::uint8_t>> pictures_;
   std::vector<std::size_t> pageStarts_;
   std::vector<MobiExthRecord> exth_;
