@@ -135,7 +135,12 @@ std::vector<DriveInfo> GetDrives() {
     std::istringstream fields(line);
     std::string device, mount_point;
     if (!(fields >> device >> mount_point)) continue;
-    if (device.compare(0, 5, "/dev/") != 0 || device.compare(0, 9, "/dev/loop") == 0) continue;
+    // Local disks only: network shares have no /dev source, and optical
+    // drives (sr*) and loop images are neither fixed nor removable disks.
+    if (device.compare(0, 5, "/dev/") != 0 || device.compare(0, 9, "/dev/loop") == 0 ||
+        device.compare(0, 7, "/dev/sr") == 0) {
+      continue;
+    }
     // The mount table escapes blanks as \040.
     std::string decoded;
     for (size_t i = 0; i < mount_point.size(); ++i) {

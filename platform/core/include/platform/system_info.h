@@ -48,7 +48,8 @@ struct DriveInfo {
   bool removable = false;
   uint64_t available_bytes = 0;  // to the calling user
 };
-// Mounted local block devices (fixed or removable), in mount order.
+// Mounted local disks (fixed or removable), in mount order; network shares,
+// optical drives and loop images are left out.
 std::vector<DriveInfo> GetDrives();
 
 // The text of an errno value; empty when the system has none.
