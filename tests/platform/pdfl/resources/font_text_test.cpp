@@ -76,6 +76,17 @@ TEST_F(FontTextTest, BuiltInEncodingOfEmbeddedType1) {
   EXPECT_EQ(Decode(font, "AB"), u"A|B");
 }
 
+TEST_F(FontTextTest, BuiltInEncodingOfEmbeddedCff) {
+  const std::string program = Fixture("cff_type1c.cff");
+  EncodingArray names;
+  ASSERT_TRUE(ProgramBuiltInEncoding(program, &names));
+  EXPECT_EQ(names[65], "alpha");
+  EXPECT_EQ(names[200], "B");
+  auto font = f.Dict("<< /Subtype /Type1 /BaseFont /ABCDEF+FixtureCFF /FontDescriptor << /Flags 4 >> >>");
+  font.getKey("/FontDescriptor").replaceKey("/FontFile3", f.Stream(program, "<< /Subtype /Type1C >>"));
+  EXPECT_EQ(Decode(font, "AB\xC8" "C"), u"\u03B1|\u0416|B|");
+}
+
 TEST_F(FontTextTest, SymbolicTrueTypeNamesFromItsCmap) {
   const std::string program = Fixture("symbol_truetype.ttf");
   EncodingArray names;
