@@ -18,6 +18,7 @@ namespace pdfl::internal {
 std::shared_ptr<DocCore> LoadDocument(const std::string& path, const std::string& password, bool repair) {
   auto core = std::make_shared<DocCore>();
   core->path = path;
+  core->password = password;
   core->qpdf = std::make_shared<QPDF>();
   core->qpdf->setSuppressWarnings(true);
   core->qpdf->setAttemptRecovery(repair);

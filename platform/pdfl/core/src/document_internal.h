@@ -14,7 +14,9 @@
 
 struct DocCore {
   std::string path;
+  std::string password;  // the one that opened the document
   std::shared_ptr<QPDF> qpdf;
+  std::shared_ptr<void> renderer;  // made on the first drawing
   std::vector<QPDFObjectHandle> pages;
   std::map<int, PDPageRec*> livePages;  // acquired pages by index
 };

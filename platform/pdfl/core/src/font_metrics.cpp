@@ -7,6 +7,7 @@
 #if HAVE_PLATFORM_PDFL_RESOURCES
 #include "pdfl/resources/font_dict.h"
 #include "pdfl/resources/font_text.h"
+#include "pdfl/resources/standard_fonts.h"
 #endif
 
 namespace pdfl::internal {
@@ -50,6 +51,12 @@ class ResourceFontInfo : public FontInfo {
       simpleWidths_ = resources::SimpleFontWidths(font);
     }
     VerticalExtent(font, &ascent_, &descent_);
+    if (!resources::FontDescriptor(font).isDictionary()) {
+      // A standard font named without a descriptor: the published metrics.
+      const int index = resources::StandardFontIndex(resources::FontBaseName(font));
+      const resources::StandardFontHeader* header = index >= 0 ? resources::StandardFontHeaderMetrics(index) : nullptr;
+      if (header && header->descent < header->ascent) ascent_ = header->ascent, descent_ = header->descent;
+    }
     if (resources::FontTypeOf(font) == resources::FontType::Type3) {
       // A Type 3 glyph's extent is in glyph space: scale it like the widths.
       const std::array<double, 6> m = resources::FontMatrix(font);

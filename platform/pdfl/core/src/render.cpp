@@ -1,0 +1,97 @@
+#include "pdfl/render.h"
+
+#include <cmath>
+
+#include "page_internal.h"
+#include "pdfl/atoms.h"
+#include "pdfl/errors.h"
+
+#if HAVE_PLATFORM_PDFL_RENDER
+#include "pdfl/render/page_renderer.h"
+#endif
+
+namespace {
+
+thread_local ASInt32 antialiasLevel = 0;
+thread_local ASBool useOutputIntents = false;
+
+#if HAVE_PLATFORM_PDFL_RENDER
+namespace r = pdfl::render;
+
+r::PageRenderer& RendererFor(DocCore& core) {
+  if (!core.renderer) {
+    try {
+      core.renderer = std::shared_ptr<r::PageRenderer>(r::PageRenderer::Open(core.path, core.password));
+    } catch (const r::RenderError& e) {
+      ASRaiseWithDetail(pdErrRender, e.what());
+    }
+  }
+  return *std::static_pointer_cast<r::PageRenderer>(core.renderer);
+}
+#endif
+
+ASSize_t Draw(PDPage page, const ASFixedMatrix* matrix, ASUns32 smoothFlags, ASAtom colorSpace,
+              const ASFixedRect* destRect, char* buffer, ASInt32 bufferSize, const PDPageDrawKinds& kinds) {
+  if (!page || !matrix || !destRect) ASRaise(genErrBadParm);
+#if HAVE_PLATFORM_PDFL_RENDER
+  r::RenderRequest request;
+  request.page_index = page->index;
+  request.matrix = {ASFixedToFloat(matrix->a), ASFixedToFloat(matrix->b), ASFixedToFloat(matrix->c),
+                    ASFixedToFloat(matrix->d), ASFixedToFloat(matrix->h), ASFixedToFloat(matrix->v)};
+  // Whole pixels: the 16.16 edges cut toward zero.
+  const ASInt32 left = destRect->left / fixedOne, right = destRect->right / fixedOne;
+  const ASInt32 low = std::min(destRect->top, destRect->bottom) / fixedOne;
+  const ASInt32 high = std::max(destRect->top, destRect->bottom) / fixedOne;
+  request.left = left;
+  request.top = low;
+  request.width = right - left;
+  request.height = high - low;
+  const std::string space = ASAtomGetString(colorSpace);
+  if (space == "DeviceRGB") {
+    request.format = r::PixelFormat::kRgb24;
+  } else if (space == "DeviceGray") {
+    request.format = r::PixelFormat::kGrey8;
+  } else {
+    ASRaiseWithDetail(genErrBadParm, "Unsupported colour space " + space + ".");
+  }
+  request.smoothing = smoothFlags != 0;
+  request.kinds.text = kinds.text;
+  request.kinds.images = kinds.images;
+  request.kinds.paths_and_shadings = kinds.pathsAndShadings;
+  request.kinds.rotated_text_only = kinds.rotatedTextOnly;
+  try {
+    r::PageRenderer& renderer = RendererFor(*page->core);
+    const std::uint64_t needed = renderer.RequiredBufferSize(request);
+    if (!buffer) return static_cast<ASSize_t>(needed);
+    if (bufferSize < 0 || static_cast<std::uint64_t>(bufferSize) < needed)
+      ASRaiseWithDetail(pdErrRender, "The buffer is smaller than the region.");
+    renderer.Render(request, reinterpret_cast<std::uint8_t*>(buffer), static_cast<std::uint64_t>(bufferSize));
+    return static_cast<ASSize_t>(needed);
+  } catch (const r::RenderError& e) {
+    ASRaiseWithDetail(pdErrRender, e.what());
+  }
+#else
+  (void)smoothFlags, (void)colorSpace, (void)buffer, (void)bufferSize, (void)kinds;
+  ASRaiseWithDetail(pdErrRender, "This build has no renderer.");
+#endif
+}
+
+}  // namespace
+
+ASSize_t PDPageDrawContentsToMemory(PDPage page, ASUns32, const ASFixedMatrix* matrix, const ASFixedRect*,
+                                    ASUns32 smoothFlags, ASAtom colorSpace, ASInt32 bitsPerComponent,
+                                    const ASFixedRect* destRect, char* buffer, ASInt32 bufferSize, void*, void*) {
+  if (bitsPerComponent != 8) ASRaise(genErrBadParm);
+  return Draw(page, matrix, smoothFlags, colorSpace, destRect, buffer, bufferSize, PDPageDrawKinds{});
+}
+
+ASSize_t PDPageDrawContentsToMemoryWithKinds(PDPage page, const ASFixedMatrix* matrix, ASUns32 smoothFlags,
+                                             ASAtom colorSpace, const ASFixedRect* destRect, char* buffer,
+                                             ASInt32 bufferSize, const PDPageDrawKinds* kinds) {
+  return Draw(page, matrix, smoothFlags, colorSpace, destRect, buffer, bufferSize, kinds ? *kinds : PDPageDrawKinds{});
+}
+
+void PDPrefSetAntialiasLevel(ASInt32 level) { antialiasLevel = level; }
+void PDPrefSetUseOutputIntents(ASBool use) { useOutputIntents = use; }
+ASInt32 PDPrefGetAntialiasLevel() { return antialiasLevel; }
+ASBool PDPrefGetUseOutputIntents() { return useOutputIntents; }

@@ -1,0 +1,68 @@
+// pdfmodel-tool: the converter's view of a PDF, for developers.
+//
+//   pdfmodel-tool info FILE
+//   pdfmodel-tool tree FILE PAGE
+//   pdfmodel-tool images FILE OUTPUT-FOLDER
+//   pdfmodel-tool render FILE PAGE --dpi N OUTPUT.png
+//
+// --password PW (anywhere) opens encrypted files. Pages count from 1.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "pdfl/errors.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: pdfmodel-tool info FILE\n"
+               "       pdfmodel-tool tree FILE PAGE\n"
+               "       pdfmodel-tool images FILE OUTPUT-FOLDER\n"
+               "       pdfmodel-tool render FILE PAGE --dpi N OUTPUT.png\n"
+               "options: --password PW\n");
+  return 2;
+}
+
+bool ParsePositive(const std::string& text, int* out) {
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || v < 1 || v > 1000000) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args;
+  std::string password;
+  int dpi = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--password" && i + 1 < argc) {
+      password = argv[++i];
+    } else if (a == "--dpi" && i + 1 < argc) {
+      if (!ParsePositive(argv[++i], &dpi)) return Usage();
+    } else {
+      args.push_back(a);
+    }
+  }
+  if (args.size() < 2) return Usage();
+  const std::string& command = args[0];
+  try {
+    ToolDocument doc(args[1], password);
+    int page = 0;
+    if (command == "info" && args.size() == 2) return RunInfo(doc);
+    if (command == "tree" && args.size() == 3 && ParsePositive(args[2], &page)) return RunTree(doc, page);
+    if (command == "images" && args.size() == 3) return RunImages(doc, args[2]);
+    if (command == "render" && args.size() == 4 && ParsePositive(args[2], &page) && dpi > 0)
+      return RunRender(doc, page, dpi, args[3]);
+    return Usage();
+  } catch (const PdflError& e) {
+    std::fprintf(stderr, "pdfmodel-tool: %s: %s\n", args[1].c_str(), e.what());
+    return 1;
+  }
+}
