@@ -42,23 +42,32 @@ TEST(MobiBookFile, RecordOffsetsOfTwoTextRecords) {
   EXPECT_EQ(U32At(file, 40), 0x01020304u);
 
   const Bytes record0(file.begin() + 128, file.begin() + 2432);
-  EXPECT_EQ(U16At(record0, 0), 2u);
+  // PalmDOC header: compression, text length, record count and size.
+  EXPECT_EQ(U32At(record0, 0), 0x00020000u);
   EXPECT_EQ(U32At(record0, 4), 5000u);
-  EXPECT_EQ(U16At(record0, 8), 2u);
-  EXPECT_EQ(U16At(record0, 10), 4096u);
-  EXPECT_EQ(U32At(record0, 32), 0x0A0B0C0Du);
-  EXPECT_EQ(U32At(record0, 80), 3u);   // first non-book record: FLIS
-  EXPECT_EQ(U32At(record0, 108), 3u);  // first image record, without pictures
-  EXPECT_EQ(U32At(record0, 84), 257u); // full name offset 245 + E
-  EXPECT_EQ(U32At(record0, 240), 1u);
+  EXPECT_EQ(U32At(record0, 8), 0x00021000u);
+  EXPECT_EQ(U32At(record0, 12), 0u);
+  EXPECT_EQ(std::string(record0.begin() + 16, record0.begin() + 20), "MOBI");
+  const std::vector<std::pair<std::size_t, std::uint32_t>> fields = {
+      {20, 228}, {24, 2}, {28, 65001}, {32, 0x0A0B0C0D}, {36, 5}, {40, 0xFFFFFFFF},
+      {76, 0xFFFFFFFF},
+      {80, 3},    // first non-book record: FLIS
+      {84, 257},  // full name offset 245 + E
+      {88, 0}, {92, 9}, {96, 0}, {100, 0}, {104, 5},
+      {108, 3},  // first image record, also without pictures
+      {112, 0}, {124, 0}, {128, 0x40}, {132, 0}, {160, 0}, {164, 0xFFFFFFFF},
+      {168, 0xFFFFFFFF}, {172, 0}, {176, 0}, {180, 0}, {236, 0}, {240, 1}, {248, 12}, {252, 0}};
+  for (const auto& [offset, value] : fields) EXPECT_EQ(U32At(record0, offset), value) << offset;
   EXPECT_EQ(std::string(record0.begin() + 244, record0.begin() + 248), "EXTH");
-  EXPECT_EQ(U32At(record0, 248), 12u);
 
   EXPECT_EQ(file[5431], 0);  // trailing bytes of the text records
   EXPECT_EQ(file[5931], 0);
-  EXPECT_EQ(std::string(file.begin() + 5932, file.begin() + 5936), "FLIS");
-  EXPECT_EQ(std::string(file.begin() + 5968, file.begin() + 5972), "FCIS");
-  EXPECT_EQ(U32At(file, 5968 + 20), 5000u);
+  const Bytes flis = {'F', 'L', 'I', 'S', 0, 0, 0, 8, 0, 0x41, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF,
+                      0xFF, 0xFF, 0, 1, 0, 3, 0, 0, 0, 3, 0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF};
+  const Bytes fcis = {'F', 'C', 'I', 'S', 0, 0, 0, 20, 0, 0, 0, 16, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0,
+                      0x13, 0x88, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0, 0, 8, 0, 1, 0, 1, 0, 0, 0, 0};
+  EXPECT_EQ(Bytes(file.begin() + 5932, file.begin() + 5968), flis);
+  EXPECT_EQ(Bytes(file.begin() + 5968, file.begin() + 6012), fcis);
   EXPECT_EQ(Bytes(file.begin() + 6012, file.end()), (Bytes{0xE9, 0x8E, 0x0D, 0x0A}));
 }
 
