@@ -9,7 +9,7 @@ namespace platform {
 namespace {
 
 // One parsed printf conversion.
-struct Spec {
+struct Directive {
   bool left = false;
   bool plus = false;
   bool space = false;
@@ -52,7 +52,7 @@ struct Traits<char16_t> {
       out.push_back(static_cast<char16_t>(v & 0xFFFF));
     }
   }
-  static bool CharIsNarrow(const Spec& s) { return s.narrow_size || s.conv == 'C'; }
+  static bool CharIsNarrow(const Directive& s) { return s.narrow_size || s.conv == 'C'; }
 };
 
 template <>
@@ -79,7 +79,7 @@ struct Traits<char> {
       out.append(Utf16ToUtf8(std::u16string_view(&unit, 1)));
     }
   }
-  static bool CharIsNarrow(const Spec& s) { return !(s.wide_size || s.conv == 'C'); }
+  static bool CharIsNarrow(const Directive& s) { return !(s.wide_size || s.conv == 'C'); }
 };
 
 [[noreturn]] void Fail(const char* what) { throw FormatError(what); }
@@ -95,7 +95,7 @@ bool IsNumber(const FormatArg& a) {
 
 // Pads `body` (sign and prefix already split off) to the width.
 template <typename String>
-void AppendPadded(String& out, const Spec& s, std::string_view sign, const std::string& body,
+void AppendPadded(String& out, const Directive& s, std::string_view sign, const std::string& body,
                   bool zero_pad) {
   const size_t len = sign.size() + body.size();
   const size_t pad = s.width > 0 && static_cast<size_t>(s.width) > len ? s.width - len : 0;
@@ -107,7 +107,7 @@ void AppendPadded(String& out, const Spec& s, std::string_view sign, const std::
 }
 
 template <typename String>
-void AppendInteger(String& out, const Spec& s, const FormatArg& a) {
+void AppendInteger(String& out, const Directive& s, const FormatArg& a) {
   if (!IsNumber(a) && a.kind() != FormatArg::Kind::kPointer) {
     Fail("format: integer conversion without an integer argument");
   }
@@ -147,7 +147,7 @@ void AppendInteger(String& out, const Spec& s, const FormatArg& a) {
 }
 
 template <typename String>
-void AppendFloat(String& out, const Spec& s, const FormatArg& a) {
+void AppendFloat(String& out, const Directive& s, const FormatArg& a) {
   double v;
   if (a.kind() == FormatArg::Kind::kFloat) v = a.as_double();
   else if (a.kind() == FormatArg::Kind::kSigned) v = static_cast<double>(a.as_signed());
@@ -193,7 +193,7 @@ void AppendFloat(String& out, const Spec& s, const FormatArg& a) {
 // Parses the conversion that starts after '%' at `i`; `i` ends after it.
 // Returns false when the text is no conversion (then nothing is consumed).
 template <typename Ch>
-bool ParseSpec(std::basic_string_view<Ch> f, size_t& i, Spec& s, const FormatArg* args, size_t count,
+bool ParseDirective(std::basic_string_view<Ch> f, size_t& i, Directive& s, const FormatArg* args, size_t count,
                size_t& index) {
   size_t p = i;
   for (; p < f.size(); ++p) {
@@ -256,7 +256,7 @@ bool ParseSpec(std::basic_string_view<Ch> f, size_t& i, Spec& s, const FormatArg
 }
 
 template <typename Ch>
-void AppendConversion(typename Traits<Ch>::String& out, Spec& s, const FormatArg& a) {
+void AppendConversion(typename Traits<Ch>::String& out, Directive& s, const FormatArg& a) {
   using T = Traits<Ch>;
   switch (s.conv) {
     case 'd': case 'i': case 'u': case 'o': case 'x': case 'X':
@@ -289,7 +289,7 @@ void AppendConversion(typename Traits<Ch>::String& out, Spec& s, const FormatArg
           a.kind() == FormatArg::Kind::kFloat) {
         Fail("format: pointer conversion without a pointer argument");
       }
-      Spec hex = s;
+      Directive hex = s;
       hex.conv = 'X';
       hex.bits = 64;
       hex.precision = 16;
@@ -321,9 +321,9 @@ typename Traits<Ch>::String FormatPrintf(std::basic_string_view<Ch> f, const For
       i += 2;
       continue;
     }
-    Spec s;
+    Directive s;
     size_t p = i + 1;
-    if (!ParseSpec(f, p, s, args, count, index)) {
+    if (!ParseDirective(f, p, s, args, count, index)) {
       // Not a conversion: the text stands as written.
       out.push_back(c);
       ++i;
@@ -364,22 +364,22 @@ std::u16string FormatInsertsV(std::u16string_view f, const FormatArg* args, size
       }
       if (static_cast<size_t>(number) > count) Fail("format: insert without an argument");
       const FormatArg& a = args[number - 1];
-      std::u16string spec;
+      std::u16string conversion;
       if (p < f.size() && f[p] == u'!') {
         const size_t end = f.find(u'!', p + 1);
         if (end == std::u16string_view::npos) Fail("format: insert type not closed");
-        spec = std::u16string(u"%") + std::u16string(f.substr(p + 1, end - p - 1));
+        conversion = std::u16string(u"%") + std::u16string(f.substr(p + 1, end - p - 1));
         p = end + 1;
       } else if (IsNumber(a)) {
-        spec = u"%I64d";  // an untyped insert takes the argument as it comes
-        if (a.kind() == FormatArg::Kind::kUnsigned) spec = u"%I64u";
+        conversion = u"%I64d";  // an untyped insert takes the argument as it comes
+        if (a.kind() == FormatArg::Kind::kUnsigned) conversion = u"%I64u";
       } else if (a.kind() == FormatArg::Kind::kFloat) {
-        spec = u"%g";
+        conversion = u"%g";
       } else {
-        spec = u"%s";
+        conversion = u"%s";
       }
-      if (spec.find(u'*') != std::u16string::npos) Fail("format: '*' in an insert is not supported");
-      out += FormatV(spec, &a, 1);
+      if (conversion.find(u'*') != std::u16string::npos) Fail("format: '*' in an insert is not supported");
+      out += FormatV(conversion, &a, 1);
       i = p;
       continue;
     }
