@@ -20,10 +20,14 @@ pid_t SpawnProcess(const std::vector<std::string>& argv, int* error) {
   args.reserve(argv.size() + 1);
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  // Descriptors this process opens carry O_CLOEXEC, so the child sees only
-  // the standard three.
+  // The child gets the standard three descriptors and nothing else, whatever
+  // this process (or a library in it) left open without close-on-exec.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   pid_t pid = -1;
-  const int rc = posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ);
+  const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     if (error) *error = rc;
     return -1;

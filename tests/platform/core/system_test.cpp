@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
 
 #include "platform/files.h"
@@ -23,6 +26,15 @@ TEST(Process, RunsWithArgumentsAndReportsExitCodes) {
   EXPECT_EQ(RunProcess({dir.path() + "/missing"}, &error), -1);
   EXPECT_EQ(error, ENOENT);
   EXPECT_EQ(RunProcess({"/bin/sh", "-c", "kill -9 $$"}), 128 + 9);
+}
+
+TEST(Process, ChildInheritsOnlyTheStandardDescriptors) {
+  TempFolder dir;
+  const int leaked = open((dir.path() + "/open").c_str(), O_CREAT | O_WRONLY, 0600);  // no O_CLOEXEC
+  ASSERT_GE(leaked, 3);
+  const std::string probe = "test -e /proc/self/fd/" + std::to_string(leaked);
+  EXPECT_EQ(RunProcess({"/bin/sh", "-c", probe}), 1);
+  close(leaked);
 }
 
 TEST(Module, LoadsAndFindsSymbols) {
