@@ -144,6 +144,12 @@ TEST_F(PdfFunctionTest, ExponentialAndStitching) {
   };
   for (const Case& c : {Case{0, 0}, Case{0.5f, 0.5f}, Case{1, 1}, Case{1.5f, 0.5f}, Case{2, 0}, Case{3, 0}})
     EXPECT_NEAR(Run(*stitch, {c.in})[0], c.out, 1e-6) << c.in;
+  // A last bound equal to the domain's end leaves an empty last interval:
+  // its input maps to that interval's Encode start, never to a 0/0 value.
+  auto edge = PdfFunction::Load(f.Dict("<< /FunctionType 3 /Domain [0 1] " + parts + "/Bounds [1] /Encode [0 1 0.25 1] >>"));
+  ASSERT_TRUE(edge);
+  EXPECT_NEAR(Run(*edge, {1})[0], 0.75, 1e-6);
+  EXPECT_NEAR(Run(*edge, {0.5f})[0], 0.5, 1e-6);
   EXPECT_FALSE(PdfFunction::Load(f.Dict("<< /FunctionType 3 /Domain [0 2] " + parts + "/Bounds [] /Encode [0 1 0 1] >>")));
   EXPECT_FALSE(PdfFunction::Load(f.Dict("<< /FunctionType 3 /Domain [0 2] " + parts + "/Bounds [1] /Encode [0 1] >>")));
   EXPECT_FALSE(PdfFunction::Load(f.Dict("<< /FunctionType 3 /Domain [0 2] " + parts + "/Bounds [3] /Encode [0 1 0 1] >>")));
