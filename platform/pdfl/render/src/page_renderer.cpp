@@ -60,7 +60,7 @@ std::unique_ptr<PageRenderer> PageRenderer::Open(const std::string& path, const 
   const std::vector<internal::QpdfPage>& qpdf_pages = qpdf.pages();
 
   internal::PopplerDocument::OpenStatus status;
-  impl->poppler = internal::PopplerDocument::Open(path, password, &status);
+  impl->poppler = internal::PopplerDocument::Open(path, qpdf.password(), &status);
   if (!impl->poppler || !Agrees(*impl->poppler, qpdf_pages)) {
     // Some encrypted and damaged files read differently (or not at all) in
     // poppler; a copy written by qpdf reads the same in both.

@@ -5,6 +5,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <qpdf/QUtil.hh>
 
 #include <algorithm>
 #include <exception>
@@ -50,23 +51,37 @@ QpdfPage ReadPage(QPDFPageObjectHelper& page) {
 
 }  // namespace
 
-QpdfDocument::QpdfDocument(const std::string& path, const std::string& password)
-    : path_(path), qpdf_(std::make_unique<QPDF>()) {
-  try {
-    qpdf_->setSuppressWarnings(true);
-    qpdf_->processFile(path.c_str(), password.empty() ? nullptr : password.c_str());
-    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*qpdf_).getAllPages()) {
-      pages_.push_back(ReadPage(page));
+QpdfDocument::QpdfDocument(const std::string& path, const std::string& password) : path_(path) {
+  // A password typed in one encoding may have been stored in another (UTF-8
+  // against PDFDocEncoding or Windows-1252): try the likely re-encodings too.
+  std::vector<std::string> candidates{password};
+  if (!password.empty()) {
+    for (const std::string& other : QUtil::possible_repaired_encodings(password)) {
+      if (other != password) candidates.push_back(other);
     }
-  } catch (const QPDFExc& e) {
-    if (e.getErrorCode() == qpdf_e_password) {
-      throw RenderError(RenderErrorCode::kBadPassword, "The password does not open " + path);
-    }
-    throw RenderError(RenderErrorCode::kOpenFailed,
-                      "Cannot open " + path + " as a PDF document: " + e.getMessageDetail());
-  } catch (const std::exception& e) {
-    throw RenderError(RenderErrorCode::kOpenFailed, "Cannot open " + path + " as a PDF document: " + e.what());
   }
+  for (const std::string& candidate : candidates) {
+    try {
+      auto qpdf = std::make_unique<QPDF>();
+      qpdf->setSuppressWarnings(true);
+      qpdf->processFile(path.c_str(), candidate.empty() ? nullptr : candidate.c_str());
+      std::vector<QpdfPage> pages;
+      for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*qpdf).getAllPages()) {
+        pages.push_back(ReadPage(page));
+      }
+      qpdf_ = std::move(qpdf);
+      pages_ = std::move(pages);
+      password_ = candidate;
+      return;
+    } catch (const QPDFExc& e) {
+      if (e.getErrorCode() == qpdf_e_password) continue;
+      throw RenderError(RenderErrorCode::kOpenFailed,
+                        "Cannot open " + path + " as a PDF document: " + e.getMessageDetail());
+    } catch (const std::exception& e) {
+      throw RenderError(RenderErrorCode::kOpenFailed, "Cannot open " + path + " as a PDF document: " + e.what());
+    }
+  }
+  throw RenderError(RenderErrorCode::kBadPassword, "The password does not open " + path);
 }
 
 QpdfDocument::~QpdfDocument() = default;

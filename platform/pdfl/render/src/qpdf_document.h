@@ -26,6 +26,8 @@ class QpdfDocument {
   ~QpdfDocument();
 
   const std::vector<QpdfPage>& pages() const { return pages_; }
+  // The password in the bytes that opened the file.
+  const std::string& password() const { return password_; }
 
   // Writes the document decrypted, with a rebuilt cross-reference table.
   // Throws RenderError (kOpenFailed).
@@ -33,6 +35,7 @@ class QpdfDocument {
 
  private:
   std::string path_;
+  std::string password_;
   std::unique_ptr<QPDF> qpdf_;
   std::vector<QpdfPage> pages_;
 };

@@ -306,6 +306,8 @@ TEST(PageRendererTest, EncryptedFilesOpenWithTheirPasswordOnly) {
       {"rc4-128.pdf", "user-pw", "128 --use-aes=n"},
       {"rc4-40.pdf", "user-pw", "40"},
       {"owner-only.pdf", "", "256"},
+      // Stored in PDFDocEncoding, given in UTF-8.
+      {"pdfdoc-password.pdf", "p\xC3\xA4ssw\xC3\xB6rd", "128 --use-aes=y"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
