@@ -1,6 +1,8 @@
 // images: every image the pages draw (in forms and marked content too), as
 // PNG files named img-PAGE-NUMBER.png, the samples turned into grey or RGB
 // through the /Decode array and, for Indexed images, the colour table.
+// Stencil masks keep their bits as stored, a set bit black, and CMYK becomes
+// RGB by the plain formula, so the output compares with pdfimages -png.
 #include <sys/stat.h>
 
 #include <cmath>
