@@ -234,7 +234,10 @@ TEST(PageRendererTest, FilterDropsOnlyTheExcludedKinds) {
 TEST(PageRendererTest, WhatAnElementDrawsOnItsBehalfFollowsThatElement) {
   // Page 1: a red image under a soft mask drawn by a rectangle fill, which
   // lets the left half through. Page 2: a square filled with a tiling
-  // pattern whose cells are green images.
+  // pattern whose cells are green images. Page 3: a Type 3 glyph whose
+  // procedure paints a square stencil mask, as bitmap fonts do.
+  ContentKinds no_text;
+  no_text.text = false;
   ContentKinds no_images;
   no_images.images = false;
   ContentKinds no_paths;
@@ -253,10 +256,15 @@ TEST(PageRendererTest, WhatAnElementDrawsOnItsBehalfFollowsThatElement) {
       {"pattern fill", 1, {}, 4050, 4050},
       {"pattern fill, no images: the cells belong to the fill", 1, no_images, 4050, 4050},
       {"pattern fill, no paths", 1, no_paths, 0, 0},
+      {"Type 3 glyph", 2, {}, 5000, 5000},
+      {"Type 3 glyph, no images: its stencil belongs to the text", 2, no_images, 5000, 5000},
+      {"Type 3 glyph, no paths", 2, no_paths, 5000, 5000},
+      {"Type 3 glyph, no text", 2, no_text, 0, 0},
   };
-  auto renderer = PageRenderer::Open(FixturePath("soft_mask_and_pattern.pdf"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // A renderer of its own, so no glyph cache carries over from another case.
+    auto renderer = PageRenderer::Open(FixturePath("nested_drawing.pdf"));
     const Image page = RenderWholePage(*renderer, c.page_index, 72, PixelFormat::kRgb24, c.kinds);
     EXPECT_NEAR(testing::InkedPixels(page, 0, 0, 100, 200), c.left_half_ink, 250);
     EXPECT_NEAR(testing::InkedPixels(page, 100, 0, 200, 200), c.right_half_ink, 250);
