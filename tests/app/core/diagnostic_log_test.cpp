@@ -99,7 +99,8 @@ TEST_F(DiagnosticLogTest, ClosedLogReachesOnlyTheCallback) {
   std::vector<std::u16string> lines;
   ASSERT_TRUE(DiagnosticLog::SetCallback([&](const std::u16string& line) { lines.push_back(line); }));
   EXPECT_TRUE(DiagnosticLog::Write(u"kept %d", 1));
-  EXPECT_EQ(lines, std::vector<std::u16string>{u"kept 1"});
+  EXPECT_TRUE(DiagnosticLog::Write(u"count %d", u"not a number"));  // logged, never thrown at the caller
+  EXPECT_EQ(lines, (std::vector<std::u16string>{u"kept 1", u"count %d [format arguments do not match]"}));
   EXPECT_EQ(DiagnosticLog::GetFilePath(), u"");
 }
 
