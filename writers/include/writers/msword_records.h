@@ -8,8 +8,10 @@
 
 #include <cstdint>
 
-// Windows colour value 0x00BBGGRR.
-using COLORREF = std::uint32_t;
+#include "platform/win_types.h"
+
+// Windows colour value 0x00BBGGRR, the platform layer's type.
+using platform::COLORREF;
 
 // "No colour" in every COLORREF field of the records.
 constexpr COLORREF kNoColor = 0xFFFFFFFFu;
