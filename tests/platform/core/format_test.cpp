@@ -1,10 +1,15 @@
 #include "platform/format.h"
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "platform/process.h"
 
 namespace platform {
 namespace {
@@ -41,15 +46,21 @@ TEST(Format, NarrowFormatWritesUtf8) {
 }
 
 TEST(Format, NumbersIgnoreTheProcessLocale) {
-  // A locale with a decimal comma must not reach the output, whatever Qt or
-  // the user set.
-  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-  const std::string saved = previous ? previous : "C";
-  bool switched = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
-  EXPECT_EQ(Format(u"%.2f %d", 1234.5, 1234567), u"1234.50 1234567");
-  EXPECT_EQ(FormatNarrow("%g", 0.25), "0.25");
+  // A locale with a decimal comma, as Qt sets the user's locale at start-up;
+  // it must not reach the output.
+  TempFolder locales;
+  ASSERT_EQ(RunProcess({"/usr/bin/localedef", "-i", "de_DE", "-f", "UTF-8", locales.path() + "/de_DE.UTF-8"}), 0)
+      << "localedef and the locale sources (package locales) are needed";
+  setenv("LOCPATH", locales.path().c_str(), 1);
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+  char c_library[32];
+  std::snprintf(c_library, sizeof c_library, "%.2f", 1234.5);
+  EXPECT_STREQ(c_library, "1234,50");  // the C library follows the locale...
+  EXPECT_EQ(Format(u"%.2f %d %g", 1234.5, 1234567, 0.25), u"1234.50 1234567 0.25");  // ...the formatter not
+  EXPECT_EQ(FormatNarrow("%e", 0.5), "5.000000e-01");
   std::setlocale(LC_NUMERIC, saved.c_str());
-  if (!switched) GTEST_LOG_(INFO) << "no comma locale installed; checked in the C locale only";
+  unsetenv("LOCPATH");
 }
 
 TEST(Format, MismatchedArgumentsThrowInsteadOfReadingGarbage) {
