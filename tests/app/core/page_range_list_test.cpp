@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/text_codec.h"
+
 namespace app {
 namespace {
 
@@ -42,7 +44,7 @@ TEST(PageRangeListTest, ParseTable) {
   for (const ParseCase& c : cases) {
     PageRangeList list;
     list.Parse(u"7");  // a set that an invalid text must clear
-    EXPECT_EQ(list.Parse(c.text), c.valid) << "text '" << std::u16string(c.text).size() << "'";
+    EXPECT_EQ(list.Parse(c.text), c.valid) << "text '" << platform::Utf16ToUtf8(c.text) << "'";
     EXPECT_EQ(list.Ranges(), c.ranges);
   }
 }
