@@ -59,8 +59,7 @@ std::unique_ptr<PageRenderer> PageRenderer::Open(const std::string& path, const 
   internal::QpdfDocument qpdf(path, password);
   const std::vector<internal::QpdfPage>& qpdf_pages = qpdf.pages();
 
-  internal::PopplerDocument::OpenStatus status;
-  impl->poppler = internal::PopplerDocument::Open(path, qpdf.password(), &status);
+  impl->poppler = internal::PopplerDocument::Open(path, qpdf.password());
   if (!impl->poppler || !Agrees(*impl->poppler, qpdf_pages)) {
     // Some encrypted and damaged files read differently (or not at all) in
     // poppler; a copy written by qpdf reads the same in both.
@@ -68,7 +67,7 @@ std::unique_ptr<PageRenderer> PageRenderer::Open(const std::string& path, const 
     impl->repaired_copy_folder = std::make_unique<internal::PrivateTempFolder>(temp_root);
     const std::string copy = impl->repaired_copy_folder->path() + "/document.pdf";
     qpdf.WriteCleanCopy(copy);
-    impl->poppler = internal::PopplerDocument::Open(copy, {}, &status);
+    impl->poppler = internal::PopplerDocument::Open(copy, {});
     if (!impl->poppler) {
       throw RenderError(RenderErrorCode::kOpenFailed, "Cannot render " + path + ": it is damaged beyond repair");
     }

@@ -8,7 +8,6 @@
 #include <poppler/Object.h>
 #include <poppler/Array.h>
 #include <poppler/Error.h>
-#include <poppler/ErrorCodes.h>
 #include <poppler/Gfx.h>
 #include <poppler/GfxState.h>
 #include <poppler/GlobalParams.h>
@@ -310,22 +309,16 @@ struct PopplerDocument::Impl {
 PopplerDocument::PopplerDocument(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 PopplerDocument::~PopplerDocument() = default;
 
-std::unique_ptr<PopplerDocument> PopplerDocument::Open(const std::string& path, const std::string& password,
-                                                       OpenStatus* status) {
+std::unique_ptr<PopplerDocument> PopplerDocument::Open(const std::string& path, const std::string& password) {
   EnsurePopplerInitialised();
   auto impl = std::make_unique<Impl>();
   try {
     impl->doc = std::make_unique<PDFDoc>(std::make_unique<GooString>(path), PasswordOrNone(password),
                                          PasswordOrNone(password));
   } catch (const std::exception&) {
-    *status = OpenStatus::kFailed;
     return nullptr;
   }
-  if (!impl->doc->isOk()) {
-    *status = impl->doc->getErrorCode() == errEncrypted ? OpenStatus::kBadPassword : OpenStatus::kFailed;
-    return nullptr;
-  }
-  *status = OpenStatus::kOk;
+  if (!impl->doc->isOk()) return nullptr;
   return std::unique_ptr<PopplerDocument>(new PopplerDocument(std::move(impl)));
 }
 

@@ -14,11 +14,9 @@ namespace pdfl::render::internal {
 // class, in one source file pinned to Debian 12's poppler 22.12.
 class PopplerDocument {
  public:
-  enum class OpenStatus { kOk, kBadPassword, kFailed };
-
-  // Null with `status` set when poppler cannot open the file.
-  static std::unique_ptr<PopplerDocument> Open(const std::string& path, const std::string& password,
-                                               OpenStatus* status);
+  // Null when poppler cannot open the file (damaged, or it cannot decrypt it
+  // with this password).
+  static std::unique_ptr<PopplerDocument> Open(const std::string& path, const std::string& password);
   ~PopplerDocument();
 
   PopplerDocument(const PopplerDocument&) = delete;
