@@ -1,0 +1,183 @@
+#include "layout/main_flow.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "layout/block_grouping.h"
+#include "layout/runs_into_lines.h"
+#include "pass_util.h"
+
+namespace layout {
+
+using namespace pagemodel;
+
+namespace {
+
+constexpr double kMainFlowShare = 0.8;
+// A gap wider than this many times the half-point size ends a graphic line.
+constexpr int kWideGapFactor = 5;
+
+struct MainFlowItem {
+  PDFObjectDomain* domain;
+  bool stacked;
+  double score;
+};
+
+bool SameFormat(const MSWordCharFormat& a, const MSWordCharFormat& b) {
+  return a.size == b.size && std::strcmp(a.fontName, b.fontName) == 0 &&
+         std::memcmp(a.panose, b.panose, sizeof a.panose) == 0 && a.family == b.family &&
+         std::memcmp(a.fontSignature, b.fontSignature, sizeof a.fontSignature) == 0 &&
+         a.bold == b.bold && a.italic == b.italic && a.underline == b.underline &&
+         a.strike == b.strike && a.smallCaps == b.smallCaps && a.allCaps == b.allCaps &&
+         a.shadow == b.shadow && a.subscript == b.subscript &&
+         a.superscript == b.superscript && a.shadowColor == b.shadowColor &&
+         a.shadowOffsetX == b.shadowOffsetX && a.shadowOffsetY == b.shadowOffsetY &&
+         a.baselineShift == b.baselineShift && a.spacing == b.spacing &&
+         a.horizontalScale == b.horizontalScale && a.fixedPitch == b.fixedPitch &&
+         a.color == b.color && a.link == b.link && a.spaceWidth == b.spaceWidth;
+}
+
+MSWordCharFormat FormatOf(const PDFTextRun& r, int* spacing) {
+  MSWordCharFormat f;
+  r.GetCharFormat(&f, r.originY);
+  if (spacing) *spacing = f.spacing;
+  f.spacing = 0;
+  f.baselineShift = 0;
+  return f;
+}
+
+void SplitAtFormatChanges(PDFTextRun* head) {
+  std::vector<PDFTextRun*> chain;
+  for (PDFTextRun* r = head; r; r = r->NextRun()) chain.push_back(r);
+  MSWordCharFormat reference = FormatOf(*head, nullptr);
+  for (PDFTextRun* r : chain) {
+    int spacing = 0;
+    const MSWordCharFormat f = FormatOf(*r, &spacing);
+    if (!SameFormat(f, reference)) {
+      reference = f;
+      r->UnlinkPrev();
+    } else if (spacing > kWideGapFactor * f.size) {
+      r->UnlinkNext();
+    }
+  }
+}
+
+void TrimBlankEnds(PDFTextRun* head) {
+  PDFTextRun* r = head;
+  while (r && r->IsWhiteSpace(false)) {
+    PDFTextRun* next = r->NextRun();
+    r->MarkDeleted();
+    r = next;
+  }
+  if (!r) return;
+  PDFTextRun* last = r->LastRun();
+  while (last != r && last->IsWhiteSpace(false)) {
+    PDFTextRun* prev = last->PrevRun();
+    last->MarkDeleted();
+    last = prev;
+  }
+}
+
+}  // namespace
+
+void MarkMainFlowBlock(PDFObjectDomain& domain) {
+  std::vector<MainFlowItem> items;
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    PDFObjectDomain* d = internal::AsNestedDomain(domain.GetAt(i));
+    if (!d || d->deleted || d->IsTextBox()) continue;
+    d->mainFlow = 0;
+    items.push_back({d, d->IsSingleLine(nullptr), d->GetTextScore()});
+  }
+  std::stable_sort(items.begin(), items.end(), [](const MainFlowItem& a, const MainFlowItem& b) {
+    if (a.stacked != b.stacked) return a.stacked;
+    return a.score > b.score;
+  });
+  if (items.empty() || !items.front().stacked) return;
+  const double threshold = kMainFlowShare * items.front().score;
+  PDFObjectDomain* pick = nullptr;
+  RECT best{};
+  for (const MainFlowItem& it : items) {
+    if (it.score < threshold) break;
+    if (!it.stacked) continue;
+    RECT r;
+    it.domain->GetQuadRect(&r);
+    if (!pick || r.left < best.left || (r.left == best.left && r.top < best.top)) {
+      pick = it.domain;
+      best = r;
+    }
+  }
+  if (pick) pick->mainFlow = 1;
+}
+
+bool RemoveEmptyRunsIfFlowing(PDFObjectDomain& domain) {
+  if (!domain.HasFlowingLines()) return false;
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    PDFTextRun* r = internal::AsRun(domain.GetAt(i));
+    if (!r || r->deleted || !r->text.empty()) continue;
+    // Keep the line whole: the runs around an empty one stay linked.
+    PDFObject* prev = r->prev;
+    PDFObject* next = r->next;
+    r->MarkDeleted();
+    if (prev && next) prev->LinkNext(next);
+  }
+  domain.Compact();
+  return domain.UpdateBounds(true);
+}
+
+int MergeSplitLines(PDFObjectDomain& domain) {
+  std::vector<BlockItem> items = BuildBlockList(domain);
+  int mainIndex = -1;
+  for (size_t i = 0; i < items.size(); ++i)
+    if (items[i].domain->IsMainFlow()) {
+      mainIndex = static_cast<int>(i);
+      break;
+    }
+  if (mainIndex < 0) return 0;
+  int merged = 0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (static_cast<int>(i) == mainIndex || !items[i].stacked) continue;
+    PDFObjectDomain* flow = items[mainIndex].domain;
+    PDFObjectDomain* other = items[i].domain;
+    std::vector<PDFObject*> all;
+    for (int k = 0; k < flow->GetCount(); ++k) all.push_back(flow->GetAt(k));
+    for (int k = 0; k < other->GetCount(); ++k) all.push_back(other->GetAt(k));
+    if (!ChainsOnSeparateLines(all.data(), static_cast<int>(all.size()), true)) continue;
+    other->MoveObjectsTo(flow, -1);
+    RemoveEmptyRunsIfFlowing(*flow);
+    flow->SetOwners();
+    ProcessTextRecursive(*flow, false);
+    flow->SortObjects();
+    other->MarkDeleted();
+    other->UpdateBounds(false);
+    BlockItem& m = items[mainIndex];
+    m.stacked = flow->IsSingleLine(nullptr);
+    m.score = flow->GetTextScore();
+    flow->GetQuadRect(&m.box);
+    items[i].stacked = false;
+    items[i].score = 0;
+    ++merged;
+  }
+  domain.Compact();
+  if (merged) CountStatistic(domain.GetDocument(), "mainflow.merged");
+  return merged;
+}
+
+int UnifyLineFormats(PDFObjectDomain& domain) {
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    PDFObjectDomain* d = internal::AsNestedDomain(domain.GetAt(i));
+    if (d && !d->deleted) UnifyLineFormats(*d);
+  }
+  const int count = domain.GetCount();
+  for (int i = 0; i < count; ++i) {
+    PDFTextRun* r = internal::AsRun(domain.GetAt(i));
+    if (r && r->IsChainHead() && r->IsGraphicText()) SplitAtFormatChanges(r);
+  }
+  for (int i = 0; i < count; ++i) {
+    PDFTextRun* r = internal::AsRun(domain.GetAt(i));
+    if (r && r->IsChainHead() && r->IsGraphicText()) TrimBlankEnds(r);
+  }
+  return domain.Compact();
+}
+
+}  // namespace layout
