@@ -1,0 +1,42 @@
+// Chaining the text runs of a domain into lines: runs that continue one
+// another are linked directly, runs a word gap apart through a one-space run
+// made in the gap, and sub- and superscripts join the line they belong to.
+// The first run of a chain stands for its line in every later pass.
+#pragma once
+
+#include "pagemodel/domain.h"
+
+namespace layout {
+
+// Links runs that follow one another in the content stream and continue on
+// the same baseline; with skipBlank blank runs are never linked.
+void LinkRunsIntoLines(pagemodel::PDFObjectDomain& domain, bool skipBlank);
+
+// Joins runs of each direction that touch or lie a word gap apart, and
+// moves raised or lowered smaller runs onto the line as scripts.
+void MergeTextRuns(pagemodel::PDFObjectDomain& domain);
+
+// Joins horizontal chains that continue one another on one baseline; for
+// spreadsheet output only when forced.
+void JoinChainsOnBaseline(pagemodel::PDFObjectDomain& domain, bool force);
+
+// The text-merge sequence of one domain: rules to underlines, linking,
+// merging, joining, and the rules again over whole lines.
+void BuildTextLines(pagemodel::PDFObjectDomain& domain, bool final);
+
+// The text-merge sequence on the domain and every nested domain (tables are
+// not entered); returns the last Compact's result.
+int ProcessTextRecursive(pagemodel::PDFObjectDomain& domain, bool final);
+
+// Long thin filled rectangles become stroked lines along their middle.
+void ConvertBarsToLines(pagemodel::PDFObjectDomain& domain);
+
+// Folds each series of blank runs of a chain into its first run, in this
+// domain and the nested ones; returns Compact's result.
+int CollapseSpaceRunsRecursive(pagemodel::PDFObjectDomain& domain);
+
+// Deletes chains made only of white space, here, in nested domains and in
+// table cells; true when anything went.
+bool RemoveWhiteSpaceChains(pagemodel::PDFObjectDomain& domain, bool evenIfUnmapped);
+
+}  // namespace layout

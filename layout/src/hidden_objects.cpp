@@ -1,0 +1,312 @@
+#include "layout/hidden_objects.h"
+
+#include <cstring>
+#include <vector>
+
+#include "layout/accent_table.h"
+#include "pagemodel/image.h"
+#include "pass_util.h"
+
+namespace layout {
+
+using namespace pagemodel;
+using internal::AsNestedDomain;
+using internal::AsRun;
+using internal::AsShape;
+
+namespace {
+
+bool WellFormed(const RECT& r) { return r.left <= r.right && r.top <= r.bottom; }
+
+bool SameFontName(const PDFTextRun& a, const PDFTextRun& b) {
+  if (!a.font || !b.font) return a.font == b.font;
+  return std::strcmp(a.font->GetName(), b.font->GetName()) == 0;
+}
+
+bool SameStyle(const TextStyle& a, const TextStyle& b) {
+  return a.underline == b.underline && a.strike == b.strike && a.shadow == b.shadow &&
+         a.subscript == b.subscript && a.superscript == b.superscript &&
+         a.shadowColour == b.shadowColour && a.shadowOffsetX == b.shadowOffsetX &&
+         a.shadowOffsetY == b.shadowOffsetY && a.colour == b.colour && a.filled == b.filled &&
+         a.stroked == b.stroked && a.graphicText == b.graphicText &&
+         a.syntheticBold == b.syntheticBold && a.syntheticItalic == b.syntheticItalic &&
+         a.smallCaps == b.smallCaps;
+}
+
+bool SameTextMatrix(const PDFTextRun& a, const PDFTextRun& b) {
+  return a.textMatrix.a == b.textMatrix.a && a.textMatrix.b == b.textMatrix.b &&
+         a.textMatrix.c == b.textMatrix.c && a.textMatrix.d == b.textMatrix.d;
+}
+
+bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+         inner.bottom <= outer.bottom;
+}
+
+// What becomes of a pair of copies with the same text; true when A is gone
+// and its group ends.
+enum class PairOutcome { kNext, kBDeleted, kADeleted };
+
+PairOutcome CompareCopies(PDFTextRun* a, PDFTextRun* b, PageModelDocument* doc, int* exact,
+                          bool* bCleared) {
+  if (a->unmapped != b->unmapped || !WellFormed(a->box) || !WellFormed(b->box) ||
+      !RectsOverlap(a->box, b->box) || !SameFontName(*a, *b))
+    return PairOutcome::kNext;
+  if (a->IsSameQuad(b) && SameStyle(a->style, b->style)) {
+    a->MarkDeleted();
+    ++*exact;
+    return PairOutcome::kADeleted;
+  }
+  if (!SameTextMatrix(*a, *b)) return PairOutcome::kNext;
+  if (a->direction == kLeftToRight && b->direction == kLeftToRight &&
+      a->originY == b->originY && std::abs(a->originX - b->originX) <= 10) {
+    // A stroke pass followed by a fill pass: one run drawn both ways.
+    if (a->style.stroked && !a->style.filled) {
+      a->style.filled = 1;
+      a->fillColor = b->fillColor;
+      a->style.graphicText = 1;
+      CountStatistic(doc, "duplicates.strokeThenFill");
+    } else {
+      CountStatistic(doc, "duplicates.sameBaseline");
+    }
+    b->MarkDeleted();
+    *bCleared = true;
+    return PairOutcome::kBDeleted;
+  }
+  if (a->next == b || a->prev == b || a->IsWhiteSpace(false)) return PairOutcome::kNext;
+  if (a->fontBoxValid && b->fontBoxValid &&
+      !RectsOverlap(QuadBounds(a->fontBoxTwips), QuadBounds(b->fontBoxTwips)))
+    return PairOutcome::kNext;
+  const int dx = a->originX - b->originX, dy = a->originY - b->originY;
+  const int limit = a->sizeTwips / 5;
+  if (std::abs(dx) >= limit || std::abs(dy) >= limit) return PairOutcome::kNext;
+  b->style.shadowColour = a->style.colour;
+  b->style.shadowOffsetX = dx * 635;
+  b->style.shadowOffsetY = dy * 635;
+  if (dx != 0 || dy != 0) {
+    if (a->style.colour == b->style.colour && a->fillAlpha == b->fillAlpha) {
+      b->style.syntheticBold = 1;
+      CountStatistic(doc, "duplicates.simulatedBold");
+    } else {
+      b->style.shadow = 1;
+      *bCleared = true;
+      CountStatistic(doc, "duplicates.shadow");
+    }
+  }
+  a->MarkDeleted();
+  return PairOutcome::kADeleted;
+}
+
+// The corners of an opaque filled rectangle among the shape's segments, when
+// the shape is one.
+bool OpaqueRectangle(const PDFShape& shape, POINT corners[4]) {
+  int count = 0;
+  const PathSegment* seg = shape.GetSegments(&count);
+  std::vector<POINT> points;
+  int broken = 0;
+  bool found = false;
+  for (int i = 0; i < count; ++i) {
+    const PathSegment& s = seg[i];
+    const bool last = i == count - 1;
+    switch (s.kind) {
+      case kMoveTo:
+        points.assign(1, s.twips[0]);
+        break;
+      case kLineTo:
+        if (points.size() < 4) {
+          points.push_back(s.twips[0]);
+        } else if (!SamePoint(s.twips[0], points[0])) {
+          ++broken;
+          points.clear();
+        }
+        break;
+      case kRectSegment:
+        if (last && broken == 0) {
+          for (int k = 0; k < 4; ++k) corners[k] = s.twips[k];
+          found = true;
+        }
+        ++broken;
+        break;
+      case kClosePath:
+        if (points.size() >= 4 && last && broken == 0) {
+          const POINT* p = points.data();
+          const bool horizontalFirst =
+              p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
+          const bool verticalFirst =
+              p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y;
+          if (horizontalFirst || verticalFirst) {
+            for (int k = 0; k < 4; ++k) corners[k] = p[k];
+            found = true;
+          }
+        }
+        ++broken;
+        points.clear();
+        break;
+      default:
+        ++broken;
+        points.clear();
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+void RemoveDuplicateRuns(PDFObjectDomain& domain) {
+  PageModelDocument* doc = domain.GetDocument();
+  std::vector<PDFTextRun*> runs;
+  for (PDFTextRun* r : domain.GetSortedRuns(kRunsByText))
+    if (!r->style.shadow && !r->unmapped && !r->synthetic && !r->deleted && !r->text.empty())
+      runs.push_back(r);
+  int exact = 0;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    PDFTextRun* a = runs[i];
+    if (!a) continue;
+    for (size_t j = i + 1; j < runs.size(); ++j) {
+      PDFTextRun* b = runs[j];
+      if (!b) continue;
+      if (b->text != a->text) break;
+      bool bCleared = false;
+      const PairOutcome outcome = CompareCopies(a, b, doc, &exact, &bCleared);
+      if (bCleared) runs[j] = nullptr;
+      if (outcome == PairOutcome::kADeleted) {
+        runs[i] = nullptr;
+        break;
+      }
+    }
+  }
+  CountStatistic(doc, "duplicates.exact", exact);
+  domain.Compact();
+}
+
+int ComposeAccents(PDFObjectDomain& domain) {
+  const int n = domain.GetCount();
+  for (int i = 0; i < n; ++i) {
+    PDFTextRun* a = AsRun(domain.GetAt(i));
+    if (!a || a->deleted || a->text.size() != 1) continue;
+    const AccentComposition* rows = FindAccentRows(a->text[0]);
+    if (!rows) continue;
+    const AccentComposition* end = kAccentCompositionTable + kAccentCompositionCount;
+    for (int j = 0; j < n && !a->deleted; ++j) {
+      PDFTextRun* b = AsRun(domain.GetAt(j));
+      if (!b || b == a || b->deleted || b->text.size() != 1) continue;
+      RECT overlap;
+      if (!RectsOverlap(a->box, b->box, &overlap)) continue;
+      const AccentComposition* row = rows;
+      while (row != end && row->accent == rows->accent && row->base < b->text[0]) ++row;
+      if (row == end || row->accent != rows->accent || row->base != b->text[0]) continue;
+      const double covered = RectArea(overlap);
+      if (covered <= 0) continue;
+      if (covered >= 0.6 * RectArea(a->box) || covered >= 0.6 * RectArea(b->box)) {
+        b->text[0] = row->composed;
+        a->MarkDeleted();
+        CountStatistic(domain.GetDocument(), "accents.composed");
+      }
+    }
+  }
+  return domain.Compact();
+}
+
+bool RemoveCoveredSpaces(PDFObjectDomain& domain) {
+  for (int i = 0; i < domain.GetCount(); ++i)
+    if (PDFObjectDomain* nested = AsNestedDomain(domain.GetAt(i)))
+      if (!nested->deleted) RemoveCoveredSpaces(*nested);
+  const std::vector<PDFTextRun*> runs = domain.GetSortedRuns(kRunsByLine);
+  size_t lineStart = 0;
+  for (size_t k = 0; k < runs.size(); ++k) {
+    PDFTextRun* s = runs[k];
+    if (k > 0 && s->originY != runs[k - 1]->originY) lineStart = k;
+    if (s->deleted || !s->IsWhiteSpace(false)) continue;
+    for (size_t t = lineStart; t < runs.size() && runs[t]->originY == s->originY; ++t) {
+      PDFTextRun* other = runs[t];
+      if (other == s || other->deleted) continue;
+      if (Inside(other->box, s->box) || Inside(s->box, other->box)) {
+        s->MarkDeleted();
+        break;
+      }
+      RECT overlap;
+      if (!RectsOverlap(s->box, other->box, &overlap)) continue;
+      const double a = RectArea(overlap), at = RectArea(other->box), as = RectArea(s->box);
+      if (a < 0.8 * at && a < 0.9 * as)
+        CountStatistic(domain.GetDocument(), "covered.partialOverlap");
+      if (a >= 0.75 * at || a >= 0.75 * as) {
+        s->MarkDeleted();
+        break;
+      }
+    }
+  }
+  domain.Compact();
+  return !runs.empty();
+}
+
+int RemoveObjectsUnder(PDFObjectDomain& domain, const Quad& cover, int coverZ) {
+  const RECT coverBox = QuadBounds(cover);
+  int removed = 0;
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    PDFObject* o = domain.GetAt(i);
+    if (!o || o->deleted || o->zOrder >= coverZ || !RectsOverlap(o->box, coverBox)) continue;
+    const PDFTextRun* run = AsRun(o);
+    const Quad& q = run && run->fontBoxValid ? run->fontBoxTwips : o->quad;
+    if (QuadInsideQuad(cover, q.p, run ? 10 : 0)) {
+      o->MarkDeleted();
+      ++removed;
+    }
+  }
+  return removed;
+}
+
+int RemoveHiddenObjects(PDFObjectDomain& domain) {
+  int removed = 0;
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    PDFObject* c = domain.GetAt(i);
+    if (!c || c->deleted || !c->IsOpaque()) continue;
+    if (c->GetType() == kTypeImage) {
+      removed += RemoveObjectsUnder(domain, c->quad, c->zOrder);
+    } else if (PDFShape* shape = AsShape(c)) {
+      if (shape->HasOverlappingSubpaths()) continue;
+      POINT p[4];
+      if (!OpaqueRectangle(*shape, p)) continue;
+      if (PointDistance(p[0].x, p[0].y, p[1].x, p[1].y) < 150 ||
+          PointDistance(p[1].x, p[1].y, p[2].x, p[2].y) < 150)
+        continue;
+      removed += RemoveObjectsUnder(domain, Quad{{p[0], p[1], p[2], p[3]}}, c->zOrder);
+    }
+  }
+  CountStatistic(domain.GetDocument(), "hidden.removed", removed);
+  return domain.Compact();
+}
+
+void ChainSimilarShapes(PDFObjectDomain& domain) {
+  if (!domain.chainShapes) return;
+  PDFShape* r = nullptr;
+  int total = 0;
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    PDFObject* o = domain.GetAt(i);
+    if (!o || o->deleted) continue;
+    PDFShape* s = AsShape(o);
+    if (!s) {
+      if (PDFObjectDomain* nested = AsNestedDomain(o)) ChainSimilarShapes(*nested);
+      r = nullptr;
+      continue;
+    }
+    const int points = s->CountPoints();
+    const bool alike =
+        r && !r->IsFilled() && r->paintOp == s->paintOp && r->lineWidth == s->lineWidth &&
+        r->fillAlpha == s->fillAlpha && r->strokeAlpha == s->strokeAlpha &&
+        r->fillColor == s->fillColor && r->strokeColor == s->strokeColor &&
+        !r->GetFillImage() && !s->GetFillImage() &&
+        ((r->graphicState.IsDefault() && s->graphicState.IsDefault()) ||
+         r->graphicState == s->graphicState) &&
+        total + points <= 8000;
+    if (alike) {
+      if (r->next) CountStatistic(domain.GetDocument(), "shapes.relinked");
+      r->LinkNext(s);
+      total += points;
+    } else {
+      total = points;
+    }
+    r = s;
+  }
+}
+
+}  // namespace layout

@@ -1,0 +1,59 @@
+// Small helpers the text and rule passes share: typed access to domain
+// entries and the along/across view of a run in its writing direction.
+#pragma once
+
+#include <cstdlib>
+
+#include "pagemodel/domain.h"
+#include "pagemodel/page_model_document.h"
+#include "pagemodel/shape.h"
+#include "pagemodel/text_run.h"
+
+namespace layout {
+namespace internal {
+
+inline pagemodel::PDFTextRun* AsRun(pagemodel::PDFObject* o) {
+  return o && o->GetType() == pagemodel::kTypeTextRun ? static_cast<pagemodel::PDFTextRun*>(o)
+                                                      : nullptr;
+}
+
+inline pagemodel::PDFShape* AsShape(pagemodel::PDFObject* o) {
+  return o && o->GetType() == pagemodel::kTypeShape ? static_cast<pagemodel::PDFShape*>(o)
+                                                    : nullptr;
+}
+
+// A plain nested domain (tables are domains too, but are walked per cell).
+inline pagemodel::PDFObjectDomain* AsNestedDomain(pagemodel::PDFObject* o) {
+  return o && o->GetType() == pagemodel::kTypeDomain
+             ? static_cast<pagemodel::PDFObjectDomain*>(o)
+             : nullptr;
+}
+
+// Length of a run along its direction: the distance between the first two
+// corners of its quad, trailing spacing included.
+inline int RunLength(const pagemodel::PDFTextRun& r) {
+  return pagemodel::PointDistance(r.quad.p[0].x, r.quad.p[0].y, r.quad.p[1].x, r.quad.p[1].y);
+}
+
+inline int Along(const pagemodel::PDFTextRun& r) {
+  return r.direction == pagemodel::kLeftToRight ? r.originX : r.originY;
+}
+
+inline int Across(const pagemodel::PDFTextRun& r) {
+  return r.direction == pagemodel::kLeftToRight ? r.originY : r.originX;
+}
+
+inline char16_t LastChar(const pagemodel::PDFTextRun& r) {
+  return r.text.empty() ? u'\0' : r.text.back();
+}
+
+inline pagemodel::PDFObjectDomain* RootOf(pagemodel::PDFObjectDomain& d) {
+  return d.GetRootDomain() ? d.GetRootDomain() : &d;
+}
+
+inline int LayoutMode(const pagemodel::PDFObjectDomain& d) {
+  return d.GetDocument() ? d.GetDocument()->GetLayoutMode() : 0;
+}
+
+}  // namespace internal
+}  // namespace layout

@@ -1,0 +1,126 @@
+#include "layout/rules_to_text.h"
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+#include "layout/rule_segments.h"
+#include "pass_util.h"
+
+namespace layout {
+
+using namespace pagemodel;
+
+namespace {
+
+constexpr int kMargin = 20;
+
+struct Bounds {
+  int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+  void Add(const Quad& q) {
+    const RECT r = QuadBounds(q);
+    left = std::min(left, static_cast<int>(r.left));
+    top = std::min(top, static_cast<int>(r.top));
+    right = std::max(right, static_cast<int>(r.right));
+    bottom = std::max(bottom, static_cast<int>(r.bottom));
+  }
+};
+
+bool Holds(const PDFTextRun* run, const POINT& p) {
+  const RECT r = QuadBounds(run->quad);
+  return PointNearRect(r.left, r.top, r.right, r.bottom, p.x, p.y, kMargin);
+}
+
+// Tries the rule against one chain; true when it became the chain's underline
+// or strike-through.
+bool ApplyRule(RuleSegment* rule, const std::vector<PDFTextRun*>& chain, const Bounds& cb,
+               PageModelDocument* doc) {
+  const int cy = rule->y + rule->height / 2;
+  const POINT ends[2] = {{rule->x, cy}, {rule->x + rule->width, cy}};
+  if (rule->y < cb.top - kMargin || rule->y > cb.bottom + kMargin) return false;
+  if (!PointsNearRect(cb.left, cb.top, cb.right, cb.bottom, ends, 2, kMargin)) return false;
+
+  size_t last = chain.size() - 1;
+  for (size_t i = 0; i < chain.size(); ++i)
+    if (Holds(chain[i], ends[1])) {
+      last = i;
+      break;
+    }
+  size_t first = 0;
+  for (size_t i = 0; i <= last; ++i)
+    if (Holds(chain[i], ends[0])) first = i;
+
+  Bounds covered;
+  for (size_t i = first; i <= last; ++i) {
+    if (chain[i]->originY != chain[first]->originY) return false;
+    if (chain[i]->style.colour != chain[first]->style.colour) return false;
+    covered.Add(chain[i]->quad);
+  }
+  if (chain[first]->style.colour != rule->colour) return false;
+  const int b = chain[first]->originY - kMargin;
+  if (!IsRuleAcrossBox(covered.left, b + (covered.top - b) * 3 / 5, covered.right,
+                       covered.bottom, ends, 2, kMargin))
+    return false;
+
+  const bool underline =
+      PointsNearRect(covered.left, b, covered.right, covered.bottom, ends, 2, kMargin);
+  for (size_t i = first; i <= last; ++i) {
+    const int flag = underline ? chain[i]->style.underline : chain[i]->style.strike;
+    if (flag) {
+      CountStatistic(doc, underline ? "rules.alreadyUnderlined" : "rules.alreadyStruck");
+      return false;
+    }
+  }
+  for (size_t i = first; i <= last; ++i)
+    (underline ? chain[i]->style.underline : chain[i]->style.strike) = 1;
+  CountStatistic(doc, underline ? "rules.underline" : "rules.strike");
+  rule->removed = 1;
+  return true;
+}
+
+}  // namespace
+
+bool IsRuleAcrossBox(int left, int top, int right, int bottom, const POINT* points, int count,
+                     int margin) {
+  if (!PointsNearRect(left, top, right, bottom, points, count, margin)) return false;
+  if (count != 2 && count != 4) return true;
+  const int lo = std::min(top, bottom) - margin, hi = std::max(top, bottom) + margin;
+  int inLeft = 0;
+  for (int i = 0; i < count; ++i) {
+    const POINT& p = points[i];
+    if (p.y < lo || p.y > hi) return false;
+    if (p.x >= left - margin && p.x <= left + 2 * margin)
+      ++inLeft;
+    else if (!(p.x >= right - 2 * margin && p.x <= right + margin))
+      return false;
+  }
+  return inLeft == count / 2;
+}
+
+void ApplyRulesToText(PDFObjectDomain& domain, bool afterMerge) {
+  PageModelDocument* doc = domain.GetDocument();
+  const std::vector<PDFTextRun*> runs = domain.GetSortedRuns(kRunsByLine);
+  RuleList rules;
+  CollectRuleSegments(domain, &rules, true, true, false);
+  if (afterMerge) {
+    if (!rules.first) return;
+    MergeCollinearRules(&rules);
+  }
+  std::vector<PDFTextRun*> chain;
+  for (PDFTextRun* head : runs) {
+    if (head->prev || head->deleted) continue;
+    chain.clear();
+    Bounds cb;
+    for (PDFTextRun* r = head; r; r = r->NextRun()) {
+      chain.push_back(r);
+      cb.Add(r->quad);
+    }
+    for (RuleSegment* rule = rules.first; rule; rule = rule->next)
+      if (!rule->removed) ApplyRule(rule, chain, cb, doc);
+  }
+  FlushRemovedRules(&rules);
+  FreeRuleList(&rules);
+  internal::RootOf(domain)->RemoveEmptyShapes();
+}
+
+}  // namespace layout

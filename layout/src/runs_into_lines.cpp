@@ -1,0 +1,352 @@
+#include "layout/runs_into_lines.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "layout/rules_to_text.h"
+#include "pagemodel/table.h"
+#include "pass_util.h"
+
+namespace layout {
+
+using namespace pagemodel;
+using internal::Across;
+using internal::Along;
+using internal::LastChar;
+using internal::RunLength;
+
+namespace {
+
+bool IsChainHead(const PDFTextRun* r) { return r && !r->deleted && !r->prev; }
+
+RECT LineBoxOf(const PDFTextRun& r) {
+  return QuadBounds(r.lineBoxValid ? r.lineBox : r.fontBoxTwips);
+}
+
+bool InScriptWindow(const PDFTextRun& t, const PDFTextRun& b, int d) {
+  return b.sizeTwips >= t.sizeTwips / 2 && b.sizeTwips <= t.sizeTwips &&
+         d >= t.sizeTwips / 9 && d <= t.sizeTwips * 6 / 10;
+}
+
+// The checks a script candidate must pass besides size and distance: it
+// does not hang below the line, and the line has ink before it.
+bool ScriptPlausible(const PDFTextRun& t, const PDFTextRun& b, PageModelDocument* doc) {
+  if (!t.IsWhiteSpace(false) && t.fontBoxValid && b.fontBoxValid &&
+      LineBoxOf(b).top >= LineBoxOf(t).bottom) {
+    CountStatistic(doc, "merge.scriptBelowLine");
+    return false;
+  }
+  for (const PDFTextRun* r = &t; r; r = r->PrevRun())
+    if (!r->IsWhiteSpace(false)) return true;
+  CountStatistic(doc, "merge.scriptWithoutBase");
+  return false;
+}
+
+// Every run of b's chain becomes a script of t's line: flagged by whether it
+// lies higher, and given the line's size and baseline.
+bool MakeScript(const PDFTextRun& t, PDFTextRun* b, PageModelDocument* doc) {
+  const bool raised = Across(*b) < Across(t);
+  for (PDFTextRun* r = b; r; r = r->NextRun()) {
+    (raised ? r->style.superscript : r->style.subscript) = 1;
+    r->size = t.size;
+    r->widthScale = t.widthScale;
+    r->sizeTwips = t.sizeTwips;
+    r->originY = t.originY;
+  }
+  CountStatistic(doc, raised ? "merge.superscript" : "merge.subscript");
+  return raised;
+}
+
+bool ChainHasScript(const PDFTextRun* b) {
+  for (; b; b = b->NextRun())
+    if (b->style.subscript || b->style.superscript) return true;
+  return false;
+}
+
+bool IsToleranceWidener(char16_t c) {
+  return c == u'-' || c == 0x2013 || c == u'@' || c == 0x03B1;
+}
+
+// Appends the one-space run that CreateSpaceRunBefore chained after t.
+PDFTextRun* AddSpaceRun(PDFObjectDomain& domain, PDFTextRun* t, PDFTextRun* b) {
+  if (!t->CreateSpaceRunBefore(b)) return nullptr;
+  PDFTextRun* space = t->NextRun();
+  if (!domain.Add(space)) {
+    // Not owned by the domain: undo the chaining and leave the pair apart.
+    space->Unlink();
+    delete space;
+    return nullptr;
+  }
+  return space;
+}
+
+// One sweep of the merge over the runs of one direction, sorted along the
+// direction.
+void MergeSweep(PDFObjectDomain& domain, const std::vector<PDFTextRun*>& runs, int dir,
+                int sweep) {
+  PageModelDocument* doc = domain.GetDocument();
+  const bool reversed = dir == kBottomToTop;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    PDFTextRun* a = runs[i];
+    if (!IsChainHead(a)) continue;
+    if (!a->next && a->IsWhiteSpace(false)) continue;  // a lone blank
+    for (size_t j = i + 1; j < runs.size(); ++j) {
+      PDFTextRun* b = runs[j];
+      if (!IsChainHead(b)) continue;
+      PDFTextRun* t = a->LastRun();
+      const int len = RunLength(*t), g = t->spacingAfter;
+      const int ink = reversed ? len + g : len - g;
+      const int reach = sweep < 2 ? ink : len;
+      int tolerance = 5;
+      if (IsToleranceWidener(LastChar(*t)) || IsToleranceWidener(LastChar(*b))) tolerance = 25;
+      if (LastChar(*t) == 0x2022) tolerance = std::min(t->sizeTwips, b->sizeTwips) / 4;
+      int w = LastChar(*t) == u' ' ? reach * 100 / 100 : reach * 75 / 100;
+      if (w < 0) w = 0;
+      const int s = std::max(t->spaceWidthTwips, b->spaceWidthTwips);
+      const int at = Along(*t), bt = Along(*b);
+      const int far = s < 144 ? 720 : 5 * s;
+      int x, lower, upper, mid;
+      bool touching;
+      if (!reversed) {
+        x = at + ink;
+        const int p = at + reach;
+        lower = p - std::min(s, w);
+        upper = p + far;
+        mid = p + s / 2;
+        if (bt >= upper) break;  // sorted along: nothing later can reach
+        if (bt < lower) continue;
+        touching = bt < mid;
+      } else {
+        x = at - ink;
+        const int p = at - reach;
+        upper = p + std::min(s, w);
+        lower = p - far;
+        mid = p - s / 2;
+        if (bt <= lower) break;
+        if (bt > upper) continue;
+        touching = bt > mid;
+      }
+      const int d = std::abs(Across(*t) - Across(*b));
+      const int gap = reversed ? x - bt : bt - x;
+      if (touching) {
+        if (d <= tolerance) {
+          t->spacingAfter = gap;
+          t->LinkNext(b);
+        } else if (dir == kLeftToRight && InScriptWindow(*t, *b, d) &&
+                   ScriptPlausible(*t, *b, doc)) {
+          t->spacingAfter = gap;
+          MakeScript(*t, b, doc);
+          t->LinkNext(b);
+        }
+        continue;
+      }
+      if (!reversed && sweep == 0) continue;
+      if (d <= tolerance) {
+        if (LastChar(*t) == u' ') {
+          t->spacingAfter = gap;
+          t->LinkNext(b);
+        } else {
+          AddSpaceRun(domain, t, b);
+        }
+        continue;
+      }
+      if (dir != kLeftToRight || !(t->style.subscript || t->style.superscript)) continue;
+      if (!InScriptWindow(*t, *b, d)) continue;
+      if (b->sizeTwips >= t->sizeTwips || ChainHasScript(b)) {
+        CountStatistic(doc, "merge.scriptAfterScriptRefused");
+        continue;
+      }
+      if (!ScriptPlausible(*t, *b, doc)) continue;
+      const bool raised = MakeScript(*t, b, doc);
+      if (PDFTextRun* space = AddSpaceRun(domain, t, b))
+        (raised ? space->style.superscript : space->style.subscript) = 1;
+    }
+  }
+}
+
+}  // namespace
+
+void LinkRunsIntoLines(PDFObjectDomain& domain, bool skipBlank) {
+  const std::vector<PDFTextRun*> runs = domain.GetSortedRuns(kRunsByContentOrder);
+  PDFTextRun* current = nullptr;
+  for (PDFTextRun* r : runs) {
+    if (!IsChainHead(r)) continue;
+    if (!current) {
+      current = r;
+      continue;
+    }
+    PDFTextRun* t = current->LastRun();
+    const int len = RunLength(*t);
+    const bool gapOk = t->spacingAfter <= 0 || t->spacingAfter < (len - t->spacingAfter) / 2;
+    const bool blankOk = !skipBlank || (!t->IsWhiteSpace(false) && !r->IsWhiteSpace(false));
+    if (r->zOrder == t->zOrder + 1 && r->direction == t->direction && gapOk && blankOk &&
+        Across(*r) == Across(*t) && t->direction >= kLeftToRight &&
+        t->direction <= kBottomToTop) {
+      const int expected = t->direction == kBottomToTop ? Along(*t) - len : Along(*t) + len;
+      const int along = Along(*r);
+      if (along >= expected - len / 10 && along < expected + len / 10) {
+        t->spacingAfter += along - expected;
+        t->LinkNext(r);
+      }
+    }
+    current = r;
+  }
+}
+
+void MergeTextRuns(PDFObjectDomain& domain) {
+  const struct {
+    int dir, kind;
+  } passes[] = {{kLeftToRight, kRunsByColumn},
+                {kTopToBottom, kRunsDownByRow},
+                {kBottomToTop, kRunsUpByRow}};
+  for (const auto& p : passes) {
+    const std::vector<PDFTextRun*> runs = domain.GetSortedRuns(p.kind);
+    for (int sweep = 0; sweep < 3; ++sweep) MergeSweep(domain, runs, p.dir, sweep);
+  }
+}
+
+void JoinChainsOnBaseline(PDFObjectDomain& domain, bool force) {
+  PageModelDocument* doc = domain.GetDocument();
+  if (!force && doc && doc->GetOutputType() == kOutputSpreadsheet) return;
+  const std::vector<PDFTextRun*> runs = domain.GetSortedRuns(kRunsByColumn);
+  bool changed = true;
+  while (changed) {
+    changed = false;
+    for (size_t i = 0; i < runs.size(); ++i) {
+      if (!IsChainHead(runs[i]) || runs[i]->direction != kLeftToRight) continue;
+      for (size_t j = i + 1; j < runs.size(); ++j) {
+        PDFTextRun* head = runs[j];
+        if (!IsChainHead(head) || head->direction != kLeftToRight) continue;
+        PDFTextRun* l = runs[i]->LastRun();
+        const int gap = head->originX - (l->originX + RunLength(*l) - l->spacingAfter);
+        if (gap * 2 < l->spaceWidthTwips || std::abs(l->originY - head->originY) > 10) continue;
+        if (LastChar(*l) == u' ') {
+          l->spacingAfter = gap;
+          l->LinkNext(head);
+        } else if (!AddSpaceRun(domain, l, head)) {
+          continue;
+        }
+        changed = true;
+      }
+    }
+  }
+}
+
+void BuildTextLines(PDFObjectDomain& domain, bool final) {
+  const bool rules = internal::LayoutMode(domain) != 2;
+  if (rules) ApplyRulesToText(domain, false);
+  LinkRunsIntoLines(domain, false);
+  MergeTextRuns(domain);
+  JoinChainsOnBaseline(domain, final);
+  if (rules) ApplyRulesToText(domain, true);
+}
+
+int ProcessTextRecursive(PDFObjectDomain& domain, bool final) {
+  domain.SortByZOrder();
+  domain.Compact();
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    PDFObjectDomain* nested = internal::AsNestedDomain(domain.GetAt(i));
+    if (nested && !nested->deleted) ProcessTextRecursive(*nested, final);
+  }
+  BuildTextLines(domain, final);
+  ConvertBarsToLines(domain);
+  domain.RemoveEmptyShapes();
+  return domain.Compact();
+}
+
+void ConvertBarsToLines(PDFObjectDomain& domain) {
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    PDFShape* shape = internal::AsShape(domain.GetAt(i));
+    if (!shape || shape->deleted || shape->GetFillImage()) continue;
+    if (shape->paintOp != kPaintFill && shape->paintOp != kPaintEvenOddFill) continue;
+    if (shape->GetSegmentCount() != 1 || shape->graphicState.IsDefault()) continue;
+    POINT c[4];
+    if (!shape->IsRectangle(c, true)) continue;
+    const int a = PointDistance(c[0].x, c[0].y, c[1].x, c[1].y);
+    const int b = PointDistance(c[3].x, c[3].y, c[0].x, c[0].y);
+    if ((a > 150) == (b > 150)) continue;
+    const bool firstShort = a <= 150;
+    const POINT from = firstShort ? POINT{(c[0].x + c[1].x) / 2, (c[0].y + c[1].y) / 2}
+                                  : POINT{(c[3].x + c[0].x) / 2, (c[3].y + c[0].y) / 2};
+    const POINT to = firstShort ? POINT{(c[2].x + c[3].x) / 2, (c[2].y + c[3].y) / 2}
+                                : POINT{(c[1].x + c[2].x) / 2, (c[1].y + c[2].y) / 2};
+    int count = 0;
+    const PathSegment old = shape->GetSegments(&count)[0];
+
+    shape->paintOp = kPaintStroke;
+    shape->strokeColor = shape->fillColor;
+    shape->lineWidth = std::min(a, b) * 635;
+    shape->synthetic = 1;
+    PDFGraphicState& gs = shape->graphicState;
+    std::fill(std::begin(gs.fillColourValues), std::end(gs.fillColourValues), 0);
+    gs.strokeColour = shape->fillColor;
+    gs.fillColour = kNoColour;
+    gs.dashCount = 0;
+    gs.lineCap = gs.lineJoin = 0;
+    gs.miterLimit = 0x80000;
+
+    PathSegment move;
+    move.kind = kMoveTo;
+    move.pointCount = 1;
+    move.twips[0] = from;
+    PathSegment line = move;
+    line.kind = kLineTo;
+    line.twips[0] = to;
+    if (old.hasPageCoords) {
+      const ASFixedPoint* p = old.pts;
+      auto midpoint = [](ASFixedPoint u, ASFixedPoint v) {
+        return ASFixedPoint{u.h / 2 + v.h / 2, u.v / 2 + v.v / 2};
+      };
+      move.hasPageCoords = line.hasPageCoords = 1;
+      move.pts[0] = firstShort ? midpoint(p[0], p[1]) : midpoint(p[3], p[0]);
+      line.pts[0] = firstShort ? midpoint(p[2], p[3]) : midpoint(p[1], p[2]);
+    }
+    shape->ClearSegments();
+    shape->AddSegment(move, true);
+    shape->AddSegment(line, true);
+    CountStatistic(domain.GetDocument(),
+                   firstShort ? "bars.verticalToLine" : "bars.horizontalToLine");
+  }
+}
+
+int CollapseSpaceRunsRecursive(PDFObjectDomain& domain) {
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    PDFObject* o = domain.GetAt(i);
+    if (!o || o->deleted) continue;
+    if (PDFObjectDomain* nested = internal::AsNestedDomain(o)) {
+      CollapseSpaceRunsRecursive(*nested);
+    } else if (PDFTextRun* run = internal::AsRun(o)) {
+      if (!run->prev) run->CollapseSpaceRuns();
+    }
+  }
+  return domain.Compact();
+}
+
+bool RemoveWhiteSpaceChains(PDFObjectDomain& domain, bool evenIfUnmapped) {
+  bool removed = false;
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    PDFObject* o = domain.GetAt(i);
+    if (!o || o->deleted) continue;
+    if (o->GetType() == kTypeTable) {
+      auto* table = static_cast<PDFTable*>(o);
+      for (int c = 0; c < table->GetCellCount(); ++c)
+        if (RemoveWhiteSpaceChains(*table->GetCell(c)->GetContentDomain(), evenIfUnmapped))
+          removed = true;
+    } else if (PDFObjectDomain* nested = internal::AsNestedDomain(o)) {
+      if (RemoveWhiteSpaceChains(*nested, evenIfUnmapped)) removed = true;
+    } else if (PDFTextRun* run = internal::AsRun(o)) {
+      if (!run->IsChainWhiteSpace(evenIfUnmapped)) continue;
+      for (PDFTextRun* r = run; r;) {
+        PDFTextRun* next = r->NextRun();
+        r->MarkDeleted();
+        r = next;
+      }
+      removed = true;
+    }
+  }
+  domain.Compact();
+  return removed;
+}
+
+}  // namespace layout
