@@ -1,0 +1,88 @@
+// The conversion of one PDF into one e-book: open the document (with the
+// password and progress callbacks), show the book details when the options
+// ask for it, set the document's options and call its EPUB or Mobi entry
+// point with the page ranges. Failures are thrown: std::runtime_error with a
+// UTF-8 text, or user_cancel_error when the user pressed Stop.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/conversion_document.h"
+#include "app/conversion_settings.h"
+#include "app/page_range_list.h"
+#include "app/sender_receiver.h"
+
+namespace app {
+
+class PdfConverter : public Sender {
+ public:
+  PdfConverter(std::u16string input_path, std::u16string output_path, const ConversionSettings& settings,
+               Receiver* receiver)
+      : Sender(receiver),
+        input_path_(std::move(input_path)),
+        output_path_(std::move(output_path)),
+        settings_(settings) {}
+
+  const std::u16string& GetInputPath() const { return input_path_; }
+  const std::u16string& GetOutputPath() const { return output_path_; }
+  const ConversionSettings& settings() const { return settings_; }
+
+ protected:
+  std::u16string input_path_;
+  std::u16string output_path_;
+  ConversionSettings settings_;
+};
+
+// The document's option bits for a format's options.
+int ConversionOptionBits(const FormatOptions& options);
+
+class DatalogicsPdfConverter : public PdfConverter {
+ public:
+  // `page_ranges`: a page-range text; null or empty for the whole document.
+  DatalogicsPdfConverter(std::u16string input_path, std::u16string output_path, const ConversionSettings& settings,
+                         Receiver* receiver, const std::u16string* page_ranges = nullptr);
+
+  // The whole conversion; returns normally on success, else throws.
+  void Convert();
+
+  // The ranges handed to the entry point: the whole document {1, 0} without a
+  // page-range text, else the parsed ranges (none when the text is invalid).
+  int PageRangeCount();
+  const PageRange* PageRanges();
+
+  bool IsScannedDocument();
+  // The document's page count without a page-range text, else the number of
+  // selected pages; and the n-th of them (1-based).
+  int SelectedPageCount();
+  int SelectedPageNumber(int n);
+
+ private:
+  void ConvertToEbook(int format);
+  [[noreturn]] void ThrowConversionFailure();
+  void EnsurePageRanges();
+  void BuildSelectedPages();
+
+  std::unique_ptr<ConversionDocument> document_;
+  std::unique_ptr<PageRangeList> page_range_list_;
+  std::u16string page_range_text_;
+  std::vector<int> selected_pages_;
+};
+
+// Forwards the document's progress to the receiver, with the status text.
+class PageProgressCallbackClass : public Sender {
+ public:
+  PageProgressCallbackClass(Receiver* receiver, std::u16string file_path)
+      : Sender(receiver), file_path_(std::move(file_path)) {}
+  const std::u16string& file_path() const { return file_path_; }
+
+ private:
+  std::u16string file_path_;
+};
+
+// `context` is a PageProgressCallbackClass; kind 1 is the OCR plug-in's per
+// mille. False (stop the conversion) when the stop flag is set.
+bool PageProgressCallback(void* context, int page, int total, int kind);
+
+}  // namespace app

@@ -1,0 +1,19 @@
+// Stopping a conversion at the user's request: the process-wide stop flag,
+// set by the Stop command and polled by the conversion's progress callback,
+// and the exception that ends a whole task list.
+#pragma once
+
+#include <atomic>
+#include <exception>
+
+namespace app {
+
+class user_cancel_error : public std::exception {
+ public:
+  const char* what() const noexcept override { return "Stop"; }
+};
+
+// Written by the user-interface thread, read by the conversion thread.
+std::atomic<bool>& IsStopRequested();
+
+}  // namespace app

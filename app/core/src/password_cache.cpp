@@ -1,0 +1,77 @@
+#include "app/password_cache.h"
+
+#include "app/conversion_prompter.h"
+#include "app/message_box.h"
+#include "app/resource_strings.h"
+#include "platform/shell_path.h"
+
+namespace app {
+namespace {
+
+std::u16string FileName(const std::u16string& path) { return path.substr(platform::PathFindFileName(path)); }
+
+bool SendRequest(std::u16string* password, const char16_t* path, void* user_data, std::u16string prompt) {
+  Receiver* receiver = static_cast<Receiver*>(user_data);
+  PasswordCallbackClass request(receiver, path ? path : u"", password, std::move(prompt));
+  request.Notify(0);
+  return request.result();
+}
+
+}  // namespace
+
+PasswordCache& PasswordCache::Instance() {
+  static PasswordCache cache;
+  return cache;
+}
+
+std::u16string PasswordCache::Ask(const std::u16string& path, const std::u16string* prompt) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto known = passwords_.find(path);
+    if (known != passwords_.end()) return known->second;
+  }
+  const std::u16string text = prompt ? *prompt : FormatResourceString(33, FileName(path));
+  const std::shared_ptr<ConversionPrompter> prompter = GetConversionPrompter();
+  const std::optional<std::u16string> answer = prompter ? prompter->AskPassword(text) : std::nullopt;
+  if (!answer || answer->empty()) return std::u16string();
+  std::lock_guard<std::mutex> hold(lock_);
+  pending_[path] = *answer;
+  return *answer;
+}
+
+void PasswordCache::Commit(const std::u16string& path) {
+  std::lock_guard<std::mutex> hold(lock_);
+  auto pending = pending_.find(path);
+  if (pending == pending_.end()) return;
+  passwords_.emplace(path, pending->second);  // never replaces a remembered one
+  pending_.erase(pending);
+}
+
+bool PasswordCallbackClass::Execute() {
+  if (password_ == nullptr) return false;
+  if (*password_ == u"ERROR") {
+    ShowMessageBox(FormatResourceString(18, FileName(path_)), kMbOk);
+    return false;
+  }
+  const std::u16string answer = PasswordCache::Instance().Ask(path_, prompt_.empty() ? nullptr : &prompt_);
+  if (answer.empty()) return false;
+  *password_ = answer;
+  result_ = true;
+  return true;
+}
+
+bool ConversionPasswordCallback(std::u16string* password, const char16_t* path, void* user_data) {
+  return SendRequest(password, path, user_data, std::u16string());
+}
+
+bool PreviewPasswordCallback(std::u16string* password, const char16_t* path, void* user_data) {
+  PasswordCallbackClass request(static_cast<Receiver*>(user_data), path ? path : u"", password);
+  return request.Execute();
+}
+
+bool ChangePasswordCallback(std::u16string* password, const char16_t* path, void* user_data) {
+  const std::u16string full_path = path ? path : u"";
+  return SendRequest(password, path, user_data, FormatResourceString(71, full_path));
+}
+
+}  // namespace app

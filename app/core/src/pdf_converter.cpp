@@ -1,0 +1,154 @@
+#include "app/pdf_converter.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "app/conversion_prompter.h"
+#include "app/diagnostic_log.h"
+#include "app/password_cache.h"
+#include "app/resource_strings.h"
+#include "app/text_helpers.h"
+#include "app/user_cancel.h"
+#include "file_stamp.h"
+#include "platform/shell_path.h"
+
+namespace app {
+namespace {
+
+constexpr PageRange kWholeDocument{1, 0};
+
+std::u16string FileName(const std::u16string& path) { return path.substr(platform::PathFindFileName(path)); }
+
+}  // namespace
+
+int ConversionOptionBits(const FormatOptions& options) {
+  int bits = 0;
+  if (!options.keep_hyperlinks) bits |= kOptionDropHyperlinks;
+  if (!options.keep_formatting) bits |= kOptionDropFormatting;
+  if (options.color_mode == kGreyImages) bits |= kOptionGreyImages;
+  if (options.color_mode == kNoImages) bits |= kOptionNoImages;
+  return bits;
+}
+
+DatalogicsPdfConverter::DatalogicsPdfConverter(std::u16string input_path, std::u16string output_path,
+                                               const ConversionSettings& settings, Receiver* receiver,
+                                               const std::u16string* page_ranges)
+    : PdfConverter(std::move(input_path), std::move(output_path), settings, receiver),
+      document_(CreateConversionDocument()) {
+  if (page_ranges) page_range_text_ = *page_ranges;
+}
+
+void DatalogicsPdfConverter::Convert() {
+  DiagnosticLog::Write(u"Converting with Datalogics");
+  PageProgressCallbackClass progress(receiver(), input_path_);
+  if (document_) {
+    document_->SetPasswordCallback(&ConversionPasswordCallback, receiver());
+    document_->SetProgressCallback(&PageProgressCallback, &progress);
+  }
+  if (!document_ || !document_->Open(input_path_)) {
+    throw std::runtime_error(Utf16ToUtf8(std::u16string_view(FormatResourceString(18, input_path_))));
+  }
+  PasswordCache::Instance().Commit(input_path_);
+  if (settings_.output_format == kOutputEpub || settings_.output_format == kOutputMobi) {
+    ConvertToEbook(settings_.output_format);
+  }
+}
+
+void DatalogicsPdfConverter::ConvertToEbook(int format) {
+  FormatOptions& options = format == kOutputMobi ? settings_.mobi : settings_.epub;
+  if (options.show_book_details && options.show_book_details->load() != 0) {
+    if (const auto author = document_->GetAuthor()) options.author = *author;
+    if (const auto title = document_->GetTitle()) options.title = *title;
+    BookDetails details;
+    details.file_path = input_path_;
+    details.author = options.author;
+    details.title = options.title;
+    details.show_again = options.show_book_details->load();
+    const std::shared_ptr<ConversionPrompter> prompter = GetConversionPrompter();
+    if (prompter && prompter->EditBookDetails(details)) {
+      options.author = details.author;
+      options.title = details.title;
+      options.show_book_details->store(details.show_again);
+      document_->SetAuthor(options.author);
+      document_->SetTitle(options.title);
+      if (details.has_crop) document_->SetCropArea(true, details.crop_first, details.crop_second);
+    }
+  }
+
+  DocumentConversionOptions values;
+  values.ocr_mode = options.ocr_mode;
+  values.option_bits = ConversionOptionBits(options);
+  document_->SetConversionOptions(values);
+
+  // A failed or stopped conversion must not leave a partial book under the
+  // final name; an output this conversion never touched stays as it was.
+  const std::string output = Utf16ToUtf8(std::u16string_view(output_path_));
+  const internal::FileStamp before = internal::FileStamp::Of(output);
+  const bool converted = format == kOutputEpub
+                             ? document_->ConvertToEpub(output_path_, PageRangeCount(), PageRanges())
+                             : document_->ConvertToMobi(output_path_, PageRangeCount(), PageRanges());
+  if (!converted) {
+    const internal::FileStamp after = internal::FileStamp::Of(output);
+    if (after.exists && after != before) std::remove(output.c_str());
+    ThrowConversionFailure();
+  }
+}
+
+void DatalogicsPdfConverter::ThrowConversionFailure() {
+  if (IsStopRequested()) throw user_cancel_error();
+  throw std::runtime_error(Utf16ToUtf8(std::u16string_view(FormatResourceString(19, input_path_))));
+}
+
+void DatalogicsPdfConverter::EnsurePageRanges() {
+  if (page_range_text_.empty() || page_range_list_) return;
+  page_range_list_ = std::make_unique<PageRangeList>();
+  page_range_list_->Parse(page_range_text_);  // an invalid text leaves no ranges
+}
+
+int DatalogicsPdfConverter::PageRangeCount() {
+  EnsurePageRanges();
+  return page_range_list_ ? page_range_list_->Count() : 1;
+}
+
+const PageRange* DatalogicsPdfConverter::PageRanges() {
+  EnsurePageRanges();
+  return page_range_list_ ? page_range_list_->Data() : &kWholeDocument;
+}
+
+bool DatalogicsPdfConverter::IsScannedDocument() { return document_ && document_->IsScannedDocument(); }
+
+void DatalogicsPdfConverter::BuildSelectedPages() {
+  if (page_range_text_.empty() || !selected_pages_.empty() || !document_) return;
+  EnsurePageRanges();
+  const int count = document_->GetPageCount();
+  for (int page = 1; page <= count; ++page) {
+    if (page_range_list_->Contains(page)) selected_pages_.push_back(page);
+  }
+}
+
+int DatalogicsPdfConverter::SelectedPageCount() {
+  if (page_range_text_.empty()) return document_ ? document_->GetPageCount() : -1;
+  BuildSelectedPages();
+  return static_cast<int>(selected_pages_.size());
+}
+
+int DatalogicsPdfConverter::SelectedPageNumber(int n) {
+  if (page_range_text_.empty()) return n;
+  BuildSelectedPages();
+  if (n < 1 || n > static_cast<int>(selected_pages_.size())) return 0;
+  return selected_pages_[n - 1];
+}
+
+bool PageProgressCallback(void* context, int page, int total, int kind) {
+  auto* progress = static_cast<PageProgressCallbackClass*>(context);
+  const bool is_ocr = kind == 1;
+  if (Receiver* receiver = progress->receiver()) {
+    receiver->PageProgress(page, total, is_ocr);
+    const std::u16string name = FileName(progress->file_path());
+    receiver->StatusText(is_ocr ? FormatResourceString(53, total != 0 ? page * 100 / total : 0, name)
+                                : FormatResourceString(52, page, total, name));
+  }
+  return !IsStopRequested();
+}
+
+}  // namespace app
