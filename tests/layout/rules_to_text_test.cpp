@@ -1,0 +1,94 @@
+#include "layout/rules_to_text.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "layoutkit/page_builder.h"
+
+namespace {
+
+using namespace pagemodel;
+using layout::ApplyRulesToText;
+using layoutkit::PageBuilder;
+
+// "Word" at size 240 from x 1000 on baseline 2000: 480 twips wide, ink from
+// 1808 to 2048.
+constexpr int kX = 1000, kBase = 2000, kWidth = 480;
+
+TEST(RulesToText, ThinLinesUnderOrThroughAWord) {
+  const struct {
+    const char* name;
+    int x1, x2, y;
+    COLORREF colour;
+    bool alreadyUnderlined;
+    int underline, strike;
+    bool ruleStays;
+  } cases[] = {
+      {"line 30 below the baseline underlines", kX, kX + kWidth, kBase + 30, 0, false, 1, 0,
+       false},
+      {"line in another colour is left", kX, kX + kWidth, kBase + 30, 0x0000FF, false, 0, 0,
+       true},
+      {"line through the x-height strikes through", kX, kX + kWidth, kBase - 60, 0, false, 0, 1,
+       false},
+      {"line under half the word is left", kX, kX + kWidth / 2, kBase + 30, 0, false, 0, 0, true},
+      {"second underline stays a drawing", kX, kX + kWidth, kBase + 30, 0, true, 1, 0, true},
+      {"line far below is left", kX, kX + kWidth, kBase + 100, 0, false, 0, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageBuilder b;
+    PDFTextRun* word = b.AddRun(u"Word", kX, kBase);
+    word->style.underline = c.alreadyUnderlined ? 1 : 0;
+    PDFShape* rule = b.AddRule(c.x1, c.y, c.x2, c.y, 1, c.colour);
+    ApplyRulesToText(b.Page(), false);
+    EXPECT_EQ(word->style.underline, c.underline);
+    EXPECT_EQ(word->style.strike, c.strike);
+    EXPECT_EQ(rule->deleted == 0, c.ruleStays);
+  }
+}
+
+TEST(RulesToText, AfterChainingALineUnderlinesEveryRunItSpans) {
+  for (bool inPieces : {false, true}) {
+    SCOPED_TRACE(inPieces ? "rule drawn in three touching pieces" : "one rule");
+    PageBuilder b;
+    // 120 twips a letter, 60 for the space.
+    std::vector<PDFTextRun*> line = b.AddLine(u"Hello there", kX, kBase);
+    PDFTextRun* after = b.AddRun(u"far", kX + 3000, kBase);
+    const int end = kX + 10 * 120 + 60;
+    if (inPieces) {
+      b.AddRule(kX, kBase + 30, kX + 400, kBase + 30, 2);
+      b.AddRule(kX + 400, kBase + 30, kX + 800, kBase + 30, 2);
+      b.AddRule(kX + 800, kBase + 30, end, kBase + 30, 2);
+    } else {
+      b.AddRule(kX, kBase + 30, end, kBase + 30, 2);
+    }
+    ApplyRulesToText(b.Page(), true);
+    for (PDFTextRun* r : line) EXPECT_EQ(r->style.underline, 1);
+    EXPECT_EQ(after->style.underline, 0);
+  }
+}
+
+TEST(RulesToText, BeforeChainingALineRuleMatchesNoSingleRun) {
+  PageBuilder b;
+  PDFTextRun* a = b.AddRun(u"Hello", kX, kBase);
+  PDFTextRun* c = b.AddRun(u"there", kX + 720, kBase);
+  PDFShape* rule = b.AddRule(kX, kBase + 30, kX + 1320, kBase + 30, 2);
+  ApplyRulesToText(b.Page(), false);
+  EXPECT_EQ(a->style.underline + c->style.underline, 0);
+  EXPECT_FALSE(rule->deleted);
+}
+
+TEST(RulesToText, RuleAcrossBox) {
+  const POINT both[2] = {{100, 50}, {500, 50}};
+  const POINT leftOnly[2] = {{100, 50}, {300, 50}};
+  const POINT outside[2] = {{100, 50}, {500, 200}};
+  const POINT four[4] = {{100, 40}, {100, 60}, {500, 40}, {500, 60}};
+  EXPECT_TRUE(layout::IsRuleAcrossBox(100, 0, 500, 100, both, 2, 20));
+  EXPECT_FALSE(layout::IsRuleAcrossBox(100, 0, 500, 100, leftOnly, 2, 20));
+  EXPECT_FALSE(layout::IsRuleAcrossBox(100, 0, 500, 100, outside, 2, 20));
+  EXPECT_TRUE(layout::IsRuleAcrossBox(100, 0, 500, 100, four, 4, 20));
+  EXPECT_TRUE(layout::IsRuleAcrossBox(100, 0, 500, 100, leftOnly, 1, 20));
+}
+
+}  // namespace
