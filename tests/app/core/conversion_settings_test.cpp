@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/conversion_prompter.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "test_support.h"
@@ -129,6 +130,55 @@ TEST_F(ConversionSettingsTest, BookDetailsFlagIsSharedByCopies) {
   MobiBookDetailsFlag() = 1;
   ASSERT_TRUE(ConversionSettings().Exchange(false));
   EXPECT_EQ(MobiBookDetailsFlag().load(), 0);
+}
+
+class OptionsPagePrompter : public ConversionPrompter {
+ public:
+  std::optional<std::u16string> AskPassword(const std::u16string&) override { return std::nullopt; }
+  bool EditBookDetails(BookDetails&) override { return false; }
+  bool EditFormatOptions(int output_format, FormatOptions& options) override {
+    shown.push_back(output_format);
+    options.color_mode = kNoImages;
+    return answer_ok;
+  }
+  bool answer_ok = true;
+  std::vector<int> shown;
+};
+
+TEST_F(ConversionSettingsTest, OptionsPageOfTheSelectedFormat) {
+  struct Case {
+    int format;
+    int show_epub;
+    int show_mobi;
+    bool prompter;
+    bool ok;
+    bool result;
+    std::vector<int> shown;
+    int epub_color;
+    int mobi_color;
+  };
+  const Case cases[] = {
+      {kOutputEpub, 0, 1, true, true, true, {}, kColorImages, kColorImages},
+      {kOutputEpub, 1, 0, true, true, true, {kOutputEpub}, kNoImages, kColorImages},
+      {kOutputMobi, 1, 1, true, true, true, {kOutputMobi}, kColorImages, kNoImages},
+      {kOutputMobi, 0, 1, true, false, false, {kOutputMobi}, kColorImages, kColorImages},
+      {kOutputEpub, 1, 0, false, true, false, {}, kColorImages, kColorImages},
+      {4, 1, 1, true, true, true, {}, kColorImages, kColorImages},
+  };
+  for (const Case& c : cases) {
+    auto prompter = std::make_shared<OptionsPagePrompter>();
+    prompter->answer_ok = c.ok;
+    SetConversionPrompter(c.prompter ? prompter : nullptr);
+    ConversionSettings settings;
+    settings.output_format = c.format;
+    settings.epub.show_options_page = c.show_epub;
+    settings.mobi.show_options_page = c.show_mobi;
+    EXPECT_EQ(settings.ShowOptionsPage(), c.result);
+    EXPECT_EQ(prompter->shown, c.shown);
+    EXPECT_EQ(settings.epub.color_mode, c.epub_color);
+    EXPECT_EQ(settings.mobi.color_mode, c.mobi_color);
+  }
+  SetConversionPrompter(nullptr);
 }
 
 }  // namespace
