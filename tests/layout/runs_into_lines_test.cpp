@@ -1,0 +1,261 @@
+#include "layout/runs_into_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "layoutkit/fake_document.h"
+#include "layoutkit/geometry_text.h"
+#include "layoutkit/page_builder.h"
+#include "platform/text_codec.h"
+
+namespace {
+
+using namespace pagemodel;
+using layoutkit::PageBuilder;
+
+// Text of the chain starting at run, runs separated by "|".
+std::string ChainText(const PDFTextRun* run) {
+  std::string s;
+  for (; run; run = run->NextRun()) {
+    if (!s.empty()) s += "|";
+    s += platform::Utf16ToUtf8(run->text);
+  }
+  return s;
+}
+
+// Chains of the domain by their heads, in entry order.
+std::vector<std::string> Chains(const PDFObjectDomain& d) {
+  std::vector<std::string> out;
+  for (int i = 0; i < d.GetCount(); ++i) {
+    const PDFObject* o = d.GetAt(i);
+    if (o && !o->deleted && !o->prev && o->GetType() == kTypeTextRun)
+      out.push_back(ChainText(static_cast<const PDFTextRun*>(o)));
+  }
+  return out;
+}
+
+// One unchained run per character, as a content stream often cuts them.
+std::vector<PDFTextRun*> AddChars(PageBuilder& b, const std::u16string& text, int x, int base,
+                                  PDFObjectDomain* into = nullptr) {
+  std::vector<PDFTextRun*> runs;
+  for (char16_t c : text) {
+    runs.push_back(b.AddRun(std::u16string(1, c), x, base, 240, into));
+    x = runs.back()->quad.p[1].x;
+  }
+  return runs;
+}
+
+// Turns a run into a vertical one of the given direction along y from
+// `along`, keeping its length.
+void MakeVertical(PDFTextRun* r, int dir, int x, int along) {
+  const int len = r->quad.p[1].x - r->quad.p[0].x;
+  const int step = dir == kBottomToTop ? -len : len;
+  r->direction = dir;
+  r->originX = x;
+  r->originY = along;
+  r->quad.p[0] = {x - 100, along};
+  r->quad.p[1] = {x - 100, along + step};
+  r->quad.p[2] = {x + 100, along + step};
+  r->quad.p[3] = {x + 100, along};
+  r->UpdateBBoxFromQuad();
+}
+
+TEST(LinkRunsIntoLines, FollowingRunsOnOneBaselineChain) {
+  // "ab" is 240 long: the next run may start within 24 of its end at 1240.
+  const struct {
+    const char* name;
+    int x, baselineShift;
+    bool skipZ;
+    bool linked;
+    int gap;
+  } cases[] = {
+      {"at the end", 1240, 0, false, true, 0},
+      {"just inside the tenth after", 1263, 0, false, true, 23},
+      {"at the tenth after", 1264, 0, false, false, 0},
+      {"within the tenth before", 1216, 0, false, true, -24},
+      {"one twip off the baseline", 1240, 1, false, false, 0},
+      {"not next in the content stream", 1240, 0, true, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageBuilder b;
+    PDFTextRun* a = b.AddRun(u"ab", 1000, 2000);
+    if (c.skipZ) b.AddRect({0, 0, 10, 10}, 0);
+    PDFTextRun* n = b.AddRun(u"cd", c.x, 2000 + c.baselineShift);
+    layout::LinkRunsIntoLines(b.Page(), false);
+    EXPECT_EQ(a->next == n, c.linked);
+    if (c.linked) {
+      EXPECT_EQ(a->spacingAfter, c.gap);
+    }
+  }
+}
+
+TEST(LinkRunsIntoLines, BottomToTopRunsChainMirrored) {
+  for (int dir : {kTopToBottom, kBottomToTop}) {
+    SCOPED_TRACE(dir);
+    PageBuilder b;
+    PDFTextRun* a = b.AddRun(u"ab", 0, 0);
+    PDFTextRun* n = b.AddRun(u"cd", 0, 0);
+    MakeVertical(a, dir, 500, 3000);
+    MakeVertical(n, dir, 500, dir == kBottomToTop ? 3000 - 250 : 3000 + 250);
+    layout::LinkRunsIntoLines(b.Page(), false);
+    EXPECT_EQ(a->next, n);
+    // The gap keeps the sign of the y axis.
+    EXPECT_EQ(a->spacingAfter, dir == kBottomToTop ? -10 : 10);
+  }
+}
+
+TEST(LinkRunsIntoLines, SkipBlankKeepsBlankRunsApart) {
+  PageBuilder b;
+  PDFTextRun* a = b.AddRun(u"ab", 1000, 2000);
+  PDFTextRun* s = b.AddRun(u" ", 1240, 2000);
+  layout::LinkRunsIntoLines(b.Page(), true);
+  EXPECT_EQ(a->next, nullptr);
+  layout::LinkRunsIntoLines(b.Page(), false);
+  EXPECT_EQ(a->next, s);
+}
+
+TEST(MergeTextRuns, TouchingAndSpacedRuns) {
+  // "Hello" runs from 1000 to 1600; a space is 60 wide.
+  const struct {
+    const char* name;
+    std::u16string first;
+    int x, across;
+    std::vector<std::string> chains;
+  } cases[] = {
+      {"touching runs link directly", u"Hello", 1600, 0, {"Hello|world"}},
+      {"a word gap gets a space run", u"Hello", 1700, 0, {"Hello| |world"}},
+      {"a run ending in a space links directly", u"Hello ", 1700, 0, {"Hello |world"}},
+      {"too far apart", u"Hello", 2400, 0, {"Hello", "world"}},
+      {"six twips off the line", u"Hello", 1600, 6, {"Hello", "world"}},
+      {"a hyphen widens the tolerance", u"Hel-", 1480, 20, {"Hel-|world"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageBuilder b;
+    b.AddRun(c.first, 1000, 2000);
+    b.AddRun(u"world", c.x, 2000 + c.across);
+    layout::MergeTextRuns(b.Page());
+    EXPECT_EQ(Chains(b.Page()), c.chains);
+  }
+}
+
+TEST(MergeTextRuns, RaisedOrLoweredSmallRunBecomesAScript) {
+  const struct {
+    int shift;
+    int superscript, subscript;
+  } cases[] = {{-60, 1, 0}, {60, 0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shift);
+    PageBuilder b;
+    PDFTextRun* x = b.AddRun(u"x", 1000, 2000);
+    PDFTextRun* two = b.AddRun(u"2", 1120, 2000 + c.shift, 160);
+    layout::MergeTextRuns(b.Page());
+    EXPECT_EQ(x->next, two);
+    EXPECT_EQ(two->style.superscript, c.superscript);
+    EXPECT_EQ(two->style.subscript, c.subscript);
+    EXPECT_EQ(two->sizeTwips, 240);
+    EXPECT_EQ(two->originY, 2000);
+  }
+}
+
+TEST(MergeTextRuns, BulletUsesAQuarterOfTheSmallerSize) {
+  for (int across : {50, 70}) {
+    SCOPED_TRACE(across);
+    PageBuilder b;
+    PDFTextRun* bullet = b.AddRun(u"\u2022", 1000, 2000);
+    PDFTextRun* text = b.AddRun(u"Item", 1120, 2000 - across);
+    layout::MergeTextRuns(b.Page());
+    // Within 60 the run joins as text; beyond, it is taken for a superscript.
+    EXPECT_EQ(bullet->next, text);
+    EXPECT_EQ(text->style.superscript, across > 60 ? 1 : 0);
+  }
+}
+
+TEST(MergeTextRuns, VerticalRunsMergeAlongTheirDirection) {
+  for (int dir : {kTopToBottom, kBottomToTop}) {
+    SCOPED_TRACE(dir);
+    PageBuilder b;
+    PDFTextRun* a = b.AddRun(u"ab", 0, 0);
+    PDFTextRun* n = b.AddRun(u"cd", 0, 0);
+    MakeVertical(a, dir, 500, 3000);
+    MakeVertical(n, dir, 500, dir == kBottomToTop ? 3000 - 240 : 3000 + 240);
+    layout::MergeTextRuns(b.Page());
+    EXPECT_EQ(a->next, n);
+  }
+}
+
+TEST(JoinChainsOnBaseline, JoinsWithoutGapLimitOnTheSameBaseline) {
+  const struct {
+    const char* name;
+    int across;
+    int output;
+    bool force;
+    std::vector<std::string> chains;
+  } cases[] = {
+      {"far apart on one baseline", 10, kOutputEpub, false, {"left| |right"}},
+      {"eleven twips off", 11, kOutputEpub, false, {"left", "right"}},
+      {"spreadsheet output", 0, kOutputSpreadsheet, false, {"left", "right"}},
+      {"spreadsheet output, forced", 0, kOutputSpreadsheet, true, {"left| |right"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    layoutkit::FakeDocument doc(c.output);
+    PageBuilder b(12240, 15840, &doc);
+    b.AddRun(u"left", 1000, 2000);
+    b.AddRun(u"right", 6000, 2000 + c.across);
+    layout::JoinChainsOnBaseline(b.Page(), c.force);
+    EXPECT_EQ(Chains(b.Page()), c.chains);
+  }
+}
+
+TEST(ConvertBarsToLines, LongThinFilledRectangleBecomesAStroke) {
+  PageBuilder b;
+  PDFShape* bar = b.AddRect({1000, 500, 3000, 520}, 0x0000FF);
+  PDFShape* box = b.AddRect({1000, 800, 1100, 820}, 0x0000FF);
+  PDFShape* column = b.AddRect({400, 1000, 420, 3000}, 0x00FF00);
+  layout::ConvertBarsToLines(b.Page());
+
+  EXPECT_EQ(bar->paintOp, kPaintStroke);
+  EXPECT_EQ(bar->strokeColor, 0x0000FFu);
+  EXPECT_EQ(bar->lineWidth, 20 * 635);
+  int n = 0;
+  const PathSegment* s = bar->GetSegments(&n);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(layoutkit::Text(s[0].twips[0]) + " " + layoutkit::Text(s[1].twips[0]),
+            "1000 510 3000 510");
+  s = column->GetSegments(&n);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(layoutkit::Text(s[0].twips[0]) + " " + layoutkit::Text(s[1].twips[0]),
+            "410 1000 410 3000");
+  EXPECT_EQ(box->paintOp, kPaintFill);
+}
+
+TEST(WhiteSpaceChains, CollapseAndRemove) {
+  PageBuilder b;
+  PDFObjectDomain* nested = b.AddDomain({0, 0, 6000, 6000});
+  std::vector<PDFTextRun*> words = b.AddLine(u"a   b", 1000, 2000, 240, nested);
+  std::vector<PDFTextRun*> blanks = b.AddLine(u"   ", 1000, 3000);
+  b.AddLine(u"c", 1000, 4000);
+  layout::CollapseSpaceRunsRecursive(b.Page());
+  EXPECT_EQ(Chains(*nested), std::vector<std::string>{"a| |b"});
+
+  EXPECT_TRUE(layout::RemoveWhiteSpaceChains(b.Page(), false));
+  EXPECT_EQ(Chains(b.Page()), std::vector<std::string>{"c"});
+  EXPECT_EQ(Chains(*nested), std::vector<std::string>{"a| |b"});
+  EXPECT_FALSE(layout::RemoveWhiteSpaceChains(b.Page(), false));
+}
+
+TEST(ProcessTextRecursive, CharactersOfNestedDomainsBecomeLines) {
+  PageBuilder b;
+  PDFObjectDomain* nested = b.AddDomain({0, 0, 6000, 6000});
+  AddChars(b, u"Hi there", 1000, 2000, nested);
+  AddChars(b, u"Top", 1000, 1000);
+  layout::ProcessTextRecursive(b.Page(), true);
+  EXPECT_EQ(Chains(*nested), std::vector<std::string>{"H|i| |t|h|e|r|e"});
+  EXPECT_EQ(Chains(b.Page()), std::vector<std::string>{"T|o|p"});
+}
+
+}  // namespace
