@@ -1,0 +1,220 @@
+#include "gdi/font_enumerator.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstdlib>
+#include <cstring>
+
+#include <fontconfig/fontconfig.h>
+
+#include "windows_font_aliases.h"
+
+namespace gdi {
+namespace {
+
+std::vector<std::string> FolderFiles(const std::string& folder) {
+  std::vector<std::string> files;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      const std::string path = folder + "/" + entry->d_name;
+      struct stat info;
+      if (stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) files.push_back(path);
+    }
+    closedir(dir);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::vector<std::string> FontconfigFiles() {
+  std::vector<std::string> files;
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+  if (FcFontSet* set = FcFontList(nullptr, pattern, objects)) {
+    for (int i = 0; i < set->nfont; ++i) {
+      FcChar8* file = nullptr;
+      if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch) {
+        files.push_back(reinterpret_cast<const char*>(file));
+      }
+    }
+    FcFontSetDestroy(set);
+  }
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  std::sort(files.begin(), files.end());
+  files.erase(std::unique(files.begin(), files.end()), files.end());
+  return files;
+}
+
+// The family names fontconfig gives a face: what an application may ask for.
+void AddDeviceFamilies(const WINDOWS_FONT& face, std::vector<std::string>* families) {
+  int count = 0;
+  FcPattern* pattern = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(face.file_path.c_str()),
+                                       static_cast<unsigned>(face.face_index), nullptr, &count);
+  if (!pattern) return;
+  FcChar8* family = nullptr;
+  for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &family) == FcResultMatch; ++i) {
+    families->push_back(reinterpret_cast<const char*>(family));
+  }
+  FcPatternDestroy(pattern);
+}
+
+std::string WithoutSpaces(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c != ' ') out.push_back(c);
+  }
+  return out;
+}
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+  return text.size() >= prefix.size() && strncasecmp(text.c_str(), prefix.c_str(), prefix.size()) == 0;
+}
+
+bool EqualsNoCase(const std::string& a, const std::string& b) {
+  return strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+}  // namespace
+
+void CFontEnumerator::Enumerate(const FaceAdjuster& adjust) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (!faces_.empty()) return;
+  Clear();
+  const char* folder = std::getenv(kFontsFolderVariable);
+  const std::vector<std::string> files =
+      folder && *folder ? FolderFiles(folder) : FontconfigFiles();
+  std::vector<WINDOWS_FONT> faces;
+  for (const std::string& file : files) ReadInstalledFontFile(file, nullptr, &faces);
+
+  std::vector<std::string> families;
+  for (const WINDOWS_FONT& face : faces) AddDeviceFamilies(face, &families);
+  for (const std::string& family : internal::AddWindowsAliases(&faces)) families.push_back(family);
+  // The PostScript style words apply to the names the faces now carry.
+  if (adjust) {
+    for (WINDOWS_FONT& face : faces) adjust(&face);
+  }
+  for (const std::string& family : families) {
+    if (std::find(device_faces_.begin(), device_faces_.end(), family) == device_faces_.end()) {
+      device_faces_.push_back(family);
+    }
+  }
+  // Only faces whose family the device lists are kept.
+  for (WINDOWS_FONT& face : faces) {
+    if (face.family_name.empty()) continue;
+    if (std::find(device_faces_.begin(), device_faces_.end(), face.family_name) == device_faces_.end()) continue;
+    if (face.device_face_name.empty()) face.device_face_name = WithoutSpaces(face.family_name);
+    faces_.push_back(std::move(face));
+  }
+}
+
+void CFontEnumerator::Clear() {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  device_faces_.clear();
+  faces_.clear();
+}
+
+const char* CFontEnumerator::FindByPostScriptName(const char* name, int* face_index) const {
+  if (!name) return nullptr;
+  for (const WINDOWS_FONT& face : faces_) {
+    if (face.postscript_name == name) {
+      if (face_index) *face_index = face.face_index;
+      return face.file_path.c_str();
+    }
+  }
+  return nullptr;
+}
+
+const char* CFontEnumerator::FindBestFace(const char* name, int weight, int width_class, bool italic,
+                                          bool style_only, bool* found, WINDOWS_FONT* out) const {
+  const WINDOWS_FONT* face = name ? Match(name, weight, width_class, italic, style_only) : nullptr;
+  if (found) *found = face != nullptr;
+  if (!face) return nullptr;
+  if (out) *out = *face;
+  return face->family_name.c_str();
+}
+
+const WINDOWS_FONT* CFontEnumerator::Match(const std::string& name, int weight, int width_class,
+                                           bool italic, bool style_only) const {
+  auto criteria = [&](const WINDOWS_FONT& f) {
+    return (weight == 0 || f.weight == weight) && (width_class == 0 || f.width_class == width_class) &&
+           f.italic == italic;
+  };
+  for (int stage = 0; stage < 2; ++stage) {
+    auto counts = [&](const WINDOWS_FONT& f) { return stage == 1 || criteria(f); };
+    int counted = 0;
+    const WINDOWS_FONT* single = nullptr;
+    if (!style_only) {
+      // A: the PostScript name begins with the request.
+      for (const WINDOWS_FONT& f : faces_) {
+        if (StartsWithNoCase(f.postscript_name, name) && counts(f)) {
+          ++counted;
+          single = &f;
+        }
+      }
+      if (counted == 1 && EqualsNoCase(single->postscript_name, name)) return single;
+      // B: the full name begins with it, only when A found none.
+      if (counted == 0) {
+        for (const WINDOWS_FONT& f : faces_) {
+          if ((StartsWithNoCase(f.full_name, name) || StartsWithNoCase(f.full_name_no_spaces, name)) &&
+              counts(f)) {
+            ++counted;
+            single = &f;
+          }
+        }
+        if (counted == 1 &&
+            (EqualsNoCase(single->full_name, name) || EqualsNoCase(single->full_name_no_spaces, name))) {
+          return single;
+        }
+      }
+    }
+    // C: the PostScript name is the request followed by "-" or "MT".
+    counted = 0;
+    for (const WINDOWS_FONT& f : faces_) {
+      if (!StartsWithNoCase(f.postscript_name, name)) continue;
+      const std::string rest = f.postscript_name.substr(name.size());
+      if ((rest.compare(0, 1, "-") == 0 || rest.compare(0, 2, "MT") == 0) && counts(f)) {
+        ++counted;
+        single = &f;
+      }
+    }
+    if (counted == 1) return single;
+    // D: the family or device face is the request.
+    std::vector<const WINDOWS_FONT*> family;
+    for (const WINDOWS_FONT& f : faces_) {
+      if (EqualsNoCase(f.family_name, name) || EqualsNoCase(f.device_face_name, name)) {
+        if (stage == 1 || criteria(f)) family.push_back(&f);
+      }
+    }
+    if (family.size() == 1) return family[0];
+    if (stage == 1 && !family.empty()) {
+      auto keep_closest = [&family](auto distance) {
+        int best = 1 << 30;
+        for (const WINDOWS_FONT* f : family) best = std::min(best, distance(*f));
+        std::vector<const WINDOWS_FONT*> kept;
+        for (const WINDOWS_FONT* f : family) {
+          if (distance(*f) == best) kept.push_back(f);
+        }
+        family.swap(kept);
+      };
+      if (weight != 0) keep_closest([weight](const WINDOWS_FONT& f) { return std::abs(f.weight - weight); });
+      if (width_class != 0) {
+        keep_closest([width_class](const WINDOWS_FONT& f) { return std::abs(f.width_class - width_class); });
+      }
+      keep_closest([italic](const WINDOWS_FONT& f) { return f.italic == italic ? 0 : 1; });
+      return family.front();
+    }
+  }
+  return nullptr;
+}
+
+CFontEnumerator& InstalledFonts() {
+  static CFontEnumerator enumerator;
+  return enumerator;
+}
+
+}  // namespace gdi
