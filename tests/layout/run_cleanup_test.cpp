@@ -1,0 +1,164 @@
+#include "layout/run_cleanup.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "layoutkit/page_builder.h"
+#include "pagemodel/table.h"
+#include "platform/text_codec.h"
+
+namespace {
+
+using namespace pagemodel;
+using layoutkit::PageBuilder;
+
+std::vector<std::string> Chains(const PDFObjectDomain& d) {
+  std::vector<std::string> out;
+  for (int i = 0; i < d.GetCount(); ++i) {
+    const PDFObject* o = d.GetAt(i);
+    if (!o || o->deleted || o->prev || o->GetType() != kTypeTextRun) continue;
+    std::string s;
+    for (auto* r = static_cast<const PDFTextRun*>(o); r; r = r->NextRun())
+      s += platform::Utf16ToUtf8(r->text);
+    out.push_back(s);
+  }
+  return out;
+}
+
+TEST(ComputeRunGaps, LinkedRunsTooFarApartAreUnlinked) {
+  // "a" at size 200 is 100 long; the gap may reach half of it.
+  const struct {
+    int after;
+    bool linked;
+  } cases[] = {{50, true}, {51, false}, {60, false}, {-10, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.after);
+    PageBuilder b;
+    PDFTextRun* a = b.AddRun(u"a", 1000, 2000, 200);
+    PDFTextRun* n = b.AddRun(u"b", 1100 + c.after, 2000, 200);
+    a->LinkNext(n);
+    layout::ComputeRunGaps(b.Page());
+    EXPECT_EQ(a->next == n, c.linked);
+    EXPECT_EQ(a->spacingAfter, c.linked ? c.after : 0);
+  }
+}
+
+TEST(RemoveNarrowSpaces, LoneSpaceBeforeAWideGapGoes) {
+  const struct {
+    std::u16string text;
+    int gap;
+    bool unmapped;
+    bool kept;
+  } cases[] = {{u" ", 121, false, false}, {u" ", 120, false, true}, {u" ", 121, true, true},
+               {u"  ", 121, false, true}, {u"x", 121, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.gap);
+    PageBuilder b;
+    PDFTextRun* r = b.AddRun(c.text, 1000, 2000);
+    r->spaceWidthTwips = 40;
+    r->spacingAfter = c.gap;
+    r->unmapped = c.unmapped;
+    layout::RemoveNarrowSpaces(b.Page());
+    EXPECT_EQ(b.Page().GetCount() == 1, c.kept);
+  }
+}
+
+TEST(EdgeBlanks, LeadingAndTrailingBlankRunsGo) {
+  PageBuilder b;
+  b.AddLine(u"  ab  ", 1000, 2000);
+  b.AddLine(u"   ", 1000, 3000);
+  auto* table = new PDFTable;
+  b.Page().Add(table);
+  table->AddCell(0, 0);
+  b.AddLine(u" cell ", 1000, 4000, 240, table->GetCurrentCellDomain());
+
+  layout::RemoveLeadingSpaces(b.Page());
+  EXPECT_EQ(Chains(b.Page()), (std::vector<std::string>{"ab  "}));
+  EXPECT_EQ(Chains(*table->GetCurrentCellDomain()), (std::vector<std::string>{"cell "}));
+  layout::RemoveTrailingSpaces(b.Page());
+  EXPECT_EQ(Chains(b.Page()), (std::vector<std::string>{"ab"}));
+  EXPECT_EQ(Chains(*table->GetCurrentCellDomain()), (std::vector<std::string>{"cell"}));
+}
+
+TEST(TrimTrailingGaps, LastRunLosesItsGapUnlessWiderThanItself) {
+  const struct {
+    int gap;
+    int right;
+    int gapAfter;
+  } cases[] = {{30, 1090, 0}, {120, 1120, 120}, {-5, 1120, -5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.gap);
+    PageBuilder b;
+    PDFObjectDomain* nested = b.AddDomain({0, 0, 5000, 5000});
+    PDFTextRun* r = b.AddRun(u"a", 1000, 2000, 240, nested);
+    r->spacingAfter = c.gap;
+    layout::TrimTrailingGaps(b.Page());
+    EXPECT_EQ(r->quad.p[1].x, c.right);
+    EXPECT_EQ(r->quad.p[2].x, c.right);
+    EXPECT_EQ(r->spacingAfter, c.gapAfter);
+  }
+}
+
+// A font that answers codes from a table; code 9 gives small capitals.
+class RemapFont : public layoutkit::FixtureFont, public layout::UnicodeMappingFont {
+ public:
+  std::map<int, std::u16string> texts;
+  bool GetUnicodeForCode(int code, std::u16string* text, bool* stillUnmapped) const override {
+    auto it = texts.find(code);
+    if (it == texts.end()) return false;
+    *text = it->second;
+    *stillUnmapped = code == 7;
+    return true;
+  }
+  std::u16string NormalizeUnicodeText(const std::u16string& t, bool* smallCaps) const override {
+    *smallCaps = t == u"\u1D00";
+    return *smallCaps ? u"a" : t;
+  }
+};
+
+TEST(RetryUnicodeMapping, AsksTheFontAgain) {
+  RemapFont font;
+  font.texts = {{1, u"fi"},     {2, u"\xD835"},       {3, u"\xD835\xDC00"},
+                {4, u"\xDC00"}, {5, u"\xDC00\xD835"}, {7, u"?"},
+                {9, u"\u1D00"}};
+  const struct {
+    int code;
+    std::u16string text;
+    int unmapped;
+    int smallCaps;
+  } cases[] = {
+      {1, u"fi", 0, 0},
+      {2, u" ", 1, 0},               // a lone high surrogate cannot be written
+      {3, u"\xD835\xDC00", 0, 0},    // a valid pair is a real character
+      {4, u" ", 1, 0},
+      {5, u" ", 1, 0},               // halves in the wrong order
+      {6, u"\xFFFD", 1, 0},          // the font has nothing: left alone
+      {7, u"?", 1, 0},               // the font's stand-in stays unmapped
+      {9, u"a", 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    PageBuilder b;
+    PDFTextRun* r = b.AddRun(u"\xFFFD", 1000, 2000, 240, nullptr, &font);
+    r->unmapped = 1;
+    r->charCode = c.code;
+    layout::RetryUnicodeMapping(b.Page());
+    EXPECT_EQ(r->text, c.text);
+    EXPECT_EQ(r->unmapped, c.unmapped);
+    EXPECT_EQ(r->style.smallCaps, c.smallCaps);
+  }
+}
+
+TEST(CountUnmappedRuns, CountsNestedDomainsToo) {
+  PageBuilder b;
+  PDFObjectDomain* nested = b.AddDomain({0, 0, 5000, 5000});
+  b.AddRun(u"a", 1000, 2000)->unmapped = 1;
+  b.AddRun(u"b", 1000, 2000, 240, nested)->unmapped = 1;
+  b.AddRun(u"c", 1000, 2000, 240, nested);
+  EXPECT_EQ(layout::CountUnmappedRuns(b.Page()), 2);
+}
+
+}  // namespace
