@@ -1,0 +1,236 @@
+#include "layout/anchoring.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "cell_util.h"
+#include "layout/flowing_lines.h"
+#include "pagemodel/image.h"
+#include "pagemodel/shape.h"
+#include "pass_util.h"
+
+namespace layout {
+
+using namespace pagemodel;
+
+namespace {
+
+bool WellFormed(const RECT& r) { return r.left <= r.right && r.top <= r.bottom; }
+
+// Rotation of the matrix's x axis in degrees, 0 to 360.
+double RotationDegrees(const ASFixedMatrix& m) {
+  double a = std::atan2(FixedToDouble(m.b), FixedToDouble(m.a)) * 180.0 / M_PI;
+  if (a < 0) a += 360.0;
+  return a;
+}
+
+// Quarter turns put the object's width along the page's y axis.
+bool IsSideways(double degrees) {
+  return (degrees > 45 && degrees < 135) || (degrees > 225 && degrees < 315);
+}
+
+RECT CentredBox(POINT c, int w, int h) {
+  const int l = c.x - w / 2, t = c.y - h / 2;
+  return RECT{l, t, l + w, t + h};
+}
+
+RECT DisplayBoxOf(PDFObject* o) {
+  RECT box{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+  switch (o->GetType()) {
+    case kTypeShape: {
+      if (!o->IsFilled() && !o->IsStroked()) break;
+      for (PDFObject* s = o; s; s = s->next) {
+        PDFShape* shape = internal::AsShape(s);
+        RECT r;
+        if (!shape || !shape->GetPathBounds(&r, true)) continue;
+        box = RECT{std::min(box.left, r.left), std::min(box.top, r.top),
+                   std::max(box.right, r.right), std::max(box.bottom, r.bottom)};
+      }
+      break;
+    }
+    case kTypeImage: {
+      const Quad& q = o->quad;
+      const int h = PointDistance(q.p[0].x, q.p[0].y, q.p[3].x, q.p[3].y);
+      const int w = PointDistance(q.p[3].x, q.p[3].y, q.p[2].x, q.p[2].y);
+      const POINT c{(q.p[0].x + q.p[2].x) / 2, (q.p[0].y + q.p[2].y) / 2};
+      box = IsSideways(RotationDegrees(o->matrix)) ? CentredBox(c, h, w) : CentredBox(c, w, h);
+      break;
+    }
+    case kTypeTextRun: {
+      auto* r = static_cast<PDFTextRun*>(o);
+      if (!r->IsGraphicText()) break;
+      if (r->direction == kLeftToRight) {
+        r->GetChainBounds(&box.left, &box.top, &box.right, &box.bottom, true);
+      } else {
+        int length = 0, height = 0;
+        POINT c{0, 0};
+        r->GetChainGeometry(&length, &height, &c, true);
+        box = IsSideways(FixedToDouble(r->angle)) ? CentredBox(c, height, length)
+                                                  : CentredBox(c, length, height);
+      }
+      break;
+    }
+    case kTypeTable:
+      static_cast<PDFTable*>(o)->GetBorderBounds(&box.left, &box.top, &box.right, &box.bottom);
+      break;
+    case kTypeDomain: {
+      auto* d = static_cast<PDFObjectDomain*>(o);
+      d->UpdateBounds(true);
+      d->GetQuadRect(&box);
+      break;
+    }
+    default:
+      break;
+  }
+  return box;
+}
+
+bool IsAnchorable(const PDFObject* o) {
+  const int t = o->GetType();
+  return t == kTypeShape || t == kTypeImage || t == kTypeDomain;
+}
+
+void Anchor(PDFTextRun* run, PDFObject* x) {
+  run->attached.push_back(x);
+  x->consumed = 1;
+}
+
+PDFObjectDomain* FindFlow(PDFObjectDomain& domain, bool selfIsFlow) {
+  if (selfIsFlow) return &domain;
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    PDFObjectDomain* d = internal::AsNestedDomain(domain.GetAt(i));
+    if (d && !d->deleted && d->IsMainFlow()) return d;
+  }
+  return nullptr;
+}
+
+// The last line of the flow whose top is not below the object's top.
+PDFTextRun* FindAnchorLine(PDFObjectDomain& flow, int top, bool skipEmptyLines) {
+  PDFTextRun* anchor = nullptr;
+  for (int i = 0; i < flow.GetCount(); ++i) {
+    PDFTextRun* r = internal::AsRun(flow.GetAt(i));
+    if (!r || r->deleted || r->prev || !r->lineExtents) continue;
+    if (r->lineExtents->top > top) break;
+    if (skipEmptyLines && !r->next && r->text.empty()) continue;
+    anchor = r;
+  }
+  return anchor;
+}
+
+void AnchorObject(PDFObjectDomain& flow, PDFTextRun* line, PDFObject* x) {
+  const FLOWING_LINE_DESC& d = *line->lineExtents;
+  PDFTextRun* z = line->LastRun();
+  if (z->text.empty()) {
+    Anchor(z, x);
+    return;
+  }
+  PDFTextRun* empty =
+      MakeSpacerRun(*line, d.right, d.top, d.right, d.bottom, d.baseline, z->sizeTwips);
+  if (!empty) return;
+  empty->lineExtents.reset();  // part of the line, not a line of its own
+  if (!flow.Add(empty)) {
+    delete empty;
+    return;
+  }
+  z->LinkNext(empty);
+  Anchor(empty, x);
+}
+
+const char* KindName(const PDFObject* o) {
+  switch (o->GetType()) {
+    case kTypeShape: return "shape";
+    case kTypeImage: return "image";
+    default: return "domain";
+  }
+}
+
+// Moves an object that overlaps one drawn at or after it, at an earlier
+// anchor, to that anchor; true when anything moved.
+bool GatherOverlaps(std::vector<std::vector<PDFObject*>*>& lists) {
+  bool moved = false;
+  for (size_t d = lists.size(); d-- > 1;) {
+    std::vector<PDFObject*>& list = *lists[d];
+    for (PDFObject*& g : list) {
+      if (!g || !WellFormed(g->chainBox)) continue;
+      bool placed = false;
+      for (size_t k = 0; k < d && !placed; ++k)
+        for (PDFObject* p : *lists[k]) {
+          if (!p || p->zOrder < g->zOrder || !RectsOverlap(p->chainBox, g->chainBox)) continue;
+          lists[k]->push_back(g);
+          g = nullptr;
+          placed = moved = true;
+          break;
+        }
+    }
+    list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+  }
+  return moved;
+}
+
+}  // namespace
+
+void GetDisplayBox(PDFObject* object, int* left, int* top, int* right, int* bottom) {
+  const RECT box = DisplayBoxOf(object);
+  *left = box.left;
+  *top = box.top;
+  *right = box.right;
+  *bottom = box.bottom;
+}
+
+void ReflowText(PDFObjectDomain& domain, bool selfIsFlow, bool skipEmptyLines) {
+  PDFObjectDomain* flow = FindFlow(domain, selfIsFlow);
+  if (!flow || !flow->HasFlowingLines()) return;
+  PageModelDocument* doc = domain.GetDocument();
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    PDFObject* o = domain.GetAt(i);
+    if (o && !o->deleted && !o->prev) o->chainBox = DisplayBoxOf(o);
+  }
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    PDFObject* x = domain.GetAt(i);
+    if (!x || x->deleted || x == flow || x->prev || !IsAnchorable(x)) continue;
+    if (!WellFormed(x->chainBox)) continue;
+    PDFTextRun* line = FindAnchorLine(*flow, x->chainBox.top, skipEmptyLines);
+    if (line) AnchorObject(*flow, line, x);
+    CountStatistic(doc, std::string("anchor.") + KindName(x) + (x->consumed ? ".anchored" : ".free"));
+  }
+  // Anchored objects leave the shape chains they were drawn in.
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    PDFObject* o = domain.GetAt(i);
+    if (!o || o->deleted || o == flow || o->prev) continue;
+    PDFObject* cur = o->next;
+    while (cur) {
+      PDFObject* after = cur->next;
+      if (cur->consumed) cur->UnlinkPrev();
+      cur = after;
+    }
+  }
+  flow->SortObjects();
+  std::vector<PDFTextRun*> anchoredRuns;
+  for (int i = 0; i < flow->GetCount(); ++i) {
+    PDFTextRun* r = internal::AsRun(flow->GetAt(i));
+    if (!r || r->attached.empty()) continue;
+    SortTextRunArray(r->attached);
+    anchoredRuns.push_back(r);
+  }
+
+  std::vector<PDFObject*> holder;
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    PDFObject* o = domain.GetAt(i);
+    if (!o || o->deleted || o->consumed) continue;
+    const PDFTextRun* r = internal::AsRun(o);
+    if (o->GetType() == kTypeShape || o->GetType() == kTypeImage || (r && r->IsGraphicText()))
+      holder.push_back(o);
+  }
+  std::vector<std::vector<PDFObject*>*> lists;
+  if (!holder.empty()) lists.push_back(&holder);
+  for (PDFTextRun* r : anchoredRuns) lists.push_back(&r->attached);
+  while (GatherOverlaps(lists)) {
+  }
+  for (std::vector<PDFObject*>* list : lists) SortTextRunArray(*list);
+  for (PDFObject* o : holder) o->consumed = 0;
+}
+
+}  // namespace layout
