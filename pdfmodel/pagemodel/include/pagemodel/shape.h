@@ -2,9 +2,11 @@
 // is built, and the geometry queries the layout passes ask of shapes.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "pagemodel/page_object.h"
+#include "polyclip/polygon.h"
 
 namespace pagemodel {
 
@@ -80,6 +82,22 @@ class PDFShape : public PDFObject {
   // segments left (a filled shape is left alone and answers 1).
   int RemoveSubpathsOutside(int width, int height);
 
+  // Copies for clipping, in twips or in 16.16 page units. Null when the path
+  // holds a segment they cannot take, or memory runs out.
+  // Curves become line runs within 2 twips; rectangles become four lines.
+  PDFShape* MakeFlattenedCopy(bool useTwips) const;
+  // The outline of the painted stroke, with the state's caps and joins;
+  // null unless the shape strokes with a width above 0.
+  PDFShape* MakeStrokeOutline(bool useTwips) const;
+  // One contour per subpath of the flattened copy or of the stroke outline;
+  // false (out empty) when the path cannot be converted.
+  bool ToPolygon(polyclip::Polygon* out, bool useTwips, bool outlineStroke) const;
+  // Replaces the path by the polygon's contours (identity matrix); a polygon
+  // without contours deletes the shape.
+  void FromPolygon(const polyclip::Polygon& polygon, bool useTwips);
+  // "%s.Shape(%d).PaintOp = %d" and one line of twips points per segment.
+  std::string DebugDump(const char* prefix) const;
+
   std::uint8_t paintOp = kPaintNone;
   int pathChecksum = 0;
   int sourceChecksum = 0;
@@ -103,5 +121,12 @@ PDFShape* CopyShape(const PDFShape* src, bool stateOnly);
 void CurveBounds(const POINT p[4], RECT* out);
 // Real roots of a t^2 + b t + c; returns how many (0..2).
 int SolveQuadratic(double a, double b, double c, double roots[2]);
+
+// Drops repeated vertices, a last vertex repeating the first, and the middle
+// of three vertices on one axis-parallel line.
+void SimplifyPolygon(polyclip::Contour* contour);
+// Same contours with the same vertices, each read from any start in either
+// direction.
+bool PolygonsEqual(const polyclip::Polygon& a, const polyclip::Polygon& b);
 
 }  // namespace pagemodel
