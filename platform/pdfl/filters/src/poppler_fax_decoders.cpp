@@ -11,6 +11,7 @@
 #include <string>
 
 #include "image_buffer.h"
+#include "jbig2_size_guard.h"
 #include "pdfl/filters/ccitt_decode.h"
 #include "pdfl/filters/jbig2_decode.h"
 
@@ -108,6 +109,11 @@ DecodedImage DecodeCcitt(const std::uint8_t* data, std::size_t size, const Ccitt
 DecodedImage DecodeJbig2(const std::uint8_t* data, std::size_t size, const Jbig2Params& p) {
   DecodedImage image = internal::AllocateImage(p.width, p.height, 1, 1, p.maxPixels, 0xFF, "JBIG2Decode");
   if (!data || size == 0) return image;
+  // poppler sizes its bitmaps from the segments, not from the image
+  // dictionary: refuse streams that declare more than the cap.
+  if (!internal::Jbig2SizesWithinLimit(p.globals, p.globals ? p.globalsSize : 0, p.maxPixels) ||
+      !internal::Jbig2SizesWithinLimit(data, size, p.maxPixels))
+    throw FilterError("JBIG2Decode: the data declares a bitmap beyond the limit");
   Object params = NewDict();
   if (p.globals && p.globalsSize > 0)
     params.getDict()->add("JBIG2Globals", Object(MakeMemoryStream(p.globals, p.globalsSize)));

@@ -25,7 +25,7 @@ Bytes EncodeJpeg(const Bytes& samples, int width, int height, const std::string&
   if (colourSpace == "gray") {
     info.input_components = 1;
     info.in_color_space = JCS_GRAYSCALE;
-  } else if (colourSpace == "cmyk") {
+  } else if (colourSpace == "cmyk" || colourSpace == "ycck") {
     info.input_components = 4;
     info.in_color_space = JCS_CMYK;
   } else {
@@ -35,6 +35,7 @@ Bytes EncodeJpeg(const Bytes& samples, int width, int height, const std::string&
   jpeg_set_defaults(&info);
   if (colourSpace == "rgb") jpeg_set_colorspace(&info, JCS_RGB);
   if (colourSpace == "cmyk") jpeg_set_colorspace(&info, JCS_CMYK);  // writes the Adobe marker
+  if (colourSpace == "ycck") jpeg_set_colorspace(&info, JCS_YCCK);  // Adobe marker, transform 2
   // Full-resolution chroma keeps single-pixel colours exact enough to compare.
   for (int c = 0; c < info.num_components; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
   jpeg_set_quality(&info, quality, TRUE);

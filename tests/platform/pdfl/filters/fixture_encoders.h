@@ -12,7 +12,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 // A JPEG of interleaved 8-bit samples. colourSpace: "gray", "ycc" (RGB
 // input, YCbCr in the file), "rgb" (RGB stored untransformed), "cmyk"
-// (written with an Adobe marker, samples stored as given).
+// (written with an Adobe marker, samples stored as given), "ycck" (CMYK input
+// stored as YCCK under an Adobe marker).
 Bytes EncodeJpeg(const Bytes& samples, int width, int height, const std::string& colourSpace, int quality = 95);
 
 // A lossless JPEG 2000 file (jp2) or raw codestream (j2k); the last

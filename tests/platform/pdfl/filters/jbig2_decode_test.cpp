@@ -138,3 +138,50 @@ TEST(DecodeJbig2, ShortOrBrokenDataGivesTheDeclaredSizeFilledWhite) {
   huge.height = 60000;
   EXPECT_THROW(DecodeJbig2(stream.data(), stream.size(), huge), FilterError);
 }
+
+TEST(DecodeJbig2, RefusesSegmentsThatDeclareHugeBitmaps) {
+  // The image dictionary is small; the segments themselves ask for more.
+  auto page = [](std::uint32_t w, std::uint32_t h) {
+    Bytes d;
+    Put32(d, w);
+    Put32(d, h);
+    Put32(d, 0), Put32(d, 0);
+    d.push_back(0), d.push_back(0), d.push_back(0);
+    return d;
+  };
+  // A custom Huffman table from 0 to 2^31 - 1 whose lines run out at once:
+  // read on as 1-bits, its lines would cover 2 values each, a billion lines.
+  const Bytes endlessTable = {0x00, 0, 0, 0, 0, 0x7F, 0xFF, 0xFF, 0xFF};
+  Bytes patternDictionary = {0x01, 0x03, 0x11};  // MMR, 3 x 17 patterns...
+  Put32(patternDictionary, 0x01FFC400);             // ...33 million of them
+  struct Case {
+    const char* name;
+    std::uint8_t type;
+    Bytes data;
+    bool inGlobals;
+  } cases[] = {
+      {"page", kPageInformation, page(60000, 60000), false},
+      {"page in globals", kPageInformation, page(1u << 20, 1u << 20), true},
+      {"region", kImmediateLosslessGenericRegion, GenericRegion({}), false},
+      {"pattern dictionary", 16, patternDictionary, false},
+      {"code table", 53, endlessTable, false},
+  };
+  // The region case: a region header of 40000 x 40000 on a small page.
+  cases[2].data[0] = 0, cases[2].data[1] = 0, cases[2].data[2] = 0x9C, cases[2].data[3] = 0x40;
+  cases[2].data[4] = 0, cases[2].data[5] = 0, cases[2].data[6] = 0x9C, cases[2].data[7] = 0x40;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes segment;
+    Segment(segment, 0, c.type, c.data);
+    Jbig2Params p;
+    p.width = kWidth;
+    p.height = kHeight;
+    const Bytes plain = {0, 0, 0, 9, kEndOfPage, 0, 1, 0, 0, 0, 0};
+    const Bytes& data = c.inGlobals ? plain : segment;
+    if (c.inGlobals) {
+      p.globals = segment.data();
+      p.globalsSize = segment.size();
+    }
+    EXPECT_THROW(DecodeJbig2(data.data(), data.size(), p), FilterError);
+  }
+}
