@@ -1,0 +1,98 @@
+#include "layout/block_grouping.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "layoutkit/fake_document.h"
+#include "layoutkit/page_builder.h"
+
+namespace {
+
+using namespace pagemodel;
+
+struct Line {
+  int x, baseline;
+  const char16_t* text;
+};
+
+// One line domain per line, as the page analysis leaves them before
+// grouping.
+std::vector<PDFObjectDomain*> AddLineDomains(layoutkit::PageBuilder& page,
+                                             const std::vector<Line>& lines) {
+  std::vector<PDFObjectDomain*> out;
+  for (const Line& l : lines) {
+    PDFObjectDomain* d = page.AddDomain(RECT{0, 0, 12240, 15840});
+    d->SetDocument(page.Page().GetDocument());
+    d->SetRootDomain(&page.Page());
+    page.AddLine(l.text, l.x, l.baseline, 240, d);
+    d->UpdateBounds(false);
+    out.push_back(d);
+  }
+  return out;
+}
+
+int CountBlocks(const PDFObjectDomain& page) {
+  int n = 0;
+  for (int i = 0; i < page.GetCount(); ++i)
+    if (page.GetAt(i)->GetType() == kTypeDomain && !page.GetAt(i)->deleted) ++n;
+  return n;
+}
+
+TEST(BlockGrouping, LinesMergeIntoBlocksByTheirGeometry) {
+  struct Case {
+    const char* name;
+    int outputType;
+    std::vector<Line> lines;
+    int blocks;
+    int unstackedMerges;  // merges undone because lines ended up side by side
+  } cases[] = {
+      {"same left edge, next line close below", kOutputEpub,
+       {{1000, 2000, u"abcd"}, {1000, 2300, u"efgh"}}, 1, 0},
+      {"left edges 21 apart but overlapping", kOutputEpub,
+       {{1000, 2000, u"abcd"}, {1021, 2300, u"efgh"}}, 1, 0},
+      {"side by side on one baseline", kOutputEpub,
+       {{1000, 2000, u"abcd"}, {5000, 2000, u"efgh"}}, 1, 0},
+      {"side by side, lines partly overlapping", kOutputEpub,
+       {{1000, 2000, u"abcd"}, {5000, 2100, u"efgh"}}, 2, 0},
+      {"spreadsheet: one below the other stays apart", kOutputSpreadsheet,
+       {{1000, 2000, u"abcd"}, {1000, 2300, u"efgh"}}, 2, 0},
+      // Chains are not joined for spreadsheets, so the merged block is split
+      // into its lines again.
+      {"spreadsheet: side by side on one baseline", kOutputSpreadsheet,
+       {{1000, 2000, u"abcd"}, {5000, 2000, u"efgh"}}, 2, 1},
+      {"a third block in the gap between two", kOutputEpub,
+       {{1000, 2000, u"abcd"}, {5000, 2000, u"efgh"}, {2500, 2100, u"ij"}}, 3, 0},
+  };
+  for (const Case& c : cases) {
+    layoutkit::FakeDocument doc(c.outputType);
+    layoutkit::PageBuilder page(12240, 15840, &doc);
+    AddLineDomains(page, c.lines);
+    layout::GroupLinesIntoBlocks(page.Page());
+    EXPECT_EQ(CountBlocks(page.Page()), c.blocks) << c.name;
+    EXPECT_EQ(doc.GetStatistic("blocks.unstackedMerge"), c.unstackedMerges) << c.name;
+  }
+}
+
+TEST(BlockGrouping, TextBoxesAndInitialPiecesTakeNoPart) {
+  layoutkit::FakeDocument doc;
+  layoutkit::PageBuilder page(12240, 15840, &doc);
+  std::vector<PDFObjectDomain*> d =
+      AddLineDomains(page, {{1000, 2000, u"abcd"}, {1000, 2300, u"efgh"}});
+  d[0]->isTextBox = 1;
+  d[1]->SetInitialPiece(true);
+  layout::GroupLinesIntoBlocks(page.Page());
+  EXPECT_EQ(CountBlocks(page.Page()), 2);
+  EXPECT_TRUE(layout::BuildBlockList(page.Page()).empty());
+}
+
+TEST(BlockGrouping, LastLineSizeComesFromTheLastChain) {
+  layoutkit::PageBuilder page;
+  PDFObjectDomain* d = page.AddDomain(RECT{0, 0, 100, 100});
+  EXPECT_EQ(layout::GetLastLineSize(*d), 200);
+  page.AddLine(u"ab", 100, 1000, 240, d);
+  page.AddLine(u"cd", 100, 2000, 360, d);
+  EXPECT_EQ(layout::GetLastLineSize(*d), 360);
+}
+
+}  // namespace

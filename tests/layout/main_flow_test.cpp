@@ -1,0 +1,116 @@
+#include "layout/main_flow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "layoutkit/fake_document.h"
+#include "layoutkit/page_builder.h"
+
+namespace {
+
+using namespace pagemodel;
+
+// A block of `chars` characters in lines of at most 20, starting at (x, y).
+PDFObjectDomain* AddBlock(layoutkit::PageBuilder& page, int x, int y, int chars) {
+  PDFObjectDomain* d = page.AddDomain(RECT{0, 0, 12240, 15840});
+  d->SetDocument(page.Page().GetDocument());
+  for (int line = 0; chars > 0; ++line) {
+    const int n = chars < 20 ? chars : 20;
+    page.AddLine(std::u16string(n, u'x'), x, y + 300 * line, 240, d);
+    chars -= n;
+  }
+  d->UpdateBounds(false);
+  return d;
+}
+
+TEST(MainFlow, FurthestLeftAmongTheNearBestWins) {
+  struct Case {
+    int leftChars, rightChars;
+    bool leftWins;
+  } cases[] = {{85, 100, true}, {79, 100, false}};
+  for (const Case& c : cases) {
+    layoutkit::FakeDocument doc;
+    layoutkit::PageBuilder page(12240, 15840, &doc);
+    PDFObjectDomain* right = AddBlock(page, 6000, 2000, c.rightChars);
+    PDFObjectDomain* left = AddBlock(page, 1000, 2000, c.leftChars);
+    layout::MarkMainFlowBlock(page.Page());
+    EXPECT_EQ(left->IsMainFlow(), c.leftWins) << c.leftChars;
+    EXPECT_EQ(right->IsMainFlow(), !c.leftWins) << c.leftChars;
+  }
+}
+
+TEST(MainFlow, EqualLeftEdgesPickTheHigherBlockAndRerunsKeepOne) {
+  layoutkit::FakeDocument doc;
+  layoutkit::PageBuilder page(12240, 15840, &doc);
+  PDFObjectDomain* lower = AddBlock(page, 1000, 8000, 40);
+  PDFObjectDomain* upper = AddBlock(page, 1000, 2000, 40);
+  lower->mainFlow = 1;
+  layout::MarkMainFlowBlock(page.Page());
+  EXPECT_TRUE(upper->IsMainFlow());
+  EXPECT_FALSE(lower->IsMainFlow());
+}
+
+TEST(MainFlow, NoStackedBlockMeansNoMainFlow) {
+  layoutkit::FakeDocument doc;
+  layoutkit::PageBuilder page(12240, 15840, &doc);
+  PDFObjectDomain* d = page.AddDomain(RECT{0, 0, 12240, 15840});
+  page.AddLine(u"abc", 1000, 2000, 240, d);
+  page.AddLine(u"def", 3000, 2050, 240, d);  // shares the line
+  layout::MarkMainFlowBlock(page.Page());
+  EXPECT_FALSE(d->IsMainFlow());
+  EXPECT_EQ(layout::MergeSplitLines(page.Page()), 0);
+}
+
+TEST(MainFlow, BlocksSharingNoLineWithTheFlowJoinIt) {
+  struct Case {
+    int baseline;  // of the other block's single line
+    int merged;
+  } cases[] = {{2700, 1}, {2350, 0}};
+  for (const Case& c : cases) {
+    layoutkit::FakeDocument doc;
+    layoutkit::PageBuilder page(12240, 15840, &doc);
+    PDFObjectDomain* flow = AddBlock(page, 1000, 2000, 40);  // baselines 2000 and 2300
+    flow->mainFlow = 1;
+    PDFObjectDomain* other = page.AddDomain(RECT{0, 0, 12240, 15840});
+    page.AddLine(u"far right", 8000, c.baseline, 240, other);
+    other->UpdateBounds(false);
+    EXPECT_EQ(layout::MergeSplitLines(page.Page()), c.merged) << c.baseline;
+  }
+}
+
+std::string Chains(const PDFObjectDomain& d) {
+  std::string out;
+  for (int i = 0; i < d.GetCount(); ++i) {
+    auto* r = static_cast<PDFTextRun*>(d.GetAt(i));
+    if (r->prev) continue;
+    out += "[";
+    for (PDFTextRun* x = r; x; x = x->NextRun())
+      for (char16_t ch : x->text) out += static_cast<char>(ch);
+    out += "]";
+  }
+  return out;
+}
+
+TEST(MainFlow, GraphicLinesSplitWhereTheFormatChangesAndLoseBlankEnds) {
+  layoutkit::FakeDocument doc;
+  layoutkit::PageBuilder page(12240, 15840, &doc);
+  layoutkit::FixtureFont bold("Fixture Bold");
+  bold.SetBold(true);
+  std::vector<PDFTextRun*> runs;
+  runs.push_back(page.AddRun(u" ", 900, 2000));
+  runs.push_back(page.AddRun(u"ab", 1000, 2000));
+  runs.push_back(page.AddRun(u"cd", 1240, 2000, 240, nullptr, &bold));
+  runs.push_back(page.AddRun(u"ef", 1480, 2000, 240, nullptr, &bold));
+  runs.push_back(page.AddRun(u"gh", 3000, 2000, 240, nullptr, &bold));
+  runs.push_back(page.AddRun(u" ", 3240, 2000, 240, nullptr, &bold));
+  runs[3]->spacingAfter = 121;  // more than 5 x 24 half-points
+  for (size_t i = 0; i < runs.size(); ++i) {
+    runs[i]->style.graphicText = 1;
+    if (i) runs[i - 1]->LinkNext(runs[i]);
+  }
+  layout::UnifyLineFormats(page.Page());
+  EXPECT_EQ(Chains(page.Page()), "[ab][cdef][gh]");
+}
+
+}  // namespace
