@@ -257,6 +257,14 @@ PDFTextRun* MakeSpacerRun(const PDFTextRun& model, int left, int top, int right,
   return s.release();
 }
 
+void ResolveLineOverlaps(std::vector<FLOWING_LINE_DESC*>& lines, int areaTop) {
+  FixOrdering(lines);
+  SeparateProportionally(lines);
+  SeparateHard(lines);
+  Reexpand(lines, areaTop);
+  CloseSmallGaps(lines);
+}
+
 void BuildFlowingLines(PDFObjectDomain& domain, const RECT& rect) {
   const bool flowing = IsFlowingLayout(domain);
   PageModelDocument* doc = domain.GetDocument();
@@ -277,11 +285,7 @@ void BuildFlowingLines(PDFObjectDomain& domain, const RECT& rect) {
   }
   if (lines.empty()) return;
   lines.back()->lastLine = 1;
-  FixOrdering(lines);
-  SeparateProportionally(lines);
-  SeparateHard(lines);
-  Reexpand(lines, rect.top);
-  CloseSmallGaps(lines);
+  ResolveLineOverlaps(lines, rect.top);
   for (size_t k = 0; k < lines.size(); ++k) {
     FLOWING_LINE_DESC* d = lines[k];
     d->gapAfter = k + 1 < lines.size() ? lines[k + 1]->top - d->bottom : 0;

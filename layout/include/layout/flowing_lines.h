@@ -4,6 +4,8 @@
 // output can reproduce the page's vertical spacing with plain paragraphs.
 #pragma once
 
+#include <vector>
+
 #include "pagemodel/domain.h"
 #include "pagemodel/text_run.h"
 
@@ -17,6 +19,11 @@ bool IsFlowingLayout(const pagemodel::PDFObjectDomain& domain);
 // null when it cannot be made.
 pagemodel::PDFTextRun* MakeSpacerRun(const pagemodel::PDFTextRun& model, int left, int top,
                                      int right, int bottom, int baseline, int size);
+
+// Pulls overlapping lines (in reading order) apart, first in proportion to
+// their sizes within their inner edges, then a few twips at a time, and
+// closes the small gaps that leaves. areaTop bounds the first line.
+void ResolveLineOverlaps(std::vector<pagemodel::FLOWING_LINE_DESC*>& lines, int areaTop);
 
 // The descriptor pass for one domain, inside rect.
 void BuildFlowingLines(pagemodel::PDFObjectDomain& domain, const pagemodel::RECT& rect);
