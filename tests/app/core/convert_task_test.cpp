@@ -323,5 +323,20 @@ TEST_F(ConvertTaskTest, ThreadedRunWithSkipAndStop) {
   EXPECT_FALSE(list.tasks()[0].IsDone());  // the thread ran its own copy
 }
 
+TEST_F(ConvertTaskTest, NextRunStartsAfterThePreviousOneEnded) {
+  RecordingReceiver first;
+  RecordingReceiver second;
+  ConvertPdfTaskList one = MakeList({AddBook("in/first.pdf")}, &first);
+  ConvertPdfTaskList two = MakeList({AddBook("in/second.pdf")}, &second);
+  {
+    ConversionThread thread;
+    thread.Start(one.CopyConstruct());
+    thread.Start(two.CopyConstruct());  // joins the first run before it starts
+    EXPECT_EQ(first.finished_calls, 1);
+  }  // and going away joins the second
+  EXPECT_EQ(second.done, std::vector<bool>{true});
+  EXPECT_TRUE(Exists("out/first.epub") && Exists("out/second.epub"));
+}
+
 }  // namespace
 }  // namespace app
