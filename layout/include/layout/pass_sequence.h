@@ -1,0 +1,39 @@
+// The layout passes of one page in their fixed order, from the text
+// clean-up after the page transform to the paragraphs and the reflow. The
+// page analysis calls it once the page domain holds the page's objects in
+// twips, with its page box, clipping and page images already settled.
+#pragma once
+
+#include "pagemodel/domain.h"
+
+namespace layout {
+
+// Document counters raised once per page; the scanned-document test reads
+// them back.
+constexpr const char* kFullPageImageCounter = "page.fullPageImage";
+constexpr const char* kGreyPageImageCounter = "page.greyPageImage";
+constexpr const char* kEmptyPageCounter = "page.empty";
+constexpr const char* kUnmappedRunCounter = "page.unmappedRuns";
+
+struct PageLayoutOptions {
+  int pageWidth = 0;   // twips
+  int pageHeight = 0;
+  // Margins are computed only when both are given; the page is then fitted
+  // and its paragraphs are built.
+  const pagemodel::RECT* defaultMargins = nullptr;  // left, top, right, bottom
+  pagemodel::RECT* margins = nullptr;
+};
+
+struct PageLayoutResult {
+  bool fullPageImage = false;
+  bool greyImage = false;
+  bool emptyPage = false;
+  int unmappedRuns = 0;
+};
+
+// Runs the passes on the page root. The output type, layout mode and
+// hidden-object option are the page's document's (EPUB defaults without one).
+PageLayoutResult RunPageLayoutPasses(pagemodel::PDFObjectDomain& page,
+                                     const PageLayoutOptions& options);
+
+}  // namespace layout
