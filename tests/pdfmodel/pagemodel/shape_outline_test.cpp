@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "layoutkit/geometry_text.h"
 #include "layoutkit/page_builder.h"
 #include "pagemodel/shape.h"
 
@@ -178,6 +179,39 @@ TEST(ShapeOutline, SimplifyAndCompare) {
   EXPECT_TRUE(PolygonsEqual(a, shifted));
   EXPECT_TRUE(PolygonsEqual(a, reversed));
   EXPECT_FALSE(PolygonsEqual(a, other));
+}
+
+TEST(ShapeOutline, SelfIntersection) {
+  struct Case {
+    std::vector<POINT> ring;
+    bool crossing;
+  } cases[] = {
+      {{{0, 0}, {100, 0}, {100, 100}, {0, 100}}, false},
+      {{{0, 0}, {100, 100}, {100, 0}, {0, 100}}, true},  // a bow tie
+      {{{0, 0}, {100, 0}, {0, 0}}, false},
+  };
+  for (const Case& c : cases) {
+    PDFShape s;
+    s.synthetic = 1;  // keep every point as given
+    for (size_t i = 0; i < c.ring.size(); ++i)
+      s.AddSegment(i == 0 ? PageBuilder::MoveTo(c.ring[i].x, c.ring[i].y)
+                          : PageBuilder::LineTo(c.ring[i].x, c.ring[i].y),
+                   true);
+    s.AddSegment(PageBuilder::Close(), true);
+    bool found = !c.crossing;
+    ASSERT_TRUE(s.HasSelfIntersection(&found, true));
+    EXPECT_EQ(found, c.crossing) << c.ring.size();
+  }
+  PDFShape rect;
+  rect.AddSegment(PageBuilder::RectTo(RECT{0, 0, 1, 1}), true);
+  bool found = false;
+  EXPECT_FALSE(rect.HasSelfIntersection(&found, true));
+  POINT at;
+  EXPECT_EQ(SegmentIntersection({0, 0}, {10, 10}, {0, 10}, {10, 0}, &at), 3);
+  EXPECT_EQ(layoutkit::Text(at), "5 5");
+  EXPECT_EQ(SegmentIntersection({0, 0}, {10, 0}, {0, 5}, {10, 5}, nullptr), 0);
+  EXPECT_EQ(SegmentIntersection({0, 0}, {10, 0}, {20, 0}, {30, 0}, nullptr), 1);
+  EXPECT_EQ(SegmentIntersection({0, 0}, {10, 10}, {0, 30}, {30, 0}, nullptr), 2);
 }
 
 TEST(ShapeOutline, DebugDumpListsTwipsPoints) {

@@ -249,6 +249,20 @@ TEST(TextRun, MeasureFirstWordStopsAtTheBreak) {
   auto hyphen = Chain(page, {u"ab", u"-", u"cd"});
   ASSERT_TRUE(hyphen[0]->MeasureFirstWord(&w));
   EXPECT_EQ(w, 360);
+  // A word that cannot be measured is reported, not given a made-up width.
+  auto unmeasurable = Chain(page, {u"a\uFFFF", u" ", u"b"});
+  EXPECT_FALSE(unmeasurable[0]->MeasureFirstWord(&w));
+  EXPECT_EQ(unmeasurable[0]->next, unmeasurable[1]);
+}
+
+TEST(TextRun, OversizedTextBecomesGraphicText) {
+  PageBuilder page(2000, 3000);
+  PDFTextRun* big = page.AddRun(u"A", 100, 2500, 2400);
+  PDFTextRun* normal = page.AddRun(u"a", 100, 500);
+  EXPECT_TRUE(big->CheckPageBounds(2000, 3000));
+  EXPECT_TRUE(big->IsGraphicText());
+  normal->CheckPageBounds(2000, 3000);
+  EXPECT_FALSE(normal->IsGraphicText());
 }
 
 TEST(TextRun, DistributeSpacing) {

@@ -78,6 +78,9 @@ class PDFShape : public PDFObject {
   bool GetPathBounds(RECT* out, bool useTwips) const;
   bool HasOverlappingSubpaths() const;
   bool IsDisjointRectangles() const;
+  // Sets found when an edge of a subpath properly crosses another edge of
+  // it that is not its neighbour; false for a path with curves or rectangles.
+  bool HasSelfIntersection(bool* found, bool useTwips) const;
   // Cuts the stroke-only subpaths lying wholly off the page; returns the
   // segments left (a filled shape is left alone and answers 1).
   int RemoveSubpathsOutside(int width, int height);
@@ -121,6 +124,11 @@ PDFShape* CopyShape(const PDFShape* src, bool stateOnly);
 void CurveBounds(const POINT p[4], RECT* out);
 // Real roots of a t^2 + b t + c; returns how many (0..2).
 int SolveQuadratic(double a, double b, double c, double roots[2]);
+
+// 0 parallel, 1 collinear, 2 the lines cross outside a segment, 3 they cross
+// inside both (the crossing, truncated, goes to out).
+int SegmentIntersection(const POINT& a1, const POINT& a2, const POINT& b1, const POINT& b2,
+                        POINT* out);
 
 // Drops repeated vertices, a last vertex repeating the first, and the middle
 // of three vertices on one axis-parallel line.
