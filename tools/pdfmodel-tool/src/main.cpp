@@ -2,6 +2,7 @@
 //
 //   pdfmodel-tool info FILE
 //   pdfmodel-tool tree FILE PAGE
+//   pdfmodel-tool walk FILE PAGE
 //   pdfmodel-tool images FILE OUTPUT-FOLDER
 //   pdfmodel-tool render FILE PAGE --dpi N OUTPUT.png
 //
@@ -20,6 +21,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: pdfmodel-tool info FILE\n"
                "       pdfmodel-tool tree FILE PAGE\n"
+               "       pdfmodel-tool walk FILE PAGE\n"
                "       pdfmodel-tool images FILE OUTPUT-FOLDER\n"
                "       pdfmodel-tool render FILE PAGE --dpi N OUTPUT.png\n"
                "options: --password PW\n");
@@ -56,6 +58,7 @@ int main(int argc, char** argv) {
     ToolDocument doc(args[1], password);
     int page = 0;
     if (command == "info" && args.size() == 2) return RunInfo(doc);
+    if (command == "walk" && args.size() == 3 && ParsePositive(args[2], &page)) return RunWalk(args[1], password, page);
     if (command == "tree" && args.size() == 3 && ParsePositive(args[2], &page)) return RunTree(doc, page);
     if (command == "images" && args.size() == 3) return RunImages(doc, args[2]);
     if (command == "render" && args.size() == 4 && ParsePositive(args[2], &page) && dpi > 0)
