@@ -5,7 +5,9 @@
 #include <condition_variable>
 #include <deque>
 #include <future>
+#include <sstream>
 
+#include "app/console_receiver.h"
 #include "app/password_cache.h"
 #include "app/user_cancel.h"
 #include "conversion_fakes.h"
@@ -336,6 +338,26 @@ TEST_F(ConvertTaskTest, NextRunStartsAfterThePreviousOneEnded) {
   }  // and going away joins the second
   EXPECT_EQ(second.done, std::vector<bool>{true});
   EXPECT_TRUE(Exists("out/first.epub") && Exists("out/second.epub"));
+}
+
+TEST_F(ConvertTaskTest, ConsoleReceiverWritesTheRun) {
+  FakeBook locked;
+  locked.pages = 1;
+  locked.password = u"pw";
+  FakeBook damaged;
+  damaged.damaged = true;
+  prompter_->passwords = {u"pw"};
+  std::ostringstream out;
+  ConsoleReceiver receiver(out);
+  ConvertPdfTaskList list = MakeList({AddBook("in/locked.pdf", locked), AddBook("in/bad.pdf", damaged)}, &receiver);
+  list.Run();
+  const std::string in = folder_.path() + "/in/";
+  EXPECT_EQ(out.str(), "Converting file \"" + in + "locked.pdf\"...\n"
+                       "Converting page 1/1 of file locked.pdf...\n"
+                       "Converting file \"" + in + "bad.pdf\"...\n"
+                       "converted: " + folder_.path() + "/out/locked.epub\n"
+                       "not converted: " + in + "bad.pdf\n");
+  EXPECT_EQ(messages_.texts(), std::vector<std::u16string>{u"Could not open file " + Path("in/bad.pdf")});
 }
 
 }  // namespace
