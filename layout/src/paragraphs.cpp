@@ -419,7 +419,10 @@ class ParagraphBuilder {
     }
   }
 
-  void JoinLines(const tParagraph& p) {
+  // Joins the paragraph's lines into one chain; an inserted space belongs
+  // to the line before it.
+  void JoinLines(size_t i) {
+    const tParagraph& p = paras_[i];
     for (size_t k = 1; k < p.lines.size(); ++k) {
       PDFTextRun* z = p.lines[k - 1]->run->LastRun();
       PDFTextRun* next = p.lines[k]->run;
@@ -432,7 +435,9 @@ class ParagraphBuilder {
         z->text = u" ";
         z->LinkNext(next);
       } else if (PDFTextRun* space = z->InsertSpaceAfter(next)) {
-        if (!domain_.Add(space)) {
+        if (domain_.Add(space)) {
+          lineRuns_[firstIndex_[i] + k - 1].push_back(space);
+        } else {
           space->MarkDeleted();
           delete space;
           z->LinkNext(next);
@@ -475,14 +480,15 @@ class ParagraphBuilder {
     if (flowing_) FitLinesToWidth(p);
     const int count = static_cast<int>(p.lines.size());
     const int pitch = (last.bottom - first.top) / count;
-    SetPitchAndShifts(i, first.top, pitch);
     if (!oneLine) {
+      JoinLines(i);
+      SetPitchAndShifts(i, first.top, pitch);
       first.height = pitch;
       first.gapAfter = last.gapAfter + last.bottom - first.top - pitch * count;
       first.bottom = first.top + pitch * count;
       first.lastLine = last.lastLine;
-      JoinLines(p);
     } else {
+      SetPitchAndShifts(i, first.top, pitch);
       PDFTextRun* z = first.run->LastRun();
       if (IsSingleChar(z, kNoBreakSpace)) z->text = u" ";
     }

@@ -1,0 +1,161 @@
+#include "layout/paragraphs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "layout/flowing_lines.h"
+#include "layoutkit/fake_document.h"
+#include "layoutkit/page_builder.h"
+
+namespace {
+
+using namespace pagemodel;
+
+struct LineSpec {
+  const char16_t* text;
+  int baseline;
+  int size;
+};
+
+// Full lines are 1560 twips wide: the content's width, so that the next
+// line's first word could not have fitted on them.
+constexpr int kLeft = 1000;
+constexpr int kRight = 2560;
+
+std::string Utf8(const std::u16string& s) {
+  std::string out;
+  for (char16_t c : s)
+    out += c == u'\u00AD' ? "~" : c == u'\u2022' ? "*" : std::string(1, static_cast<char>(c));
+  return out;
+}
+
+// The text of every chain, paragraphs separated by "|".
+std::string ParagraphText(const PDFObjectDomain& d) {
+  std::string out;
+  for (int i = 0; i < d.GetCount(); ++i) {
+    auto* r = static_cast<PDFTextRun*>(d.GetAt(i));
+    if (r->prev || (r->text.empty() && !r->next)) continue;
+    if (!out.empty()) out += "|";
+    for (PDFTextRun* x = r; x; x = x->NextRun()) out += Utf8(x->text);
+  }
+  return out;
+}
+
+class Paragraphs : public ::testing::Test {
+ protected:
+  void Build(const std::vector<LineSpec>& lines, int outputType = kOutputEpub) {
+    doc_.SetOutputType(outputType);
+    for (const LineSpec& l : lines) page_.AddLine(l.text, kLeft, l.baseline, l.size, flow_);
+    const int top = lines.front().baseline - 4 * lines.front().size / 5;
+    const RECT content{kLeft, top, kRight, 15000};
+    layout::BuildFlowingLines(*flow_, content);
+    layout::BuildParagraphs(page_.Page(), content, false);
+  }
+
+  layoutkit::FakeDocument doc_;
+  layoutkit::PageBuilder page_{12240, 15840, &doc_};
+  PDFObjectDomain* flow_ = [this] {
+    PDFObjectDomain* d = page_.AddDomain(RECT{0, 0, 12240, 15840});
+    d->SetDocument(&doc_);
+    d->mainFlow = 1;
+    return d;
+  }();
+};
+
+TEST_F(Paragraphs, LinesBreakIntoParagraphsWhereTheirRhythmChanges) {
+  struct Case {
+    const char* name;
+    std::vector<LineSpec> lines;
+    const char* paragraphs;
+  } cases[] = {
+      {"one rhythm", {{u"aaaa bbbb cccc", 2000, 200}, {u"dddd ee", 2240, 200}},
+       "aaaa bbbb cccc dddd ee"},
+      // 170 x 100 / 200 = 85 < 90.
+      {"line heights 200 and 170", {{u"aaaa bbbb cccc", 2000, 200}, {u"dddd ee", 2240, 170}},
+       "aaaa bbbb cccc|dddd ee"},
+      // The last distance is 15 % off the average of 260.
+      {"pitch 240 240 300",
+       {{u"aaaa bbbb cccc", 2000, 200}, {u"aaaa bbbb cccc", 2240, 200},
+        {u"aaaa bbbb cccc", 2480, 200}, {u"dddd ee", 2780, 200}},
+       "aaaa bbbb cccc aaaa bbbb cccc aaaa bbbb cccc|dddd ee"},
+      {"pitch 240 240 245",
+       {{u"aaaa bbbb cccc", 2000, 200}, {u"aaaa bbbb cccc", 2240, 200},
+        {u"aaaa bbbb cccc", 2480, 200}, {u"dddd ee", 2725, 200}},
+       "aaaa bbbb cccc aaaa bbbb cccc aaaa bbbb cccc dddd ee"},
+      {"a bullet starts a paragraph",
+       {{u"aaaa bbbb cccc", 2000, 200}, {u"\u2022 dddd ee", 2240, 200}},
+       "aaaa bbbb cccc|* dddd ee"},
+      // "cc" would have fitted at the end of the short first line.
+      {"a word that would have fitted", {{u"aaaa", 2000, 200}, {u"cc dddd", 2240, 200}},
+       "aaaa|cc dddd"},
+  };
+  for (const Case& c : cases) {
+    flow_->DeleteAll();
+    Build(c.lines);
+    EXPECT_EQ(ParagraphText(*flow_), c.paragraphs) << c.name;
+  }
+}
+
+TEST_F(Paragraphs, AHyphenAtALineEndBecomesSoftOnlyWhenTheTextReflows) {
+  struct Case {
+    int outputType;
+    const char* paragraphs;
+  } cases[] = {{kOutputEpub, "aaaa bbbb ccc~dddd ee"}, {kOutputWord, "aaaa bbbb ccc-dddd ee"}};
+  for (const Case& c : cases) {
+    flow_->DeleteAll();
+    Build({{u"aaaa bbbb ccc-", 2000, 200}, {u"dddd ee", 2240, 200}}, c.outputType);
+    EXPECT_EQ(ParagraphText(*flow_), c.paragraphs) << c.outputType;
+  }
+}
+
+TEST_F(Paragraphs, TheFirstLineCarriesTheParagraphFormat) {
+  Build({{u"aaaa bbbb cccc", 2000, 200}, {u"aaaa bbbb cccc", 2240, 200}, {u"dddd ee", 2480, 200}});
+  PDFTextRun* head = static_cast<PDFTextRun*>(flow_->GetAt(0));
+  const FLOWING_LINE_DESC& d = *head->lineExtents;
+  EXPECT_EQ(d.alignment, 3);  // justified
+  EXPECT_EQ(d.height, (2520 - 1840) / 3);  // the line pitch
+  EXPECT_EQ(d.leftIndent, 0);
+  EXPECT_EQ(d.firstIndent, 0);
+  // Every run is shifted to its line's own baseline in a reflowed layout.
+  for (PDFTextRun* r = head; r; r = r->NextRun()) EXPECT_TRUE(r->baselineShiftSet);
+}
+
+TEST_F(Paragraphs, LinesOutOfOrderGiveNoPitchToDivideBy) {
+  // Three lines whose baseline distances add up to almost nothing: the
+  // average pitch is 0 and the pitch rule must not apply.
+  for (int i = 0; i < 3; ++i) page_.AddLine(u"aaaa bbbb cccc", kLeft, 2000 + 400 * i, 200, flow_);
+  const int baselines[] = {2000, 2240, 2001};
+  for (int i = 0, line = 0; i < flow_->GetCount(); ++i) {
+    auto* r = static_cast<PDFTextRun*>(flow_->GetAt(i));
+    if (r->prev) continue;
+    FLOWING_LINE_DESC* d = r->ComputeLineExtents(true);
+    d->baseline = d->baseline2 = baselines[line++];
+  }
+  const RECT content{kLeft, 1000, kRight, 15000};
+  layout::BuildParagraphs(page_.Page(), content, false);
+  EXPECT_FALSE(ParagraphText(*flow_).empty());
+}
+
+TEST(ParagraphEdges, LinesAreClassifiedAgainstTheBox) {
+  struct Case {
+    int left, textRight;
+    const char* flags;  // flush left, centred, flush right
+  } cases[] = {
+      {1050, 4000, "L.R"}, {1051, 3949, ".C."}, {1100, 3800, "..."}, {1500, 3500, ".C."}, {1500, 3560, "..."},
+      {1000, 3000, "L.."}, {2000, 3990, "..R"},
+  };
+  const RECT box{1000, 0, 4000, 100};
+  for (const Case& c : cases) {
+    FLOWING_LINE_DESC d;
+    d.left = c.left;
+    d.textRight = c.textRight;
+    bool l, m, r;
+    layout::ClassifyLineEdges(d, box, &l, &m, &r);
+    EXPECT_EQ(std::string(l ? "L" : ".") + (m ? "C" : ".") + (r ? "R" : "."), c.flags)
+        << c.left << " " << c.textRight;
+  }
+}
+
+}  // namespace
