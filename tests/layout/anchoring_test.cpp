@@ -1,0 +1,110 @@
+#include "layout/anchoring.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "layout/flowing_lines.h"
+#include "layoutkit/fake_document.h"
+#include "layoutkit/page_builder.h"
+
+namespace {
+
+using namespace pagemodel;
+
+class Anchoring : public ::testing::Test {
+ protected:
+  // Three lines "one", "two", "three" at baselines 2000, 2300, 2600 (tops
+  // 1808, 2108, 2408), and, when spacer is set, a fourth line after a gap
+  // that is filled with spacer lines.
+  void MakeFlow(bool spacer = false) {
+    flow_ = page_.AddDomain(RECT{0, 0, 12240, 15840});
+    flow_->SetDocument(&doc_);
+    flow_->mainFlow = 1;
+    page_.AddLine(u"one", 1000, 2000, 240, flow_);
+    page_.AddLine(u"two", 1000, 2300, 240, flow_);
+    page_.AddLine(u"three", 1000, 2600, 240, flow_);
+    if (spacer) page_.AddLine(u"four", 1000, 3400, 240, flow_);
+    layout::BuildFlowingLines(*flow_, RECT{720, 1808, 11520, 15000});
+  }
+
+  // The text of the line an object is anchored to, or "page".
+  std::string Where(const PDFObject* o) const {
+    for (int i = 0; i < flow_->GetCount(); ++i) {
+      auto* head = static_cast<PDFTextRun*>(flow_->GetAt(i));
+      if (head->prev) continue;
+      std::string text;
+      bool found = false;
+      for (PDFTextRun* r = head; r; r = r->NextRun()) {
+        for (char16_t c : r->text) text += static_cast<char>(c);
+        if (std::find(r->attached.begin(), r->attached.end(), o) != r->attached.end())
+          found = true;
+      }
+      if (found) return text.empty() ? "spacer" : text;
+    }
+    return o->consumed ? "lost" : "page";
+  }
+
+  layoutkit::FakeDocument doc_;
+  layoutkit::PageBuilder page_{12240, 15840, &doc_};
+  PDFObjectDomain* flow_ = nullptr;
+};
+
+TEST_F(Anchoring, PicturesTravelWithTheLineBesideThem) {
+  MakeFlow();
+  PDFImage* above = page_.AddImage(RECT{6000, 1000, 7000, 1500});
+  PDFImage* third = page_.AddImage(RECT{6000, 2450, 7000, 3000});
+  PDFImage* thirdToo = page_.AddImage(RECT{8000, 2500, 9000, 3000});
+  layout::ReflowText(page_.Page(), false, true);
+  EXPECT_EQ(Where(above), "page");
+  EXPECT_EQ(Where(third), "three");
+  EXPECT_EQ(Where(thirdToo), "three");
+  // Both hang on one empty run appended to the line.
+  int emptyAnchors = 0;
+  for (int i = 0; i < flow_->GetCount(); ++i) {
+    auto* r = static_cast<PDFTextRun*>(flow_->GetAt(i));
+    if (!r->attached.empty()) {
+      ++emptyAnchors;
+      EXPECT_TRUE(r->text.empty());
+      EXPECT_EQ(r->attached.size(), 2u);
+    }
+  }
+  EXPECT_EQ(emptyAnchors, 1);
+}
+
+TEST_F(Anchoring, AnOverlappingObjectDrawnLaterKeepsBothAtPageLevel) {
+  MakeFlow();
+  PDFImage* image = page_.AddImage(RECT{6000, 2450, 7000, 3000});
+  PDFShape* rect = page_.AddRect(RECT{5500, 1000, 6500, 2500}, 0x00FF00);
+  layout::ReflowText(page_.Page(), false, true);
+  EXPECT_EQ(Where(rect), "page");
+  EXPECT_EQ(Where(image), "page");
+}
+
+TEST_F(Anchoring, SpacerLinesAnchorOnlyWhenEmptyLinesAreNotSkipped) {
+  struct Case {
+    bool skip;
+    const char* where;
+  } cases[] = {{true, "three"}, {false, "spacer"}};
+  for (const Case& c : cases) {
+    flow_->DeleteAll();
+    page_.Page().DeleteAll();
+    MakeFlow(true);
+    PDFImage* image = page_.AddImage(RECT{6000, 3000, 7000, 3100});
+    layout::ReflowText(page_.Page(), false, c.skip);
+    EXPECT_EQ(Where(image), c.where) << c.skip;
+  }
+}
+
+TEST_F(Anchoring, WithoutAFlowNothingChanges) {
+  MakeFlow();
+  flow_->mainFlow = 0;
+  PDFImage* image = page_.AddImage(RECT{6000, 2450, 7000, 3000});
+  const int count = flow_->GetCount();
+  layout::ReflowText(page_.Page(), false, true);
+  EXPECT_EQ(Where(image), "page");
+  EXPECT_EQ(flow_->GetCount(), count);
+}
+
+}  // namespace
