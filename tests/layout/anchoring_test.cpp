@@ -27,6 +27,7 @@ class Anchoring : public ::testing::Test {
     page_.AddLine(u"three", 1000, 2600, 240, flow_);
     if (spacer) page_.AddLine(u"four", 1000, 3400, 240, flow_);
     layout::BuildFlowingLines(*flow_, RECT{720, 1808, 11520, 15000});
+    flow_->SortObjects();  // spacer lines into reading order, as page fitting leaves them
   }
 
   // The text of the line an object is anchored to, or "page".
@@ -88,8 +89,7 @@ TEST_F(Anchoring, SpacerLinesAnchorOnlyWhenEmptyLinesAreNotSkipped) {
     const char* where;
   } cases[] = {{true, "three"}, {false, "spacer"}};
   for (const Case& c : cases) {
-    flow_->DeleteAll();
-    page_.Page().DeleteAll();
+    page_.Page().DeleteAll();  // the flow too
     MakeFlow(true);
     PDFImage* image = page_.AddImage(RECT{6000, 3000, 7000, 3100});
     layout::ReflowText(page_.Page(), false, c.skip);
