@@ -17,7 +17,7 @@ namespace {
 
 using layoutkit::PageBuilder;
 
-TEST(Domain, IndexBounds) {
+TEST(PageDomain, IndexBounds) {
   PageBuilder page;
   PDFShape* s = page.AddRect(RECT{0, 0, 10, 10}, 0);
   PDFObjectDomain& d = page.Page();
@@ -32,7 +32,7 @@ TEST(Domain, IndexBounds) {
   EXPECT_EQ(s->owner, &d);
 }
 
-TEST(Domain, CompactKeepsStyledBoxesAndTables) {
+TEST(PageDomain, CompactKeepsStyledBoxesAndTables) {
   struct Case {
     const char* name;
     int kind;  // 0 plain domain, 1 text box, 2 table, 3 deleted shape, 4 null slot
@@ -63,7 +63,7 @@ TEST(Domain, CompactKeepsStyledBoxesAndTables) {
   }
 }
 
-TEST(Domain, CompactLeavesNoDanglingChainLinks) {
+TEST(PageDomain, CompactLeavesNoDanglingChainLinks) {
   PageBuilder page;
   auto runs = page.AddLine(u"abc", 0, 500);
   runs[1]->MarkDeleted();
@@ -82,7 +82,7 @@ struct GatherCase {
   bool overlapping;
 };
 
-TEST(Domain, GatherRules) {
+TEST(PageDomain, GatherRules) {
   const RECT area{1000, 1000, 2000, 2000};
   const GatherCase cases[] = {
       {"exactly on the rectangle, whole only", {1000, 1000, 2000, 2000}, false, true, true, true},
@@ -117,7 +117,7 @@ TEST(Domain, GatherRules) {
   }
 }
 
-TEST(Domain, GatherOptions) {
+TEST(PageDomain, GatherOptions) {
   PageBuilder page;
   PDFShape* low = page.AddRect(RECT{10, 10, 20, 20}, 0);  // z 0
   PDFShape* excluded = page.AddRect(RECT{10, 10, 20, 20}, 0);
@@ -146,7 +146,7 @@ TEST(Domain, GatherOptions) {
   EXPECT_FALSE(page.Page().GatherObjectsInRect(GatherRequest{nullptr, RECT{0, 0, 1, 1}, &stats}));
 }
 
-TEST(Domain, GatherCutsChainsThatNowCrossDomains) {
+TEST(PageDomain, GatherCutsChainsThatNowCrossDomains) {
   PageBuilder page;
   auto runs = page.AddLine(u"ab", 10, 100);  // 'a' 10..130, 'b' 130..250
   PDFObjectDomain target;
@@ -158,7 +158,7 @@ TEST(Domain, GatherCutsChainsThatNowCrossDomains) {
   page.Page().Compact();
 }
 
-TEST(Domain, CloneOfPageRootIsRerooted) {
+TEST(PageDomain, CloneOfPageRootIsRerooted) {
   layoutkit::FakeDocument doc;
   PageBuilder page(12240, 15840, &doc);
   PDFObjectDomain* region = page.AddDomain(RECT{0, 0, 6000, 6000});
@@ -182,7 +182,7 @@ TEST(Domain, CloneOfPageRootIsRerooted) {
   EXPECT_EQ(layoutkit::DumpDomain(*root), layoutkit::DumpDomain(page.Page()));
 }
 
-TEST(Domain, FailedCloneGivesNullNotAnEmptyDomain) {
+TEST(PageDomain, FailedCloneGivesNullNotAnEmptyDomain) {
   PageBuilder page;
   page.AddLine(u"abc", 100, 500);
   PDFImage* img = page.AddImage(RECT{0, 0, 100, 100});
@@ -193,7 +193,7 @@ TEST(Domain, FailedCloneGivesNullNotAnEmptyDomain) {
   EXPECT_EQ(copy.GetCount(), 0);
 }
 
-TEST(Domain, SplitLinesAtGapsInitialPiece) {
+TEST(PageDomain, SplitLinesAtGapsInitialPiece) {
   struct Case {
     int restSize;
     bool split;
@@ -219,7 +219,7 @@ TEST(Domain, SplitLinesAtGapsInitialPiece) {
   }
 }
 
-TEST(Domain, SplitBlocksIntoLines) {
+TEST(PageDomain, SplitBlocksIntoLines) {
   PageBuilder page;
   // A stacked block: two chains on separate lines.
   PDFObjectDomain* stacked = page.AddDomain(RECT{0, 0, 6000, 2000});
@@ -244,7 +244,7 @@ TEST(Domain, SplitBlocksIntoLines) {
   }
 }
 
-TEST(Domain, ChainsOnSeparateLines) {
+TEST(PageDomain, ChainsOnSeparateLines) {
   struct Case {
     const char* name;
     int secondBaseline;
@@ -272,7 +272,7 @@ TEST(Domain, ChainsOnSeparateLines) {
   EXPECT_FALSE(page.Page().IsSingleLine(nullptr));
 }
 
-TEST(Domain, ListsStackable) {
+TEST(PageDomain, ListsStackable) {
   PageBuilder page;
   auto a = page.AddLine(u"ab", 100, 1000);
   auto b = page.AddLine(u"cd", 100, 1400);
@@ -287,7 +287,7 @@ TEST(Domain, ListsStackable) {
   EXPECT_FALSE(ListsStackable(la, 2, nullptr, 0));
 }
 
-TEST(Domain, SortedRunsAndUnknownKind) {
+TEST(PageDomain, SortedRunsAndUnknownKind) {
   PageBuilder page;
   PDFTextRun* low = page.AddRun(u"b", 500, 2000);
   PDFTextRun* high = page.AddRun(u"a", 900, 1000);
@@ -301,7 +301,7 @@ TEST(Domain, SortedRunsAndUnknownKind) {
   EXPECT_EQ(byText, (std::vector<PDFTextRun*>{high, low, left}));
 }
 
-TEST(Domain, SortObjectsLayoutOrder) {
+TEST(PageDomain, SortObjectsLayoutOrder) {
   PageBuilder page;
   PDFTextRun* text2 = page.AddRun(u"b", 100, 2000);
   PDFTextRun* text1 = page.AddRun(u"a", 100, 1000);
@@ -319,7 +319,7 @@ TEST(Domain, SortObjectsLayoutOrder) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(page.Page().GetAt(i), expected[i]) << i;
 }
 
-TEST(Domain, SortKeepsChainMembersAfterTheirHead) {
+TEST(PageDomain, SortKeepsChainMembersAfterTheirHead) {
   PageBuilder page;
   auto runs = page.AddLine(u"ab", 100, 1000);
   PDFTextRun* before = page.AddRun(u"z", 50, 500);
@@ -331,7 +331,7 @@ TEST(Domain, SortKeepsChainMembersAfterTheirHead) {
   EXPECT_EQ(page.Page().GetAt(2), runs[1]);
 }
 
-TEST(Domain, UpdateBoundsIgnoresImagesUnlessWide) {
+TEST(PageDomain, UpdateBoundsIgnoresImagesUnlessWide) {
   PageBuilder page;
   PDFObjectDomain* d = page.AddDomain(RECT{0, 0, 50, 50});
   page.AddImage(RECT{1000, 1000, 2000, 2000}, false, d);
@@ -345,7 +345,7 @@ TEST(Domain, UpdateBoundsIgnoresImagesUnlessWide) {
   EXPECT_EQ(wide.bottom, 2000);
 }
 
-TEST(Domain, AssignLinksNeedsHalfTheBox) {
+TEST(PageDomain, AssignLinksNeedsHalfTheBox) {
   PageBuilder page;
   PDFShape* half = page.AddRect(RECT{0, 0, 100, 100}, 0);
   PDFShape* less = page.AddRect(RECT{200, 0, 300, 100}, 0);
@@ -357,7 +357,7 @@ TEST(Domain, AssignLinksNeedsHalfTheBox) {
   EXPECT_EQ(less->linkTarget, nullptr);
 }
 
-TEST(Domain, OwnersAndCrossDomainLinks) {
+TEST(PageDomain, OwnersAndCrossDomainLinks) {
   layoutkit::FakeDocument doc;
   PageBuilder page(12240, 15840, &doc);
   auto runs = page.AddLine(u"abc", 0, 500);
@@ -374,7 +374,7 @@ TEST(Domain, OwnersAndCrossDomainLinks) {
   EXPECT_EQ(doc.GetStatistic("domain.crossLinkCut"), 1);
 }
 
-TEST(Domain, MovingObjects) {
+TEST(PageDomain, MovingObjects) {
   PageBuilder page;
   page.AddRun(u"a", 0, 500);
   PDFShape* shape = page.AddRect(RECT{0, 0, 5, 5}, 0);
@@ -392,7 +392,7 @@ TEST(Domain, MovingObjects) {
   EXPECT_EQ(target.GetCount(), 1);
 }
 
-TEST(Domain, TransformObjectsNumbersAndDropsOffPage) {
+TEST(PageDomain, TransformObjectsNumbersAndDropsOffPage) {
   PageBuilder page(1000, 1000);
   page.AddRect(RECT{100, 100, 200, 200}, 0);
   page.AddRect(RECT{5000, 100, 6000, 200}, 0);
@@ -402,7 +402,7 @@ TEST(Domain, TransformObjectsNumbersAndDropsOffPage) {
   EXPECT_EQ(page.Page().GetAt(1)->zOrder, 2);
 }
 
-TEST(Domain, Removals) {
+TEST(PageDomain, Removals) {
   PageBuilder page;
   page.AddRect(RECT{0, 0, 100, 100}, 0);
   page.AddRect(RECT{50, 50, 300, 100}, 0);
@@ -422,7 +422,7 @@ TEST(Domain, Removals) {
   EXPECT_EQ(second.Page().GetCount(), 1);
 }
 
-TEST(Domain, ContentMargins) {
+TEST(PageDomain, ContentMargins) {
   PageBuilder page(12240, 15840);
   page.AddRun(u"ab", 1440, 1440);
   const RECT box{0, 0, 12240, 15840};
@@ -441,7 +441,7 @@ TEST(Domain, ContentMargins) {
   EXPECT_EQ(layoutkit::Text(margins), "0 0 0 0");
 }
 
-TEST(Domain, FlattenChainsNeverLosesOrDuplicatesEntries) {
+TEST(PageDomain, FlattenChainsNeverLosesOrDuplicatesEntries) {
   PageBuilder page;
   auto runs = page.AddLine(u"abc", 0, 500);
   PDFShape* shape = page.AddRect(RECT{0, 0, 5, 5}, 0);

@@ -7,7 +7,7 @@
 namespace pagemodel {
 namespace {
 
-TEST(Geometry, UnitConversionsTruncateTowardZero) {
+TEST(PageGeometry, UnitConversionsTruncateTowardZero) {
   EXPECT_EQ(FixedToTwips(kFixedOne, 1.0), 20);
   EXPECT_EQ(FixedToTwips(-kFixedOne / 3, 1.0), -6);  // -6.67
   EXPECT_EQ(FixedToTwips(kFixedOne, 1.5), 30);
@@ -17,7 +17,7 @@ TEST(Geometry, UnitConversionsTruncateTowardZero) {
   EXPECT_EQ(PointDistance(0, 0, 1, 1), 1);  // 1.414
 }
 
-TEST(Geometry, PointInQuadCases) {
+TEST(PageGeometry, PointInQuadCases) {
   const Quad square = RectToQuad(RECT{0, 0, 100, 100});
   struct Case {
     POINT p;
@@ -44,7 +44,7 @@ TEST(Geometry, PointInQuadCases) {
   EXPECT_FALSE(PointInQuad(diamond, POINT{10, 10}, 0));
 }
 
-TEST(Geometry, OverlapRuleWidensZeroSizedRectangles) {
+TEST(PageGeometry, OverlapRuleWidensZeroSizedRectangles) {
   const RECT r{0, 100, 200, 300};
   struct Case {
     RECT other;
@@ -65,7 +65,7 @@ TEST(Geometry, OverlapRuleWidensZeroSizedRectangles) {
   EXPECT_TRUE(RectsOverlap(RECT{5, 5, 5, 5}, RECT{5, 5, 5, 5}));
 }
 
-TEST(Geometry, NearRectAcceptsEitherVerticalOrder) {
+TEST(PageGeometry, NearRectAcceptsEitherVerticalOrder) {
   EXPECT_TRUE(PointNearRect(0, 100, 50, 0, 25, 50, 0));
   EXPECT_TRUE(PointNearRect(0, 0, 50, 100, 52, 102, 2));
   EXPECT_FALSE(PointNearRect(0, 0, 50, 100, 53, 50, 2));

@@ -7,7 +7,7 @@
 namespace pagemodel {
 namespace {
 
-TEST(GraphicState, FreshStateIsFilledDefault) {
+TEST(PageGraphicState, FreshStateIsFilledDefault) {
   PDFGraphicState s;
   EXPECT_FALSE(s.IsDefault());
   EXPECT_EQ(s.GetDashCount(), 0);
@@ -18,7 +18,7 @@ TEST(GraphicState, FreshStateIsFilledDefault) {
   EXPECT_EQ(s.GetDashStyle(), 0);
 }
 
-TEST(GraphicState, DashStyles) {
+TEST(PageGraphicState, DashStyles) {
   struct Case {
     std::vector<double> dashes;
     double width;
@@ -53,7 +53,7 @@ TEST(GraphicState, DashStyles) {
   }
 }
 
-TEST(GraphicState, RepeatedPairShortensTheStoredList) {
+TEST(PageGraphicState, RepeatedPairShortensTheStoredList) {
   PDFGraphicState s;
   s.dashCount = 4;
   s.dashes[0] = s.dashes[2] = 4 * kFixedOne;
@@ -62,7 +62,7 @@ TEST(GraphicState, RepeatedPairShortensTheStoredList) {
   EXPECT_EQ(s.dashCount, 2);
 }
 
-TEST(GraphicState, BlendModeNames) {
+TEST(PageGraphicState, BlendModeNames) {
   EXPECT_EQ(BlendModeFromName("Multiply"), kBlendMultiply);
   EXPECT_EQ(BlendModeFromName("Lighten"), 6);
   EXPECT_EQ(BlendModeFromName("Color"), 16);

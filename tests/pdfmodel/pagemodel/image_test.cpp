@@ -12,7 +12,7 @@ namespace {
 
 using layoutkit::FixtureImageRecord;
 
-TEST(Image, RotatedMatrixGivesRotatedQuad) {
+TEST(PageImage, RotatedMatrixGivesRotatedQuad) {
   PDFImage img;
   ASFixedMatrix m;  // 90 degrees counter-clockwise, 10 pt square at (100, 100)
   m.a = 0;
@@ -30,7 +30,7 @@ TEST(Image, RotatedMatrixGivesRotatedQuad) {
   EXPECT_EQ(img.fillColor, kNoColour);
 }
 
-TEST(Image, MaskedImageIsNeverOpaque) {
+TEST(PageImage, MaskedImageIsNeverOpaque) {
   FixtureImageRecord plain(false), masked(true);
   PDFImage a, b;
   a.SetRecord(&plain);
@@ -44,7 +44,7 @@ TEST(Image, MaskedImageIsNeverOpaque) {
   EXPECT_FALSE(a.IsOpaque());
 }
 
-TEST(Image, CloneSharesTheRecord) {
+TEST(PageImage, CloneSharesTheRecord) {
   FixtureImageRecord rec;
   PDFImage img;
   img.SetRecord(&rec);
@@ -58,7 +58,7 @@ TEST(Image, CloneSharesTheRecord) {
   EXPECT_EQ(none.Clone(), nullptr);
 }
 
-TEST(Image, InsideQuadNeedsEveryCorner) {
+TEST(PageImage, InsideQuadNeedsEveryCorner) {
   PDFImage img;
   ASFixedMatrix m;
   m.a = m.d = IntToFixed(10);

@@ -27,7 +27,7 @@ void TwoColumns(PageBuilder& page, int gap) {
   }
 }
 
-TEST(OccupancyMap, ColumnsSplitByTheGapThreshold) {
+TEST(PageOccupancyMap, ColumnsSplitByTheGapThreshold) {
   struct Case {
     int gap;
     int regions;
@@ -44,7 +44,7 @@ TEST(OccupancyMap, ColumnsSplitByTheGapThreshold) {
   }
 }
 
-TEST(OccupancyMap, RulesAcrossGapsAndText) {
+TEST(PageOccupancyMap, RulesAcrossGapsAndText) {
   PageBuilder page;
   TwoColumns(page, 1440);
   PDFMap map;
@@ -65,7 +65,7 @@ TEST(OccupancyMap, RulesAcrossGapsAndText) {
   EXPECT_EQ(doc.GetStatistic("map.ruleCrossings"), 1);
 }
 
-TEST(OccupancyMap, ThresholdFollowsTheMeanSize) {
+TEST(PageOccupancyMap, ThresholdFollowsTheMeanSize) {
   struct Case {
     int size;
     int threshold;
@@ -81,7 +81,7 @@ TEST(OccupancyMap, ThresholdFollowsTheMeanSize) {
   }
 }
 
-TEST(OccupancyMap, RegionRectInTwips) {
+TEST(PageOccupancyMap, RegionRectInTwips) {
   PageBuilder page;
   PDFTextRun* r = page.AddRun(u"a", 60, 200);
   r->quad = RectToQuad(RECT{60, 200, 100, 200});  // cells 3..5 x 10..10
@@ -98,7 +98,7 @@ TEST(OccupancyMap, RegionRectInTwips) {
   EXPECT_FALSE(map.GetRegionRect(-1, &rect));
 }
 
-TEST(OccupancyMap, MarginsAndEmptyPages) {
+TEST(PageOccupancyMap, MarginsAndEmptyPages) {
   PageBuilder page(1000, 1000);
   page.AddRun(u"ab", 100, 300);
   page.AddRun(u"ab", 100, 600);
@@ -124,7 +124,7 @@ TEST(OccupancyMap, MarginsAndEmptyPages) {
   EXPECT_EQ(unsized.GetRegionCount(), 0);
 }
 
-TEST(OccupancyMap, FillValues) {
+TEST(PageOccupancyMap, FillValues) {
   PDFMap map;
   ASSERT_TRUE(map.Init(200, 200));
   map.Fill(0, 0, 2, 2, 0);

@@ -41,7 +41,7 @@ RECT Bounds(const polyclip::Contour& c) {
   return r;
 }
 
-TEST(ShapeOutline, LineCaps) {
+TEST(PageShapeOutline, LineCaps) {
   struct Case {
     int cap;
     int vertices;
@@ -68,7 +68,7 @@ TEST(ShapeOutline, LineCaps) {
   EXPECT_EQ(b.bottom - b.top, 40);
 }
 
-TEST(ShapeOutline, MiterLimitFallsBackToBevel) {
+TEST(PageShapeOutline, MiterLimitFallsBackToBevel) {
   // A sharp turn: out to the right and almost straight back.
   std::vector<PathSegment> path{PageBuilder::MoveTo(0, 0), PageBuilder::LineTo(1000, 0),
                                 PageBuilder::LineTo(0, 100)};
@@ -87,7 +87,7 @@ TEST(ShapeOutline, MiterLimitFallsBackToBevel) {
   EXPECT_EQ(corner.top, -10);
 }
 
-TEST(ShapeOutline, NothingToOutline) {
+TEST(PageShapeOutline, NothingToOutline) {
   auto hairline = Stroke({PageBuilder::MoveTo(0, 0), PageBuilder::LineTo(10, 0)}, 0);
   EXPECT_EQ(hairline->MakeStrokeOutline(true), nullptr);
   PDFShape filled;
@@ -100,7 +100,7 @@ TEST(ShapeOutline, NothingToOutline) {
   EXPECT_TRUE(p.empty());
 }
 
-TEST(ShapeOutline, FlattenedCurveStaysNearTheCurve) {
+TEST(PageShapeOutline, FlattenedCurveStaysNearTheCurve) {
   PDFShape s;
   s.paintOp = kPaintFill;
   s.AddSegment(PageBuilder::MoveTo(0, 0), true);
@@ -135,7 +135,7 @@ TEST(ShapeOutline, FlattenedCurveStaysNearTheCurve) {
   EXPECT_TRUE(flat->synthetic);
 }
 
-TEST(ShapeOutline, PolygonRoundTrip) {
+TEST(PageShapeOutline, PolygonRoundTrip) {
   PDFShape rect;
   rect.paintOp = kPaintFill;
   rect.AddSegment(PageBuilder::RectTo(RECT{10, 20, 110, 70}), true);
@@ -159,7 +159,7 @@ TEST(ShapeOutline, PolygonRoundTrip) {
   EXPECT_TRUE(gone.deleted);
 }
 
-TEST(ShapeOutline, SimplifyAndCompare) {
+TEST(PageShapeOutline, SimplifyAndCompare) {
   using V = polyclip::Vertex;
   polyclip::Contour c;
   c.vertices = {V{0, 0}, V{0, 0}, V{5, 0}, V{10, 0}, V{10, 10}, V{10, 10}, V{0, 10}, V{0, 0}};
@@ -181,7 +181,7 @@ TEST(ShapeOutline, SimplifyAndCompare) {
   EXPECT_FALSE(PolygonsEqual(a, other));
 }
 
-TEST(ShapeOutline, SelfIntersection) {
+TEST(PageShapeOutline, SelfIntersection) {
   struct Case {
     std::vector<POINT> ring;
     bool crossing;
@@ -214,7 +214,7 @@ TEST(ShapeOutline, SelfIntersection) {
   EXPECT_EQ(SegmentIntersection({0, 0}, {10, 10}, {0, 30}, {30, 0}, nullptr), 2);
 }
 
-TEST(ShapeOutline, DebugDumpListsTwipsPoints) {
+TEST(PageShapeOutline, DebugDumpListsTwipsPoints) {
   PDFShape s;
   s.zOrder = 3;
   s.paintOp = kPaintStroke;

@@ -40,7 +40,7 @@ std::string Describe(const PDFShape& s) {
   return out;
 }
 
-TEST(Shape, SegmentFolding) {
+TEST(PageShape, SegmentFolding) {
   struct Case {
     const char* name;
     std::vector<PathSegment> in;
@@ -78,14 +78,14 @@ TEST(Shape, SegmentFolding) {
   }
 }
 
-TEST(Shape, CloseAfterRectIsDropped) {
+TEST(PageShape, CloseAfterRectIsDropped) {
   PDFShape s;
   s.AddSegment(PageBuilder::RectTo(RECT{0, 0, 10, 10}), true);
   s.AddSegment(PageBuilder::Close(), true);
   EXPECT_EQ(s.GetSegmentCount(), 1);
 }
 
-TEST(Shape, SyntheticShapesKeepEverySegment) {
+TEST(PageShape, SyntheticShapesKeepEverySegment) {
   PDFShape s;
   s.synthetic = 1;
   s.AddSegment(Seg(kMoveTo, 1, 1), true);
@@ -93,7 +93,7 @@ TEST(Shape, SyntheticShapesKeepEverySegment) {
   EXPECT_EQ(s.GetSegmentCount(), 2);
 }
 
-TEST(Shape, ChecksumTracksFoldingSoEqualPathsCompareEqual) {
+TEST(PageShape, ChecksumTracksFoldingSoEqualPathsCompareEqual) {
   PDFShape a, b;
   a.paintOp = b.paintOp = kPaintFill;
   for (auto seg : {Seg(kMoveTo, 9, 9), Seg(kMoveTo, 0, 0), Seg(kLineTo, 5, 0), Seg(kLineTo, 10, 0)})
@@ -108,7 +108,7 @@ TEST(Shape, ChecksumTracksFoldingSoEqualPathsCompareEqual) {
   EXPECT_FALSE(a.IsEqual(&b));
 }
 
-TEST(Shape, AddSegmentAppliesTheObjectMatrixUnlessUntransformed) {
+TEST(PageShape, AddSegmentAppliesTheObjectMatrixUnlessUntransformed) {
   PDFShape s;
   s.matrix.a = s.matrix.d = 2 * kFixedOne;
   s.matrix.h = IntToFixed(100);
@@ -120,7 +120,7 @@ TEST(Shape, AddSegmentAppliesTheObjectMatrixUnlessUntransformed) {
   EXPECT_EQ(segs[1].pts[0].h, IntToFixed(1));
 }
 
-TEST(Shape, TransformMapsPointsAndTakesTheirBounds) {
+TEST(PageShape, TransformMapsPointsAndTakesTheirBounds) {
   PDFShape s;
   s.AddSegment(Seg(kMoveTo, 10, 20), true);
   s.AddSegment(Seg(kLineTo, 30, 5), true);
@@ -135,7 +135,7 @@ TEST(Shape, TransformMapsPointsAndTakesTheirBounds) {
   EXPECT_TRUE(empty.deleted);
 }
 
-TEST(Shape, RectangleTest) {
+TEST(PageShape, RectangleTest) {
   PDFShape vertical;
   for (auto seg : {Seg(kMoveTo, 0, 0), Seg(kLineTo, 0, 5), Seg(kLineTo, 10, 5),
                    Seg(kLineTo, 10, 0), Seg(kClosePath)})
@@ -155,7 +155,7 @@ TEST(Shape, RectangleTest) {
   EXPECT_EQ(layoutkit::Text(corners[2]), "3 4");
 }
 
-TEST(Shape, CurveBoundsReachTheExtremes) {
+TEST(PageShape, CurveBoundsReachTheExtremes) {
   // A symmetric arch from (0,0) to (100,0) with controls at y = 100 peaks at 75.
   const POINT arch[4] = {{0, 0}, {0, 100}, {100, 100}, {100, 0}};
   RECT b;
@@ -168,7 +168,7 @@ TEST(Shape, CurveBoundsReachTheExtremes) {
   EXPECT_DOUBLE_EQ(roots[0], 0.5);
 }
 
-TEST(Shape, BoundsAndInsideQuad) {
+TEST(PageShape, BoundsAndInsideQuad) {
   PDFShape s;
   s.AddSegment(PageBuilder::MoveTo(10, 10), true);
   s.AddSegment(PageBuilder::LineTo(50, 30), true);
@@ -183,7 +183,7 @@ TEST(Shape, BoundsAndInsideQuad) {
   EXPECT_FALSE(none.IsPathInsideQuad(RectToQuad(RECT{0, 0, 100, 100}), true));
 }
 
-TEST(Shape, PaintQueries) {
+TEST(PageShape, PaintQueries) {
   PDFShape s;
   s.paintOp = kPaintFillStroke;
   s.fillColor = s.strokeColor = 0x123456;
@@ -197,7 +197,7 @@ TEST(Shape, PaintQueries) {
   EXPECT_FALSE(s.IsOpaque());
 }
 
-TEST(Shape, SubpathOverlapAndDisjointRectangles) {
+TEST(PageShape, SubpathOverlapAndDisjointRectangles) {
   auto rects = [](std::vector<RECT> boxes, std::uint8_t op) {
     auto s = std::make_unique<PDFShape>();
     s->paintOp = op;
@@ -224,7 +224,7 @@ TEST(Shape, SubpathOverlapAndDisjointRectangles) {
   }
 }
 
-TEST(Shape, StrokedSubpathsOffThePageAreCut) {
+TEST(PageShape, StrokedSubpathsOffThePageAreCut) {
   PDFShape s;
   s.paintOp = kPaintStroke;
   s.lineWidth = 20;
@@ -243,7 +243,7 @@ TEST(Shape, StrokedSubpathsOffThePageAreCut) {
   EXPECT_EQ(filled.GetSegmentCount(), 1);
 }
 
-TEST(Shape, CopyShapeKeepsOpacitiesAsTheyAre) {
+TEST(PageShape, CopyShapeKeepsOpacitiesAsTheyAre) {
   PDFShape src;
   src.paintOp = kPaintFill;
   PDFGraphicState st;
@@ -260,7 +260,7 @@ TEST(Shape, CopyShapeKeepsOpacitiesAsTheyAre) {
   EXPECT_EQ(full->GetSegments(nullptr)[0].owner, full.get());
 }
 
-TEST(Shape, EmptyShapeQueries) {
+TEST(PageShape, EmptyShapeQueries) {
   PDFShape s;
   EXPECT_TRUE(s.HasNoDrawingSegments());
   s.AddSegment(PageBuilder::MoveTo(1, 1), true);

@@ -45,7 +45,7 @@ std::unique_ptr<PDFTable> Grid(int rows, int columns, bool bottoms = true) {
   return t;
 }
 
-TEST(Table, AddingCells) {
+TEST(PageTable, AddingCells) {
   PDFTable t;
   EXPECT_TRUE(t.synthetic);
   EXPECT_TRUE(t.AddCell(2, 3));
@@ -62,7 +62,7 @@ TEST(Table, AddingCells) {
   EXPECT_EQ(t.GetCurrentCellDomain(), nullptr);
 }
 
-TEST(Table, BottomBorderTrimsATopBorderReachingIt) {
+TEST(PageTable, BottomBorderTrimsATopBorderReachingIt) {
   struct Case {
     int topThickness, startAbove, expected;
   } cases[] = {{200, 100, 70}, {40, 20, 40}, {40, 60, 40}};
@@ -76,7 +76,7 @@ TEST(Table, BottomBorderTrimsATopBorderReachingIt) {
   }
 }
 
-TEST(Table, CellRectangles) {
+TEST(PageTable, CellRectangles) {
   auto t = Grid(1, 1);
   RECT bounds, centre, inner;
   t->SelectCell(0, 0);
@@ -95,7 +95,7 @@ TEST(Table, CellRectangles) {
   EXPECT_EQ(t->GetMaxBorderWidth(), 20);
 }
 
-TEST(Table, CellRecordForTheWriter) {
+TEST(PageTable, CellRecordForTheWriter) {
   auto t = Grid(1, 1, false);
   t->SelectCell(0, 0);
   t->GetCurrentCellDomain()->backgroundColour = 0x00FF00;
@@ -114,7 +114,7 @@ TEST(Table, CellRecordForTheWriter) {
   EXPECT_FALSE(empty.GetCellInfo(&info));
 }
 
-TEST(Table, SpansAndColumnCounts) {
+TEST(PageTable, SpansAndColumnCounts) {
   auto full = Grid(2, 3);
   EXPECT_EQ(full->GetColumnCount(), 3);
   EXPECT_TRUE(full->ValidateSpans());
@@ -133,7 +133,7 @@ TEST(Table, SpansAndColumnCounts) {
   EXPECT_EQ(empty.GetColumnCount(), 0);
 }
 
-TEST(Table, CompleteBordersAddsMissingBottoms) {
+TEST(PageTable, CompleteBordersAddsMissingBottoms) {
   auto t = Grid(2, 2, false);
   ASSERT_TRUE(t->CompleteBorders());
   t->SelectCell(0, 1);
@@ -150,7 +150,7 @@ TEST(Table, CompleteBordersAddsMissingBottoms) {
   EXPECT_FALSE(broken->CompleteBorders());
 }
 
-TEST(Table, MergedCellsAndRowSpans) {
+TEST(PageTable, MergedCellsAndRowSpans) {
   auto t = Grid(2, 2);
   t->SelectCell(0, 0);
   t->SetCellRowSpan(2);
@@ -164,7 +164,7 @@ TEST(Table, MergedCellsAndRowSpans) {
   EXPECT_EQ(t->GetCurrentCell(), t->GetCell(t->FindCell(0, 0)));
 }
 
-TEST(Table, BorderBoundsWidenTheValuesPassedIn) {
+TEST(PageTable, BorderBoundsWidenTheValuesPassedIn) {
   auto t = Grid(2, 2);
   int l = 0, top = 5000, r = 0, b = 0;
   ASSERT_TRUE(t->GetBorderBounds(&l, &top, &r, &b));
@@ -177,7 +177,7 @@ TEST(Table, BorderBoundsWidenTheValuesPassedIn) {
   EXPECT_FALSE(bare.GetBorderBounds(&l, &top, &r, &b));
 }
 
-TEST(Table, SimpleGridNeedsOneLineInEveryCell) {
+TEST(PageTable, SimpleGridNeedsOneLineInEveryCell) {
   layoutkit::PageBuilder page;
   auto t = Grid(1, 2);
   EXPECT_FALSE(t->IsSimpleGrid());  // empty cells fail
@@ -191,7 +191,7 @@ TEST(Table, SimpleGridNeedsOneLineInEveryCell) {
   EXPECT_FALSE(t->IsSimpleGrid());
 }
 
-TEST(Table, CloneCopiesCellsAndContent) {
+TEST(PageTable, CloneCopiesCellsAndContent) {
   layoutkit::PageBuilder page;
   auto t = Grid(1, 2);
   t->SelectCell(0, 1);

@@ -16,7 +16,7 @@ namespace {
 using layoutkit::FixtureFont;
 using layoutkit::PageBuilder;
 
-TEST(TextRun, TransformSizesAndSpacing) {
+TEST(PageTextRun, TransformSizesAndSpacing) {
   FixtureFont font;
   struct Case {
     ASFixed size;
@@ -45,7 +45,7 @@ TEST(TextRun, TransformSizesAndSpacing) {
   EXPECT_EQ(layoutkit::Text(QuadBounds(blank.lineBox)), "0 -192 200 48");
 }
 
-TEST(TextRun, TextTests) {
+TEST(PageTextRun, TextTests) {
   struct Case {
     std::u16string text;
     bool unmapped;
@@ -74,7 +74,7 @@ TEST(TextRun, TextTests) {
   }
 }
 
-TEST(TextRun, CreateSpaceRunBeforeNeedsOneDirection) {
+TEST(PageTextRun, CreateSpaceRunBeforeNeedsOneDirection) {
   PDFTextRun a, b;
   a.direction = b.direction = kOtherAngle;
   EXPECT_FALSE(a.CreateSpaceRunBefore(&b));
@@ -84,7 +84,7 @@ TEST(TextRun, CreateSpaceRunBeforeNeedsOneDirection) {
   EXPECT_FALSE(a.CreateSpaceRunBefore(nullptr));
 }
 
-TEST(TextRun, CreateSpaceRunBeforeFillsTheGap) {
+TEST(PageTextRun, CreateSpaceRunBeforeFillsTheGap) {
   PageBuilder page;
   PDFTextRun* a = page.AddRun(u"ab", 1000, 2000);  // 240 wide
   PDFTextRun* b = page.AddRun(u"cd", 1400, 2000);
@@ -102,7 +102,7 @@ TEST(TextRun, CreateSpaceRunBeforeFillsTheGap) {
   owned->MarkDeleted();
 }
 
-TEST(TextRun, InsertSpaceAfterLinksBlankRunsDirectly) {
+TEST(PageTextRun, InsertSpaceAfterLinksBlankRunsDirectly) {
   PageBuilder page;
   PDFTextRun* word = page.AddRun(u"ab", 0, 500);
   PDFTextRun* next = page.AddRun(u"cd", 400, 500);
@@ -136,7 +136,7 @@ std::vector<PDFTextRun*> Chain(PageBuilder& page, const std::vector<std::u16stri
   return runs;
 }
 
-TEST(TextRun, NumberedItems) {
+TEST(PageTextRun, NumberedItems) {
   struct Case {
     std::vector<std::u16string> texts;
     int spacing;
@@ -165,7 +165,7 @@ TEST(TextRun, NumberedItems) {
   }
 }
 
-TEST(TextRun, BulletItems) {
+TEST(PageTextRun, BulletItems) {
   PageBuilder page;
   auto bullet = Chain(page, {u"\u2022", u" ", u"Item"});
   PDFTextRun* start = nullptr;
@@ -181,7 +181,7 @@ TEST(TextRun, BulletItems) {
   EXPECT_TRUE(symbol->IsBulletItem(nullptr));
 }
 
-TEST(TextRun, Leaders) {
+TEST(PageTextRun, Leaders) {
   PageBuilder page;
   auto dots = Chain(page, {u".", u" ", u".", u" ", u".", u" ", u".", u" ", u"."});
   bool dashes = true;
@@ -195,7 +195,7 @@ TEST(TextRun, Leaders) {
   EXPECT_FALSE(dash[1]->FindLeaderChars(nullptr));  // not a chain head
 }
 
-TEST(TextRun, Measuring) {
+TEST(PageTextRun, Measuring) {
   layoutkit::FakeDocument doc;
   PageBuilder page;
   PDFTextRun* r = page.AddRun(u"ab", 0, 1000);
@@ -220,7 +220,7 @@ TEST(TextRun, Measuring) {
   EXPECT_FALSE(r->MeasureText(&w, &doc));
 }
 
-TEST(TextRun, MeasureChainSumsWidthsAndGaps) {
+TEST(PageTextRun, MeasureChainSumsWidthsAndGaps) {
   PageBuilder page;
   auto runs = Chain(page, {u"ab", u"c", u"\uFFFF"});
   runs[0]->spacingAfter = 30;
@@ -238,7 +238,7 @@ TEST(TextRun, MeasureChainSumsWidthsAndGaps) {
   EXPECT_EQ(empty.MeasureChain(&gaps, &negative, nullptr, &scaled), 0);
 }
 
-TEST(TextRun, MeasureFirstWordStopsAtTheBreak) {
+TEST(PageTextRun, MeasureFirstWordStopsAtTheBreak) {
   PageBuilder page;
   auto runs = Chain(page, {u"ab", u"c", u" ", u"def"});
   runs[0]->spacingAfter = 10;
@@ -255,7 +255,7 @@ TEST(TextRun, MeasureFirstWordStopsAtTheBreak) {
   EXPECT_EQ(unmeasurable[0]->next, unmeasurable[1]);
 }
 
-TEST(TextRun, OversizedTextBecomesGraphicText) {
+TEST(PageTextRun, OversizedTextBecomesGraphicText) {
   PageBuilder page(2000, 3000);
   PDFTextRun* big = page.AddRun(u"A", 100, 2500, 2400);
   PDFTextRun* normal = page.AddRun(u"a", 100, 500);
@@ -265,7 +265,7 @@ TEST(TextRun, OversizedTextBecomesGraphicText) {
   EXPECT_FALSE(normal->IsGraphicText());
 }
 
-TEST(TextRun, DistributeSpacing) {
+TEST(PageTextRun, DistributeSpacing) {
   PageBuilder page;
   {
     auto runs = Chain(page, {u"ab", u"cd", u"ef"});
@@ -294,7 +294,7 @@ TEST(TextRun, DistributeSpacing) {
   }
 }
 
-TEST(TextRun, CollapseSpaceRunsFoldsBlankRows) {
+TEST(PageTextRun, CollapseSpaceRunsFoldsBlankRows) {
   PageBuilder page;
   auto runs = Chain(page, {u"ab", u" ", u" ", u" ", u"cd", u" ", u" "});
   runs[0]->CollapseSpaceRuns();
@@ -307,7 +307,7 @@ TEST(TextRun, CollapseSpaceRunsFoldsBlankRows) {
   EXPECT_EQ(runs[5]->next, nullptr);
 }
 
-TEST(TextRun, ChainBoundsGeometryAndBaseline) {
+TEST(PageTextRun, ChainBoundsGeometryAndBaseline) {
   PageBuilder page;
   auto runs = Chain(page, {u"ab", u"cd"});
   runs[1]->sizeTwips = 480;
@@ -331,7 +331,7 @@ TEST(TextRun, ChainBoundsGeometryAndBaseline) {
   EXPECT_EQ(baseline, 1000);
 }
 
-TEST(TextRun, LineExtentsKeepFourToOneAscentRatio) {
+TEST(PageTextRun, LineExtentsKeepFourToOneAscentRatio) {
   PageBuilder page;
   auto runs = Chain(page, {u"ab", u"cd", u" ", u"."});
   FLOWING_LINE_DESC* d = runs[0]->ComputeLineExtents(false);
@@ -360,7 +360,7 @@ TEST(TextRun, LineExtentsKeepFourToOneAscentRatio) {
   EXPECT_EQ(runs[0]->lineExtents, nullptr);
 }
 
-TEST(TextRun, LineExtentsAfterAListMarker) {
+TEST(PageTextRun, LineExtentsAfterAListMarker) {
   PageBuilder page;
   auto runs = Chain(page, {u"1", u".", u" ", u"Text"});
   FLOWING_LINE_DESC* d = runs[0]->ComputeLineExtents(true);
@@ -369,7 +369,7 @@ TEST(TextRun, LineExtentsAfterAListMarker) {
   EXPECT_GT(d->fontExtra, 0);
 }
 
-TEST(TextRun, StyleQueriesUseTheFont) {
+TEST(PageTextRun, StyleQueriesUseTheFont) {
   PageBuilder page;
   PDFTextRun* r = page.AddRun(u"x", 0, 100);
   EXPECT_FALSE(r->IsBold());
@@ -384,7 +384,7 @@ TEST(TextRun, StyleQueriesUseTheFont) {
   EXPECT_TRUE(r->UsesSymbolFont());
 }
 
-TEST(TextRun, CharFormat) {
+TEST(PageTextRun, CharFormat) {
   PageBuilder page;
   PDFTextRun* r = page.AddRun(u"x", 0, 1000, 240);
   r->style.underline = 1;
@@ -426,7 +426,7 @@ TEST(TextRun, CharFormat) {
   EXPECT_FALSE(bare.bold);
 }
 
-TEST(TextRun, RtlCountAndCloneCopy) {
+TEST(PageTextRun, RtlCountAndCloneCopy) {
   PageBuilder page;
   auto runs = Chain(page, {u"\u05D0\u05D1", u"a"});
   EXPECT_EQ(runs[0]->CountRtlChars(), 4);
@@ -441,7 +441,7 @@ TEST(TextRun, RtlCountAndCloneCopy) {
   EXPECT_EQ(copy->lineExtents, nullptr);
 }
 
-TEST(TextRun, SortTextRunArrayByZOrder) {
+TEST(PageTextRun, SortTextRunArrayByZOrder) {
   PDFTextRun a, b, c;
   a.zOrder = 3;
   b.zOrder = 1;
