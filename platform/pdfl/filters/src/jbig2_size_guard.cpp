@@ -90,17 +90,21 @@ bool SegmentWithinLimit(int type, const std::uint8_t* d, std::size_t n, std::uin
 
 }  // namespace
 
-bool Jbig2SizesWithinLimit(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels) {
+bool PrepareJbig2Segments(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels,
+                          std::vector<std::uint8_t>& out) {
+  out.assign(data, data + (data ? size : 0));
+  std::uint8_t* d = out.data();
+  size = out.size();
   std::size_t i = 0;
-  while (data && size - i >= 11) {
-    const std::uint32_t number = Be32(data + i);
-    const int flags = data[i + 4];
+  while (size - i >= 11) {
+    const std::uint32_t number = Be32(d + i);
+    const int flags = d[i + 4];
     const int type = flags & 0x3F;
     std::size_t at = i + 5;
-    std::uint64_t referred = data[at] >> 5;
+    std::uint64_t referred = d[at] >> 5;
     if (referred == 7) {  // long form: a 29-bit count, then one retain bit per segment and itself
       if (size - at < 4) return true;
-      referred = Be32(data + at) & 0x1FFFFFFFu;
+      referred = Be32(d + at) & 0x1FFFFFFFu;
       at += 4 + (referred + 8) / 8;
     } else {
       at += 1;
@@ -109,11 +113,19 @@ bool Jbig2SizesWithinLimit(const std::uint8_t* data, std::size_t size, std::uint
     const std::uint64_t rest = referred * numberSize + ((flags & 0x40) ? 4 : 1) + 4;
     if (at > size || rest > size - at) return true;
     at += static_cast<std::size_t>(rest);
-    const std::uint32_t length = Be32(data + at - 4);
+    std::uint8_t* lengthField = d + at - 4;
+    const std::uint32_t length = Be32(lengthField);
     // poppler reads a segment's fields from the bytes that follow its
     // header whatever length it declares, so those bytes are what counts.
-    if (!SegmentWithinLimit(type, data + at, size - at, maxPixels)) return false;
-    if (length == 0xFFFFFFFFu || length > size - at) return true;
+    if (!SegmentWithinLimit(type, d + at, size - at, maxPixels)) return false;
+    if (length == 0xFFFFFFFFu) return true;
+    if (length > size - at) {
+      // A length past the end would have poppler skip that many missing
+      // bytes one by one; the segment ends where the data does.
+      const auto left = static_cast<std::uint32_t>(size - at);
+      for (int k = 0; k < 4; ++k) lengthField[k] = static_cast<std::uint8_t>(left >> (24 - 8 * k));
+      return true;
+    }
     i = at + length;
   }
   return true;

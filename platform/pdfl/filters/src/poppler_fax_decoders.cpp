@@ -111,13 +111,14 @@ DecodedImage DecodeJbig2(const std::uint8_t* data, std::size_t size, const Jbig2
   if (!data || size == 0) return image;
   // poppler sizes its bitmaps from the segments, not from the image
   // dictionary: refuse streams that declare more than the cap.
-  if (!internal::Jbig2SizesWithinLimit(p.globals, p.globals ? p.globalsSize : 0, p.maxPixels) ||
-      !internal::Jbig2SizesWithinLimit(data, size, p.maxPixels))
+  std::vector<std::uint8_t> globals, segments;
+  if (!internal::PrepareJbig2Segments(p.globals, p.globals ? p.globalsSize : 0, p.maxPixels, globals) ||
+      !internal::PrepareJbig2Segments(data, size, p.maxPixels, segments))
     throw FilterError("JBIG2Decode: the data declares a bitmap beyond the limit");
   Object params = NewDict();
-  if (p.globals && p.globalsSize > 0)
-    params.getDict()->add("JBIG2Globals", Object(MakeMemoryStream(p.globals, p.globalsSize)));
-  const std::unique_ptr<Stream> stream = MakeFilter("JBIG2Decode", data, size, std::move(params));
+  if (!globals.empty())
+    params.getDict()->add("JBIG2Globals", Object(MakeMemoryStream(globals.data(), globals.size())));
+  const std::unique_ptr<Stream> stream = MakeFilter("JBIG2Decode", segments.data(), segments.size(), std::move(params));
   stream->reset();
   ReadRows(*stream, image);
   return image;

@@ -130,6 +130,17 @@ TEST(DecodeJbig2, ShortOrBrokenDataGivesTheDeclaredSizeFilledWhite) {
     const DecodedImage img = DecodeJbig2(stream.data(), cut, p);
     EXPECT_EQ(img.pixels.size(), taller.pixels.size()) << "cut at " << cut;
   }
+  // A last segment that claims two gigabytes it does not have: decoding
+  // ends with the data instead of skipping the missing bytes one by one.
+  Bytes claiming = stream;
+  Segment(claiming, 2, kEndOfPage, {});
+  claiming.resize(claiming.size() - 4);
+  Put32(claiming, 0x7FFFFFFF);
+  claiming.push_back(0);
+  const DecodedImage claimed = DecodeJbig2(claiming.data(), claiming.size(), p);
+  EXPECT_EQ(claimed.rowsDecoded, kHeight);
+  EXPECT_TRUE(IsInverseOf(claimed, picture));
+
   const Bytes garbage(100, 0xC3);
   EXPECT_EQ(DecodeJbig2(garbage.data(), garbage.size(), p).pixels.size(), taller.pixels.size());
 
