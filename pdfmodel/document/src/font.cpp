@@ -106,9 +106,18 @@ bool PDFFont::Load(CosObj fontDict) {
   } catch (const std::exception&) {
     decoder_.reset();
   }
-  // Glyph names of the encoding array.
-  if (decoder_) {
-    const res::EncodingArray& names = decoder_->text.encoding();
+  // Glyph names: those the encoding's Differences give; codes that keep
+  // their base encoding's glyph have none (the encoding kind covers them).
+  {
+    res::EncodingArray names;
+    QPDFObjectHandle encoding = DictGet(font, "/Encoding");
+    if (encoding.isDictionary() && encoding.getKey("/Differences").isArray()) {
+      try {
+        res::ApplyDifferences(encoding.getKey("/Differences"), &names);
+      } catch (const std::exception&) {
+        names = res::EncodingArray();
+      }
+    }
     for (int code = 0; code < 256; ++code) {
       if (names[code].empty()) continue;
       glyph_names_[code].reset(new char[names[code].size() + 1]);
@@ -465,8 +474,13 @@ bool PDFFont::TranslateToUnicode(CosObj fontDict, std::vector<int>* out) const {
   const int size = static_cast<int>(codes_.size());
   std::vector<std::u16string> translations(size);
   for (int code = 0; code < size; ++code) {
+    const res::CMap* map = decoder_->text.to_unicode();
+    if (!map) break;
     try {
-      translations[code] = decoder_->text.ToUnicode(static_cast<std::uint32_t>(code), multi_byte_ ? 2 : 1);
+      const auto c = static_cast<std::uint32_t>(code);
+      if (!map->LookupUnicode(c, multi_byte_ ? 2 : 1, &translations[code]) && multi_byte_ && code < 256) {
+        map->LookupUnicode(c, 1, &translations[code]);
+      }
     } catch (const std::exception&) {
       translations[code].clear();
     }
