@@ -142,6 +142,7 @@ TEST(UnderscoresToRules, FiveOrMoreUnderscoresBecomeARule) {
     std::vector<PDFTextRun*> line =
         b.AddLine(std::u16string(static_cast<size_t>(n), u'_'), 1000, 2000, 240, region);
     line[0]->style.colour = 0x0000FF;
+    const int headZ = line[0]->zOrder;
     EXPECT_EQ(layout::UnderscoresToRules(b.Page()), n >= 5);
     if (n < 5) {
       EXPECT_EQ(region->GetCount(), n);
@@ -154,7 +155,7 @@ TEST(UnderscoresToRules, FiveOrMoreUnderscoresBecomeARule) {
     EXPECT_EQ(rule->paintOp, kPaintStroke);
     EXPECT_EQ(rule->strokeColor, 0x0000FFu);
     EXPECT_EQ(rule->lineWidth, 3175);
-    EXPECT_EQ(rule->zOrder, line[0]->zOrder);
+    EXPECT_EQ(rule->zOrder, headZ);
     EXPECT_TRUE(rule->synthetic);
     EXPECT_FALSE(rule->graphicState.IsDefault());
     EXPECT_EQ(layoutkit::Text(rule->box), "1000 2040 " + std::to_string(1000 + n * 120) + " 2040");
