@@ -14,3 +14,5 @@ int RunImages(ToolDocument& doc, const std::string& outputFolder);
 // converter's document).
 int RunWalk(const std::string& path, const std::string& password, int page);
 int RunRender(ToolDocument& doc, int page, int dpi, const std::string& outputPng);
+// Every font the pages use, as the converter loads it.
+int RunFonts(ToolDocument& doc);

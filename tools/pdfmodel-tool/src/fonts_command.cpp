@@ -1,0 +1,131 @@
+// pdfmodel-tool fonts FILE: every font the pages use, as the converter
+// loads it: clean and family names, weight, width and family class,
+// descriptor flags, encoding, the installed faces found, and each code's
+// text.
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "pdfl/page.h"
+#include "pdfmodel/font.h"
+#include "pdfmodel/font_collection.h"
+#include "pdfmodel/font_file_collection.h"
+#include "pdfmodel/windows_fonts.h"
+
+namespace {
+
+using pdfmodel::PDFFont;
+
+struct FontUse {
+  int page;
+  std::string resource;
+  QPDFObjectHandle dict;
+};
+
+// Fonts of a resource dictionary and of the forms it holds, in order.
+void CollectFonts(QPDFObjectHandle resources, int page, std::set<QPDFObjGen>* seen_forms,
+                  std::vector<FontUse>* out) {
+  if (!resources.isDictionary()) return;
+  QPDFObjectHandle fonts = resources.getKey("/Font");
+  if (fonts.isDictionary()) {
+    for (const std::string& key : fonts.getKeys()) {
+      if (fonts.getKey(key).isDictionary()) out->push_back(FontUse{page, key, fonts.getKey(key)});
+    }
+  }
+  QPDFObjectHandle xobjects = resources.getKey("/XObject");
+  if (!xobjects.isDictionary()) return;
+  for (const std::string& key : xobjects.getKeys()) {
+    QPDFObjectHandle form = xobjects.getKey(key);
+    if (!form.isStream() || !form.getDict().getKey("/Subtype").isNameAndEquals("/Form")) continue;
+    if (form.isIndirect() && !seen_forms->insert(form.getObjGen()).second) continue;
+    CollectFonts(form.getDict().getKey("/Resources"), page, seen_forms, out);
+  }
+}
+
+std::string Flags(std::uint32_t flags) {
+  static const char* const kNames[] = {"fixed", "serif", "symbolic", "script", "", "nonsymbolic", "italic"};
+  std::string out;
+  for (int bit = 0; bit < 7; ++bit) {
+    if ((flags & (1u << bit)) && kNames[bit][0]) out += std::string(" ") + kNames[bit];
+  }
+  if (flags & (1u << 16)) out += " allcap";
+  if (flags & (1u << 17)) out += " smallcap";
+  if (flags & (1u << 18)) out += " forcebold";
+  return out;
+}
+
+std::string Units(const std::u16string& text) {
+  std::string out;
+  for (char16_t u : text) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%sU+%04X", out.empty() ? "" : " ", static_cast<unsigned>(u));
+    out += buffer;
+  }
+  return out;
+}
+
+void PrintFont(const PDFFont& font, const FontUse& use) {
+  static const char* const kStyles[] = {"regular", "bold", "italic", "bold-italic"};
+  std::printf("font %s on page %d", use.resource.c_str(), use.page);
+  if (font.GetObjectId() >= 0) std::printf(" (object %d)", font.GetObjectId());
+  std::printf("\n  base font: %s\n  clean name: %s\n  family: %s\n", font.raw_name().c_str(), font.GetName(),
+              font.family_name().c_str());
+  std::printf("  weight: %d  width class: %d  family class: %d\n", font.weight(), font.width_class(),
+              font.GetFamilyClass());
+  std::printf("  flags: %u%s\n", font.descriptor_flags(), Flags(font.descriptor_flags()).c_str());
+  std::printf("  style:%s%s%s%s%s\n", font.IsBold() ? " bold" : "", font.IsItalic() ? " italic" : "",
+              font.IsFixedPitch() ? " fixed" : "", font.IsSmallCaps() ? " smallcaps" : "",
+              font.IsAllCaps() ? " allcaps" : "");
+  std::printf("  encoding: %s (kind %d)%s%s\n", font.encoding_name().empty() ? "-" : font.encoding_name().c_str(),
+              font.encoding_kind(), font.IsMultiByte() ? " multi-byte" : "", font.IsType3() ? " type3" : "");
+  for (int style = 0; style < 4; ++style) {
+    if (font.face_found(style)) {
+      std::printf("  %s face: %s (%s)\n", kStyles[style], font.face(style).postscript_name.c_str(),
+                  font.face(style).family_name.c_str());
+    }
+  }
+  const std::vector<int>& codes = font.code_table();
+  for (int code = 0; code < static_cast<int>(codes.size()); ++code) {
+    bool unmapped = false;
+    std::u16string text = font.GetUnicodeForCode(code, &unmapped);
+    if (text.empty()) continue;
+    bool small_caps = false;
+    text = font.NormalizeUnicodeText(text, &small_caps);
+    std::printf(font.IsMultiByte() ? "  %04X -> %s%s\n" : "  %d -> %s%s\n", code, Units(text).c_str(),
+                unmapped ? " (unmapped)" : "");
+  }
+}
+
+}  // namespace
+
+int RunFonts(ToolDocument& doc) {
+  pdfmodel::EnumerateWindowsFonts();
+  pdfmodel::PDFFontFileCollection files;
+  pdfmodel::PDFFontCollection fonts;
+  fonts.SetFileCollection(&files);
+  // The collection only hands the document on to each font.
+  auto* document = reinterpret_cast<pdfmodel::PDFDocument*>(&fonts);
+  std::vector<FontUse> uses;
+  std::set<QPDFObjGen> seen_forms;
+  const int pages = PDDocGetNumPages(doc.doc());
+  for (int index = 0; index < pages; ++index) {
+    PDPage page = PDDocAcquirePage(doc.doc(), index);
+    QPDFPageObjectHelper helper(PDPageGetCosObj(page).Handle());
+    CollectFonts(helper.getAttribute("/Resources", false), index + 1, &seen_forms, &uses);
+    PDPageRelease(page);
+  }
+  std::set<const PDFFont*> printed;
+  for (const FontUse& use : uses) {
+    const PDFFont* font = fonts.GetFont(CosObj(use.dict), document);
+    if (!font) {
+      std::printf("font %s on page %d: cannot be loaded\n", use.resource.c_str(), use.page);
+      continue;
+    }
+    if (printed.insert(font).second) PrintFont(*font, use);
+  }
+  return 0;
+}
