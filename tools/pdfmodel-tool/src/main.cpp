@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
     ToolDocument doc(args[1], password);
     int page = 0;
     if (command == "info" && args.size() == 2) return RunInfo(doc);
+    if (command == "fonts" && args.size() == 2) return RunFonts(doc);
     if (command == "walk" && args.size() == 3 && ParsePositive(args[2], &page)) return RunWalk(args[1], password, page);
     if (command == "tree" && args.size() == 3 && ParsePositive(args[2], &page)) return RunTree(doc, page);
     if (command == "images" && args.size() == 3) return RunImages(doc, args[2]);
