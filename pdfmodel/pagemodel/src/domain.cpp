@@ -99,7 +99,7 @@ int PDFObjectDomain::Compact() {
       if (d->GetCount() == 0 && !d->IsTextBox()) d->MarkDeleted();
     }
     if (o->deleted) {
-      delete o;
+      DeletePageObject(o);
       continue;
     }
     entries_[out++] = o;
@@ -113,7 +113,7 @@ void PDFObjectDomain::DeleteAll() {
   // object already freed.
   for (PDFObject* o : entries_)
     if (o) o->Unlink();
-  for (PDFObject* o : entries_) delete o;
+  for (PDFObject* o : entries_) DeletePageObject(o);
   entries_.clear();
 }
 
@@ -773,7 +773,7 @@ void PDFObjectDomain::MoveObjectsTo(PDFObjectDomain* target, int count) {
     if (!o) continue;
     if (!target->Add(o)) {
       o->Unlink();
-      delete o;
+      DeletePageObject(o);
     }
     entries_[i] = nullptr;
   }

@@ -167,7 +167,26 @@ PDFObject* PDFClipContainer::Clone() const {
 }
 
 void PDFClipContainer::Release() {
-  if (refCount > 0 && --refCount == 0) MarkDeleted();
+  if (refCount > 0 && --refCount == 0) {
+    if (orphaned)
+      delete this;
+    else
+      MarkDeleted();
+  }
+}
+
+void DeletePageObject(PDFObject* obj) {
+  if (!obj) return;
+  if (obj->GetType() == kTypeClipContainer) {
+    auto* clip = static_cast<PDFClipContainer*>(obj);
+    if (clip->refCount > 0) {
+      clip->MarkDeleted();
+      clip->owner = nullptr;
+      clip->orphaned = true;
+      return;
+    }
+  }
+  delete obj;
 }
 
 }  // namespace pagemodel

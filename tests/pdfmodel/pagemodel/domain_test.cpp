@@ -63,6 +63,32 @@ TEST(PageDomain, CompactKeepsStyledBoxesAndTables) {
   }
 }
 
+// Clip containers go before the objects they clip in content order; freeing
+// a page in that order must not leave the objects holding a freed container.
+TEST(PageDomain, ClipContainersOutliveTheObjectsTheyClip) {
+  auto page = std::make_unique<PageBuilder>();
+  auto* clip = new PDFClipContainer;
+  page->Page().Add(clip);
+  PDFShape* shape = page->AddRect(RECT{0, 0, 10, 10}, 0);
+  PDFShape* other = page->AddRect(RECT{0, 0, 20, 20}, 0);
+  shape->SetClip(clip);
+  other->SetClip(clip);
+  // A pass drops the container while both shapes still hold it.
+  clip->MarkDeleted();
+  page->Page().Compact();
+  EXPECT_EQ(page->Page().GetCount(), 2);
+  EXPECT_EQ(clip->GetRefCount(), 2);
+  other->MarkDeleted();
+  page->Page().Compact();
+  EXPECT_EQ(shape->GetClip(), clip);
+  EXPECT_EQ(clip->GetRefCount(), 1);
+  page.reset();  // the last holder frees the container
+  PageBuilder second;
+  auto* clip2 = new PDFClipContainer;
+  second.Page().Add(clip2);
+  second.AddRect(RECT{0, 0, 10, 10}, 0)->SetClip(clip2);
+}
+
 TEST(PageDomain, CompactLeavesNoDanglingChainLinks) {
   PageBuilder page;
   auto runs = page.AddLine(u"abc", 0, 500);

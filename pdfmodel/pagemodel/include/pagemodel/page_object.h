@@ -118,7 +118,16 @@ class PDFClipContainer : public PDFObject {
   int GetRefCount() const { return refCount; }
 
  private:
+  friend void DeletePageObject(PDFObject* obj);
   int refCount = 0;
+  // Its domain let go of it while objects still held it: the last release
+  // frees it.
+  bool orphaned = false;
 };
+
+// How a domain frees an entry. A clip container that objects still hold is
+// freed by the last of them instead, whatever order a domain frees its
+// entries in.
+void DeletePageObject(PDFObject* obj);
 
 }  // namespace pagemodel
