@@ -1,7 +1,7 @@
 // pdfmodel-tool: the converter's view of a PDF, for developers.
 //
 //   pdfmodel-tool info FILE
-//   pdfmodel-tool tree FILE PAGE
+//   pdfmodel-tool tree FILE PAGE        (PAGE may be "all")
 //   pdfmodel-tool walk FILE PAGE
 //   pdfmodel-tool images FILE OUTPUT-FOLDER
 //   pdfmodel-tool render FILE PAGE --dpi N OUTPUT.png
@@ -20,7 +20,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: pdfmodel-tool info FILE\n"
-               "       pdfmodel-tool tree FILE PAGE\n"
+               "       pdfmodel-tool tree FILE PAGE|all\n"
                "       pdfmodel-tool walk FILE PAGE\n"
                "       pdfmodel-tool images FILE OUTPUT-FOLDER\n"
                "       pdfmodel-tool render FILE PAGE --dpi N OUTPUT.png\n"
@@ -60,6 +60,11 @@ int main(int argc, char** argv) {
     if (command == "info" && args.size() == 2) return RunInfo(doc);
     if (command == "fonts" && args.size() == 2) return RunFonts(doc);
     if (command == "walk" && args.size() == 3 && ParsePositive(args[2], &page)) return RunWalk(args[1], password, page);
+    if (command == "tree" && args.size() == 3 && args[2] == "all") {
+      for (int p = 1; p <= PDDocGetNumPages(doc.doc()); ++p)
+        if (RunTree(doc, p) != 0) return 1;
+      return 0;
+    }
     if (command == "tree" && args.size() == 3 && ParsePositive(args[2], &page)) return RunTree(doc, page);
     if (command == "images" && args.size() == 3) return RunImages(doc, args[2]);
     if (command == "render" && args.size() == 4 && ParsePositive(args[2], &page) && dpi > 0)

@@ -110,12 +110,25 @@ class TreePrinter {
         PDETextGetTextMatrix(text, kPDETextChar, c, &m);
         ASFixedQuad q;
         PDETextGetQuad(text, kPDETextChar, c, &q);
-        std::printf("%schar %s matrix %s advance %s quad %s %s %s %s\n", Indent(depth + 1).c_str(), Hex(code).c_str(),
-                    FormatMatrix(m).c_str(), FormatFixed(PDETextGetAdvanceWidth(text, kPDETextChar, c)).c_str(),
-                    (FormatFixed(q.bl.h) + "," + FormatFixed(q.bl.v)).c_str(),
-                    (FormatFixed(q.br.h) + "," + FormatFixed(q.br.v)).c_str(),
-                    (FormatFixed(q.tr.h) + "," + FormatFixed(q.tr.v)).c_str(),
-                    (FormatFixed(q.tl.h) + "," + FormatFixed(q.tl.v)).c_str());
+        // The busiest line of the tree: built in one string, written once.
+        std::string line;
+        line.reserve(256);
+        line.append(static_cast<std::size_t>(depth + 1) * 2, ' ');
+        line += "char ";
+        line += Hex(code);
+        line += " matrix ";
+        line += FormatMatrix(m);
+        line += " advance ";
+        AppendFixed(line, PDETextGetAdvanceWidth(text, kPDETextChar, c));
+        line += " quad ";
+        for (const ASFixedPoint* p : {&q.bl, &q.br, &q.tr, &q.tl}) {
+          AppendFixed(line, p->h);
+          line += ',';
+          AppendFixed(line, p->v);
+          line += ' ';
+        }
+        line.back() = '\n';
+        std::fwrite(line.data(), 1, line.size(), stdout);
       }
     }
   }
@@ -196,6 +209,8 @@ int RunTree(ToolDocument& doc, int page) {
     std::fprintf(stderr, "pdfmodel-tool: there is no page %d\n", page);
     return 1;
   }
+  static char buffer[1 << 16];
+  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   PDPage p = PDDocAcquirePage(doc.doc(), page - 1);
   PDEContent content = PDPageAcquirePDEContent(p, 0);
   std::printf("page %d elements %d\n", page, PDEContentGetNumElems(content));

@@ -685,6 +685,10 @@ class Interpreter : public QPDFObjectHandle::ParserCallbacks {
                      FloatToASFixed(gs_.fontSize),
                      FloatToASFixed(gs_.hScale),
                      FloatToASFixed(gs_.rise)};
+    std::size_t bytes = 0;
+    for (QPDFObjectHandle part : parts)
+      if (part.isString()) bytes += part.getStringValue().size();
+    run.chars.reserve(bytes);  // at most one character a byte
     for (QPDFObjectHandle part : parts) {
       if (part.isString()) {
         LayOut(run, part.getStringValue());

@@ -148,16 +148,32 @@ struct CharRef {
   const TextChar* ch;  // null for a whole run
 };
 
+// Index of each run's first character, so that a character is found by a
+// binary search rather than a walk over the runs.
+const std::vector<std::size_t>& RunStarts(PDEText text) {
+  if (text->runStarts.size() != text->runs.size() + 1) {
+    text->runStarts.clear();
+    std::size_t n = 0;
+    for (const TextRun& run : text->runs) {
+      text->runStarts.push_back(n);
+      n += run.chars.size();
+    }
+    text->runStarts.push_back(n);
+  }
+  return text->runStarts;
+}
+
 CharRef Locate(PDEText text, ASUns32 flags, ASInt32 index) {
   Require(text, kPDEText);
   if (index < 0) ASRaise(genErrBadParm);
   if (flags & kPDETextChar) {
-    std::size_t i = static_cast<std::size_t>(index);
-    for (const TextRun& run : text->runs) {
-      if (i < run.chars.size()) return {&run, &run.chars[i]};
-      i -= run.chars.size();
-    }
-    ASRaise(genErrBadParm);
+    const std::vector<std::size_t>& starts = RunStarts(text);
+    const std::size_t i = static_cast<std::size_t>(index);
+    if (i >= starts.back()) ASRaise(genErrBadParm);
+    // The last run starting at or before i (empty runs share a start).
+    const std::size_t r = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end() - 1, i) - starts.begin()) - 1;
+    const TextRun& run = text->runs[r];
+    return {&run, &run.chars[i - starts[r]]};
   }
   if (static_cast<std::size_t>(index) >= text->runs.size()) ASRaise(genErrBadParm);
   return {&text->runs[static_cast<std::size_t>(index)], nullptr};
@@ -167,11 +183,7 @@ CharRef Locate(PDEText text, ASUns32 flags, ASInt32 index) {
 
 ASInt32 PDETextGetNumRuns(PDEText text) { return static_cast<ASInt32>(Require(text, kPDEText)->runs.size()); }
 
-ASInt32 PDETextGetNumChars(PDEText text) {
-  std::size_t n = 0;
-  for (const TextRun& run : Require(text, kPDEText)->runs) n += run.chars.size();
-  return static_cast<ASInt32>(n);
-}
+ASInt32 PDETextGetNumChars(PDEText text) { return static_cast<ASInt32>(RunStarts(Require(text, kPDEText)).back()); }
 
 ASInt32 PDETextRunGetNumChars(PDEText text, ASInt32 runIndex) {
   return static_cast<ASInt32>(Locate(text, kPDETextRun, runIndex).run->chars.size());
@@ -179,9 +191,7 @@ ASInt32 PDETextRunGetNumChars(PDEText text, ASInt32 runIndex) {
 
 ASInt32 PDETextRunGetCharOffset(PDEText text, ASInt32 runIndex) {
   Locate(text, kPDETextRun, runIndex);
-  std::size_t n = 0;
-  for (ASInt32 i = 0; i < runIndex; ++i) n += text->runs[static_cast<std::size_t>(i)].chars.size();
-  return static_cast<ASInt32>(n);
+  return static_cast<ASInt32>(RunStarts(text)[static_cast<std::size_t>(runIndex)]);
 }
 
 ASInt32 PDETextGetNumBytes(PDEText text, ASUns32 flags, ASInt32 index) {

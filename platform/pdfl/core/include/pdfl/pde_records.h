@@ -156,6 +156,7 @@ struct TextRun {
 struct PDETextRec : PDEElementRec {
   PDETextRec() : PDEElementRec(kPDEText) {}
   std::vector<TextRun> runs;
+  std::vector<std::size_t> runStarts;  // first character of each run, made on first use
 };
 
 struct PDEImageRec : PDEElementRec {
