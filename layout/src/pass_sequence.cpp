@@ -14,6 +14,7 @@
 #include "layout/run_cleanup.h"
 #include "layout/runs_into_lines.h"
 #include "layout/text_box_style.h"
+#include "layout/word_tables.h"
 #include "pagemodel/page_model_document.h"
 
 namespace layout {
@@ -129,7 +130,7 @@ PageLayoutResult RunPageLayoutPasses(PDFObjectDomain& page, const PageLayoutOpti
   }
   page.AssignLinks();
 
-  // Word tables and text boxes join here once they are built.
+  DetectTablesAndTextBoxes(page);
   if (s.HiddenPasses()) RemoveWhiteRectangles(page);
 
   std::unique_ptr<PDFObjectDomain> clone;
