@@ -68,27 +68,29 @@ TEST(LinkRunsIntoLines, FollowingRunsOnOneBaselineChain) {
     const char* name;
     int x, baselineShift;
     bool skipZ;
+    int gapBefore;
     bool linked;
     int gap;
   } cases[] = {
-      {"at the end", 1240, 0, false, true, 0},
-      {"just inside the tenth after", 1263, 0, false, true, 23},
-      {"at the tenth after", 1264, 0, false, false, 0},
-      {"within the tenth before", 1216, 0, false, true, -24},
-      {"one twip off the baseline", 1240, 1, false, false, 0},
-      {"not next in the content stream", 1240, 0, true, false, 0},
+      {"at the end", 1240, 0, false, 0, true, 0},
+      {"just inside the tenth after", 1263, 0, false, 0, true, 23},
+      {"at the tenth after", 1264, 0, false, 0, false, 0},
+      {"within the tenth before", 1216, 0, false, 0, true, -24},
+      {"one twip off the baseline", 1240, 1, false, 0, false, 0},
+      {"not next in the content stream", 1240, 0, true, 0, false, 0},
+      {"first run's gap below half its ink", 1240, 0, false, 79, true, 79},
+      {"first run's gap at half its ink", 1240, 0, false, 80, false, 80},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     PageBuilder b;
     PDFTextRun* a = b.AddRun(u"ab", 1000, 2000);
+    a->spacingAfter = c.gapBefore;
     if (c.skipZ) b.AddRect({0, 0, 10, 10}, 0);
     PDFTextRun* n = b.AddRun(u"cd", c.x, 2000 + c.baselineShift);
     layout::LinkRunsIntoLines(b.Page(), false);
     EXPECT_EQ(a->next == n, c.linked);
-    if (c.linked) {
-      EXPECT_EQ(a->spacingAfter, c.gap);
-    }
+    EXPECT_EQ(a->spacingAfter, c.linked ? c.gap : c.gapBefore);
   }
 }
 
@@ -159,6 +161,19 @@ TEST(MergeTextRuns, RaisedOrLoweredSmallRunBecomesAScript) {
     EXPECT_EQ(two->sizeTwips, 240);
     EXPECT_EQ(two->originY, 2000);
   }
+}
+
+TEST(MergeTextRuns, AScriptWordGapKeepsTheScriptGoing) {
+  PageBuilder b;
+  PDFTextRun* x = b.AddRun(u"x", 1000, 2000);
+  b.AddRun(u"a", 1120, 1940, 160);
+  PDFTextRun* second = b.AddRun(u"b", 1260, 1940, 160);
+  layout::MergeTextRuns(b.Page());
+  EXPECT_EQ(Chains(b.Page()), std::vector<std::string>{"x|a| |b"});
+  EXPECT_EQ(second->style.superscript, 1);
+  EXPECT_EQ(second->PrevRun()->style.superscript, 1);
+  EXPECT_EQ(second->originY, 2000);
+  ASSERT_EQ(x->LastRun(), second);
 }
 
 TEST(MergeTextRuns, BulletUsesAQuarterOfTheSmallerSize) {
