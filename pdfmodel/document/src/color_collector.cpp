@@ -322,7 +322,15 @@ bool PDFColorCollector::LoadAlternate(PDEColorSpace space) {
 }
 
 bool PDFColorCollector::LoadPalette(PDEColorSpace space) {
-  const int count = PDEColorSpaceGetHiVal(space) + 1;
+  int count = PDEColorSpaceGetHiVal(space) + 1;
+  // The library clamps the highest index; a palette that claims more than
+  // 256 entries is refused rather than cut.
+  CosObj array = PDEColorSpaceGetCosObj(space);
+  if (CosObjGetType(array) == CosArray && IsNumber(CosArrayGet(array, 2))) {
+    const double hival = CosFloatValue(CosArrayGet(array, 2));
+    if (hival > 255 || hival < 0) return false;
+    count = static_cast<int>(hival) + 1;
+  }
   if (count < 1 || count > 256) return false;
   if (!LoadAlternate(space)) return false;
   const int baseComponents = alternate_->GetComponentCount();

@@ -3,7 +3,7 @@
 #include "pdfl/atoms.h"
 #include "pdfl/errors.h"
 #include "pdfl/text.h"
-#include "pdfmodel/resource_text_font.h"
+#include "pdfmodel/collection_text_font.h"
 #include "platform/text_codec.h"
 
 namespace pdfmodel {
@@ -67,7 +67,7 @@ pagemodel::ASFixedMatrix ToPageMatrix(const ASFixedMatrix& m) {
 
 ASFixedMatrix FromPageMatrix(const pagemodel::ASFixedMatrix& m) { return {m.a, m.b, m.c, m.d, m.h, m.v}; }
 
-PDFDocument::PDFDocument() : ownFontSource_(std::make_unique<ResourceTextFontSource>()) {
+PDFDocument::PDFDocument() : ownFontSource_(std::make_unique<CollectionTextFontSource>(this)) {
   fontSource_ = ownFontSource_.get();
   SetOutputType(pagemodel::kOutputNone);
   pageDomain_.SetDocument(this);

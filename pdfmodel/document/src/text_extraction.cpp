@@ -100,9 +100,13 @@ PDFTextRun* ExtractTextRuns(PDFDocument* document, PDEText text, int charIndex, 
   bool unmapped = false;
   std::u16string unicode = font->GetUnicodeForCode(code, &unmapped);
   if (unicode.empty()) {
-    count("text.unmappedCode");
-    unicode = u" ";
-    unmapped = true;
+    count("text.tableGaveNothing");
+    unicode = font->TranslateCode(code, byteCount);
+    if (unicode.empty()) {
+      count("text.unmappedCode");
+      unicode = u" ";
+      unmapped = true;
+    }
   }
   bool smallCaps = false;
   unicode = font->NormalizeUnicodeText(unicode, &smallCaps);

@@ -23,6 +23,9 @@ class TextFont : public pagemodel::TextRunFont {
   // The text of one code; empty when the font has none. unmapped is set when
   // the text is a stand-in rather than the code's meaning.
   virtual std::u16string GetUnicodeForCode(int code, bool* unmapped) const = 0;
+  // What the PDF itself says the code is, the fallback when the font's
+  // table gives nothing; length is the code's byte count.
+  virtual std::u16string TranslateCode(int /*code*/, int /*length*/) const { return {}; }
   // Clean-up of a code's text; smallCaps is set when private-use small
   // capitals became capitals.
   virtual std::u16string NormalizeUnicodeText(const std::u16string& text, bool* smallCaps) const = 0;

@@ -1,0 +1,31 @@
+// The document's font collection as the text extraction's font source:
+// each loaded PDFFont answers through a thin TextFont wrapper that lives as
+// long as the font.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "pdfmodel/font_collection.h"
+#include "pdfmodel/font_file_collection.h"
+#include "pdfmodel/text_font.h"
+
+namespace pdfmodel {
+
+class CollectionTextFontSource : public TextFontSource {
+ public:
+  explicit CollectionTextFontSource(PDFDocument* document);
+  ~CollectionTextFontSource() override;
+  TextFont* GetFont(CosObj fontDict) override;
+  void Clear() override;
+  PDFFontCollection& GetFontCollection() { return fonts_; }
+  PDFFontFileCollection& GetFontFileCollection() { return files_; }
+
+ private:
+  PDFDocument* document_;
+  PDFFontFileCollection files_;
+  PDFFontCollection fonts_;
+  std::map<const PDFFont*, std::unique_ptr<TextFont>> wrappers_;
+};
+
+}  // namespace pdfmodel
