@@ -128,8 +128,8 @@ JpxImage DecodeJpx(const std::uint8_t* data, std::size_t size, const JpxParams& 
   }
   std::unique_ptr<opj_image_t, ImageDeleter> img(raw);
   const std::int64_t width = std::int64_t{img->x1} - img->x0, height = std::int64_t{img->y1} - img->y0;
-  // Check the size before openjpeg allocates the planes.
-  if (!ComputeImageLayout(width, height, 1, 8, params.maxPixels))
+  // Check the size before openjpeg allocates the planes (one per component).
+  if (img->numcomps > 32 || !ComputeImageLayout(width, height, static_cast<int>(img->numcomps), 8, params.maxPixels))
     throw FilterError("JPXDecode: image size is empty or beyond the limit");
   if (!opj_decode(codec.get(), stream.get(), img.get()) || img->numcomps == 0)
     throw FilterError("JPXDecode: undecodable data");

@@ -67,6 +67,11 @@ DecodedImage DecodeCcitt(const std::uint8_t* data, std::size_t size, const Ccitt
   if (p.columns <= 0 || p.columns > INT_MAX - 7 || p.rows < 0)
     throw FilterError("CCITTFaxDecode: bad Columns or Rows");
   const std::uint8_t white = p.blackIs1 ? 0x00 : 0xFF;
+  // Sizes are checked before poppler allocates its per-row tables, which
+  // grow with Columns.
+  if (static_cast<std::uint64_t>(p.columns) > p.maxPixels) throw FilterError("CCITTFaxDecode: Columns beyond the limit");
+  DecodedImage image;
+  if (p.rows > 0) image = internal::AllocateImage(p.columns, p.rows, 1, 1, p.maxPixels, white, "CCITTFaxDecode");
   Object params = NewDict();
   Dict* d = params.getDict();
   d->add("K", Object(p.k));
@@ -80,13 +85,11 @@ DecodedImage DecodeCcitt(const std::uint8_t* data, std::size_t size, const Ccitt
   const std::unique_ptr<Stream> stream = MakeFilter("CCITTFaxDecode", data, size, std::move(params));
   stream->reset();
   if (p.rows > 0) {
-    DecodedImage image = internal::AllocateImage(p.columns, p.rows, 1, 1, p.maxPixels, white, "CCITTFaxDecode");
     ReadRows(*stream, image);
     return image;
   }
   // Without a row count the data decides; read row by row up to the cap.
   const std::int64_t maxRows = static_cast<std::int64_t>(p.maxPixels / static_cast<std::uint64_t>(p.columns));
-  if (maxRows <= 0) throw FilterError("CCITTFaxDecode: Columns beyond the limit");
   const std::size_t rowBytes = (static_cast<std::size_t>(p.columns) + 7) / 8;
   std::vector<std::uint8_t> bytes;
   std::vector<std::uint8_t> row(rowBytes);
@@ -100,7 +103,7 @@ DecodedImage DecodeCcitt(const std::uint8_t* data, std::size_t size, const Ccitt
     if (got < rowBytes) break;
   }
   if (rows == 0) throw FilterError("CCITTFaxDecode: no rows in the data");
-  DecodedImage image = internal::AllocateImage(p.columns, rows, 1, 1, p.maxPixels, white, "CCITTFaxDecode");
+  image = internal::AllocateImage(p.columns, rows, 1, 1, p.maxPixels, white, "CCITTFaxDecode");
   image.pixels = std::move(bytes);
   image.rowsDecoded = static_cast<int>(rows);
   return image;

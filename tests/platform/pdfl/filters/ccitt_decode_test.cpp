@@ -92,11 +92,16 @@ TEST(DecodeCcitt, RefusesBadSizesAndSurvivesGarbage) {
   CcittParams bad;
   bad.columns = 0;
   EXPECT_THROW(DecodeCcitt(garbage.data(), garbage.size(), bad), FilterError);
-  CcittParams huge;
-  huge.k = -1;
-  huge.columns = 100000;
-  huge.rows = 100000;
-  EXPECT_THROW(DecodeCcitt(garbage.data(), garbage.size(), huge), FilterError);
+  struct Size {
+    int columns, rows;
+  } tooLarge[] = {{100000, 100000}, {2000000000, 0}, {30000000, 1}};
+  for (const auto& s : tooLarge) {
+    CcittParams huge;
+    huge.k = -1;
+    huge.columns = s.columns;
+    huge.rows = s.rows;
+    EXPECT_THROW(DecodeCcitt(garbage.data(), garbage.size(), huge), FilterError) << s.columns << " x " << s.rows;
+  }
   // Damaged data decodes to something of the promised size, never past it.
   CcittParams p;
   p.k = -1;
