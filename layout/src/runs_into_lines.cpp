@@ -91,10 +91,11 @@ void MergeSweep(PDFObjectDomain& domain, const std::vector<PDFTextRun*>& runs, i
     PDFTextRun* a = runs[i];
     if (!IsChainHead(a)) continue;
     if (!a->next && a->IsWhiteSpace(false)) continue;  // a lone blank
+    PDFTextRun* t = a->LastRun();  // moves on as runs are linked to it
     for (size_t j = i + 1; j < runs.size(); ++j) {
       PDFTextRun* b = runs[j];
       if (!IsChainHead(b)) continue;
-      PDFTextRun* t = a->LastRun();
+      t = t->LastRun();
       const int len = RunLength(*t), g = t->spacingAfter;
       const int ink = reversed ? len + g : len - g;
       const int reach = sweep < 2 ? ink : len;
@@ -220,7 +221,7 @@ void JoinChainsOnBaseline(PDFObjectDomain& domain, bool force) {
         if (!IsChainHead(head) || head->direction != kLeftToRight) continue;
         PDFTextRun* l = runs[i]->LastRun();
         const int gap = head->originX - (l->originX + RunLength(*l) - l->spacingAfter);
-        if (gap * 2 < l->spaceWidthTwips || std::abs(l->originY - head->originY) > 10) continue;
+        if (gap < l->spaceWidthTwips / 2 || std::abs(l->originY - head->originY) > 10) continue;
         if (LastChar(*l) == u' ') {
           l->spacingAfter = gap;
           l->LinkNext(head);
