@@ -17,8 +17,10 @@ struct DctParams {
 
 // Gives 8-bit samples with 1, 3 or 4 components. Four-component data written
 // by Adobe applications (APP14 marker) stores CMYK inverted; it is inverted
-// back, as PDF readers do. A stream that ends early gives its decoded rows
-// and zero rows after them; unreadable headers throw FilterError.
+// back, as PDF readers do. A stream that ends early is decoded as far as
+// its data goes (libjpeg completes the picture in grey); a scan that breaks
+// off with an error gives the rows read so far and zero rows after them.
+// Unreadable headers throw FilterError.
 DecodedImage DecodeDct(const std::uint8_t* data, std::size_t size, const DctParams& params = {});
 
 }  // namespace pdfl::filters
