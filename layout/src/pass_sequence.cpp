@@ -116,6 +116,7 @@ PageLayoutResult RunPageLayoutPasses(PDFObjectDomain& page, const PageLayoutOpti
   CollapseSpaceRunsRecursive(page);
   RemoveNarrowSpaces(page);
   if (s.HiddenPasses()) RemoveHiddenObjects(page);
+  if (o.mergeAdjacentImages) o.mergeAdjacentImages(page);
   const RECT pageRect{0, 0, o.pageWidth, o.pageHeight};
   RemoveObjectsOffPage(page, &pageRect);
   ComputeMargins(page, o);
@@ -144,6 +145,7 @@ PageLayoutResult RunPageLayoutPasses(PDFObjectDomain& page, const PageLayoutOpti
   if (!s.PlainText()) WrapLinesInDomains(page);
   ProcessTextRecursive(page, false);
   ChainSimilarShapes(page);
+  if (o.rasterFallback) o.rasterFallback(page);
   page.SortObjects();
   if (!s.Html() && !s.PlainText()) UnderscoresToRules(page);
 

@@ -73,6 +73,29 @@ TEST(PassSequence, PrePassesCleanThePageBeforeLinesAreBuilt) {
       << layoutkit::DumpDomain(b.Page());
 }
 
+TEST(PassSequence, DocumentStepsRunAtTheirPlace) {
+  PageBuilder b;
+  AddChars(b, u"ab", 1440, 2000);
+  std::vector<std::string> seen;
+  layout::PageLayoutOptions options;
+  options.pageWidth = 12240;
+  options.pageHeight = 15840;
+  options.mergeAdjacentImages = [&seen](PDFObjectDomain& page) {
+    std::vector<std::string> chains;
+    CollectChains(page, &chains);
+    seen.push_back("merge " + std::to_string(chains.size()));
+  };
+  options.rasterFallback = [&seen](PDFObjectDomain& page) {
+    std::vector<std::string> chains;
+    CollectChains(page, &chains);
+    seen.push_back("raster " + std::to_string(chains.size()));
+  };
+  layout::RunPageLayoutPasses(b.Page(), options);
+  // Before linking the two characters are two chains; by the fallback they
+  // are one line.
+  EXPECT_EQ(seen, (std::vector<std::string>{"merge 2", "raster 1"}));
+}
+
 TEST(PassSequence, CountsFullPageImagesAndEmptyPages) {
   layoutkit::FixtureImageRecord grey(false, true);
   const struct {

@@ -159,13 +159,27 @@ TEST(RuleSegments, RootShapesComeFirstUnlessOwnObjectsOnly) {
   EXPECT_EQ(Rules(own), (std::vector<std::string>{"0 199 500 2"}));
 }
 
-TEST(RuleSegments, DroppedRulesLeaveTheirShapesDrawn) {
+// Only a rule that a pass consumes is erased from its drawing: neither the
+// rules the caller does not want nor the pieces folded into a larger rule.
+TEST(RuleSegments, DroppedAndFoldedRulesLeaveTheirShapesDrawn) {
   PageBuilder b;
   PDFShape* box = b.AddRect({0, 0, 400, 400}, 0);
   RuleList list;
   CollectRuleSegments(b.Page(), &list, true, true, false);
   EXPECT_TRUE(Rules(list).empty());
   EXPECT_FALSE(box->HasNoDrawingSegments());
+
+  PageBuilder framed;
+  std::vector<PDFShape*> shapes{framed.AddRect({100, 100, 400, 300}, 0x00FF00),
+                                framed.AddRule(100, 100, 100, 300, 10, 0x00FF00),
+                                framed.AddRule(100, 100, 400, 100, 10, 0x00FF00),
+                                framed.AddRule(400, 100, 400, 300, 10, 0x00FF00),
+                                framed.AddRule(100, 300, 400, 300, 10, 0x00FF00)};
+  RuleList folded;
+  CollectRuleSegments(framed.Page(), &folded, false, false, false);
+  ASSERT_EQ(Rules(folded).size(), 1u);
+  EXPECT_EQ(folded.first->sources.size(), 5u);
+  for (PDFShape* s : shapes) EXPECT_FALSE(s->HasNoDrawingSegments());
 }
 
 TEST(RuleSegments, FlushingAConsumedRuleErasesItFromItsShape) {

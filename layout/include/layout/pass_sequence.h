@@ -4,6 +4,8 @@
 // twips, with its page box, clipping and page images already settled.
 #pragma once
 
+#include <functional>
+
 #include "pagemodel/domain.h"
 
 namespace layout {
@@ -22,6 +24,11 @@ struct PageLayoutOptions {
   // and its paragraphs are built.
   const pagemodel::RECT* defaultMargins = nullptr;  // left, top, right, bottom
   pagemodel::RECT* margins = nullptr;
+  // The document's own steps, run at their place when given: the merge of
+  // adjacent images after the hidden objects go, and the raster fallback
+  // for pages too rich in drawings once the text is processed.
+  std::function<void(pagemodel::PDFObjectDomain&)> mergeAdjacentImages;
+  std::function<void(pagemodel::PDFObjectDomain&)> rasterFallback;
 };
 
 struct PageLayoutResult {
