@@ -1,8 +1,9 @@
 // walk: the page objects the converter's content walk makes of one page, in
 // twips on a y-down page whose origin is the top-left corner:
 //   page WIDTH HEIGHT
-//   text X Y SIZE DIRECTION FONT "TEXT"      one line per character run;
-//                                            "+" before text marks a run
+//   text X Y SIZE DIRECTION "TEXT" FONT      one line per character run
+//                                            at its baseline origin; "+"
+//                                            before the text marks a run
 //                                            chained to the one above
 //   shape OP FILL STROKE POINTS LEFT TOP RIGHT BOTTOM
 //   image LEFT TOP RIGHT BOTTOM
@@ -56,8 +57,8 @@ void PrintObject(const pagemodel::PDFObject* object) {
     case pagemodel::kTypeTextRun: {
       const auto* run = static_cast<const pagemodel::PDFTextRun*>(object);
       const char* font = run->font ? run->font->GetName() : "";
-      std::printf("text %d %d %s %d %s %s%s\n", run->originX, run->originY, FormatFixed(run->size).c_str(),
-                  run->direction, font[0] ? font : "-", run->prev ? "+" : "", Quoted(run->text).c_str());
+      std::printf("text %d %d %s %d %s%s %s\n", run->originX, run->originY, FormatFixed(run->size).c_str(),
+                  run->direction, run->prev ? "+" : "", Quoted(run->text).c_str(), font[0] ? font : "-");
       break;
     }
     case pagemodel::kTypeShape: {
