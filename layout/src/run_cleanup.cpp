@@ -102,7 +102,8 @@ int TrimTrailingGaps(PDFObjectDomain& domain) {
 }
 
 int RemoveLeadingSpaces(PDFObjectDomain& domain) {
-  ForEachDomain(domain, true, [](PDFObjectDomain& d) {
+  int before = 0;
+  ForEachDomain(domain, true, [&domain, &before](PDFObjectDomain& d) {
     ForEachChainHead(d, [](PDFTextRun* head) {
       for (PDFTextRun* r = head; r && r->IsWhiteSpace(false);) {
         PDFTextRun* next = r->NextRun();
@@ -110,12 +111,15 @@ int RemoveLeadingSpaces(PDFObjectDomain& domain) {
         r = next;
       }
     });
+    const int count = d.Compact();
+    if (&d == &domain) before = count;
   });
-  return domain.Compact();
+  return before;
 }
 
 int RemoveTrailingSpaces(PDFObjectDomain& domain) {
-  ForEachDomain(domain, true, [](PDFObjectDomain& d) {
+  int before = 0;
+  ForEachDomain(domain, true, [&domain, &before](PDFObjectDomain& d) {
     ForEachChainHead(d, [](PDFTextRun* head) {
       for (PDFTextRun* r = head->LastRun(); r && r->IsWhiteSpace(false);) {
         PDFTextRun* prev = r->PrevRun();
@@ -123,9 +127,10 @@ int RemoveTrailingSpaces(PDFObjectDomain& domain) {
         r = prev;
       }
     });
-    d.Compact();
+    const int count = d.Compact();
+    if (&d == &domain) before = count;
   });
-  return domain.Compact();
+  return before;
 }
 
 int CountUnmappedRuns(const PDFObjectDomain& domain) {

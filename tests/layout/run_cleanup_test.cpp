@@ -78,9 +78,11 @@ TEST(EdgeBlanks, LeadingAndTrailingBlankRunsGo) {
   layout::RemoveLeadingSpaces(b.Page());
   EXPECT_EQ(Chains(b.Page()), (std::vector<std::string>{"ab  "}));
   EXPECT_EQ(Chains(*table->GetCurrentCellDomain()), (std::vector<std::string>{"cell "}));
+  EXPECT_EQ(table->GetCurrentCellDomain()->GetCount(), 5);  // freed, not only marked
   layout::RemoveTrailingSpaces(b.Page());
   EXPECT_EQ(Chains(b.Page()), (std::vector<std::string>{"ab"}));
   EXPECT_EQ(Chains(*table->GetCurrentCellDomain()), (std::vector<std::string>{"cell"}));
+  EXPECT_EQ(table->GetCurrentCellDomain()->GetCount(), 4);
 }
 
 TEST(TrimTrailingGaps, LastRunLosesItsGapUnlessWiderThanItself) {
