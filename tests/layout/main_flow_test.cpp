@@ -114,3 +114,29 @@ TEST(MainFlow, GraphicLinesSplitWhereTheFormatChangesAndLoseBlankEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MainFlow, EmptyRunsGoOnlyOnceEveryLineIsFlowing) {
+  struct Case {
+    bool flowing;  // every chain head has a descriptor
+    int entries;
+  } cases[] = {{true, 3}, {false, 4}};
+  for (const Case& c : cases) {
+    layoutkit::FakeDocument doc;
+    layoutkit::PageBuilder page(12240, 15840, &doc);
+    PDFTextRun* a = page.AddRun(u"ab", 1000, 2000);
+    PDFTextRun* empty = page.AddRun(u"", 1240, 2000);
+    PDFTextRun* b = page.AddRun(u"cd", 1240, 2000);
+    a->LinkNext(empty)->LinkNext(b);
+    PDFTextRun* other = page.AddRun(u"ef", 1000, 2400);
+    a->ComputeLineExtents(false);
+    if (c.flowing) other->ComputeLineExtents(false);
+    EXPECT_EQ(layout::RemoveEmptyRunsIfFlowing(page.Page()), c.flowing);
+    EXPECT_EQ(page.Page().GetCount(), c.entries) << c.flowing;
+    // The line stays whole when its empty run goes.
+    EXPECT_EQ(Chains(page.Page()), "[abcd][ef]") << c.flowing;
+  }
+}
+
+}  // namespace
