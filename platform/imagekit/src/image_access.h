@@ -56,9 +56,18 @@ bool DecodeGif(const std::uint8_t* data, std::size_t size, Image& out);
 bool EncodeGif(const Image& img, std::vector<std::uint8_t>& out);
 bool EncodeTiff(const Image& img, std::vector<std::uint8_t>& out);
 
+// A resolution read from a file, rounded; 0 (ignored) when not positive,
+// and at most the kit's limit however large the file's value.
+inline int ClampDpi(double dpi) {
+  if (!(dpi >= 0.5)) return 0;
+  return dpi > Image::kMaxDpi ? Image::kMaxDpi : static_cast<int>(dpi + 0.5);
+}
 // Dots per inch from dots per metre and back, rounded.
-inline int DpiFromPerMetre(double perMetre) { return static_cast<int>(perMetre * 0.0254 + 0.5); }
-inline std::uint32_t PerMetreFromDpi(int dpi) { return static_cast<std::uint32_t>(dpi / 0.0254 + 0.5); }
+inline int DpiFromPerMetre(double perMetre) { return ClampDpi(perMetre * 0.0254); }
+inline std::uint32_t PerMetreFromDpi(int dpi) {
+  const double perMetre = dpi / 0.0254 + 0.5;
+  return perMetre <= 0 ? 0 : perMetre >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(perMetre);
+}
 
 }  // namespace internal
 }  // namespace imagekit

@@ -82,8 +82,8 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, Image& out) {
     img.SetXDpi(info.X_density);
     img.SetYDpi(info.Y_density);
   } else if (info.density_unit == 2) {
-    img.SetXDpi(static_cast<int>(info.X_density * 2.54 + 0.5));
-    img.SetYDpi(static_cast<int>(info.Y_density * 2.54 + 0.5));
+    img.SetXDpi(ClampDpi(info.X_density * 2.54));
+    img.SetYDpi(ClampDpi(info.Y_density * 2.54));
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);

@@ -29,6 +29,9 @@ void WriteData(png_structp png, png_bytep in, png_size_t count) {
 }
 void Flush(png_structp) {}
 void Quiet(png_structp, png_const_charp) {}
+// libpng's error handler must not return; this one skips the message and
+// jumps back like the default does.
+void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 // The one fully transparent palette entry, when the tRNS chunk marks exactly
 // one entry transparent and leaves the others opaque: that is a transparent
@@ -46,7 +49,7 @@ int SingleTransparentIndex(const png_bytep alpha, int count) {
 }  // namespace
 
 bool DecodePng(const std::uint8_t* data, std::size_t size, Image& out) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Quiet, Quiet);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, Quiet);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   Reader reader{data, size, 0};
@@ -203,7 +206,7 @@ namespace {
 bool WritePng(const Image& img, const PngLayout& layout, std::vector<std::uint8_t>& out) {
   const int type = layout.type, channels = layout.channels;
   const bool alpha = layout.alpha;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Quiet, Quiet);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, Quiet);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   std::vector<std::uint8_t> line;

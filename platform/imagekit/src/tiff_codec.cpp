@@ -81,8 +81,8 @@ void ReadResolution(TIFF* tif, Image& img) {
   TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
   const double factor = unit == RESUNIT_CENTIMETER ? 2.54 : 1.0;
   if (unit == RESUNIT_NONE) return;
-  if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x) && x > 0) img.SetXDpi(static_cast<int>(x * factor + 0.5));
-  if (TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y) && y > 0) img.SetYDpi(static_cast<int>(y * factor + 0.5));
+  if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x) && x > 0) img.SetXDpi(internal::ClampDpi(x * factor));
+  if (TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y) && y > 0) img.SetYDpi(internal::ClampDpi(y * factor));
 }
 
 // Bilevel and 8-bit grey pages are read row by row and keep their depth.

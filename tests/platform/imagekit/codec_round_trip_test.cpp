@@ -80,6 +80,19 @@ TEST(ImageCodecs, ResolutionSurvivesEveryFormatThatStoresIt) {
   }
 }
 
+TEST(ImageCodecs, AbsurdResolutionsAreCappedNotOverflowed) {
+  Image img = Colour(3, 3);
+  img.SetXDpi(2'000'000'000);
+  img.SetYDpi(-5);
+  EXPECT_EQ(img.XDpi(), Image::kMaxDpi);
+  EXPECT_EQ(img.YDpi(), 96);
+  for (ImageType type : {ImageType::Bmp, ImageType::Png, ImageType::Tiff}) {
+    Bytes bytes;
+    ASSERT_TRUE(img.Encode(type, bytes));
+    EXPECT_EQ(Decoded(bytes, type).XDpi(), Image::kMaxDpi) << static_cast<int>(type);
+  }
+}
+
 TEST(ImageCodecs, TransparencyTravelsAsTransparentColourOrAlpha) {
   const Rgb magenta = Rgb::Of(255, 0, 255);
   struct Case {

@@ -89,9 +89,12 @@ class Image {
   // Sets every pixel byte to value (for palette images: that index).
   void Clear(std::uint8_t value);
 
-  // Resolution in dots per inch (96 by default), written by every encoder.
-  void SetXDpi(int dpi) { xDpi_ = dpi > 0 ? dpi : xDpi_; }
-  void SetYDpi(int dpi) { yDpi_ = dpi > 0 ? dpi : yDpi_; }
+  // Resolution in dots per inch (96 by default), written by every encoder
+  // that has a field for it (JPEG's holds at most 65535). Values of 0 or
+  // less are ignored; values above 1,000,000 are taken as 1,000,000.
+  static constexpr int kMaxDpi = 1'000'000;
+  void SetXDpi(int dpi) { xDpi_ = dpi > 0 ? (dpi < kMaxDpi ? dpi : kMaxDpi) : xDpi_; }
+  void SetYDpi(int dpi) { yDpi_ = dpi > 0 ? (dpi < kMaxDpi ? dpi : kMaxDpi) : yDpi_; }
   int XDpi() const { return xDpi_; }
   int YDpi() const { return yDpi_; }
 
