@@ -1,17 +1,41 @@
 #include "app/ui/converter_app.h"
 
 #include <QApplication>
-#include <QWidget>
+#include <string>
+#include <vector>
 
+#include "app/command_line_parser.h"
+#include "app/conversion_prompter.h"
 #include "app/diagnostics_setup.h"
 #include "app/pdf_library_session.h"
-#include "app/product.h"
+#include "app/ui/main_dialog.h"
+#include "app/ui/password_dialog.h"
 #include "app/ui/qt_services.h"
 
 namespace app::ui {
+namespace {
+
+std::vector<std::u16string> CommandLineFiles(const QStringList& arguments) {
+  std::vector<std::string> utf8;
+  for (const QString& argument : arguments) utf8.push_back(argument.toStdString());
+  std::vector<const char*> argv;
+  for (const std::string& argument : utf8) argv.push_back(argument.c_str());
+  CommandLineParser parser;
+  parser.ParseArguments(static_cast<int>(argv.size()), argv.data());
+  return parser.GetFiles();
+}
+
+}  // namespace
 
 int RunConverter(QApplication& application) {
   InstallQtServices();
+  // The conversion's questions go to our dialogs unless someone (a test)
+  // answers them already.
+  std::shared_ptr<ConversionPrompter> prompter;
+  if (!GetConversionPrompter()) {
+    prompter = std::make_shared<QtConversionPrompter>();
+    SetConversionPrompter(prompter);
+  }
   int status = 0;
   {
     // Declared first so that its "End" line is the run's last, after the
@@ -21,12 +45,18 @@ int RunConverter(QApplication& application) {
     if (library.init_result() != 0) {
       status = ReportPdfLibraryFailure();
     } else {
-      QWidget window;
-      window.setWindowTitle(QString::fromUtf16(kDisplayName));
-      window.show();
-      application.exec();
+      COrvantPdfConverterDlg dialog;
+      dialog.AddFiles(CommandLineFiles(application.arguments()));
+      dialog.ExchangeSettings(false);
+      dialog.exec();
+      // A quit during a run ends the dialog while the conversion thread is
+      // still ending: it must be gone before the settings are saved and the
+      // library session ends.
+      dialog.JoinConversion();
+      dialog.ExchangeSettings(true);
     }
   }
+  if (prompter && GetConversionPrompter() == prompter) SetConversionPrompter(nullptr);
   RemoveQtServices();
   return status;
 }

@@ -1,6 +1,7 @@
 // The converter's run from start-up to shut-down, inside an existing
-// QApplication: diagnostics, the PDF library session, the main window, and
-// the exit status.
+// QApplication: diagnostics, the PDF library session, the command line, the
+// main window with its settings loaded before and saved after, and the exit
+// status.
 #pragma once
 
 class QApplication;
@@ -8,7 +9,7 @@ class QApplication;
 namespace app::ui {
 
 // Returns the process's exit status: 0 after the main window closed, -1 when
-// the PDF library could not start.
+// the PDF library could not start. The command line is the application's.
 int RunConverter(QApplication& application);
 
 }  // namespace app::ui

@@ -1,0 +1,144 @@
+// The converter's main window: the list of PDF files with their page ranges,
+// the output format and folder, Convert and Stop, the status line and the
+// progress bar. It is the Receiver of the conversion thread: what the thread
+// sends (a task starts, a password request, the end of the list) runs here on
+// the GUI thread while the thread waits; what it posts (page progress, status
+// text, the start of indeterminate progress) arrives later as copies.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/conversion_settings.h"
+#include "app/convert_task.h"
+#include "app/sender_receiver.h"
+#include "app/ui/dialog_with_background.h"
+
+class QLabel;
+
+namespace app::ui {
+
+class CCustomComboBox;
+class CNiceListBoxWithPageRanges;
+class COrvantProgressBar;
+class CSuccessDlg;
+
+class COrvantPdfConverterDlg : public CDialogWithBackground, public Receiver {
+  Q_OBJECT
+ public:
+  // How the dialog asks for input files and the output folder, and runs the
+  // success dialog; tests replace them.
+  using FilePicker = std::function<int(QStringList& paths, QWidget* owner, const QString& initial_folder)>;
+  using FolderPicker = std::function<bool(QString& folder, QWidget* owner, const QString& title)>;
+  using SuccessDialogRunner = std::function<void(CSuccessDlg& dialog)>;
+
+  explicit COrvantPdfConverterDlg(QWidget* parent = nullptr);
+  // Waits for a conversion thread that is still ending.
+  ~COrvantPdfConverterDlg() override;
+
+  // Files from the command line, the picker or a drop. Before the window is
+  // first shown they wait; then only PDFs (by extension) are added.
+  void AddFiles(const std::vector<std::u16string>& paths);
+  // Loads (false) or saves (true) the settings; false when the key cannot be
+  // opened.
+  bool ExchangeSettings(bool save);
+  // Waits until the conversion thread of the last run has ended.
+  void JoinConversion() { conversion_thread_.Join(); }
+
+  void SetFilePicker(FilePicker picker) { file_picker_ = std::move(picker); }
+  void SetFolderPicker(FolderPicker picker) { folder_picker_ = std::move(picker); }
+  void SetSuccessDialogRunner(SuccessDialogRunner runner) { success_runner_ = std::move(runner); }
+
+  // Commands.
+  void OnAddFile();
+  void OnRemoveFile();
+  void OnSelectOutputFolder();
+  void OnConvert();
+  void OnStop();
+  void OnCancel();
+  void OnConverterSettings();
+  void OnFormatChanged();
+  void OnSelectOtherFormat();
+  void OnHelp();
+  // The idle work of step `n` (0 preview, 1 Add Files hint, 2 auto-start);
+  // true while more steps follow.
+  bool OnKickIdle(int n);
+
+  void SetBusy(bool busy);
+  void SetStatusText(const QString& text);
+
+  // Receiver, called on the conversion thread.
+  int Notify(int code, Sender* sender) override;
+  void PageProgress(int page, int total, bool is_ocr) override;
+  void StartIndeterminate() override;
+  void StatusText(const std::u16string& text) override;
+  void ListFinished(ConvertPdfTaskList* list) override;
+
+  const std::vector<std::u16string>& files() const { return files_; }
+  CNiceListBoxWithPageRanges* file_list() const { return file_list_; }
+  COrvantProgressBar* progress_bar() const { return progress_bar_; }
+  CCustomComboBox* format_selector() const { return format_selector_; }
+  QString status_text() const;
+  const std::u16string& output_folder() const { return output_folder_; }
+  void set_output_folder(const std::u16string& folder);
+  const std::u16string& input_folder() const { return input_folder_; }
+  const std::u16string& previewed_path() const { return previewed_path_; }
+  ConversionSettings& settings() { return settings_; }
+  bool quit_requested() const { return quit_requested_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void reject() override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void OnInitDialog();
+  void AddFilesToList(const std::vector<std::u16string>& paths);
+  void CheckOutputFolder();
+  void ShowOutputFolder();
+  void RevertOutputFolder(int message_id);
+  void UpdatePreview();
+  void ShowAddFilesHint();
+  void ShowConvertHint();
+  void ShowHintAtControl(int title_id, int text_id, int control_id);
+  void FillFormatSelector();
+  void ScheduleIdle();
+  void OnNotify(int code, Sender* sender);
+  void OnTaskStarted(int code, ConvertTask* task);
+  void OnListFinished(ConvertPdfTaskList* list);
+
+  CNiceListBoxWithPageRanges* file_list_ = nullptr;
+  COrvantProgressBar* progress_bar_ = nullptr;
+  CCustomComboBox* format_selector_ = nullptr;
+  QLabel* status_ = nullptr;
+  QLabel* output_folder_text_ = nullptr;
+
+  std::u16string previewed_path_;
+  std::u16string input_folder_;
+  std::u16string output_folder_;
+  std::vector<std::u16string> files_;
+  std::vector<std::u16string> pending_files_;
+  ConversionSettings settings_;
+  bool show_add_files_hint_ = true;
+  bool show_convert_hint_ = true;
+  bool auto_start_ = false;
+  bool quit_requested_ = false;
+  bool initialized_ = false;
+
+  QTimer idle_timer_;
+  int idle_count_ = 0;
+  FilePicker file_picker_;
+  FolderPicker folder_picker_;
+  SuccessDialogRunner success_runner_;
+  ConversionThread conversion_thread_;
+};
+
+}  // namespace app::ui

@@ -1,0 +1,229 @@
+#include "app/ui/dialog_with_background.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QStyle>
+
+#include "app/diagnostic_log.h"
+#include "app/ui/page_range_list_box.h"
+#include "app/ui/ui_images.h"
+
+namespace app::ui {
+namespace {
+
+constexpr int kHeaderPicture = 5007;
+constexpr int kFooterPicture = 5141;
+constexpr int kBodyPictures[3] = {5011, 5218, 5033};
+// The body picture's band that the window shows starts this far down and
+// ends 52 pixels above its bottom.
+constexpr int kBodyTop = 30;
+constexpr int kBodyCut = 82;
+constexpr QRgb kShapeColour = 0xFF00FF;
+
+struct ButtonSpec {
+  int id;
+  std::array<LayoutPoint, 3> corners;
+  int normal, hover, pressed, disabled;
+};
+
+// Rows with id 0 mark where the lists and statics join the order.
+constexpr int kAddLists = -1;
+constexpr int kAddFolderStatics = -2;
+constexpr int kAddSecondList = -3;
+constexpr int kHidden = -1;
+
+// Caption buttons are given relative to the window top: 31 - header.
+constexpr int kCaptionRow = -10000;
+
+const ButtonSpec kButtons[] = {
+    {kIdHelp, {{{650, 399}, {650, 399}, {650, 399}}}, 5034, 5035, 5036, 0},
+    {kIdClose, {{{723, kCaptionRow}, {723, kCaptionRow}, {723, kCaptionRow}}}, 5004, 5003, 5002, 0},
+    {kIdMinimize, {{{699, kCaptionRow}, {699, kCaptionRow}, {699, kCaptionRow}}}, 5136, 5138, 5137, 0},
+    {kIdPreviewFirst, {{{506, 346}, {kHidden, kHidden}, {506, 346}}}, 5172, 5173, 5175, 0},
+    {kIdPreviewPrevious, {{{533, 346}, {kHidden, kHidden}, {533, 346}}}, 5149, 5150, 5151, 0},
+    {kIdPreviewNext, {{{618, 346}, {kHidden, kHidden}, {618, 346}}}, 5322, 5323, 5324, 0},
+    {kIdPreviewLast, {{{645, 346}, {kHidden, kHidden}, {645, 346}}}, 5076, 5077, 5078, 0},
+    {kIdPreviewZoomIn, {{{746, 346}, {kHidden, kHidden}, {746, 346}}}, 5147, 5145, 5148, 0},
+    {kIdPreviewZoomOut, {{{688, 346}, {kHidden, kHidden}, {688, 346}}}, 5316, 5317, 5318, 0},
+    {kAddLists, {}, 0, 0, 0, 0},
+    {kIdToPdfHelp, {{{kHidden, kHidden}, {19, 142}, {kHidden, kHidden}}}, 5048, 5049, 5050, 0},
+    {kIdRemoveFile, {{{333, 108}, {333, 108}, {kHidden, kHidden}}}, 5279, 5280, 5281, 5282},
+    {kIdAddFile, {{{333, 78}, {333, 78}, {kHidden, kHidden}}}, 5157, 5155, 5156, 0},
+    {kIdConvert, {{{333, 396}, {333, 396}, {kHidden, kHidden}}}, 5295, 5296, 5297, 0},
+    {kIdStop, {{{333, 396}, {333, 396}, {kHidden, kHidden}}}, 5024, 5023, 5022, 0},
+    {kAddFolderStatics, {}, 0, 0, 0, 0},
+    {kIdSelectFolder, {{{333, 322}, {333, 333}, {kHidden, kHidden}}}, 5276, 5277, 5275, 0},
+    {kAddSecondList, {}, 0, 0, 0, 0},
+    {kIdSelectOtherFormat, {{{368, 217}, {kHidden, kHidden}, {kHidden, kHidden}}}, 5081, 5082, 5083, 0},
+    {kIdPrintingHelp, {{{kHidden, kHidden}, {512, 162}, {kHidden, kHidden}}}, 5269, 5270, 5271, 0},
+    {kIdRightClickHelp, {{{kHidden, kHidden}, {512, 325}, {kHidden, kHidden}}}, 5269, 5270, 5271, 0},
+    {kIdConverterSettings, {{{332, 168}, {332, 183}, {kHidden, kHidden}}}, 5075, 5074, 5073, 0},
+};
+
+// Fixed controls; their y is placed at y - 32 + header. V and H are the
+// scroll-bar extents minus 3, filled in at layout time.
+struct FixedSpec {
+  int id;
+  unsigned layouts;  // bit per layout
+  int x, y[3], width, height;
+};
+
+const FixedSpec kFixed[] = {
+    {kIdPageLabel, 0b101, 565, {352, 352, 352}, 43, 12},
+    {kIdZoomLabel, 0b101, 717, {353, 353, 353}, 24, 12},
+    {kIdStatus, 0b011, 19, {405, 405, 405}, 301, 15},
+    {kIdProgress, 0b011, 19, {425, 425, 425}, 301, 16},
+    // The preview and its scroll bars: sizes and places are adjusted by
+    // the scroll-bar extents below.
+    {kIdPreview, 0b101, 505, {39, 39, 39}, 268, 294},
+    {kIdHorizontalScroll, 0b101, 505, {333, 333, 333}, 268, 0},
+    {kIdVerticalScroll, 0b101, 773, {39, 39, 39}, 0, 294},
+    {kIdHint1, 0b011, 19, {60, 60, 60}, 300, 12},
+    {kIdHint2, 0b011, 19, {179, 200, 200}, 300, 12},
+    {kIdHint3, 0b011, 19, {294, 304, 304}, 300, 12},
+    {kIdFileList, 0b001, 22, {79, 79, 79}, 295, 62},
+    {kIdOutputFolderText, 0b001, 61, {314, 314, 314}, 248, 41},
+    {kIdOutputFolderText2, 0b010, 61, {325, 325, 325}, 248, 41},
+    {kIdFormatSelector, 0b001, 23, {202, 202, 202}, 345, 41},
+    {kIdSecondList, 0b010, 22, {79, 79, 79}, 295, 53},
+};
+
+const char16_t* const kTabNames[3] = {u"[tab] converter", u"[tab] creator", u"[tab] pdftools"};
+
+}  // namespace
+
+CDialogWithBackground::CDialogWithBackground(QWidget* parent) : BorderlessDialog(parent) {}
+
+QPixmap CDialogWithBackground::ComposeBackground(int body_number) const {
+  const QImage header = LoadUiImage(kHeaderPicture);
+  const QImage footer = LoadUiImage(kFooterPicture);
+  const QImage body = LoadUiImage(body_number);
+  const int band = std::max(0, body.height() - kBodyCut);
+  QImage composed(std::max({header.width(), body.width(), footer.width()}), header.height() + band + footer.height(),
+                  QImage::Format_RGB32);
+  composed.fill(Qt::white);
+  QPainter painter(&composed);
+  painter.drawImage(0, 0, header);
+  painter.drawImage(QPoint(0, header.height()), body, QRect(0, kBodyTop, body.width(), band));
+  painter.drawImage(0, header.height() + band, footer);
+  painter.end();
+  return QPixmap::fromImage(composed);
+}
+
+void CDialogWithBackground::InitBackground() {
+  header_height_ = LoadUiImage(kHeaderPicture).height();
+  SetCaptionHeight(header_height_);
+  for (int layout = 0; layout < 3; ++layout) backgrounds_[layout] = ComposeBackground(kBodyPictures[layout]);
+  setFixedSize(backgrounds_[0].size());
+
+  for (const ButtonSpec& spec : kButtons) {
+    if (spec.id == kAddLists) {
+      AddPageRangeList(kIdFileList);
+    } else if (spec.id == kAddFolderStatics) {
+      AddTransparentStatic(kIdOutputFolderText);
+      AddTransparentStatic(kIdOutputFolderText2);
+    } else if (spec.id == kAddSecondList) {
+      AddPageRangeList(kIdSecondList);
+    } else {
+      std::array<LayoutPoint, 3> corners = spec.corners;
+      for (LayoutPoint& corner : corners) {
+        if (corner.y == kCaptionRow) corner.y = 31 - header_height_;
+      }
+      AddPngButton(spec.id, corners, spec.normal, spec.hover, spec.pressed, spec.disabled);
+    }
+  }
+  setMask(BitmapToRegion(backgrounds_[0].toImage(), kShapeColour));
+  for (int id : {kIdPageLabel, kIdZoomLabel, kIdStatus, kIdHint1, kIdHint2, kIdHint3}) AddTransparentStatic(id);
+}
+
+CPngButton* CDialogWithBackground::AddPngButton(int id, const std::array<LayoutPoint, 3>& corners, int normal,
+                                                int hover, int pressed, int disabled) {
+  auto* button = new CPngButton(this);
+  button->SetFace(kFaceNormal, QPixmap::fromImage(LoadUiImage(normal)));
+  button->SetFace(kFaceHover, QPixmap::fromImage(LoadUiImage(hover)));
+  button->SetFace(kFacePressed, QPixmap::fromImage(LoadUiImage(pressed)));
+  if (disabled != 0) button->SetFace(kFaceDisabled, QPixmap::fromImage(LoadUiImage(disabled)));
+  const QSize size = LoadUiImage(normal).size();
+  for (int layout = 0; layout < 3; ++layout) {
+    const LayoutPoint& corner = corners[layout];
+    if (corner.x == -1 && corner.y == -1) continue;
+    // Corners are given in body-picture coordinates.
+    button->SetLayoutRect(layout, QRect(QPoint(corner.x, corner.y + header_height_ - kBodyTop), size));
+  }
+  button->hide();
+  buttons_.push_back(button);
+  RegisterControl(id, button);
+  return button;
+}
+
+QLabel* CDialogWithBackground::AddTransparentStatic(int id) {
+  auto* label = qobject_cast<QLabel*>(Control(id));
+  if (!label) {
+    label = new QLabel(this);
+    RegisterControl(id, label);
+  }
+  // No fill of its own: the dialog's background shows through, and a new
+  // text is drawn on a clean background.
+  label->setAutoFillBackground(false);
+  label->setAttribute(Qt::WA_TranslucentBackground);
+  label->hide();
+  return label;
+}
+
+CNiceListBoxWithPageRanges* CDialogWithBackground::AddPageRangeList(int id) {
+  auto* list = new CNiceListBoxWithPageRanges(this);
+  list->hide();
+  RegisterControl(id, list);
+  return list;
+}
+
+QWidget* CDialogWithBackground::Control(int id) const {
+  auto found = controls_.find(id);
+  return found == controls_.end() ? nullptr : found->second;
+}
+
+void CDialogWithBackground::RegisterControl(int id, QWidget* control) { controls_[id] = control; }
+
+CPngButton* CDialogWithBackground::Button(int id) const { return qobject_cast<CPngButton*>(Control(id)); }
+
+bool CDialogWithBackground::SetLayout(int layout) {
+  if (layout < 0 || layout > 2) return false;
+  if (layout_applied_ && layout == current_layout_) return true;
+  current_layout_ = layout;
+  DiagnosticLog::Write(u"%s", std::u16string(kTabNames[layout]));
+
+  if (layout == 0) {
+    auto* list = qobject_cast<CNiceListBoxWithPageRanges*>(Control(kIdFileList));
+    if (QWidget* remove = Control(kIdRemoveFile)) remove->setEnabled(list && list->count() > 0);
+  }
+  for (CPngButton* button : buttons_) {
+    const QRect& rect = button->LayoutRect(layout);
+    bool shown = !rect.isEmpty();
+    if (button == Control(kIdStop) && !busy_) shown = false;
+    if (button == Control(kIdConvert) && busy_) shown = false;
+    if (!rect.isEmpty()) button->setGeometry(rect);
+    button->setVisible(shown);
+  }
+  const int v = style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 3;
+  const int h = v;
+  for (const FixedSpec& spec : kFixed) {
+    QWidget* control = Control(spec.id);
+    if (!control) continue;
+    QRect place(spec.x, spec.y[layout] - 32 + header_height_, spec.width, spec.height);
+    if (spec.id == kIdPreview) place.setSize(QSize(spec.width - h, spec.height - v));
+    if (spec.id == kIdHorizontalScroll) place = QRect(spec.x, place.y() - v, spec.width - h, v);
+    if (spec.id == kIdVerticalScroll) place = QRect(spec.x - h, place.y(), h, spec.height - v);
+    control->setGeometry(place);
+    control->setVisible((spec.layouts >> layout) & 1);
+  }
+  update();
+  layout_applied_ = true;
+  return true;
+}
+
+void CDialogWithBackground::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.drawPixmap(0, 0, backgrounds_[current_layout_]);
+}
+
+}  // namespace app::ui

@@ -1,0 +1,520 @@
+#include "app/ui/main_dialog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QUrl>
+#include <algorithm>
+
+#include "app/conversion_document.h"
+#include "app/conversion_prompter.h"
+#include "app/diagnostic_log.h"
+#include "app/message_box.h"
+#include "app/password_cache.h"
+#include "app/path_buffer.h"
+#include "app/product.h"
+#include "app/resource_strings.h"
+#include "app/text_helpers.h"
+#include "app/user_cancel.h"
+#include "app/ui/balloon_tip.h"
+#include "app/ui/custom_combo_box.h"
+#include "app/ui/file_pickers.h"
+#include "app/ui/gui_thread.h"
+#include "app/ui/page_range_list_box.h"
+#include "app/ui/progress_bar.h"
+#include "app/ui/success_dialog.h"
+#include "app/ui/ui_images.h"
+#include "platform/shell_path.h"
+#include "platform/text_codec.h"
+
+namespace app::ui {
+namespace {
+
+QString Q(const std::u16string& text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
+std::u16string U(const QString& text) { return text.toStdU16String(); }
+
+std::u16string FileName(const std::u16string& path) { return path.substr(platform::PathFindFileName(path)); }
+
+std::u16string DocumentsFolder() { return PathBuffer().SetDocumentsFolder().Text(); }
+
+bool IsPdfPath(const std::u16string& path) {
+  const std::u16string_view extension = std::u16string_view(path).substr(platform::PathFindExtension(path));
+  return Q(std::u16string(extension)).compare(QStringLiteral(".pdf"), Qt::CaseInsensitive) == 0;
+}
+
+QString FullRangeText(int page_count) { return QStringLiteral("1-%1").arg(page_count); }
+
+QLabel* MakeLabel(CDialogWithBackground* dialog, int id, const QString& text) {
+  QLabel* label = dialog->AddTransparentStatic(id);
+  label->setText(text);
+  return label;
+}
+
+}  // namespace
+
+COrvantPdfConverterDlg::COrvantPdfConverterDlg(QWidget* parent) : CDialogWithBackground(parent) {
+  input_folder_ = DocumentsFolder();
+  output_folder_ = input_folder_;
+  setWindowIcon(QIcon(QPixmap::fromImage(LoadUiImage(27))));
+  setAcceptDrops(true);
+  InitBackground();
+
+  file_list_ = qobject_cast<CNiceListBoxWithPageRanges*>(Control(kIdFileList));
+  progress_bar_ = new COrvantProgressBar(this);
+  RegisterControl(kIdProgress, progress_bar_);
+  format_selector_ = new CCustomComboBox(this);
+  RegisterControl(kIdFormatSelector, format_selector_);
+  // The page preview comes with its own dialog work; until then its place
+  // shows an empty page.
+  auto* preview = new QFrame(this);
+  preview->setStyleSheet(QStringLiteral("background: white;"));
+  RegisterControl(kIdPreview, preview);
+  auto* horizontal = new QScrollBar(Qt::Horizontal, this);
+  auto* vertical = new QScrollBar(Qt::Vertical, this);
+  horizontal->setEnabled(false);
+  vertical->setEnabled(false);
+  RegisterControl(kIdHorizontalScroll, horizontal);
+  RegisterControl(kIdVerticalScroll, vertical);
+
+  status_ = MakeLabel(this, kIdStatus, QStringLiteral("Not started."));
+  for (auto [id, text] : {std::pair{kIdPageLabel, "1/1"}, std::pair{kIdZoomLabel, "100%"}}) {
+    QLabel* label = MakeLabel(this, id, QString::fromLatin1(text));
+    label->setAlignment(Qt::AlignCenter);
+    QFont small = label->font();
+    small.setPixelSize(10);
+    label->setFont(small);
+  }
+  for (auto [id, text] : {std::pair{kIdHint1, "Files to convert"}, std::pair{kIdHint2, "Output format"},
+                          std::pair{kIdHint3, "Output folder"}}) {
+    QLabel* hint = MakeLabel(this, id, QString::fromLatin1(text));
+    QFont bold = hint->font();
+    bold.setBold(true);
+    hint->setFont(bold);
+  }
+  output_folder_text_ = qobject_cast<QLabel*>(Control(kIdOutputFolderText));
+  output_folder_text_->setCursor(Qt::PointingHandCursor);
+  for (int id : {kIdPageLabel, kIdZoomLabel, kIdStatus, kIdHint1, kIdHint2, kIdHint3, kIdOutputFolderText}) {
+    Control(id)->setStyleSheet(QStringLiteral("color: #1e293b;"));
+  }
+
+  auto connect_button = [this](int id, void (COrvantPdfConverterDlg::*handler)()) {
+    if (CPngButton* button = Button(id)) connect(button, &QAbstractButton::clicked, this, handler);
+  };
+  connect_button(kIdAddFile, &COrvantPdfConverterDlg::OnAddFile);
+  connect_button(kIdRemoveFile, &COrvantPdfConverterDlg::OnRemoveFile);
+  connect_button(kIdConvert, &COrvantPdfConverterDlg::OnConvert);
+  connect_button(kIdStop, &COrvantPdfConverterDlg::OnStop);
+  connect_button(kIdSelectFolder, &COrvantPdfConverterDlg::OnSelectOutputFolder);
+  connect_button(kIdConverterSettings, &COrvantPdfConverterDlg::OnConverterSettings);
+  connect_button(kIdSelectOtherFormat, &COrvantPdfConverterDlg::OnSelectOtherFormat);
+  connect_button(kIdHelp, &COrvantPdfConverterDlg::OnHelp);
+  connect_button(kIdClose, &COrvantPdfConverterDlg::OnCancel);
+  if (CPngButton* minimize = Button(kIdMinimize)) connect(minimize, &QAbstractButton::clicked, this, &QWidget::showMinimized);
+  connect(format_selector_, &CCustomComboBox::selectionChanged, this, &COrvantPdfConverterDlg::OnFormatChanged);
+  connect(file_list_, &QListWidget::currentRowChanged, this, &COrvantPdfConverterDlg::ScheduleIdle);
+
+  idle_timer_.setSingleShot(true);
+  idle_timer_.setInterval(0);
+  connect(&idle_timer_, &QTimer::timeout, this, [this] {
+    if (OnKickIdle(idle_count_++)) idle_timer_.start();
+  });
+  qApp->installEventFilter(this);
+}
+
+COrvantPdfConverterDlg::~COrvantPdfConverterDlg() {
+  qApp->removeEventFilter(this);
+  conversion_thread_.Join();
+}
+
+void COrvantPdfConverterDlg::showEvent(QShowEvent* event) {
+  if (!initialized_) OnInitDialog();
+  CDialogWithBackground::showEvent(event);
+  ScheduleIdle();
+}
+
+void COrvantPdfConverterDlg::OnInitDialog() {
+  initialized_ = true;
+  SetLayout(0);
+  FillFormatSelector();
+  auto_start_ = true;
+  std::vector<std::u16string> pending;
+  pending.swap(pending_files_);
+  AddFiles(pending);
+  ShowOutputFolder();
+  setWindowTitle(Q(kDisplayName));
+  activateWindow();
+  raise();
+  SetStatusText(Q(LoadResourceString(42)));
+}
+
+void COrvantPdfConverterDlg::FillFormatSelector() {
+  const struct {
+    int text, first_icon, second_icon;
+  } kFormats[] = {{343, 344, 345}, {352, 353, 354}};
+  for (const auto& format : kFormats) {
+    format_selector_->AddEntry(
+        {Q(LoadResourceString(format.text)), LoadUiImage(format.first_icon), LoadUiImage(format.second_icon)});
+  }
+  format_selector_->SetCurSel(settings_.output_format == kOutputMobi ? 1 : 0);
+}
+
+void COrvantPdfConverterDlg::AddFiles(const std::vector<std::u16string>& paths) {
+  if (paths.empty()) return;
+  if (!initialized_) {
+    pending_files_.insert(pending_files_.end(), paths.begin(), paths.end());
+    return;
+  }
+  std::vector<std::u16string> pdfs = paths;
+  pdfs.erase(std::stable_partition(pdfs.begin(), pdfs.end(), IsPdfPath), pdfs.end());
+  AddFilesToList(pdfs);
+}
+
+void COrvantPdfConverterDlg::AddFilesToList(const std::vector<std::u16string>& paths) {
+  bool first = true;
+  for (const std::u16string& path : paths) {
+    if (!CheckFileReadable(path)) continue;  // the check told the user why
+    files_.push_back(path);
+    if (QWidget* remove = Control(kIdRemoveFile)) remove->setEnabled(true);
+    // The document is opened only for its page count; its password, if it
+    // asks for one, is remembered for the conversion.
+    int page_count = -1;
+    if (std::unique_ptr<ConversionDocument> document = CreateConversionDocument()) {
+      document->SetPasswordCallback(&PreviewPasswordCallback, static_cast<Receiver*>(this));
+      if (document->Open(path)) PasswordCache::Instance().Commit(path);
+      page_count = document->GetPageCount();
+    }
+    const QString full_range = FullRangeText(page_count);
+    file_list_->AddRow(Q(FileName(path)), PageRangeItem{Q(path), full_range, full_range});
+    if (first) {
+      file_list_->setCurrentRow(file_list_->count() - 1);
+      first = false;
+    }
+    PathBuffer folder(path);
+    folder.RemoveFileSpec();
+    input_folder_ = folder.Text();
+  }
+}
+
+void COrvantPdfConverterDlg::OnAddFile() {
+  QStringList chosen;
+  const int result = file_picker_ ? file_picker_(chosen, this, Q(input_folder_))
+                                  : ShowAddFilesDialog(chosen, true, true, this, Q(input_folder_));
+  if (result == 0) return;
+  std::vector<std::u16string> paths;
+  for (const QString& path : chosen) paths.push_back(U(path));
+  AddFiles(paths);
+  ShowConvertHint();
+}
+
+void COrvantPdfConverterDlg::OnRemoveFile() {
+  const int row = file_list_->currentRow();
+  if (row < 0 || row >= static_cast<int>(files_.size())) return;
+  files_.erase(files_.begin() + row);
+  delete file_list_->takeItem(row);
+  const int left = file_list_->count();
+  if (left > 0) {
+    file_list_->setCurrentRow(std::min(row, left - 1));
+  } else if (QWidget* remove = Control(kIdRemoveFile)) {
+    remove->setEnabled(false);
+  }
+}
+
+void COrvantPdfConverterDlg::OnSelectOutputFolder() {
+  const QString title = Q(LoadResourceString(49));
+  QString folder = Q(output_folder_);
+  bool chosen = false;
+  if (folder_picker_) {
+    chosen = folder_picker_(folder, this, title);
+  } else {
+    FolderBrowser browser;
+    chosen = browser.Browse(folder, title, this);
+    folder = browser.path;
+  }
+  if (!chosen) return;
+  output_folder_ = U(folder);
+  ShowOutputFolder();
+}
+
+void COrvantPdfConverterDlg::set_output_folder(const std::u16string& folder) {
+  output_folder_ = folder;
+  ShowOutputFolder();
+}
+
+void COrvantPdfConverterDlg::ShowOutputFolder() {
+  // Compacted to fit, as the shell shows a long path in a narrow control.
+  const QString folder = QDir::toNativeSeparators(Q(output_folder_));
+  const int width = std::max(40, output_folder_text_->width());
+  output_folder_text_->setText(output_folder_text_->fontMetrics().elidedText(folder, Qt::ElideMiddle, width));
+  output_folder_text_->setToolTip(folder);
+}
+
+void COrvantPdfConverterDlg::RevertOutputFolder(int message_id) {
+  ShowMessageBox(LoadResourceString(message_id), kMbOk);
+  output_folder_ = DocumentsFolder();
+  ShowOutputFolder();
+}
+
+void COrvantPdfConverterDlg::CheckOutputFolder() {
+  if (platform::PathFileExists(output_folder_)) return;
+  const int answer = ShowMessageBox(FormatResourceString(351, output_folder_), kMbYesNo | kMbIconExclamation);
+  if (answer == kIdYes) {
+    if (!QDir().mkdir(Q(output_folder_))) RevertOutputFolder(357);
+  } else {
+    RevertOutputFolder(362);
+  }
+}
+
+void COrvantPdfConverterDlg::OnConvert() {
+  show_convert_hint_ = false;
+  CheckOutputFolder();
+  if (files_.empty()) {
+    OnAddFile();
+    if (files_.empty()) return;
+    UpdatePreview();
+  }
+  if (!settings_.ShowOptionsPage()) return;
+  SetBusy(true);
+  SetStatusText(QStringLiteral("Converting file:"));
+
+  std::vector<std::u16string> inputs;
+  std::vector<std::u16string> ranges;
+  for (size_t row = 0; row < files_.size(); ++row) {
+    if (!CheckFileReadable(files_[row])) continue;  // it comes back when the run ends
+    const PageRangeItem item = file_list_->ItemAt(static_cast<int>(row));
+    inputs.push_back(files_[row]);
+    // An unchanged range converts the whole document, whatever its page
+    // count has become.
+    ranges.push_back(CNiceListBoxWithPageRanges::IsNarrowed(item) ? U(item.range_text) : std::u16string());
+  }
+  ConvertPdfTaskList list(inputs, ranges, output_folder_, false, settings_, this);
+  conversion_thread_.Start(list.CopyConstruct());
+}
+
+void COrvantPdfConverterDlg::OnStop() { IsStopRequested() = true; }
+
+void COrvantPdfConverterDlg::OnCancel() {
+  if (!busy_) {
+    done(QDialog::Rejected);
+    return;
+  }
+  if (ShowMessageBox(LoadResourceString(29), kMbYesNo | kMbIconQuestion) != kIdYes) return;
+  // The dialog closes when the conversion thread reports the end of its list.
+  quit_requested_ = true;
+  IsStopRequested() = true;
+}
+
+void COrvantPdfConverterDlg::OnConverterSettings() {
+  // The options sheet comes with the options pages; until then the current
+  // format's options are edited through the prompter.
+  if (std::shared_ptr<ConversionPrompter> prompter = GetConversionPrompter()) {
+    FormatOptions options = settings_.SelectedOptions();
+    if (prompter->EditFormatOptions(settings_.output_format, options)) settings_.SelectedOptions() = options;
+  }
+}
+
+void COrvantPdfConverterDlg::OnFormatChanged() {
+  const int index = format_selector_->GetCurSel();
+  if (index >= 0) settings_.output_format = index;
+}
+
+void COrvantPdfConverterDlg::OnSelectOtherFormat() { format_selector_->ToggleDropDown(); }
+
+void COrvantPdfConverterDlg::OnHelp() {
+  const std::u16string help = PathBuffer().SetModuleFolderFile(u"Orvant PDF To EPUB Converter.chm").Text();
+  QDesktopServices::openUrl(QUrl::fromLocalFile(Q(help)));
+}
+
+void COrvantPdfConverterDlg::UpdatePreview() {
+  std::u16string candidate = PathBuffer().SetModuleFolderFile(u"default.pdf").Text();
+  const int row = file_list_->currentRow();
+  if (row >= 0 && row < static_cast<int>(files_.size())) candidate = files_[row];
+  if (Q(candidate).compare(Q(previewed_path_), Qt::CaseInsensitive) == 0) return;
+  // The preview itself opens the file once it exists; the path it shows is
+  // kept so that the same file is not opened again.
+  previewed_path_ = candidate;
+}
+
+bool COrvantPdfConverterDlg::OnKickIdle(int n) {
+  static bool logged = false;
+  if (!logged) {
+    logged = true;
+    DiagnosticLog::Write(u"dialog successfully shown");
+  }
+  if (n == 0) {
+    UpdatePreview();
+  } else if (n == 1) {
+    ShowAddFilesHint();
+  } else if (n == 2 && auto_start_) {
+    if (!files_.empty()) OnConvert();
+    auto_start_ = false;
+  }
+  return n < 3;
+}
+
+void COrvantPdfConverterDlg::ScheduleIdle() {
+  idle_count_ = 0;
+  idle_timer_.start();
+}
+
+void COrvantPdfConverterDlg::ShowHintAtControl(int title_id, int text_id, int control_id) {
+  ShowBalloonTipAtControl(Q(LoadResourceString(title_id)), Q(LoadResourceString(text_id)), Control(control_id),
+                          kBalloonInfo);
+}
+
+void COrvantPdfConverterDlg::ShowAddFilesHint() {
+  if (!show_add_files_hint_ || !files_.empty()) return;
+  show_add_files_hint_ = false;
+  ShowHintAtControl(45, 46, kIdAddFile);
+}
+
+void COrvantPdfConverterDlg::ShowConvertHint() {
+  if (!show_convert_hint_ || files_.empty()) return;
+  show_convert_hint_ = false;
+  ShowHintAtControl(47, 48, kIdConvert);
+}
+
+bool COrvantPdfConverterDlg::ExchangeSettings(bool save) {
+  CRegistryHelper registry(kSettingsKey, platform::RegistryRoot::kCurrentUser, save);
+  if (!registry.IsOpen()) return false;
+  settings_.Exchange(save);
+  registry.ExchangeString(u"ConverterInputFolder", &input_folder_);
+  registry.ExchangeString(u"ConverterOutputFolder", &output_folder_);
+  registry.ExchangeBool(u"ShowAddFilesTooltipBalloon", &show_add_files_hint_);
+  registry.ExchangeBool(u"ShowConvertTooltipBalloon", &show_convert_hint_);
+  return true;
+}
+
+void COrvantPdfConverterDlg::SetBusy(bool busy) {
+  busy_ = busy;
+  IsStopRequested() = false;
+  if (QWidget* stop = Control(kIdStop)) stop->setVisible(busy);
+  if (QWidget* convert = Control(kIdConvert)) convert->setVisible(!busy);
+  if (!busy) progress_bar_->Reset();
+}
+
+void COrvantPdfConverterDlg::SetStatusText(const QString& text) { status_->setText(text); }
+
+QString COrvantPdfConverterDlg::status_text() const { return status_->text(); }
+
+// --- What the conversion thread reports -----------------------------------
+
+int COrvantPdfConverterDlg::Notify(int code, Sender* sender) {
+  RunOnGuiThreadAndWait(this, [&] { OnNotify(code, sender); });
+  return 0;
+}
+
+void COrvantPdfConverterDlg::PageProgress(int page, int total, bool is_ocr) {
+  QMetaObject::invokeMethod(
+      this, [this, page, total, is_ocr] { progress_bar_->SetProgress(page, total, is_ocr); }, Qt::QueuedConnection);
+}
+
+void COrvantPdfConverterDlg::StartIndeterminate() {
+  // The bar's timer belongs to the GUI thread: start it there.
+  QMetaObject::invokeMethod(this, [this] { progress_bar_->StartAnimation(); }, Qt::QueuedConnection);
+}
+
+void COrvantPdfConverterDlg::StatusText(const std::u16string& text) {
+  QMetaObject::invokeMethod(this, [this, copy = Q(text)] { SetStatusText(copy); }, Qt::QueuedConnection);
+}
+
+void COrvantPdfConverterDlg::ListFinished(ConvertPdfTaskList* list) {
+  RunOnGuiThreadAndWait(this, [&] { OnListFinished(list); });
+}
+
+void COrvantPdfConverterDlg::OnNotify(int code, Sender* sender) {
+  if (auto* request = dynamic_cast<PasswordCallbackClass*>(sender)) {
+    request->Execute();
+  } else if (auto* task = dynamic_cast<ConvertTask*>(sender)) {
+    OnTaskStarted(code, task);
+  }
+}
+
+void COrvantPdfConverterDlg::OnTaskStarted(int, ConvertTask* task) {
+  SetStatusText(Q(FormatResourceString(38, FileName(task->GetInputPath()))));
+  progress_bar_->Reset();
+  if (task->IsIndeterminate()) progress_bar_->StartAnimation();
+}
+
+void COrvantPdfConverterDlg::OnListFinished(ConvertPdfTaskList* list) {
+  if (quit_requested_) {
+    done(QDialog::Rejected);
+    return;
+  }
+  SetStatusText(Q(LoadResourceString(42)));
+  SetBusy(false);
+  files_.clear();
+  file_list_->clear();
+  if (QWidget* remove = Control(kIdRemoveFile)) remove->setEnabled(false);
+
+  std::vector<std::u16string> unfinished;
+  for (const ConvertPdfTask& task : list->tasks()) {
+    if (!task.IsDone()) unfinished.push_back(task.GetInputPath());
+  }
+  if (!unfinished.empty()) AddFilesToList(unfinished);
+
+  const bool epub = !list->tasks().empty() && list->tasks().front().settings().output_format == kOutputEpub;
+  CSuccessDlg success(epub, this);
+  int converted = 0;
+  for (const ConvertPdfTask& task : list->tasks()) {
+    if (!task.IsDone()) continue;
+    success.AddFile(Q(task.GetOutputPath()));
+    ++converted;
+  }
+  success.SetMessage(converted == 1 ? Q(LoadResourceString(313)) : Q(FormatResourceString(314, converted)));
+  // The conversion thread waits until the user has closed it.
+  if (success_runner_) {
+    success_runner_(success);
+  } else {
+    success.exec();
+  }
+}
+
+// --- Window events ---------------------------------------------------------
+
+void COrvantPdfConverterDlg::closeEvent(QCloseEvent* event) {
+  event->ignore();  // the dialog ends through OnCancel, or not at all
+  OnCancel();
+}
+
+void COrvantPdfConverterDlg::reject() { OnCancel(); }
+
+void COrvantPdfConverterDlg::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return;  // Enter never closes
+  CDialogWithBackground::keyPressEvent(event);
+}
+
+void COrvantPdfConverterDlg::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void COrvantPdfConverterDlg::dropEvent(QDropEvent* event) {
+  std::vector<std::u16string> paths;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) paths.push_back(U(url.toLocalFile()));
+  }
+  event->acceptProposedAction();
+  AddFiles(paths);
+}
+
+bool COrvantPdfConverterDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == output_folder_text_ && event->type() == QEvent::MouseButtonRelease) {
+    OnSelectOutputFolder();
+    return true;
+  }
+  // After each click or key in this window the idle steps run again, as the
+  // dialog's idle work follows every message it handles.
+  if ((event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease) && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this) {
+    ScheduleIdle();
+  }
+  return CDialogWithBackground::eventFilter(watched, event);
+}
+
+}  // namespace app::ui

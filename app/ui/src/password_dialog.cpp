@@ -1,0 +1,65 @@
+#include "app/ui/password_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "app/message_box.h"
+#include "app/ui/gui_thread.h"
+
+namespace app::ui {
+
+CDialogPassword::CDialogPassword(const QString& prompt, QWidget* parent)
+    : QDialog(parent), prompt_(new QLabel(prompt)), password_(new QLineEdit) {
+  setWindowTitle(QStringLiteral("Password"));
+  prompt_->setObjectName(QString::number(kPromptId));
+  prompt_->setWordWrap(true);
+  password_->setObjectName(QString::number(kPasswordId));
+  password_->setEchoMode(QLineEdit::Password);
+  password_->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // '*'
+  auto* label = new QLabel(QStringLiteral("&Enter password:"));
+  label->setBuddy(password_);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  connect(buttons, &QDialogButtonBox::accepted, this, &CDialogPassword::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &CDialogPassword::reject);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(prompt_);
+  layout->addWidget(label);
+  layout->addWidget(password_);
+  layout->addWidget(buttons);
+  setMinimumWidth(340);
+}
+
+QString CDialogPassword::password() const { return password_->text(); }
+
+void CDialogPassword::accept() {
+  if (password_->text().isEmpty()) {
+    ShowMessageBox(u"Please enter a password.", kMbOk);
+    password_->selectAll();
+    password_->setFocus();
+    return;
+  }
+  QDialog::accept();
+}
+
+std::optional<std::u16string> QtConversionPrompter::AskPassword(const std::u16string& prompt) {
+  std::optional<std::u16string> answer;
+  QCoreApplication* application = QCoreApplication::instance();
+  if (!application) return answer;
+  RunOnGuiThreadAndWait(application, [&] {
+    CDialogPassword dialog(QString::fromUtf16(prompt.data(), static_cast<qsizetype>(prompt.size())));
+    if (dialog.exec() == QDialog::Accepted) answer = dialog.password().toStdU16String();
+  });
+  return answer;
+}
+
+// Stand-in until the book-details dialog exists: the document keeps its own
+// title and author.
+bool QtConversionPrompter::EditBookDetails(BookDetails&) { return false; }
+
+// Stand-in until the options pages exist: the saved options are used as
+// they are.
+bool QtConversionPrompter::EditFormatOptions(int, FormatOptions&) { return true; }
+
+}  // namespace app::ui
