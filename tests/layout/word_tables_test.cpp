@@ -57,9 +57,11 @@ TEST(WordTables, BorderPiecesInPrintOrderBecomeATable) {
     bool extraCell;
     int outputType;
     int tables;
+    int imagesLeft;  // of the picture on the border between two cells
   } cases[] = {
-      {"two by two", false, kOutputEpub, 1},
-      {"second row with another cell count", true, kOutputEpub, 0},
+      {"two by two", false, kOutputEpub, 1, 1},
+      {"spreadsheet drops what lies in no cell", false, kOutputSpreadsheet, 1, 0},
+      {"second row with another cell count", true, kOutputEpub, 0, 1},
   };
   for (const Case& c : cases) {
     layoutkit::FakeDocument doc(c.outputType);
@@ -71,9 +73,11 @@ TEST(WordTables, BorderPiecesInPrintOrderBecomeATable) {
     page.AddLine(u"a2", 1500, 2600);
     page.AddLine(u"b2", 3500, 2600);
     page.AddLine(u"outside", 6000, 1600);
+    page.AddImage(RECT{2950, 1300, 3060, 1400});
     const int made = layout::DetectMWordTables(page.Page());
     EXPECT_EQ(made, c.tables) << c.name;
     EXPECT_EQ(Count(page.Page(), kTypeTable), c.tables) << c.name;
+    EXPECT_EQ(Count(page.Page(), kTypeImage), c.imagesLeft) << c.name;
     if (c.tables) {
       PDFTable* table = nullptr;
       for (int i = 0; i < page.Page().GetCount(); ++i)
@@ -117,6 +121,50 @@ TEST(WordTables, RuleClassesAndShortPairs) {
   EXPECT_EQ(layout::NextRuleClass(&cursor), layout::kRuleBoxOrEnd);
   EXPECT_EQ(layout::NextRuleClass(&cursor), layout::kRuleBoxOrEnd);
   EXPECT_EQ(cursor, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+RuleSegment Rule(int x, int y, int w, int h) {
+  RuleSegment r;
+  r.x = x;
+  r.y = y;
+  r.width = w;
+  r.height = h;
+  return r;
+}
+
+// A one-cell table of the ruling-line recogniser around (1000, 1000) -
+// (3000, 2000).
+PDFTable* OneCell() {
+  static const RuleSegment corner = Rule(1000, 1000, 10, 10), top = Rule(1010, 1000, 1990, 10),
+                           left = Rule(1000, 1010, 10, 990), right = Rule(3000, 1010, 10, 990),
+                           bottom = Rule(1010, 2000, 1990, 10);
+  auto* t = new PDFTable;
+  t->AddCell(0, 0);
+  t->SetCellLeadingRules(&corner, &corner);
+  t->SetCellTopBorder(&top);
+  t->SetCellLeftBorder(&left);
+  t->SetCellRightBorder(&right);
+  t->SetCellBottomBorder(&bottom);
+  return t;
+}
+
+TEST(WordTables, RecognisedTablesNeedMoreThanFiveCharacters) {
+  struct Case {
+    const char16_t* text;
+    bool kept;
+  } cases[] = {{u"five!", false}, {u"six ch", true}};
+  for (const Case& c : cases) {
+    layoutkit::FakeDocument doc;
+    layoutkit::PageBuilder page(12240, 15840, &doc);
+    page.AddLine(c.text, 1500, 1600);
+    EXPECT_EQ(layout::FinishTable(page.Page(), OneCell(), nullptr, true), c.kept);
+    EXPECT_EQ(Count(page.Page(), kTypeTable), c.kept ? 1 : 0);
+    EXPECT_EQ(page.Page().CountPlainTextChars(), c.kept ? 0 : 5);
+  }
 }
 
 }  // namespace
