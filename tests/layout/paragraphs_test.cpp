@@ -122,6 +122,26 @@ TEST_F(Paragraphs, TheFirstLineCarriesTheParagraphFormat) {
   for (PDFTextRun* r = head; r; r = r->NextRun()) EXPECT_TRUE(r->baselineShiftSet);
 }
 
+TEST_F(Paragraphs, NearlyFullScalesReturnTo100OnlyWhenTheTextReflows) {
+  struct Case {
+    int outputType;
+    int scale;     // set on every run before the paragraphs are built
+    int expected;
+  } cases[] = {{kOutputEpub, 98, 100}, {kOutputEpub, 96, 96}, {kOutputWord, 98, 98}};
+  for (const Case& c : cases) {
+    flow_->DeleteAll();
+    doc_.SetOutputType(c.outputType);
+    for (const LineSpec& l : {LineSpec{u"aaaa bbbb cccc", 2000, 200}, LineSpec{u"dddd", 2240, 200}})
+      for (PDFTextRun* r : page_.AddLine(l.text, kLeft, l.baseline, l.size, flow_))
+        r->scaleOverride = c.scale;
+    const RECT content{kLeft, 1840, kRight, 15000};
+    layout::BuildFlowingLines(*flow_, content);
+    layout::BuildParagraphs(page_.Page(), content, false);
+    auto* head = static_cast<PDFTextRun*>(flow_->GetAt(0));
+    EXPECT_EQ(head->scaleOverride, c.expected) << c.outputType << " " << c.scale;
+  }
+}
+
 TEST_F(Paragraphs, LinesOutOfOrderGiveNoPitchToDivideBy) {
   // Three lines whose baseline distances add up to almost nothing: the
   // average pitch is 0 and the pitch rule must not apply.
