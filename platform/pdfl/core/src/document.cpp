@@ -13,6 +13,10 @@
 #include "pdfl/errors.h"
 #include "pdfl/session.h"
 
+DocCore::~DocCore() {
+  if (qpdf) pdfl::internal::UnregisterDocument(this);
+}
+
 namespace pdfl::internal {
 
 std::shared_ptr<DocCore> LoadDocument(const std::string& path, const std::string& password, bool repair) {
@@ -31,6 +35,7 @@ std::shared_ptr<DocCore> LoadDocument(const std::string& path, const std::string
   } catch (...) {
     pdfl::RethrowAsPdflError(pdErrBadPageTree);
   }
+  RegisterDocument(core.get());
   return core;
 }
 

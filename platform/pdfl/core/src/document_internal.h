@@ -12,13 +12,18 @@
 #include "pdfl/document.h"
 #include "pdfl/page.h"
 
+struct PDFontRec;
+
 struct DocCore {
+  ~DocCore();
   std::string path;
   std::string password;  // the one that opened the document
   std::shared_ptr<QPDF> qpdf;
   std::shared_ptr<void> renderer;  // made on the first drawing
   std::vector<QPDFObjectHandle> pages;
   std::map<int, PDPageRec*> livePages;  // acquired pages by index
+  std::map<QPDFObjGen, std::shared_ptr<PDFontRec>> fonts;  // the document's PDFonts
+  std::vector<std::shared_ptr<PDFontRec>> directFonts;     // of font dictionaries that are not objects
 };
 
 struct CosDocRec {
@@ -33,6 +38,11 @@ struct PDDocRec {
 };
 
 namespace pdfl::internal {
+// Lets Cos objects find their document (for PDFontFromCosObj).
+void RegisterDocument(DocCore* core);
+void UnregisterDocument(DocCore* core);
+DocCore* DocumentOf(QPDFObjectHandle obj);
+
 // Opens path with one password; throws QPDFExc on failure.
 std::shared_ptr<DocCore> LoadDocument(const std::string& path, const std::string& password, bool repair);
 }  // namespace pdfl::internal
