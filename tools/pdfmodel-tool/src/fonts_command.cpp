@@ -92,11 +92,16 @@ void PrintFont(const PDFFont& font, const FontUse& use) {
   for (int code = 0; code < static_cast<int>(codes.size()); ++code) {
     bool unmapped = false;
     std::u16string text = font.GetUnicodeForCode(code, &unmapped);
+    const char* note = unmapped ? " (unmapped)" : "";
+    if (text.empty() && !font.IsMultiByte()) {
+      // What the text extraction falls back on when the table says nothing.
+      text = font.TranslateCode(static_cast<std::uint32_t>(code), 1);
+      note = " (from the PDF)";
+    }
     if (text.empty()) continue;
     bool small_caps = false;
     text = font.NormalizeUnicodeText(text, &small_caps);
-    std::printf(font.IsMultiByte() ? "  %04X -> %s%s\n" : "  %d -> %s%s\n", code, Units(text).c_str(),
-                unmapped ? " (unmapped)" : "");
+    std::printf(font.IsMultiByte() ? "  %04X -> %s%s\n" : "  %d -> %s%s\n", code, Units(text).c_str(), note);
   }
 }
 
