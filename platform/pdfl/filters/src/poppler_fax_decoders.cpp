@@ -6,6 +6,7 @@
 // its /DecodeParms.
 #include <poppler/Object.h>  // brings Dict.h and Stream.h in the order poppler needs
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <string>
