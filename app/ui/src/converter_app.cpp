@@ -15,19 +15,15 @@
 namespace app::ui {
 namespace {
 
-std::vector<std::u16string> CommandLineFiles(const QStringList& arguments) {
-  std::vector<std::string> utf8;
-  for (const QString& argument : arguments) utf8.push_back(argument.toStdString());
-  std::vector<const char*> argv;
-  for (const std::string& argument : utf8) argv.push_back(argument.c_str());
+std::vector<std::u16string> CommandLineFiles(int argc, const char* const* argv) {
   CommandLineParser parser;
-  parser.ParseArguments(static_cast<int>(argv.size()), argv.data());
+  parser.ParseArguments(argc, argv);
   return parser.GetFiles();
 }
 
 }  // namespace
 
-int RunConverter(QApplication& application) {
+int RunConverter(QApplication&, int argc, const char* const* argv) {
   InstallQtServices();
   // The conversion's questions go to our dialogs unless someone (a test)
   // answers them already.
@@ -46,7 +42,7 @@ int RunConverter(QApplication& application) {
       status = ReportPdfLibraryFailure();
     } else {
       COrvantPdfConverterDlg dialog;
-      dialog.AddFiles(CommandLineFiles(application.arguments()));
+      dialog.AddFiles(CommandLineFiles(argc, argv));
       dialog.ExchangeSettings(false);
       dialog.exec();
       // A quit during a run ends the dialog while the conversion thread is

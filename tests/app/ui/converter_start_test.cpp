@@ -3,24 +3,43 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
+#include <mutex>
+#include <thread>
 
-#include "../core/test_support.h"
+#include "../core/conversion_fakes.h"
 #include "app/diagnostic_log.h"
 #include "app/pdf_library_session.h"
-#include "platform/files.h"
+#include "app/ui/main_dialog.h"
+#include "app/ui/page_range_list_box.h"
+#include "app/ui/success_dialog.h"
+#include "platform/shell_path.h"
+#include "ui_test_support.h"
 
 namespace app {
 namespace {
 
+using testing::TempHome;
+using testing::TestApplication;
+
+ui::COrvantPdfConverterDlg* MainWindow() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* dialog = qobject_cast<ui::COrvantPdfConverterDlg*>(widget)) return dialog;
+  }
+  return nullptr;
+}
+
+int RunProgram(const std::vector<std::string>& files) {
+  std::vector<const char*> argv = {"OrvantPdfConverter"};
+  for (const std::string& file : files) argv.push_back(file.c_str());
+  return ui::RunConverter(TestApplication(), static_cast<int>(argv.size()), argv.data());
+}
+
 TEST(ConverterStart, OpensItsLogShowsTheWindowAndExitsCleanly) {
-  platform::TempFolder dir;
-  testing::ScopedEnv data("XDG_DATA_HOME", dir.path().c_str());
-  int argc = 1;
-  char name[] = "OrvantPdfConverter";
-  char* argv[] = {name, nullptr};
-  QApplication application(argc, argv);
+  TempHome home;
+  TestApplication();
   SetPdfLibraryCalls({[](const std::vector<std::u16string>&) { return 0; },
                       [] { DiagnosticLog::Write(u"PDF library stopped"); }});
 
@@ -29,16 +48,16 @@ TEST(ConverterStart, OpensItsLogShowsTheWindowAndExitsCleanly) {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (w->isVisible()) {
         shown_title = w->windowTitle();
-        w->close();  // as the user closes it; the run ends with its last window
+        w->close();  // as the user closes it
       }
     }
     if (shown_title.isEmpty()) QApplication::quit();  // fail rather than hang
   });
-  EXPECT_EQ(ui::RunConverter(application), 0);
+  EXPECT_EQ(RunProgram({}), 0);
   SetPdfLibraryCalls({});
   EXPECT_EQ(shown_title, QStringLiteral("Orvant PDF To EPUB Converter"));
 
-  const std::string log = dir.path() + "/Orvant PDF To EPUB Converter/Orvant PDF To EPUB Converter.log";
+  const std::string log = home.path() + "/data/Orvant PDF To EPUB Converter/Orvant PDF To EPUB Converter.log";
   DiagnosticLog::Close();
   const std::string text = testing::Narrow(testing::ReadUtf16Le(log));
   const char* in_order[] = {
@@ -49,6 +68,8 @@ TEST(ConverterStart, OpensItsLogShowsTheWindowAndExitsCleanly) {
       " - \tNumber of monitors: 1\r\n",
       " - --- Memory info ---\r\n",
       " - BuildWithLineInfo\r\n",
+      " - [tab] converter\r\n",
+      " - dialog successfully shown\r\n",
       " - PDF library stopped\r\n",
       " - End Application: Orvant PDF To EPUB Converter 6.3.0.495 - ",
       " --------- Log Stopped - ",
@@ -59,6 +80,112 @@ TEST(ConverterStart, OpensItsLogShowsTheWindowAndExitsCleanly) {
     ASSERT_NE(found, std::string::npos) << part << "\n" << text;
     pos = found;
   }
+}
+
+// The program started with two PDFs lists them and converts them without a
+// click; the success dialog names both books, and the output format and
+// folder are saved for the next start.
+TEST(ConverterStart, FilesOnTheCommandLineAreListedAndConverted) {
+  TempHome home;
+  TestApplication();
+  testing::FakeLibrary library;
+  const std::u16string a = home.File("a.pdf");
+  const std::u16string b = home.File("b.pdf");
+  library.Add(a, {});
+  library.Add(b, {});
+  SetConversionDocumentFactory(library.Factory());
+  auto prompter = std::make_shared<testing::ScriptedPrompter>();
+  SetConversionPrompter(prompter);
+
+  QStringList listed;
+  QStringList converted;
+  QString message;
+  testing::ModalAnswerer user([&](QWidget* modal) {
+    if (auto* success = qobject_cast<ui::CSuccessDlg*>(modal)) {
+      converted = success->files();
+      message = success->message();
+      success->accept();
+      ui::COrvantPdfConverterDlg* window = MainWindow();
+      window->close();
+    }
+  });
+  QTimer::singleShot(0, [&] {
+    ui::COrvantPdfConverterDlg* window = MainWindow();
+    if (!window) return QApplication::quit();
+    for (int row = 0; row < window->file_list()->count(); ++row) listed << window->file_list()->item(row)->text();
+  });
+  EXPECT_EQ(RunProgram({testing::Narrow(a), testing::Narrow(b)}), 0);
+  SetConversionDocumentFactory(nullptr);
+  SetConversionPrompter(nullptr);
+
+  EXPECT_EQ(listed, QStringList({"a.pdf", "b.pdf"}));
+  const QString documents = QString::fromStdString(home.path() + "/documents/");
+  EXPECT_EQ(converted, QStringList({documents + "a.epub", documents + "b.epub"}));
+  EXPECT_EQ(message, QStringLiteral("2 files converted"));
+  EXPECT_EQ(testing::ReadBytes(home.path() + "/documents/a.epub"), "page 1\npage 2\npage 3\n");
+  EXPECT_EQ(testing::ReadBytes(home.path() + "/documents/b.epub"), "page 1\npage 2\npage 3\n");
+}
+
+// A quit confirmed during a run ends the dialog when the list reports its
+// end; the conversion thread has ended before the main thread's library
+// session does, and no success dialog is shown.
+TEST(ConverterStart, QuitDuringARunWaitsForTheConversionThread) {
+  TempHome home;
+  TestApplication();
+  testing::FakeLibrary library;
+  const std::u16string a = home.File("a.pdf");
+  library.Add(a, {});
+  SetConversionDocumentFactory(library.Factory());
+  const std::thread::id main_thread = std::this_thread::get_id();
+
+  // The settings are saved into the configuration folder only after the
+  // conversion thread has ended its session.
+  std::mutex lock;
+  std::vector<std::thread::id> ended_sessions;
+  bool saved_before_thread_ended = false;
+  const std::string settings_folder = home.path() + "/config/orvant-registry";
+  SetPdfLibraryCalls({[](const std::vector<std::u16string>&) { return 0; }, [&] {
+                        std::lock_guard<std::mutex> hold(lock);
+                        if (std::this_thread::get_id() != main_thread && platform::PathExists(settings_folder)) {
+                          saved_before_thread_ended = true;
+                        }
+                        ended_sessions.push_back(std::this_thread::get_id());
+                      }});
+  // While the conversion thread shows the book details, the user presses
+  // Escape in the main window and confirms the quit.
+  auto prompter = std::make_shared<testing::ScriptedPrompter>();
+  prompter->book_details = [](BookDetails&) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [] {
+          QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+          QApplication::sendEvent(MainWindow(), &escape);
+        },
+        Qt::BlockingQueuedConnection);
+    return false;
+  };
+  SetConversionPrompter(prompter);
+  bool success_shown = false;
+  testing::ModalAnswerer user([&](QWidget* modal) {
+    if (auto* success = qobject_cast<ui::CSuccessDlg*>(modal)) {
+      success_shown = true;
+      success->accept();
+    }
+  });
+
+  EXPECT_EQ(RunProgram({testing::Narrow(a)}), 0);
+  SetConversionDocumentFactory(nullptr);
+  SetConversionPrompter(nullptr);
+  SetPdfLibraryCalls({});
+
+  EXPECT_EQ(user.messages(), QStringList({"Do you really want to quit?"}));
+  EXPECT_FALSE(success_shown);
+  ASSERT_EQ(ended_sessions.size(), 2u);
+  EXPECT_NE(ended_sessions[0], main_thread);
+  EXPECT_EQ(ended_sessions[1], main_thread);
+  EXPECT_FALSE(saved_before_thread_ended);
+  EXPECT_TRUE(platform::PathExists(settings_folder));
+  EXPECT_FALSE(platform::PathFileExists(home.Path("documents/a.epub")));
 }
 
 }  // namespace

@@ -9,7 +9,8 @@ class QApplication;
 namespace app::ui {
 
 // Returns the process's exit status: 0 after the main window closed, -1 when
-// the PDF library could not start. The command line is the application's.
-int RunConverter(QApplication& application);
+// the PDF library could not start. `argv` is the command line (UTF-8,
+// program name first) after the QApplication took its own options out.
+int RunConverter(QApplication& application, int argc, const char* const* argv);
 
 }  // namespace app::ui
