@@ -298,6 +298,7 @@ void Image::SetPixelIndex(int x, int y, int index) {
 
 void Image::Clear(std::uint8_t value) {
   if (bpp_ == 8 && value >= palette_.size()) value = 0;
+  if (bpp_ == 1) value = value & 1 ? 0xFF : 0x00;  // every bit is a pixel
   std::fill(bits_.begin(), bits_.end(), value);
 }
 

@@ -94,6 +94,21 @@ TEST(ImageGeometry, RefusesEmptyCropsAndKeepsTheImage) {
   EXPECT_FALSE(empty.Flip());
 }
 
+TEST(ImageGeometry, ClearSetsEveryPixel) {
+  struct Case {
+    int bpp;
+    std::uint8_t value;
+    Rgb expected;
+  } cases[] = {{1, 1, Rgb::Of(255, 255, 255)}, {8, 200, Rgb::Of(200, 200, 200)}, {24, 7, Rgb::Of(7, 7, 7)}};
+  for (const auto& c : cases) {
+    Image img;
+    ASSERT_TRUE(img.Create(13, 3, c.bpp));
+    img.Clear(c.value);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 13; ++x) EXPECT_TRUE(img.GetPixelColor(x, y).SameColour(c.expected)) << c.bpp;
+  }
+}
+
 TEST(ImageGeometry, PasteConvertsAndCutsAtTheEdges) {
   Image canvas;
   ASSERT_TRUE(canvas.Create(4, 3, 24));

@@ -86,7 +86,8 @@ class Image {
   void SetPixelColor(int x, int y, Rgb colour);
   int GetPixelIndex(int x, int y) const;  // -1 for 24-bit images
   void SetPixelIndex(int x, int y, int index);
-  // Sets every pixel byte to value (for palette images: that index).
+  // Sets every pixel to the palette index value (1- and 8-bit images) or
+  // every colour channel to value (24-bit images).
   void Clear(std::uint8_t value);
 
   // Resolution in dots per inch (96 by default), written by every encoder
