@@ -89,6 +89,8 @@ class COrvantPdfConverterDlg : public CDialogWithBackground, public Receiver {
   const std::u16string& previewed_path() const { return previewed_path_; }
   ConversionSettings& settings() { return settings_; }
   bool quit_requested() const { return quit_requested_; }
+  // Idle steps are still to run.
+  bool idle_pending() const { return idle_timer_.isActive(); }
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -1,0 +1,397 @@
+#include "app/ui/main_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <thread>
+
+#include "../core/conversion_fakes.h"
+#include "app/ui/balloon_tip.h"
+#include "app/ui/page_range_list_box.h"
+#include "app/ui/progress_bar.h"
+#include "app/ui/success_dialog.h"
+#include "app/user_cancel.h"
+#include "platform/shell_path.h"
+#include "ui_test_support.h"
+
+namespace app::ui {
+namespace {
+
+using testing::FakeBook;
+using testing::RunUntil;
+
+struct SuccessShown {
+  QString message;
+  QStringList files;
+  bool transfer_hint;
+};
+
+QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
+
+class MainDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::TestApplication();
+    SetConversionDocumentFactory(library_.Factory());
+    SetConversionPrompter(prompter_);
+    dialog_ = std::make_unique<COrvantPdfConverterDlg>();
+    dialog_->SetSuccessDialogRunner([this](CSuccessDlg& dialog) {
+      successes_.push_back({dialog.message(), dialog.files(), dialog.transfer_hint()});
+    });
+    dialog_->SetFilePicker([this](QStringList& paths, QWidget*, const QString&) {
+      ++picker_calls_;
+      paths = picked_;
+      return paths.isEmpty() ? 0 : 1;
+    });
+  }
+  void TearDown() override {
+    dialog_->JoinConversion();
+    dialog_.reset();
+    CloseBalloonTip();
+    testing::Settle();
+    SetConversionDocumentFactory(nullptr);
+    SetConversionPrompter(nullptr);
+    IsStopRequested() = false;
+  }
+
+  std::u16string Book(const std::string& name, FakeBook book = {}) {
+    const std::u16string path = home_.File(name);
+    library_.Add(path, book);
+    return path;
+  }
+  // Shows the dialog and lets its idle steps run out, then adds the files,
+  // so that no run starts by itself.
+  void ShowWith(const std::vector<std::u16string>& files) {
+    dialog_->show();
+    ASSERT_TRUE(RunUntil([&] { return !dialog_->idle_pending(); }));
+    dialog_->AddFiles(files);
+  }
+  QStringList Rows() const {
+    QStringList rows;
+    for (int row = 0; row < dialog_->file_list()->count(); ++row) rows << dialog_->file_list()->item(row)->text();
+    return rows;
+  }
+  bool WaitForRuns(size_t runs) {
+    return RunUntil([&] { return successes_.size() >= runs; }) && (dialog_->JoinConversion(), true);
+  }
+  QString Documents(const char* name) const { return QString::fromStdString(home_.path() + "/documents/" + name); }
+  bool Visible(int id) const { return dialog_->Control(id)->isVisible(); }
+
+  testing::TempHome home_;
+  testing::FakeLibrary library_;
+  testing::ScriptedMessages messages_;
+  std::shared_ptr<testing::ScriptedPrompter> prompter_ = std::make_shared<testing::ScriptedPrompter>();
+  std::unique_ptr<COrvantPdfConverterDlg> dialog_;
+  std::vector<SuccessShown> successes_;
+  QStringList picked_;
+  int picker_calls_ = 0;
+};
+
+TEST_F(MainDialogTest, ConvertWritesEveryBookAndListsThemInTheSuccessDialog) {
+  ShowWith({Book("a.pdf"), Book("b.pdf")});
+  EXPECT_EQ(Rows(), QStringList({"a.pdf", "b.pdf"}));
+  dialog_->OnConvert();
+  EXPECT_TRUE(dialog_->busy());
+  ASSERT_TRUE(WaitForRuns(1));
+
+  ASSERT_EQ(successes_.size(), 1u);
+  EXPECT_EQ(successes_[0].message, "2 files converted");
+  EXPECT_EQ(successes_[0].files, QStringList({Documents("a.epub"), Documents("b.epub")}));
+  EXPECT_TRUE(successes_[0].transfer_hint);
+  EXPECT_EQ(testing::ReadBytes(Documents("b.epub").toStdString()), "page 1\npage 2\npage 3\n");
+  EXPECT_TRUE(Rows().isEmpty());
+  EXPECT_FALSE(dialog_->busy());
+  EXPECT_EQ(dialog_->status_text(), "Ready.");
+  EXPECT_FALSE(dialog_->Control(kIdRemoveFile)->isEnabled());
+}
+
+TEST_F(MainDialogTest, MobiRunOfOneBookHasNoTransferHint) {
+  ShowWith({Book("a.pdf")});
+  dialog_->settings().output_format = kOutputMobi;
+  dialog_->OnConvert();
+  ASSERT_TRUE(WaitForRuns(1));
+  EXPECT_EQ(successes_[0].message, "1 file converted");
+  EXPECT_EQ(successes_[0].files, QStringList({Documents("a.mobi")}));
+  EXPECT_FALSE(successes_[0].transfer_hint);
+}
+
+// A failed book comes back with its whole range; the others are listed as
+// converted. Only a changed range is handed to the conversion.
+TEST_F(MainDialogTest, FailedBookComesBackWithItsWholeRange) {
+  FakeBook failing;
+  failing.failure = FakeBook::Failure::kFalseAtOnce;
+  ShowWith({Book("a.pdf"), Book("b.pdf", failing), Book("c.pdf")});
+  for (int row : {1, 2}) dialog_->file_list()->item(row)->setData(CNiceListBoxWithPageRanges::kRangeRole, "2-3");
+  dialog_->OnConvert();
+  ASSERT_TRUE(WaitForRuns(1));
+
+  EXPECT_EQ(Rows(), QStringList({"b.pdf"}));
+  EXPECT_EQ(dialog_->file_list()->ItemAt(0).range_text, "1-3");
+  EXPECT_EQ(successes_[0].files, QStringList({Documents("a.epub"), Documents("c.epub")}));
+  const auto conversions = library_.Conversions();
+  std::map<QString, std::vector<PageRange>> ranges;
+  for (const auto& c : conversions) {
+    if (!c.output.empty()) ranges[Q(c.output)] = c.ranges;
+  }
+  EXPECT_EQ(ranges[Documents("a.epub")], (std::vector<PageRange>{{1, 0}}));
+  EXPECT_EQ(ranges[Documents("c.epub")], (std::vector<PageRange>{{2, 3}}));
+  EXPECT_EQ(messages_.texts(), std::vector<std::u16string>({u"Could not convert file " + home_.Path("b.pdf")}));
+}
+
+// Stop pressed while the second of three books converts: the first is
+// converted, the other two come back into the list.
+TEST_F(MainDialogTest, StopDuringTheSecondBookEndsTheRun) {
+  const std::u16string b = Book("b.pdf");
+  ShowWith({Book("a.pdf"), b, Book("c.pdf")});
+  COrvantPdfConverterDlg* dialog = dialog_.get();
+  prompter_->book_details = [dialog, b](BookDetails& details) {
+    if (details.file_path == b) {
+      QMetaObject::invokeMethod(
+          dialog, [dialog] { dialog->Button(kIdStop)->click(); }, Qt::BlockingQueuedConnection);
+    }
+    return false;
+  };
+  dialog_->OnConvert();
+  ASSERT_TRUE(WaitForRuns(1));
+
+  EXPECT_EQ(successes_[0].files, QStringList({Documents("a.epub")}));
+  EXPECT_EQ(Rows(), QStringList({"b.pdf", "c.pdf"}));
+  EXPECT_FALSE(platform::PathFileExists(home_.Path("documents/b.epub")));
+  EXPECT_FALSE(IsStopRequested().load());
+  EXPECT_TRUE(Visible(kIdConvert));
+}
+
+// Files handed over before the window exists start a run at the third idle
+// step, not before; without files nothing starts and the picker stays shut.
+TEST_F(MainDialogTest, CommandLineFilesStartTheRunAtTheSecondIdleStep) {
+  for (const bool with_files : {true, false}) {
+    SCOPED_TRACE(with_files);
+    TearDown();
+    SetUp();
+    if (with_files) dialog_->AddFiles({Book("a.pdf")});
+    EXPECT_TRUE(Rows().isEmpty());  // waiting for the window
+    dialog_->show();
+    EXPECT_EQ(Rows().size(), with_files ? 1 : 0);
+    EXPECT_TRUE(dialog_->OnKickIdle(0));
+    EXPECT_TRUE(dialog_->OnKickIdle(1));
+    EXPECT_FALSE(dialog_->busy());
+    EXPECT_TRUE(dialog_->OnKickIdle(2));
+    EXPECT_EQ(dialog_->busy(), with_files);
+    EXPECT_FALSE(dialog_->OnKickIdle(3));
+    if (with_files) {
+      ASSERT_TRUE(WaitForRuns(1));
+    }
+    EXPECT_EQ(picker_calls_, 0);
+  }
+}
+
+TEST_F(MainDialogTest, RemovingARowSelectsTheOneThatTookItsPlace) {
+  struct Case {
+    int rows;
+    int removed;
+    QStringList left;
+    int selected;
+  };
+  const Case cases[] = {
+      {3, 1, {"0.pdf", "2.pdf"}, 1},  // a middle row: the next one moves up
+      {3, 2, {"0.pdf", "1.pdf"}, 1},  // the last row: the new last one
+      {1, 0, {}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.removed);
+    TearDown();
+    SetUp();
+    std::vector<std::u16string> files;
+    for (int i = 0; i < c.rows; ++i) files.push_back(Book(std::to_string(i) + ".pdf"));
+    ShowWith(files);
+    dialog_->file_list()->setCurrentRow(c.removed);
+    dialog_->OnRemoveFile();
+    EXPECT_EQ(Rows(), c.left);
+    EXPECT_EQ(dialog_->files().size(), static_cast<size_t>(c.left.size()));
+    EXPECT_EQ(dialog_->file_list()->currentRow(), c.selected);
+    EXPECT_EQ(dialog_->Control(kIdRemoveFile)->isEnabled(), !c.left.isEmpty());
+  }
+}
+
+TEST_F(MainDialogTest, DroppedFilesAddOnlyThePdfs) {
+  ShowWith({});
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(Q(Book("a.pdf"))), QUrl::fromLocalFile(Q(home_.File("notes.txt"))),
+                QUrl::fromLocalFile(Q(Book("B.PDF")))});
+  // Delivered as the window system delivers it to the window under the
+  // mouse (the application hands drops only to a drag's current target).
+  QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  static_cast<QObject*>(dialog_.get())->event(&drop);
+  EXPECT_EQ(Rows(), QStringList({"a.pdf", "B.PDF"}));
+  EXPECT_EQ(dialog_->file_list()->ItemAt(0).full_range_text, "1-3");
+}
+
+TEST_F(MainDialogTest, ConvertWithAnEmptyListAsksForFilesFirst) {
+  ShowWith({});
+  dialog_->OnConvert();  // the picker is cancelled
+  EXPECT_EQ(picker_calls_, 1);
+  EXPECT_FALSE(dialog_->busy());
+
+  picked_ = {Q(Book("a.pdf"))};
+  dialog_->OnConvert();
+  EXPECT_EQ(picker_calls_, 2);
+  ASSERT_TRUE(WaitForRuns(1));
+  EXPECT_EQ(successes_[0].files, QStringList({Documents("a.epub")}));
+}
+
+// A missing output folder is offered for creation; a refused or failed
+// creation falls back to the documents folder, and the run starts anyway.
+TEST_F(MainDialogTest, MissingOutputFolderIsCreatedOrReplaced) {
+  struct Case {
+    const char* folder;
+    int answer;
+    const char16_t* fallback_message;  // null: the folder is created
+  };
+  const Case cases[] = {
+      {"created", kIdYes, nullptr},
+      {"refused", kIdNo, u"Reverting to default output folder."},
+      {"missing/parent", kIdYes, u"Could not create the folder. Reverting to default output folder."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    TearDown();
+    SetUp();
+    std::remove((home_.path() + "/documents/a.epub").c_str());  // from the case before
+    ShowWith({Book("a.pdf")});
+    const std::u16string folder = home_.Path(c.folder);
+    dialog_->set_output_folder(folder);
+    messages_.Answer(c.answer);
+    dialog_->OnConvert();
+    ASSERT_TRUE(WaitForRuns(successes_.size() + 1));
+    std::vector<std::u16string> expected = {u"The folder " + folder +
+                                            u" is selected as the destination folder, but it does not exist.\n"
+                                            u"Do you want to create it?"};
+    if (c.fallback_message) expected.push_back(c.fallback_message);
+    const std::vector<std::u16string> shown = messages_.texts();
+    EXPECT_EQ(std::vector<std::u16string>(shown.end() - expected.size(), shown.end()), expected);
+    const std::u16string output = c.fallback_message ? home_.Path("documents") : folder;
+    EXPECT_EQ(dialog_->output_folder(), output);
+    EXPECT_EQ(successes_.back().files, QStringList({Q(output) + "/a.epub"}));
+  }
+}
+
+// Escape closes an idle dialog at once; while busy it asks first, and only
+// Yes asks the run to stop and the dialog to close when the run ends.
+TEST_F(MainDialogTest, EscapeWhileBusyAsksBeforeQuitting) {
+  struct Case {
+    bool busy;
+    int answer;
+    bool asked, closed, quit;
+  };
+  const Case cases[] = {
+      {false, kIdYes, false, true, false},
+      {true, kIdNo, true, false, false},
+      {true, kIdYes, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.busy << c.answer);
+    TearDown();
+    SetUp();
+    ShowWith({});
+    dialog_->SetBusy(c.busy);
+    if (c.asked) messages_.Answer(c.answer);
+    const size_t before = messages_.texts().size();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(dialog_.get(), &escape);
+    ASSERT_EQ(messages_.texts().size(), before + (c.asked ? 1 : 0));
+    if (c.asked) {
+      EXPECT_EQ(messages_.texts().back(), u"Do you really want to quit?");
+    }
+    EXPECT_EQ(!dialog_->isVisible(), c.closed);
+    EXPECT_EQ(dialog_->quit_requested(), c.quit);
+    EXPECT_EQ(IsStopRequested().load(), c.quit);
+    dialog_->SetBusy(false);
+  }
+}
+
+TEST_F(MainDialogTest, EnterNeverClosesTheDialog) {
+  ShowWith({});
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(dialog_.get(), &enter);
+  EXPECT_TRUE(dialog_->isVisible());
+}
+
+// Busy shows Stop in Convert's place and clears the stop flag; idle swaps
+// them back and empties the progress bar.
+TEST_F(MainDialogTest, BusySwapsConvertForStop) {
+  ShowWith({});
+  EXPECT_TRUE(Visible(kIdConvert));
+  EXPECT_FALSE(Visible(kIdStop));
+  EXPECT_EQ(dialog_->Control(kIdStop)->geometry(), dialog_->Control(kIdConvert)->geometry());
+  IsStopRequested() = true;
+  dialog_->SetBusy(true);
+  EXPECT_FALSE(Visible(kIdConvert));
+  EXPECT_TRUE(Visible(kIdStop));
+  EXPECT_FALSE(IsStopRequested().load());
+  dialog_->progress_bar()->SetProgress(3, 4, false);
+  dialog_->SetBusy(false);
+  EXPECT_TRUE(Visible(kIdConvert));
+  EXPECT_FALSE(Visible(kIdStop));
+  EXPECT_EQ(dialog_->progress_bar()->split(), 0);
+}
+
+// What the conversion thread posts arrives as copies on the GUI thread, in
+// order, once the GUI thread runs its events; nothing is touched meanwhile.
+TEST_F(MainDialogTest, PostedReportsArriveOnTheGuiThread) {
+  ShowWith({});
+  std::thread worker([this] {
+    std::u16string text = u"Converting page 5/10 of file a.pdf...";
+    dialog_->PageProgress(5, 10, false);
+    dialog_->StatusText(text);
+    text.assign(text.size(), u'x');  // the thread's buffer does not outlive the call
+    dialog_->StartIndeterminate();
+  });
+  worker.join();
+  EXPECT_EQ(dialog_->progress_bar()->split(), 0);
+  EXPECT_FALSE(dialog_->progress_bar()->animating());
+  EXPECT_TRUE(RunUntil([&] { return dialog_->progress_bar()->animating(); }));
+  EXPECT_EQ(dialog_->status_text(), "Converting page 5/10 of file a.pdf...");
+  dialog_->progress_bar()->Reset();
+}
+
+// A protected book asks at the conversion: the question runs on the GUI
+// thread while the conversion waits, and the answer opens the book.
+TEST_F(MainDialogTest, PasswordRequestOfTheConversionIsAnsweredOnTheGuiThread) {
+  FakeBook secret;
+  secret.password = u"s3cret";
+  prompter_->passwords = {std::nullopt, u"s3cret"};  // cancelled while adding, given at the run
+  ShowWith({Book("a.pdf", secret)});
+  EXPECT_EQ(dialog_->file_list()->ItemAt(0).full_range_text, "1--1");
+  dialog_->OnConvert();
+  ASSERT_TRUE(WaitForRuns(1));
+  EXPECT_EQ(successes_[0].files, QStringList({Documents("a.epub")}));
+  EXPECT_EQ(prompter_->password_prompts.size(), 2u);
+}
+
+TEST_F(MainDialogTest, HintsAreShownOnceAndSaved) {
+  dialog_->show();
+  ASSERT_TRUE(RunUntil([&] { return !dialog_->idle_pending(); }));
+  ASSERT_NE(CurrentBalloonTip(), nullptr);
+  EXPECT_EQ(CurrentBalloonTip()->title(), "Step 1: Select files to convert");
+
+  picked_ = {Q(Book("a.pdf"))};
+  dialog_->OnAddFile();
+  ASSERT_NE(CurrentBalloonTip(), nullptr);
+  EXPECT_EQ(CurrentBalloonTip()->title(), "Step 2: Start converting");
+  EXPECT_TRUE(dialog_->ExchangeSettings(true));
+
+  COrvantPdfConverterDlg second;
+  EXPECT_TRUE(second.ExchangeSettings(false));
+  CloseBalloonTip();
+  second.show();
+  ASSERT_TRUE(RunUntil([&] { return !second.idle_pending(); }));
+  EXPECT_EQ(CurrentBalloonTip(), nullptr);
+  EXPECT_EQ(second.input_folder(), Q(home_.Path("")).chopped(1).toStdU16String());
+  second.done(QDialog::Rejected);
+}
+
+}  // namespace
+}  // namespace app::ui
