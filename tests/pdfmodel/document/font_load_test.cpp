@@ -274,4 +274,26 @@ TEST_F(FontLoadTest, FileCollectionReadsAnInstalledFaceOnce) {
   EXPECT_EQ(face->AdvanceForUnicode(u'A', nullptr), 667);
 }
 
+TEST_F(FontLoadTest, FileCollectionSharesIdenticalEmbeddedPrograms) {
+  int reads = 0;
+  files_.SetEmbeddedProgramReader([&reads](const std::string& bytes, int, bool, int, const char*, pdfmodel::PDFDocument*)
+                                      -> std::unique_ptr<pdfmodel::FontProgram> {
+    ++reads;
+    if (bytes == "broken") return nullptr;
+    return std::make_unique<pdfmodel::FontProgram>();
+  });
+  QPDFObjectHandle a = Stream("program bytes"), b = Stream("program bytes"), c = Stream("other bytes");
+  pdfmodel::FontProgram* first = files_.LoadStream(CosObj(a), -1, false, 7, "A", nullptr);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(files_.LoadStream(CosObj(b), -1, false, 7, "B", nullptr), first);  // same content
+  EXPECT_EQ(files_.LoadStream(CosObj(b), -1, false, 7, "B", nullptr), first);  // now by identity
+  EXPECT_NE(files_.LoadStream(CosObj(c), -1, false, 7, "C", nullptr), first);
+  EXPECT_EQ(reads, 2);
+  QPDFObjectHandle broken = Stream("broken");
+  EXPECT_EQ(files_.LoadStream(CosObj(broken), -1, false, 7, "D", nullptr), nullptr);
+  EXPECT_EQ(files_.LoadStream(CosObj(broken), -1, false, 7, "D", nullptr), nullptr);
+  EXPECT_EQ(reads, 4);  // a failed program is not cached
+  EXPECT_EQ(files_.GetCount(), 2);
+}
+
 }  // namespace
