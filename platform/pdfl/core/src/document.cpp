@@ -35,6 +35,9 @@ std::shared_ptr<DocCore> LoadDocument(const std::string& path, const std::string
   } catch (...) {
     pdfl::RethrowAsPdflError(pdErrBadPageTree);
   }
+  // A document without pages has nothing to show or convert; a damaged one
+  // whose page tree could not be found looks the same.
+  if (core->pages.empty()) ASRaiseWithDetail(pdErrBadPageTree, "The document has no pages.");
   RegisterDocument(core.get());
   return core;
 }

@@ -85,6 +85,11 @@ TEST_F(DocumentTest, BadFilesGiveAClearError) {
       {"empty", "", true, pdErrBadFile},
       {"header only", "%PDF-1.7\n1 0 obj\n<<", true, pdErrBadFile},
       {"damaged xref, no repair", shiftedXref, false, pdErrBadFile},
+      {"no pages", PagesPdf({}), true, pdErrBadPageTree},
+      {"objects that repair cannot find",
+       "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj 2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj "
+       "3 0 obj<</Type/Page/Parent 2 0 R>>endobj\ntrailer<</Root 1 0 R>>\n",
+       true, pdErrBadPageTree},
       {"damaged xref, repaired", shiftedXref, true, genErrNoError},
   };
   for (const Case& c : cases) EXPECT_EQ(OpenError(c.bytes, c.repair), c.code) << c.name;
