@@ -55,16 +55,17 @@ PY
 fi
 
 pages=$("$tool" info "$pdf" | sed -n 's/^Pages: //p')
-seconds() { local start end; start=$(date +%s.%N); "$@" >/dev/null; end=$(date +%s.%N); echo "$end - $start" | bc -l; }
+calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
+seconds() { local start end; start=$(date +%s.%N); "$@" >/dev/null; end=$(date +%s.%N); calc "$end - $start"; }
 # Best of three runs of each, so that a busy machine disturbs less.
-best() { local b=999999 t; for _ in 1 2 3; do t=$(seconds "$@"); b=$(echo "if ($t < $b) $t else $b" | bc -l); done; echo "$b"; }
+best() { local b=999999 t; for _ in 1 2 3; do t=$(seconds "$@"); b=$(calc "($t < $b) ? $t : $b"); done; echo "$b"; }
 walk=$(best "$bench" "$pdf")
 tree=$(best "$tool" tree "$pdf" all)
 text=$(best pdftotext "$pdf" -)
-rate() { echo "$pages / $1" | bc -l; }
+rate() { calc "$pages / $1"; }
 printf 'pages: %d\n' "$pages"
 printf 'element walk:       %7.3f s, %8.1f pages/s\n' "$walk" "$(rate "$walk")"
 printf 'pdfmodel-tool tree: %7.3f s, %8.1f pages/s\n' "$tree" "$(rate "$tree")"
 printf 'pdftotext:          %7.3f s, %8.1f pages/s\n' "$text" "$(rate "$text")"
 printf 'walk / pdftotext:   %.2fx (target: at most 3x); tree / pdftotext: %.2fx\n' \
-  "$(echo "$walk / $text" | bc -l)" "$(echo "$tree / $text" | bc -l)"
+  "$(calc "$walk / $text")" "$(calc "$tree / $text")"
