@@ -1,0 +1,204 @@
+// The conversion driver: page list, writer document, one analysed and
+// emitted page at a time, progress and stop, and the OCR fallback for
+// documents without usable text.
+#include "pdfmodel/conversion_driver.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "app/product.h"
+#include "pagemodel/page_model_document.h"
+#include "platform/text_codec.h"
+#include "writers/epub_writer.h"
+#include "writers/mobi_writer.h"
+
+namespace pdfmodel {
+
+using namespace pagemodel;
+
+namespace {
+
+// A new empty file beside target, "." + its name + a unique part, with
+// target's extension; empty when none can be made.
+std::string MakeStagingPath(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+  std::string path = folder + "." + name + ".XXXXXX" + extension;
+  const int fd = mkstemps(path.data(), static_cast<int>(extension.size()));
+  if (fd < 0) return {};
+  close(fd);
+  return path;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> BuildPageMask(int pageCount, int rangeCount, const PageRange* ranges) {
+  if (pageCount <= 0) return {};
+  std::vector<std::uint8_t> mask(static_cast<std::size_t>(pageCount), 0);
+  for (int i = 0; ranges && i < rangeCount; ++i) {
+    const int first = std::max(ranges[i].first, 1);
+    const int last = ranges[i].last <= 0 || ranges[i].last > pageCount ? pageCount : ranges[i].last;
+    for (int p = first; p <= last; ++p) mask[static_cast<std::size_t>(p - 1)] = 1;
+  }
+  return mask;
+}
+
+std::vector<int> BuildPageList(int pageCount, int rangeCount, const PageRange* ranges) {
+  const std::vector<std::uint8_t> mask = BuildPageMask(pageCount, rangeCount, ranges);
+  std::vector<int> pages;
+  for (std::size_t i = 0; i < mask.size(); ++i)
+    if (mask[i]) pages.push_back(static_cast<int>(i));
+  return pages;
+}
+
+Margins DefaultMargins(int outputType, int layoutMode) {
+  Margins m;
+  m.left = outputType == kOutputEpub || outputType == kOutputMobi ? 2834 : 1417;
+  m.top = 1417;
+  m.right = layoutMode == 1 ? 1417 : 720;
+  m.bottom = 1417;
+  return m;
+}
+
+DocumentConverter::DocumentConverter(PDFDocument& document, ConversionHooks hooks)
+    : document_(document), hooks_(std::move(hooks)) {}
+
+bool DocumentConverter::ConvertToEpub(const std::u16string& outputPath, int rangeCount, const PageRange* ranges) {
+  document_.SetOutputType(kOutputEpub);
+  EpubWriter writer;
+  return ConvertDocument(&writer, outputPath, rangeCount, ranges);
+}
+
+bool DocumentConverter::ConvertToMobi(const std::u16string& outputPath, int rangeCount, const PageRange* ranges) {
+  document_.SetOutputType(kOutputMobi);
+  MobiWriter writer;
+  return ConvertDocument(&writer, outputPath, rangeCount, ranges);
+}
+
+bool DocumentConverter::ConvertDocument(MSWordWriter* writer, const std::u16string& outputPath, int rangeCount,
+                                        const PageRange* ranges) {
+  PDFDocument& doc = document_;
+  analysedPages_ = 0;
+  if (!writer || !doc.IsOpen() || doc.GetPageCount() <= 0) return false;
+  const std::vector<int> pages = BuildPageList(doc.GetPageCount(), rangeCount, ranges);
+  if (pages.empty()) return false;
+  const int total = static_cast<int>(pages.size());
+  if (!doc.ReportProgress(0, total, 0)) return false;
+
+  doc.ResetStatistics();
+  const ConversionOptions& options = doc.GetConversionOptions();
+  const std::u16string creator = std::u16string(app::kDisplayName) + u" " + app::kProductVersion;
+
+  if (options.ocrMode == 1) {
+    if (!hooks_.runOcr) return false;
+    return hooks_.runOcr(outputPath, pages, (options.optionBits & kOptionGreyscale) != 0);
+  }
+
+  doc.CountStatistic("pages.toConvert", total);
+  // The writer builds the book under a private name beside the output; only
+  // a finished book replaces the output, so a stop or a failure leaves
+  // whatever was there before.
+  const std::string target = platform::Utf16ToUtf8(outputPath);
+  const std::string staging = MakeStagingPath(target);
+  if (staging.empty()) return false;
+  struct StagingGuard {
+    std::string path;
+    ~StagingGuard() {
+      if (!path.empty()) std::remove(path.c_str());
+    }
+  } guard{staging};
+  const std::u16string stagingPath = platform::Utf8ToUtf16(staging);
+  if (!writer->BeginDocument(stagingPath.c_str(), options.optionBits)) return false;
+  if (const auto& title = doc.GetInfo(kInfoTitle)) writer->SetTitle(title->c_str());
+  if (const auto& subject = doc.GetInfo(kInfoSubject)) writer->SetSubject(subject->c_str());
+  if (const auto& author = doc.GetInfo(kInfoAuthor)) writer->SetAuthor(author->c_str());
+  if (const auto& keywords = doc.GetInfo(kInfoKeywords)) writer->SetKeywords(keywords->c_str());
+  writer->SetCreator(creator.c_str());
+
+  // A stop request ends the writer's document without a book: the writer
+  // leaves nothing at the output path then.
+  auto abandon = [&](bool ended) {
+    if (!ended) writer->EndDocument();
+    return false;
+  };
+  if (!doc.ReportProgress(0, total, 0)) return abandon(false);
+
+  EmitterSettings settings;
+  settings.outputType = doc.GetOutputType();
+  settings.optionBits = options.optionBits;
+  settings.imageData = hooks_.imageData;
+  bool ended = false;
+  bool written = false;
+  for (int n = 1; n <= total; ++n) {
+    const int pageIndex = pages[static_cast<std::size_t>(n - 1)];
+    const bool last = n == total;
+    const Margins defaults = DefaultMargins(doc.GetOutputType(), options.layoutMode);
+    Margins margins = defaults;
+    int width = 0, height = 0;
+    const bool analysed = AnalyzePage(pageIndex, &width, &height, &defaults, &margins);
+    if (analysed)
+      ++analysedPages_;
+    else
+      margins = defaults;
+    if (width > 0 && height > 0) {
+      writer->BeginPage(width, height, margins.left, margins.top, margins.right, margins.bottom);
+      if (analysed) {
+        PDFObjectDomain& page = doc.GetPageDomain();
+        int singleLine = 0;
+        doc.CountStatistic("domains.lines", page.CountSubdomains(&singleLine));
+        doc.CountStatistic("domains.singleLine", singleLine);
+        settings.pageScale = geometry_.pageScale;
+        PageModelEmitter emitter(writer, settings);
+        const RECT content{margins.left, margins.top, width - margins.right, height - margins.bottom};
+        emitter.EmitDomain(&page, false, false, &content, false);
+      }
+      writer->EndPage(last);
+    }
+    if (last) {
+      writerVerdict_ = writer->IsWithinLimits();
+      doc.SetWithinLimits(writerVerdict_);
+      written = writer->EndDocument();
+      ended = true;
+    }
+    if (!doc.ReportProgress(n, total, 0)) return abandon(ended);
+  }
+  doc.ClearPageData();
+  // The writer could not make the book: the conversion failed.
+  if (!written || !ReplaceFileAtomically(staging, target)) return false;
+  guard.path.clear();
+
+  if (options.ocrMode == 0) {
+    const bool scanned = hooks_.isScannedDocument && hooks_.isScannedDocument();
+    if (analysedPages_ == 0 || scanned) OcrFallback(outputPath, pages);
+  }
+  return true;
+}
+
+bool DocumentConverter::OcrFallback(const std::u16string& outputPath, const std::vector<int>& pages) {
+  if (!hooks_.runOcr) return false;
+  PDFDocument& doc = document_;
+  const bool grey = (hooks_.isImageScannedDocument && hooks_.isImageScannedDocument()) ||
+                    (doc.GetConversionOptions().optionBits & kOptionGreyscale) != 0;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = tmp && *tmp ? tmp : "/tmp";
+  doc.CountStatistic("ocr.runs");
+  std::string name = folder + "/TmpXXXXXX";
+  const int fd = mkstemp(name.data());
+  // Without a temporary name the plug-in has nowhere to write: the
+  // writer's output stands.
+  if (fd < 0) return false;
+  close(fd);
+  if (!hooks_.runOcr(platform::Utf8ToUtf16(name), pages, grey)) {
+    std::remove(name.c_str());
+    return false;
+  }
+  return ReplaceFileAtomically(name, platform::Utf16ToUtf8(outputPath));
+}
+
+}  // namespace pdfmodel
