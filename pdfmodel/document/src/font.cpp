@@ -272,7 +272,7 @@ void PDFFont::ParseStyleWords() {
   style_script_ = style.script;
   style_italic_ = style.italic;
   style_small_caps_ = style.small_caps;
-  style_bold_ = style.bold || style.weight >= 600;
+  style_bold_ = style.bold;
   if (style.weight > 0) weight_ = style.weight;
   if (style.width_class > 0) width_class_ = style.width_class;
 }
@@ -399,6 +399,9 @@ void PDFFont::BaseEncodingCodes(const int* overrides) {
     std::fill(codes_.begin(), codes_.end(), kCodeSpace);
     for (int code = 0; code < 256 && code < size; ++code) {
       const char* name = res::BaseEncodingGlyphName(res::BaseEncoding::Symbol, static_cast<unsigned char>(code));
+      // The shared Symbol table leaves out the Euro that the published
+      // encoding puts on 160 (its 189th name).
+      if (code == 160 && (!name || !*name)) name = "Euro";
       if (name && *name) codes_[code] = ValueOfGlyphName(name);
     }
   } else {

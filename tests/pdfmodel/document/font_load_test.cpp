@@ -192,6 +192,8 @@ TEST_F(FontLoadTest, SymbolAndWingdings) {
   ASSERT_NE(symbol, nullptr);
   EXPECT_EQ(symbol->encoding_kind(), pdfmodel::kEncodingSymbol);
   EXPECT_EQ(Text(*symbol, 0x61), u"\u03B1");
+  EXPECT_EQ(Text(*symbol, 160), u"\u20AC");
+  EXPECT_EQ(Text(*symbol, 20), u" ");  // codes without a name are spaces
   EXPECT_EQ(symbol->GetFamilyClass(), 6);
 
   auto wingdings = Load(Dict("<< /Type /Font /Subtype /TrueType /BaseFont /Wingdings-Regular /Encoding /WinAnsiEncoding >>"));
