@@ -1,7 +1,7 @@
 // The converter's PDF document: one open PDF file with its information
-// strings, the option block of a conversion, the caller's callbacks, the
-// page domain the content walk fills and the colour transforms and fonts
-// of the document.
+// strings, the writers, the option block of a conversion, the caller's
+// callbacks, the page domain the content walk fills and the colour
+// transforms and fonts of the document.
 #pragma once
 
 #include <array>
@@ -17,8 +17,11 @@
 #include "pdfl/document.h"
 #include "pdfl/pde.h"
 #include "pdfmodel/color_collector.h"
+#include "pdfmodel/image_records.h"
 #include "pdfmodel/text_font.h"
 #include "platform/win_types.h"
+#include "writers/epub_writer.h"
+#include "writers/mobi_writer.h"
 
 namespace pdfmodel {
 
@@ -106,11 +109,18 @@ class PDFDocument : public pagemodel::PageModelDocument {
   bool IsWithinLimits() const { return withinLimits_; }
   void SetWithinLimits(bool within) { withinLimits_ = within; }
 
+  // The writers a conversion chooses from; they live as long as the
+  // document.
+  EpubWriter& GetEpubWriter() { return epubWriter_; }
+  MobiWriter& GetMobiWriter() { return mobiWriter_; }
+
   // ---- the page being converted -----------------------------------------
 
   pagemodel::PDFObjectDomain& GetPageDomain() { return pageDomain_; }
   pagemodel::PDFObjectDomain& GetClipDomain() { return clipDomain_; }
   PDFColorTransformCollection& GetColorTransforms() { return colorTransforms_; }
+  // The page's image records; ClearPageData frees them.
+  ImageRecordStore& GetImageRecords() { return imageRecords_; }
   // Where text runs find their fonts. The document's own source reads the
   // font dictionaries; another source (the font collection) may replace it.
   void SetFontSource(TextFontSource* source) { fontSource_ = source; }
@@ -160,9 +170,13 @@ class PDFDocument : public pagemodel::PageModelDocument {
   int pageCount_ = -1;
   std::array<std::optional<std::u16string>, kInfoKeyCount> info_;
 
+  EpubWriter epubWriter_;
+  MobiWriter mobiWriter_;
+
   pagemodel::PDFObjectDomain clipDomain_;
   pagemodel::PDFObjectDomain pageDomain_;
   PDFColorTransformCollection colorTransforms_;
+  ImageRecordStore imageRecords_{this};
   std::unique_ptr<TextFontSource> ownFontSource_;
   TextFontSource* fontSource_ = nullptr;
 
