@@ -479,7 +479,7 @@ int CompareTextRuns(const PDFTextRun* a, const PDFTextRun* b) {
 }
 
 bool LayoutLess(const PDFObject* a, const PDFObject* b) {
-  if (a->front != b->front) return a->front < b->front;
+  if (a->background != b->background) return a->background < b->background;
   auto rank = [](const PDFObject* o) {
     if (IsGraphicObject(o, true)) return 0;
     if (IsDomainOrTable(o)) return 1;

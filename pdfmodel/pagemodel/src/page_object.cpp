@@ -155,7 +155,7 @@ void PDFObject::CopyBaseTo(PDFObject* t) const {
   t->strokeAlpha = strokeAlpha;
   t->zOrder = zOrder;
   t->linkTarget = linkTarget;
-  t->front = front;
+  t->background = background;
   t->owner = nullptr;
   t->SetClip(clip);
 }

@@ -336,11 +336,11 @@ TEST(PageDomain, SortObjectsLayoutOrder) {
   PDFObjectDomain* main = page.AddDomain(RECT{0, 0, 100, 100});
   page.AddRect(RECT{0, 0, 1, 1}, 0, kNoColour, main);
   main->mainFlow = 1;
-  PDFImage* front = page.AddImage(RECT{0, 0, 10, 10});
-  front->front = 1;
+  PDFImage* behind = page.AddImage(RECT{0, 0, 10, 10});
+  behind->background = 1;
   PDFShape* shape = page.AddRect(RECT{0, 0, 10, 10}, 0);
   page.Page().SortObjects();
-  const std::vector<PDFObject*> expected{shape, main, plain, text1, text2, front};
+  const std::vector<PDFObject*> expected{shape, main, plain, text1, text2, behind};
   ASSERT_EQ(page.Page().GetCount(), 6);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(page.Page().GetAt(i), expected[i]) << i;
 }

@@ -129,7 +129,7 @@ TEST(PageObject, CopyBaseSharesTheClipAndClearsLinks) {
     PDFShape& src = *srcp;
   src.SetClip(&clip);
   src.zOrder = 7;
-  src.front = 1;
+  src.background = 1;
   src.consumed = 1;
   src.linkTarget = "http://example.org";
   PDFShape other, target;
@@ -141,7 +141,7 @@ TEST(PageObject, CopyBaseSharesTheClipAndClearsLinks) {
   EXPECT_EQ(target.next, nullptr);
   EXPECT_EQ(other.prev, nullptr);
   EXPECT_EQ(target.zOrder, 7);
-  EXPECT_EQ(target.front, 1);
+  EXPECT_EQ(target.background, 1);
   EXPECT_EQ(target.consumed, 0);  // not copied
   EXPECT_STREQ(target.linkTarget, "http://example.org");
   target.SetClip(nullptr);

@@ -5,8 +5,8 @@
 // share: `chainBox` (the bounds of the chain an object heads, also called the
 // display box), `consumed` (moved into a flowing line, not written at page
 // level; the skip flag), `synthetic` (made or reshaped by the analysis; the
-// adjusted flag), `front` (an image brought in front of the text; such
-// objects sort after all others).
+// adjusted flag), `background` (written behind the text; the layout order
+// puts such objects after all others).
 #pragma once
 
 #include <climits>
@@ -94,7 +94,7 @@ class PDFObject {
   ASFixed fillAlpha = kFixedOne;
   ASFixed strokeAlpha = kFixedOne;
   int zOrder = -1;
-  std::uint8_t front = 0;
+  std::uint8_t background = 0;
 
  protected:
   // The kind's own page check, run before the common one; false when it

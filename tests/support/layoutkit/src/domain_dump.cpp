@@ -64,7 +64,7 @@ std::string Flags(const PDFObject& o, const std::map<const PDFObject*, int>& ind
   if (o.deleted) s += " deleted";
   if (o.consumed) s += " consumed";
   if (o.synthetic) s += " synthetic";
-  if (o.front) s += " front";
+  if (o.background) s += " background";
   if (o.linkTarget) s += std::string(" link \"") + o.linkTarget + "\"";
   return s;
 }
