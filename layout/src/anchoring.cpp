@@ -190,7 +190,7 @@ void ReflowText(PDFObjectDomain& domain, bool selfIsFlow, bool skipEmptyLines) {
   }
   for (int i = 0; i < domain.GetCount(); ++i) {
     PDFObject* x = domain.GetAt(i);
-    if (!x || x->deleted || x == flow || x->prev || !IsAnchorable(x)) continue;
+    if (!x || x->deleted || x->background || x == flow || x->prev || !IsAnchorable(x)) continue;
     if (!WellFormed(x->chainBox)) continue;
     PDFTextRun* line = FindAnchorLine(*flow, x->chainBox.top, skipEmptyLines);
     if (line) AnchorObject(*flow, line, x);

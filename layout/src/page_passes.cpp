@@ -221,6 +221,19 @@ bool UnderscoresToRules(PDFObjectDomain& domain) {
   return made;
 }
 
+void MarkBackgroundImages(PDFObjectDomain& domain) {
+  constexpr int kBackgroundRaise = 1000000;
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    PDFObject* o = domain.GetAt(i);
+    if (!o || o->deleted || o->background || o->GetType() != kTypeImage) continue;
+    o->background = 1;
+    // Kept in content order among themselves, above everything drawn in the
+    // cell; saturates instead of wrapping.
+    o->zOrder = o->zOrder > INT_MAX - kBackgroundRaise ? INT_MAX : o->zOrder + kBackgroundRaise;
+    CountStatistic(domain.GetDocument(), "backgroundImages.marked");
+  }
+}
+
 void CheckShapeRectangles(PDFObjectDomain& domain) {
   for (int i = 0; i < domain.GetCount(); ++i)
     if (PDFShape* s = AsShape(domain.GetAt(i)))

@@ -8,6 +8,7 @@
 
 #include "cell_util.h"
 #include "layout/frames_and_fills.h"
+#include "layout/page_passes.h"
 #include "layout/paragraphs.h"
 #include "layout/runs_into_lines.h"
 #include "pass_util.h"
@@ -77,6 +78,7 @@ void LayoutCells(PDFTable& table, bool chainShapes) {
     d->SetOwners();
     d->CutCrossDomainLinks();
     ProcessTextRecursive(*d, true);
+    MarkBackgroundImages(*d);
     d->SortObjects();
     d->UpdateBounds(false);
   }

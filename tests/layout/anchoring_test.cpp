@@ -97,6 +97,16 @@ TEST_F(Anchoring, SpacerLinesAnchorOnlyWhenEmptyLinesAreNotSkipped) {
   }
 }
 
+TEST_F(Anchoring, BackgroundPicturesStayBehindThePage) {
+  MakeFlow();
+  PDFImage* behind = page_.AddImage(RECT{6000, 2450, 7000, 3000});
+  behind->background = 1;
+  PDFImage* beside = page_.AddImage(RECT{8000, 2500, 9000, 3000});
+  layout::ReflowText(page_.Page(), false, true);
+  EXPECT_EQ(Where(behind), "page");
+  EXPECT_EQ(Where(beside), "three");
+}
+
 TEST_F(Anchoring, WithoutAFlowNothingChanges) {
   MakeFlow();
   flow_->mainFlow = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 
 #include "layoutkit/fake_document.h"
@@ -170,6 +171,44 @@ TEST(UnderscoresToRules, TextBoxesAndMixedLinesAreLeft) {
   b.AddLine(u"_____", 1000, 4000, 240, box);
   EXPECT_FALSE(layout::UnderscoresToRules(b.Page()));
   EXPECT_EQ(box->GetCount(), 5);
+}
+
+TEST(MarkBackgroundImages, ImagesOfACellGoBehindItsText) {
+  layoutkit::FakeDocument doc;
+  layoutkit::PageBuilder page(12240, 15840, &doc);
+  PDFImage* image = page.AddImage(RECT{100, 100, 900, 900});
+  image->zOrder = 7;
+  PDFImage* already = page.AddImage(RECT{100, 100, 900, 900});
+  already->background = 1;
+  already->zOrder = 8;
+  PDFImage* gone = page.AddImage(RECT{100, 100, 900, 900});
+  gone->zOrder = 9;
+  gone->deleted = 1;
+  PDFImage* last = page.AddImage(RECT{100, 100, 900, 900});
+  last->zOrder = INT_MAX - 10;
+  PDFShape* shape = page.AddRect(RECT{0, 0, 1000, 1000}, 0);
+  shape->zOrder = 10;
+  PDFTextRun* run = page.AddRun(u"a", 200, 500);
+  run->zOrder = 11;
+  layout::MarkBackgroundImages(page.Page());
+  struct Case {
+    const char* name;
+    const PDFObject* object;
+    int background, zOrder;
+  } cases[] = {
+      {"image", image, 1, 1000007},       {"already background", already, 1, 8},
+      {"deleted image", gone, 0, 9},       {"z-order saturates", last, 1, INT_MAX},
+      {"shape", shape, 0, 10},             {"text", run, 0, 11},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.object->background, c.background) << c.name;
+    EXPECT_EQ(c.object->zOrder, c.zOrder) << c.name;
+  }
+  EXPECT_EQ(doc.GetStatistic("backgroundImages.marked"), 2);
+  // The layout order now writes the marked images after the cell's text.
+  page.Page().Compact();
+  page.Page().SortObjects();
+  EXPECT_EQ(page.Page().GetAt(page.Page().GetCount() - 1), last);
 }
 
 }  // namespace

@@ -24,6 +24,10 @@ void RemoveWhiteRectangles(pagemodel::PDFObjectDomain& domain);
 // (recursive, text boxes excluded); true when any rule was made.
 bool UnderscoresToRules(pagemodel::PDFObjectDomain& domain);
 
+// Every image of a table cell is written behind the cell's text: it gets the
+// background flag and its z-order is raised by 1,000,000.
+void MarkBackgroundImages(pagemodel::PDFObjectDomain& domain);
+
 // Asks every shape of a table cell whether it is a set of disjoint
 // rectangles; the answer changes nothing.
 void CheckShapeRectangles(pagemodel::PDFObjectDomain& domain);
