@@ -167,4 +167,11 @@ TEST(WordTables, RecognisedTablesNeedMoreThanFiveCharacters) {
   }
 }
 
+TEST(WordTables, WordTableWithoutTextIsStillBuilt) {
+  layoutkit::FakeDocument doc;
+  layoutkit::PageBuilder page(12240, 15840, &doc);
+  EXPECT_TRUE(layout::FinishTable(page.Page(), OneCell(), nullptr, false));
+  EXPECT_EQ(Count(page.Page(), kTypeTable), 1);
+}
+
 }  // namespace

@@ -404,12 +404,12 @@ int PDFTable::GetColumnCount() const {
   return first;
 }
 
+// Every cell owns its content domain, so an empty cell is a domain with no
+// lines, which is single-line: a table of empty cells is still a grid.
 bool PDFTable::IsSimpleGrid() const {
   if (GetColumnCount() == 0) return false;
-  for (const auto& c : cells_) {
-    const PDFObjectDomain* d = c->GetContentDomain();
-    if (d->GetCount() == 0 || !d->IsSingleLine(nullptr)) return false;
-  }
+  for (const auto& c : cells_)
+    if (!c->GetContentDomain()->IsSingleLine(nullptr)) return false;
   return true;
 }
 

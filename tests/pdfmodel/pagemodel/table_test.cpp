@@ -180,11 +180,12 @@ TEST(PageTable, BorderBoundsWidenTheValuesPassedIn) {
 TEST(PageTable, SimpleGridNeedsOneLineInEveryCell) {
   layoutkit::PageBuilder page;
   auto t = Grid(1, 2);
-  EXPECT_FALSE(t->IsSimpleGrid());  // empty cells fail
-  for (int c = 0; c < 2; ++c) {
-    t->SelectCell(0, c);
-    page.AddLine(u"ab", 1100 + c * 1000, 1300, 240, t->GetCurrentCellDomain());
-  }
+  EXPECT_TRUE(t->IsSimpleGrid());  // empty cells hold no second line
+  t->SelectCell(0, 0);
+  page.AddLine(u"ab", 1100, 1300, 240, t->GetCurrentCellDomain());
+  EXPECT_TRUE(t->IsSimpleGrid());  // one filled cell beside an empty one
+  t->SelectCell(0, 1);
+  page.AddLine(u"ab", 2100, 1300, 240, t->GetCurrentCellDomain());
   EXPECT_TRUE(t->IsSimpleGrid());
   t->SelectCell(0, 1);
   page.AddLine(u"cd", 1500, 1300, 240, t->GetCurrentCellDomain());  // same line again
