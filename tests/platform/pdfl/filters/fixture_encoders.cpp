@@ -79,7 +79,7 @@ OPJ_BOOL SinkSeek(OPJ_OFF_T offset, void* user) {
 
 }  // namespace
 
-Bytes EncodeJpx(const Bytes& samples, int width, int height, int components, bool jp2, bool withAlpha) {
+Bytes EncodeJpx(const Bytes& samples, int width, int height, int components, bool jp2, bool withAlpha, bool sycc) {
   std::vector<opj_image_cmptparm_t> params(static_cast<std::size_t>(components));
   for (auto& p : params) {
     std::memset(&p, 0, sizeof p);
@@ -89,7 +89,7 @@ Bytes EncodeJpx(const Bytes& samples, int width, int height, int components, boo
     p.prec = 8;
   }
   const int colourComponents = withAlpha ? components - 1 : components;
-  const OPJ_COLOR_SPACE space = colourComponents == 1 ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB;
+  const OPJ_COLOR_SPACE space = sycc ? OPJ_CLRSPC_SYCC : colourComponents == 1 ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB;
   opj_image_t* image = opj_image_create(static_cast<OPJ_UINT32>(components), params.data(), space);
   image->x1 = static_cast<OPJ_UINT32>(width);
   image->y1 = static_cast<OPJ_UINT32>(height);

@@ -17,8 +17,10 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes EncodeJpeg(const Bytes& samples, int width, int height, const std::string& colourSpace, int quality = 95);
 
 // A lossless JPEG 2000 file (jp2) or raw codestream (j2k); the last
-// component is marked as opacity when withAlpha is set.
-Bytes EncodeJpx(const Bytes& samples, int width, int height, int components, bool jp2, bool withAlpha);
+// component is marked as opacity when withAlpha is set; sycc declares three
+// components as sYCC (the samples are then Y, Cb, Cr).
+Bytes EncodeJpx(const Bytes& samples, int width, int height, int components, bool jp2, bool withAlpha,
+                bool sycc = false);
 
 // Raw fax data of a packed 1-bit image (1 = black), made by libtiff.
 // kind: "g4", "g3-1d", "g3-2d", "g3-1d-fill" (EOLs byte-aligned).

@@ -62,6 +62,22 @@ TEST(DecodeJpx, LosslessDataComesBackExactly) {
   }
 }
 
+TEST(DecodeJpx, SyccComesOutAsRgb) {
+  // Rows of Y, Cb, Cr for pure red, pure blue and mid grey (twice).
+  const Bytes yccRow = {76, 85, 255, 29, 255, 107, 128, 128, 128, 128, 128, 128};
+  const Bytes rgbRow = {255, 0, 0, 0, 0, 255, 128, 128, 128, 128, 128, 128};
+  Bytes ycc, rgb;
+  for (int y = 0; y < 4; ++y) {
+    ycc.insert(ycc.end(), yccRow.begin(), yccRow.end());
+    rgb.insert(rgb.end(), rgbRow.begin(), rgbRow.end());
+  }
+  const Bytes jpx = fixtures::EncodeJpx(ycc, 4, 4, 3, true, false, true);
+  const JpxImage out = DecodeJpx(jpx.data(), jpx.size());
+  EXPECT_EQ(out.colorSpace, JpxColorSpace::RGB);
+  ASSERT_EQ(out.image.pixels.size(), rgb.size());
+  for (std::size_t i = 0; i < rgb.size(); ++i) EXPECT_NEAR(out.image.pixels[i], rgb[i], 2) << i;
+}
+
 TEST(DecodeJpx, RejectsGarbageTruncationAndTheCap) {
   const Bytes garbage(64, 0x5A);
   EXPECT_THROW(DecodeJpx(garbage.data(), garbage.size()), FilterError);
