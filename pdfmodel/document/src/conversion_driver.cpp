@@ -3,8 +3,13 @@
 // documents without usable text.
 #include "pdfmodel/conversion_driver.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
 
 #include <cstdlib>
 #include <memory>
@@ -29,11 +34,20 @@ std::string MakeStagingPath(const std::string& target) {
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   const std::size_t dot = name.rfind('.');
   const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
-  std::string path = folder + "." + name + ".XXXXXX" + extension;
-  const int fd = mkstemps(path.data(), static_cast<int>(extension.size()));
-  if (fd < 0) return {};
-  close(fd);
-  return path;
+  // Created with the usual permissions, as the output would be.
+  static std::atomic<unsigned> sequence{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char unique[40];
+    std::snprintf(unique, sizeof unique, ".%ld.%u", static_cast<long>(getpid()), sequence++);
+    const std::string path = folder + "." + name + unique + extension;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      close(fd);
+      return path;
+    }
+    if (errno != EEXIST) break;
+  }
+  return {};
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 //   pdfmodel-tool walk FILE PAGE
 //   pdfmodel-tool images FILE OUTPUT-FOLDER
 //   pdfmodel-tool render FILE PAGE --dpi N OUTPUT.png
+//   pdfmodel-tool convert FILE OUTPUT.epub|OUTPUT.mobi [--pages 2-5,7]
 //
 // --password PW (anywhere) opens encrypted files. Pages count from 1.
 #include <cstdio>
@@ -24,6 +25,7 @@ int Usage() {
                "       pdfmodel-tool walk FILE PAGE\n"
                "       pdfmodel-tool images FILE OUTPUT-FOLDER\n"
                "       pdfmodel-tool render FILE PAGE --dpi N OUTPUT.png\n"
+               "       pdfmodel-tool convert FILE OUTPUT.epub|OUTPUT.mobi [--pages 2-5,7]\n"
                "options: --password PW\n");
   return 2;
 }
@@ -41,11 +43,14 @@ bool ParsePositive(const std::string& text, int* out) {
 int main(int argc, char** argv) {
   std::vector<std::string> args;
   std::string password;
+  std::string pages;
   int dpi = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--password" && i + 1 < argc) {
       password = argv[++i];
+    } else if (a == "--pages" && i + 1 < argc) {
+      pages = argv[++i];
     } else if (a == "--dpi" && i + 1 < argc) {
       if (!ParsePositive(argv[++i], &dpi)) return Usage();
     } else {
@@ -59,6 +64,7 @@ int main(int argc, char** argv) {
     int page = 0;
     if (command == "info" && args.size() == 2) return RunInfo(doc);
     if (command == "fonts" && args.size() == 2) return RunFonts(doc);
+    if (command == "convert" && args.size() == 3) return RunConvert(args[1], args[2], pages, password);
     if (command == "walk" && args.size() == 3 && ParsePositive(args[2], &page)) return RunWalk(args[1], password, page);
     if (command == "tree" && args.size() == 3 && args[2] == "all") {
       for (int p = 1; p <= PDDocGetNumPages(doc.doc()); ++p)

@@ -1,0 +1,205 @@
+// The conversion driver over small PDFs made here: page lists from ranges,
+// the writer's calls in order, progress and stop, a writer that fails, and
+// the staged output that only a finished book replaces.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "layoutkit/recording_writer.h"
+#include "page_walk_helper.h"
+#include "pdf_builder.h"
+#include "pdfmodel/conversion_driver.h"
+#include "platform/text_codec.h"
+
+namespace {
+
+using pdfmodel::PageRange;
+
+struct RangeCase {
+  std::vector<PageRange> ranges;
+  std::vector<int> pages;
+};
+
+TEST(PageListTest, RangesSelectPagesInPageOrder) {
+  const std::vector<RangeCase> cases = {
+      {{{3, 1}}, {}},
+      {{{0, 0}}, {0, 1, 2, 3, 4}},
+      {{{2, 999}}, {1, 2, 3, 4}},
+      {{{4, 5}, {1, 2}, {2, 2}}, {0, 1, 3, 4}},
+      {{{6, 9}}, {}},
+      {{{-3, 1}}, {0}},
+  };
+  for (const RangeCase& c : cases)
+    EXPECT_EQ(pdfmodel::BuildPageList(5, static_cast<int>(c.ranges.size()), c.ranges.data()), c.pages);
+  const PageRange all{1, 0};
+  EXPECT_TRUE(pdfmodel::BuildPageList(0, 1, &all).empty());
+}
+
+TEST(DefaultMarginsTest, EBooksGetTheWideLeftMargin) {
+  EXPECT_EQ(pdfmodel::DefaultMargins(pagemodel::kOutputEpub, 0).left, 2834);
+  EXPECT_EQ(pdfmodel::DefaultMargins(pagemodel::kOutputMobi, 0).left, 2834);
+  EXPECT_EQ(pdfmodel::DefaultMargins(pagemodel::kOutputWord, 0).left, 1417);
+  EXPECT_EQ(pdfmodel::DefaultMargins(pagemodel::kOutputWord, 1).right, 1417);
+  EXPECT_EQ(pdfmodel::DefaultMargins(pagemodel::kOutputEpub, 0).right, 720);
+}
+
+// Each page shows one line of text in Helvetica.
+std::string TextPages(int count) {
+  std::vector<std::string> contents;
+  for (int i = 1; i <= count; ++i)
+    contents.push_back("BT /F1 12 Tf 20 60 Td (Page number " + std::to_string(i) + " of the book) Tj ET");
+  return pdfl_test::PagesPdf(contents, "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>");
+}
+
+struct Stopper {
+  int stopAt = -1;  // the done value whose report answers false
+  std::vector<std::string> reports;
+};
+
+bool Report(void* user, int done, int total, int kind) {
+  auto* s = static_cast<Stopper*>(user);
+  s->reports.push_back(std::to_string(done) + "/" + std::to_string(total) + ":" + std::to_string(kind));
+  return done != s->stopAt;
+}
+
+class ConversionDriverTest : public ::testing::Test {
+ protected:
+  void Open(int pages) {
+    ASSERT_TRUE(walk_test::OpenBytes(document_, dir_, "book.pdf", TextPages(pages)));
+    document_.SetProgressCallback(Report, &stopper_);
+    document_.SetOutputType(pagemodel::kOutputEpub);
+  }
+  std::vector<std::string> Calls(const char* name) const {
+    std::vector<std::string> out;
+    for (const std::string& line : writer_.Lines())
+      if (line.rfind(name, 0) == 0) out.push_back(line);
+    return out;
+  }
+  std::string Output() const { return dir_.path() + "/out.epub"; }
+  bool Convert(std::vector<PageRange> ranges) {
+    pdfmodel::DocumentConverter converter(document_);
+    return converter.ConvertDocument(&writer_, platform::Utf8ToUtf16(Output()), static_cast<int>(ranges.size()),
+                                     ranges.data());
+  }
+
+  walk_test::Session session_;
+  pdfl_test::TempDir dir_;
+  pdfmodel::PDFDocument document_;
+  layoutkit::RecordingWriter writer_;
+  Stopper stopper_;
+};
+
+TEST_F(ConversionDriverTest, OnePageDocumentFromBeginToEnd) {
+  Open(1);
+  EXPECT_TRUE(Convert({{1, 0}}));
+  EXPECT_EQ(stopper_.reports, (std::vector<std::string>{"0/1:0", "0/1:0", "1/1:0"}));
+  const std::vector<std::string> lines = writer_.Lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front().rfind("BeginDocument", 0), 0u);
+  EXPECT_EQ(lines.back(), "EndDocument");
+  EXPECT_EQ(Calls("EndPage"), (std::vector<std::string>{"EndPage 1"}));
+  EXPECT_EQ(Calls("IsWithinLimits").size(), 1u);
+  EXPECT_EQ(Calls("SetCreator"), (std::vector<std::string>{"SetCreator \"Orvant PDF To EPUB Converter 6.3.0.495\""}));
+  ASSERT_EQ(Calls("BeginPage").size(), 1u);
+  EXPECT_EQ(Calls("BeginPage")[0].rfind("BeginPage 4000 2000 ", 0), 0u);
+  std::string text;
+  for (const std::string& line : Calls("WriteText")) text += line.substr(11, line.size() - 12);
+  EXPECT_NE(text.find("Page number 1 of the book"), std::string::npos) << text;
+}
+
+class FailingWriter : public layoutkit::RecordingWriter {
+ public:
+  bool EndDocument() override {
+    RecordingWriter::EndDocument();
+    return false;
+  }
+};
+
+TEST_F(ConversionDriverTest, WriterFailureFailsAndKeepsTheOldOutput) {
+  Open(2);
+  dir_.Write("out.epub", "the old book");
+  FailingWriter failing;
+  pdfmodel::DocumentConverter converter(document_);
+  const PageRange all{1, 0};
+  EXPECT_FALSE(converter.ConvertDocument(&failing, platform::Utf8ToUtf16(Output()), 1, &all));
+  EXPECT_EQ(pdfl_test::ReadFile(Output()), "the old book");
+  // The name the writer was given is gone too.
+  std::string staged;
+  for (const std::string& line : failing.Lines())
+    if (line.rfind("BeginDocument", 0) == 0) staged = line.substr(15, line.rfind('"') - 15);
+  ASSERT_FALSE(staged.empty());
+  struct stat st;
+  EXPECT_NE(stat(staged.c_str(), &st), 0) << staged;
+}
+
+TEST_F(ConversionDriverTest, NothingSelectedOpensNoWriter) {
+  Open(3);
+  EXPECT_FALSE(Convert({{3, 1}}));
+  EXPECT_TRUE(writer_.Lines().empty());
+  struct stat st;
+  EXPECT_NE(stat(Output().c_str(), &st), 0);
+}
+
+TEST_F(ConversionDriverTest, StopEndsTheWriterOnceAndFails) {
+  struct Case {
+    int pages, stopAt;
+    int endPages;
+  };
+  for (const Case c : {Case{10, 3, 3}, Case{2, 2, 2}, Case{4, 0, 0}}) {
+    pdfmodel::PDFDocument fresh;
+    writer_.Clear();
+    stopper_ = Stopper{c.stopAt, {}};
+    document_.Close();
+    Open(c.pages);
+    EXPECT_FALSE(Convert({{1, 0}})) << c.stopAt;
+    EXPECT_EQ(Calls("EndDocument").size(), c.stopAt == 0 && stopper_.reports.size() == 1 ? 0u : 1u) << c.stopAt;
+    EXPECT_EQ(Calls("EndPage").size(), static_cast<std::size_t>(c.endPages)) << c.stopAt;
+  }
+}
+
+TEST_F(ConversionDriverTest, PageRangePicksThePages) {
+  Open(5);
+  Convert({{4, 4}, {2, 2}});
+  std::string text;
+  for (const std::string& line : Calls("WriteText")) text += line.substr(11, line.size() - 12);
+  const std::size_t two = text.find("number 2"), four = text.find("number 4");
+  EXPECT_NE(two, std::string::npos);
+  EXPECT_NE(four, std::string::npos);
+  EXPECT_LT(two, four);
+  EXPECT_EQ(text.find("number 1"), std::string::npos);
+  EXPECT_EQ(text.find("number 3"), std::string::npos);
+  EXPECT_EQ(Calls("EndPage"), (std::vector<std::string>{"EndPage 0", "EndPage 1"}));
+}
+
+TEST_F(ConversionDriverTest, AnalysisOfAMissingPageKeepsTheDefaultSize) {
+  Open(2);
+  pdfmodel::DocumentConverter converter(document_);
+  int width = 0, height = 0;
+  EXPECT_FALSE(converter.AnalyzePage(2, &width, &height, nullptr, nullptr));
+  EXPECT_EQ(width, 11520);
+  EXPECT_EQ(height, 15840);
+  EXPECT_TRUE(converter.AnalyzePage(1, &width, &height, nullptr, nullptr));
+  EXPECT_EQ(width, 4000);
+  EXPECT_EQ(height, 2000);
+}
+
+TEST(ReplaceFileTest, ReplacesWithoutDeletingFirst) {
+  pdfl_test::TempDir dir;
+  const std::string target = dir.Write("book.epub", "old book");
+  const std::string source = dir.Write("Tmp1", "new book");
+  EXPECT_TRUE(pdfmodel::ReplaceFileAtomically(source, target));
+  EXPECT_EQ(pdfl_test::ReadFile(target), "new book");
+  struct stat st;
+  EXPECT_NE(stat(source.c_str(), &st), 0);
+
+  // A target that cannot be written keeps what it was; the source goes.
+  const std::string again = dir.Write("Tmp2", "newer book");
+  EXPECT_FALSE(pdfmodel::ReplaceFileAtomically(again, dir.path() + "/missing/book.epub"));
+  EXPECT_NE(stat(again.c_str(), &st), 0);
+  EXPECT_EQ(pdfl_test::ReadFile(target), "new book");
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// convert: the document's EPUB or Mobi entry point on the pages asked for,
+// with page progress on standard error, as the converter drives it.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "pdfl/session.h"
+#include "pdfmodel/conversion_driver.h"
+#include "platform/text_codec.h"
+
+namespace {
+
+bool GivePassword(std::u16string* password, const char16_t*, void* userData) {
+  auto* pending = static_cast<std::string*>(userData);
+  if (pending->empty()) return false;
+  *password = platform::Utf8ToUtf16(*pending);
+  pending->clear();
+  return true;
+}
+
+bool Progress(void*, int done, int total, int kind) {
+  if (kind == 0) std::fprintf(stderr, "page %d of %d\n", done, total);
+  return true;
+}
+
+bool EndsWith(const std::string& s, const char* end) {
+  const std::string e(end);
+  return s.size() >= e.size() && s.compare(s.size() - e.size(), e.size(), e) == 0;
+}
+
+}  // namespace
+
+static bool ParsePageRanges(const std::string& text, std::vector<pdfmodel::PageRange>* out) {
+  out->clear();
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t comma = text.find(',', start);
+    const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    const std::size_t dash = item.find('-');
+    auto number = [](const std::string& s, int* v) {
+      if (s.empty() || s.size() > 7 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+      *v = std::atoi(s.c_str());
+      return *v >= 1;
+    };
+    pdfmodel::PageRange range;
+    if (dash == std::string::npos) {
+      if (!number(item, &range.first)) return false;
+      range.last = range.first;
+    } else if (!number(item.substr(0, dash), &range.first) || !number(item.substr(dash + 1), &range.last)) {
+      return false;
+    }
+    out->push_back(range);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return !out->empty();
+}
+
+int RunConvert(const std::string& input, const std::string& output, const std::string& pages,
+               const std::string& password) {
+  const bool epub = EndsWith(output, ".epub");
+  if (!epub && !EndsWith(output, ".mobi")) {
+    std::fprintf(stderr, "pdfmodel-tool: %s: the output must end in .epub or .mobi\n", output.c_str());
+    return 2;
+  }
+  std::vector<pdfmodel::PageRange> ranges{{1, 0}};
+  if (!pages.empty() && !ParsePageRanges(pages, &ranges)) {
+    std::fprintf(stderr, "pdfmodel-tool: bad page ranges \"%s\"\n", pages.c_str());
+    return 2;
+  }
+  pdfmodel::PDFDocument document;
+  std::string pending = password;
+  document.SetPasswordCallback(GivePassword, &pending);
+  document.SetProgressCallback(Progress, nullptr);
+  if (!document.Open(platform::Utf8ToUtf16(input))) {
+    std::fprintf(stderr, "pdfmodel-tool: %s: cannot open\n", input.c_str());
+    return 1;
+  }
+  pdfmodel::DocumentConverter converter(document);
+  const std::u16string out = platform::Utf8ToUtf16(output);
+  const int count = static_cast<int>(ranges.size());
+  const bool ok = epub ? converter.ConvertToEpub(out, count, ranges.data())
+                       : converter.ConvertToMobi(out, count, ranges.data());
+  if (!ok) {
+    std::fprintf(stderr, "pdfmodel-tool: %s: conversion failed\n", input.c_str());
+    return 1;
+  }
+  return 0;
+}
