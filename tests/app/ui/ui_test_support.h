@@ -106,3 +106,24 @@ class ModalAnswerer {
 };
 
 }  // namespace app::testing
+
+#include <QMouseEvent>
+
+namespace app::testing {
+
+// A press or release at `point` of `widget`, through the application so that
+// its event filters see it, as a real click would.
+inline void SendMouse(QWidget* widget, QEvent::Type type, Qt::MouseButton button, QPoint point) {
+  const QPointF local(point);
+  const QPointF global = widget->mapToGlobal(local);
+  const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
+  QMouseEvent event(type, local, local, global, button, held, Qt::NoModifier);
+  QApplication::sendEvent(widget, &event);
+}
+
+inline void SendClick(QWidget* widget, Qt::MouseButton button, QPoint point) {
+  SendMouse(widget, QEvent::MouseButtonPress, button, point);
+  SendMouse(widget, QEvent::MouseButtonRelease, button, point);
+}
+
+}  // namespace app::testing
