@@ -79,13 +79,16 @@ OPJ_BOOL SinkSeek(OPJ_OFF_T offset, void* user) {
 
 }  // namespace
 
-Bytes EncodeJpx(const Bytes& samples, int width, int height, int components, bool jp2, bool withAlpha, bool sycc) {
+Bytes EncodeJpx(const Bytes& samples, int width, int height, int components, bool jp2, bool withAlpha, bool sycc,
+                int step) {
   std::vector<opj_image_cmptparm_t> params(static_cast<std::size_t>(components));
-  for (auto& p : params) {
+  for (std::size_t c = 0; c < params.size(); ++c) {
+    opj_image_cmptparm_t& p = params[c];
     std::memset(&p, 0, sizeof p);
-    p.dx = p.dy = 1;
-    p.w = static_cast<OPJ_UINT32>(width);
-    p.h = static_cast<OPJ_UINT32>(height);
+    const int s = c == 0 ? 1 : step;
+    p.dx = p.dy = static_cast<OPJ_UINT32>(s);
+    p.w = static_cast<OPJ_UINT32>((width + s - 1) / s);
+    p.h = static_cast<OPJ_UINT32>((height + s - 1) / s);
     p.prec = 8;
   }
   const int colourComponents = withAlpha ? components - 1 : components;
@@ -93,8 +96,13 @@ Bytes EncodeJpx(const Bytes& samples, int width, int height, int components, boo
   opj_image_t* image = opj_image_create(static_cast<OPJ_UINT32>(components), params.data(), space);
   image->x1 = static_cast<OPJ_UINT32>(width);
   image->y1 = static_cast<OPJ_UINT32>(height);
-  for (int c = 0; c < components; ++c)
-    for (int i = 0; i < width * height; ++i) image->comps[c].data[i] = samples[static_cast<std::size_t>(i * components + c)];
+  for (int c = 0; c < components; ++c) {
+    const opj_image_comp_t& comp = image->comps[c];
+    const int s = static_cast<int>(comp.dx);
+    for (OPJ_UINT32 y = 0; y < comp.h; ++y)
+      for (OPJ_UINT32 x = 0; x < comp.w; ++x)
+        comp.data[y * comp.w + x] = samples[static_cast<std::size_t>(((y * s) * width + x * s) * components + c)];
+  }
   if (withAlpha) image->comps[components - 1].alpha = 1;
   opj_cparameters_t cp;
   opj_set_default_encoder_parameters(&cp);

@@ -18,9 +18,10 @@ Bytes EncodeJpeg(const Bytes& samples, int width, int height, const std::string&
 
 // A lossless JPEG 2000 file (jp2) or raw codestream (j2k); the last
 // component is marked as opacity when withAlpha is set; sycc declares three
-// components as sYCC (the samples are then Y, Cb, Cr).
+// components as sYCC (the samples are then Y, Cb, Cr). With step 2 every
+// component after the first keeps only every second sample across and down.
 Bytes EncodeJpx(const Bytes& samples, int width, int height, int components, bool jp2, bool withAlpha,
-                bool sycc = false);
+                bool sycc = false, int step = 1);
 
 // Raw fax data of a packed 1-bit image (1 = black), made by libtiff.
 // kind: "g4", "g3-1d", "g3-2d", "g3-1d-fill" (EOLs byte-aligned).

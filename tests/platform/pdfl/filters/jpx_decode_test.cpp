@@ -78,6 +78,25 @@ TEST(DecodeJpx, SyccComesOutAsRgb) {
   for (std::size_t i = 0; i < rgb.size(); ++i) EXPECT_NEAR(out.image.pixels[i], rgb[i], 2) << i;
 }
 
+TEST(DecodeJpx, SubsampledComponentsCoverTheWholeGrid) {
+  const int w = 9, h = 5;  // odd sizes: the last chroma sample covers one pixel
+  const Bytes samples = Gradient(w, h, 3);
+  const Bytes jpx = fixtures::EncodeJpx(samples, w, h, 3, true, false, false, 2);
+  const JpxImage out = DecodeJpx(jpx.data(), jpx.size());
+  ASSERT_EQ(out.image.width, w);
+  ASSERT_EQ(out.image.height, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) {
+        // Full resolution for the first component, the sample at the even
+        // position above and left for the others.
+        const int sx = c == 0 ? x : x / 2 * 2, sy = c == 0 ? y : y / 2 * 2;
+        EXPECT_EQ(out.image.pixels[static_cast<std::size_t>((y * w + x) * 3 + c)],
+                  samples[static_cast<std::size_t>((sy * w + sx) * 3 + c)])
+            << x << "," << y << " component " << c;
+      }
+}
+
 TEST(DecodeJpx, RejectsGarbageTruncationAndTheCap) {
   const Bytes garbage(64, 0x5A);
   EXPECT_THROW(DecodeJpx(garbage.data(), garbage.size()), FilterError);
