@@ -10,6 +10,7 @@
 #include "pdfmodel/color_collector.h"
 #include "pdfmodel/graphic_state_reader.h"
 #include "pdfmodel/pdf_document.h"
+#include "pdfmodel/image_extraction.h"
 
 namespace pdfmodel {
 
@@ -483,13 +484,9 @@ bool PDFDocument::AddImageElement(PDEImage image, const ASFixedMatrix* matrix, c
                                   ASFixed fillAlpha, ASFixed strokeAlpha, PDFClipContainer* clip,
                                   bool opaqueAllowed) {
   if (!options_.images || !image) return false;
-  auto placed = std::make_unique<pagemodel::PDFImage>();
-  placed->SetGraphicState(state, fillAlpha, strokeAlpha);
-  const pagemodel::ASFixedMatrix m = ToPageMatrix(*matrix);
-  placed->SetImageMatrix(&m);
-  placed->SetClip(clip);
-  placed->SetOpaqueAllowed(opaqueAllowed);
-  if (!pageDomain_.Add(placed.get())) return false;
+  std::unique_ptr<pagemodel::PDFObject> placed(
+      ReadImage(image, matrix, state, fillAlpha, strokeAlpha, clip, opaqueAllowed, {&imageRecords_, &colorTransforms_}));
+  if (!placed || !pageDomain_.Add(placed.get())) return false;
   placed.release();
   return true;
 }

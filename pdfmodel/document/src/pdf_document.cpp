@@ -157,6 +157,7 @@ void PDFDocument::ClearPageData() {
   // Runs point at their fonts: the objects go first.
   pageDomain_.Clear(true);
   clipDomain_.Clear(true);
+  imageRecords_.ClearImageRecords();
   if (fontSource_) fontSource_->Clear();
 }
 
