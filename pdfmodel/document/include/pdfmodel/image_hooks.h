@@ -1,0 +1,16 @@
+// The image, clip and shading steps of the page analysis, handed to the
+// conversion driver.
+#pragma once
+
+#include "pdfmodel/conversion_driver.h"
+
+namespace pdfmodel {
+
+// Fills the hooks this half of the document supplies: the image pass, the
+// merge of adjacent images, and the encoded pixels of placed images.
+void InstallImageHooks(ConversionHooks* hooks);
+
+// The encoded pixels of an image's record, as the emitter wants them.
+bool GetEncodedImage(const pagemodel::PDFImage& image, EncodedImage* out);
+
+}  // namespace pdfmodel

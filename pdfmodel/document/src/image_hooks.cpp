@@ -1,0 +1,27 @@
+#include "pdfmodel/image_hooks.h"
+
+#include "pdfmodel/image_passes.h"
+
+namespace pdfmodel {
+
+bool GetEncodedImage(const pagemodel::PDFImage& image, EncodedImage* out) {
+  const auto* r = static_cast<const PDF_IMAGE_DATA*>(image.GetRecord());
+  if (!r || r->data.empty() || r->width <= 0 || r->height <= 0) return false;
+  out->pixelWidth = r->width;
+  out->pixelHeight = r->height;
+  out->transparentColour = r->transparentColor;
+  out->data = r->data.data();
+  out->length = static_cast<int>(r->data.size());
+  out->format = r->format;  // the record formats are the writers' picture formats
+  out->hasMask = r->HasMask();
+  return true;
+}
+
+void InstallImageHooks(ConversionHooks* hooks) {
+  hooks->normalizePageImages = [](PDFDocument& doc, const PageGeometry& geometry) {
+    NormalizePageImages(doc.GetPageDomain(), doc.GetImageRecords(), geometry.pageScale);
+  };
+  hooks->imageData = GetEncodedImage;
+}
+
+}  // namespace pdfmodel
