@@ -16,6 +16,7 @@
 
 #include "app/product.h"
 #include "pagemodel/page_model_document.h"
+#include "pdfmodel/image_hooks.h"
 #include "platform/text_codec.h"
 #include "writers/epub_writer.h"
 #include "writers/mobi_writer.h"
@@ -81,7 +82,9 @@ Margins DefaultMargins(int outputType, int layoutMode) {
 }
 
 DocumentConverter::DocumentConverter(PDFDocument& document, ConversionHooks hooks)
-    : document_(document), hooks_(std::move(hooks)) {}
+    : document_(document), hooks_(std::move(hooks)) {
+  InstallImageHooks(&hooks_);
+}
 
 bool DocumentConverter::ConvertToEpub(const std::u16string& outputPath, int rangeCount, const PageRange* ranges) {
   document_.SetOutputType(kOutputEpub);

@@ -18,10 +18,11 @@ bool GetEncodedImage(const pagemodel::PDFImage& image, EncodedImage* out) {
 }
 
 void InstallImageHooks(ConversionHooks* hooks) {
-  hooks->normalizePageImages = [](PDFDocument& doc, const PageGeometry& geometry) {
-    NormalizePageImages(doc.GetPageDomain(), doc.GetImageRecords(), geometry.pageScale);
-  };
-  hooks->imageData = GetEncodedImage;
+  if (!hooks->normalizePageImages)
+    hooks->normalizePageImages = [](PDFDocument& doc, const PageGeometry& geometry) {
+      NormalizePageImages(doc.GetPageDomain(), doc.GetImageRecords(), geometry.pageScale);
+    };
+  if (!hooks->imageData) hooks->imageData = GetEncodedImage;
 }
 
 }  // namespace pdfmodel

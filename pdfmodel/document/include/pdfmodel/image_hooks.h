@@ -6,8 +6,9 @@
 
 namespace pdfmodel {
 
-// Fills the hooks this half of the document supplies: the image pass, the
-// merge of adjacent images, and the encoded pixels of placed images.
+// Fills the hooks this half of the document supplies (the image pass, the
+// clipping pass, the merge of adjacent images, the encoded pixels of placed
+// images) where the caller left them empty.
 void InstallImageHooks(ConversionHooks* hooks);
 
 // The encoded pixels of an image's record, as the emitter wants them.
