@@ -93,6 +93,11 @@ TEST_F(FontLoadTest, StandardFontWithoutWidthsOrDescriptor) {
   EXPECT_NEAR(font->MeasureText(u"AA", false, false), 1.334, 1e-9);
   EXPECT_GT(font->MeasureText(u"AA", true, false), 1.4);
   EXPECT_EQ(font->GetFaceSpaceWidth(), 278);
+  std::uint8_t signature[24], panose[10];
+  EXPECT_TRUE(font->GetFontSignature(signature));
+  EXPECT_EQ(signature[16] & 1, 1);  // code page 1252
+  font->GetPanose(panose);
+  EXPECT_EQ(panose[0], 2);  // the installed face's: Latin text
   double ascent = 0, descent = 0, leading = 0;
   EXPECT_TRUE(font->GetFaceLineMetrics(&ascent, &descent, &leading));
   EXPECT_GT(ascent, 0.8);
