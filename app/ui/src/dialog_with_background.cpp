@@ -26,13 +26,14 @@ struct ButtonSpec {
   int normal, hover, pressed, disabled;
 };
 
-// Rows with id 0 mark where the lists and statics join the order.
+// Rows with these ids mark where the lists and statics join the order.
 constexpr int kAddLists = -1;
 constexpr int kAddFolderStatics = -2;
 constexpr int kAddSecondList = -3;
 constexpr int kHidden = -1;
 
-// Caption buttons are given relative to the window top: 31 - header.
+// Caption buttons sit at 31 - header in body coordinates, which is row 1
+// of the window whatever the header's height.
 constexpr int kCaptionRow = -10000;
 
 const ButtonSpec kButtons[] = {

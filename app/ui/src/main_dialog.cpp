@@ -116,6 +116,9 @@ COrvantPdfConverterDlg::COrvantPdfConverterDlg(QWidget* parent) : CDialogWithBac
   connect_button(kIdSelectOtherFormat, &COrvantPdfConverterDlg::OnSelectOtherFormat);
   connect_button(kIdHelp, &COrvantPdfConverterDlg::OnHelp);
   connect_button(kIdClose, &COrvantPdfConverterDlg::OnCancel);
+  connect_button(kIdToPdfHelp, &COrvantPdfConverterDlg::OnToPdfHelp);
+  connect_button(kIdPrintingHelp, &COrvantPdfConverterDlg::OnToPdfHelp);
+  connect_button(kIdRightClickHelp, &COrvantPdfConverterDlg::OnRightClickHelp);
   if (CPngButton* minimize = Button(kIdMinimize)) connect(minimize, &QAbstractButton::clicked, this, &QWidget::showMinimized);
   connect(format_selector_, &CCustomComboBox::selectionChanged, this, &COrvantPdfConverterDlg::OnFormatChanged);
   connect(file_list_, &QListWidget::currentRowChanged, this, &COrvantPdfConverterDlg::ScheduleIdle);
@@ -136,6 +139,7 @@ COrvantPdfConverterDlg::~COrvantPdfConverterDlg() {
 void COrvantPdfConverterDlg::showEvent(QShowEvent* event) {
   if (!initialized_) OnInitDialog();
   CDialogWithBackground::showEvent(event);
+  file_list_->setFocus();  // the window's focus goes to its file list
   ScheduleIdle();
 }
 
@@ -331,11 +335,20 @@ void COrvantPdfConverterDlg::OnHelp() {
   QDesktopServices::openUrl(QUrl::fromLocalFile(Q(help)));
 }
 
+void COrvantPdfConverterDlg::OnToPdfHelp() {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(Q(PathBuffer().SetModuleFolderFile(u"ToPdf.htm").Text())));
+}
+
+void COrvantPdfConverterDlg::OnRightClickHelp() {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(Q(PathBuffer().SetModuleFolderFile(u"RightClick.htm").Text())));
+}
+
 void COrvantPdfConverterDlg::UpdatePreview() {
   std::u16string candidate = PathBuffer().SetModuleFolderFile(u"default.pdf").Text();
   const int row = file_list_->currentRow();
   if (row >= 0 && row < static_cast<int>(files_.size())) candidate = files_[row];
-  if (Q(candidate).compare(Q(previewed_path_), Qt::CaseInsensitive) == 0) return;
+  // File names differ by case here: two names are two files.
+  if (candidate == previewed_path_) return;
   // The preview itself opens the file once it exists; the path it shows is
   // kept so that the same file is not opened again.
   previewed_path_ = candidate;

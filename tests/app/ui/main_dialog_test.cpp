@@ -393,5 +393,25 @@ TEST_F(MainDialogTest, HintsAreShownOnceAndSaved) {
   second.done(QDialog::Rejected);
 }
 
+
+// The preview follows the selected row at the next idle moment, and shows
+// the program's sample document when no row is selected.
+TEST_F(MainDialogTest, PreviewFollowsTheSelectedRow) {
+  const std::u16string a = Book("a.pdf");
+  const std::u16string upper = Book("A.pdf");
+  ShowWith({});
+  EXPECT_EQ(Q(dialog_->previewed_path()).section('/', -1), "default.pdf");
+  dialog_->AddFiles({a, upper});
+  const struct {
+    int row;
+    std::u16string shown;
+  } cases[] = {{0, a}, {1, upper}, {0, a}};
+  for (const auto& c : cases) {
+    dialog_->file_list()->setCurrentRow(c.row);
+    ASSERT_TRUE(RunUntil([&] { return !dialog_->idle_pending(); }));
+    EXPECT_EQ(dialog_->previewed_path(), c.shown);
+  }
+}
+
 }  // namespace
 }  // namespace app::ui

@@ -19,7 +19,7 @@ namespace app::ui {
 
 class CNiceListBoxWithPageRanges;
 
-// The first and last control ids of the window's fixed controls.
+// The ids of the main window's controls.
 enum DialogControlId : int {
   kIdPreviewFirst = 130, kIdPreviewPrevious = 132, kIdPreviewNext = 135, kIdPreviewLast = 138,
   kIdPreviewZoomIn = 140, kIdPreviewZoomOut = 147, kIdZoomLabel = 151, kIdPageLabel = 155,

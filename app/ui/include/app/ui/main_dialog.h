@@ -64,6 +64,8 @@ class COrvantPdfConverterDlg : public CDialogWithBackground, public Receiver {
   void OnFormatChanged();
   void OnSelectOtherFormat();
   void OnHelp();
+  void OnToPdfHelp();
+  void OnRightClickHelp();
   // The idle work of step `n` (0 preview, 1 Add Files hint, 2 auto-start);
   // true while more steps follow.
   bool OnKickIdle(int n);
