@@ -23,6 +23,14 @@ TEST(FontCharMap, LookupsAndTable) {
   EXPECT_EQ(map.FillTable(table.data(), true), 101);
   EXPECT_EQ(table[0x21], 4);
   EXPECT_EQ(table[0x20], 999);  // later pairs overwrite in the table
+
+  // A negative code from a broken character map has no slot to write.
+  PDFFontCharMap broken;
+  broken.AddPair(-5, 1);
+  broken.AddPair(2, 7);
+  std::vector<int> small(4, -2);
+  EXPECT_EQ(broken.FillTable(small.data(), false), 2);
+  EXPECT_EQ(small, (std::vector<int>{-2, -2, 7, -2}));
 }
 
 TEST(FontCharMap, Kinds) {
