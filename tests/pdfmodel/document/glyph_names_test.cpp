@@ -24,7 +24,7 @@ TEST(GlyphNames, ValueOfAGlyphName) {
       {"C1234567", -2},    {"f_f_i", 0xFB03},   {"T_h", kCodeLigatureTh}, {"f_t", kCodeLigatureFt},
       {".notdef", -1},     {"A_grave", 0xC0},   {"Shtcyr", 0x429},     {"ergcyr", 0x44A},
       {"yacyr", 0x44F},    {"equal1", '='},     {"#", '#'},            {"123", 123},
-      {"99999", -2},       {"g42", -2},         {"", -2},
+      {"99999", -2},       {"g42", -2},         {"", -2},        {"MT", -2},
   };
   for (const Case& c : cases) EXPECT_EQ(UnicodeValueForGlyphName(c.name), c.value) << c.name;
   EXPECT_EQ(UnicodeValueForGlyphName(nullptr), -2);
