@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -75,6 +76,13 @@ TEST(GlyphNames, LatinCharacterSet) {
     EXPECT_EQ(found->codes[2], r.win) << r.name;
     EXPECT_EQ(found->codes[3], r.pdf) << r.name;
   }
+}
+
+TEST(GlyphNames, LatinTableRegeneratesUnchanged) {
+  // The committed table is what its generator makes of the encoding data.
+  const std::string root = std::string(ORVANT_TEST_DATA_DIR) + "/..";
+  const std::string command = "cd '" + root + "' && python3 pdfmodel/document/gen/gen_latin_charset.py --check";
+  EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
 TEST(GlyphNames, CyrillicLatinRemap) {
