@@ -1,0 +1,19 @@
+// The converter's documents are real PDF documents: the application core's
+// ConversionDocument over PDFDocument and its conversion driver.
+#pragma once
+
+#include <memory>
+
+#include "app/conversion_document.h"
+#include "pdfmodel/conversion_driver.h"
+
+namespace pdfmodel {
+
+// A new real document, with the steps given (none: the built-in ones).
+std::unique_ptr<app::ConversionDocument> CreateRealConversionDocument(const ConversionHooks& hooks = {});
+
+// Makes app::CreateConversionDocument answer real documents; the
+// application calls it once at start-up.
+void InstallRealConversionDocuments();
+
+}  // namespace pdfmodel
