@@ -93,6 +93,7 @@ void PDFFont::Reset() {
   cid_to_gid_.clear();
   identity_h_ = false;
   codes_.clear();
+  votes_.clear();
   decoder_.reset();
 }
 
@@ -719,10 +720,57 @@ bool PDFFont::GetMeanSample(double* out) const {
   return true;
 }
 
+PDFFont::VoteRecord* PDFFont::FindVoteRecord(int code) {
+  for (VoteRecord& record : votes_) {
+    if (record.code == code) return &record;
+  }
+  votes_.push_back(VoteRecord{});
+  votes_.back().code = code;
+  return &votes_.back();
+}
+
+void PDFFont::ElectVote(VoteRecord* record) {
+  record->chosen = kCodeNoOverride;
+  int best = 0;
+  for (const auto& candidate : record->candidates) {
+    if (candidate.second > best) {
+      best = candidate.second;
+      record->chosen = candidate.first;
+    }
+  }
+}
+
+int PDFFont::AddVote(int code, int value) {
+  VoteRecord* record = FindVoteRecord(code);
+  bool known = false;
+  for (auto& candidate : record->candidates) {
+    if (candidate.first == value) {
+      ++candidate.second;
+      known = true;
+    }
+  }
+  if (!known) record->candidates.emplace_back(value, 1);
+  ElectVote(record);
+  return record->chosen;
+}
+
+PDFFont::VoteRecord* PDFFont::CountVote(int code) {
+  VoteRecord* record = FindVoteRecord(code);
+  ++record->total;
+  ElectVote(record);
+  return record;
+}
+
 std::u16string PDFFont::GetUnicodeForCode(int code, bool* unmapped) const {
   *unmapped = true;
-  if (code < 0 || code >= static_cast<int>(codes_.size())) return std::u16string();
-  const int value = codes_[code];
+  int value = kCodeNoOverride;
+  for (const VoteRecord& record : votes_) {
+    if (record.code == code) value = record.chosen;
+  }
+  if (value == kCodeNoOverride) {
+    if (code < 0 || code >= static_cast<int>(codes_.size())) return std::u16string();
+    value = codes_[code];
+  }
   bool real_blank = false;
   if (value < 0 && value != kCodeSpace && value != kCodeNone && value != kCodeLigatureTh &&
       value != kCodeLigatureFj && value != kCodeLigatureFt) {

@@ -239,6 +239,19 @@ TEST_F(FontLoadTest, NamesAndTypeThreeWidths) {
   EXPECT_EQ(Load(CosObj(QPDFObjectHandle::newInteger(3))), nullptr);
 }
 
+TEST_F(FontLoadTest, VotesAnswerBeforeTheTable) {
+  auto font = Load(Dict("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->AddVote('A', 'B'), 'B');
+  EXPECT_EQ(font->AddVote('A', 'C'), 'B');  // a tie keeps the first
+  EXPECT_EQ(font->AddVote('A', 'C'), 'C');
+  EXPECT_EQ(font->CountVote('A')->total, 1);
+  EXPECT_EQ(Text(*font, 'A'), u"C");
+  EXPECT_EQ(font->CountVote(300)->chosen, pdfmodel::kCodeNoOverride);  // an empty record
+  EXPECT_EQ(Text(*font, 300), u"");
+  EXPECT_EQ(Text(*font, 'B'), u"B");
+}
+
 TEST_F(FontLoadTest, CollectionSharesFontsAndForgetsFailures) {
   pdfmodel::PDFFontCollection fonts;
   fonts.SetFileCollection(&files_);

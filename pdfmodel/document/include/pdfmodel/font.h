@@ -91,6 +91,19 @@ class PDFFont : public pagemodel::TextRunFont {
   // table gives nothing. `length` is the code's byte count.
   std::u16string TranslateCode(std::uint32_t code, std::size_t length) const;
 
+  // Votes on a code's character (by recognised glyphs): the candidate
+  // with most votes, the first on a tie, answers before the table.
+  struct VoteRecord {
+    int code = 0;
+    int chosen = kCodeNoOverride;
+    int total = 0;
+    std::vector<std::pair<int, int>> candidates;  // {value, votes}
+  };
+  int AddVote(int code, int value);
+  VoteRecord* CountVote(int code);
+  VoteRecord* FindVoteRecord(int code);
+  static void ElectVote(VoteRecord* record);
+
   // What `pdfmodel-tool fonts` and tests look at.
   const std::string& raw_name() const { return raw_name_; }
   const std::string& family_name() const { return family_name_; }
@@ -166,6 +179,7 @@ class PDFFont : public pagemodel::TextRunFont {
   std::vector<std::uint32_t> cid_to_gid_;
   bool identity_h_ = false;
   std::vector<int> codes_;
+  std::vector<VoteRecord> votes_;
   struct Decoder;
   std::shared_ptr<Decoder> decoder_;  // the PDF's own decoding, read once
 };
