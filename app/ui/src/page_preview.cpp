@@ -1,0 +1,535 @@
+#include "app/ui/page_preview.h"
+
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <cmath>
+
+#include "app/password_cache.h"
+#include "app/path_buffer.h"
+#include "pdfl/atoms.h"
+#include "pdfl/errors.h"
+#include "pdfl/page.h"
+#include "pdfl/render.h"
+#include "pdfl/session.h"
+#include "pdfl/text.h"
+#include "platform/text_codec.h"
+
+namespace app::ui {
+namespace {
+
+// The page's crop box as displayed (after /Rotate), and the flipped matrix.
+struct PageFrame {
+  ASFixedRect crop_box{};
+  ASFixedMatrix flipped{};
+};
+
+// Acquires page `index`, reads its frame and releases it; raises on failure.
+PageFrame ReadPageFrame(PDDoc document, int index) {
+  PageFrame frame;
+  PDPage page = PDDocAcquirePage(document, index);
+  PDPageGetCropBox(page, &frame.crop_box);
+  PDPageGetFlippedMatrix(page, &frame.flipped);
+  PDPageRelease(page);
+  return frame;
+}
+
+ASFixedMatrix ScaleMatrix(double zoom, int left, int top) {
+  const ASFixed scale = FloatToASFixed(zoom);
+  return ASFixedMatrix{scale, 0, 0, scale, Int32ToFixed(left), Int32ToFixed(top)};
+}
+
+// Draws the region `target` (device pixels of `matrix`) of a page.
+QImage RenderRegion(PDDoc document, int index, const ASFixedMatrix& matrix, const QRect& target) {
+  const ASFixedRect region{Int32ToFixed(target.left()), Int32ToFixed(target.bottom() + 1),
+                           Int32ToFixed(target.right() + 1), Int32ToFixed(target.top())};
+  QImage image(target.size(), QImage::Format_RGB888);
+  PDPage page = PDDocAcquirePage(document, index);
+  DURING
+    PDPrefSetAntialiasLevel(0x1000003);
+    PDPrefSetUseOutputIntents(false);
+    const ASAtom rgb = ASAtomFromString("DeviceRGB");
+    const ASSize_t needed = PDPageDrawContentsToMemory(page, 0x41, &matrix, nullptr, 7, rgb, 8, &region, nullptr, 0,
+                                                       nullptr, nullptr);
+    std::vector<char> pixels(needed);
+    PDPageDrawContentsToMemory(page, 0x41, &matrix, nullptr, 7, rgb, 8, &region, pixels.data(),
+                               static_cast<ASInt32>(pixels.size()), nullptr, nullptr);
+    const int stride = (target.width() * 3 + 3) & ~3;
+    for (int y = 0; y < target.height(); ++y) {
+      memcpy(image.scanLine(y), pixels.data() + static_cast<size_t>(y) * stride, static_cast<size_t>(target.width()) * 3);
+    }
+  HANDLER
+    image.fill(Qt::white);  // a page that fails to draw shows white inside its frame
+  END_HANDLER
+  PDPageRelease(page);
+  return image;
+}
+
+}  // namespace
+
+// --- CropTracker --------------------------------------------------------------
+
+QRect CropTracker::HandleRect(int handle) const {
+  const QRect r = rect_.normalized();
+  QPoint corner;
+  QPoint outward;
+  switch (handle) {
+    case 1: corner = r.topLeft(); outward = {-1, -1}; break;
+    case 2: corner = r.topRight(); outward = {1, -1}; break;
+    case 3: corner = r.bottomRight(); outward = {1, 1}; break;
+    case 4: corner = r.bottomLeft(); outward = {-1, 1}; break;
+    default: return QRect();
+  }
+  // The square touches the corner from outside.
+  const int x = outward.x() < 0 ? corner.x() - kHandle : corner.x() + 1;
+  const int y = outward.y() < 0 ? corner.y() - kHandle : corner.y() + 1;
+  return QRect(x, y, kHandle, kHandle);
+}
+
+int CropTracker::HitTest(const QPoint& point) const {
+  for (int handle = 1; handle <= 4; ++handle) {
+    if (HandleRect(handle).contains(point)) return handle;
+  }
+  return rect_.normalized().contains(point) ? 0 : -1;
+}
+
+// --- PDFPreviewCtrl ------------------------------------------------------------
+
+PDFPreviewCtrl::PDFPreviewCtrl(QWidget* parent) : QWidget(parent) {
+  // The thread that owns the control may not have a library session yet;
+  // sessions nest, so this one only keeps the library up while we live.
+  library_session_ = PDFLInit(nullptr) == 0;
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMinimumSize(60, 60);
+}
+
+PDFPreviewCtrl::~PDFPreviewCtrl() {
+  Close();
+  if (library_session_) PDFLTerm();
+}
+
+void PDFPreviewCtrl::Close() {
+  path_.clear();
+  if (document_) {
+    DURING
+      PDDocClose(document_);
+    HANDLER
+    END_HANDLER
+    document_ = nullptr;
+  }
+  page_width_ = page_height_ = 0;
+  extent_width_ = extent_height_ = image_width_ = image_height_ = 0;
+  image_left_ = image_top_ = scroll_x_ = scroll_y_ = 0;
+  current_page_ = page_count_ = zoom_index_ = -1;
+  zoom_table_.clear();
+}
+
+bool PDFPreviewCtrl::Open(const std::u16string& path, int page) {
+  Close();
+  path_ = path;
+  ASPathName path_name = nullptr;
+  DURING
+    ASText text = ASTextFromUnicode(path_.c_str(), kUTF16HostEndian);
+    path_name = ASFileSysCreatePathName(nullptr, ASAtomFromString("DIPathWithASText"), text, nullptr);
+    ASTextDestroy(text);
+    if (!path_name) ASRaise(fileErrFNF);
+    document_ = PDDocOpenEx(path_name, ASGetDefaultFileSys(), &PDFPreviewCtrl::Authorize, this, true);
+    page_count_ = PDDocGetNumPages(document_);
+    if (page > 0 && page <= page_count_) current_page_ = page - 1;
+  HANDLER
+    if (path_name) ASFileSysReleasePathName(nullptr, path_name);
+    if (document_) PDDocClose(document_);
+    document_ = nullptr;
+    page_count_ = -1;
+    path_.clear();
+    Refresh();
+    return false;
+  END_HANDLER
+  ASFileSysReleasePathName(nullptr, path_name);
+  Refresh();
+  return true;
+}
+
+ASBool PDFPreviewCtrl::Authorize(PDDoc doc, void* client_data) {
+  auto* self = static_cast<PDFPreviewCtrl*>(client_data);
+  if (!doc || !self || !self->password_provider_) return false;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::u16string password;
+    if (!self->password_provider_(&password, self->path_.c_str(), self->password_context_)) return false;
+    const std::string narrow = platform::Utf16ToUtf8(password);
+    PDPermReqStatus status = PDPermReqDenied;
+    DURING
+      status = PDDocPermRequest(doc, PDPermReqObjDoc, PDPermReqOprOpen, const_cast<char*>(narrow.c_str()));
+    HANDLER
+      return false;
+    END_HANDLER
+    if (status == PDPermReqGranted) return true;
+  }
+  std::u16string error = u"ERROR";
+  self->password_provider_(&error, self->path_.c_str(), self->password_context_);
+  return false;
+}
+
+bool PDFPreviewCtrl::MeasurePage(ASFixed* width, ASFixed* height) {
+  *width = *height = 0;
+  if (!document_ || current_page_ < 0) return true;
+  DURING
+    const PageFrame frame = ReadPageFrame(document_, current_page_);
+    ASFixedRect shown;
+    ASFixedMatrixTransformRect(&shown, &frame.flipped, &frame.crop_box);
+    *width = shown.right - shown.left;
+    *height = shown.top - shown.bottom;
+  HANDLER
+    return false;
+  END_HANDLER
+  return true;
+}
+
+void PDFPreviewCtrl::Refresh() {
+  ASFixed width = 0;
+  ASFixed height = 0;
+  if (MeasurePage(&width, &height)) {
+    page_width_ = width;
+    page_height_ = height;
+    zoom_index_ = BuildZoomTable(zoom_table_, this->width(), this->height(), ASFixedToFloat(width),
+                                 ASFixedToFloat(height));
+    UpdateScrollBars();
+  }
+  update();
+}
+
+bool PDFPreviewCtrl::GetZoom(double* zoom) const {
+  if (zoom_index_ < 0 || zoom_index_ >= static_cast<int>(zoom_table_.size())) return false;
+  *zoom = zoom_table_[zoom_index_].zoom;
+  return true;
+}
+
+void PDFPreviewCtrl::UpdateScrollBars() {
+  double zoom = 0;
+  if (!document_ || current_page_ < 0 || !GetZoom(&zoom)) return;
+  DURING
+    const PageFrame frame = ReadPageFrame(document_, current_page_);
+    const ASFixedMatrix scale = ScaleMatrix(zoom, 0, 0);
+    ASFixedMatrix device;
+    ASFixedMatrixConcat(&device, &scale, &frame.flipped);
+    ASFixedRect box;
+    ASFixedMatrixTransformRect(&box, &device, &frame.crop_box);
+    image_width_ = static_cast<int>(std::ceil(ASFixedToFloat(box.right - box.left)));
+    image_height_ = static_cast<int>(std::ceil(ASFixedToFloat(box.top - box.bottom)));
+  HANDLER
+    return;
+  END_HANDLER
+  const ZOOM_DESC& level = zoom_table_[zoom_index_];
+  const PreviewAxis horizontal = ComputePreviewAxis(width(), image_width_, level.fits_width != 0);
+  const PreviewAxis vertical = ComputePreviewAxis(height(), image_height_, level.fits_height != 0);
+  extent_width_ = horizontal.extent;
+  image_left_ = horizontal.image_offset;
+  extent_height_ = vertical.extent;
+  image_top_ = vertical.image_offset;
+  scroll_x_ = scroll_y_ = 0;
+  for (auto [bar, extent, client] : {std::tuple{horizontal_, extent_width_, width()},
+                                     std::tuple{vertical_, extent_height_, height()}}) {
+    if (!bar) continue;
+    QSignalBlocker quiet(bar);
+    bar->setRange(0, std::max(extent - client, 0));
+    bar->setPageStep(client);
+    bar->setSingleStep(kPreviewScrollLine);
+    bar->setValue(0);
+    bar->setEnabled(client < extent);
+  }
+}
+
+bool PDFPreviewCtrl::SetPage(int page) {
+  if (page == current_page_) return false;
+  current_page_ = page;
+  Refresh();
+  return true;
+}
+
+bool PDFPreviewCtrl::FirstPage() { return SetPage(page_count_ > 0 ? 0 : -1); }
+bool PDFPreviewCtrl::LastPage() { return SetPage(page_count_ > 0 ? page_count_ - 1 : -1); }
+bool PDFPreviewCtrl::PreviousPage() { return SetPage(page_count_ > 0 ? std::max(current_page_ - 1, 0) : -1); }
+bool PDFPreviewCtrl::NextPage() {
+  return SetPage(page_count_ > 0 ? std::min(current_page_ + 1, page_count_ - 1) : -1);
+}
+bool PDFPreviewCtrl::GoToPage(int page) {
+  if (page < 1 || page > page_count_) return false;
+  return SetPage(page - 1);
+}
+
+void PDFPreviewCtrl::ZoomIn() {
+  if (zoom_index_ < 0 || zoom_index_ + 1 >= static_cast<int>(zoom_table_.size())) return;
+  ++zoom_index_;
+  UpdateScrollBars();
+  update();
+}
+
+void PDFPreviewCtrl::ZoomOut() {
+  if (zoom_index_ <= 0) return;
+  --zoom_index_;
+  UpdateScrollBars();
+  update();
+}
+
+void PDFPreviewCtrl::SetScrollBars(QScrollBar* horizontal, QScrollBar* vertical) {
+  horizontal_ = horizontal;
+  vertical_ = vertical;
+  for (QScrollBar* bar : {horizontal, vertical}) {
+    if (!bar) continue;
+    bar->setEnabled(false);
+    // The bar has already moved its slider for the action; we put it where
+    // our own steps say.
+    connect(bar, &QScrollBar::actionTriggered, this, [this, bar](int action) {
+      int code = -1;
+      switch (action) {
+        case QAbstractSlider::SliderSingleStepSub: code = kLineUp; break;
+        case QAbstractSlider::SliderSingleStepAdd: code = kLineDown; break;
+        case QAbstractSlider::SliderPageStepSub: code = kPageUp; break;
+        case QAbstractSlider::SliderPageStepAdd: code = kPageDown; break;
+        case QAbstractSlider::SliderMove: code = kThumbTrack; break;
+        default: return;
+      }
+      if (bar == horizontal_) OnHScroll(code, bar->sliderPosition());
+      else OnVScroll(code, bar->sliderPosition());
+    });
+  }
+}
+
+void PDFPreviewCtrl::Scroll(QScrollBar* bar, int code, int thumb, int client, int extent, int* position) {
+  if (!bar) return;
+  const int next = ScrollPosition(code, *position, thumb, client, extent);
+  if (next == *position && code != kThumbTrack) {
+    bar->setSliderPosition(next);
+    return;
+  }
+  *position = next;
+  bar->setSliderPosition(next);
+  update();
+}
+
+void PDFPreviewCtrl::OnHScroll(int code, int thumb) { Scroll(horizontal_, code, thumb, width(), extent_width_, &scroll_x_); }
+void PDFPreviewCtrl::OnVScroll(int code, int thumb) {
+  Scroll(vertical_, code, thumb, height(), extent_height_, &scroll_y_);
+}
+
+void PDFPreviewCtrl::SetPasswordProvider(PasswordProvider provider, void* context) {
+  password_provider_ = provider;
+  password_context_ = context;
+}
+
+void PDFPreviewCtrl::SetClickCallback(ClickCallback callback, void* user_data) {
+  click_callback_ = callback;
+  click_user_data_ = user_data;
+}
+
+QRect PDFPreviewCtrl::PageRect() const {
+  return QRect(image_left_ - scroll_x_, image_top_ - scroll_y_, image_width_, image_height_);
+}
+
+bool PDFPreviewCtrl::DeviceMatrix(ASFixedMatrix* matrix, int left, int top) {
+  double zoom = 0;
+  if (!document_ || current_page_ < 0 || !GetZoom(&zoom)) return false;
+  const PageFrame frame = ReadPageFrame(document_, current_page_);  // may raise
+  const ASFixedMatrix scale = ScaleMatrix(zoom, left, top);
+  ASFixedMatrixConcat(matrix, &scale, &frame.flipped);
+  return true;
+}
+
+void PDFPreviewCtrl::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QColor grey = QColor::fromRgb(kBackground);
+  if (!document_ || current_page_ < 0 || image_width_ <= 0 || image_height_ <= 0) {
+    painter.fillRect(rect(), grey);
+    return;
+  }
+  const QRect page = PageRect();
+  ASFixedMatrix matrix{};
+  bool measured = false;
+  DURING
+    measured = DeviceMatrix(&matrix, page.left(), page.top());
+  HANDLER
+    measured = false;
+  END_HANDLER
+  if (!measured) {
+    painter.fillRect(rect(), grey);
+    return;
+  }
+  const QRect visible = page.intersected(rect());
+  if (!visible.isEmpty()) painter.drawImage(visible.topLeft(), RenderRegion(document_, current_page_, matrix, visible));
+
+  QRegion surround(rect());
+  surround -= QRegion(page);
+  painter.setClipRegion(surround);
+  painter.fillRect(rect(), grey);
+  const QRect frame = page.adjusted(-1, -1, 1, 1);
+  painter.setPen(Qt::black);
+  painter.drawRect(frame.adjusted(0, 0, -1, -1));
+  painter.fillRect(QRect(frame.right() + 1, frame.top() + 4, 2, frame.height() - 4 + 2), Qt::black);
+  painter.fillRect(QRect(frame.left() + 4, frame.bottom() + 1, frame.width() - 4 + 2, 2), Qt::black);
+  painter.setClipping(false);
+
+  if (tracker_) {
+    QPen dotted(Qt::black, 1, Qt::DotLine);
+    painter.setPen(dotted);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(tracker_->rect().normalized());
+    painter.setPen(Qt::NoPen);
+    for (int handle = 1; handle <= 4; ++handle) painter.fillRect(tracker_->HandleRect(handle), Qt::black);
+  }
+}
+
+void PDFPreviewCtrl::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Refresh();
+}
+
+bool PDFPreviewCtrl::ClientToPage(const QPoint& point, ASFixedPoint* page_point) {
+  const int x = point.x() + scroll_x_;
+  const int y = point.y() + scroll_y_;
+  if (x < image_left_ || x >= image_left_ + image_width_ || y < image_top_ || y >= image_top_ + image_height_) {
+    return false;
+  }
+  if (page_width_ == 0 || page_height_ == 0) return false;
+  const QRect page = PageRect();
+  bool converted = false;
+  DURING
+    ASFixedMatrix device{};
+    if (DeviceMatrix(&device, page.left(), page.top())) {
+      ASFixedMatrix inverse{};
+      ASFixedMatrixInvert(&inverse, &device);
+      const ASFixedPoint client{Int32ToFixed(point.x()), Int32ToFixed(point.y())};
+      ASFixedMatrixTransform(page_point, &inverse, &client);
+      converted = true;
+    }
+  HANDLER
+    converted = false;
+  END_HANDLER
+  if (converted && click_callback_) click_callback_(click_user_data_, page_point->h, page_point->v);
+  return converted;
+}
+
+void PDFPreviewCtrl::SetCropMode(bool on) {
+  crop_mode_ = on;
+  setCursor(on ? Qt::CrossCursor : Qt::ArrowCursor);
+}
+
+void PDFPreviewCtrl::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const QPoint point = event->position().toPoint();
+  ClientToPage(point, &last_click_);
+  if (!crop_mode_) return;
+  drag_start_ = point;
+  dragging_ = true;
+  drag_handle_ = tracker_ ? tracker_->HitTest(point) : -1;
+  if (drag_handle_ < 0) {
+    tracker_ = std::make_unique<CropTracker>(QRect(point, point));
+    drag_handle_ = 3;  // a new band grows from its bottom-right corner
+  }
+  drag_origin_ = tracker_->rect().normalized();
+}
+
+void PDFPreviewCtrl::mouseMoveEvent(QMouseEvent* event) {
+  if (crop_mode_ && tracker_) {
+    const int handle = dragging_ ? drag_handle_ : tracker_->HitTest(event->position().toPoint());
+    setCursor(handle == 0 ? Qt::SizeAllCursor
+              : handle == 1 || handle == 3 ? Qt::SizeFDiagCursor
+              : handle == 2 || handle == 4 ? Qt::SizeBDiagCursor
+                                           : Qt::CrossCursor);
+  }
+  if (!dragging_ || !tracker_) return;
+  const QPoint point = event->position().toPoint();
+  const QPoint delta = point - drag_start_;
+  QRect r = drag_origin_;
+  switch (drag_handle_) {
+    case 0: r.translate(delta); break;
+    case 1: r.setTopLeft(r.topLeft() + delta); break;
+    case 2: r.setTopRight(r.topRight() + delta); break;
+    case 3: r.setBottomRight(r.bottomRight() + delta); break;
+    case 4: r.setBottomLeft(r.bottomLeft() + delta); break;
+    default: break;
+  }
+  *tracker_ = CropTracker(r);
+  update();
+}
+
+void PDFPreviewCtrl::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !dragging_) return;
+  mouseMoveEvent(event);
+  dragging_ = false;
+  FinishCrop();
+}
+
+void PDFPreviewCtrl::FinishCrop() {
+  const QRect r = tracker_->rect().normalized();
+  if (r.width() < 2 || r.height() < 2) {
+    // A click without a drag is a cancelled band: the rectangle before it
+    // (if any) no longer shows, and nothing new is taken.
+    tracker_.reset();
+    update();
+    return;
+  }
+  ASFixedPoint first{};
+  ASFixedPoint second{};
+  const bool valid = ClientToPage(r.topLeft(), &first) && ClientToPage(r.bottomRight(), &second);
+  crop_first_ = first;
+  crop_second_ = second;
+  crop_valid_ = valid;
+  update();
+}
+
+bool PDFPreviewCtrl::GetCropRect(CropPoint* first, CropPoint* second) const {
+  if (!crop_valid_) return false;
+  *first = CropPoint{crop_first_.h, crop_first_.v};
+  *second = CropPoint{crop_second_.h, crop_second_.v};
+  return true;
+}
+
+// --- DatalogicsPreviewCtrlWrapper -----------------------------------------------
+
+void DatalogicsPreviewCtrlWrapper::Attach(QScrollBar* horizontal, QScrollBar* vertical) {
+  SetScrollBars(horizontal, vertical);
+  SetPasswordProvider(&PreviewPasswordCallback, nullptr);
+}
+
+bool DatalogicsPreviewCtrlWrapper::SetFile(const std::u16string& path) {
+  if (!Open(path, 1)) return false;
+  PasswordCache::Instance().Commit(path);
+  return true;
+}
+
+bool DatalogicsPreviewCtrlWrapper::OpenOrDefault(const std::u16string& path) {
+  showing_default_ = false;
+  if (SetFile(path)) {
+    FirstPage();
+    return true;
+  }
+  showing_default_ = true;
+  if (SetFile(GetDefaultDocument())) FirstPage();
+  return false;
+}
+
+std::u16string DatalogicsPreviewCtrlWrapper::GetDefaultDocument() {
+  static const std::u16string path = PathBuffer().SetModuleFolderFile(u"default.pdf").Text();
+  return path;
+}
+
+int DatalogicsPreviewCtrlWrapper::GetZoomPercent() const {
+  double zoom = 0;
+  if (!GetZoom(&zoom)) return 100;
+  return static_cast<int>(zoom * 100);
+}
+
+QString DatalogicsPreviewCtrlWrapper::PageLabel() const {
+  return QStringLiteral("%1/%2").arg(GetPageNumber()).arg(std::max(GetPageCount(), 0));
+}
+
+QString DatalogicsPreviewCtrlWrapper::ZoomLabel() const { return QStringLiteral("%1%").arg(GetZoomPercent()); }
+
+bool DatalogicsPreviewCtrlWrapper::GetCropRect(CropPoint* first, CropPoint* second) const {
+  if (showing_default_) return false;
+  return PDFPreviewCtrl::GetCropRect(first, second);
+}
+
+}  // namespace app::ui
