@@ -425,9 +425,12 @@ void PageModelEmitter::EmitImage(PDFImage* image) {
   picture.inFront = image->background != 0;
 
   const bool turned = plan.angle == 90 || plan.angle == 180 || plan.angle == 270;
+  // E-book readers take PNG and JPEG pictures only.
+  const bool foreign = EBook() && data.format != kPictureJpeg && data.format != kPicturePng;
   std::vector<std::uint8_t> encoded;
   if (data.data && data.length > 0 &&
-      (plan.scale < 1.0 || plan.mirrored || turned || plan.grey || data.format == kPictureDib || plan.reencode)) {
+      (plan.scale < 1.0 || plan.mirrored || turned || plan.grey || data.format == kPictureDib || plan.reencode ||
+       foreign)) {
     imagekit::Image kit;
     const bool loaded = data.format == kPictureDib
                             ? kit.CreateFromDib(data.data, static_cast<std::size_t>(data.length))
@@ -450,7 +453,6 @@ void PageModelEmitter::EmitImage(PDFImage* image) {
       int target = data.format;
       if (plan.reencode && kit.Bpp() == 24) target = kPictureJpeg;
       if (target == kPictureDib) target = settings_.outputType == kOutputMobi ? kPictureJpeg : kPicturePng;
-      // E-book readers take PNG and JPEG pictures only.
       if (EBook() && target == kPictureGif) target = kPicturePng;
       if (ok && (changed || data.format == kPictureDib || plan.reencode || target != data.format) &&
           kit.Encode(KitType(target), encoded) && !encoded.empty()) {

@@ -1,0 +1,171 @@
+// The page-model emitter on page models built in twips: text runs and
+// their gaps, empty lines in e-books, tables without borders, and pictures
+// sized, dropped and re-encoded for the output.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "imagekit/image.h"
+#include "layoutkit/fake_document.h"
+#include "layoutkit/page_builder.h"
+#include "layoutkit/recording_writer.h"
+#include "pdfmodel/page_model_emitter.h"
+
+namespace {
+
+using namespace pagemodel;
+using layoutkit::PageBuilder;
+using layoutkit::RecordingWriter;
+using pdfmodel::EncodedImage;
+using pdfmodel::PageModelEmitter;
+
+std::vector<std::string> Starting(const RecordingWriter& w, const std::vector<std::string>& names) {
+  std::vector<std::string> out;
+  for (const std::string& line : w.Lines())
+    for (const std::string& name : names)
+      if (line.rfind(name + " ", 0) == 0 || line == name) out.push_back(line);
+  return out;
+}
+
+std::string Field(const std::string& line, const std::string& name) {
+  const std::size_t at = line.find(" " + name + "=");
+  if (at == std::string::npos) return "";
+  const std::size_t start = at + name.size() + 2;
+  return line.substr(start, line.find(' ', start) - start);
+}
+
+void Emit(RecordingWriter& w, PDFObjectDomain& domain, int output = kOutputEpub,
+          pdfmodel::ImageDataSource images = nullptr) {
+  pdfmodel::EmitterSettings settings;
+  settings.outputType = output;
+  settings.imageData = std::move(images);
+  PageModelEmitter emitter(&w, settings);
+  const RECT box{0, 0, 12240, 15840};
+  emitter.EmitDomain(&domain, false, true, &box, false);
+}
+
+TEST(PageModelEmitterTest, TheGapOfARunLandsOnItsLastCharacter) {
+  layoutkit::FakeDocument doc;
+  PageBuilder b(12240, 15840, &doc);
+  PDFTextRun* ab = b.AddRun(u"ab", 1440, 2000);
+  PDFTextRun* c = b.AddRun(u"c", 2200, 2000);
+  ab->spacingAfter = 120;
+  ab->LinkNext(c);
+  RecordingWriter w;
+  Emit(w, b.Page());
+  const std::vector<std::string> calls = Starting(w, {"BeginParagraph", "SetCharFormat", "WriteText", "EndParagraph"});
+  ASSERT_EQ(calls.size(), 8u);
+  EXPECT_EQ(Field(calls[1], "spacing"), "0");
+  EXPECT_EQ(calls[2], "WriteText \"a\"");
+  EXPECT_EQ(Field(calls[3], "spacing"), "120");
+  EXPECT_EQ(calls[4], "WriteText \"b\"");
+  EXPECT_EQ(calls[6], "WriteText \"c\"");
+  EXPECT_EQ(calls[7], "EndParagraph 0");
+}
+
+TEST(PageModelEmitterTest, EBooksKeepOneEmptyLineOfSeveral) {
+  struct Case {
+    int output;
+    int paragraphs;
+  };
+  // Lines: empty, "x", empty, empty, "y".
+  for (const Case& c : {Case{kOutputEpub, 3}, Case{kOutputMobi, 3}, Case{kOutputWord, 5}}) {
+    layoutkit::FakeDocument doc(c.output);
+    PageBuilder b(12240, 15840, &doc);
+    b.AddRun(u"", 1440, 1000);
+    b.AddRun(u"x", 1440, 1300);
+    b.AddRun(u"", 1440, 1600);
+    b.AddRun(u"", 1440, 1900);
+    b.AddRun(u"y", 1440, 2200);
+    RecordingWriter w;
+    Emit(w, b.Page(), c.output);
+    EXPECT_EQ(Starting(w, {"BeginParagraph"}).size(), static_cast<std::size_t>(c.paragraphs)) << c.output;
+  }
+}
+
+TEST(PageModelEmitterTest, ATableWithoutBordersIsNotWritten) {
+  layoutkit::FakeDocument doc;
+  PageBuilder b(12240, 15840, &doc);
+  auto* table = new PDFTable;
+  table->AddCell(0, 0);
+  b.Page().Add(table);
+  RecordingWriter w;
+  Emit(w, b.Page());
+  EXPECT_TRUE(Starting(w, {"BeginTable", "BeginTextBox", "BeginCell"}).empty());
+}
+
+struct PlanCase {
+  const char* name;
+  int output;
+  RECT box;
+  int pixelWidth, pixelHeight, format;
+  bool write;
+  double scale;
+  bool reencode;
+};
+
+TEST(PicturePlanTest, SizeCapsDropsAndReencoding) {
+  const PlanCase cases[] = {
+      {"1000 dpi in an EPUB", kOutputEpub, {0, 0, 2880, 1440}, 2000, 1000, kPicturePng, true, 0.2, true},
+      {"tiny in an EPUB", kOutputEpub, {0, 0, 200, 200}, 10, 10, kPicturePng, false, 1.0, false},
+      {"tiny in Word", kOutputWord, {0, 0, 200, 200}, 10, 10, kPicturePng, true, 1.0, false},
+      {"no width on the page", kOutputWord, {100, 100, 100, 900}, 400, 400, kPicturePng, false, 1.0, false},
+      {"no pixels", kOutputWord, {0, 0, 1440, 1440}, 0, 400, kPicturePng, false, 1.0, false},
+      {"PNG in a Mobi", kOutputMobi, {0, 0, 14400, 14400}, 100, 100, kPicturePng, true, 1.0, true},
+      {"JPEG at 72 dpi", kOutputEpub, {0, 0, 1440, 1440}, 72, 72, kPictureJpeg, true, 1.0, false},
+  };
+  for (const PlanCase& c : cases) {
+    PDFImage image;
+    image.quad = RectToQuad(c.box);
+    EncodedImage data;
+    data.pixelWidth = c.pixelWidth;
+    data.pixelHeight = c.pixelHeight;
+    data.format = c.format;
+    const pdfmodel::PicturePlan plan = pdfmodel::PlanPicture(image, data, c.output, 0);
+    EXPECT_EQ(plan.write, c.write) << c.name;
+    if (!plan.write) continue;
+    EXPECT_DOUBLE_EQ(plan.scale, c.scale) << c.name;
+    EXPECT_EQ(plan.reencode, c.reencode) << c.name;
+  }
+}
+
+TEST(PageModelEmitterTest, EBookPicturesArePngOrJpeg) {
+  imagekit::Image pixels;
+  ASSERT_TRUE(pixels.Create(40, 30, 24));
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) pixels.SetPixelColor(x, y, imagekit::Rgb::Of(x * 6, y * 8, 90));
+  const std::vector<std::uint8_t> dib = pixels.DibBlock();
+  std::vector<std::uint8_t> gif;
+  imagekit::Image palette = pixels;
+  ASSERT_TRUE(palette.QuantizeOctree(256) && palette.Encode(imagekit::ImageType::Gif, gif));
+  struct Case {
+    int output, format;
+    const std::vector<std::uint8_t>* bytes;
+    int expected;
+  };
+  const Case cases[] = {
+      {kOutputEpub, kPictureDib, &dib, kPicturePng},
+      {kOutputMobi, kPictureDib, &dib, kPictureJpeg},
+      {kOutputEpub, kPictureGif, &gif, kPicturePng},
+  };
+  for (const Case& c : cases) {
+    layoutkit::FakeDocument doc(c.output);
+    PageBuilder b(12240, 15840, &doc);
+    b.AddImage(RECT{1440, 1440, 1440 + 40 * 15, 1440 + 30 * 15});
+    RecordingWriter w;
+    Emit(w, b.Page(), c.output, [&](const PDFImage&, EncodedImage* out) {
+      out->pixelWidth = 40;
+      out->pixelHeight = 30;
+      out->format = c.format;
+      out->data = c.bytes->data();
+      out->length = static_cast<int>(c.bytes->size());
+      return true;
+    });
+    const std::vector<std::string> pictures = Starting(w, {"InsertPicture"});
+    ASSERT_EQ(pictures.size(), 1u) << c.format;
+    EXPECT_EQ(Field(pictures[0], "format"), std::to_string(c.expected)) << c.format;
+  }
+}
+
+}  // namespace
