@@ -71,7 +71,6 @@ CBalloonMsgWnd::CBalloonMsgWnd(const QString& title, const QString& text, std::o
   setObjectName(QStringLiteral("BalloonTipParent"));
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_DeleteOnClose);
-  setAttribute(Qt::WA_TranslucentBackground);
   const QFontMetrics title_metrics(TitleFont());
   const QFontMetrics text_metrics(font());
   const QRect text_box = text_metrics.boundingRect(QRect(0, 0, kTextWidth, 1000), Qt::TextWordWrap, text_);
@@ -82,23 +81,30 @@ CBalloonMsgWnd::CBalloonMsgWnd(const QString& title, const QString& text, std::o
   const QPoint anchor = point_ ? *point_ : QCursor::pos() - QPoint(kHalfSize, kHalfSize);
   // The stem rises from the balloon's upper left part to the anchor.
   move(anchor - QPoint(24, 0));
+  // Shaped by a mask, which needs no compositing window manager; an empty
+  // text shows nothing at all.
+  setMask(text_.isEmpty() ? QRegion(0, 0, 1, 1) : QRegion(Shape().toFillPolygon().toPolygon()));
+}
+
+QPainterPath CBalloonMsgWnd::Shape() const {
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(0, kStem, width(), height() - kStem), 8, 8);
+  QPainterPath stem;
+  stem.moveTo(18, kStem + 1);
+  stem.lineTo(24, 0);
+  stem.lineTo(36, kStem + 1);
+  stem.closeSubpath();
+  return shape.united(stem);
 }
 
 void CBalloonMsgWnd::paintEvent(QPaintEvent*) {
   if (text_.isEmpty()) return;  // nothing to show
   QPainter painter(this);
+  painter.fillRect(rect(), Qt::white);
   painter.setRenderHint(QPainter::Antialiasing);
-  QPainterPath shape;
-  const QRectF body(0.5, kStem + 0.5, width() - 1.0, height() - kStem - 1.0);
-  shape.addRoundedRect(body, 8, 8);
-  QPainterPath stem;
-  stem.moveTo(18, kStem + 1);
-  stem.lineTo(24, 0.5);
-  stem.lineTo(36, kStem + 1);
-  shape = shape.united(stem);
-  painter.setPen(QColor(0x94, 0xA3, 0xB8));
-  painter.setBrush(QColor(0xFF, 0xFF, 0xFF));
-  painter.drawPath(shape);
+  painter.setPen(QPen(QColor(0x94, 0xA3, 0xB8), 1.5));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPath(Shape());
 
   int x = kMargin;
   const int top = kStem + kMargin;

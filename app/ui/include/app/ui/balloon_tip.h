@@ -3,6 +3,7 @@
 // press in the program closes it.
 #pragma once
 
+#include <QPainterPath>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
@@ -28,6 +29,9 @@ class CBalloonMsgWnd : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The rounded body with its stem at the top.
+  QPainterPath Shape() const;
+
   QString title_;
   QString text_;
   std::optional<QPoint> point_;
