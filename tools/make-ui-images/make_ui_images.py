@@ -194,6 +194,37 @@ def app_icon():
     save(image, 27)
 
 
+def preview_icons():
+    """16 x 16 toolbar icons of the book-details preview: zoom out, previous,
+    next, last, first and zoom in pages, and the "use the file name" star."""
+    def icon(number, draw):
+        image = Image.new("RGBA", (64, 64), (0, 0, 0, 0))
+        draw(ImageDraw.Draw(image))
+        save(image.resize((16, 16), Image.LANCZOS), number)
+
+    def triangle(d, x, pointing_right):
+        if pointing_right:
+            d.polygon([(x, 14), (x + 22, 32), (x, 50)], fill=INK)
+        else:
+            d.polygon([(x + 22, 14), (x, 32), (x + 22, 50)], fill=INK)
+
+    def magnifier(d, plus):
+        d.ellipse((8, 8, 44, 44), outline=INK, width=6)
+        d.line((40, 40, 56, 56), fill=INK, width=9)
+        d.line((17, 26, 35, 26), fill=INK, width=5)
+        if plus:
+            d.line((26, 17, 26, 35), fill=INK, width=5)
+
+    icon(97, lambda d: magnifier(d, False))
+    icon(98, lambda d: triangle(d, 20, False))
+    icon(99, lambda d: triangle(d, 22, True))
+    icon(100, lambda d: (triangle(d, 14, True), d.rectangle((40, 14, 47, 50), fill=INK)))
+    icon(101, lambda d: (d.rectangle((16, 14, 23, 50), fill=INK), triangle(d, 28, False)))
+    icon(102, lambda d: magnifier(d, True))
+    star = [(32, 4), (39, 23), (60, 23), (43, 36), (49, 57), (32, 45), (15, 57), (21, 36), (4, 23), (25, 23)]
+    icon(346, lambda d: d.polygon(star, fill=ACCENT))
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     header()
@@ -220,6 +251,7 @@ def main():
     combo_button()
     format_icons()
     app_icon()
+    preview_icons()
     return 0
 
 

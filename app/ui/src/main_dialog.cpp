@@ -27,6 +27,7 @@
 #include "app/ui/custom_combo_box.h"
 #include "app/ui/file_pickers.h"
 #include "app/ui/gui_thread.h"
+#include "app/ui/options_pages.h"
 #include "app/ui/page_range_list_box.h"
 #include "app/ui/progress_bar.h"
 #include "app/ui/success_dialog.h"
@@ -314,14 +315,7 @@ void COrvantPdfConverterDlg::OnCancel() {
   IsStopRequested() = true;
 }
 
-void COrvantPdfConverterDlg::OnConverterSettings() {
-  // The options sheet comes with the options pages; until then the current
-  // format's options are edited through the prompter.
-  if (std::shared_ptr<ConversionPrompter> prompter = GetConversionPrompter()) {
-    FormatOptions options = settings_.SelectedOptions();
-    if (prompter->EditFormatOptions(settings_.output_format, options)) settings_.SelectedOptions() = options;
-  }
-}
+void COrvantPdfConverterDlg::OnConverterSettings() { RunOptionsSheet(settings_, this); }
 
 void COrvantPdfConverterDlg::OnFormatChanged() {
   const int index = format_selector_->GetCurSel();

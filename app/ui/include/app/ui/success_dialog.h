@@ -1,7 +1,6 @@
-// The dialog at the end of a run that lists the converted files.
-//
-// A minimal stand-in: it shows the message and the outputs. The full dialog
-// (transfer hint, opening the outputs) replaces it with the options pages.
+// The dialog at the end of a run: the message, the list of written files,
+// Open File and Open Folder for the selected one, and for EPUB books a link
+// to the page on moving a book to an e-reader.
 #pragma once
 
 #include <QDialog>
@@ -9,27 +8,63 @@
 
 class QLabel;
 class QListWidget;
+class QPushButton;
 
 namespace app::ui {
+
+class CHyperLink;
+
+// The help page on moving a book to an e-reader.
+inline constexpr char kTransferHelpUrl[] = "https://www.tarnwick.example/transferring-epub-to-ereader.htm";
 
 class CSuccessDlg : public QDialog {
   Q_OBJECT
  public:
+  // Control ids.
+  enum : int { kIdMessage = 174, kIdList = 201, kIdOpenFile = 269, kIdOpenFolder = 173, kIdTransferHint = 295 };
+
   // `transfer_hint`: the run wrote EPUB books.
   explicit CSuccessDlg(bool transfer_hint, QWidget* parent = nullptr);
 
+  // Appends the full path of a written file.
   void AddFile(const QString& path);
+  int GetCount() const { return static_cast<int>(files_.size()); }
   void SetMessage(const QString& message);
 
   bool transfer_hint() const { return transfer_hint_; }
   QString message() const;
   QStringList files() const { return files_; }
+  QListWidget* list() const { return list_; }
+  QPushButton* open_file_button() const { return open_file_; }
+  QPushButton* open_folder_button() const { return open_folder_; }
+  CHyperLink* link() const { return link_; }
+
+  // The selected file with its program; nothing without a selection.
+  void OnOpenFile();
+  // A file-manager window on the selected file's folder, with the file
+  // selected where the file manager can do that.
+  void OnOpenFolder();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
+  void OnInitDialog();
+  QString SelectedFile() const;
+
   bool transfer_hint_;
+  bool initialized_ = false;
   QLabel* message_;
   QListWidget* list_;
+  QPushButton* open_file_;
+  QPushButton* open_folder_;
+  CHyperLink* link_ = nullptr;
   QStringList files_;
 };
+
+// Asks the desktop's file manager to show `path` selected (the
+// org.freedesktop.FileManager1 service on the session bus); false when no
+// file manager answers.
+bool ShowFileInFileManager(const QString& path);
 
 }  // namespace app::ui
