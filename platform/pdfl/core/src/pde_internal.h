@@ -6,6 +6,8 @@
 #include "pdfl/pde.h"
 #include "pdfl/pde_records.h"
 
+using pdfl::internal::Ref;
+
 namespace pdfl::internal {
 
 // Builds colour spaces from names and arrays; resources may be null.

@@ -72,8 +72,6 @@ class Ref {
 
 }  // namespace pdfl::internal
 
-using pdfl::internal::Ref;
-
 struct PDEColorSpaceRec : PDEObjectRec {
   PDEColorSpaceRec() : PDEObjectRec(kPDEColorSpace) {}
   QPDFObjectHandle obj;
@@ -81,7 +79,7 @@ struct PDEColorSpaceRec : PDEObjectRec {
   int numComps = 1;
   int hiVal = 0;
   std::string lookup;  // Indexed
-  Ref<PDEColorSpaceRec> base;
+  pdfl::internal::Ref<PDEColorSpaceRec> base;
   std::vector<double> initial;  // the colour cs/CS sets
 };
 
@@ -110,25 +108,25 @@ struct PDEFontRec : PDEObjectRec {
 // keep the objects it names alive.
 struct ElementGState {
   PDEGraphicState state{};
-  std::vector<Ref<PDEObjectRec>> holds;
+  std::vector<pdfl::internal::Ref<PDEObjectRec>> holds;
 };
 
 struct PDEElementRec : PDEObjectRec {
   explicit PDEElementRec(PDEType t) : PDEObjectRec(t) {}
   ASFixedMatrix matrix = ASFixedIdentityMatrix;
-  Ref<PDEClipRec> clip;
+  pdfl::internal::Ref<PDEClipRec> clip;
   std::shared_ptr<ElementGState> gstate;  // null for elements without one
 };
 
 struct PDEContentRec : PDEObjectRec {
   PDEContentRec() : PDEObjectRec(kPDEContent) {}
-  std::vector<Ref<PDEElementRec>> elems;
+  std::vector<pdfl::internal::Ref<PDEElementRec>> elems;
   int warnings = 0;  // operators skipped for bad operands, unreadable streams
 };
 
 struct PDEClipRec : PDEObjectRec {
   PDEClipRec() : PDEObjectRec(kPDEClip) {}
-  std::vector<Ref<PDEElementRec>> elems;
+  std::vector<pdfl::internal::Ref<PDEElementRec>> elems;
 };
 
 struct PDEPathRec : PDEElementRec {
@@ -146,7 +144,7 @@ struct TextChar {
 };
 
 struct TextRun {
-  Ref<PDEFontRec> font;
+  pdfl::internal::Ref<PDEFontRec> font;
   std::shared_ptr<ElementGState> gstate;
   PDETextState textState{};
   std::string bytes;
@@ -165,9 +163,9 @@ struct PDEImageRec : PDEElementRec {
   QPDFObjectHandle resources;
   std::shared_ptr<QPDF> owner;  // the scratch document of an inline image's stream
   bool isInline = false;
-  Ref<PDEColorSpaceRec> colorSpace;
-  Ref<PDEImageRec> sMask;
-  Ref<PDEImageRec> maskImage;
+  pdfl::internal::Ref<PDEColorSpaceRec> colorSpace;
+  pdfl::internal::Ref<PDEImageRec> sMask;
+  pdfl::internal::Ref<PDEImageRec> maskImage;
   std::shared_ptr<ImageDecodeCache> cache;  // decoded samples, made on first use
 };
 
@@ -176,7 +174,7 @@ struct PDEFormRec : PDEElementRec {
   QPDFObjectHandle xobject;
   QPDFObjectHandle resources;  // the form's own, else the placing content's
   std::set<QPDFObjGen> ancestors;  // forms being interpreted around this one
-  Ref<PDEContentRec> content;      // built on first use
+  pdfl::internal::Ref<PDEContentRec> content;      // built on first use
 };
 
 struct PDEContainerRec : PDEElementRec {
@@ -185,12 +183,12 @@ struct PDEContainerRec : PDEElementRec {
   QPDFObjectHandle dict;
   bool hasDict = false;
   bool dictInline = false;
-  Ref<PDEContentRec> content = Ref<PDEContentRec>::Adopt(new PDEContentRec);
+  pdfl::internal::Ref<PDEContentRec> content = pdfl::internal::Ref<PDEContentRec>::Adopt(new PDEContentRec);
 };
 
 struct PDEGroupRec : PDEElementRec {
   PDEGroupRec() : PDEElementRec(kPDEGroup) {}
-  Ref<PDEContentRec> content = Ref<PDEContentRec>::Adopt(new PDEContentRec);
+  pdfl::internal::Ref<PDEContentRec> content = pdfl::internal::Ref<PDEContentRec>::Adopt(new PDEContentRec);
 };
 
 struct PDEShadingRec : PDEElementRec {
