@@ -80,11 +80,14 @@ int RenderingIntentCode(ASAtom intent) {
 
 // ---- transform cache --------------------------------------------------------
 
-const res::ColorTransform* PDFColorTransformCollection::Find(int kind, const std::vector<double>& parameters,
-                                                             int intent) const {
+bool PDFColorTransformCollection::Find(int kind, const std::vector<double>& parameters, int intent,
+                                       const res::ColorTransform** transform) const {
   for (const auto& e : entries_)
-    if (e.kind == kind && e.intent == intent && e.parameters == parameters) return e.transform.get();
-  return nullptr;
+    if (e.kind == kind && e.intent == intent && e.parameters == parameters) {
+      *transform = e.transform.get();
+      return true;
+    }
+  return false;
 }
 
 const res::ColorTransform* PDFColorTransformCollection::Add(int kind, std::vector<double> parameters, int intent,
@@ -159,11 +162,10 @@ bool PDFColorCollector::SetColorSpace(PDEColorSpace space, ASAtom intent) {
       case kFamilyDeviceCMYK:
         if (cache_) {
           const std::vector<double> none;
-          transform_ = cache_->Find(kColorTransformKindCMYK, none, intent_);
-          if (!transform_) {
+          if (!cache_->Find(kColorTransformKindCMYK, none, intent_, &transform_)) {
             auto t = PDFColorTransformCollection::MakeTransformToSRGB(res::ProfileFromCode(res::kProfileCMYK),
                                                                       intent_);
-            if (t) transform_ = cache_->Add(kColorTransformKindCMYK, none, intent_, std::move(t));
+            transform_ = cache_->Add(kColorTransformKindCMYK, none, intent_, std::move(t));
           }
         }
         ok = true;
@@ -245,7 +247,7 @@ bool PDFColorCollector::LoadCalibrated(PDEColorSpace space) {
     if (IsNumber(g)) r.gamma = CosFloatValue(g);
     params = {r.gamma, white[0], white[1], white[2], black[0], black[1], black[2]};
     if (!cache_) return true;
-    if ((transform_ = cache_->Find(family_, params, intent_))) return true;
+    if (cache_->Find(family_, params, intent_, &transform_)) return true;
     profile = res::MakeCalGrayProfile(r);
   } else if (family_ == kFamilyCalRGB) {
     res::CalRgbRecord r{};
@@ -262,7 +264,7 @@ bool PDFColorCollector::LoadCalibrated(PDEColorSpace space) {
     params.insert(params.end(), white, white + 3);
     params.insert(params.end(), black, black + 3);
     if (!cache_) return true;
-    if ((transform_ = cache_->Find(family_, params, intent_))) return true;
+    if (cache_->Find(family_, params, intent_, &transform_)) return true;
     profile = res::MakeCalRgbProfile(r);
   } else {
     res::CalLabRecord r{};
@@ -276,11 +278,11 @@ bool PDFColorCollector::LoadCalibrated(PDEColorSpace space) {
     params.insert(params.end(), black, black + 3);
     params.insert(params.end(), {double(r.a_min), double(r.a_max), double(r.b_min), double(r.b_max)});
     if (!cache_) return true;
-    if ((transform_ = cache_->Find(family_, params, intent_))) return true;
+    if (cache_->Find(family_, params, intent_, &transform_)) return true;
     profile = res::MakeCalLabProfile(r);
   }
   auto t = PDFColorTransformCollection::MakeTransformToSRGB(profile, intent_);
-  if (t) transform_ = cache_->Add(family_, std::move(params), intent_, std::move(t));
+  transform_ = cache_->Add(family_, std::move(params), intent_, std::move(t));
   return true;
 }
 
@@ -292,11 +294,14 @@ bool PDFColorCollector::LoadIcc(PDEColorSpace space) {
   if (cache_) {
     // Profiles are compared by object.
     const std::vector<double> params{double(CosObjGetID(stream))};
-    transform_ = params[0] != 0 ? cache_->Find(family_, params, intent_) : nullptr;
-    if (!transform_) {
+    // Direct streams have no number to share by: they are read each time.
+    if (params[0] == 0 || !cache_->Find(family_, params, intent_, &transform_)) {
       const std::string bytes = ReadCosStreamBytes(stream);
       auto t = PDFColorTransformCollection::MakeTransformToSRGB(res::MakeBufferProfile(bytes), intent_);
-      if (t) transform_ = cache_->Add(family_, params, intent_, std::move(t));
+      if (params[0] != 0)
+        transform_ = cache_->Add(family_, params, intent_, std::move(t));
+      else if (t)
+        transform_ = cache_->Add(family_, {-1.0 - cache_->GetCount()}, intent_, std::move(t));
     }
   }
   return LoadAlternate(space);

@@ -64,6 +64,28 @@ TEST_F(ColorCollectorTest, FormulasOfTheFamilies) {
   }
 }
 
+TEST_F(ColorCollectorTest, TransformsAreMadeOncePerParameterSet) {
+  pdfmodel::PDFColorTransformCollection cache;
+  const std::string spaces[] = {"[/CalGray << /WhitePoint [0.9505 1 1.089] /Gamma 2.2 >>]",
+                                "[/CalGray << /WhitePoint [0.9505 1 1.089] /Gamma 2.2 >>]",
+                                "[/CalGray << /WhitePoint [0.9505 1 1.089] /Gamma 1.8 >>]"};
+  for (const std::string& space : spaces) {
+    CosObj obj = Parse(space);
+    PDEColorSpace cs = PDEColorSpaceCreateFromCosObj(&obj);
+    PDFColorCollector collector(&cache);
+    ASSERT_TRUE(collector.SetColorSpace(cs, ASAtomFromString("Perceptual")));
+    PDERelease(reinterpret_cast<PDEObject>(cs));
+    // Black and white stay black and white through the engine.
+    const ASFixed black[7] = {}, white[7] = {fixedOne};
+    COLORREF out = 1;
+    ASSERT_TRUE(collector.Convert(black, &out));
+    EXPECT_EQ(out, 0u);
+    ASSERT_TRUE(collector.Convert(white, &out));
+    EXPECT_GE(platform::RedOf(out), 250);
+  }
+  EXPECT_EQ(cache.GetCount(), 2);
+}
+
 TEST_F(ColorCollectorTest, IndexOutsideThePaletteFails) {
   COLORREF out;
   EXPECT_FALSE(Convert("[/Indexed /DeviceRGB 1 <FF000000FF00>]", {2}, &out));

@@ -53,9 +53,11 @@ struct PDFColorTransform {
 // the collection is cleared.
 class PDFColorTransformCollection {
  public:
-  // The cached transform or null.
-  const pdfl::resources::ColorTransform* Find(int kind, const std::vector<double>& parameters,
-                                              int intent) const;
+  // Whether an entry exists; *transform is its transform, null when the
+  // engine could not make one (that is remembered too, so it is not tried
+  // again for every colour).
+  bool Find(int kind, const std::vector<double>& parameters, int intent,
+            const pdfl::resources::ColorTransform** transform) const;
   const pdfl::resources::ColorTransform* Add(int kind, std::vector<double> parameters, int intent,
                                              pdfl::resources::ColorTransformRef transform);
   int GetCount() const { return static_cast<int>(entries_.size()); }
