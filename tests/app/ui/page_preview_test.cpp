@@ -1,0 +1,160 @@
+#include "app/ui/page_preview.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QScrollBar>
+
+#include "../core/conversion_fakes.h"
+#include "app/conversion_prompter.h"
+#include "platform/files.h"
+#include "ui_test_support.h"
+
+namespace app::ui {
+namespace {
+
+std::u16string Fixture(const char* name) {
+  return platform::Utf8ToUtf16(std::string(ORVANT_TEST_DATA_DIR) + "/app/ui/data/" + name);
+}
+
+// A copy of a fixture under a name of its own, so that no password the
+// process remembered for another test applies.
+std::u16string CopyOf(const testing::TempHome& home, const char* fixture, const std::string& name) {
+  std::string bytes;
+  EXPECT_TRUE(platform::ReadFile(platform::Utf16ToUtf8(Fixture(fixture)), bytes));
+  platform::WriteFileAtomic(home.path() + "/" + name, bytes);
+  return home.Path(name);
+}
+
+QRgb Pixel(const QImage& image, QPoint point) { return image.pixel(point) & 0xFFFFFF; }
+
+// The first page of the fixture is a letter page with a black square in its
+// middle; in a small window it shows whole, framed, on grey.
+TEST(PagePreview, DrawsTheFramedPageWithItsShadowOnGrey) {
+  testing::TestApplication();
+  DatalogicsPreviewCtrlWrapper preview;
+  preview.resize(300, 360);
+  ASSERT_TRUE(preview.OpenOrDefault(Fixture("two_pages.pdf")));
+  EXPECT_EQ(preview.PageLabel(), "1/2");
+  const QRect page = preview.PageRect();
+  ASSERT_GT(page.width(), 100);
+  EXPECT_TRUE(QRect(0, 0, 300, 360).contains(page));  // fit-page zoom
+
+  const QImage image = preview.grab().toImage();
+  const QRect frame = page.adjusted(-1, -1, 1, 1);
+  EXPECT_EQ(Pixel(image, {0, 0}), 0x808080u);                        // surround
+  EXPECT_EQ(Pixel(image, page.topLeft() + QPoint(3, 3)), 0xFFFFFFu);  // paper
+  EXPECT_EQ(Pixel(image, page.center()), 0x000000u);                 // the square
+  EXPECT_EQ(Pixel(image, {frame.left(), page.center().y()}), 0x000000u);  // frame
+  EXPECT_EQ(Pixel(image, {frame.right() + 2, frame.top() + 10}), 0x000000u);  // shadow, right
+  EXPECT_EQ(Pixel(image, {frame.right() + 2, frame.top() + 1}), 0x808080u);   // it starts 4 down
+  EXPECT_EQ(Pixel(image, {frame.left() + 10, frame.bottom() + 2}), 0x000000u);  // shadow, below
+  EXPECT_EQ(Pixel(image, {frame.right() + 4, frame.bottom() + 4}), 0x808080u);
+}
+
+TEST(PagePreview, PagesAndZoomLevels) {
+  testing::TestApplication();
+  DatalogicsPreviewCtrlWrapper preview;
+  QScrollBar horizontal(Qt::Horizontal);
+  QScrollBar vertical(Qt::Vertical);
+  preview.Attach(&horizontal, &vertical);
+  preview.resize(300, 360);
+  ASSERT_TRUE(preview.OpenOrDefault(Fixture("two_pages.pdf")));
+  EXPECT_FALSE(horizontal.isEnabled());
+  const int fit_index = preview.zoom_index();
+
+  // Zooming keeps the page; the bars open when the page outgrows the window.
+  while (preview.zoom_index() + 1 < static_cast<int>(preview.zoom_table().size())) preview.ZoomIn();
+  EXPECT_EQ(preview.ZoomLabel(), "800%");
+  preview.ZoomIn();
+  EXPECT_EQ(preview.ZoomLabel(), "800%");
+  EXPECT_TRUE(horizontal.isEnabled());
+  EXPECT_EQ(preview.extent_width(), preview.PageRect().width() + 34);
+  preview.OnHScroll(kLineDown, 0);
+  EXPECT_EQ(preview.scroll_x(), 20);
+  EXPECT_EQ(horizontal.value(), 20);
+  preview.OnVScroll(kPageDown, 0);
+  EXPECT_EQ(preview.scroll_y(), 340);
+  preview.OnHScroll(kThumbTrack, 1 << 20);
+  EXPECT_EQ(preview.scroll_x(), preview.extent_width() - 300);
+
+  // A new page starts again at its fit-page level.
+  EXPECT_FALSE(preview.PreviousPage());
+  EXPECT_TRUE(preview.NextPage());
+  EXPECT_FALSE(preview.NextPage());
+  EXPECT_EQ(preview.PageLabel(), "2/2");
+  EXPECT_EQ(preview.scroll_x(), 0);
+  EXPECT_NE(preview.zoom_index(), static_cast<int>(preview.zoom_table().size()) - 1);
+  EXPECT_TRUE(preview.FirstPage());
+  EXPECT_EQ(preview.zoom_index(), fit_index);
+  EXPECT_TRUE(preview.LastPage());
+  EXPECT_FALSE(preview.GoToPage(3));
+  EXPECT_TRUE(preview.GoToPage(1));
+}
+
+// Encrypted: up to three prompts; after three refusals the prompt hears
+// "ERROR" (a message), and the default document stands in.
+TEST(PagePreview, AsksForThePasswordOfAnEncryptedFile) {
+  testing::TestApplication();
+  testing::TempHome home;
+  struct {
+    const char* name;
+    std::vector<std::optional<std::u16string>> answers;
+    bool opens;
+    size_t prompts;
+  } const cases[] = {
+      {"right.pdf", {u"wrong", u"secret"}, true, 2},
+      {"wrong.pdf", {u"a", u"b", u"c", u"d"}, false, 3},
+      {"cancel.pdf", {std::nullopt}, false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto prompter = std::make_shared<testing::ScriptedPrompter>();
+    prompter->passwords.assign(c.answers.begin(), c.answers.end());
+    SetConversionPrompter(prompter);
+    testing::ScriptedMessages messages;
+    DatalogicsPreviewCtrlWrapper preview;
+    preview.Attach(nullptr, nullptr);
+    preview.resize(200, 200);
+    const std::u16string path = CopyOf(home, "encrypted.pdf", c.name);
+    EXPECT_EQ(preview.OpenOrDefault(path), c.opens);
+    EXPECT_EQ(prompter->password_prompts.size(), c.prompts);
+    EXPECT_EQ(messages.texts().size(), c.prompts == 3 ? 1u : 0u);
+    EXPECT_EQ(preview.showing_default(), !c.opens);
+    EXPECT_EQ(preview.path(), c.opens ? path : DatalogicsPreviewCtrlWrapper::GetDefaultDocument());
+    EXPECT_EQ(preview.GetPageCount(), c.opens ? 2 : 1);
+    SetConversionPrompter(nullptr);
+  }
+}
+
+// A drag in crop mode gives the rectangle in page units; over the default
+// document no crop is given, since it would not fit the file converted.
+TEST(PagePreview, CropDragGivesPagePoints) {
+  testing::TestApplication();
+  for (const bool missing : {false, true}) {
+    SCOPED_TRACE(missing);
+    DatalogicsPreviewCtrlWrapper preview;
+    preview.resize(306 + 34, 396 + 34);  // the page at 50 %
+    preview.OpenOrDefault(missing ? u"/nonexistent/book.pdf" : Fixture("two_pages.pdf"));
+    ASSERT_EQ(preview.GetPageCount(), missing ? 1 : 2);
+    preview.SetCropMode(true);
+    const QPoint origin = preview.PageRect().topLeft();
+    testing::SendMouse(&preview, QEvent::MouseButtonPress, Qt::LeftButton, origin + QPoint(50, 50));
+    testing::SendMouse(&preview, QEvent::MouseMove, Qt::LeftButton, origin + QPoint(100, 80));
+    testing::SendMouse(&preview, QEvent::MouseButtonRelease, Qt::LeftButton, origin + QPoint(150, 100));
+    preview.SetCropMode(false);  // keeps the rectangle
+    ASSERT_TRUE(preview.tracker());
+    CropPoint first;
+    CropPoint second;
+    ASSERT_EQ(preview.GetCropRect(&first, &second), !missing);
+    if (missing) continue;
+    // 50 % zoom: a client pixel is two points; y counts up from the bottom.
+    EXPECT_NEAR(first.x / 65536.0, 100, 1);
+    EXPECT_NEAR(first.y / 65536.0, 792 - 100, 1);
+    EXPECT_NEAR(second.x / 65536.0, 300, 1);
+    EXPECT_NEAR(second.y / 65536.0, 792 - 200, 1);
+  }
+}
+
+}  // namespace
+}  // namespace app::ui
