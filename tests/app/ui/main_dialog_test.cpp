@@ -108,6 +108,76 @@ TEST_F(MainDialogTest, ConvertWritesEveryBookAndListsThemInTheSuccessDialog) {
   EXPECT_FALSE(dialog_->Control(kIdRemoveFile)->isEnabled());
 }
 
+// A document that, after each page it reports, lets the GUI thread catch up
+// and records what the window then shows.
+class WatchedDocument : public ConversionDocument {
+ public:
+  struct Seen {
+    QString status;
+    int split;
+  };
+  WatchedDocument(std::unique_ptr<ConversionDocument> inner, COrvantPdfConverterDlg* dialog, std::vector<Seen>* seen)
+      : inner_(std::move(inner)), dialog_(dialog), seen_(seen) {}
+
+  void SetPasswordCallback(PasswordCallback callback, void* data) override { inner_->SetPasswordCallback(callback, data); }
+  void SetProgressCallback(ProgressCallback callback, void* data) override {
+    callback_ = callback;
+    data_ = data;
+    inner_->SetProgressCallback(&WatchedDocument::Progress, this);
+  }
+  bool Open(const std::u16string& path) override { return inner_->Open(path); }
+  int GetPageCount() const override { return inner_->GetPageCount(); }
+  std::optional<std::u16string> GetTitle() const override { return inner_->GetTitle(); }
+  std::optional<std::u16string> GetAuthor() const override { return inner_->GetAuthor(); }
+  void SetTitle(const std::u16string& title) override { inner_->SetTitle(title); }
+  void SetAuthor(const std::u16string& author) override { inner_->SetAuthor(author); }
+  void SetCropArea(bool enable, const CropPoint& a, const CropPoint& b) override { inner_->SetCropArea(enable, a, b); }
+  void SetConversionOptions(const DocumentConversionOptions& options) override { inner_->SetConversionOptions(options); }
+  bool ConvertToEpub(const std::u16string& out, int count, const PageRange* ranges) override {
+    return inner_->ConvertToEpub(out, count, ranges);
+  }
+  bool ConvertToMobi(const std::u16string& out, int count, const PageRange* ranges) override {
+    return inner_->ConvertToMobi(out, count, ranges);
+  }
+  bool IsScannedDocument() override { return inner_->IsScannedDocument(); }
+
+ private:
+  static bool Progress(void* self_pointer, int done, int total, int kind) {
+    auto* self = static_cast<WatchedDocument*>(self_pointer);
+    const bool go_on = self->callback_(self->data_, done, total, kind);
+    // Queued behind what the callback posted, so it sees its effect.
+    QMetaObject::invokeMethod(
+        self->dialog_,
+        [self] { self->seen_->push_back({self->dialog_->status_text(), self->dialog_->progress_bar()->split()}); },
+        Qt::BlockingQueuedConnection);
+    return go_on;
+  }
+
+  std::unique_ptr<ConversionDocument> inner_;
+  COrvantPdfConverterDlg* dialog_;
+  std::vector<Seen>* seen_;
+  ProgressCallback callback_ = nullptr;
+  void* data_ = nullptr;
+};
+
+TEST_F(MainDialogTest, ProgressBarAndStatusFollowThePages) {
+  FakeBook two_pages;
+  two_pages.pages = 2;
+  ShowWith({Book("a.pdf", two_pages)});
+  std::vector<WatchedDocument::Seen> seen;
+  SetConversionDocumentFactory([&] {
+    return std::make_unique<WatchedDocument>(library_.Factory()(), dialog_.get(), &seen);
+  });
+  dialog_->OnConvert();
+  ASSERT_TRUE(WaitForRuns(1));
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].status, "Converting page 1/2 of file a.pdf...");
+  EXPECT_EQ(seen[0].split, 150);  // half of the 301-pixel bar
+  EXPECT_EQ(seen[1].status, "Converting page 2/2 of file a.pdf...");
+  EXPECT_EQ(seen[1].split, 301);
+  EXPECT_EQ(dialog_->progress_bar()->split(), 0);  // emptied when the run ended
+}
+
 TEST_F(MainDialogTest, MobiRunOfOneBookHasNoTransferHint) {
   ShowWith({Book("a.pdf")});
   dialog_->settings().output_format = kOutputMobi;
