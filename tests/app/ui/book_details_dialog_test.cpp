@@ -1,0 +1,111 @@
+#include "app/ui/book_details_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <thread>
+
+#include "app/ui/dialog_prompter.h"
+#include "app/ui/page_preview.h"
+#include "platform/text_codec.h"
+#include "ui_test_support.h"
+
+namespace app::ui {
+namespace {
+
+std::u16string Fixture(const char* name) {
+  return platform::Utf8ToUtf16(std::string(ORVANT_TEST_DATA_DIR) + "/app/ui/data/" + name);
+}
+
+QLineEdit* Edit(const CBookDetailsDlg& dialog, int id) { return qobject_cast<QLineEdit*>(dialog.Control(id)); }
+
+// "*" puts the file name into the title; what the user typed as author
+// stays.
+TEST(BookDetailsDialog, UseFileNameKeepsTheTypedAuthor) {
+  testing::TestApplication();
+  BookDetails details;
+  details.author = u"Old Author";
+  details.title = u"Old Title";
+  details.show_again = 1;
+  CBookDetailsDlg dialog;
+  dialog.Exchange(details, false);
+  dialog.SetFilePath(Fixture("two_pages.pdf"));
+  dialog.show();
+  EXPECT_EQ(Edit(dialog, CBookDetailsDlg::kIdFileName)->text(), "two_pages.pdf");
+  EXPECT_EQ(dialog.Control(CBookDetailsDlg::kIdPageLabel)->property("text").toString(), "1/2");
+  Edit(dialog, CBookDetailsDlg::kIdAuthor)->setText("Typed Author");
+  qobject_cast<QAbstractButton*>(dialog.Control(CBookDetailsDlg::kIdUseFileName))->click();
+  EXPECT_EQ(Edit(dialog, CBookDetailsDlg::kIdTitle)->text(), "two_pages");
+  EXPECT_EQ(Edit(dialog, CBookDetailsDlg::kIdAuthor)->text(), "Typed Author");
+
+  qobject_cast<QCheckBox*>(dialog.Control(CBookDetailsDlg::kIdShowAgain))->setChecked(false);
+  dialog.accept();
+  dialog.Exchange(details, true);
+  EXPECT_EQ(details.author, u"Typed Author");
+  EXPECT_EQ(details.title, u"two_pages");
+  EXPECT_EQ(details.show_again, 0);
+  EXPECT_FALSE(details.has_crop);  // no rectangle drawn
+}
+
+// The toolbar pages and zooms the preview and keeps the labels current; a
+// file that does not open shows the default document under its own name.
+TEST(BookDetailsDialog, ToolbarAndMissingFile) {
+  testing::TestApplication();
+  CBookDetailsDlg dialog;
+  dialog.SetFilePath(Fixture("two_pages.pdf"));
+  dialog.show();
+  auto click = [&](int id) { qobject_cast<QAbstractButton*>(dialog.Control(id))->click(); };
+  auto label = [&](int id) { return dialog.Control(id)->property("text").toString(); };
+  const QString fit = label(CBookDetailsDlg::kIdZoomLabel);
+  click(CBookDetailsDlg::kIdLast);
+  EXPECT_EQ(label(CBookDetailsDlg::kIdPageLabel), "2/2");
+  click(CBookDetailsDlg::kIdFirst);
+  click(CBookDetailsDlg::kIdZoomIn);
+  EXPECT_NE(label(CBookDetailsDlg::kIdZoomLabel), fit);
+  click(CBookDetailsDlg::kIdZoomOut);
+  EXPECT_EQ(label(CBookDetailsDlg::kIdZoomLabel), fit);
+
+  CBookDetailsDlg missing;
+  missing.SetFilePath(u"/nonexistent/My Book.pdf");
+  missing.show();
+  EXPECT_EQ(Edit(missing, CBookDetailsDlg::kIdFileName)->text(), "My Book.pdf");
+  EXPECT_TRUE(missing.preview()->showing_default());
+  EXPECT_EQ(missing.preview()->GetPageCount(), 1);
+}
+
+// The conversion thread asks; the dialog runs on the GUI thread and a crop
+// drawn there comes back with OK.
+TEST(BookDetailsDialog, PrompterReturnsTheCrop) {
+  testing::TestApplication();
+  testing::ModalAnswerer user([](QWidget* modal) {
+    auto* dialog = qobject_cast<CBookDetailsDlg*>(modal);
+    if (!dialog) return;
+    qobject_cast<QAbstractButton*>(dialog->Control(CBookDetailsDlg::kIdCrop))->click();
+    DatalogicsPreviewCtrlWrapper* preview = dialog->preview();
+    const QPoint origin = preview->PageRect().topLeft();
+    testing::SendMouse(preview, QEvent::MouseButtonPress, Qt::LeftButton, origin + QPoint(10, 10));
+    testing::SendMouse(preview, QEvent::MouseButtonRelease, Qt::LeftButton, origin + QPoint(60, 40));
+    dialog->accept();
+  });
+  BookDetails details;
+  details.file_path = Fixture("two_pages.pdf");
+  details.title = u"Kept";
+  bool accepted = false;
+  bool finished = false;
+  std::thread conversion([&] {
+    accepted = QtDialogPrompter().EditBookDetails(details);
+    finished = true;
+  });
+  EXPECT_TRUE(testing::RunUntil([&] { return finished; }));
+  conversion.join();
+  EXPECT_TRUE(accepted);
+  EXPECT_EQ(details.title, u"Kept");
+  ASSERT_TRUE(details.has_crop);
+  EXPECT_LT(details.crop_first.x, details.crop_second.x);
+  EXPECT_GT(details.crop_first.y, details.crop_second.y);  // y grows upwards on the page
+}
+
+}  // namespace
+}  // namespace app::ui
