@@ -10,6 +10,7 @@
 #include "pdfmodel/color_collector.h"
 #include "pdfmodel/graphic_state_reader.h"
 #include "pdfmodel/pdf_document.h"
+#include "pdfmodel/clip_paths.h"
 #include "pdfmodel/image_extraction.h"
 
 namespace pdfmodel {
@@ -128,9 +129,11 @@ void PDFDocument::WalkContent(PDEContent content, const ASFixedMatrix* matrix, A
     ASFixedMatrix m;
     GetElementMatrix(element, matrix, &m);
 
-    // The clip in force. Clip paths of the element tree are not yet turned
-    // into containers here: an element keeps the container passed in.
+    // The clip in force: the element's own clip path on top of the one
+    // passed in, or that one alone.
     PDFClipContainer* elementClip = clip;
+    if (options_.clipping)
+      if (PDFClipContainer* own = MakeClipFromElement(this, element, matrix, clip)) elementClip = own;
 
     switch (type) {
       case kPDEText:

@@ -1,5 +1,6 @@
 #include "pdfmodel/image_hooks.h"
 
+#include "pdfmodel/clip_paths.h"
 #include "pdfmodel/image_passes.h"
 
 namespace pdfmodel {
@@ -21,6 +22,14 @@ void InstallImageHooks(ConversionHooks* hooks) {
   if (!hooks->normalizePageImages)
     hooks->normalizePageImages = [](PDFDocument& doc, const PageGeometry& geometry) {
       NormalizePageImages(doc.GetPageDomain(), doc.GetImageRecords(), geometry.pageScale);
+    };
+  if (!hooks->applyPageBox)
+    hooks->applyPageBox = [](PDFDocument& doc, const PageGeometry& geometry) {
+      ApplyPageBox(doc.GetClipDomain(), pagemodel::RECT{0, 0, geometry.width, geometry.height});
+    };
+  if (!hooks->applyClipping)
+    hooks->applyClipping = [](PDFDocument& doc, const PageGeometry&) {
+      if (doc.GetConversionOptions().clipping) ApplyClipping(doc.GetPageDomain(), doc.GetImageRecords());
     };
   if (!hooks->imageData) hooks->imageData = GetEncodedImage;
 }
