@@ -72,9 +72,12 @@ QColor CHyperLink::StateColour() const {
 }
 
 void CHyperLink::FitToText() {
-  // Only a link with icons changes its size: then it takes its text plus
-  // room for every side an icon can appear on.
-  if (!size_dirty_ || !(icon_style_ & (kNormalIcon | kHoverIcon | kPressedIcon))) return;
+  // Only a link with an icon to show changes its size: then it takes its
+  // text plus room for every side an icon can appear on.
+  const bool icons = ((icon_style_ & kNormalIcon) && !normal_icon_.isNull()) ||
+                     ((icon_style_ & kHoverIcon) && !hover_icon_.isNull()) ||
+                     ((icon_style_ & kPressedIcon) && !pressed_icon_.isNull());
+  if (!size_dirty_ || !icons) return;
   size_dirty_ = false;
   const QFontMetrics metrics(font_);
   int width = metrics.horizontalAdvance(ShownText()) + 2;
