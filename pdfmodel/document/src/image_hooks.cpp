@@ -1,6 +1,7 @@
 #include "pdfmodel/image_hooks.h"
 
 #include "pdfmodel/clip_paths.h"
+#include "pdfmodel/image_merging.h"
 #include "pdfmodel/image_passes.h"
 
 namespace pdfmodel {
@@ -30,6 +31,10 @@ void InstallImageHooks(ConversionHooks* hooks) {
   if (!hooks->applyClipping)
     hooks->applyClipping = [](PDFDocument& doc, const PageGeometry&) {
       if (doc.GetConversionOptions().clipping) ApplyClipping(doc.GetPageDomain(), doc.GetImageRecords());
+    };
+  if (!hooks->mergeAdjacentImages)
+    hooks->mergeAdjacentImages = [](PDFDocument& doc, pagemodel::PDFObjectDomain& page) {
+      MergeAdjacentImages(page, doc.GetImageRecords());
     };
   if (!hooks->imageData) hooks->imageData = GetEncodedImage;
 }
