@@ -19,4 +19,12 @@ echo "== tests (normal build)"
 ctest --test-dir "$src/build/test" --output-on-failure -j "$jobs" || status=1
 echo "== tests (sanitizer build)"
 ctest --test-dir "$src/build/asan" --output-on-failure -j "$jobs" || status=1
+echo "== fuzzing the PDF layer briefly"
+fuzz_log=$(mktemp)
+if bash "$src/tools/pdfl-fuzz.sh" -max_total_time=60 >"$fuzz_log" 2>&1; then
+  tail -n 2 "$fuzz_log"
+else
+  tail -n 60 "$fuzz_log"; status=1
+fi
+rm -f "$fuzz_log"
 exit $status
