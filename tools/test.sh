@@ -15,10 +15,6 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
 
 status=0
-echo "== tests (normal build)"
-ctest --test-dir "$src/build/test" --output-on-failure -j "$jobs" || status=1
-echo "== tests (sanitizer build)"
-ctest --test-dir "$src/build/asan" --output-on-failure -j "$jobs" || status=1
 echo "== fuzzing the PDF layer briefly"
 fuzz_log=$(mktemp)
 if bash "$src/tools/pdfl-fuzz.sh" -max_total_time=60 >"$fuzz_log" 2>&1; then
@@ -27,4 +23,8 @@ else
   tail -n 60 "$fuzz_log"; status=1
 fi
 rm -f "$fuzz_log"
+echo "== tests (normal build)"
+ctest --test-dir "$src/build/test" --output-on-failure -j "$jobs" || status=1
+echo "== tests (sanitizer build)"
+ctest --test-dir "$src/build/asan" --output-on-failure -j "$jobs" || status=1
 exit $status
