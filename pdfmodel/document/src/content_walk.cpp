@@ -10,6 +10,7 @@
 #include "pdfmodel/color_collector.h"
 #include "pdfmodel/graphic_state_reader.h"
 #include "pdfmodel/pdf_document.h"
+#include "pdfmodel/shadings.h"
 #include "pdfmodel/clip_paths.h"
 #include "pdfmodel/image_extraction.h"
 
@@ -494,11 +495,9 @@ bool PDFDocument::AddImageElement(PDEImage image, const ASFixedMatrix* matrix, c
   return true;
 }
 
-bool PDFDocument::AddShading(PDEShading, const ASFixedMatrix*, const PDFGraphicState*, ASFixed, ASFixed,
-                             PDFClipContainer*, bool) {
-  if (!options_.shadings) return false;
-  CountStatistic("walk.shading");
-  return false;
+bool PDFDocument::AddShading(PDEShading shading, const ASFixedMatrix* matrix, const PDFGraphicState* state,
+                             ASFixed fillAlpha, ASFixed strokeAlpha, PDFClipContainer* clip, bool opaqueAllowed) {
+  return AddShadingObjects(this, shading, matrix, state, fillAlpha, strokeAlpha, clip, opaqueAllowed);
 }
 
 }  // namespace pdfmodel

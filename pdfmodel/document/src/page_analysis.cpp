@@ -104,6 +104,7 @@ bool DocumentConverter::ReadPage(int pageIndex, int* width, int* height) {
     ASFixedMatrixTransformRect(&pageBox, &turned, &box);
     geometry_.fullMatrix = turned;
     geometry_.pageBox = pageBox;
+    doc.SetPageBox(pageBox);
     geometry_.pageMatrix = ASFixedMatrix{fixedOne, 0, 0, -fixedOne, -pageBox.left, pageBox.top};
     geometry_.pageScale = 1.0;
 

@@ -121,6 +121,10 @@ class PDFDocument : public pagemodel::PageModelDocument {
   PDFColorTransformCollection& GetColorTransforms() { return colorTransforms_; }
   // The page's image records; ClearPageData frees them.
   ImageRecordStore& GetImageRecords() { return imageRecords_; }
+  // The page box in the content walk's space (16.16); a shading without a
+  // clip fills it.
+  void SetPageBox(const ASFixedRect& box) { pageBox_ = box; }
+  const ASFixedRect& GetPageBox() const { return pageBox_; }
   // Where text runs find their fonts. The document's own source reads the
   // font dictionaries; another source (the font collection) may replace it.
   void SetFontSource(TextFontSource* source) { fontSource_ = source; }
@@ -177,6 +181,7 @@ class PDFDocument : public pagemodel::PageModelDocument {
   pagemodel::PDFObjectDomain pageDomain_;
   PDFColorTransformCollection colorTransforms_;
   ImageRecordStore imageRecords_{this};
+  ASFixedRect pageBox_{};
   std::unique_ptr<TextFontSource> ownFontSource_;
   TextFontSource* fontSource_ = nullptr;
 
