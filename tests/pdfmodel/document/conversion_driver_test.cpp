@@ -186,6 +186,86 @@ TEST_F(ConversionDriverTest, AnalysisOfAMissingPageKeepsTheDefaultSize) {
   EXPECT_EQ(height, 2000);
 }
 
+TEST_F(ConversionDriverTest, StopDuringAPageLeavesNoBook) {
+  // Stopped at the report after page 3 of 10: nothing at the output path,
+  // and an older book there stays as it was.
+  for (const bool older : {false, true}) {
+    document_.Close();
+    stopper_ = Stopper{3, {}};
+    Open(10);
+    if (older) dir_.Write("out.epub", "an older book");
+    pdfmodel::DocumentConverter converter(document_);
+    const PageRange all{1, 0};
+    EXPECT_FALSE(converter.ConvertToEpub(platform::Utf8ToUtf16(Output()), 1, &all));
+    struct stat st;
+    if (older)
+      EXPECT_EQ(pdfl_test::ReadFile(Output()), "an older book");
+    else
+      EXPECT_NE(stat(Output().c_str(), &st), 0);
+    // Nothing else is left in the folder either.
+    EXPECT_EQ(pdfl_test::Run("test -z \"$(ls -A '" + dir_.path() + "' | grep -v -e '^book.pdf$' -e '^out.epub$')\""), 0);
+  }
+}
+
+struct PageBoxCase {
+  const char* name;
+  std::string pageExtra;
+  bool mediaBox;
+  int width, height;
+};
+
+TEST(PageAnalysisTest, PageSizeFollowsBoxRotationAndTheLargestSide) {
+  walk_test::Session session;
+  pdfl_test::TempDir dir;
+  const PageBoxCase cases[] = {
+      {"plain", "", false, 4000, 2000},
+      {"turned by /Rotate", "/Rotate 90", false, 2000, 4000},
+      {"crop box", "/CropBox [0 0 100 50]", false, 2000, 1000},
+      {"media box wins when asked", "/CropBox [0 0 100 50]", true, 4000, 2000},
+      // 40 by 30 inches: scaled so that the longer side is 23820 twips.
+      {"oversized", "/MediaBox [0 0 2880 2160]", false, 23820, 17865},
+  };
+  for (const PageBoxCase& c : cases) {
+    pdfmodel::PDFDocument document;
+    ASSERT_TRUE(walk_test::OpenBytes(document, dir, "box.pdf",
+                                     pdfl_test::PagesPdf({"0 0 m 10 10 l S"}, "<< >>", c.pageExtra)));
+    pdfmodel::ConversionOptions options;
+    options.mediaBox = c.mediaBox;
+    document.SetConversionOptions(options);
+    pdfmodel::DocumentConverter converter(document);
+    int width = 0, height = 0;
+    EXPECT_TRUE(converter.AnalyzePage(0, &width, &height, nullptr, nullptr)) << c.name;
+    EXPECT_EQ(width, c.width) << c.name;
+    EXPECT_EQ(height, c.height) << c.name;
+  }
+}
+
+TEST(PageAnalysisTest, MostlyVerticalTextTurnsThePage) {
+  walk_test::Session session;
+  pdfl_test::TempDir dir;
+  // Text set downwards; with the vote on the page is read again turned by
+  // 90 degrees.
+  const std::string content = "BT /F1 10 Tf 0 -1 1 0 100 90 Tm (VERTICAL) Tj ET";
+  const std::string pdf = pdfl_test::PagesPdf(
+      {content}, "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>");
+  struct Case {
+    bool vote;
+    bool turned;
+  };
+  for (const Case c : {Case{true, true}, Case{false, false}}) {
+    pdfmodel::PDFDocument document;
+    ASSERT_TRUE(walk_test::OpenBytes(document, dir, "vertical.pdf", pdf));
+    pdfmodel::ConversionOptions options;
+    options.orientationVote = c.vote;
+    document.SetConversionOptions(options);
+    pdfmodel::DocumentConverter converter(document);
+    int width = 0, height = 0;
+    ASSERT_TRUE(converter.AnalyzePage(0, &width, &height, nullptr, nullptr));
+    EXPECT_EQ(converter.GetPageGeometry().turnMatrix.a == 0, c.turned) << c.vote;
+    EXPECT_EQ(width, c.turned ? 2000 : 4000) << c.vote;
+  }
+}
+
 TEST(ReplaceFileTest, ReplacesWithoutDeletingFirst) {
   pdfl_test::TempDir dir;
   const std::string target = dir.Write("book.epub", "old book");
