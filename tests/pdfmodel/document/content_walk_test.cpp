@@ -158,6 +158,46 @@ TEST_F(ContentWalkTest, TwoByteCodesMapThroughToUnicode) {
   EXPECT_NEAR(runs[1]->originX - runs[0]->originX, 100, 1);  // DW 500 at 10 points
 }
 
+TEST_F(ContentWalkTest, Type3FontWithoutCapitalSamplesGivesSevenPoints) {
+  std::string widths;
+  for (int code = 97; code <= 98; ++code) widths += "600 ";
+  const std::string pdf = SinglePagePdf(
+      "BT /F1 10 Tf 20 50 Td (ab) Tj ET", "<< /Font << /F1 5 0 R >> >>",
+      {Obj("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 600 700] /FontMatrix [0.001 0 0 0.001 0 0] "
+           "/CharProcs << /a 6 0 R /b 6 0 R >> /Encoding << /Differences [97 /a /b] >> /FirstChar 97 /LastChar 98 "
+           "/Widths [" + widths + "] /Resources << >> >>"),
+       Stream("<< >>", "600 0 0 0 600 700 d1 0 0 600 700 re f")});
+  ASSERT_TRUE(Walk(pdf));
+  ASSERT_EQ(Runs().size(), 2u);
+  for (PDFTextRun* r : Runs()) {
+    EXPECT_EQ(r->size, 7 * 65536);
+    EXPECT_EQ(r->widthScale, 7 * 65536);
+  }
+}
+
+TEST_F(ContentWalkTest, CharacterSpacingOnlyWhereTheQuadFollowsTheAdvance) {
+  struct Case {
+    const char* spacing;
+    ASFixed expected;
+  };
+  // "A" of Helvetica is 0.667 em: 0.5 more per em stays within a third of
+  // it, 5 points more at 10 points does not and the quad takes the width.
+  const Case cases[] = {{"0.5 Tc", 0x8000}, {"5 Tc", 0}, {"0 Tc", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spacing);
+    pdfmodel::PDFDocument document;
+    ASSERT_TRUE(walk_test::OpenBytes(
+        document, dir_, "tc.pdf",
+        SinglePagePdf(std::string("BT /F1 10 Tf ") + c.spacing + " 20 50 Td (A) Tj ET", kHelvetica)));
+    walk_test::WalkPage(document, 0);
+    ASSERT_EQ(document.GetPageDomain().GetCount(), 1);
+    auto* run = static_cast<PDFTextRun*>(document.GetPageDomain().GetAt(0));
+    EXPECT_NEAR(run->charSpacing, c.expected, 2);
+    // The quad spans the glyph's width, 6.67 points, either way.
+    EXPECT_NEAR(run->quad.p[1].x - run->quad.p[0].x, 133, 2);
+  }
+}
+
 TEST_F(ContentWalkTest, UnmappableCodeBecomesUnmappedSpace) {
   const std::string resources =
       "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Custom /FirstChar 1 /LastChar 1 /Widths [500] "
