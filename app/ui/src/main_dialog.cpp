@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -33,7 +32,6 @@
 #include "app/ui/success_dialog.h"
 #include "app/ui/ui_images.h"
 #include "platform/shell_path.h"
-#include "platform/text_codec.h"
 
 namespace app::ui {
 namespace {
