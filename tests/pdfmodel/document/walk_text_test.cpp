@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -191,6 +192,30 @@ TEST_F(WalkTextTest, FontFixturesGiveTheTextOfPdftotext) {
     EXPECT_FALSE(expected.empty());
     EXPECT_TRUE(walked == expected) << platform::Utf16ToUtf8(std::u16string(walked.begin(), walked.end()))
                                     << " vs " << platform::Utf16ToUtf8(std::u16string(expected.begin(), expected.end()));
+  }
+}
+
+TEST_F(WalkTextTest, BadRequestsFailClearly) {
+  const std::string one = dir_.Write("one.pdf", SinglePagePdf("", "<< >>"));
+  const std::string junk = dir_.Write("junk.pdf", "not a PDF at all");
+  struct Case {
+    std::string args;
+    int status;
+  };
+  const Case cases[] = {
+      {"walk '" + one + "' 1", 0},
+      {"walk '" + one + "' 2", 1},
+      {"walk '" + junk + "' 1", 1},
+      {"walk '" + dir_.path() + "/missing.pdf' 1", 1},
+      {"walk '" + one + "' 0", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    int status = 0;
+    const std::string out = Capture(std::string("'") + PDFMODEL_TOOL + "' " + c.args + " 2>/dev/null", &status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    if (c.status == 0) EXPECT_EQ(out, "page 4000 2000\n");
   }
 }
 
