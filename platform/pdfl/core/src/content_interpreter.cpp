@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 #include "pde_internal.h"
@@ -125,6 +126,8 @@ class Interpreter : public QPDFObjectHandle::ParserCallbacks {
 
   void handleEOF() override {}
 
+  int Unresolved() const { return unresolved_; }
+
  private:
   // ---- operands ----------------------------------------------------------
   bool Count(std::size_t n) {
@@ -155,7 +158,10 @@ class Interpreter : public QPDFObjectHandle::ParserCallbacks {
     return true;
   }
   QPDFObjectHandle Resource(const char* category, const std::string& name) {
-    if (!resources_.isDictionary()) return QPDFObjectHandle::newNull();
+    if (!resources_.isDictionary()) {
+      ++unresolved_;
+      return QPDFObjectHandle::newNull();
+    }
     QPDFObjectHandle dict = resources_.getKey(category);
     return dict.isDictionary() ? dict.getKey(name) : QPDFObjectHandle::newNull();
   }
@@ -246,9 +252,24 @@ class Interpreter : public QPDFObjectHandle::ParserCallbacks {
         {"Do", &Interpreter::XObject},      {"BMC", &Interpreter::BeginMarked},
         {"BDC", &Interpreter::BeginMarkedDict}, {"EMC", &Interpreter::EndMarked},
         {"ID", &Interpreter::InlineImageDict},
+        {"d0", &Interpreter::GlyphWidth},   {"d1", &Interpreter::GlyphWidthAndBox},
     };
+    // A glyph procedure begun with d1 paints in the colour of the text that
+    // shows it, so its own colour operators are ignored.
+    static const std::set<std::string> colourOperators = {"CS", "cs", "SC", "SCN", "sc", "scn",
+                                                          "G",  "g",  "RG", "rg",  "K",  "k"};
+    if (uncoloured_ && colourOperators.count(op)) return;
     auto it = handlers.find(op);
     if (it != handlers.end()) (this->*(it->second))();
+  }
+
+  // ---- Type 3 glyph procedures ----------------------------------------------
+  // The metrics of d0 and d1 are the font's business; only the colour rule of
+  // d1 changes how the rest of the procedure reads.
+  void GlyphWidth() {}
+  void GlyphWidthAndBox() {
+    double v[6];
+    if (Numbers(6, v)) uncoloured_ = true;
   }
 
   // ---- graphic state -----------------------------------------------------
@@ -859,14 +880,18 @@ class Interpreter : public QPDFObjectHandle::ParserCallbacks {
   QPDFObjectHandle inlineDict_;
   std::map<QPDFObjGen, Ref<PDEFontRec>> fonts_;
   int warnings_ = 0;
+  bool uncoloured_ = false;
+  int unresolved_ = 0;  // resources named while there was no resource dictionary
 };
 
 }  // namespace
 
 Ref<PDEContentRec> InterpretContent(QPDFObjectHandle contents, QPDFObjectHandle resources,
-                                    const std::set<QPDFObjGen>& ancestors) {
+                                    const std::set<QPDFObjGen>& ancestors, int* unresolved) {
   Interpreter interpreter(resources, ancestors);
-  return interpreter.Run(contents);
+  Ref<PDEContentRec> content = interpreter.Run(contents);
+  if (unresolved) *unresolved = interpreter.Unresolved();
+  return content;
 }
 
 }  // namespace pdfl::internal

@@ -37,9 +37,17 @@ void PDPageReleasePDEContent(PDPage page, ASInt32) {
 PDEContent PDEContentCreateFromCosObj(const CosObj* contents, const CosObj* resources) {
   if (!contents) ASRaise(genErrBadParm);
   try {
-    return pdfl::internal::InterpretContent(contents->Handle(),
-                                            resources ? resources->Handle() : QPDFObjectHandle::newNull(), {})
-        .Release();
+    QPDFObjectHandle stream = contents->Handle();
+    QPDFObjectHandle res = resources ? resources->Handle() : QPDFObjectHandle::newNull();
+    if (!res.isDictionary() && stream.isStream()) res = stream.getDict().getKey("/Resources");
+    int unresolved = 0;
+    Ref<PDEContentRec> content = pdfl::internal::InterpretContent(stream, res, {}, &unresolved);
+    // Content that names resources it was given none for (a Type 3 glyph
+    // procedure that relies on its page's) gives nothing, so that the caller
+    // can build it again with the right dictionary rather than take an
+    // empty tree for the real one.
+    if (unresolved > 0 && !res.isDictionary()) return nullptr;
+    return content.Release();
   } catch (...) {
     pdfl::RethrowAsPdflError(pdErrBadContent);
   }

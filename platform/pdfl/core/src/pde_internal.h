@@ -15,8 +15,10 @@ Ref<PDEColorSpaceRec> MakeColorSpace(QPDFObjectHandle obj, QPDFObjectHandle reso
 Ref<PDEColorSpaceRec> DeviceColorSpace(const char* family);
 
 // The content interpreter: contents is a stream or an array of streams.
+// unresolved (when given) counts the resources the content named while it
+// had no resource dictionary to find them in.
 Ref<PDEContentRec> InterpretContent(QPDFObjectHandle contents, QPDFObjectHandle resources,
-                                    const std::set<QPDFObjGen>& ancestors);
+                                    const std::set<QPDFObjGen>& ancestors, int* unresolved = nullptr);
 
 // An image element for an XObject stream or an inline image's stream.
 Ref<PDEImageRec> MakeImage(QPDFObjectHandle stream, bool isInline, QPDFObjectHandle resources);

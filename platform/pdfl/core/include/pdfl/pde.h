@@ -155,7 +155,9 @@ ASFixed PDEDeviceNColorsGetColorValue(PDEDeviceNColors colors, ASInt32 index);
 // The page's element tree, built once and kept while acquired.
 PDEContent PDPageAcquirePDEContent(PDPage page, ASInt32 self);
 void PDPageReleasePDEContent(PDPage page, ASInt32 self);
-// Interprets a content stream (or array of streams) with the given resources.
+// Interprets a content stream (or array of streams) with the given resources
+// (null: the stream's own /Resources). Content that names a resource while it
+// has no resource dictionary gives null, so a caller can retry with another.
 PDEContent PDEContentCreateFromCosObj(const CosObj* contents, const CosObj* resources);
 
 ASInt32 PDEContentGetNumElems(PDEContent content);
