@@ -92,6 +92,7 @@ TEST_F(PdfmodelToolTest, TreeMatchesGoldens) {
       {"text.pdf", 1, "text-1.tree"},       {"shadings.pdf", 1, "shadings-1.tree"},
       {"inline.pdf", 1, "inline-1.tree"},   {"images.pdf", 1, "images-1.tree"},
       {"rotate.pdf", 2, "rotate-2.tree"},   {"type3.pdf", 1, "type3-1.tree"},
+      {"vertical.pdf", 1, "vertical-1.tree"},
   };
   for (const Case& c : cases) {
     const Result r = Shell(kTool + " tree " + Quote(kData + "/" + c.file) + " " + std::to_string(c.page), dir_);

@@ -664,6 +664,7 @@ class Interpreter : public QPDFObjectHandle::ParserCallbacks {
   void LayOut(TextRun& run, const std::string& bytes) {
     const FontInfo& info = *run.font->info;
     const double size = gs_.fontSize, scale = gs_.hScale / 100.0;
+    const bool vertical = info.Vertical();
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     std::size_t pos = 0;
     while (pos < bytes.size()) {
@@ -672,22 +673,38 @@ class Interpreter : public QPDFObjectHandle::ParserCallbacks {
       if (length == 0) break;
       const double w = info.Width(code, length) / 1000.0;
       const double spacing = gs_.charSpacing + (length == 1 && code == 32 ? gs_.wordSpacing : 0);
-      const Mat trm = Mul({size * scale, 0, 0, size, 0, gs_.rise}, tm_);
+      Mat trm = Mul({size * scale, 0, 0, size, 0, gs_.rise}, tm_);
+      double w1y = 0, vx = 0, vy = 0;
+      if (vertical) {
+        // The glyph hangs from its vertical origin: shift it by the
+        // position vector, then move down by the vertical advance.
+        info.VerticalMetrics(code, length, w * 1000.0, &w1y, &vx, &vy);
+        w1y /= 1000.0;
+        if (Finite(vx) && Finite(vy)) trm = Mul({1, 0, 0, 1, -vx / 1000.0, -vy / 1000.0}, trm);
+      }
       TextChar ch;
       ch.byteOffset = run.bytes.size() + pos;
       ch.byteLength = length;
       ch.matrix = ToFixed(trm);
-      ch.advance = FloatToASFixed(size != 0 ? w + spacing / size : w);
+      const double along = vertical ? -w1y : w;  // distance moved, per unit of size, before spacing
+      ch.advance = FloatToASFixed(size != 0 ? along + (vertical ? -spacing : spacing) / size : along);
       const double ascent = info.Ascent() / 1000.0, descent = info.Descent() / 1000.0;
       ch.quad = {Apply(trm, 0, ascent), Apply(trm, w, ascent), Apply(trm, 0, descent), Apply(trm, w, descent)};
       run.chars.push_back(ch);
-      Advance((w * size + spacing) * scale);
+      if (vertical) {
+        AdvanceY(w1y * size + spacing);
+      } else {
+        Advance((w * size + spacing) * scale);
+      }
       pos += length;
     }
     run.bytes += bytes;
   }
   void Advance(double tx) {
     if (Finite(tx)) tm_ = Mul({1, 0, 0, 1, tx, 0}, tm_);
+  }
+  void AdvanceY(double ty) {
+    if (Finite(ty)) tm_ = Mul({1, 0, 0, 1, 0, ty}, tm_);
   }
 
   void Show(const std::vector<QPDFObjectHandle>& parts) {
@@ -714,7 +731,12 @@ class Interpreter : public QPDFObjectHandle::ParserCallbacks {
       if (part.isString()) {
         LayOut(run, part.getStringValue());
       } else if (part.isNumber() && Finite(part.getNumericValue())) {
-        Advance(-part.getNumericValue() / 1000.0 * gs_.fontSize * gs_.hScale / 100.0);
+        // In vertical writing an adjustment moves along y, unscaled.
+        if (gs_.font->info->Vertical()) {
+          AdvanceY(-part.getNumericValue() / 1000.0 * gs_.fontSize);
+        } else {
+          Advance(-part.getNumericValue() / 1000.0 * gs_.fontSize * gs_.hScale / 100.0);
+        }
       }
     }
     if (gs_.renderMode >= 4) {

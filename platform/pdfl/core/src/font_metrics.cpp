@@ -5,6 +5,7 @@
 #include <cmath>
 
 #if HAVE_PLATFORM_PDFL_RESOURCES
+#include "pdfl/resources/cid_vertical_metrics.h"
 #include "pdfl/resources/font_dict.h"
 #include "pdfl/resources/font_text.h"
 #include "pdfl/resources/standard_fonts.h"
@@ -47,6 +48,8 @@ class ResourceFontInfo : public FontInfo {
   explicit ResourceFontInfo(QPDFObjectHandle font) : text_(font) {
     if (text_.multi_byte()) {
       cidWidths_ = resources::CidWidths(resources::FontDescendant(font));
+      vertical_ = text_.encoding_cmap() && text_.encoding_cmap()->writing_mode() == 1;
+      if (vertical_) verticalMetrics_ = resources::CidVerticalMetrics(font);
     } else {
       simpleWidths_ = resources::SimpleFontWidths(font);
     }
@@ -81,9 +84,19 @@ class ResourceFontInfo : public FontInfo {
   }
   double Ascent() const override { return ascent_; }
   double Descent() const override { return descent_; }
+  bool Vertical() const override { return vertical_; }
+  void VerticalMetrics(std::uint32_t code, std::size_t length, double width, double* w1y, double* vx,
+                       double* vy) const override {
+    const resources::CidVerticalMetrics::Metrics m = verticalMetrics_.For(text_.CidForCode(code, length), width);
+    *w1y = m.w1y;
+    *vx = m.vx;
+    *vy = m.vy;
+  }
 
  private:
   resources::FontText text_;
+  bool vertical_ = false;
+  resources::CidVerticalMetrics verticalMetrics_;
   resources::CidWidths cidWidths_;
   std::array<std::int16_t, 256> simpleWidths_{};
   double ascent_ = 750, descent_ = -250;
@@ -100,6 +113,8 @@ class PlainFontInfo : public FontInfo {
     QPDFObjectHandle subtype = font.getKey("/Subtype");
     multiByte_ = subtype.isName() && subtype.getName() == "/Type0";
     if (multiByte_) {
+      QPDFObjectHandle encoding = font.getKey("/Encoding");
+      vertical_ = encoding.isName() && encoding.getName() == "/Identity-V";
       QPDFObjectHandle descendants = font.getKey("/DescendantFonts");
       QPDFObjectHandle cid = descendants.isArray() ? descendants.getArrayItem(0) : QPDFObjectHandle::newNull();
       defaultWidth_ = cid.isDictionary() ? Number(cid.getKey("/DW"), 1000) : 1000;
@@ -118,6 +133,7 @@ class PlainFontInfo : public FontInfo {
     }
   }
   bool MultiByte() const override { return multiByte_; }
+  bool Vertical() const override { return vertical_; }
   std::size_t NextCode(const std::uint8_t* bytes, std::size_t size, std::uint32_t* code) const override {
     if (size == 0) return 0;
     if (multiByte_ && size >= 2) {
@@ -152,6 +168,7 @@ class PlainFontInfo : public FontInfo {
 
  private:
   bool multiByte_ = false;
+  bool vertical_ = false;
   std::array<double, 256> widths_{};
   mutable QPDFObjectHandle w_;  // qpdf reads objects through non-const handles
   double defaultWidth_ = 1000;

@@ -20,6 +20,16 @@ class FontInfo {
   // Glyph extent in thousandths of the text size (descent < ascent).
   virtual double Ascent() const = 0;
   virtual double Descent() const = 0;
+  // Writing mode 1 (a CID font with a vertical CMap): glyphs advance along y.
+  virtual bool Vertical() const { return false; }
+  // Vertical advance w1y and the position vector (vx, vy) from the
+  // horizontal origin to the vertical one, in thousandths; width is the
+  // code's horizontal width.
+  virtual void VerticalMetrics(std::uint32_t, std::size_t, double width, double* w1y, double* vx, double* vy) const {
+    *w1y = -1000;
+    *vx = width / 2;
+    *vy = 880;
+  }
 };
 
 // Never fails: a broken font dictionary gives one-byte codes of width 0.

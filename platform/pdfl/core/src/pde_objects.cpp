@@ -253,7 +253,15 @@ void PDETextGetQuad(PDEText text, ASUns32 flags, ASInt32 index, ASFixedQuad* qua
     *quad = ASFixedQuad{};
     return;
   }
-  // A run's quad spans from its first character's left edge to its last's right.
+  // A run's quad spans from its first character's left edge to its last's
+  // right; in vertical writing from the first's top to the last's bottom.
+  if (r.run->font && r.run->font->info && r.run->font->info->Vertical()) {
+    quad->tl = r.run->chars.front().quad.tl;
+    quad->tr = r.run->chars.front().quad.tr;
+    quad->bl = r.run->chars.back().quad.bl;
+    quad->br = r.run->chars.back().quad.br;
+    return;
+  }
   quad->tl = r.run->chars.front().quad.tl;
   quad->bl = r.run->chars.front().quad.bl;
   quad->tr = r.run->chars.back().quad.tr;
