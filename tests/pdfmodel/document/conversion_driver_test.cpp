@@ -207,6 +207,57 @@ TEST_F(ConversionDriverTest, StopDuringAPageLeavesNoBook) {
   }
 }
 
+TEST_F(ConversionDriverTest, OcrFallbackReplacesTheBookOnlyWhenItSucceeds) {
+  struct Case {
+    int ocrMode;
+    bool scanned, ocrWorks;
+    bool result;
+    std::string output;  // "" when none
+    bool writerUsed;
+  };
+  const Case cases[] = {
+      {0, true, true, true, "ocr book", true},
+      {0, true, false, true, "", true},   // the writer's (empty) book stands
+      {0, false, true, true, "", true},   // text pages: no OCR
+      {2, true, true, true, "", true},    // never
+      {1, false, true, true, "ocr book", false},
+      {1, false, false, false, "-", false},
+  };
+  for (const Case& c : cases) {
+    document_.Close();
+    std::remove(Output().c_str());
+    writer_.Clear();
+    Open(2);
+    pdfmodel::ConversionOptions options;
+    options.ocrMode = c.ocrMode;
+    document_.SetConversionOptions(options);
+    std::string ocrPath;
+    pdfmodel::ConversionHooks hooks;
+    hooks.isScannedDocument = [&] { return c.scanned; };
+    hooks.runOcr = [&](const std::u16string& path, const std::vector<int>& pages, bool) {
+      ocrPath = platform::Utf16ToUtf8(path);
+      EXPECT_EQ(pages, (std::vector<int>{0, 1}));
+      if (!c.ocrWorks) return false;
+      FILE* f = std::fopen(ocrPath.c_str(), "wb");
+      std::fputs("ocr book", f);
+      std::fclose(f);
+      return true;
+    };
+    pdfmodel::DocumentConverter converter(document_, hooks);
+    const PageRange all{1, 0};
+    EXPECT_EQ(converter.ConvertDocument(&writer_, platform::Utf8ToUtf16(Output()), 1, &all), c.result);
+    struct stat st;
+    if (c.output == "-")
+      EXPECT_NE(stat(Output().c_str(), &st), 0);
+    else
+      EXPECT_EQ(pdfl_test::ReadFile(Output()), c.output) << c.ocrMode << c.scanned << c.ocrWorks;
+    EXPECT_EQ(!writer_.Lines().empty(), c.writerUsed);
+    // The plug-in's temporary file never outlives the conversion.
+    if (c.ocrMode == 0 && !ocrPath.empty()) EXPECT_NE(stat(ocrPath.c_str(), &st), 0) << ocrPath;
+    if (c.ocrMode == 1) EXPECT_EQ(ocrPath, Output());
+  }
+}
+
 struct PageBoxCase {
   const char* name;
   std::string pageExtra;
