@@ -16,6 +16,7 @@
 
 #include "app/product.h"
 #include "pagemodel/page_model_document.h"
+#include "pdfmodel/annotation_hooks.h"
 #include "pdfmodel/image_hooks.h"
 #include "platform/text_codec.h"
 #include "writers/epub_writer.h"
@@ -84,6 +85,7 @@ Margins DefaultMargins(int outputType, int layoutMode) {
 DocumentConverter::DocumentConverter(PDFDocument& document, ConversionHooks hooks)
     : document_(document), hooks_(std::move(hooks)) {
   InstallImageHooks(&hooks_);
+  InstallAnnotationHooks(&hooks_);
 }
 
 bool DocumentConverter::ConvertToEpub(const std::u16string& outputPath, int rangeCount, const PageRange* ranges) {

@@ -9,6 +9,7 @@
 #include "pagemodel/text_run.h"
 #include "page_walk_helper.h"
 #include "pdfmodel/annotations.h"
+#include "pdfmodel/conversion_driver.h"
 #include "pdfmodel/font_collection.h"
 #include "pdfmodel/links.h"
 #include "pdfmodel/page_font_resources.h"
@@ -106,17 +107,22 @@ class AnnotationPdf {
                             " /Resources << /Font << /F1 " + kHelvetica + " >> >> >>",
                         "BT /F1 10 Tf 0 5 Td (" + text + ") Tj ET");
   }
+  // The content and resources of every page (none by default).
+  void Content(std::string content, std::string resources) {
+    content_ = std::move(content);
+    resources_ = std::move(resources);
+  }
   std::string Build() {
     std::string list;
     for (int a : annots_) list += std::to_string(a) + " 0 R ";
     b_.Set(1, "<< /Type /Catalog /Pages 2 0 R /Dests << /Chap << /D [4 0 R /Fit] >> >> "
               "/Names << /Dests << /Names [(Sec) [5 0 R /Fit]] >> >> " + catalogExtra_ + " >>");
     b_.Set(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
-    const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Resources << >> /Contents 6 0 R";
+    const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Resources " + resources_ + " /Contents 6 0 R";
     b_.Set(3, page + " /Annots [" + list + "] >>");
     b_.Set(4, page + " >>");
     b_.Set(5, page + " >>");
-    b_.SetStream(6, "<< >>", "");
+    b_.SetStream(6, "<< >>", content_);
     return b_.Build(1);
   }
   pdfl_test::PdfBuilder& Builder() { return b_; }
@@ -124,6 +130,8 @@ class AnnotationPdf {
  private:
   pdfl_test::PdfBuilder b_;
   std::string catalogExtra_;
+  std::string content_;
+  std::string resources_ = "<< >>";
   std::vector<int> annots_;
 };
 
@@ -332,6 +340,38 @@ TEST_F(Annotations, FormFontsAreFoundByTheirResourceNames) {
     EXPECT_EQ(run->font, helv);
     EXPECT_EQ(run->size, 12 * fixedOne);
   }
+}
+
+// Through the driver's page analysis: the link lands on the page and on the
+// text it covers.
+TEST(AnnotationsInTheDriver, LinksReachTheTextTheyCover) {
+  walk_test::Session session;
+  pdfl_test::TempDir dir;
+  AnnotationPdf pdf;
+  pdf.Annot("/Subtype /Link /Rect [5 45 100 60] /Dest [5 0 R /Fit]");
+  pdf.Content("BT /F1 10 Tf 10 50 Td (Next chapter) Tj ET", "<< /Font << /F1 " + std::string(kHelvetica) + " >> >>");
+  pdfmodel::PDFDocument document;
+  ASSERT_TRUE(walk_test::OpenBytes(document, dir, "link.pdf", pdf.Build()));
+  pdfmodel::DocumentConverter converter(document);
+  int width = 0, height = 0;
+  ASSERT_TRUE(converter.AnalyzePage(0, &width, &height, nullptr, nullptr));
+  ASSERT_EQ(document.GetPageDomain().GetLinks().size(), 1u);
+  EXPECT_EQ(*document.GetPageDomain().GetLinks()[0].target, "bkm://bkmpage2");
+  int linked = 0;
+  std::vector<const PDFObjectDomain*> pending{&document.GetPageDomain()};
+  while (!pending.empty()) {
+    const PDFObjectDomain* d = pending.back();
+    pending.pop_back();
+    for (int i = 0; i < d->GetCount(); ++i) {
+      const PDFObject* o = d->GetAt(i);
+      if (!o) continue;
+      if (o->GetType() == pagemodel::kTypeDomain) pending.push_back(static_cast<const PDFObjectDomain*>(o));
+      if (o->GetType() == pagemodel::kTypeTextRun && o->linkTarget &&
+          std::string(o->linkTarget) == "bkm://bkmpage2")
+        ++linked;
+    }
+  }
+  EXPECT_GT(linked, 0);
 }
 
 }  // namespace
