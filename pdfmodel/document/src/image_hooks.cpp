@@ -3,6 +3,7 @@
 #include "pdfmodel/clip_paths.h"
 #include "pdfmodel/image_merging.h"
 #include "pdfmodel/image_passes.h"
+#include "pdfmodel/region_rendering.h"
 
 namespace pdfmodel {
 
@@ -27,6 +28,10 @@ void InstallImageHooks(ConversionHooks* hooks) {
   if (!hooks->applyPageBox)
     hooks->applyPageBox = [](PDFDocument& doc, const PageGeometry& geometry) {
       ApplyPageBox(doc.GetClipDomain(), pagemodel::RECT{0, 0, geometry.width, geometry.height});
+    };
+  if (!hooks->applyCropArea)
+    hooks->applyCropArea = [](PDFDocument& doc, const PageGeometry& geometry) {
+      ApplyCropArea(&doc, geometry.fullMatrix, geometry.pageMatrix, geometry.pageScale);
     };
   if (!hooks->applyClipping)
     hooks->applyClipping = [](PDFDocument& doc, const PageGeometry&) {

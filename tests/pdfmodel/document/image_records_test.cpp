@@ -288,3 +288,56 @@ TEST_F(ImageElementTest, BrokenImagesAreSkipped) {
 }
 
 }  // namespace
+
+// ---- pictures in a book --------------------------------------------------
+
+#include "pdfmodel/conversion_driver.h"
+
+namespace {
+
+std::string Capture(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, p)) out += buffer;
+    pclose(p);
+  }
+  return out;
+}
+
+TEST(ImageBookTest, PicturesReachTheEpubAsPng) {
+  walk_test::Session session;
+  pdfl_test::TempDir dir;
+  // A 40 x 40 picture and a 30 x 8 strip (a raw bitmap for office output).
+  std::string photo, strip;
+  for (int i = 0; i < 40 * 40; ++i) photo += std::string{char(i % 40 * 6), char(i / 40 * 6), char(90)};
+  for (int i = 0; i < 30 * 8; ++i) strip += std::string{char(i % 30 * 8), char(40), char(i / 30 * 30)};
+  const std::string pdf = pdfl_test::SinglePagePdf(
+      "BT /F1 12 Tf 10 80 Td (A page with pictures) Tj ET q 80 0 0 40 10 20 cm /Im Do Q "
+      "q 60 0 0 16 100 20 cm /St Do Q",
+      "<< /XObject << /Im 5 0 R /St 6 0 R >> /Font << /F1 7 0 R >> >>",
+      {pdfl_test::Stream("<< /Subtype /Image /Width 40 /Height 40 /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+                         photo),
+       pdfl_test::Stream("<< /Subtype /Image /Width 30 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+                         strip),
+       pdfl_test::Obj("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")});
+  pdfmodel::PDFDocument document;
+  ASSERT_TRUE(walk_test::OpenBytes(document, dir, "pictures.pdf", pdf));
+  pdfmodel::DocumentConverter converter(document);
+  const std::string epub = dir.path() + "/pictures.epub";
+  const pdfmodel::PageRange all{1, 0};
+  ASSERT_TRUE(converter.ConvertToEpub(platform::Utf8ToUtf16(epub), 1, &all));
+
+  const std::string listing = Capture("unzip -l '" + epub + "' 2>&1");
+  int pngs = 0;
+  for (std::size_t at = listing.find(".png"); at != std::string::npos; at = listing.find(".png", at + 1)) ++pngs;
+  EXPECT_EQ(pngs, 2) << listing;
+  EXPECT_EQ(listing.find(".dib"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find(".bmp"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find(".gif"), std::string::npos) << listing;
+  const std::string check = Capture("java -XX:TieredStopAtLevel=1 -XX:+UseSerialGC -jar /usr/share/java/epubcheck.jar '" +
+                                    epub + "' 2>&1");
+  EXPECT_NE(check.find("No errors or warnings detected"), std::string::npos) << check;
+}
+
+}  // namespace
