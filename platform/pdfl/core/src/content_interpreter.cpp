@@ -261,15 +261,17 @@ class Interpreter : public QPDFObjectHandle::ParserCallbacks {
     if (uncoloured_ && colourOperators.count(op)) return;
     auto it = handlers.find(op);
     if (it != handlers.end()) (this->*(it->second))();
+    started_ = true;
   }
 
   // ---- Type 3 glyph procedures ----------------------------------------------
   // The metrics of d0 and d1 are the font's business; only the colour rule of
-  // d1 changes how the rest of the procedure reads.
+  // d1 changes how the rest of the procedure reads. d1 counts only as the
+  // first operator, so a stray one in page content changes nothing.
   void GlyphWidth() {}
   void GlyphWidthAndBox() {
     double v[6];
-    if (Numbers(6, v)) uncoloured_ = true;
+    if (Numbers(6, v) && !started_) uncoloured_ = true;
   }
 
   // ---- graphic state -----------------------------------------------------
@@ -903,6 +905,7 @@ class Interpreter : public QPDFObjectHandle::ParserCallbacks {
   std::map<QPDFObjGen, Ref<PDEFontRec>> fonts_;
   int warnings_ = 0;
   bool uncoloured_ = false;
+  bool started_ = false;  // an operator has been run
   int unresolved_ = 0;  // resources named while there was no resource dictionary
 };
 

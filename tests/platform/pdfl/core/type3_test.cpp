@@ -124,7 +124,7 @@ TEST_F(Type3Test, ImageMaskGlyphKeepsItsBitsDecodeAndPlacement) {
   PDERelease(reinterpret_cast<PDEObject>(content));
 }
 
-TEST_F(Type3Test, ColourAfterD1IsIgnoredButAfterD0Holds) {
+TEST_F(Type3Test, ColourAfterALeadingD1IsIgnored) {
   struct Case {
     std::string procedure;
     ASInt32 components;
@@ -132,6 +132,7 @@ TEST_F(Type3Test, ColourAfterD1IsIgnoredButAfterD0Holds) {
   const Case cases[] = {
       {"600 0 0 0 600 600 d1 1 0 0 rg 0 0 6 6 re f", 1},  // stays the default grey
       {"600 0 d0 1 0 0 rg 0 0 6 6 re f", 3},
+      {"0 g 600 0 0 0 600 600 d1 1 0 0 rg 0 0 6 6 re f", 3},  // d1 only counts first
   };
   for (const Case& c : cases) {
     const std::string path = dir_.Write("glyph.pdf", SinglePagePdf("", "<< /Glyph 5 0 R >>", {Stream("<< >>", c.procedure)}));
