@@ -2,6 +2,7 @@
 // the page, and the builders the content walk uses.
 #include "pdfmodel/clip_paths.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -162,8 +163,13 @@ void ClipPathContainer::Simplify(const pagemodel::RECT& pageBox, bool useTwips) 
     pagemodel::POINT c[4];
     if (!static_cast<PDFShape*>(m)->IsRectangle(c, useTwips)) continue;
     if (c[0].x != c[1].x && c[0].y != c[1].y) continue;
+    // Compared as smaller and larger edges: the box may be y up (16.16) or
+    // y down (twips).
     const pagemodel::RECT b = pagemodel::QuadBounds(CornersQuad(c));
-    if (b.left <= pageBox.left && b.top <= pageBox.top && b.right >= pageBox.right && b.bottom >= pageBox.bottom)
+    const int pageLeft = std::min(pageBox.left, pageBox.right), pageRight = std::max(pageBox.left, pageBox.right);
+    const int pageLow = std::min(pageBox.top, pageBox.bottom), pageHigh = std::max(pageBox.top, pageBox.bottom);
+    if (std::min(b.left, b.right) <= pageLeft && std::max(b.left, b.right) >= pageRight &&
+        std::min(b.top, b.bottom) <= pageLow && std::max(b.top, b.bottom) >= pageHigh)
       m->MarkDeleted();
   }
   Purge();
