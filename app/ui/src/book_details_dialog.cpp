@@ -90,21 +90,12 @@ CBookDetailsDlg::CBookDetailsDlg(QWidget* parent)
   const struct {
     int id, icon;
     const char* text;
-    bool (PDFPreviewCtrl::*page)();
-    void (PDFPreviewCtrl::*zoom)();
-  } kTools[] = {{kIdFirst, 101, "<<", &PDFPreviewCtrl::FirstPage, nullptr},
-                {kIdPrevious, 98, "<", &PDFPreviewCtrl::PreviousPage, nullptr},
-                {kIdNext, 99, ">", &PDFPreviewCtrl::NextPage, nullptr},
-                {kIdLast, 100, ">>", &PDFPreviewCtrl::LastPage, nullptr},
-                {kIdZoomOut, 97, "--", nullptr, &PDFPreviewCtrl::ZoomOut},
-                {kIdZoomIn, 102, "+", nullptr, &PDFPreviewCtrl::ZoomIn}};
+  } kTools[] = {{kIdFirst, 101, "<<"}, {kIdPrevious, 98, "<"}, {kIdNext, 99, ">"},
+                {kIdLast, 100, ">>"},  {kIdZoomOut, 97, "--"}, {kIdZoomIn, 102, "+"}};
   for (const auto& entry : kTools) {
     QToolButton* button = tool(entry.id, entry.icon, entry.text);
-    connect(button, &QToolButton::clicked, this, [this, entry] {
-      if (entry.page) (preview_->*entry.page)();
-      else (preview_->*entry.zoom)();
-      UpdateLabels();
-    });
+    const int id = entry.id;
+    connect(button, &QToolButton::clicked, this, [this, id] { OnPreviewCommand(id); });
     toolbar->addWidget(button);
     if (entry.id == kIdPrevious) toolbar->addWidget(page_label_);
     if (entry.id == kIdLast) toolbar->addSpacing(16);
@@ -179,6 +170,19 @@ void CBookDetailsDlg::OnInitDialog() {
   preview_->OpenOrDefault(file_path_);
   UpdateLabels();
   file_name_->setText(Q(file_path_.substr(platform::PathFindFileName(file_path_))));
+}
+
+void CBookDetailsDlg::OnPreviewCommand(int id) {
+  switch (id) {
+    case kIdFirst: preview_->FirstPage(); break;
+    case kIdPrevious: preview_->PreviousPage(); break;
+    case kIdNext: preview_->NextPage(); break;
+    case kIdLast: preview_->LastPage(); break;
+    case kIdZoomIn: preview_->ZoomIn(); break;
+    case kIdZoomOut: preview_->ZoomOut(); break;
+    default: return;
+  }
+  UpdateLabels();
 }
 
 void CBookDetailsDlg::UpdateLabels() {

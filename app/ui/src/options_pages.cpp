@@ -34,7 +34,7 @@ void SetGroupValue(QButtonGroup* group, int value) {
 QLabel* Note(const QString& text) {
   auto* note = new QLabel(text);
   note->setWordWrap(true);
-  note->setStyleSheet(QStringLiteral("color: palette(mid);"));
+  note->setStyleSheet(QStringLiteral("color: #5b6470;"));
   return note;
 }
 

@@ -44,6 +44,8 @@ class CBookDetailsDlg : public QDialog {
   // Commands.
   void OnUseFileName();
   void OnCrop();
+  // The preview's page and zoom buttons, by control id.
+  void OnPreviewCommand(int id);
   void UpdateLabels();
 
   void accept() override;
