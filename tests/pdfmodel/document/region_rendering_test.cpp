@@ -123,3 +123,31 @@ TEST(ImageFileTest, NamesAndWrites) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RenderTest, CropAreaRemovesWhatLiesOutside) {
+  const std::string pdf = pdfl_test::SinglePagePdf("1 0 0 rg 10 10 20 20 re f 150 10 20 20 re f", "<< >>");
+  ASSERT_TRUE(walk_test::OpenBytes(document_, dir_, "crop.pdf", pdf));
+  walk_test::WalkPage(document_, 0);
+  const platform::POINT first{0, 0}, second{100, 100};
+  document_.SetCropArea(true, &first, &second);
+  PDPage page = PDDocAcquirePage(document_.GetPDDoc(), 0);
+  ASFixedMatrix flipped, full;
+  PDPageGetFlippedMatrix(page, &flipped);
+  PDPageRelease(page);
+  const ASFixedMatrix yFlip{fixedOne, 0, 0, -fixedOne, 0, 0};
+  ASFixedMatrixConcat(&full, &yFlip, &flipped);
+  const ASFixedMatrix pageMatrix{fixedOne, 0, 0, -fixedOne, 0, 0};
+  pdfmodel::ApplyCropArea(&document_, full, pageMatrix, 1.0);
+  auto& domain = document_.GetPageDomain();
+  int left = 0;
+  for (int i = 0; i < domain.GetCount(); ++i)
+    if (auto* o = domain.GetAt(i); o && !o->deleted) {
+      ++left;
+      EXPECT_LT(pagemodel::QuadBounds(o->quad).right, 2000);
+    }
+  EXPECT_EQ(left, 1);
+}
+
+}  // namespace
