@@ -342,6 +342,26 @@ TEST_F(Annotations, FormFontsAreFoundByTheirResourceNames) {
   }
 }
 
+TEST_F(Annotations, LoopingParentsAndHugeCombsStayBounded) {
+  // A field whose Parent chain loops back to itself: inherited keys end.
+  AnnotationPdf looping;
+  const int self = looping.Builder().Reserve();
+  looping.Builder().Set(self, "<< /Type /Annot /Subtype /Widget /Rect [10 20 60 40] /Parent " +
+                                  std::to_string(self) + " 0 R >>");
+  std::string bytes = looping.Build();
+  // The page lists no annotations yet; point it at the looping one.
+  const std::string empty = "/Annots [] >>";
+  bytes.replace(bytes.find(empty), empty.size(), "/Annots [" + std::to_string(self) + " 0 R] >>");
+  ASSERT_TRUE(Read(bytes, pagemodel::kOutputWord));
+  EXPECT_EQ(document_->GetStatistic("annot.Widget"), 1);
+  EXPECT_TRUE(TextBoxes().empty());
+  // A comb of a hundred million cells is cut to a thousand boxes.
+  AnnotationPdf comb;
+  comb.Annot("/Subtype /Widget /FT /Tx /Ff 16777216 /MaxLen 100000000");
+  ASSERT_TRUE(Read(comb.Build(), pagemodel::kOutputWord));
+  EXPECT_EQ(TextBoxes().size(), 1000u);
+}
+
 // Through the driver's page analysis: the link lands on the page and on the
 // text it covers.
 TEST(AnnotationsInTheDriver, LinksReachTheTextTheyCover) {
