@@ -245,6 +245,22 @@ TEST_F(ImageElementTest, ColourKeyMarksTransparentPixels) {
   EXPECT_TRUE(Near(Pixel(r, 1, 0), imagekit::Rgb::Of(200, 0, 0)));
 }
 
+TEST_F(ImageElementTest, SoftMaskBecomesTheAlphaPlane) {
+  Walk("q 20 0 0 10 0 0 cm /Im Do Q", std::string(kRgbDict) + " /SMask 6 0 R >>",
+       std::string("\x05\x05\x05\xC8\x00\x00", 6),
+       {pdfl_test::Stream("<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+                          std::string("\x00\xFF", 2))});
+  auto images = Objects(pagemodel::kTypeImage);
+  ASSERT_EQ(images.size(), 1u);
+  PDF_IMAGE_DATA* r = RecordOf(images[0]);
+  EXPECT_TRUE(r->HasMask());
+  EXPECT_EQ(r->format, pdfmodel::kImagePng);
+  imagekit::Image pixels;
+  ASSERT_TRUE(pdfmodel::DecodeImageRecord(*r, &pixels));
+  EXPECT_EQ(pixels.AlphaGet(0, 0), 0);
+  EXPECT_EQ(pixels.AlphaGet(1, 0), 255);
+}
+
 TEST_F(ImageElementTest, OneBitImagesAndStencils) {
   struct Case {
     const char* name;
