@@ -8,8 +8,8 @@
 #include "app/conversion_prompter.h"
 #include "app/diagnostics_setup.h"
 #include "app/pdf_library_session.h"
+#include "app/ui/dialog_prompter.h"
 #include "app/ui/main_dialog.h"
-#include "app/ui/password_dialog.h"
 #include "app/ui/qt_services.h"
 
 namespace app::ui {
@@ -29,7 +29,7 @@ int RunConverter(QApplication&, int argc, const char* const* argv) {
   // answers them already.
   std::shared_ptr<ConversionPrompter> prompter;
   if (!GetConversionPrompter()) {
-    prompter = std::make_shared<QtConversionPrompter>();
+    prompter = std::make_shared<QtDialogPrompter>();
     SetConversionPrompter(prompter);
   }
   int status = 0;

@@ -6,7 +6,6 @@
 #include <QVBoxLayout>
 
 #include "app/message_box.h"
-#include "app/ui/gui_thread.h"
 
 namespace app::ui {
 
@@ -42,24 +41,5 @@ void CDialogPassword::accept() {
   }
   QDialog::accept();
 }
-
-std::optional<std::u16string> QtConversionPrompter::AskPassword(const std::u16string& prompt) {
-  std::optional<std::u16string> answer;
-  QCoreApplication* application = QCoreApplication::instance();
-  if (!application) return answer;
-  RunOnGuiThreadAndWait(application, [&] {
-    CDialogPassword dialog(QString::fromUtf16(prompt.data(), static_cast<qsizetype>(prompt.size())));
-    if (dialog.exec() == QDialog::Accepted) answer = dialog.password().toStdU16String();
-  });
-  return answer;
-}
-
-// Stand-in until the book-details dialog exists: the document keeps its own
-// title and author.
-bool QtConversionPrompter::EditBookDetails(BookDetails&) { return false; }
-
-// Stand-in until the options pages exist: the saved options are used as
-// they are.
-bool QtConversionPrompter::EditFormatOptions(int, FormatOptions&) { return true; }
 
 }  // namespace app::ui

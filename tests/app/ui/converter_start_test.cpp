@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
 #include <mutex>
@@ -12,7 +13,9 @@
 #include "../core/conversion_fakes.h"
 #include "app/diagnostic_log.h"
 #include "app/pdf_library_session.h"
+#include "app/ui/book_details_dialog.h"
 #include "app/ui/main_dialog.h"
+#include "app/ui/options_pages.h"
 #include "app/ui/page_range_list_box.h"
 #include "app/ui/success_dialog.h"
 #include "platform/shell_path.h"
@@ -186,6 +189,54 @@ TEST(ConverterStart, QuitDuringARunWaitsForTheConversionThread) {
   EXPECT_FALSE(saved_before_thread_ended);
   EXPECT_TRUE(platform::PathExists(settings_folder));
   EXPECT_FALSE(platform::PathFileExists(home.Path("documents/a.epub")));
+}
+
+// With no prompter installed, the start-up's own one asks the conversion's
+// questions with the real dialogs, on the GUI thread: the options page
+// alone, then the book details, whose edited title reaches the book.
+TEST(ConverterStart, TheConversionAsksWithTheRealDialogs) {
+  TempHome home;
+  TestApplication();
+  testing::FakeLibrary library;
+  const std::u16string a = home.File("a.pdf");
+  library.Add(a, {});
+  SetConversionDocumentFactory(library.Factory());
+  SetConversionPrompter(nullptr);
+
+  QStringList shown;
+  bool all_on_gui_thread = true;
+  testing::ModalAnswerer user([&](QWidget* modal) {
+    all_on_gui_thread = all_on_gui_thread && modal->thread() == qApp->thread();
+    if (auto* page = qobject_cast<ui::CPageEpub*>(modal)) {
+      shown << "options";
+      page->accept();
+    } else if (auto* details = qobject_cast<ui::CBookDetailsDlg*>(modal)) {
+      shown << "book details";
+      qobject_cast<QLineEdit*>(details->Control(ui::CBookDetailsDlg::kIdTitle))->setText("Edited title");
+      details->accept();
+    } else if (auto* success = qobject_cast<ui::CSuccessDlg*>(modal)) {
+      shown << "success";
+      success->accept();
+      MainWindow()->close();
+    }
+  });
+  // The user has asked to see the options before each run.
+  QTimer::singleShot(0, [&] {
+    if (ui::COrvantPdfConverterDlg* window = MainWindow()) window->settings().epub.show_options_page = 1;
+  });
+  EXPECT_EQ(RunProgram({testing::Narrow(a)}), 0);
+  SetConversionDocumentFactory(nullptr);
+
+  EXPECT_EQ(shown, QStringList({"options", "book details", "success"}));
+  EXPECT_TRUE(all_on_gui_thread);
+  // The window opened the book once for its page count; the last opening
+  // is the conversion.
+  const std::vector<testing::FakeConversion> conversions = library.Conversions();
+  ASSERT_FALSE(conversions.empty());
+  EXPECT_EQ(conversions.back().entry, std::string("epub"));
+  EXPECT_EQ(conversions.back().set_title, std::optional<std::u16string>(u"Edited title"));
+  // The start-up's prompter is gone with the program.
+  EXPECT_EQ(GetConversionPrompter(), nullptr);
 }
 
 }  // namespace

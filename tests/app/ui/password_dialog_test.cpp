@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "../core/conversion_fakes.h"
+#include "app/ui/dialog_prompter.h"
 #include "ui_test_support.h"
 
 namespace app::ui {
@@ -47,7 +48,7 @@ TEST(PasswordDialog, PrompterShowsTheDialogOnTheGuiThread) {
     std::optional<std::u16string> answer;
     bool finished = false;
     std::thread conversion([&] {
-      answer = QtConversionPrompter().AskPassword(u"File \"a.pdf\" is password protected.");
+      answer = QtDialogPrompter().AskPassword(u"File \"a.pdf\" is password protected.");
       finished = true;
     });
     EXPECT_TRUE(testing::RunUntil([&] { return finished; }));

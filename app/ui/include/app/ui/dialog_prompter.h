@@ -3,12 +3,13 @@
 // alone, each shown on the GUI thread while the asking thread waits.
 #pragma once
 
-#include "app/ui/password_dialog.h"
+#include "app/conversion_prompter.h"
 
 namespace app::ui {
 
-class QtDialogPrompter : public QtConversionPrompter {
+class QtDialogPrompter : public ConversionPrompter {
  public:
+  std::optional<std::u16string> AskPassword(const std::u16string& prompt) override;
   bool EditBookDetails(BookDetails& details) override;
   bool EditFormatOptions(int output_format, FormatOptions& options) override;
 };

@@ -1,10 +1,7 @@
-// The password dialog of an encrypted PDF, and the prompter that shows the
-// conversion's questions on the GUI thread, whichever thread asks.
+// The password dialog of an encrypted PDF.
 #pragma once
 
 #include <QDialog>
-
-#include "app/conversion_prompter.h"
 
 class QLabel;
 class QLineEdit;
@@ -30,16 +27,6 @@ class CDialogPassword : public QDialog {
  private:
   QLabel* prompt_;
   QLineEdit* password_;
-};
-
-// Shows the password dialog on the GUI thread; the book details and the
-// options page are stand-ins until their dialogs exist (they change nothing
-// and let the conversion go on).
-class QtConversionPrompter : public ConversionPrompter {
- public:
-  std::optional<std::u16string> AskPassword(const std::u16string& prompt) override;
-  bool EditBookDetails(BookDetails& details) override;
-  bool EditFormatOptions(int output_format, FormatOptions& options) override;
 };
 
 }  // namespace app::ui
