@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -27,6 +26,7 @@
 #include "app/ui/file_pickers.h"
 #include "app/ui/gui_thread.h"
 #include "app/ui/options_pages.h"
+#include "app/ui/page_preview.h"
 #include "app/ui/page_range_list_box.h"
 #include "app/ui/progress_bar.h"
 #include "app/ui/success_dialog.h"
@@ -70,17 +70,12 @@ COrvantPdfConverterDlg::COrvantPdfConverterDlg(QWidget* parent) : CDialogWithBac
   RegisterControl(kIdProgress, progress_bar_);
   format_selector_ = new CCustomComboBox(this);
   RegisterControl(kIdFormatSelector, format_selector_);
-  // The page preview comes with its own dialog work; until then its place
-  // shows an empty page.
-  auto* preview = new QFrame(this);
-  preview->setStyleSheet(QStringLiteral("background: white;"));
-  RegisterControl(kIdPreview, preview);
-  auto* horizontal = new QScrollBar(Qt::Horizontal, this);
-  auto* vertical = new QScrollBar(Qt::Vertical, this);
-  horizontal->setEnabled(false);
-  vertical->setEnabled(false);
-  RegisterControl(kIdHorizontalScroll, horizontal);
-  RegisterControl(kIdVerticalScroll, vertical);
+  preview_ = new DatalogicsPreviewCtrlWrapper(this);
+  RegisterControl(kIdPreview, preview_);
+  horizontal_scroll_ = new QScrollBar(Qt::Horizontal, this);
+  vertical_scroll_ = new QScrollBar(Qt::Vertical, this);
+  RegisterControl(kIdHorizontalScroll, horizontal_scroll_);
+  RegisterControl(kIdVerticalScroll, vertical_scroll_);
 
   status_ = MakeLabel(this, kIdStatus, QStringLiteral("Not started."));
   for (auto [id, text] : {std::pair{kIdPageLabel, "1/1"}, std::pair{kIdZoomLabel, "100%"}}) {
@@ -118,6 +113,12 @@ COrvantPdfConverterDlg::COrvantPdfConverterDlg(QWidget* parent) : CDialogWithBac
   connect_button(kIdToPdfHelp, &COrvantPdfConverterDlg::OnToPdfHelp);
   connect_button(kIdPrintingHelp, &COrvantPdfConverterDlg::OnToPdfHelp);
   connect_button(kIdRightClickHelp, &COrvantPdfConverterDlg::OnRightClickHelp);
+  for (int id : {kIdPreviewFirst, kIdPreviewPrevious, kIdPreviewNext, kIdPreviewLast, kIdPreviewZoomIn,
+                 kIdPreviewZoomOut}) {
+    if (CPngButton* button = Button(id)) {
+      connect(button, &QAbstractButton::clicked, this, [this, id] { OnPreviewCommand(id); });
+    }
+  }
   if (CPngButton* minimize = Button(kIdMinimize)) connect(minimize, &QAbstractButton::clicked, this, &QWidget::showMinimized);
   connect(format_selector_, &CCustomComboBox::selectionChanged, this, &COrvantPdfConverterDlg::OnFormatChanged);
   connect(file_list_, &QListWidget::currentRowChanged, this, &COrvantPdfConverterDlg::ScheduleIdle);
@@ -145,6 +146,8 @@ void COrvantPdfConverterDlg::showEvent(QShowEvent* event) {
 void COrvantPdfConverterDlg::OnInitDialog() {
   initialized_ = true;
   SetLayout(0);
+  preview_->Attach(horizontal_scroll_, vertical_scroll_);
+  UpdatePreviewLabels();
   FillFormatSelector();
   auto_start_ = true;
   std::vector<std::u16string> pending;
@@ -341,9 +344,28 @@ void COrvantPdfConverterDlg::UpdatePreview() {
   if (row >= 0 && row < static_cast<int>(files_.size())) candidate = files_[row];
   // File names differ by case here: two names are two files.
   if (candidate == previewed_path_) return;
-  // The preview itself opens the file once it exists; the path it shows is
-  // kept so that the same file is not opened again.
   previewed_path_ = candidate;
+  // A file that does not open leaves the preview on its default document.
+  preview_->OpenOrDefault(candidate);
+  UpdatePreviewLabels();
+}
+
+void COrvantPdfConverterDlg::UpdatePreviewLabels() {
+  if (auto* zoom = qobject_cast<QLabel*>(Control(kIdZoomLabel))) zoom->setText(preview_->ZoomLabel());
+  if (auto* page = qobject_cast<QLabel*>(Control(kIdPageLabel))) page->setText(preview_->PageLabel());
+}
+
+void COrvantPdfConverterDlg::OnPreviewCommand(int id) {
+  switch (id) {
+    case kIdPreviewFirst: preview_->FirstPage(); break;
+    case kIdPreviewPrevious: preview_->PreviousPage(); break;
+    case kIdPreviewNext: preview_->NextPage(); break;
+    case kIdPreviewLast: preview_->LastPage(); break;
+    case kIdPreviewZoomIn: preview_->ZoomIn(); break;
+    case kIdPreviewZoomOut: preview_->ZoomOut(); break;
+    default: return;
+  }
+  UpdatePreviewLabels();
 }
 
 bool COrvantPdfConverterDlg::OnKickIdle(int n) {

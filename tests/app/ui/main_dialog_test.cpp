@@ -4,17 +4,22 @@
 
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QUrl>
 #include <thread>
 
 #include "../core/conversion_fakes.h"
 #include "app/ui/balloon_tip.h"
+#include "app/ui/page_preview.h"
 #include "app/ui/page_range_list_box.h"
 #include "app/ui/progress_bar.h"
 #include "app/ui/success_dialog.h"
 #include "app/user_cancel.h"
+#include "platform/files.h"
 #include "platform/shell_path.h"
+#include "platform/text_codec.h"
 #include "ui_test_support.h"
 
 namespace app::ui {
@@ -481,6 +486,59 @@ TEST_F(MainDialogTest, PreviewFollowsTheSelectedRow) {
     ASSERT_TRUE(RunUntil([&] { return !dialog_->idle_pending(); }));
     EXPECT_EQ(dialog_->previewed_path(), c.shown);
   }
+}
+
+// The preview opens the selected file, or its sample document when there is
+// no selection or the file does not open; its buttons page and zoom it, the
+// labels follow, and zooming in far enough brings the scroll bars up.
+TEST_F(MainDialogTest, PreviewShowsTheSelectionWithItsLabelsAndScrollBars) {
+  std::string bytes;
+  ASSERT_TRUE(platform::ReadFile(std::string(ORVANT_TEST_DATA_DIR) + "/app/ui/data/two_pages.pdf", bytes));
+  FakeBook two_pages;
+  two_pages.pages = 2;
+  const std::u16string real = Book("real.pdf", two_pages);
+  platform::WriteFileAtomic(platform::Utf16ToUtf8(real), bytes);
+  const std::u16string broken = Book("broken.pdf");
+  ShowWith({});
+  DatalogicsPreviewCtrlWrapper* preview = dialog_->preview();
+  auto label = [&](int id) { return qobject_cast<QLabel*>(dialog_->Control(id))->text(); };
+  auto click = [&](int id) { dialog_->Button(id)->click(); };
+  const QString default_pages = QStringLiteral("1/%1").arg(preview->GetPageCount());
+  ASSERT_TRUE(preview->has_document());
+  EXPECT_EQ(Q(preview->path()), Q(DatalogicsPreviewCtrlWrapper::GetDefaultDocument()));
+  EXPECT_EQ(label(kIdPageLabel), default_pages);
+
+  dialog_->AddFiles({real, broken});
+  const struct {
+    int row;
+    std::u16string path;
+    QString page;
+  } cases[] = {{0, real, "1/2"}, {1, DatalogicsPreviewCtrlWrapper::GetDefaultDocument(), default_pages},
+               {0, real, "1/2"}};
+  for (const auto& c : cases) {
+    dialog_->file_list()->setCurrentRow(c.row);
+    ASSERT_TRUE(RunUntil([&] { return !dialog_->idle_pending(); }));
+    EXPECT_EQ(Q(preview->path()), Q(c.path)) << c.row;
+    EXPECT_EQ(preview->showing_default(), c.path != real) << c.row;
+    EXPECT_EQ(label(kIdPageLabel), c.page) << c.row;
+    EXPECT_EQ(label(kIdZoomLabel), preview->ZoomLabel()) << c.row;
+  }
+
+  click(kIdPreviewNext);
+  EXPECT_EQ(label(kIdPageLabel), "2/2");
+  click(kIdPreviewFirst);
+  EXPECT_EQ(label(kIdPageLabel), "1/2");
+  const QString before = label(kIdZoomLabel);
+  auto* horizontal = qobject_cast<QScrollBar*>(dialog_->Control(kIdHorizontalScroll));
+  auto* vertical = qobject_cast<QScrollBar*>(dialog_->Control(kIdVerticalScroll));
+  for (size_t i = 0; i < preview->zoom_table().size(); ++i) click(kIdPreviewZoomIn);
+  EXPECT_NE(label(kIdZoomLabel), before);
+  EXPECT_EQ(label(kIdZoomLabel), preview->ZoomLabel());
+  EXPECT_TRUE(horizontal->isEnabled());
+  EXPECT_TRUE(vertical->isEnabled());
+  const int top = preview->scroll_y();
+  vertical->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  EXPECT_GT(preview->scroll_y(), top);
 }
 
 }  // namespace

@@ -19,12 +19,14 @@
 #include "app/ui/dialog_with_background.h"
 
 class QLabel;
+class QScrollBar;
 
 namespace app::ui {
 
 class CCustomComboBox;
 class CNiceListBoxWithPageRanges;
 class COrvantProgressBar;
+class DatalogicsPreviewCtrlWrapper;
 class CSuccessDlg;
 
 class COrvantPdfConverterDlg : public CDialogWithBackground, public Receiver {
@@ -66,6 +68,8 @@ class COrvantPdfConverterDlg : public CDialogWithBackground, public Receiver {
   void OnHelp();
   void OnToPdfHelp();
   void OnRightClickHelp();
+  // The preview's page and zoom buttons, by control id; the labels follow.
+  void OnPreviewCommand(int id);
   // The idle work of step `n` (0 preview, 1 Add Files hint, 2 auto-start);
   // true while more steps follow.
   bool OnKickIdle(int n);
@@ -84,6 +88,7 @@ class COrvantPdfConverterDlg : public CDialogWithBackground, public Receiver {
   CNiceListBoxWithPageRanges* file_list() const { return file_list_; }
   COrvantProgressBar* progress_bar() const { return progress_bar_; }
   CCustomComboBox* format_selector() const { return format_selector_; }
+  DatalogicsPreviewCtrlWrapper* preview() const { return preview_; }
   QString status_text() const;
   const std::u16string& output_folder() const { return output_folder_; }
   void set_output_folder(const std::u16string& folder);
@@ -110,6 +115,7 @@ class COrvantPdfConverterDlg : public CDialogWithBackground, public Receiver {
   void ShowOutputFolder();
   void RevertOutputFolder(int message_id);
   void UpdatePreview();
+  void UpdatePreviewLabels();
   void ShowAddFilesHint();
   void ShowConvertHint();
   void ShowHintAtControl(int title_id, int text_id, int control_id);
@@ -122,6 +128,9 @@ class COrvantPdfConverterDlg : public CDialogWithBackground, public Receiver {
   CNiceListBoxWithPageRanges* file_list_ = nullptr;
   COrvantProgressBar* progress_bar_ = nullptr;
   CCustomComboBox* format_selector_ = nullptr;
+  DatalogicsPreviewCtrlWrapper* preview_ = nullptr;
+  QScrollBar* horizontal_scroll_ = nullptr;
+  QScrollBar* vertical_scroll_ = nullptr;
   QLabel* status_ = nullptr;
   QLabel* output_folder_text_ = nullptr;
 
