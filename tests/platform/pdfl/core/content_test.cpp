@@ -214,7 +214,8 @@ TEST_F(ContentTest, CoordinatesBeyondFixedRangeMoveIntoTheMatrix) {
   ASFixedMatrixTransform(&page, &m, &end);
   EXPECT_NEAR(page.h, F(10000), F(0.25));  // the 16.16 matrix of 0.1 carries a small error
   EXPECT_NEAR(page.v, F(-6000), F(0.25));
-  EXPECT_LT(data[4], F(32768));
+  // The stored coordinate itself fits 16.16 (32768 has no 16.16 value to compare with).
+  EXPECT_LE(ASFixedToFloat(data[4]), 32767.0);
 }
 
 TEST_F(ContentTest, BrokenOperandsAreSkippedNotThrown) {
