@@ -10,7 +10,7 @@ namespace pdfmodel {
 
 namespace {
 
-// The colour of one colour specification and its family; -1 and 0 when it
+// The colour of one colour value (space and components) and its family; -1 and 0 when it
 // cannot be converted.
 void ConvertSpec(const PDEColorSpec& spec, ASAtom intent, PDFColorTransformCollection* cache,
                  COLORREF* colour, int* family) {
@@ -35,7 +35,7 @@ void SetFromPDEGraphicState(pagemodel::PDFGraphicState* out, const PDEGraphicSta
                             PDFColorTransformCollection* cache) {
   out->defaultState = 0;
   out->headerWord = state.wasSetFlags;
-  // The nine words of the fill specification: seven components and the two
+  // The nine words of the fill colour record: seven components and the two
   // object words, kept so that equal states compare equal.
   for (int i = 0; i < 7; ++i) out->fillColourValues[i] = state.fillColorSpec.value.color[i];
   out->fillColourValues[7] =

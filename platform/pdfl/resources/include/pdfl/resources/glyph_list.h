@@ -22,14 +22,14 @@ std::size_t AdobeGlyphListSize();
 // Exact, case-sensitive lookup by name; null when the list has no such row.
 const AglEntry* FindAglEntry(std::string_view name);
 
-// The Unicode text of a glyph name, following the AGL specification's rules:
+// The Unicode text of a glyph name, following the Adobe Glyph List rules:
 // a suffix after the first "." is dropped, "_" joins components, and each
 // component is an AGL name, "uniXXXX[XXXX...]" (groups of four upper-case
 // hex digits, no surrogates), or "uXXXX".."uXXXXXX" (4 to 6 upper-case hex
 // digits, at most U+10FFFF, no surrogates). Components that match no rule
 // contribute nothing; an unknown name gives the empty string. For the
 // ZapfDingbats font, "a1".."a206" are first looked up in the ITC Zapf
-// Dingbats glyph list, as the AGL specification asks.
+// Dingbats glyph list, as the Adobe Glyph List rules ask.
 std::u16string GlyphNameToUnicode(std::string_view name, bool zapf_dingbats = false);
 
 }  // namespace pdfl::resources
