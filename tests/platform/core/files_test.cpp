@@ -6,29 +6,12 @@
 
 #include "platform/files.h"
 #include "platform/special_folders.h"
+#include "../../support/scoped_env.h"
 
 namespace platform {
 namespace {
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (had_) setenv(name_, old_.c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
-};
+using test_support::ScopedEnv;
 
 TEST(TempFolder, IsPrivateAndRemovedWithItsContent) {
   std::string kept;
