@@ -376,4 +376,19 @@ ClipPathContainer* MakeClipFromBox(PDFDocument* doc, ASFixed left, ASFixed botto
   return Intern(doc, std::move(c));
 }
 
+ClipPathContainer* MakeClipFromPath(PDFDocument* doc, PDEPath path, const ASFixedMatrix* matrix,
+                                    pagemodel::PDFClipContainer* parent) {
+  std::unique_ptr<ClipPathContainer> c = StartContainer(doc, parent);
+  if (!c) {
+    doc->CountStatistic("clip.noMemory");
+    return nullptr;
+  }
+  const int before = c->GetCount();
+  if (!AddPathMember(doc, c.get(), path, matrix) || c->GetCount() != before + 1) {
+    doc->CountStatistic("clip.memberFailed");
+    return nullptr;
+  }
+  return Intern(doc, std::move(c));
+}
+
 }  // namespace pdfmodel

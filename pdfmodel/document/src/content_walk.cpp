@@ -79,6 +79,57 @@ void SimplifyRectanglePath(std::vector<ASInt32>& data) {
 
 PDFShape* MakeStateOnlyCopy(const PDFShape* shape) { return pagemodel::CopyShape(shape, true); }
 
+// A path filled with a shading pattern (PatternType 2) becomes the
+// shading's objects inside the path's outline. False when the fill is
+// something else or the outline cannot be made; the caller then draws the
+// path as a shape.
+bool AddShadingPatternFill(PDFDocument* doc, PDEPath path, const PDEGraphicState& record,
+                           const ASFixedMatrix* matrix, const ASFixedMatrix* elementMatrix,
+                           const PDFGraphicState* state, ASFixed fillAlpha, ASFixed strokeAlpha,
+                           PDFClipContainer* clip, bool opaqueAllowed) {
+  PDEObject pattern = record.fillColorSpec.value.colorObj;
+  PDEShading shading = nullptr;
+  ASFixedMatrix patternMatrix = ASFixedIdentityMatrix;
+  DURING
+    if (!(PDEPathGetPaintOp(path) & (kPDEFill | kPDEEoFill)) || !pattern ||
+        PDEObjectGetType(pattern) != kPDEPattern)
+      return false;
+    CosObj dict = PDEPatternGetCosObj(reinterpret_cast<PDEPattern>(pattern));
+    if (CosObjGetType(dict) != CosDict) return false;
+    CosObj type = CosDictGetKeyString(dict, "PatternType");
+    if (CosObjGetType(type) != CosInteger || CosIntegerValue(type) != 2) return false;
+    if (CosObjGetType(CosDictGetKeyString(dict, "Matrix")) != CosNull) {
+      ASFixed v[6];
+      if (ReadFixedArray(dict, "Matrix", v, 6))
+        patternMatrix = {v[0], v[1], v[2], v[3], v[4], v[5]};
+      else
+        doc->CountStatistic("walk.badPatternMatrix");
+    }
+    CosObj shadingObj = CosDictGetKeyString(dict, "Shading");
+    if (CosObjGetType(shadingObj) != CosDict && CosObjGetType(shadingObj) != CosStream) return false;
+    shading = PDEShadingCreateFromCosObj(&shadingObj, &patternMatrix);
+  HANDLER
+    doc->CountStatistic("walk.patternError");
+    return false;
+  END_HANDLER
+  if (!shading) return false;
+  // The shading paints inside the path's outline; the path itself is not
+  // drawn.
+  PDFClipContainer* region = MakeClipFromPath(doc, path, elementMatrix, clip);
+  if (!region) {
+    PDERelease(reinterpret_cast<PDEObject>(shading));
+    return false;
+  }
+  // Pattern space is the default space of the content the path lies in,
+  // not the path's own.
+  ASFixedMatrix placed;
+  ASFixedMatrixConcat(&placed, matrix, &patternMatrix);
+  doc->AddShading(shading, &placed, state, fillAlpha, strokeAlpha, region, opaqueAllowed);
+  doc->CountStatistic("walk.shadingPattern");
+  PDERelease(reinterpret_cast<PDEObject>(shading));
+  return true;
+}
+
 }  // namespace
 
 void GetElementMatrix(PDEElement element, const ASFixedMatrix* current, ASFixedMatrix* out) {
@@ -142,6 +193,10 @@ void PDFDocument::WalkContent(PDEContent content, const ASFixedMatrix* matrix, A
                        opaqueAllowed, false);
         break;
       case kPDEPath:
+        if (hasState && state.fillFamily == kFamilyPattern &&
+            AddShadingPatternFill(this, reinterpret_cast<PDEPath>(element), record, matrix, &m, &state, fillAlpha,
+                                  strokeAlpha, elementClip, opaqueAllowed))
+          break;
         AddPathElement(reinterpret_cast<PDEPath>(element), &m, &state, fillAlpha, strokeAlpha, false, elementClip,
                        opaqueAllowed, blendMode);
         break;
@@ -215,7 +270,16 @@ void PDFDocument::WalkFormElement(PDEForm form, const ASFixedMatrix* matrix, con
   ASFixedMatrix inner;
   ASFixedMatrixConcat(&inner, matrix, &formMatrix);
   DURING
-    if (content) WalkContent(content, &inner, innerFill, innerStroke, clip, innerOpaque, state->blendMode);
+    if (content) {
+      // Nothing of a form shows outside its bounding box.
+      PDFClipContainer* formClip = clip;
+      ASFixed box[4];
+      if (options_.clipping && ReadFixedArray(dict, "BBox", box, 4)) {
+        if (PDFClipContainer* boxed = MakeClipFromBox(this, box[0], box[1], box[2], box[3], &inner, clip))
+          formClip = boxed;
+      }
+      WalkContent(content, &inner, innerFill, innerStroke, formClip, innerOpaque, state->blendMode);
+    }
   HANDLER
     CountStatistic("walk.formError");
   END_HANDLER

@@ -41,6 +41,16 @@ void InstallImageHooks(ConversionHooks* hooks) {
     hooks->mergeAdjacentImages = [](PDFDocument& doc, pagemodel::PDFObjectDomain& page) {
       MergeAdjacentImages(page, doc.GetImageRecords());
     };
+  if (!hooks->rasterFallback)
+    hooks->rasterFallback = [](PDFDocument& doc, int pageIndex, const PageGeometry& geometry, Margins* margins,
+                               const Margins* defaults) {
+      pagemodel::RECT m{}, d{};
+      if (margins) m = pagemodel::RECT{margins->left, margins->top, margins->right, margins->bottom};
+      if (defaults) d = pagemodel::RECT{defaults->left, defaults->top, defaults->right, defaults->bottom};
+      RasterFallback(&doc, pageIndex, &geometry.turnMatrix, geometry.width, geometry.height,
+                     margins ? &m : nullptr, defaults ? &d : nullptr);
+      if (margins) *margins = Margins{m.left, m.top, m.right, m.bottom};
+    };
   if (!hooks->imageData) hooks->imageData = GetEncodedImage;
 }
 

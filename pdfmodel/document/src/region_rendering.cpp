@@ -2,6 +2,7 @@
 #include "pdfmodel/region_rendering.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -162,6 +163,76 @@ pagemodel::PDFImage* RenderRegionImage(PDFDocument* document, int pageIndex, con
   image->interpolate = 1;
   image->SetRecord(record);
   return image;
+}
+
+namespace {
+
+struct DrawingCount {
+  int heads = 0;  // shapes and images that start a chain
+  bool text = false;
+};
+
+void CountDrawings(const pagemodel::PDFObjectDomain& domain, DrawingCount* count) {
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    const pagemodel::PDFObject* o = domain.GetAt(i);
+    if (!o || o->deleted) continue;
+    const int type = o->GetType();
+    if (type == pagemodel::kTypeShape || type == pagemodel::kTypeImage) {
+      if (!o->prev) ++count->heads;
+    } else if (type == pagemodel::kTypeDomain) {
+      CountDrawings(*static_cast<const pagemodel::PDFObjectDomain*>(o), count);
+    } else {
+      count->text = true;
+    }
+  }
+}
+
+}  // namespace
+
+bool RasterFallback(PDFDocument* document, int pageIndex, const ASFixedMatrix* turn, int width, int height,
+                    pagemodel::RECT* margins, const pagemodel::RECT* defaults) {
+  if (!document) return false;
+  const int output = document->GetOutputType();
+  // HTML output would need its own raster switch, which this converter does
+  // not offer.
+  if (output == pagemodel::kOutputText || output == pagemodel::kOutputHtml) return false;
+  pagemodel::PDFObjectDomain& page = document->GetPageDomain();
+  DrawingCount count;
+  CountDrawings(page, &count);
+  if (count.heads <= kRasterFallbackObjects) return false;
+
+  document->CountStatistic("page.rasterFallback");
+  // The page's text stays text; it goes into the picture only when there is
+  // none to keep.
+  const bool keepText = !count.text;
+  pagemodel::PDFImage* image = RenderRegionImage(document, pageIndex, turn, 300, keepText);
+  if (!image) image = RenderRegionImage(document, pageIndex, turn, 150, keepText);
+  if (!image) {
+    document->CountStatistic("page.rasterFallbackFailed");
+    return false;
+  }
+  // The picture's rows run from the top of the page down, as the page
+  // does: an upright placement over the whole page, behind everything.
+  image->matrix = pagemodel::ASFixedMatrix{pagemodel::kFixedOne, 0, 0, pagemodel::kFixedOne, 0, 0};
+  image->quad.p[0] = {0, 0};
+  image->quad.p[1] = {width, 0};
+  image->quad.p[2] = {width, height};
+  image->quad.p[3] = {0, height};
+  image->UpdateBBoxFromQuad();
+  image->zOrder = INT_MIN;
+
+  page.KeepTextOnly();
+  if (margins && defaults) {
+    const pagemodel::RECT box{0, 0, width, height};
+    page.GetContentMargins(&box, margins, defaults);
+  }
+  // A plain white page adds nothing.
+  const auto* record = static_cast<const PDF_IMAGE_DATA*>(image->GetRecord());
+  if (!record || record->uniformColor == 0xFFFFFF || !page.Add(image)) {
+    delete image;
+    return false;
+  }
+  return true;
 }
 
 void ApplyCropArea(PDFDocument* document, const ASFixedMatrix& fullMatrix, const ASFixedMatrix& pageMatrix,

@@ -8,6 +8,7 @@
 #include "pagemodel/shape.h"
 #include "pagemodel/text_run.h"
 #include "page_walk_helper.h"
+#include "pdfmodel/conversion_driver.h"
 
 namespace {
 
@@ -292,6 +293,53 @@ TEST_F(ContentWalkTest, OptionsSwitchKindsOff) {
   ASSERT_TRUE(Walk(pdf));
   EXPECT_TRUE(Runs().empty());
   EXPECT_EQ(Objects(pagemodel::kTypeShape).size(), 1u);
+}
+
+// Shapes and the text of runs anywhere in a domain tree.
+void Collect(const pagemodel::PDFObjectDomain& domain, std::vector<const PDFShape*>* shapes, std::u16string* text) {
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    const PDFObject* o = domain.GetAt(i);
+    if (!o || o->deleted) continue;
+    if (o->GetType() == pagemodel::kTypeShape) shapes->push_back(static_cast<const PDFShape*>(o));
+    if (o->GetType() == pagemodel::kTypeTextRun) *text += static_cast<const PDFTextRun*>(o)->text;
+    if (o->GetType() == pagemodel::kTypeDomain) Collect(*static_cast<const pagemodel::PDFObjectDomain*>(o), shapes, text);
+  }
+}
+
+TEST_F(ContentWalkTest, FormBoundingBoxClipsTheFormsContent) {
+  // A 100-point square and two words drawn by a form placed at (20, 20);
+  // only what lies inside the form's box survives the analysed page.
+  struct Case {
+    const char* bbox;
+    int width;  // of the square, twips
+    bool outside;
+  } cases[] = {{"[0 0 50 50]", 1000, false}, {"[0 0 150 150]", 2000, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bbox);
+    pdfmodel::PDFDocument document;
+    const std::string form = "0 0 1 rg 0 0 100 100 re f BT /F1 8 Tf 5 10 Td (Inside) Tj ET "
+                             "BT /F1 8 Tf 70 10 Td (Outside) Tj ET";
+    const std::string font = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>";
+    ASSERT_TRUE(walk_test::OpenBytes(
+        document, dir_, "form.pdf",
+        SinglePagePdf("q 1 0 0 1 20 20 cm /Fm1 Do Q", "<< /XObject << /Fm1 5 0 R >> " + font + " >>",
+                      {Stream(std::string("<< /Type /XObject /Subtype /Form /BBox ") + c.bbox + " /Resources << " +
+                                  font + " >> >>",
+                              form)})));
+    pdfmodel::DocumentConverter converter(document);
+    int width = 0, height = 0;
+    ASSERT_TRUE(converter.AnalyzePage(0, &width, &height, nullptr, nullptr));
+    std::vector<const PDFShape*> shapes;
+    std::u16string text;
+    Collect(document.GetPageDomain(), &shapes, &text);
+    ASSERT_EQ(shapes.size(), 1u);
+    const pagemodel::RECT b = pagemodel::QuadBounds(shapes[0]->quad);
+    EXPECT_NEAR(b.left, 400, 20);
+    EXPECT_NEAR(b.right - b.left, c.width, 20);
+    EXPECT_NEAR(b.bottom, 1600, 20);  // the square's foot at 20 points up a 100-point page
+    EXPECT_NE(text.find(u"Inside"), std::u16string::npos);
+    EXPECT_EQ(text.find(u"Outside") != std::u16string::npos, c.outside);
+  }
 }
 
 }  // namespace

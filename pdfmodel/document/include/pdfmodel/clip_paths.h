@@ -60,6 +60,9 @@ ClipPathContainer* MakeClipFromElement(PDFDocument* document, PDEElement element
                                        pagemodel::PDFClipContainer* parent);
 ClipPathContainer* MakeClipFromBox(PDFDocument* document, ASFixed left, ASFixed bottom, ASFixed right, ASFixed top,
                                    const ASFixedMatrix* matrix, pagemodel::PDFClipContainer* parent);
+// The path's outline as the clip (a shading-pattern fill paints within it).
+ClipPathContainer* MakeClipFromPath(PDFDocument* document, PDEPath path, const ASFixedMatrix* matrix,
+                                    pagemodel::PDFClipContainer* parent);
 
 // Simplifies every container of the clip domain against the page box
 // (twips); returns how many still hold more than one member.

@@ -43,6 +43,20 @@ bool RenderPageToImage(PDDoc pdDoc, int pageIndex, const RenderRequest& request,
 pagemodel::PDFImage* RenderRegionImage(PDFDocument* document, int pageIndex, const ASFixedMatrix* matrix, int dpi,
                                        bool keepText);
 
+// Pages with more drawing objects that head a chain than this become one
+// picture behind their text.
+constexpr int kRasterFallbackObjects = 3500;
+
+// The raster fallback of the page analysis: when the page domain (in twips,
+// width x height) holds more than kRasterFallbackObjects shapes and images
+// that head a chain, its shapes and images give way to one picture of the
+// page behind everything (text drawn into it only when the page has none).
+// Margins (left, top, right, bottom) are computed again when both pointers
+// are given. True when the page was replaced. Plain-text and HTML output
+// are left alone.
+bool RasterFallback(PDFDocument* document, int pageIndex, const ASFixedMatrix* turn, int width, int height,
+                    pagemodel::RECT* margins, const pagemodel::RECT* defaults);
+
 // Removes the page objects outside the document's crop area. pageMatrix
 // maps the walk's space to twips at scale.
 void ApplyCropArea(PDFDocument* document, const ASFixedMatrix& fullMatrix, const ASFixedMatrix& pageMatrix,
