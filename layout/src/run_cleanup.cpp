@@ -1,7 +1,10 @@
 #include "layout/run_cleanup.h"
 
+#include <algorithm>
+
 #include "pagemodel/table.h"
 #include "pass_util.h"
+#include "word_gap.h"
 
 namespace layout {
 
@@ -40,6 +43,16 @@ void ForEachDomain(PDFObjectDomain& domain, bool cells, const Step& step) {
   step(domain);
 }
 
+// A word gap inside a chain of the content stream that one space run can
+// bridge. Keeping the pieces linked keeps the line whole for the region and
+// line passes, which would otherwise see a line piece of its own after every
+// gap wider than half the glyph before it. Wider gaps than three spaces after
+// the new space would lose it again to RemoveNarrowSpaces.
+bool IsSpacedWordGap(const PDFTextRun& run, const PDFTextRun& next, int gap) {
+  const int narrower = std::min(run.spaceWidthTwips, next.spaceWidthTwips);
+  return internal::IsWordGap(run, next, gap) && gap <= 4 * narrower;
+}
+
 template <typename Visit>
 void ForEachChainHead(PDFObjectDomain& domain, const Visit& visit) {
   for (int i = 0; i < domain.GetCount(); ++i) {
@@ -51,7 +64,8 @@ void ForEachChainHead(PDFObjectDomain& domain, const Visit& visit) {
 }  // namespace
 
 void ComputeRunGaps(PDFObjectDomain& domain) {
-  for (int i = 0; i < domain.GetCount(); ++i) {
+  const int count = domain.GetCount();  // space runs made here are appended
+  for (int i = 0; i < count; ++i) {
     PDFTextRun* run = AsRun(domain.GetAt(i));
     if (!run || run->deleted) continue;
     PDFTextRun* next = run->NextRun();
@@ -65,6 +79,9 @@ void ComputeRunGaps(PDFObjectDomain& domain) {
       default: continue;
     }
     const int g = d - c - e + run->spacingAfter;
+    // The space run starts where the run's ink ends, so it is made while
+    // the stored gap still holds only the spacing inside the quad.
+    if (IsSpacedWordGap(*run, *next, g) && internal::AddSpaceRun(domain, run, next)) continue;
     if ((length - run->spacingAfter) / 2 < g)
       run->UnlinkNext();
     else

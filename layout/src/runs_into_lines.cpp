@@ -7,10 +7,12 @@
 #include "layout/rules_to_text.h"
 #include "pagemodel/table.h"
 #include "pass_util.h"
+#include "word_gap.h"
 
 namespace layout {
 
 using namespace pagemodel;
+using internal::AddSpaceRun;
 using internal::Across;
 using internal::Along;
 using internal::LastChar;
@@ -66,19 +68,6 @@ bool ChainHasScript(const PDFTextRun* b) {
 
 bool IsToleranceWidener(char16_t c) {
   return c == u'-' || c == 0x2013 || c == u'@' || c == 0x03B1;
-}
-
-// Appends the one-space run that CreateSpaceRunBefore chained after t.
-PDFTextRun* AddSpaceRun(PDFObjectDomain& domain, PDFTextRun* t, PDFTextRun* b) {
-  if (!t->CreateSpaceRunBefore(b)) return nullptr;
-  PDFTextRun* space = t->NextRun();
-  if (!domain.Add(space)) {
-    // Not owned by the domain: undo the chaining and leave the pair apart.
-    space->Unlink();
-    delete space;
-    return nullptr;
-  }
-  return space;
 }
 
 // One sweep of the merge over the runs of one direction, sorted along the

@@ -29,7 +29,8 @@ std::vector<std::string> Chains(const PDFObjectDomain& d) {
 }
 
 TEST(ComputeRunGaps, LinkedRunsTooFarApartAreUnlinked) {
-  // "a" at size 200 is 100 long; the gap may reach half of it.
+  // "a" at size 200 is 100 long; the gap may reach half of it. Without a
+  // known space width no gap counts as a word break.
   const struct {
     int after;
     bool linked;
@@ -39,10 +40,46 @@ TEST(ComputeRunGaps, LinkedRunsTooFarApartAreUnlinked) {
     PageBuilder b;
     PDFTextRun* a = b.AddRun(u"a", 1000, 2000, 200);
     PDFTextRun* n = b.AddRun(u"b", 1100 + c.after, 2000, 200);
+    a->spaceWidthTwips = n->spaceWidthTwips = 0;
     a->LinkNext(n);
     layout::ComputeRunGaps(b.Page());
     EXPECT_EQ(a->next == n, c.linked);
     EXPECT_EQ(a->spacingAfter, c.linked ? c.after : 0);
+  }
+}
+
+TEST(ComputeRunGaps, WordGapInsideAChainBecomesASpaceRun) {
+  // Glyphs placed one by one (or words moved apart by TJ offsets) show a
+  // word break only as a gap. "W" at size 200 is 100 long, its space 50: a
+  // gap of half a space or more is a word break, and up to four spaces one
+  // space run bridges it and keeps the line whole.
+  const struct {
+    int after;
+    const char* chains;
+    int gap;  // stored gap of "W" (unlinked or linked directly)
+  } cases[] = {{24, "Wb", 24},     {25, "W b", 0},    {50, "W b", 0},
+               {200, "W b", 0},    {201, "W|b", 0},   {-10, "Wb", -10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.after);
+    PageBuilder b;
+    PDFTextRun* w = b.AddRun(u"W", 1000, 2000, 200);
+    PDFTextRun* n = b.AddRun(u"b", 1100 + c.after, 2000, 200);
+    ASSERT_EQ(w->spaceWidthTwips, 50);
+    w->LinkNext(n);
+    layout::ComputeRunGaps(b.Page());
+    std::string joined;
+    for (const std::string& chain : Chains(b.Page())) joined += (joined.empty() ? "" : "|") + chain;
+    EXPECT_EQ(joined, c.chains);
+    EXPECT_EQ(w->spacingAfter, c.gap);
+    if (std::string(c.chains) == "W b") {
+      const PDFTextRun* space = w->NextRun();
+      EXPECT_EQ(space->originX, 1100);
+      EXPECT_EQ(space->NextRun(), n);
+      EXPECT_EQ(space->spacingAfter, c.after - 50);
+      // Still there after the clean-up of lone spaces before wide gaps.
+      layout::RemoveNarrowSpaces(b.Page());
+      EXPECT_EQ(Chains(b.Page()), std::vector<std::string>{"W b"});
+    }
   }
 }
 
