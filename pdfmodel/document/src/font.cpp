@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -24,6 +25,27 @@ struct PDFFont::Decoder {
 };
 
 namespace {
+
+// Courier's advance, the common pitch of monospaced PDF fonts.
+constexpr int kDefaultPitchWidth = 600;
+
+// The advance that most codes of the font share (the smallest on a tie);
+// 0 when no code has one.
+int MostCommonWidth(const std::array<std::int16_t, 256>& widths) {
+  std::array<std::int16_t, 256> sorted = widths;
+  std::sort(sorted.begin(), sorted.end());
+  int best = 0, bestCount = 0;
+  for (std::size_t i = 0; i < sorted.size();) {
+    std::size_t j = i;
+    while (j < sorted.size() && sorted[j] == sorted[i]) ++j;
+    if (sorted[i] > 0 && static_cast<int>(j - i) > bestCount) {
+      best = sorted[i];
+      bestCount = static_cast<int>(j - i);
+    }
+    i = j;
+  }
+  return best;
+}
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
 
@@ -73,6 +95,7 @@ void PDFFont::Reset() {
   object_number_ = -1;
   space_width_ = -1;
   face_space_width_ = 0;
+  pitch_width_ = 0;
   weight_ = width_class_ = 0;
   encoding_kind_ = kEncodingNone;
   encoding_name_.clear();
@@ -246,6 +269,7 @@ bool PDFFont::Load(CosObj fontDict) {
     if (space_width_ < 0 && face_files_[kRegular]) space_width_ = face_files_[kRegular]->SpaceWidth();
   }
   face_space_width_ = face_files_[kRegular] ? std::max(0, face_files_[kRegular]->SpaceWidth()) : 0;
+  pitch_width_ = MostCommonWidth(widths_);
 
   if (font_kind_ == 3) {
     try {
@@ -666,7 +690,11 @@ int PDFFont::GetSuperscriptScale() const {
 
 int PDFFont::GetSpaceWidth() const {
   if (space_width_ > 0) return space_width_;
-  return IsFixedPitch() ? 1000 : 250;
+  if (!IsFixedPitch()) return 250;
+  // A monospaced space is as wide as every other glyph of the font. A full
+  // em would be nearly twice that, and word gaps of one space would then
+  // read as letters touching.
+  return pitch_width_ > 0 ? pitch_width_ : kDefaultPitchWidth;
 }
 
 void PDFFont::GetFontMatrix(std::int32_t out[6]) const { std::memcpy(out, font_matrix_.data(), sizeof(std::int32_t) * 6); }

@@ -159,6 +159,7 @@ class PDFFont : public pagemodel::TextRunFont {
   int object_number_ = -1;
   int space_width_ = -1;
   int face_space_width_ = 0;
+  int pitch_width_ = 0;  // the common advance of a monospaced font, 0 when unknown
   int weight_ = 0;
   int width_class_ = 0;
   int encoding_kind_ = kEncodingNone;
