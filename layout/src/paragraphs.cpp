@@ -37,6 +37,35 @@ bool HasLeaders(const FLOWING_LINE_DESC* d) {
 
 bool IsSingleChar(const PDFTextRun* r, char16_t c) { return r && r->text.size() == 1 && r->text[0] == c; }
 
+// Right end of a run's glyphs on the page.
+int PageRight(const PDFTextRun* r) { return r->originX + std::abs(r->quad.p[1].x - r->quad.p[0].x); }
+
+// The width a line takes in the output. A line the font cannot measure (a
+// glyph the substitute face lacks) is taken at its width on the page, which
+// the line fitting makes its written width anyway; counting it as empty
+// would make every next word "fit" and break the paragraph there.
+int WrittenLineWidth(const FLOWING_LINE_DESC& line) {
+  int gaps = 0, negative = 0, scaled = 0;
+  if (line.run->MeasureChain(&gaps, &negative, nullptr, &scaled) < 0)
+    return line.textRight - line.left;
+  return scaled + gaps;
+}
+
+// The width of the line's first word; on the page when the font cannot
+// measure it, for the same reason.
+int FirstWordWidth(const FLOWING_LINE_DESC& line) {
+  PDFTextRun* head = line.run;
+  int word = 0;
+  if (head->MeasureFirstWord(&word)) return word;
+  const PDFTextRun* last = head->LastRun();
+  for (const PDFTextRun* r = head; r; r = r->NextRun())
+    if (r->ContainsBreakChar()) {
+      last = r->IsWhiteSpace(false) ? r->PrevRun() : r;
+      break;
+    }
+  return last ? std::max(0, PageRight(last) - line.left) : 0;
+}
+
 // Whether the first word of line j would have fitted at the end of line j-1.
 bool FirstWordFitsBefore(const tParagraph& p, size_t j) {
   const FLOWING_LINE_DESC* before = p.lines[j - 1];
@@ -44,15 +73,11 @@ bool FirstWordFitsBefore(const tParagraph& p, size_t j) {
   if (j == 1 && (p.alignment == kAlignLeft || p.alignment == kAlignJustify ||
                  p.alignment == kAlignJustifyOrLeft))
     room = p.right - p.lines[0]->left;
-  int gaps = 0, negative = 0, scaled = 0;
-  before->run->MeasureChain(&gaps, &negative, nullptr, &scaled);
-  room -= scaled + gaps;
+  room -= WrittenLineWidth(*before);
   const PDFTextRun* last = before->run->LastRun();
   if (!last->ContainsBreakChar() && !IsSingleChar(last, kNoBreakSpace))
     room -= last->spaceWidthTwips;
-  int word = 0;
-  if (!p.lines[j]->run->MeasureFirstWord(&word)) return true;
-  return room + 5 >= word;
+  return room + 5 >= FirstWordWidth(*p.lines[j]);
 }
 
 int AlignmentWith(const tParagraph& p, FLOWING_LINE_DESC* next, const RECT& content) {

@@ -1,0 +1,209 @@
+// Whole pages of ordinary book text, one character a run as the content walk
+// leaves them, run through the whole pass sequence: the lines of a justified
+// and of a ragged-right paragraph must come out as one paragraph each, while
+// headings, list items and lines of another text size stay paragraphs of
+// their own.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "layout/pass_sequence.h"
+#include "layoutkit/domain_dump.h"
+#include "layoutkit/fake_document.h"
+#include "layoutkit/page_builder.h"
+
+namespace {
+
+using namespace pagemodel;
+using layoutkit::PageBuilder;
+
+constexpr int kPageWidth = 12240;
+constexpr int kPageHeight = 15840;
+constexpr int kLeft = 1440;
+constexpr int kRight = 10800;
+constexpr int kSize = 240;   // 120 twips a letter, 60 a space with the fixture font
+constexpr int kPitch = 288;
+
+// The fixture font cannot measure U+FFFF: it stands for a glyph the writer's
+// substitute face lacks, such as a TeX face's em dash.
+constexpr char16_t kUnmeasurable = u'\uFFFF';
+
+int Width(const std::u16string& s, int size) {
+  int w = 0;
+  for (char16_t c : s) w += (c == u' ' ? 250 : 500) * size / 1000;
+  return w;
+}
+
+// One run, drawn 500/1000 em wide even where the font cannot measure it.
+int AddGlyph(PageBuilder& b, char16_t c, int x, int baseline, int size) {
+  PDFTextRun* r = b.AddRun(std::u16string(1, c), x, baseline, size);
+  if (c == kUnmeasurable) {
+    const RECT box = QuadBounds(r->quad);
+    r->quad = RectToQuad(RECT{x, box.top, x + Width(u"x", size), box.bottom});
+    r->ComputeLineBox();
+  }
+  return r->quad.p[1].x;
+}
+
+// Breaks the text into lines no wider than the column, the way a typesetter
+// does (a word goes to the next line only when it does not fit; "\n" forces
+// a break), and draws them one run a character. Justified lines but the last
+// are spread to the column's right edge by widening their spaces.
+int AddParagraph(PageBuilder& b, const std::u16string& text, int baseline, bool justified,
+                 int firstIndent = 0, int size = kSize) {
+  const int space = Width(u" ", size);
+  std::vector<std::vector<std::u16string>> lines(1);
+  int end = kLeft + firstIndent;  // right end of the current line's text
+  std::u16string word;
+  auto place = [&] {
+    if (word.empty()) return;
+    const int needed = (lines.back().empty() ? 0 : space) + Width(word, size);
+    if (!lines.back().empty() && end + needed > kRight) {
+      lines.emplace_back();
+      end = kLeft;
+    }
+    end += (lines.back().empty() ? 0 : space) + Width(word, size);
+    lines.back().push_back(word);
+    word.clear();
+  };
+  for (char16_t c : text) {
+    if (c == u' ' || c == u'\n') {
+      place();
+      if (c == u'\n') {
+        lines.emplace_back();
+        end = kLeft;
+      }
+    } else {
+      word += c;
+    }
+  }
+  place();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::vector<std::u16string>& words = lines[i];
+    const int start = kLeft + (i == 0 ? firstIndent : 0);
+    int natural = 0;
+    for (size_t k = 0; k < words.size(); ++k) natural += Width(words[k], size) + (k ? space : 0);
+    const int gaps = static_cast<int>(words.size()) - 1;
+    const int extra = justified && i + 1 < lines.size() && gaps > 0 ? kRight - start - natural : 0;
+    int pos = start;
+    for (size_t k = 0; k < words.size(); ++k) {
+      if (k) {
+        b.AddRun(u" ", pos, baseline, size);
+        pos += space + extra / gaps + (static_cast<int>(k) <= extra % gaps ? 1 : 0);
+      }
+      for (char16_t c : words[k]) pos = AddGlyph(b, c, pos, baseline, size);
+    }
+    baseline += kPitch;
+  }
+  return baseline;
+}
+
+int AddLine(PageBuilder& b, const std::u16string& text, int x, int baseline, int size = kSize) {
+  for (char16_t c : text) x = AddGlyph(b, c, x, baseline, size);
+  return x;
+}
+
+// Paragraph texts in order: one per chain that opens a paragraph, with the
+// fixture's unmeasurable glyph shown as "#" and a soft hyphen as "~".
+std::vector<std::string> Paragraphs(const PDFObjectDomain& d) {
+  std::vector<std::string> out;
+  for (int i = 0; i < d.GetCount(); ++i) {
+    const PDFObject* o = d.GetAt(i);
+    if (!o || o->deleted || o->consumed) continue;
+    if (o->GetType() == kTypeDomain) {
+      for (std::string& p : Paragraphs(*static_cast<const PDFObjectDomain*>(o))) out.push_back(p);
+      continue;
+    }
+    if (o->GetType() != kTypeTextRun || o->prev) continue;
+    auto* head = static_cast<const PDFTextRun*>(o);
+    if (head->text.empty() && !head->next) continue;  // spacer line
+    std::string text;
+    for (const PDFTextRun* r = head; r; r = r->NextRun())
+      for (char16_t c : r->text)
+        text += c == kUnmeasurable ? "#" : c == u'\u00AD' ? "~" : c == u'\u2022' ? "*"
+                                                                 : std::string(1, char(c));
+    out.push_back(text);
+  }
+  return out;
+}
+
+std::string Joined(const std::vector<std::string>& v) {
+  std::ostringstream out;
+  for (const std::string& s : v) out << "[" << s << "]\n";
+  return out.str();
+}
+
+std::vector<std::string> Analyse(PageBuilder& b) {
+  const RECT defaults{1440, 1440, 1440, 1440};
+  RECT margins{};
+  layout::PageLayoutOptions options;
+  options.pageWidth = kPageWidth;
+  options.pageHeight = kPageHeight;
+  options.defaultMargins = &defaults;
+  options.margins = &margins;
+  layout::RunPageLayoutPasses(b.Page(), options);
+  return Paragraphs(b.Page());
+}
+
+const std::u16string kJustified =
+    u"the converter keeps the reading order of a page and joins the lines of every "
+    u"paragraph again so that a reader can choose the size of the letters and still "
+    u"read whole paragraphs instead of broken lines that end in the middle of the screen";
+const std::u16string kRagged =
+    u"some books set their text ragged right so that the spaces between words keep "
+    u"their natural width and every line ends where its last word ends while the next "
+    u"word waits for the following line";
+
+TEST(ParagraphBreaks, BookTextBecomesWholeParagraphsWhileHeadingsItemsAndSizesStayApart) {
+  layoutkit::FakeDocument doc(kOutputEpub);
+  PageBuilder b(kPageWidth, kPageHeight, &doc);
+  AddLine(b, u"Chapter One", kLeft, 1900, 400);
+  int y = AddParagraph(b, kJustified, 2600, true, 360);
+  y = AddParagraph(b, kRagged, y + kPitch / 2, false);
+  AddLine(b, u"\u2022 first item of a list", kLeft, y + kPitch / 2);
+  AddLine(b, u"\u2022 second item of a list", kLeft, y + kPitch / 2 + kPitch);
+  AddLine(b, u"a note set in smaller letters", kLeft, y + kPitch / 2 + 2 * kPitch, 180);
+
+  const std::vector<std::string> expected = {
+      "Chapter One",
+      std::string(kJustified.begin(), kJustified.end()),
+      std::string(kRagged.begin(), kRagged.end()),
+      "* first item of a list",
+      "* second item of a list",
+      "a note set in smaller letters",
+  };
+  const std::vector<std::string> got = Analyse(b);
+  EXPECT_EQ(got, expected) << Joined(got) << layoutkit::DumpDomain(b.Page());
+}
+
+// A glyph the writer's face cannot measure, at the end of a line or as the
+// line's first word, says nothing about where the paragraph ends: the
+// widths on the page stand in for it.
+TEST(ParagraphBreaks, AGlyphTheFontCannotMeasureDoesNotBreakTheParagraph) {
+  struct Case {
+    const char* name;
+    std::u16string text;
+  } cases[] = {
+      {"inside a line",
+       u"the first line of this paragraph holds a glyph \uFFFF that the writer's face "
+       u"lacks and the lines after it must still join the paragraph as the page shows it"},
+      {"as the first word of a line",
+       u"the first line of this paragraph is followed by a line that opens with"
+       u"\n\uFFFF\uFFFF\uFFFF a glyph the writer's face lacks while the page shows one paragraph"},
+  };
+  for (const Case& c : cases) {
+    layoutkit::FakeDocument doc(kOutputEpub);
+    PageBuilder b(kPageWidth, kPageHeight, &doc);
+    AddParagraph(b, c.text, 2600, true);
+    std::string expected;
+    for (char16_t ch : c.text)
+      expected += ch == kUnmeasurable ? "#" : ch == u'\n' ? " " : std::string(1, char(ch));
+    const std::vector<std::string> got = Analyse(b);
+    EXPECT_EQ(got, std::vector<std::string>{expected}) << c.name << "\n" << Joined(got);
+  }
+}
+
+}  // namespace
