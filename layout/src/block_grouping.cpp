@@ -65,27 +65,42 @@ bool GeometryHolds(int mode, const BlockItem& m, const BlockItem& g, bool spread
   }
 }
 
-// Whether another block lies between or beside the pair.
+// One item's overlap with rect, as ComputeBlockOverlaps gives it.
+BlockOverlap OverlapOf(const BlockItem& item, const RECT& rect) {
+  BlockOverlap out;
+  if (!item.domain || item.domain->deleted) return out;
+  RECT inter;
+  if (!RectsOverlap(item.box, rect, &inter)) return out;
+  out.overlaps = true;
+  out.area = SameRect(item.box, rect) ? RectArea(rect) : RectArea(inter);
+  return out;
+}
+
+// Whether another block lies between or beside the pair. Asked for many
+// pairs of every sweep: the overlaps are worked out item by item and the
+// answer given as soon as it is known, with no lists made.
 bool NeighbourhoodRefuses(int mode, const std::vector<BlockItem>& items, size_t m, size_t g) {
   const RECT u = Union(items[m].box, items[g].box);
-  std::vector<BlockOverlap> withM = ComputeBlockOverlaps(items, items[m].box);
-  std::vector<BlockOverlap> withG = ComputeBlockOverlaps(items, items[g].box);
-  std::vector<BlockOverlap> withU = ComputeBlockOverlaps(items, u);
-  for (size_t k : {m, g}) withM[k] = withG[k] = withU[k] = BlockOverlap{};
   if (mode <= 1) {
     int count = 0;
     for (size_t k = 0; k < items.size(); ++k) {
-      if (!withU[k].overlaps) continue;
+      if (k == m || k == g || !OverlapOf(items[k], u).overlaps) continue;
       ++count;
       if (items[k].box.top <= items[g].box.top) ++count;
+      if (count > 1) return true;
     }
-    return count > 1;
+    return false;
   }
   for (size_t k = 0; k < items.size(); ++k) {
-    if (!items[k].stacked) continue;
-    const bool either = withM[k].overlaps || withG[k].overlaps;
-    const double area = withM[k].area + withG[k].area;
-    if ((withU[k].overlaps && !either) || area * 2 < withU[k].area) return true;
+    if (k == m || k == g || !items[k].stacked) continue;
+    const BlockOverlap withU = OverlapOf(items[k], u);
+    // Apart from the union there is nothing to refuse (areas are never negative).
+    if (!withU.overlaps) continue;
+    const BlockOverlap withM = OverlapOf(items[k], items[m].box);
+    const BlockOverlap withG = OverlapOf(items[k], items[g].box);
+    const bool either = withM.overlaps || withG.overlaps;
+    const double area = withM.area + withG.area;
+    if ((withU.overlaps && !either) || area * 2 < withU.area) return true;
   }
   return false;
 }
@@ -101,21 +116,40 @@ bool IsCandidate(int mode, const BlockItem& m, const BlockItem& g) {
   return ChainsOnSeparateLines(all.data(), static_cast<int>(all.size()), false);
 }
 
-int ChoosePartner(int mode, const std::vector<BlockItem>& items, size_t m) {
-  int best = -1;
+// The items that may become m's partner, in the order the choice prefers
+// them: the candidate nearest below (modes 0, 1, 3) or nearest to the right
+// (modes 2, 4), the first of equals; in mode 5 the first candidate.
+std::vector<size_t> PartnerOrder(int mode, const std::vector<BlockItem>& items, size_t m) {
+  std::vector<size_t> order;
+  order.reserve(items.size());
   for (size_t k = 0; k < items.size(); ++k) {
-    if (!items[k].candidate) continue;
-    if (mode == 5) return static_cast<int>(k);
-    if (mode == 2 || mode == 4) {
-      if (items[k].box.left > items[m].box.left &&
-          (best < 0 || items[k].box.left < items[best].box.left))
-        best = static_cast<int>(k);
-    } else if (items[k].box.top > items[m].box.top &&
-               (best < 0 || items[k].box.top < items[best].box.top)) {
-      best = static_cast<int>(k);
+    if (k == m || !items[k].stacked) continue;
+    if (mode == 5) {
+      order.push_back(k);
+    } else if (mode == 2 || mode == 4) {
+      if (items[k].box.left > items[m].box.left) order.push_back(k);
+    } else if (items[k].box.top > items[m].box.top) {
+      order.push_back(k);
     }
   }
-  return best;
+  if (mode == 5) return order;
+  const bool byLeft = mode == 2 || mode == 4;
+  std::stable_sort(order.begin(), order.end(), [&items, byLeft](size_t a, size_t b) {
+    return byLeft ? items[a].box.left < items[b].box.left : items[a].box.top < items[b].box.top;
+  });
+  return order;
+}
+
+// The first item in the preferred order that passes the mode's geometry, the
+// neighbourhood and the line test: the checks are costly, so they stop at
+// the partner instead of marking every candidate first.
+int ChoosePartner(int mode, const std::vector<BlockItem>& items, size_t m, bool spreadsheet) {
+  for (size_t g : PartnerOrder(mode, items, m)) {
+    if (!GeometryHolds(mode, items[m], items[g], spreadsheet)) continue;
+    if (NeighbourhoodRefuses(mode, items, m, g)) continue;
+    if (IsCandidate(mode, items[m], items[g])) return static_cast<int>(g);
+  }
+  return -1;
 }
 
 // Moves B's lines into A and tidies A; true when A is no longer stacked.
@@ -140,14 +174,7 @@ bool Sweep(PDFObjectDomain& domain, int mode, bool* unstackedMerge) {
   for (size_t m = 0; m < items.size(); ++m) {
     if (spreadsheet && mode != 2 && mode != 4) break;
     while (items[m].stacked) {
-      for (BlockItem& it : items) it.candidate = false;
-      for (size_t g = 0; g < items.size(); ++g) {
-        if (g == m || !items[g].stacked) continue;
-        if (!GeometryHolds(mode, items[m], items[g], spreadsheet)) continue;
-        if (NeighbourhoodRefuses(mode, items, m, g)) continue;
-        if (IsCandidate(mode, items[m], items[g])) items[g].candidate = true;
-      }
-      const int partner = ChoosePartner(mode, items, m);
+      const int partner = ChoosePartner(mode, items, m, spreadsheet);
       if (partner < 0) break;
       BlockItem& b = items[partner];
       if (MergeBlocks(mode, items[m].domain, b.domain)) {
@@ -161,7 +188,6 @@ bool Sweep(PDFObjectDomain& domain, int mode, bool* unstackedMerge) {
       merged = true;
     }
   }
-  for (BlockItem& it : items) it.candidate = false;
   return merged;
 }
 

@@ -202,23 +202,62 @@ Extent GlyphExtent(const PDFTextRun* head) {
   return e;
 }
 
+// What the line test needs of one chain, worked out once per chain and only
+// when a pair asks for it: the lists are compared pair by pair, and walking
+// both chains for every pair made the test quadratic in the chain lengths.
+class ChainLineFacts {
+ public:
+  explicit ChainLineFacts(const PDFTextRun* head) : head_(head) {}
+  const PDFTextRun* Head() const { return head_; }
+
+  const Extent& LineBox() {
+    FillBoxes();
+    return lineBox_;
+  }
+  bool ReachesOut() {
+    FillBoxes();
+    return reaches_;
+  }
+  void Baseline(int* baseline, int* size) {
+    if (!baselineKnown_) {
+      head_->GetDominantBaseline(&baseline_, &size_);
+      baselineKnown_ = true;
+    }
+    *baseline = baseline_;
+    *size = size_;
+  }
+
+ private:
+  void FillBoxes() {
+    if (boxesKnown_) return;
+    lineBox_ = LineBoxExtent(head_);
+    const Extent glyphs = GlyphExtent(head_);
+    reaches_ = glyphs.top < lineBox_.top || glyphs.bottom > lineBox_.bottom;
+    boxesKnown_ = true;
+  }
+
+  const PDFTextRun* head_;
+  bool boxesKnown_ = false, baselineKnown_ = false, reaches_ = false;
+  Extent lineBox_;
+  int baseline_ = 0, size_ = 0;
+};
+
 // Whether two chains share a line by their boxes or baselines; the same
 // baseline is handled by the callers.
-bool ShareLineByBoxes(const PDFTextRun* a, const PDFTextRun* b) {
+bool ShareLineByBoxes(ChainLineFacts& fa, ChainLineFacts& fb) {
+  const PDFTextRun* a = fa.Head();
+  const PDFTextRun* b = fb.Head();
   if (a->lineExtents && b->lineExtents)
     return std::max(a->lineExtents->top, b->lineExtents->top) <
            std::min(a->lineExtents->bottom, b->lineExtents->bottom);
   if (a->lineBoxValid && b->lineBoxValid) {
-    const Extent la = LineBoxExtent(a), lb = LineBoxExtent(b);
-    const Extent ga = GlyphExtent(a), gb = GlyphExtent(b);
-    const bool aReaches = ga.top < la.top || ga.bottom > la.bottom;
-    const bool bReaches = gb.top < lb.top || gb.bottom > lb.bottom;
-    if (!la.Empty() && !lb.Empty() && aReaches && bReaches)
+    const Extent la = fa.LineBox(), lb = fb.LineBox();
+    if (!la.Empty() && !lb.Empty() && fa.ReachesOut() && fb.ReachesOut())
       return la.top < lb.bottom && lb.top < la.bottom;
   }
   int b1 = 0, s1 = 0, b2 = 0, s2 = 0;
-  a->GetDominantBaseline(&b1, &s1);
-  b->GetDominantBaseline(&b2, &s2);
+  fa.Baseline(&b1, &s1);
+  fb.Baseline(&b2, &s2);
   return (b2 - 7 * s2 / 10 <= b1 && b1 <= b2) || (b1 - 7 * s1 / 10 <= b2 && b2 <= b1) ||
          b1 == b2;
 }
@@ -230,7 +269,7 @@ bool IsPlainHorizontalText(const PDFTextRun* r) {
 }  // namespace
 
 bool ChainsOnSeparateLines(PDFObject* const* objects, int count, bool nonEmptyOnly) {
-  std::vector<const PDFTextRun*> heads;
+  std::vector<ChainLineFacts> heads;
   for (int i = 0; i < count; ++i) {
     const PDFObject* o = objects[i];
     if (!o || o->prev) continue;
@@ -239,11 +278,11 @@ bool ChainsOnSeparateLines(PDFObject* const* objects, int count, bool nonEmptyOn
     if (!IsPlainHorizontalText(r)) return false;
     if (r->deleted) continue;
     if (nonEmptyOnly && !r->next && r->text.empty()) continue;
-    heads.push_back(r);
+    heads.emplace_back(r);
   }
   for (size_t i = 0; i < heads.size(); ++i)
     for (size_t j = i + 1; j < heads.size(); ++j) {
-      if (heads[i]->originY == heads[j]->originY) return false;
+      if (heads[i].Head()->originY == heads[j].Head()->originY) return false;
       if (ShareLineByBoxes(heads[i], heads[j])) return false;
     }
   return true;
@@ -251,7 +290,7 @@ bool ChainsOnSeparateLines(PDFObject* const* objects, int count, bool nonEmptyOn
 
 bool ListsStackable(PDFObject* const* a, int countA, PDFObject* const* b, int countB) {
   if (!a || !b || countA <= 0 || countB <= 0) return false;
-  auto headsOf = [](PDFObject* const* list, int n, std::vector<const PDFTextRun*>* out) {
+  auto headsOf = [](PDFObject* const* list, int n, std::vector<ChainLineFacts>* out) {
     for (int i = 0; i < n; ++i) {
       const PDFObject* o = list[i];
       if (!o || o->prev || o->deleted) continue;
@@ -259,15 +298,15 @@ bool ListsStackable(PDFObject* const* a, int countA, PDFObject* const* b, int co
       if (!r) continue;
       if (r->IsGraphicText() || r->direction != kLeftToRight) return false;
       if (r->MeasureChain(nullptr, nullptr, nullptr, nullptr) < 0) return false;
-      out->push_back(r);
+      out->emplace_back(r);
     }
     return true;
   };
-  std::vector<const PDFTextRun*> ha, hb;
+  std::vector<ChainLineFacts> ha, hb;
   if (!headsOf(a, countA, &ha) || !headsOf(b, countB, &hb)) return false;
-  for (const PDFTextRun* x : ha)
-    for (const PDFTextRun* y : hb) {
-      if (x->originY == y->originY) continue;
+  for (ChainLineFacts& x : ha)
+    for (ChainLineFacts& y : hb) {
+      if (x.Head()->originY == y.Head()->originY) continue;
       if (ShareLineByBoxes(x, y)) return false;
     }
   return true;
@@ -396,6 +435,7 @@ int PDFObjectDomain::GetContentMargins(const RECT* box, RECT* margins, const REC
 std::vector<PDFTextRun*> PDFObjectDomain::CollectRuns(int direction, bool excludeGraphic) const {
   std::vector<PDFTextRun*> runs;
   try {
+    runs.reserve(entries_.size());
     for (PDFObject* o : entries_) {
       PDFTextRun* r = AsRun(o);
       if (!r || r->deleted || (excludeGraphic && r->IsGraphicText())) continue;
@@ -408,8 +448,38 @@ std::vector<PDFTextRun*> PDFObjectDomain::CollectRuns(int direction, bool exclud
   return runs;
 }
 
+namespace {
+
+// A run's place in the orders of GetSortedRuns as three numbers compared in
+// turn, read once per run instead of once per comparison; a descending
+// component is stored negated.
+struct RunOrderKey {
+  long long first, second, third;
+  PDFTextRun* run;
+};
+
+bool RunOrderLess(const RunOrderKey& a, const RunOrderKey& b) {
+  if (a.first != b.first) return a.first < b.first;
+  if (a.second != b.second) return a.second < b.second;
+  return a.third < b.third;
+}
+
+RunOrderKey MakeRunOrderKey(int kind, PDFTextRun* r) {
+  const long long x = r->originX, y = r->originY, z = r->zOrder;
+  switch (kind) {
+    case kRunsByLine:
+    case kRunsDownByRow: return RunOrderKey{y, x, -z, r};
+    case kRunsByColumn:
+    case kRunsDownByColumn: return RunOrderKey{x, y, -z, r};
+    case kRunsUpByColumn: return RunOrderKey{x, -y, -z, r};
+    case kRunsUpByRow: return RunOrderKey{-y, x, -z, r};
+    default: return RunOrderKey{0, 0, z, r};
+  }
+}
+
+}  // namespace
+
 std::vector<PDFTextRun*> PDFObjectDomain::GetSortedRuns(int kind) const {
-  using R = const PDFTextRun*;
   std::vector<PDFTextRun*> runs;
   switch (kind) {
     case kRunsByLine:
@@ -422,34 +492,26 @@ std::vector<PDFTextRun*> PDFObjectDomain::GetSortedRuns(int kind) const {
     case kRunsByContentOrder: runs = CollectRuns(4, true); break;
     default: return runs;
   }
-  auto less = [kind](R a, R b) {
-    switch (kind) {
-      case kRunsByLine:
-      case kRunsDownByRow:
-        if (a->originY != b->originY) return a->originY < b->originY;
-        if (a->originX != b->originX) return a->originX < b->originX;
-        return a->zOrder > b->zOrder;
-      case kRunsByColumn:
-      case kRunsDownByColumn:
-        if (a->originX != b->originX) return a->originX < b->originX;
-        if (a->originY != b->originY) return a->originY < b->originY;
-        return a->zOrder > b->zOrder;
-      case kRunsUpByColumn:
-        if (a->originX != b->originX) return a->originX < b->originX;
-        if (a->originY != b->originY) return a->originY > b->originY;
-        return a->zOrder > b->zOrder;
-      case kRunsUpByRow:
-        if (a->originY != b->originY) return a->originY > b->originY;
-        if (a->originX != b->originX) return a->originX < b->originX;
-        return a->zOrder > b->zOrder;
-      case kRunsByText:
-        if (a->text != b->text) return a->text < b->text;
-        return a->zOrder < b->zOrder;
-      default:
-        return a->zOrder < b->zOrder;
-    }
-  };
-  std::stable_sort(runs.begin(), runs.end(), less);
+  if (runs.size() < 2) return runs;
+  if (kind == kRunsByText) {
+    std::stable_sort(runs.begin(), runs.end(), [](const PDFTextRun* a, const PDFTextRun* b) {
+      if (a->text != b->text) return a->text < b->text;
+      return a->zOrder < b->zOrder;
+    });
+    return runs;
+  }
+  std::vector<RunOrderKey> keys;
+  try {
+    keys.reserve(runs.size());
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+  for (PDFTextRun* r : runs) keys.push_back(MakeRunOrderKey(kind, r));
+  // The keys order strictly and weakly, so a list already in order (the
+  // usual case: the passes ask again after small changes) stays as it is.
+  if (std::is_sorted(keys.begin(), keys.end(), RunOrderLess)) return runs;
+  std::stable_sort(keys.begin(), keys.end(), RunOrderLess);
+  for (size_t i = 0; i < keys.size(); ++i) runs[i] = keys[i].run;
   return runs;
 }
 
@@ -499,6 +561,99 @@ bool LayoutLess(const PDFObject* a, const PDFObject* b) {
   return a->zOrder < b->zOrder;
 }
 
+// LayoutLess on fields read once per object: the sort compares each object
+// many times, and every comparison went through the object's virtual type
+// and its line extents, missing the cache.
+struct LayoutKey {
+  PDFObject* object;
+  int zOrder;
+  int direction;
+  int top, left;          // line extents, when hasExtents
+  int originY, originX;
+  std::uint8_t background;
+  std::uint8_t rank;      // 0 graphic, 1 domain or table, 2 other
+  std::uint8_t mainFlow;  // rank 1
+  std::uint8_t isRun;
+  std::uint8_t hasExtents;
+};
+
+LayoutKey MakeLayoutKey(PDFObject* o) {
+  LayoutKey k{};
+  k.object = o;
+  k.zOrder = o->zOrder;
+  k.background = o->background;
+  const int type = o->GetType();
+  if (type == kTypeShape || type == kTypeImage || type == kTypeClipContainer ||
+      (type == kTypeTextRun && static_cast<const PDFTextRun*>(o)->IsGraphicText())) {
+    k.rank = 0;
+  } else if (type == kTypeDomain || type == kTypeTable) {
+    k.rank = 1;
+    k.mainFlow = static_cast<const PDFObjectDomain*>(o)->IsMainFlow() ? 1 : 0;
+  } else {
+    k.rank = 2;
+  }
+  if (type == kTypeTextRun) {
+    const auto* r = static_cast<const PDFTextRun*>(o);
+    k.isRun = 1;
+    k.direction = r->direction;
+    k.originY = r->originY;
+    k.originX = r->originX;
+    if (r->lineExtents) {
+      k.hasExtents = 1;
+      k.top = r->lineExtents->top;
+      k.left = r->lineExtents->left;
+    }
+  }
+  return k;
+}
+
+// The same answers as LayoutLess gives for the keys' objects.
+bool LayoutKeyLess(const LayoutKey& a, const LayoutKey& b) {
+  if (a.background != b.background) return a.background < b.background;
+  if (a.rank != b.rank) return a.rank < b.rank;
+  if (a.rank == 1) {
+    if (a.mainFlow != b.mainFlow) return a.mainFlow != 0;
+  } else if (a.rank == 2 && a.isRun && b.isRun) {
+    if (a.direction != b.direction) return a.direction < b.direction;
+    if (a.hasExtents && b.hasExtents) {
+      if (a.top != b.top) return a.top < b.top;
+      if (a.left != b.left) return a.left < b.left;
+    } else {
+      if (a.originY != b.originY) return a.originY < b.originY;
+      if (a.originX != b.originX) return a.originX < b.originX;
+    }
+  }
+  return a.zOrder < b.zOrder;
+}
+
+// Sorts the entries by LayoutLess, stably.
+void SortByLayoutOrder(std::vector<PDFObject*>& entries) {
+  if (entries.size() < 2) return;
+  std::vector<LayoutKey> keys;
+  try {
+    keys.reserve(entries.size());
+  } catch (const std::bad_alloc&) {
+    std::stable_sort(entries.begin(), entries.end(), LayoutLess);
+    return;
+  }
+  int withExtents = 0, withoutExtents = 0;
+  bool strictWeak = true;
+  for (PDFObject* o : entries) {
+    keys.push_back(MakeLayoutKey(o));
+    const LayoutKey& k = keys.back();
+    if (k.rank != 2) continue;
+    if (!k.isRun) strictWeak = false;
+    ++(k.hasExtents ? withExtents : withoutExtents);
+  }
+  // Runs with line extents next to runs without can make the order cyclic;
+  // only a strict weak order lets a list already in order stand as it is
+  // (stable_sort would leave it so too).
+  if (withExtents && withoutExtents) strictWeak = false;
+  if (strictWeak && std::is_sorted(keys.begin(), keys.end(), LayoutKeyLess)) return;
+  std::stable_sort(keys.begin(), keys.end(), LayoutKeyLess);
+  for (size_t i = 0; i < keys.size(); ++i) entries[i] = keys[i].object;
+}
+
 bool SpreadsheetLess(const PDFObject* a, const PDFObject* b) {
   const bool ta = a->GetType() == kTypeTable, tb = b->GetType() == kTypeTable;
   if (ta != tb) return ta;
@@ -534,8 +689,9 @@ bool SpreadsheetLess(const PDFObject* a, const PDFObject* b) {
 
 void PDFObjectDomain::SortByZOrder() {
   Compact();
-  std::stable_sort(entries_.begin(), entries_.end(),
-                   [](const PDFObject* a, const PDFObject* b) { return a->zOrder < b->zOrder; });
+  const auto byZ = [](const PDFObject* a, const PDFObject* b) { return a->zOrder < b->zOrder; };
+  if (!std::is_sorted(entries_.begin(), entries_.end(), byZ))
+    std::stable_sort(entries_.begin(), entries_.end(), byZ);
   FlattenChains();
 }
 
@@ -544,7 +700,10 @@ void PDFObjectDomain::SortObjects() {
   for (PDFObject* o : entries_)
     if (IsNestedDomain(o)) static_cast<PDFObjectDomain*>(o)->SortObjects();
   const bool spreadsheet = document && document->GetOutputType() == kOutputSpreadsheet;
-  std::stable_sort(entries_.begin(), entries_.end(), spreadsheet ? SpreadsheetLess : LayoutLess);
+  if (spreadsheet)
+    std::stable_sort(entries_.begin(), entries_.end(), SpreadsheetLess);
+  else
+    SortByLayoutOrder(entries_);
   FlattenChains();
 }
 
@@ -793,27 +952,60 @@ int PDFObjectDomain::MoveNonTextTo(PDFObjectDomain* target) {
   return Compact();
 }
 
+namespace {
+
+// Whether the entries are already flat: every entry lies in a chain whose
+// head is an entry and whose members follow it in the entries, one after
+// the other. Flattening such a list leaves it as it is (a domain holds an
+// object once), so the lookups below are spared.
+bool ChainsAlreadyFlat(const std::vector<PDFObject*>& entries) {
+  const size_t n = entries.size();
+  size_t i = 0;
+  while (i < n) {
+    if (entries[i]->prev) return false;
+    for (const PDFObject* x = entries[i]; x; x = x->next, ++i)
+      if (i >= n || entries[i] != x) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void PDFObjectDomain::FlattenChains() {
   Compact();
-  std::unordered_set<const PDFObject*> members(entries_.begin(), entries_.end());
-  std::unordered_set<const PDFObject*> placed;
+  if (ChainsAlreadyFlat(entries_)) return;
+  // Membership is looked up in a sorted copy of the entries, and whether a
+  // member is placed is kept beside it: hash sets here cost an allocation
+  // per entry on every sort of every domain.
+  std::vector<PDFObject*> members;
+  std::vector<char> placed;
   std::vector<PDFObject*> flat;
   int chained = 0;
   try {
+    members.assign(entries_.begin(), entries_.end());
+    std::sort(members.begin(), members.end(), std::less<PDFObject*>());
+    members.erase(std::unique(members.begin(), members.end()), members.end());
+    placed.assign(members.size(), 0);
+    auto indexOf = [&members](const PDFObject* x) -> std::ptrdiff_t {
+      auto it = std::lower_bound(members.begin(), members.end(), x, std::less<const PDFObject*>());
+      return it != members.end() && *it == x ? it - members.begin() : -1;
+    };
     flat.reserve(entries_.size());
     for (PDFObject* o : entries_) {
       if (o->prev) continue;
       for (PDFObject* x = o; x; x = x->next) {
         ++chained;
         // Only objects this domain owns are placed, each once.
-        if (!members.count(x) || !placed.insert(x).second) continue;
+        const std::ptrdiff_t k = indexOf(x);
+        if (k < 0 || placed[k]) continue;
+        placed[k] = 1;
         flat.push_back(x);
       }
     }
     if (chained != GetCount()) CountStatistic(document, "domain.chainCountMismatch");
     // Runs whose chain head lies in another domain keep their place at the end.
     for (PDFObject* o : entries_)
-      if (!placed.count(o)) flat.push_back(o);
+      if (!placed[indexOf(o)]) flat.push_back(o);
   } catch (const std::bad_alloc&) {
     return;
   }

@@ -20,10 +20,6 @@ PDFTextRun::~PDFTextRun() {
   attached.clear();
 }
 
-PDFTextRun* PDFTextRun::NextRun() const {
-  return next && next->GetType() == kTypeTextRun ? static_cast<PDFTextRun*>(next) : nullptr;
-}
-
 PDFTextRun* PDFTextRun::PrevRun() const {
   return prev && prev->GetType() == kTypeTextRun ? static_cast<PDFTextRun*>(prev) : nullptr;
 }

@@ -3,6 +3,7 @@
 // The converter's document derives from it; tests use it directly.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -35,21 +36,25 @@ class PageModelDocument {
 
   // Diagnostic counters, by name; only a few are read back (the scanned-page
   // test of the page analysis).
+  // Counted in the inner loops of the layout passes: a name already counted
+  // is found without making a string.
   void CountStatistic(std::string_view name, int amount = 1) {
-    statistics_[std::string(name)] += amount;
+    auto it = statistics_.find(name);
+    if (it == statistics_.end()) it = statistics_.emplace(std::string(name), 0).first;
+    it->second += amount;
   }
   int GetStatistic(std::string_view name) const {
-    auto it = statistics_.find(std::string(name));
+    auto it = statistics_.find(name);
     return it == statistics_.end() ? 0 : it->second;
   }
-  const std::map<std::string, int>& GetStatistics() const { return statistics_; }
+  const std::map<std::string, int, std::less<>>& GetStatistics() const { return statistics_; }
   void ResetStatistics() { statistics_.clear(); }
 
  private:
   int outputType_ = kOutputEpub;
   int layoutMode_ = 0;
   bool hiddenObjects_ = false;
-  std::map<std::string, int> statistics_;
+  std::map<std::string, int, std::less<>> statistics_;
 };
 
 // Raises a counter when there is a document to count in.

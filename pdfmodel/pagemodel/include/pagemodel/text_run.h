@@ -51,7 +51,9 @@ class PDFTextRun : public PDFObject {
   int GetType() const override { return kTypeTextRun; }
 
   // The next run of the chain (null at its end).
-  PDFTextRun* NextRun() const;
+  PDFTextRun* NextRun() const {
+    return next && next->GetType() == kTypeTextRun ? static_cast<PDFTextRun*>(next) : nullptr;
+  }
   PDFTextRun* PrevRun() const;
   PDFTextRun* LastRun() const;
 
