@@ -99,13 +99,16 @@ bool IsRuleAcrossBox(int left, int top, int right, int bottom, const POINT* poin
 
 void ApplyRulesToText(PDFObjectDomain& domain, bool afterMerge) {
   PageModelDocument* doc = domain.GetDocument();
-  const std::vector<PDFTextRun*> runs = domain.GetSortedRuns(kRunsByLine);
   RuleList rules;
   CollectRuleSegments(domain, &rules, true, true, false);
   if (afterMerge) {
     if (!rules.first) return;
     MergeCollinearRules(&rules);
   }
+  // Collecting the rules leaves the runs alone, so they are sorted only when
+  // there is a rule to try on them.
+  std::vector<PDFTextRun*> runs;
+  if (rules.first) runs = domain.GetSortedRuns(kRunsByLine);
   std::vector<PDFTextRun*> chain;
   for (PDFTextRun* head : runs) {
     if (head->prev || head->deleted) continue;
