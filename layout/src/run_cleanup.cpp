@@ -1,7 +1,5 @@
 #include "layout/run_cleanup.h"
 
-#include <algorithm>
-
 #include "pagemodel/table.h"
 #include "pass_util.h"
 #include "word_gap.h"
@@ -49,8 +47,7 @@ void ForEachDomain(PDFObjectDomain& domain, bool cells, const Step& step) {
 // gap wider than half the glyph before it. Wider gaps than three spaces after
 // the new space would lose it again to RemoveNarrowSpaces.
 bool IsSpacedWordGap(const PDFTextRun& run, const PDFTextRun& next, int gap) {
-  const int narrower = std::min(run.spaceWidthTwips, next.spaceWidthTwips);
-  return internal::IsWordGap(run, next, gap) && gap <= 4 * narrower;
+  return internal::IsWordGap(run, next, gap) && gap <= 4 * internal::WordSpace(run, next);
 }
 
 template <typename Visit>

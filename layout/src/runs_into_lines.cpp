@@ -94,6 +94,7 @@ void MergeSweep(PDFObjectDomain& domain, const std::vector<PDFTextRun*>& runs, i
       int w = LastChar(*t) == u' ' ? reach * 100 / 100 : reach * 75 / 100;
       if (w < 0) w = 0;
       const int s = std::max(t->spaceWidthTwips, b->spaceWidthTwips);
+      const int word = internal::WordSpace(*t, *b);
       const int at = Along(*t), bt = Along(*b);
       const int far = s < 144 ? 720 : 5 * s;
       int x, lower, upper, mid;
@@ -103,7 +104,7 @@ void MergeSweep(PDFObjectDomain& domain, const std::vector<PDFTextRun*>& runs, i
         const int p = at + reach;
         lower = p - std::min(s, w);
         upper = p + far;
-        mid = p + s / 2;
+        mid = p + word / 2;
         if (bt >= upper) break;  // sorted along: nothing later can reach
         if (bt < lower) continue;
         touching = bt < mid;
@@ -112,7 +113,7 @@ void MergeSweep(PDFObjectDomain& domain, const std::vector<PDFTextRun*>& runs, i
         const int p = at - reach;
         upper = p + std::min(s, w);
         lower = p - far;
-        mid = p - s / 2;
+        mid = p - word / 2;
         if (bt <= lower) break;
         if (bt > upper) continue;
         touching = bt > mid;

@@ -10,10 +10,20 @@
 namespace layout {
 namespace internal {
 
+// The space that decides whether a gap between t and b is a word break: the
+// narrower of their spaces. Where a word in a monospaced font meets running
+// text, the gap is a space of the running text's font, about half as wide as
+// the monospaced one. 0 when neither run knows its space.
+inline int WordSpace(const pagemodel::PDFTextRun& t, const pagemodel::PDFTextRun& b) {
+  const int x = t.spaceWidthTwips, y = b.spaceWidthTwips;
+  if (x <= 0 || y <= 0) return x > y ? x : y;
+  return x < y ? x : y;
+}
+
 // gap is measured from the end of t's ink to the start of b. A run that is
 // itself blank already separates the words.
 inline bool IsWordGap(const pagemodel::PDFTextRun& t, const pagemodel::PDFTextRun& b, int gap) {
-  const int space = t.spaceWidthTwips > b.spaceWidthTwips ? t.spaceWidthTwips : b.spaceWidthTwips;
+  const int space = WordSpace(t, b);
   return space > 0 && 2 * gap >= space && !t.IsWhiteSpace(true) && !b.IsWhiteSpace(true);
 }
 

@@ -144,6 +144,27 @@ TEST(MergeTextRuns, TouchingAndSpacedRuns) {
   }
 }
 
+TEST(MergeTextRuns, TheNarrowerSpaceDecidesAWordGap) {
+  // "Hello" (space 60) ends at 1600; the next word is set in a monospaced
+  // font whose space is 126. A gap of half the narrower space is a word
+  // break: TeX's shrunk spaces before and after code words are narrower
+  // than half the monospaced one.
+  const struct {
+    int gap;
+    std::vector<std::string> chains;
+  } cases[] = {{29, {"Hello|code"}}, {30, {"Hello| |code"}}, {62, {"Hello| |code"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.gap);
+    PageBuilder b;
+    PDFTextRun* hello = b.AddRun(u"Hello", 1000, 2000);
+    PDFTextRun* code = b.AddRun(u"code", 1600 + c.gap, 2000);
+    ASSERT_EQ(hello->spaceWidthTwips, 60);
+    code->spaceWidthTwips = 126;
+    layout::MergeTextRuns(b.Page());
+    EXPECT_EQ(Chains(b.Page()), c.chains);
+  }
+}
+
 TEST(MergeTextRuns, RaisedOrLoweredSmallRunBecomesAScript) {
   const struct {
     int shift;
