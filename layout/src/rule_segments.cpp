@@ -410,6 +410,7 @@ void FreeRuleList(RuleList* list) {
 
 int DisableRuleSources(RuleSegment* rule) {
   if (!rule) return 0;
+  NoteShapeChange();
   for (const PathSegment* s : rule->sources) {
     // The segments belong to live shapes; the rule only keeps read access.
     auto* seg = const_cast<PathSegment*>(s);

@@ -61,7 +61,10 @@ bool PDFObjectDomain::Add(PDFObject* obj) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  if (obj) obj->owner = this;
+  if (obj) {
+    obj->owner = this;
+    if (obj->GetType() != kTypeTextRun) NoteShapeChange();
+  }
   return true;
 }
 
@@ -85,6 +88,7 @@ PDFObject* PDFObjectDomain::GetAt(int index) const {
 int PDFObjectDomain::SetAt(int index, PDFObject* obj) {
   if (index < 0 || index >= GetCount()) return -1;
   entries_[index] = obj;
+  if (obj && obj->GetType() != kTypeTextRun) NoteShapeChange();
   return index;
 }
 
@@ -377,6 +381,11 @@ int PDFObjectDomain::KeepTextOnly() {
 }
 
 int PDFObjectDomain::RemoveEmptyShapes() {
+  // The passes ask this of the whole page after every small step; when no
+  // shape changed and nothing but text came in since the last walk found
+  // none, there is none to find.
+  const std::uint64_t changes = ShapeChangeCount();
+  if (emptyShapesCheckedAt_ == changes) return 0;
   int removed = 0;
   for (PDFObject* o : entries_) {
     if (!o || o->deleted) continue;
@@ -387,6 +396,7 @@ int PDFObjectDomain::RemoveEmptyShapes() {
       ++removed;
     }
   }
+  emptyShapesCheckedAt_ = changes;
   return removed;
 }
 

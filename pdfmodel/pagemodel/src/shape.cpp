@@ -1,6 +1,7 @@
 #include "pagemodel/shape.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +10,10 @@
 namespace pagemodel {
 
 namespace {
+
+// Process-wide, so that a domain handed between threads never takes another
+// thread's count for its own; a change anywhere only costs a walk.
+std::atomic<std::uint64_t> g_shapeChanges{1};
 
 struct Pt {
   long long x, y;
@@ -52,6 +57,10 @@ int PDFShape::SegmentChecksum(const PathSegment& s) {
   return static_cast<int>(sum);
 }
 
+std::uint64_t ShapeChangeCount() { return g_shapeChanges.load(std::memory_order_relaxed); }
+
+void NoteShapeChange() { g_shapeChanges.fetch_add(1, std::memory_order_relaxed); }
+
 bool PDFShape::ReserveSegments(int n) {
   if (n <= static_cast<int>(segments.capacity())) return true;
   try {
@@ -63,6 +72,7 @@ bool PDFShape::ReserveSegments(int n) {
 }
 
 void PDFShape::ClearSegments() {
+  NoteShapeChange();
   segments.clear();
   segments.shrink_to_fit();
   pathChecksum = 0;
@@ -74,12 +84,14 @@ const PathSegment* PDFShape::GetSegments(int* count) const {
 }
 
 void PDFShape::RemoveSegmentAt(int index) {
+  NoteShapeChange();
   pathChecksum = static_cast<int>(static_cast<std::uint32_t>(pathChecksum) -
                                   static_cast<std::uint32_t>(SegmentChecksum(segments[index])));
   segments.erase(segments.begin() + index);
 }
 
 bool PDFShape::AddSegment(const PathSegment& s, bool untransformed) {
+  NoteShapeChange();
   PathSegment seg = s;
   seg.owner = this;
   if (s.hasPageCoords) {
@@ -218,6 +230,7 @@ bool PDFShape::IsEqual(const PDFObject* other) const {
 }
 
 void PDFShape::Transform(const ASFixedMatrix* page, double scale) {
+  NoteShapeChange();
   if (segments.empty()) {
     MarkDeleted();
     return;
@@ -442,6 +455,7 @@ bool PDFShape::IsDisjointRectangles() const {
 }
 
 int PDFShape::RemoveSubpathsOutside(int width, int height) {
+  NoteShapeChange();
   if (IsFilled()) return 1;
   if (!IsStroked()) return 0;
   const auto ranges = SubpathRanges(segments);

@@ -176,6 +176,9 @@ class PDFObjectDomain : public PDFObject {
 
   std::vector<PDFObject*> entries_;
   std::vector<tLink> links_;
+  // The shape change count at which RemoveEmptyShapes last found this
+  // domain's tree without empty shapes (0: never).
+  std::uint64_t emptyShapesCheckedAt_ = 0;
 };
 
 // The text chains of the list are horizontal plain text with a font and no

@@ -2,6 +2,8 @@
 // is built, and the geometry queries the layout passes ask of shapes.
 #pragma once
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -115,6 +117,13 @@ class PDFShape : public PDFObject {
   void RemoveSegmentAt(int index);
   std::vector<PathSegment> segments;
 };
+
+// A count raised whenever a shape's path changes and whenever a domain takes
+// an object that is not a text run: while it stands still, no shape can have
+// become empty, so a domain found free of empty shapes stays free of them.
+// Code that rewrites a shape's segments in place calls NoteShapeChange.
+std::uint64_t ShapeChangeCount();
+void NoteShapeChange();
 
 // A new shape with the source's placement, paint and state; with stateOnly
 // no segments, else all of them as they are. Null when memory runs out.
