@@ -130,7 +130,9 @@ TEST_F(ContentWalkTest, TextMatrixGivesDirectionAngleAndUprightItalic) {
     if (c.runs == 0) continue;
     auto* run = static_cast<PDFTextRun*>(domain.GetAt(0));
     EXPECT_EQ(run->direction, c.direction);
-    if (c.angle >= 0) EXPECT_NEAR(run->angle, c.angle, 2);
+    if (c.angle >= 0) {
+      EXPECT_NEAR(run->angle, c.angle, 2);
+    }
     EXPECT_EQ(run->style.syntheticItalic, c.italic);
     EXPECT_NEAR(run->size, 10 * 65536, 65536 / 50);
     EXPECT_EQ(run->style.graphicText, c.direction != pagemodel::kLeftToRight ? 1 : 0);

@@ -24,6 +24,20 @@ std::string DrawnPage(int dots) {
                                   "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>");
 }
 
+// The same drawing on a page of 5000 x 5000 points: beyond the pixel cap
+// even at 150 dpi.
+std::string HugeDrawnPage(int dots) {
+  std::string content = "0 0 1 rg\n";
+  for (int i = 0; i < dots; ++i)
+    content += std::to_string(10 + 3 * (i % 60)) + " " + std::to_string(5 + i / 60) + " 1 0.5 re f\n";
+  pdfl_test::PdfBuilder b;
+  b.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  b.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 5000 5000] /Contents 4 0 R >>");
+  b.AddStream("<< >>", content);
+  return b.Build(1);
+}
+
 // What a command writes on its standard output, bytes as they come.
 std::string Capture(const std::string& command) {
   std::string out;
@@ -92,6 +106,31 @@ TEST_F(RasterFallbackTest, PageWithFewDrawingsKeepsThemAsDrawings) {
   EXPECT_TRUE(Convert(100).empty());
   EXPECT_EQ(fallbacks_, 0);
   EXPECT_NE(Text().find("Drawn page text"), std::string::npos);
+}
+
+TEST_F(RasterFallbackTest, PageBeyondThePixelCapKeepsItsDrawings) {
+  // Neither 300 nor 150 dpi fits in 25,000,000 pixels: no picture is made
+  // and the drawings stay as they were.
+  pdfmodel::PDFDocument document;
+  ASSERT_TRUE(walk_test::OpenBytes(document, dir_, "huge.pdf", HugeDrawnPage(3600)));
+  document.SetOutputType(pagemodel::kOutputEpub);
+  pdfmodel::DocumentConverter converter(document);
+  int width = 0, height = 0;
+  const pdfmodel::Margins defaults = pdfmodel::DefaultMargins(pagemodel::kOutputEpub, 0);
+  pdfmodel::Margins margins;
+  ASSERT_TRUE(converter.AnalyzePage(0, &width, &height, &defaults, &margins));
+  EXPECT_EQ(document.GetStatistic("page.rasterFallback"), 1);
+  EXPECT_EQ(document.GetStatistic("page.rasterFallbackFailed"), 1);
+  EXPECT_EQ(document.GetStatistic("render.beyondLimit"), 2);
+  int shapes = 0, images = 0;
+  auto& page = document.GetPageDomain();
+  for (int i = 0; i < page.GetCount(); ++i) {
+    const pagemodel::PDFObject* o = page.GetAt(i);
+    if (o && !o->deleted && o->GetType() == pagemodel::kTypeShape) ++shapes;
+    if (o && !o->deleted && o->GetType() == pagemodel::kTypeImage) ++images;
+  }
+  EXPECT_EQ(shapes, 3600);
+  EXPECT_EQ(images, 0);
 }
 
 }  // namespace
