@@ -80,6 +80,20 @@ bool FirstWordFitsBefore(const tParagraph& p, size_t j) {
   return room + 5 >= FirstWordWidth(*p.lines[j]);
 }
 
+// The height of a line as the two-line rhythm test compares it. A line is
+// at least as tall as its text size's ordinary line (1.2 em): measured from
+// its glyphs alone, a line without descenders or capitals is shorter than its
+// neighbours without being any less part of their paragraph. And it is at
+// most as tall as the distance to the next baseline: taller lines overlap,
+// and the flowing lines trim only one of them (the first line of a paragraph
+// keeps its full height above).
+int ComparableHeight(const FLOWING_LINE_DESC& line, int pitch) {
+  int h = std::max(1, line.height);
+  if (pitch <= 0) return h;
+  h = std::max(h, std::min(6 * line.size / 5, pitch));
+  return std::min(h, pitch);
+}
+
 int AlignmentWith(const tParagraph& p, FLOWING_LINE_DESC* next, const RECT& content) {
   tParagraph q = p;
   q.lines.push_back(next);
@@ -270,8 +284,10 @@ class ParagraphBuilder {
     if (n == 2) {
       const int h1 = std::max(1, c.lines[0]->height);
       const int h2 = std::max(1, c.lines[1]->height);
-      const int lo = std::min(h1, h2), hi = std::max(h1, h2);
-      if (lo * 100 / hi < 90) return 1;
+      const int hi = std::max(h1, h2);
+      const int c1 = ComparableHeight(*c.lines[0], c.lines[1]->baseline - c.lines[0]->baseline);
+      const int c2 = ComparableHeight(*c.lines[1], c.lines[1]->baseline - c.lines[0]->baseline);
+      if (std::min(c1, c2) * 100 / std::max(c1, c2) < 90) return 1;
       if (static_cast<long long>(c.bottom - c.top) * 100 / (2 * hi) >= 120) return 1;
     } else if (n >= 3) {
       long long sum = 0;

@@ -158,6 +158,43 @@ TEST_F(Paragraphs, LinesOutOfOrderGiveNoPitchToDivideBy) {
   EXPECT_FALSE(ParagraphText(*flow_).empty());
 }
 
+// Two lines of one text size, 271 twips apart, whose descriptors the flowing
+// lines left at different heights.
+TEST_F(Paragraphs, TwoLinesOfOneSizeAreComparedWithinTheirPitch) {
+  struct Case {
+    const char* name;
+    int height1, height2;
+    const char* paragraphs;
+  } cases[] = {
+      // The first line keeps its full height above; the second was trimmed
+      // to the pitch where the two overlapped.
+      {"first line taller than the pitch", 304, 260, "aaaa bbbb cccc dddd ee"},
+      // Heights from the glyphs alone: the second line has no descenders.
+      {"a line without descenders", 245, 200, "aaaa bbbb cccc dddd ee"},
+      // Both within the pitch and above the text size's line: a real
+      // difference still ends the paragraph.
+      {"a line really taller", 240, 270, "aaaa bbbb cccc|dddd ee"},
+  };
+  for (const Case& c : cases) {
+    flow_->DeleteAll();
+    doc_.SetOutputType(kOutputEpub);
+    page_.AddLine(u"aaaa bbbb cccc", kLeft, 2000, 200, flow_);
+    page_.AddLine(u"dddd ee", kLeft, 2271, 200, flow_);
+    const int heights[] = {c.height1, c.height2};
+    for (int i = 0, line = 0; i < flow_->GetCount(); ++i) {
+      auto* r = static_cast<PDFTextRun*>(flow_->GetAt(i));
+      if (r->prev) continue;
+      FLOWING_LINE_DESC* d = r->ComputeLineExtents(true);
+      d->height = heights[line++];
+      d->top = d->baseline - 4 * d->height / 5;
+      d->bottom = d->top + d->height;
+    }
+    const RECT content{kLeft, 1000, kRight, 15000};
+    layout::BuildParagraphs(page_.Page(), content, false);
+    EXPECT_EQ(ParagraphText(*flow_), c.paragraphs) << c.name;
+  }
+}
+
 TEST(ParagraphEdges, LinesAreClassifiedAgainstTheBox) {
   struct Case {
     int left, textRight;
