@@ -445,11 +445,12 @@ int PDFObjectDomain::GetContentMargins(const RECT* box, RECT* margins, const REC
 std::vector<PDFTextRun*> PDFObjectDomain::CollectRuns(int direction, bool excludeGraphic) const {
   std::vector<PDFTextRun*> runs;
   try {
-    runs.reserve(entries_.size());
-    for (PDFObject* o : entries_) {
-      PDFTextRun* r = AsRun(o);
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      PDFTextRun* r = AsRun(entries_[i]);
       if (!r || r->deleted || (excludeGraphic && r->IsGraphicText())) continue;
       if (direction != 4 && r->direction != direction) continue;
+      // One allocation, and none for a direction the domain does not hold.
+      if (runs.empty()) runs.reserve(entries_.size() - i);
       runs.push_back(r);
     }
   } catch (const std::bad_alloc&) {
@@ -510,6 +511,12 @@ std::vector<PDFTextRun*> PDFObjectDomain::GetSortedRuns(int kind) const {
     });
     return runs;
   }
+  // The keys order strictly and weakly, so a list already in order (the
+  // usual case: the passes ask again after small changes) stays as it is.
+  bool sorted = true;
+  for (size_t i = 1; i < runs.size() && sorted; ++i)
+    sorted = !RunOrderLess(MakeRunOrderKey(kind, runs[i]), MakeRunOrderKey(kind, runs[i - 1]));
+  if (sorted) return runs;
   std::vector<RunOrderKey> keys;
   try {
     keys.reserve(runs.size());
@@ -517,9 +524,6 @@ std::vector<PDFTextRun*> PDFObjectDomain::GetSortedRuns(int kind) const {
     return {};
   }
   for (PDFTextRun* r : runs) keys.push_back(MakeRunOrderKey(kind, r));
-  // The keys order strictly and weakly, so a list already in order (the
-  // usual case: the passes ask again after small changes) stays as it is.
-  if (std::is_sorted(keys.begin(), keys.end(), RunOrderLess)) return runs;
   std::stable_sort(keys.begin(), keys.end(), RunOrderLess);
   for (size_t i = 0; i < keys.size(); ++i) runs[i] = keys[i].run;
   return runs;

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@
 #include "pdfl/page.h"
 
 struct PDFontRec;
+namespace pdfl::internal {
+class FontInfo;
+}
 
 struct DocCore {
   ~DocCore();
@@ -24,6 +28,10 @@ struct DocCore {
   std::map<int, PDPageRec*> livePages;  // acquired pages by index
   std::map<QPDFObjGen, std::shared_ptr<PDFontRec>> fonts;  // the document's PDFonts
   std::vector<std::shared_ptr<PDFontRec>> directFonts;     // of font dictionaries that are not objects
+  // The metrics of the fonts that are objects, read once for all pages
+  // (a font program may have to be inflated and parsed for its encoding).
+  std::mutex fontInfoLock;
+  std::map<QPDFObjGen, std::shared_ptr<const pdfl::internal::FontInfo>> fontInfos;
 };
 
 struct CosDocRec {

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
+#include <new>
+
+#include "document_internal.h"
 
 #if HAVE_PLATFORM_PDFL_RESOURCES
 #include "pdfl/resources/cid_vertical_metrics.h"
@@ -177,7 +181,9 @@ class PlainFontInfo : public FontInfo {
 
 }  // namespace
 
-std::shared_ptr<const FontInfo> LoadFontInfo(QPDFObjectHandle font) {
+namespace {
+
+std::shared_ptr<const FontInfo> ReadFontInfo(QPDFObjectHandle font) {
   if (!font.isDictionary()) font = QPDFObjectHandle::newDictionary();
 #if HAVE_PLATFORM_PDFL_RESOURCES
   try {
@@ -191,6 +197,29 @@ std::shared_ptr<const FontInfo> LoadFontInfo(QPDFObjectHandle font) {
   } catch (...) {
     return std::make_shared<PlainFontInfo>(QPDFObjectHandle::newDictionary());
   }
+}
+
+}  // namespace
+
+std::shared_ptr<const FontInfo> LoadFontInfo(QPDFObjectHandle font) {
+  // Every page that uses a font reads it again; the metrics of a font object
+  // are the same each time, so the document keeps them.
+  DocCore* core = font.isIndirect() ? DocumentOf(font) : nullptr;
+  if (!core) return ReadFontInfo(font);
+  const QPDFObjGen id = font.getObjGen();
+  {
+    std::lock_guard<std::mutex> guard(core->fontInfoLock);
+    auto it = core->fontInfos.find(id);
+    if (it != core->fontInfos.end()) return it->second;
+  }
+  std::shared_ptr<const FontInfo> info = ReadFontInfo(font);
+  std::lock_guard<std::mutex> guard(core->fontInfoLock);
+  try {
+    core->fontInfos.emplace(id, info);
+  } catch (const std::bad_alloc&) {
+    // Not kept: read again next time.
+  }
+  return info;
 }
 
 }  // namespace pdfl::internal
