@@ -1,5 +1,6 @@
 #include "layout/hidden_objects.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -181,14 +182,41 @@ void RemoveDuplicateRuns(PDFObjectDomain& domain) {
 
 int ComposeAccents(PDFObjectDomain& domain) {
   const int n = domain.GetCount();
+  // The single characters by the left edge of their box: an accent meets
+  // only those whose box can overlap its own, instead of every object of the
+  // page. Text is only replaced here, never lengthened, so the list holds.
+  struct Single {
+    long long left;
+    int index;
+  };
+  std::vector<Single> singles;
+  long long widest = 0;
+  for (int i = 0; i < n; ++i) {
+    const PDFTextRun* r = AsRun(domain.GetAt(i));
+    if (!r || r->deleted || r->text.size() != 1) continue;
+    singles.push_back(Single{r->box.left, i});
+    widest = std::max(widest, static_cast<long long>(r->box.right) - r->box.left);
+  }
+  std::stable_sort(singles.begin(), singles.end(),
+                   [](const Single& x, const Single& y) { return x.left < y.left; });
+  std::vector<int> near;
   for (int i = 0; i < n; ++i) {
     PDFTextRun* a = AsRun(domain.GetAt(i));
     if (!a || a->deleted || a->text.size() != 1) continue;
     const AccentComposition* rows = FindAccentRows(a->text[0]);
     if (!rows) continue;
     const AccentComposition* end = kAccentCompositionTable + kAccentCompositionCount;
-    for (int j = 0; j < n && !a->deleted; ++j) {
-      PDFTextRun* b = AsRun(domain.GetAt(j));
+    // Boxes overlap only when b starts no later than a ends and ends no
+    // earlier than a starts (zero-width boxes count one twip wide).
+    const long long from = static_cast<long long>(a->box.left) - widest - 2;
+    const long long to = static_cast<long long>(a->box.right) + 2;
+    auto first = std::lower_bound(singles.begin(), singles.end(), from,
+                                  [](const Single& x, long long v) { return x.left < v; });
+    near.clear();
+    for (auto it = first; it != singles.end() && it->left <= to; ++it) near.push_back(it->index);
+    std::sort(near.begin(), near.end());
+    for (size_t k = 0; k < near.size() && !a->deleted; ++k) {
+      PDFTextRun* b = AsRun(domain.GetAt(near[k]));
       if (!b || b == a || b->deleted || b->text.size() != 1) continue;
       RECT overlap;
       if (!RectsOverlap(a->box, b->box, &overlap)) continue;

@@ -643,6 +643,23 @@ bool LayoutKeyLess(const LayoutKey& a, const LayoutKey& b) {
 // Sorts the entries by LayoutLess, stably.
 void SortByLayoutOrder(std::vector<PDFObject*>& entries) {
   if (entries.size() < 2) return;
+  // Runs with line extents next to runs without can make the order cyclic;
+  // only a strict weak order lets a list already in order stand as it is
+  // (stable_sort would leave it so too). Most lists are in order already, so
+  // that is found out first, without a list of keys.
+  bool withExtents = false, withoutExtents = false, strictWeak = true, inOrder = true;
+  LayoutKey previous{};
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const LayoutKey k = MakeLayoutKey(entries[i]);
+    if (k.rank == 2) {
+      if (!k.isRun) strictWeak = false;
+      (k.hasExtents ? withExtents : withoutExtents) = true;
+    }
+    if (i > 0 && inOrder && LayoutKeyLess(k, previous)) inOrder = false;
+    previous = k;
+  }
+  if (withExtents && withoutExtents) strictWeak = false;
+  if (strictWeak && inOrder) return;
   std::vector<LayoutKey> keys;
   try {
     keys.reserve(entries.size());
@@ -650,20 +667,7 @@ void SortByLayoutOrder(std::vector<PDFObject*>& entries) {
     std::stable_sort(entries.begin(), entries.end(), LayoutLess);
     return;
   }
-  int withExtents = 0, withoutExtents = 0;
-  bool strictWeak = true;
-  for (PDFObject* o : entries) {
-    keys.push_back(MakeLayoutKey(o));
-    const LayoutKey& k = keys.back();
-    if (k.rank != 2) continue;
-    if (!k.isRun) strictWeak = false;
-    ++(k.hasExtents ? withExtents : withoutExtents);
-  }
-  // Runs with line extents next to runs without can make the order cyclic;
-  // only a strict weak order lets a list already in order stand as it is
-  // (stable_sort would leave it so too).
-  if (withExtents && withoutExtents) strictWeak = false;
-  if (strictWeak && std::is_sorted(keys.begin(), keys.end(), LayoutKeyLess)) return;
+  for (PDFObject* o : entries) keys.push_back(MakeLayoutKey(o));
   std::stable_sort(keys.begin(), keys.end(), LayoutKeyLess);
   for (size_t i = 0; i < keys.size(); ++i) entries[i] = keys[i].object;
 }
