@@ -10,6 +10,7 @@
 #include "layoutkit/fake_document.h"
 #include "layoutkit/page_builder.h"
 #include "layoutkit/recording_writer.h"
+#include "layout/pass_sequence.h"
 #include "pdfmodel/page_model_emitter.h"
 
 namespace {
@@ -82,6 +83,61 @@ TEST(PageModelEmitterTest, EBooksKeepOneEmptyLineOfSeveral) {
     Emit(w, b.Page(), c.output);
     EXPECT_EQ(Starting(w, {"BeginParagraph"}).size(), static_cast<std::size_t>(c.paragraphs)) << c.output;
   }
+}
+
+// The lines of a justified paragraph, analysed by the page passes, reach the
+// writer as one paragraph whose lines are joined by single blanks; the
+// heading above it stays a paragraph of its own.
+TEST(PageModelEmitterTest, AnAnalysedParagraphIsWrittenAsOneParagraph) {
+  layoutkit::FakeDocument doc(kOutputEpub);
+  PageBuilder b(12240, 15840, &doc);
+  auto addLine = [&](const std::u16string& text, int baseline, int size, int spread) {
+    int x = 1440;
+    for (char16_t c : text) {
+      PDFTextRun* r = b.AddRun(std::u16string(1, c), x, baseline, size);
+      x = r->quad.p[1].x + (c == u' ' ? spread : 0);
+    }
+  };
+  addLine(u"Heading", 1900, 400, 0);
+  // 120 twips a letter, 60 a space: 70 letters and 8 spaces spread by 60
+  // fill the 9360 twips between the margins.
+  const std::u16string full = u"aaaaaaa bbbbbbb ccccccc ddddddd eeeeeee fffffff ggggggg hhhhhhh iiiiiiiiiiiiii";
+  for (int line = 0; line < 3; ++line) addLine(full, 2600 + 288 * line, 240, 60);
+  addLine(u"the end", 2600 + 288 * 3, 240, 0);
+
+  const RECT defaults{1440, 1440, 1440, 1440};
+  RECT margins{};
+  layout::PageLayoutOptions options;
+  options.pageWidth = 12240;
+  options.pageHeight = 15840;
+  options.defaultMargins = &defaults;
+  options.margins = &margins;
+  layout::RunPageLayoutPasses(b.Page(), options);
+  RecordingWriter w;
+  Emit(w, b.Page());
+
+  std::vector<std::string> paragraphs;
+  std::vector<std::string> alignments;
+  for (const std::string& line : Starting(w, {"BeginParagraph", "WriteText"})) {
+    if (line.rfind("BeginParagraph", 0) == 0) {
+      paragraphs.emplace_back();
+      alignments.push_back(Field(line, "alignment"));
+    } else if (!paragraphs.empty()) {
+      paragraphs.back() += line.substr(11, line.size() - 12);  // WriteText "x"
+    }
+  }
+  const std::string body = "aaaaaaa bbbbbbb ccccccc ddddddd eeeeeee fffffff ggggggg hhhhhhh iiiiiiiiiiiiii";
+  const std::vector<std::string> expected = {"Heading", body + " " + body + " " + body + " the end"};
+  std::vector<std::string> written;
+  std::vector<std::string> writtenAlignments;
+  for (size_t i = 0; i < paragraphs.size(); ++i)
+    if (!paragraphs[i].empty()) {
+      written.push_back(paragraphs[i]);
+      writtenAlignments.push_back(alignments[i]);
+    }
+  EXPECT_EQ(written, expected) << w.Log();
+  ASSERT_EQ(writtenAlignments.size(), 2u);
+  EXPECT_EQ(writtenAlignments[1], "3") << "justified";
 }
 
 TEST(PageModelEmitterTest, ATableWithoutBordersIsNotWritten) {
