@@ -125,32 +125,40 @@ void PDFMap::FindRegions(PageModelDocument* stats) {
     if (t != 6) CountStatistic(stats, "map.thresholdNotDefault");
     threshold_ = t;
   }
-  auto columnEmpty = [this](int c, int r0, int r1) {
-    for (int r = r0; r <= r1; ++r)
-      if (At(c, r) != kCellEmpty) return false;
-    return true;
-  };
-  auto rowEmpty = [this](int r, int c0, int c1) {
-    for (int c = c0; c <= c1; ++c)
-      if (At(c, r) != kCellEmpty) return false;
-    return true;
-  };
-  firstColumn_ = 0;
-  while (firstColumn_ < columns_ && columnEmpty(firstColumn_, 0, rows_ - 1)) ++firstColumn_;
+  // The occupied columns and rows, found row by row: the cells lie row after
+  // row, and walking them column by column missed the cache on every cell.
+  // Every occupied cell lies within the occupied columns, so a row is
+  // occupied there exactly when it is occupied at all.
+  int firstColumn = columns_, lastColumn = -1, firstRow = -1, lastRow = -1;
+  for (int r = 0; r < rows_; ++r) {
+    const std::uint8_t* row = &cells_[static_cast<size_t>(r) * columns_];
+    int c0 = 0;
+    while (c0 < columns_ && row[c0] == kCellEmpty) ++c0;
+    if (c0 == columns_) continue;
+    int c1 = columns_ - 1;
+    while (row[c1] == kCellEmpty) --c1;
+    firstColumn = std::min(firstColumn, c0);
+    lastColumn = std::max(lastColumn, c1);
+    if (firstRow < 0) firstRow = r;
+    lastRow = r;
+  }
+  firstColumn_ = firstColumn;
   if (firstColumn_ == columns_) {
     lastColumn_ = lastRow_ = -1;
     return;
   }
-  lastColumn_ = columns_ - 1;
-  while (columnEmpty(lastColumn_, 0, rows_ - 1)) --lastColumn_;
-  firstRow_ = 0;
-  while (rowEmpty(firstRow_, firstColumn_, lastColumn_)) ++firstRow_;
-  lastRow_ = rows_ - 1;
-  while (rowEmpty(lastRow_, firstColumn_, lastColumn_)) --lastRow_;
-  for (int c = 0; c < firstColumn_; ++c) Fill(c, 0, c, rows_ - 1, kCellMargin);
-  for (int c = lastColumn_ + 1; c < columns_; ++c) Fill(c, 0, c, rows_ - 1, kCellMargin);
-  for (int r = 0; r < firstRow_; ++r) Fill(0, r, columns_ - 1, r, kCellMargin);
-  for (int r = lastRow_ + 1; r < rows_; ++r) Fill(0, r, columns_ - 1, r, kCellMargin);
+  lastColumn_ = lastColumn;
+  firstRow_ = firstRow;
+  lastRow_ = lastRow;
+  for (int r = 0; r < rows_; ++r) {
+    std::uint8_t* row = &cells_[static_cast<size_t>(r) * columns_];
+    if (r < firstRow_ || r > lastRow_) {
+      std::fill(row, row + columns_, static_cast<std::uint8_t>(kCellMargin));
+      continue;
+    }
+    std::fill(row, row + firstColumn_, static_cast<std::uint8_t>(kCellMargin));
+    std::fill(row + lastColumn_ + 1, row + columns_, static_cast<std::uint8_t>(kCellMargin));
+  }
   DebugDump(false);
   if (!(firstColumn_ < lastColumn_ && firstRow_ < lastRow_)) return;
   for (int r = firstRow_; r <= lastRow_; ++r)

@@ -10,6 +10,7 @@
 #include "layoutkit/fake_document.h"
 #include "layoutkit/page_builder.h"
 #include "pagemodel/domain.h"
+#include "pagemodel/shape.h"
 #include "pagemodel/table.h"
 
 namespace pagemodel {
@@ -446,6 +447,41 @@ TEST(PageDomain, Removals) {
   second.AddRect(RECT{50, 50, 300, 100}, 0);
   second.Page().RemoveObjectsOutsideRect(0, 0, 200, 200);
   EXPECT_EQ(second.Page().GetCount(), 1);
+}
+
+// A walk that found no empty shape is skipped until something changes; every
+// way a shape can become empty, or an empty one can come in, must still be
+// seen by the next walk.
+TEST(PageDomain, RemoveEmptyShapesSeesEveryLaterChange) {
+  const std::vector<PathSegment> line{PageBuilder::MoveTo(0, 0), PageBuilder::LineTo(100, 0)};
+  const std::vector<PathSegment> moveOnly{PageBuilder::MoveTo(1, 1), PageBuilder::Close()};
+  enum Change { kCleared, kRewrittenInPlace, kEmptyAddedBelow, kNone };
+  for (Change change : {kCleared, kRewrittenInPlace, kEmptyAddedBelow, kNone}) {
+    SCOPED_TRACE(static_cast<int>(change));
+    PageBuilder page;
+    PDFObjectDomain* nested = page.AddDomain(RECT{0, 0, 200, 200});
+    PDFShape* shape = page.AddPath(line, kPaintStroke, nested);
+    page.AddRun(u"t", 0, 100, 240, nested);
+    EXPECT_EQ(page.Page().RemoveEmptyShapes(), 0);
+    EXPECT_EQ(page.Page().RemoveEmptyShapes(), 0);
+    PDFShape* expectGone = shape;
+    if (change == kCleared) {
+      shape->ClearSegments();
+    } else if (change == kRewrittenInPlace) {
+      // As the rule passes do when a line became an underline.
+      int count = 0;
+      auto* seg = const_cast<PathSegment*>(shape->GetSegments(&count));
+      seg[1].kind = kMoveTo;
+      NoteShapeChange();
+    } else if (change == kEmptyAddedBelow) {
+      expectGone = page.AddPath(moveOnly, kPaintStroke, nested);
+    } else {
+      expectGone = nullptr;
+    }
+    EXPECT_EQ(page.Page().RemoveEmptyShapes(), expectGone ? 1 : 0);
+    if (expectGone) EXPECT_TRUE(expectGone->deleted);
+    EXPECT_FALSE(shape != expectGone && shape->deleted);
+  }
 }
 
 TEST(PageDomain, ContentMargins) {
