@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "layout/runs_into_lines.h"
 #include "pass_util.h"
@@ -152,8 +154,8 @@ int ChoosePartner(int mode, const std::vector<BlockItem>& items, size_t m, bool 
   return -1;
 }
 
-// Moves B's lines into A and tidies A; true when A is no longer stacked.
-bool MergeBlocks(int mode, PDFObjectDomain* a, PDFObjectDomain* b) {
+// Moves B's lines into A and tidies A; A's item as it now is.
+BlockItem MergeBlocks(int mode, PDFObjectDomain* a, PDFObjectDomain* b) {
   b->MoveObjectsTo(a, -1);
   a->SetOwners();
   ProcessTextRecursive(*a, false);
@@ -162,12 +164,58 @@ bool MergeBlocks(int mode, PDFObjectDomain* a, PDFObjectDomain* b) {
   a->UpdateBounds(false);
   b->MarkDeleted();
   b->UpdateBounds(false);
-  return !a->IsSingleLine(nullptr);
+  return MakeItem(a);
+}
+
+bool BlockOrderLess(const BlockItem& a, const BlockItem& b) {
+  if (a.score != b.score) return a.score > b.score;
+  if (a.box.top != b.box.top) return a.box.top < b.box.top;
+  return a.box.left < b.box.left;
+}
+
+// The items in block order; entryIndex (when given) gets each item's index
+// in the domain.
+std::vector<BlockItem> BuildBlockList(PDFObjectDomain& domain, std::vector<size_t>* entryIndex) {
+  std::vector<std::pair<size_t, BlockItem>> listed;
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    PDFObjectDomain* d = internal::AsNestedDomain(domain.GetAt(i));
+    if (!d || d->deleted || d->IsInitialPiece() || d->IsTextBox()) continue;
+    listed.emplace_back(static_cast<size_t>(i), MakeItem(d));
+  }
+  std::stable_sort(listed.begin(), listed.end(),
+                   [](const auto& a, const auto& b) { return BlockOrderLess(a.second, b.second); });
+  std::vector<BlockItem> items;
+  items.reserve(listed.size());
+  if (entryIndex) entryIndex->clear();
+  for (const auto& l : listed) {
+    items.push_back(l.second);
+    if (entryIndex) entryIndex->push_back(l.first);
+  }
+  return items;
+}
+
+// The list as BuildBlockList would make it again after a sweep: the blocks
+// merged away left out, the rest in domain order sorted anew.
+void ReorderBlockList(std::vector<BlockItem>* items, std::vector<size_t>* entryIndex) {
+  std::vector<std::pair<size_t, BlockItem>> listed;
+  listed.reserve(items->size());
+  for (size_t k = 0; k < items->size(); ++k)
+    if (!(*items)[k].domain->deleted) listed.emplace_back((*entryIndex)[k], (*items)[k]);
+  std::sort(listed.begin(), listed.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(listed.begin(), listed.end(),
+                   [](const auto& a, const auto& b) { return BlockOrderLess(a.second, b.second); });
+  items->clear();
+  entryIndex->clear();
+  for (const auto& l : listed) {
+    items->push_back(l.second);
+    entryIndex->push_back(l.first);
+  }
 }
 
 // One sweep of one mode; true when anything merged.
-bool Sweep(PDFObjectDomain& domain, int mode, bool* unstackedMerge) {
-  std::vector<BlockItem> items = BuildBlockList(domain);
+bool Sweep(PDFObjectDomain& domain, std::vector<BlockItem>& items, int mode,
+           bool* unstackedMerge) {
   const bool spreadsheet =
       domain.GetDocument() && domain.GetDocument()->GetOutputType() == kOutputSpreadsheet;
   bool merged = false;
@@ -177,11 +225,11 @@ bool Sweep(PDFObjectDomain& domain, int mode, bool* unstackedMerge) {
       const int partner = ChoosePartner(mode, items, m, spreadsheet);
       if (partner < 0) break;
       BlockItem& b = items[partner];
-      if (MergeBlocks(mode, items[m].domain, b.domain)) {
+      items[m] = MergeBlocks(mode, items[m].domain, b.domain);
+      if (!items[m].stacked) {
         *unstackedMerge = true;
         CountStatistic(domain.GetDocument(), "blocks.unstackedMerge");
       }
-      items[m] = MakeItem(items[m].domain);
       b.stacked = false;
       b.score = 0;
       b.box = QuadRectOf(*b.domain);
@@ -194,18 +242,7 @@ bool Sweep(PDFObjectDomain& domain, int mode, bool* unstackedMerge) {
 }  // namespace
 
 std::vector<BlockItem> BuildBlockList(PDFObjectDomain& domain) {
-  std::vector<BlockItem> items;
-  for (int i = 0; i < domain.GetCount(); ++i) {
-    PDFObjectDomain* d = internal::AsNestedDomain(domain.GetAt(i));
-    if (!d || d->deleted || d->IsInitialPiece() || d->IsTextBox()) continue;
-    items.push_back(MakeItem(d));
-  }
-  std::stable_sort(items.begin(), items.end(), [](const BlockItem& a, const BlockItem& b) {
-    if (a.score != b.score) return a.score > b.score;
-    if (a.box.top != b.box.top) return a.box.top < b.box.top;
-    return a.box.left < b.box.left;
-  });
-  return items;
+  return BuildBlockList(domain, nullptr);
 }
 
 std::vector<BlockOverlap> ComputeBlockOverlaps(const std::vector<BlockItem>& items,
@@ -234,9 +271,13 @@ int GetLastLineSize(const PDFObjectDomain& domain) {
 void GroupLinesIntoBlocks(PDFObjectDomain& domain) {
   if (domain.GetCount() == 0) return;
   bool unstackedMerge = false;
+  // A merge changes only the two blocks it joins, and the sweep brings the
+  // first's item up to date: the others' items still hold for the next
+  // sweep, which takes them in the order BuildBlockList would give.
+  std::vector<size_t> entryIndex;
+  std::vector<BlockItem> items = BuildBlockList(domain, &entryIndex);
   for (int mode = 0; mode <= 5; ++mode)
-    while (Sweep(domain, mode, &unstackedMerge)) {
-    }
+    while (Sweep(domain, items, mode, &unstackedMerge)) ReorderBlockList(&items, &entryIndex);
   domain.Compact();
   if (unstackedMerge) domain.SplitBlocksIntoLines();
 }
