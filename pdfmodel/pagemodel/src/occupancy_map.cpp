@@ -1,6 +1,7 @@
 #include "pagemodel/occupancy_map.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "pagemodel/domain.h"
@@ -161,9 +162,16 @@ void PDFMap::FindRegions(PageModelDocument* stats) {
   }
   DebugDump(false);
   if (!(firstColumn_ < lastColumn_ && firstRow_ < lastRow_)) return;
+  // Each text cell still unclaimed starts a region, row by row; the next one
+  // in a row is found with memchr (a region grown claims cells on the way).
   for (int r = firstRow_; r <= lastRow_; ++r)
-    for (int c = firstColumn_; c <= lastColumn_; ++c)
-      if (At(c, r) == kCellText) GrowRegion(c, r);
+    for (int c = firstColumn_; c <= lastColumn_; ++c) {
+      const std::uint8_t* row = &cells_[static_cast<size_t>(r) * columns_];
+      const void* hit = std::memchr(row + c, kCellText, static_cast<size_t>(lastColumn_ + 1 - c));
+      if (!hit) break;
+      c = static_cast<int>(static_cast<const std::uint8_t*>(hit) - row);
+      GrowRegion(c, r);
+    }
   auto overlap = [](const Region& a, const Region& b) {
     const RECT ra{a.left, a.top, a.right, a.bottom}, rb{b.left, b.top, b.right, b.bottom};
     return RectsOverlap(ra, rb);
