@@ -1,9 +1,15 @@
 #include "pdfl/resources/font_encoding.h"
 
 #include <exception>
+#include <map>
+#include <mutex>
+#include <new>
+#include <string>
+#include <tuple>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <qpdf/QPDF.hh>
 
 #include "object_access.h"
 #include "pdfl/resources/font_dict.h"
@@ -106,6 +112,68 @@ bool TrueTypeBuiltInEncoding(const std::string& program, EncodingArray* out) {
   return ok;
 }
 
+namespace {
+
+// The built-in encodings read from font programs, by program stream: every
+// page that uses a font asks for its encoding again, and reading it means
+// inflating the program and opening it with FreeType. The key holds qpdf's
+// id of the document, which is never given to another document.
+struct ProgramKey {
+  unsigned long long document;
+  int object, generation;
+  bool trueType;
+  bool operator<(const ProgramKey& o) const {
+    return std::tie(document, object, generation, trueType) <
+           std::tie(o.document, o.object, o.generation, o.trueType);
+  }
+};
+
+struct ProgramEncoding {
+  bool found = false;
+  EncodingArray names;
+};
+
+std::mutex programEncodingLock;
+std::map<ProgramKey, ProgramEncoding>& ProgramEncodings() {
+  static std::map<ProgramKey, ProgramEncoding> cache;
+  return cache;
+}
+constexpr size_t kProgramEncodingsKept = 256;
+
+// What the program's built-in encoding gives (found) and the names it left;
+// the stream is read only the first time.
+bool ProgramEncodingOf(QPDFObjectHandle program, bool trueType, EncodingArray* names) {
+  auto read = [&]() {
+    std::string bytes;
+    if (!internal::DecodedStream(program, &bytes)) return false;
+    return trueType ? TrueTypeBuiltInEncoding(bytes, names) : ProgramBuiltInEncoding(bytes, names);
+  };
+  QPDF* owner = program.getOwningQPDF();
+  if (!owner || !program.isIndirect()) return read();
+  const QPDFObjGen id = program.getObjGen();
+  const ProgramKey key{owner->getUniqueId(), id.getObj(), id.getGen(), trueType};
+  {
+    std::lock_guard<std::mutex> guard(programEncodingLock);
+    auto it = ProgramEncodings().find(key);
+    if (it != ProgramEncodings().end()) {
+      *names = it->second.names;
+      return it->second.found;
+    }
+  }
+  const bool found = read();
+  try {
+    std::lock_guard<std::mutex> guard(programEncodingLock);
+    auto& cache = ProgramEncodings();
+    if (cache.size() >= kProgramEncodingsKept) cache.clear();
+    cache[key] = ProgramEncoding{found, *names};
+  } catch (const std::bad_alloc&) {
+    // Not kept: read again next time.
+  }
+  return found;
+}
+
+}  // namespace
+
 EncodingArray FontEncodingArray(QPDFObjectHandle font) {
   EncodingArray names;
   const FontType type = FontTypeOf(font);
@@ -122,11 +190,8 @@ EncodingArray FontEncodingArray(QPDFObjectHandle font) {
     bool done = false;
     const bool symbolic = (ReadFontMetrics(font).flags & kFontSymbolic) != 0;
     QPDFObjectHandle program = FontProgramStream(font);
-    std::string bytes;
-    if (program.isStream() && type != FontType::Type3 && (type != FontType::TrueType || symbolic) &&
-        internal::DecodedStream(program, &bytes)) {
-      done = type == FontType::TrueType ? TrueTypeBuiltInEncoding(bytes, &names) : ProgramBuiltInEncoding(bytes, &names);
-    }
+    if (program.isStream() && type != FontType::Type3 && (type != FontType::TrueType || symbolic))
+      done = ProgramEncodingOf(program, type == FontType::TrueType, &names);
     if (!done && type != FontType::Type3) {
       const int standard = StandardFontIndex(FontBaseName(font));
       if (standard == 8) {
