@@ -183,6 +183,8 @@ bool WritePdf(const std::string& path, const std::string& imageDict, const Bytes
 
 }  // namespace
 
+std::string FixtureJpeg() { return Jpeg(Samples(3), 3, false); }
+
 bool WriteFilterFixtures(const std::string& folder) {
   std::vector<unsigned char> cmyk = Samples(4);
   for (unsigned char& v : cmyk) v = static_cast<unsigned char>(255 - v);  // Adobe stores CMYK inverted

@@ -14,3 +14,6 @@ bool WriteFilterFixtures(const std::string& folder);
 // pixels of interleaved 8-bit samples (CMYK before Adobe's inversion).
 constexpr int kFixtureWidth = 24, kFixtureHeight = 16;
 std::vector<unsigned char> FixtureSamples(int components);
+
+// FixtureSamples(3) coded as a baseline JPEG (what /DCTDecode holds).
+std::string FixtureJpeg();

@@ -1,13 +1,19 @@
 // convert: the document's EPUB or Mobi entry point on the pages asked for,
-// with page progress on standard error, as the converter drives it.
+// with page progress on standard error, as the converter drives it: the
+// application's document over the real PDF document, opened with a password
+// callback, given the options of a default conversion, then converted.
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/conversion_document.h"
+#include "app/conversion_settings.h"
+#include "app/pdf_converter.h"
 #include "commands.h"
 #include "pdfl/session.h"
-#include "pdfmodel/conversion_driver.h"
+#include "pdfmodel/real_conversion_document.h"
 #include "platform/text_codec.h"
 
 namespace {
@@ -32,7 +38,7 @@ bool EndsWith(const std::string& s, const char* end) {
 
 }  // namespace
 
-static bool ParsePageRanges(const std::string& text, std::vector<pdfmodel::PageRange>* out) {
+static bool ParsePageRanges(const std::string& text, std::vector<app::PageRange>* out) {
   out->clear();
   std::size_t start = 0;
   while (start <= text.size()) {
@@ -44,7 +50,7 @@ static bool ParsePageRanges(const std::string& text, std::vector<pdfmodel::PageR
       *v = std::atoi(s.c_str());
       return *v >= 1;
     };
-    pdfmodel::PageRange range;
+    app::PageRange range;
     if (dash == std::string::npos) {
       if (!number(item, &range.first)) return false;
       range.last = range.first;
@@ -65,24 +71,33 @@ int RunConvert(const std::string& input, const std::string& output, const std::s
     std::fprintf(stderr, "pdfmodel-tool: %s: the output must end in .epub or .mobi\n", output.c_str());
     return 2;
   }
-  std::vector<pdfmodel::PageRange> ranges{{1, 0}};
+  std::vector<app::PageRange> ranges{{1, 0}};
   if (!pages.empty() && !ParsePageRanges(pages, &ranges)) {
     std::fprintf(stderr, "pdfmodel-tool: bad page ranges \"%s\"\n", pages.c_str());
     return 2;
   }
-  pdfmodel::PDFDocument document;
+  // The converter starts a library session on the thread that converts.
+  PDFLInit(nullptr);
+  struct SessionEnd {
+    ~SessionEnd() { PDFLTerm(); }
+  } sessionEnd;
+  const std::unique_ptr<app::ConversionDocument> document = pdfmodel::CreateRealConversionDocument();
   std::string pending = password;
-  document.SetPasswordCallback(GivePassword, &pending);
-  document.SetProgressCallback(Progress, nullptr);
-  if (!document.Open(platform::Utf8ToUtf16(input))) {
+  document->SetPasswordCallback(GivePassword, &pending);
+  document->SetProgressCallback(Progress, nullptr);
+  if (!document->Open(platform::Utf8ToUtf16(input))) {
     std::fprintf(stderr, "pdfmodel-tool: %s: cannot open\n", input.c_str());
     return 1;
   }
-  pdfmodel::DocumentConverter converter(document);
+  const app::FormatOptions format;
+  app::DocumentConversionOptions options;
+  options.ocr_mode = format.ocr_mode;
+  options.option_bits = app::ConversionOptionBits(format);
+  document->SetConversionOptions(options);
   const std::u16string out = platform::Utf8ToUtf16(output);
   const int count = static_cast<int>(ranges.size());
-  const bool ok = epub ? converter.ConvertToEpub(out, count, ranges.data())
-                       : converter.ConvertToMobi(out, count, ranges.data());
+  const bool ok = epub ? document->ConvertToEpub(out, count, ranges.data())
+                       : document->ConvertToMobi(out, count, ranges.data());
   if (!ok) {
     std::fprintf(stderr, "pdfmodel-tool: %s: conversion failed\n", input.c_str());
     return 1;

@@ -59,12 +59,13 @@ int main(int argc, char** argv) {
   }
   if (args.size() < 2) return Usage();
   const std::string& command = args[0];
+  // convert opens the file itself, the way the converter does.
+  if (command == "convert") return args.size() == 3 ? RunConvert(args[1], args[2], pages, password) : Usage();
   try {
     ToolDocument doc(args[1], password);
     int page = 0;
     if (command == "info" && args.size() == 2) return RunInfo(doc);
     if (command == "fonts" && args.size() == 2) return RunFonts(doc);
-    if (command == "convert" && args.size() == 3) return RunConvert(args[1], args[2], pages, password);
     if (command == "walk" && args.size() == 3 && ParsePositive(args[2], &page)) return RunWalk(args[1], password, page);
     if (command == "tree" && args.size() == 3 && args[2] == "all") {
       for (int p = 1; p <= PDDocGetNumPages(doc.doc()); ++p)
