@@ -2,7 +2,7 @@
 // leaves them, run through the whole pass sequence: the lines of a justified
 // and of a ragged-right paragraph must come out as one paragraph each, while
 // headings, list items and lines of another text size stay paragraphs of
-// their own.
+// their own, and so do the entries of a table of contents.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -148,6 +148,13 @@ std::vector<std::string> Analyse(PageBuilder& b) {
   return Paragraphs(b.Page());
 }
 
+// Dots drawn 240 twips apart come out with blanks between them.
+std::string Leader(int dots) {
+  std::string out;
+  for (int i = 0; i < dots; ++i) out += " .";
+  return out;
+}
+
 const std::u16string kJustified =
     u"the converter keeps the reading order of a page and joins the lines of every "
     u"paragraph again so that a reader can choose the size of the letters and still "
@@ -165,7 +172,16 @@ TEST(ParagraphBreaks, BookTextBecomesWholeParagraphsWhileHeadingsItemsAndSizesSt
   y = AddParagraph(b, kRagged, y + kPitch / 2, false);
   AddLine(b, u"\u2022 first item of a list", kLeft, y + kPitch / 2);
   AddLine(b, u"\u2022 second item of a list", kLeft, y + kPitch / 2 + kPitch);
-  AddLine(b, u"a note set in smaller letters", kLeft, y + kPitch / 2 + 2 * kPitch, 180);
+  y = y + kPitch / 2 + 2 * kPitch;
+  AddLine(b, u"a note set in smaller letters", kLeft, y, 180);
+  // Two entries of a table of contents, their dot leaders reaching the page
+  // number at the right margin.
+  for (const char16_t* entry : {u"Getting started", u"Writing the first book"}) {
+    y += kPitch;
+    int x = AddLine(b, entry, kLeft, y) + 120;
+    while (x + 240 < kRight - 240) x = AddLine(b, u".", x, y) + 120;
+    AddLine(b, u"7", kRight - 120, y);
+  }
 
   const std::vector<std::string> expected = {
       "Chapter One",
@@ -174,6 +190,8 @@ TEST(ParagraphBreaks, BookTextBecomesWholeParagraphsWhileHeadingsItemsAndSizesSt
       "* first item of a list",
       "* second item of a list",
       "a note set in smaller letters",
+      "Getting started" + Leader(30) + " 7",
+      "Writing the first book" + Leader(27) + " 7",
   };
   const std::vector<std::string> got = Analyse(b);
   EXPECT_EQ(got, expected) << Joined(got) << layoutkit::DumpDomain(b.Page());
