@@ -6,15 +6,24 @@
 #   tools/convert-benchmark.sh [FILE.pdf]
 # Without a file, the 177-page GLPK reference manual is fetched with
 # `apt-get download glpk-doc` into a private temporary folder.
+# CONVERT_BENCH_TOOL=path measures that pdfmodel-tool instead of building one
+# (to compare two builds); CONVERT_BENCH_RUNS=N keeps the fastest of N runs
+# of each program (default 1), for a busy machine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${CONVERT_BENCH_BUILD:-$root/build/convert-bench}
 for program in ebook-convert pdfinfo /usr/bin/time; do
   command -v "$program" >/dev/null || { echo "convert-benchmark: $program is missing" >&2; exit 1; }
 done
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target pdfmodel-tool >/dev/null
-tool=$build/tools/pdfmodel-tool/pdfmodel-tool
+runs=${CONVERT_BENCH_RUNS:-1}
+case $runs in '' | *[!0-9]* | 0) echo "convert-benchmark: CONVERT_BENCH_RUNS must be a positive number" >&2; exit 1 ;; esac
+tool=${CONVERT_BENCH_TOOL:-}
+if [ -z "$tool" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build" --target pdfmodel-tool >/dev/null
+  tool=$build/tools/pdfmodel-tool/pdfmodel-tool
+fi
+[ -x "$tool" ] || { echo "convert-benchmark: $tool is not a program" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/convert-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -25,10 +34,17 @@ if [ -z "$pdf" ]; then
 fi
 pages=$(pdfinfo "$pdf" | awk '/^Pages:/ {print $2}')
 
-# Runs a command under /usr/bin/time; prints "SECONDS KILOBYTES".
+# Runs a command under /usr/bin/time, $runs times; prints "SECONDS KILOBYTES"
+# of the fastest run and the largest peak of all.
 measure() {
-  /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null 2>&1 || { echo "convert-benchmark: $1 failed" >&2; exit 1; }
-  cat "$work/time"
+  local best_s="" peak_kb=0 s kb
+  for ((i = 0; i < runs; ++i)); do
+    /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null 2>&1 || { echo "convert-benchmark: $1 failed" >&2; exit 1; }
+    read -r s kb < "$work/time"
+    if [ -z "$best_s" ] || awk -v a="$s" -v b="$best_s" 'BEGIN { exit !(a < b) }'; then best_s=$s; fi
+    [ "$kb" -gt "$peak_kb" ] && peak_kb=$kb
+  done
+  echo "$best_s $peak_kb"
 }
 
 read -r ours_s ours_kb < <(measure "$tool" convert "$pdf" "$work/ours.epub")
