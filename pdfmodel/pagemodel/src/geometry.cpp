@@ -30,30 +30,6 @@ int PointDistance(int x1, int y1, int x2, int y2) {
   return static_cast<int>(std::sqrt(dx * dx + dy * dy));
 }
 
-void GetQuadBounds(const Quad& q, int* left, int* top, int* right, int* bottom) {
-  int l = q.p[0].x, t = q.p[0].y, r = q.p[0].x, b = q.p[0].y;
-  for (int i = 1; i < 4; ++i) {
-    l = std::min(l, q.p[i].x);
-    r = std::max(r, q.p[i].x);
-    t = std::min(t, q.p[i].y);
-    b = std::max(b, q.p[i].y);
-  }
-  if (left) *left = l;
-  if (top) *top = t;
-  if (right) *right = r;
-  if (bottom) *bottom = b;
-}
-
-void QuadToRect(const Quad& q, RECT* out) {
-  if (out) GetQuadBounds(q, &out->left, &out->top, &out->right, &out->bottom);
-}
-
-RECT QuadBounds(const Quad& q) {
-  RECT r;
-  QuadToRect(q, &r);
-  return r;
-}
-
 Quad RectToQuad(const RECT& r) {
   Quad q;
   q.p[0] = {r.left, r.top};
@@ -84,26 +60,6 @@ bool PointInQuad(const Quad& quad, const POINT& pt, int margin) {
     signs[i] = Sign(ex * py - ey * px);
   }
   return signs[0] == signs[1] && signs[1] == signs[2] && signs[2] == signs[3];
-}
-
-double RectArea(const RECT& r) {
-  return (static_cast<double>(r.bottom) - r.top) * (static_cast<double>(r.right) - r.left);
-}
-
-bool RectsOverlap(const RECT& a, const RECT& b, RECT* out) {
-  if (a.left > a.right || a.top > a.bottom || b.left > b.right || b.top > b.bottom)
-    return false;
-  RECT wa = a, wb = b;
-  if (wa.right == wa.left) wa.right += 1;
-  if (wa.bottom == wa.top) wa.bottom += 1;
-  if (wb.right == wb.left) wb.right += 1;
-  if (wb.bottom == wb.top) wb.bottom += 1;
-  RECT i{std::max(wa.left, wb.left), std::max(wa.top, wb.top), std::min(wa.right, wb.right),
-         std::min(wa.bottom, wb.bottom)};
-  const bool equal = SameRect(a, b);
-  if (!equal && !(i.left < i.right && i.top < i.bottom)) return false;
-  if (out) *out = i;
-  return true;
 }
 
 bool PointNearRect(int x1, int y1, int x2, int y2, int px, int py, int margin) {
