@@ -1,5 +1,11 @@
 #include "layout/run_cleanup.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <climits>
+#include <unordered_map>
+#include <vector>
+
 #include "pagemodel/table.h"
 #include "pass_util.h"
 #include "word_gap.h"
@@ -50,6 +56,84 @@ bool IsSpacedWordGap(const PDFTextRun& run, const PDFTextRun& next, int gap) {
   return internal::IsWordGap(run, next, gap) && gap <= 4 * internal::WordSpace(run, next);
 }
 
+// The gap from the end of run's ink to the start of its next run, along the
+// run's direction; false for other directions.
+bool GapToNext(const PDFTextRun& run, int* gap) {
+  const PDFTextRun* next = run.NextRun();
+  const int length = internal::RunLength(run);
+  int d, c, e;
+  switch (run.direction) {
+    case kLeftToRight: d = next->originX, c = run.originX, e = length; break;
+    case kTopToBottom: d = next->originY, c = run.originY, e = length; break;
+    case kBottomToTop: d = next->originY, c = run.originY, e = -length; break;
+    default: return false;
+  }
+  *gap = d - c - e + run.spacingAfter;
+  return true;
+}
+
+// Letter spacing shows between letters; blanks, and punctuation such as the
+// dots of a formula's ellipsis, are set apart for their own reasons.
+bool IsLetterLike(const PDFTextRun& r) {
+  if (r.text.empty() || r.IsWhiteSpace(true)) return false;
+  const char16_t c = r.text[0];
+  if (c >= 0x2000 && c <= 0x206F) return false;  // general punctuation
+  return c >= 0x80 || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+struct RunGap {
+  int gap = 0;     // from the end of the run's ink to its next run
+  int beyond = 0;  // what the gap holds beyond the letter spacing around it
+};
+
+// Letter-spaced text (character spacing, or TJ offsets between all glyphs)
+// moves every glyph apart by about the same amount, which is no word break.
+// Such spacing only matters from half a space on, where it would pass for a
+// word break, and below a full space (wider, the glyphs are rather words,
+// leader dots or columns of their own). Three or more gaps of that kind in
+// a row between letters, blanks aside, are letter spacing; fewer are more
+// likely words of one letter ("the 9 o'clock").
+void MeasureChainGaps(const PDFTextRun* head, std::unordered_map<const PDFTextRun*, RunGap>* out) {
+  struct Pair {
+    const PDFTextRun* run;
+    int gap;
+    bool blank;    // a blank on either side
+    bool spacing;  // between letters, as wide as letter spacing can be
+  };
+  std::vector<Pair> pairs;
+  for (const PDFTextRun* r = head; r->NextRun(); r = r->NextRun()) {
+    int g = 0;
+    if (!GapToNext(*r, &g)) continue;
+    const PDFTextRun& n = *r->NextRun();
+    const int space = internal::WordSpace(*r, n);
+    pairs.push_back({r, g, r->IsWhiteSpace(true) || n.IsWhiteSpace(true),
+                     IsLetterLike(*r) && IsLetterLike(n) && 2 * g >= space && g < space});
+  }
+  for (const Pair& p : pairs) (*out)[p.run] = RunGap{p.gap, p.gap};
+  constexpr std::size_t kMinSpacedGaps = 3;
+  for (std::size_t k = 0; k < pairs.size();) {
+    if (!pairs[k].spacing) {
+      ++k;
+      continue;
+    }
+    // A stretch of similar spacing gaps, blanks passed over.
+    const int first = pairs[k].gap, tolerance = std::max(5, first / 10);
+    std::vector<std::size_t> stretch;
+    std::size_t j = k;
+    for (; j < pairs.size(); ++j) {
+      if (pairs[j].blank) continue;
+      if (!pairs[j].spacing || std::abs(pairs[j].gap - first) > tolerance) break;
+      stretch.push_back(j);
+    }
+    if (stretch.size() >= kMinSpacedGaps) {
+      int spacing = INT_MAX;
+      for (std::size_t i : stretch) spacing = std::min(spacing, pairs[i].gap);
+      for (std::size_t i : stretch) (*out)[pairs[i].run].beyond = pairs[i].gap - spacing;
+    }
+    k = std::max(j, k + 1);
+  }
+}
+
 template <typename Visit>
 void ForEachChainHead(PDFObjectDomain& domain, const Visit& visit) {
   for (int i = 0; i < domain.GetCount(); ++i) {
@@ -61,28 +145,31 @@ void ForEachChainHead(PDFObjectDomain& domain, const Visit& visit) {
 }  // namespace
 
 void ComputeRunGaps(PDFObjectDomain& domain) {
+  // Gaps and letter spacing are measured on the chains as the content walk
+  // left them, before any space run is put in.
+  std::unordered_map<const PDFTextRun*, RunGap> gaps;
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    const PDFTextRun* head = AsRun(domain.GetAt(i));
+    if (head && !head->deleted && !head->prev) MeasureChainGaps(head, &gaps);
+  }
+
   const int count = domain.GetCount();  // space runs made here are appended
   for (int i = 0; i < count; ++i) {
     PDFTextRun* run = AsRun(domain.GetAt(i));
-    if (!run || run->deleted) continue;
+    if (!run || run->deleted || !run->next) continue;
+    const auto found = gaps.find(run);
+    if (found == gaps.end()) continue;
+    const RunGap gap = found->second;
     PDFTextRun* next = run->NextRun();
-    if (!next) continue;
-    const int length = internal::RunLength(*run);
-    int d, c, e;
-    switch (run->direction) {
-      case kLeftToRight: d = next->originX, c = run->originX, e = length; break;
-      case kTopToBottom: d = next->originY, c = run->originY, e = length; break;
-      case kBottomToTop: d = next->originY, c = run->originY, e = -length; break;
-      default: continue;
-    }
-    const int g = d - c - e + run->spacingAfter;
-    // The space run starts where the run's ink ends, so it is made while
-    // the stored gap still holds only the spacing inside the quad.
-    if (IsSpacedWordGap(*run, *next, g) && internal::AddSpaceRun(domain, run, next)) continue;
-    if ((length - run->spacingAfter) / 2 < g)
+    // Only what a gap holds beyond the letter spacing can be a word break or
+    // a break of the line. The space run starts where the run's ink ends, so
+    // it is made while the stored gap still holds only the spacing inside
+    // the quad.
+    if (IsSpacedWordGap(*run, *next, gap.beyond) && internal::AddSpaceRun(domain, run, next)) continue;
+    if ((internal::RunLength(*run) - run->spacingAfter) / 2 < gap.beyond)
       run->UnlinkNext();
     else
-      run->spacingAfter = g;
+      run->spacingAfter = gap.gap;
   }
 }
 

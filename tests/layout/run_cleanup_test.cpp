@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "layout/runs_into_lines.h"
 #include "layoutkit/page_builder.h"
 #include "pagemodel/table.h"
 #include "platform/text_codec.h"
@@ -80,6 +81,41 @@ TEST(ComputeRunGaps, WordGapInsideAChainBecomesASpaceRun) {
       layout::RemoveNarrowSpaces(b.Page());
       EXPECT_EQ(Chains(b.Page()), std::vector<std::string>{"W b"});
     }
+  }
+}
+
+TEST(ComputeRunGaps, LetterSpacingIsNoWordBreak) {
+  // Glyphs 120 long at size 240, spaces 60. Gaps of half a space or more
+  // between letters break words, unless three or more in a row (blanks
+  // aside) are alike: that is letter-spaced text.
+  const struct {
+    std::u16string text;
+    std::vector<int> gaps;  // after each glyph but the last
+    const char* chains;
+  } cases[] = {
+      {u"Letter", {40, 40, 41, 40, 40}, "Letter"},
+      {u"abc de", {40, 40, 0, 0, 40}, "abc de"},  // the letter spacing goes on across the blank
+      {u"a9o", {40, 40}, "a 9 o"},           // a word of one letter
+      {u"abcd", {40, 40, 60}, "a b c d"},    // one space apart: words of one letter
+      {u"ab.cd", {40, 40, 40, 40}, "a b . c d"},  // not between letters
+      {u"abcde", {40, 40, 0, 40}, "a b cd e"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(c.text));
+    PageBuilder b;
+    PDFTextRun* previous = nullptr;
+    int x = 1000;
+    for (size_t i = 0; i < c.text.size(); ++i) {
+      PDFTextRun* r = b.AddRun(c.text.substr(i, 1), x, 2000);
+      x = r->quad.p[1].x + (i < c.gaps.size() ? c.gaps[i] : 0);
+      if (previous) previous->LinkNext(r);
+      previous = r;
+    }
+    layout::ComputeRunGaps(b.Page());
+    layout::CollapseSpaceRunsRecursive(b.Page());
+    std::string joined;
+    for (const std::string& chain : Chains(b.Page())) joined += (joined.empty() ? "" : "|") + chain;
+    EXPECT_EQ(joined, c.chains);
   }
 }
 

@@ -1,6 +1,6 @@
 // Word breaks that a PDF shows only as gaps: words moved apart by TJ
-// offsets, a sentence space wider than the glyph before it, and the space
-// of a monospaced font that names none. The converted book, read back by
+// offsets, a sentence space wider than the glyph before it, the space of a
+// monospaced font that names none, and letter spacing that is no break. The converted book, read back by
 // calibre's ebook-convert, must keep apart the words that pdftotext keeps
 // apart.
 #include <gtest/gtest.h>
@@ -109,11 +109,14 @@ TEST_F(WordGapsTest, GapsBetweenWordsBecomeSpaces) {
            // TeX's way: kerns, word spaces of a third of an em, and a wider
            // space after a full stop that ends a sentence mid-line.
            "BT /F2 10.9 Tf 10 70 Td [(GLPK)-333(assumes)-333(the)-334(follo)27(wing)] TJ "
-           "0 -14 Td [(a)-437(callable)-437(library)82(.)-755(It)-437(is)-438(in)27(tended)] TJ ET"},
+           "0 -14 Td [(a)-437(callable)-437(library)82(.)-755(It)-437(is)-438(in)27(tended)] TJ ET",
+           // A letter-spaced heading: every glyph moved apart by nearly a
+           // space, the words by a space more.
+           "BT /F1 10 Tf 10 50 Td 2 Tc (Letter spaced heading) Tj ET"},
           resources));
   const std::vector<std::string> reference = Words(Pdftotext(pdf));
   const std::vector<std::string> ours = Words(BookText(pdf));
-  ASSERT_EQ(reference.size(), 13u);
+  ASSERT_EQ(reference.size(), 16u);
   EXPECT_EQ(ours, reference);
 }
 
