@@ -80,11 +80,6 @@ bool PDFObjectDomain::Reserve(int n) {
   return true;
 }
 
-PDFObject* PDFObjectDomain::GetAt(int index) const {
-  if (index < 0 || index >= GetCount()) return nullptr;
-  return entries_[index];
-}
-
 int PDFObjectDomain::SetAt(int index, PDFObject* obj) {
   if (index < 0 || index >= GetCount()) return -1;
   entries_[index] = obj;

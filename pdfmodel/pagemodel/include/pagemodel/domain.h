@@ -82,7 +82,9 @@ class PDFObjectDomain : public PDFObject {
   // Container.
   bool Add(PDFObject* obj);
   bool Reserve(int n);
-  PDFObject* GetAt(int index) const;
+  PDFObject* GetAt(int index) const {
+    return index < 0 || index >= GetCount() ? nullptr : entries_[index];
+  }
   int SetAt(int index, PDFObject* obj);
   int GetCount() const { return static_cast<int>(entries_.size()); }
   int Compact();
