@@ -479,7 +479,9 @@ TEST(PageDomain, RemoveEmptyShapesSeesEveryLaterChange) {
       expectGone = nullptr;
     }
     EXPECT_EQ(page.Page().RemoveEmptyShapes(), expectGone ? 1 : 0);
-    if (expectGone) EXPECT_TRUE(expectGone->deleted);
+    if (expectGone) {
+      EXPECT_TRUE(expectGone->deleted);
+    }
     EXPECT_FALSE(shape != expectGone && shape->deleted);
   }
 }
