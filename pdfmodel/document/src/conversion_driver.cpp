@@ -111,6 +111,12 @@ bool DocumentConverter::ConvertDocument(MSWordWriter* writer, const std::u16stri
   if (!doc.ReportProgress(0, total, 0)) return false;
 
   doc.ResetStatistics();
+  // Links to a page lead to its place in this book while it is made.
+  doc.SetBookPages(pages);
+  struct BookPagesReset {
+    PDFDocument& doc;
+    ~BookPagesReset() { doc.SetBookPages({}); }
+  } bookPagesReset{doc};
   const ConversionOptions& options = doc.GetConversionOptions();
   const std::u16string creator = std::u16string(app::kDisplayName) + u" " + app::kProductVersion;
 

@@ -134,8 +134,15 @@ std::optional<std::string> MakePageTarget(PDFDocument* document, CosObj destinat
     return std::nullopt;
   END_HANDLER
   if (index < 0) return std::nullopt;
+  // The writers find pages by their place in the book, which a page range
+  // shifts; a page the book leaves out has no place to lead to.
+  const int bookPage = document->GetBookPage(static_cast<int>(index));
+  if (bookPage < 0) {
+    document->CountStatistic("link.pageOutsideBook");
+    return std::nullopt;
+  }
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "bkm://bkmpage%d", static_cast<int>(index));
+  std::snprintf(buffer, sizeof buffer, "bkm://bkmpage%d", bookPage);
   return std::string(buffer);
 }
 

@@ -1,5 +1,7 @@
 #include "pdfmodel/pdf_document.h"
 
+#include <algorithm>
+
 #include "pdfl/atoms.h"
 #include "pdfl/errors.h"
 #include "pdfl/text.h"
@@ -159,6 +161,12 @@ void PDFDocument::ClearPageData() {
   clipDomain_.Clear(true);
   imageRecords_.ClearImageRecords();
   if (fontSource_) fontSource_->Clear();
+}
+
+int PDFDocument::GetBookPage(int pdfPage) const {
+  if (bookPages_.empty()) return pdfPage;
+  const auto found = std::find(bookPages_.begin(), bookPages_.end(), pdfPage);
+  return found == bookPages_.end() ? -1 : static_cast<int>(found - bookPages_.begin());
 }
 
 void PDFDocument::SetPasswordCallback(PasswordCallback callback, void* userData) {

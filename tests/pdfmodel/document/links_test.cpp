@@ -140,9 +140,10 @@ class Annotations : public ::testing::Test {
   // Opens the document for the output and reads the first page's form fonts
   // and annotations the way the page analysis does; false when it does not
   // open.
-  bool Read(const std::string& pdf, int output = pagemodel::kOutputEpub) {
+  bool Read(const std::string& pdf, int output = pagemodel::kOutputEpub, std::vector<int> bookPages = {}) {
     document_ = std::make_unique<pdfmodel::PDFDocument>();
     document_->SetOutputType(output);
+    document_->SetBookPages(std::move(bookPages));
     if (!walk_test::OpenBytes(*document_, dir_, "annots.pdf", pdf)) return false;
     PDPage page = PDDocAcquirePage(document_->GetPDDoc(), 0);
     formFonts_ = pdfmodel::RegisterFormFonts(document_.get(), page);
@@ -235,6 +236,26 @@ TEST_F(Annotations, LinkTargets) {
     EXPECT_EQ(link.top, 1200) << c.name;
     EXPECT_EQ(link.right, 1200) << c.name;
     EXPECT_EQ(link.bottom, 1600) << c.name;
+  }
+}
+
+TEST_F(Annotations, PageTargetsNameThePlaceOfThePageInTheBook) {
+  // A link to the third page, while books of some of the pages are made.
+  struct Case {
+    std::vector<int> bookPages;
+    const char* target;
+  } cases[] = {
+      {{}, "bkm://bkmpage2"},
+      {{0, 1, 2}, "bkm://bkmpage2"},
+      {{0, 2}, "bkm://bkmpage1"},
+      {{2}, "bkm://bkmpage0"},
+      {{0, 1}, "none"},
+  };
+  for (const Case& c : cases) {
+    AnnotationPdf pdf;
+    pdf.Annot("/Subtype /Link /A << /S /GoTo /D [5 0 R /Fit] >>");
+    ASSERT_TRUE(Read(pdf.Build(), pagemodel::kOutputMobi, c.bookPages));
+    EXPECT_EQ(LinkTarget(), c.target) << c.bookPages.size();
   }
 }
 

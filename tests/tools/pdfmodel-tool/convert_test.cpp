@@ -344,6 +344,32 @@ class ConvertTest : public ::testing::Test {
     EXPECT_GE(book_checks::SharedInOrder(expected, book_checks::Letters(text)), share) << text.substr(0, 3000);
   }
 
+  // calibre's HTML of a Mobi book holding the fixture's pages 4 and 6: the outside
+  // link keeps its URL, the inside one leads to an anchor just before the
+  // target page's heading.
+  void ExpectMobiLinks(const std::string& mobi) {
+    const std::string htmlz = mobi + ".htmlz";
+    ASSERT_TRUE(Calibre(mobi, htmlz));
+    const std::string html = Capture("unzip -p " + Quote(htmlz) + " index.html");
+    bool outsideFound = false, insideFound = false;
+    for (const auto& [href, label] : Links(html)) {
+      if (href == kUrl) {
+        outsideFound = true;
+        EXPECT_EQ(label, kOutsideLink);
+        continue;
+      }
+      ASSERT_EQ(href.rfind('#', 0), 0u) << href;
+      insideFound = true;
+      EXPECT_EQ(label, kInsideLink);
+      const std::size_t at = html.find("id=\"" + href.substr(1) + "\"");
+      ASSERT_NE(at, std::string::npos) << href << " names no element";
+      const std::string after = TagFree(html.substr(html.rfind('<', at)));
+      EXPECT_EQ(after.find(kTargetHeading), 0u) << href << " leads to:\n" << after.substr(0, 200);
+    }
+    EXPECT_TRUE(outsideFound);
+    EXPECT_TRUE(insideFound);
+  }
+
   pdfl_test::TempDir dir_;
   std::string home_;
   std::string last_log_;
@@ -434,28 +460,7 @@ TEST_F(ConvertTest, FixtureToMobiIsReadByCalibreWithItsLinks) {
   ExpectTableInRowOrder(flat);
   Find(flat, OneLine(kRotated));
 
-  // calibre's HTML of the book: the outside link keeps its URL, the inside
-  // one leads to an anchor just before the target page's heading.
-  const std::string htmlz = dir_.path() + "/fixture.htmlz";
-  ASSERT_TRUE(Calibre(mobi, htmlz));
-  const std::string html = Capture("unzip -p " + Quote(htmlz) + " index.html");
-  bool outsideFound = false, insideFound = false;
-  for (const auto& [href, label] : Links(html)) {
-    if (href == kUrl) {
-      outsideFound = true;
-      EXPECT_EQ(label, kOutsideLink);
-      continue;
-    }
-    ASSERT_EQ(href.rfind('#', 0), 0u) << href;
-    insideFound = true;
-    EXPECT_EQ(label, kInsideLink);
-    const std::size_t at = html.find("id=\"" + href.substr(1) + "\"");
-    ASSERT_NE(at, std::string::npos) << href << " names no element";
-    const std::string after = TagFree(html.substr(html.rfind('<', at)));
-    EXPECT_EQ(after.find(kTargetHeading), 0u) << href << " leads to:\n" << after.substr(0, 200);
-  }
-  EXPECT_TRUE(outsideFound);
-  EXPECT_TRUE(insideFound);
+  ExpectMobiLinks(mobi);
 }
 
 // Fails while lines at the same height in two columns join into one line
@@ -512,6 +517,8 @@ TEST_F(ConvertTest, PageRangeHoldsOnlyItsPages) {
     for (const char* absent : {"Alpha column", "Beta column", kPictureCaption})
       EXPECT_EQ(flat.find(absent), std::string::npos) << absent;
     for (const char* present : {kTable[0][0], kInsideLink, kTargetHeading}) Find(flat, present);
+    // The inside link leads to its page's new place in the book.
+    if (std::string(format) == "mobi") ExpectMobiLinks(book);
   }
 }
 

@@ -1,5 +1,5 @@
 // Link targets of annotations: an external address, or "bkm://bkmpage%d"
-// with the 0-based index of a page of the same document. The targets are
+// with the 0-based place in the book of a page of the same document. The targets are
 // narrow texts; the page domain's link rectangles own them.
 #pragma once
 
@@ -35,7 +35,9 @@ std::optional<std::string> GetLinkTarget(PDFDocument* document, CosObj annotatio
 CosObj FindNamedDestination(PDFDocument* document, CosObj name);
 
 // "bkm://bkmpage%d" for a destination array whose first element is a page
-// of the document; none otherwise.
+// of the document, with that page's place in the book
+// (PDFDocument::GetBookPage); none otherwise, or when the book leaves the
+// page out.
 std::optional<std::string> MakePageTarget(PDFDocument* document, CosObj destination);
 
 // The target of a link annotation checked for the conversion's output: an

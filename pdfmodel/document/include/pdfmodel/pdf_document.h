@@ -132,6 +132,13 @@ class PDFDocument : public pagemodel::PageModelDocument {
   // Frees the page's objects, clip containers and fonts.
   void ClearPageData();
 
+  // The PDF page indexes (0-based) the conversion makes into the book, in
+  // book order; empty means every page in its own place. Links to a page
+  // name its place in the book, where the writers look for it.
+  void SetBookPages(std::vector<int> pages) { bookPages_ = std::move(pages); }
+  // The book's 0-based place of a PDF page, -1 when the book leaves it out.
+  int GetBookPage(int pdfPage) const;
+
   // The running character number of the page; the page analysis zeroes it.
   void ResetCharacterNumber() { characterNumber_ = 0; }
   int GetCharacterNumber() const { return characterNumber_; }
@@ -194,6 +201,7 @@ class PDFDocument : public pagemodel::PageModelDocument {
   ConversionOptions options_;
   bool cropEnabled_ = false;
   platform::POINT cropFirst_{}, cropSecond_{};
+  std::vector<int> bookPages_;
   int exportResolution_ = 300;
   bool exportFlag_ = true;
   bool withinLimits_ = true;
