@@ -5,7 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "layoutkit/recording_writer.h"
@@ -187,11 +189,14 @@ TEST_F(ConversionDriverTest, AnalysisOfAMissingPageKeepsTheDefaultSize) {
 }
 
 TEST_F(ConversionDriverTest, StopDuringAPageLeavesNoBook) {
-  // Stopped at the report after page 3 of 10: nothing at the output path,
-  // and an older book there stays as it was.
-  for (const bool older : {false, true}) {
+  // Stopped at the report after page 3 of 10, or after the last page when
+  // the writer has finished its book: nothing at the output path, and an
+  // older book there stays as it was.
+  for (const auto& [stopAt, older] : {std::pair{3, false}, std::pair{3, true}, std::pair{10, false}}) {
+    SCOPED_TRACE(stopAt);
+    std::remove(Output().c_str());
     document_.Close();
-    stopper_ = Stopper{3, {}};
+    stopper_ = Stopper{stopAt, {}};
     Open(10);
     if (older) dir_.Write("out.epub", "an older book");
     pdfmodel::DocumentConverter converter(document_);
@@ -253,8 +258,12 @@ TEST_F(ConversionDriverTest, OcrFallbackReplacesTheBookOnlyWhenItSucceeds) {
       EXPECT_EQ(pdfl_test::ReadFile(Output()), c.output) << c.ocrMode << c.scanned << c.ocrWorks;
     EXPECT_EQ(!writer_.Lines().empty(), c.writerUsed);
     // The plug-in's temporary file never outlives the conversion.
-    if (c.ocrMode == 0 && !ocrPath.empty()) EXPECT_NE(stat(ocrPath.c_str(), &st), 0) << ocrPath;
-    if (c.ocrMode == 1) EXPECT_EQ(ocrPath, Output());
+    if (c.ocrMode == 0 && !ocrPath.empty()) {
+      EXPECT_NE(stat(ocrPath.c_str(), &st), 0) << ocrPath;
+    }
+    if (c.ocrMode == 1) {
+      EXPECT_EQ(ocrPath, Output());
+    }
   }
 }
 

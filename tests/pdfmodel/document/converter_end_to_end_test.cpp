@@ -4,8 +4,6 @@
 // calibre, and their text against pdftotext's.
 #include <gtest/gtest.h>
 
-#include <stdio.h>
-
 #include <algorithm>
 #include <deque>
 #include <mutex>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../../support/book_checks.h"
 #include "app/console_receiver.h"
 #include "app/conversion_prompter.h"
 #include "app/conversion_settings.h"
@@ -26,21 +25,8 @@
 
 namespace {
 
-std::string Capture(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[65536];
-  std::size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-  const int rc = pclose(pipe);
-  if (status) *status = rc;
-  return out;
-}
-
-bool HasProgram(const std::string& name) {
-  return Capture("command -v " + name + " >/dev/null 2>&1 && echo yes") == "yes\n";
-}
+using book_checks::Capture;
+using book_checks::HasProgram;
 
 class Prompter : public app::ConversionPrompter {
  public:
@@ -92,19 +78,7 @@ const char* const kParagraphs[] = {
     "with paragraphs that hold together.",
 };
 
-// Helvetica's advance widths (1/1000 em) of the characters 32..126.
-const int kHelveticaWidths[95] = {
-    278, 278, 355, 556, 556, 889, 667, 222, 333, 333, 389, 584, 278, 333, 278, 278, 556, 556, 556,  556,
-    556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556, 1015, 667, 667, 722, 722, 667, 611, 778,
-    722, 278, 500, 667, 556, 833, 722, 778, 667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278,
-    278, 278, 469, 556, 222, 556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556,
-    556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584};
-
-double TextWidth(const std::string& text, double size) {
-  double units = 0;
-  for (unsigned char c : text) units += c >= 32 && c < 127 ? kHelveticaWidths[c - 32] : 500;
-  return units * size / 1000;
-}
+double TextWidth(const std::string& text, double size) { return book_checks::HelveticaWidth(text, size); }
 
 // A book of `pages` pages of justified Helvetica paragraphs, 11 points on a
 // 14-point pitch, set 432 points wide.
@@ -159,27 +133,6 @@ std::string BookPdf(int pages) {
   return b.Build(catalog);
 }
 
-// Letters and digits only, in order: what both texts must share.
-std::string Letters(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text)
-    if (std::isalnum(c)) out += static_cast<char>(c);
-  return out;
-}
-
-// The share of a's characters that b holds in the same order (the longest
-// common subsequence of the two, over a's length).
-double SharedInOrder(const std::string& a, const std::string& b) {
-  if (a.empty()) return 1.0;
-  std::vector<int> row(b.size() + 1, 0), next(b.size() + 1, 0);
-  for (char ca : a) {
-    for (std::size_t j = 0; j < b.size(); ++j)
-      next[j + 1] = ca == b[j] ? row[j] + 1 : std::max(next[j], row[j + 1]);
-    std::swap(row, next);
-  }
-  return static_cast<double>(row[b.size()]) / static_cast<double>(a.size());
-}
-
 class ConverterEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -203,6 +156,12 @@ class ConverterEndToEndTest : public ::testing::Test {
     app::SetConversionPrompter(nullptr);
     app::EpubBookDetailsFlag() = 1;
     app::MobiBookDetailsFlag() = 1;
+  }
+  // A private home for calibre's settings.
+  std::string Home() const {
+    const std::string home = dir_.path() + "/home";
+    EXPECT_EQ(pdfl_test::Run("mkdir -p '" + home + "'"), 0);
+    return home;
   }
   std::string Run(int format, std::deque<int> answers, std::vector<std::string>* shown = nullptr) {
     app::ConversionSettings settings;
@@ -238,19 +197,18 @@ TEST_F(ConverterEndToEndTest, EpubBooksPassEpubcheckAndHoldTheText) {
   EXPECT_NE(shown[0].find("already exists"), std::string::npos);
   EXPECT_EQ(prompter_->asked, 2);
 
-  const std::string reference = Letters(Capture("pdftotext -q '" + book_ + "' -"));
+  const std::u32string reference = book_checks::Letters(Capture("pdftotext -q '" + book_ + "' -"));
   ASSERT_GT(reference.size(), 500u);
   for (const char* name : {"book", "locked"}) {
     const std::string epub = out_ + "/" + name + ".epub";
     int status = 1;
-    const std::string report =
-        Capture("java -XX:TieredStopAtLevel=1 -XX:+UseSerialGC -jar /usr/share/java/epubcheck.jar '" + epub + "' 2>&1",
-                &status);
+    const std::string report = book_checks::Epubcheck(epub, &status);
     EXPECT_EQ(status, 0) << report;
     const std::string txt = dir_.path() + "/" + name + ".txt";
-    ASSERT_EQ(pdfl_test::Run("ebook-convert '" + epub + "' '" + txt + "' >/dev/null 2>&1"), 0);
+    std::string log;
+    ASSERT_TRUE(book_checks::CalibreText(epub, txt, Home(), &log)) << log;
     const std::string text = pdfl_test::ReadFile(txt);
-    EXPECT_GE(SharedInOrder(reference, Letters(text)), 0.98) << text;
+    EXPECT_GE(book_checks::SharedInOrder(reference, book_checks::Letters(text)), 0.98) << text;
     // Paragraphs hold together: one of them is found whole on one line.
     EXPECT_NE(text.find("Printing changed all of that within one lifetime. Presses spread from town to town"),
               std::string::npos)
@@ -266,7 +224,8 @@ TEST_F(ConverterEndToEndTest, MobiBooksAreReadByCalibre) {
     const std::string mobi = out_ + "/" + name + ".mobi";
     EXPECT_NE(console.find("converted: " + mobi + "\n"), std::string::npos) << console;
     const std::string txt = dir_.path() + "/" + name + "-mobi.txt";
-    ASSERT_EQ(pdfl_test::Run("ebook-convert '" + mobi + "' '" + txt + "' >/dev/null 2>&1"), 0) << mobi;
+    std::string log;
+    ASSERT_TRUE(book_checks::CalibreText(mobi, txt, Home(), &log)) << log;
     EXPECT_NE(pdfl_test::ReadFile(txt).find("Today the same words travel as files"), std::string::npos);
   }
 }

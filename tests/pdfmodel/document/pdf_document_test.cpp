@@ -109,7 +109,9 @@ TEST_F(PDFDocumentTest, PasswordPrompts) {
     document.SetPasswordCallback(ScriptedPassword, &script);
     EXPECT_EQ(document.Open(platform::Utf8ToUtf16(locked)), c.opens);
     EXPECT_EQ(script.calls, c.calls);
-    if (c.calls == 4) EXPECT_EQ(script.seen.back(), u"ERROR");
+    if (c.calls == 4) {
+      EXPECT_EQ(script.seen.back(), u"ERROR");
+    }
   }
   PDFDocument noCallback;
   EXPECT_FALSE(noCallback.Open(platform::Utf8ToUtf16(locked)));
