@@ -463,8 +463,8 @@ TEST_F(ConvertTest, FixtureToMobiIsReadByCalibreWithItsLinks) {
   ExpectMobiLinks(mobi);
 }
 
-// Fails while lines at the same height in two columns join into one line
-// (the region split keeps no columns apart yet).
+// Fails while chains on one baseline join across the column gap
+// (runs_into_lines), so the page read as one flow replaces the two regions.
 TEST_F(ConvertTest, DISABLED_TwoColumnsComeOutColumnByColumn) {
   const std::string pdf = Fixture();
   const std::string epub = dir_.path() + "/fixture.epub";
@@ -617,8 +617,9 @@ TEST_P(ConvertManualTest, BooksPassTheirChecks) {
   }
 }
 
-// Fails while the main flow moves footnotes, marginal terms and some
-// indented lines after the rest of their page (about 0.96 and 0.97 now).
+// Fails while the page's reading order moves footnotes, right-aligned
+// margin terms and the text of figures after the rest of their page
+// (0.96 and 0.97 now).
 TEST_P(ConvertManualTest, DISABLED_BooksKeepTheTextInOrder) {
   const std::string reference = Reference(pdf_);
   for (const char* format : {"epub", "mobi"}) {
