@@ -18,6 +18,7 @@
 #include "pagemodel/page_model_document.h"
 #include "pdfmodel/annotation_hooks.h"
 #include "pdfmodel/image_hooks.h"
+#include "pdfmodel/windows_fonts.h"
 #include "platform/text_codec.h"
 #include "writers/epub_writer.h"
 #include "writers/mobi_writer.h"
@@ -145,6 +146,9 @@ bool DocumentConverter::ConvertDocument(MSWordWriter* writer, const std::u16stri
   if (const auto& author = doc.GetInfo(kInfoAuthor)) writer->SetAuthor(author->c_str());
   if (const auto& keywords = doc.GetInfo(kInfoKeywords)) writer->SetKeywords(keywords->c_str());
   writer->SetCreator(creator.c_str());
+  // Text is measured in installed faces (line fitting, the paragraph wrap
+  // test); the list is built once per process.
+  EnumerateWindowsFonts();
 
   // A stop request ends the writer's document without a book: the writer
   // leaves nothing at the output path then.
