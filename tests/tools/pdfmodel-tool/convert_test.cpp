@@ -583,11 +583,12 @@ std::string FetchManual(const pdfl_test::TempDir& dir, const std::string& packag
 struct Manual {
   const char* package;
   const char* file;
+  bool pageLinks;  // has links to its own pages
 };
 void PrintTo(const Manual& manual, std::ostream* out) { *out << manual.file; }
 
-const Manual kCnfsat{"glpk-doc", "usr/share/doc/glpk-doc/cnfsat.pdf"};         // dvipdfmx, Type 1C fonts
-const Manual kDddThemes{"ddd-doc", "usr/share/doc/ddd/ddd-themes.pdf.gz"};  // pdfTeX, Type 1 fonts
+const Manual kCnfsat{"glpk-doc", "usr/share/doc/glpk-doc/cnfsat.pdf", false};         // dvipdfmx, Type 1C fonts
+const Manual kDddThemes{"ddd-doc", "usr/share/doc/ddd/ddd-themes.pdf.gz", true};  // pdfTeX, Type 1 fonts
 
 class ConvertManualTest : public ConvertTest, public ::testing::WithParamInterface<Manual> {
  protected:
@@ -597,12 +598,30 @@ class ConvertManualTest : public ConvertTest, public ::testing::WithParamInterfa
     pdf_ = FetchManual(dir_, GetParam().package, GetParam().file);
     ASSERT_FALSE(pdf_.empty());
   }
-  // calibre's text of the manual as a book of the format.
+  // calibre's text of the manual as a book of the format. Checked: the
+  // EPUB by epubcheck, the Mobi's links to pages by calibre's HTML of it,
+  // where each must name an element.
   std::string ManualText(const std::string& format, bool check) {
     const std::string book = dir_.path() + "/manual." + format;
     EXPECT_EQ(Convert(pdf_, book), 0) << last_log_;
     if (check && format == "epub") ExpectEpubcheckPasses(book);
+    if (check && format == "mobi") ExpectInsideLinksLand(book);
     return BookText(book);
+  }
+  void ExpectInsideLinksLand(const std::string& mobi) {
+    const std::string htmlz = mobi + ".htmlz";
+    if (!Calibre(mobi, htmlz)) return;
+    const std::string html = Capture("unzip -p " + Quote(htmlz) + " index.html");
+    int inside = 0;
+    for (const Link& link : Links(html)) {
+      if (link.href.rfind('#', 0) != 0) continue;
+      ++inside;
+      EXPECT_NE(html.find("id=\"" + link.href.substr(1) + "\""), std::string::npos)
+          << link.href << " (\"" << link.label << "\") names no element";
+    }
+    if (GetParam().pageLinks) {
+      EXPECT_GT(inside, 0) << "the manual's links to its pages are gone";
+    }
   }
   std::string pdf_;
 };
