@@ -538,25 +538,36 @@ TEST_F(ConvertTest, EncryptedFileOpensWithItsPassword) {
   ExpectLettersInOrder(Reference(pdf, kFirstPageAfterColumns, kLastPage), BookText(mobi));
 }
 
-TEST_F(ConvertTest, BadArgumentsWriteNothing) {
+TEST_F(ConvertTest, FailuresWriteNothing) {
   const std::string pdf = Fixture();
+  const std::string out = dir_.path() + "/out";
+  ASSERT_EQ(pdfl_test::Run("mkdir " + Quote(out)), 0);
   struct Case {
-    std::string output, options;
+    std::string input, output, options;
     int status;
   };
   const Case cases[] = {
-      {"book.txt", "", 2},          {"book.epub", "--pages 0-2", 2}, {"book.epub", "--pages 2-", 2},
-      {"book.epub", "--pages x", 2}, {"book.epub", "--pages 9", 1},  {"book.mobi", "--pages 3-1", 1},
+      {pdf, "book.txt", "", 2},
+      {pdf, "book.epub", "--pages 0-2", 2},
+      {pdf, "book.epub", "--pages 2-", 2},
+      {pdf, "book.epub", "--pages x", 2},
+      {pdf, "book.epub", "--pages 9", 1},
+      {pdf, "book.mobi", "--pages 3-1", 1},
+      {pdf, "missing-folder/book.epub", "", 1},
+      {dir_.path() + "/missing.pdf", "missing.epub", "", 1},
+      {dir_.Write("junk.pdf", "not a PDF at all"), "junk.mobi", "", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output + " " + c.options);
-    const std::string out = dir_.path() + "/" + c.output;
-    EXPECT_EQ(Convert(pdf, out, c.options), c.status);
-    struct stat st;
-    EXPECT_NE(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(Convert(c.input, out + "/" + c.output, c.options), c.status);
   }
-  EXPECT_EQ(Convert(dir_.path() + "/missing.pdf", dir_.path() + "/missing.epub"), 1);
-  EXPECT_EQ(Convert(dir_.Write("junk.pdf", "not a PDF at all"), dir_.path() + "/junk.epub"), 1);
+  // Neither the books nor their unfinished copies are left behind.
+  EXPECT_EQ(Capture("ls -A " + Quote(out)), "");
+  // A failed conversion keeps the book that was there.
+  const std::string older = dir_.Write("out/older.epub", "an older book");
+  EXPECT_EQ(Convert(pdf, older, "--pages 9"), 1);
+  EXPECT_EQ(pdfl_test::ReadFile(older), "an older book");
+  EXPECT_EQ(Capture("ls -A " + Quote(out)), "older.epub\n");
 }
 
 // Fetches a documentation package and returns the path of one of its files.
