@@ -1,8 +1,8 @@
 #include "layout/run_cleanup.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <climits>
+#include <cstdlib>
 #include <unordered_map>
 #include <vector>
 
@@ -78,7 +78,8 @@ bool IsLetterLike(const PDFTextRun& r) {
   if (r.text.empty() || r.IsWhiteSpace(true)) return false;
   const char16_t c = r.text[0];
   if (c >= 0x2000 && c <= 0x206F) return false;  // general punctuation
-  return c >= 0x80 || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+  return c >= 0x80 || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') ||
+         (c >= u'a' && c <= u'z');
 }
 
 struct RunGap {
@@ -93,7 +94,8 @@ struct RunGap {
 // leader dots or columns of their own). Three or more gaps of that kind in
 // a row between letters, blanks aside, are letter spacing; fewer are more
 // likely words of one letter ("the 9 o'clock").
-void MeasureChainGaps(const PDFTextRun* head, std::unordered_map<const PDFTextRun*, RunGap>* out) {
+void MeasureChainGaps(const PDFTextRun* head,
+                      std::unordered_map<const PDFTextRun*, RunGap>* out) {
   struct Pair {
     const PDFTextRun* run;
     int gap;
@@ -156,16 +158,18 @@ void ComputeRunGaps(PDFObjectDomain& domain) {
   const int count = domain.GetCount();  // space runs made here are appended
   for (int i = 0; i < count; ++i) {
     PDFTextRun* run = AsRun(domain.GetAt(i));
-    if (!run || run->deleted || !run->next) continue;
+    if (!run || run->deleted) continue;
     const auto found = gaps.find(run);
     if (found == gaps.end()) continue;
     const RunGap gap = found->second;
     PDFTextRun* next = run->NextRun();
+    if (!next) continue;
     // Only what a gap holds beyond the letter spacing can be a word break or
     // a break of the line. The space run starts where the run's ink ends, so
     // it is made while the stored gap still holds only the spacing inside
     // the quad.
-    if (IsSpacedWordGap(*run, *next, gap.beyond) && internal::AddSpaceRun(domain, run, next)) continue;
+    if (IsSpacedWordGap(*run, *next, gap.beyond) && internal::AddSpaceRun(domain, run, next))
+      continue;
     if ((internal::RunLength(*run) - run->spacingAfter) / 2 < gap.beyond)
       run->UnlinkNext();
     else
