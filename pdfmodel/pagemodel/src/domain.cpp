@@ -458,10 +458,10 @@ namespace {
 
 // A run's place in the orders of GetSortedRuns as three numbers compared in
 // turn, read once per run instead of once per comparison; a descending
-// component is stored negated.
+// component is stored inverted (~x orders ints the other way round).
 struct RunOrderKey {
-  long long first, second, third;
-  PDFTextRun* run;
+  int first, second, third;
+  unsigned index;  // the run's place in the collected list
 };
 
 bool RunOrderLess(const RunOrderKey& a, const RunOrderKey& b) {
@@ -470,16 +470,24 @@ bool RunOrderLess(const RunOrderKey& a, const RunOrderKey& b) {
   return a.third < b.third;
 }
 
-RunOrderKey MakeRunOrderKey(int kind, PDFTextRun* r) {
-  const long long x = r->originX, y = r->originY, z = r->zOrder;
+// With the index last every key differs, so an unstable sort gives the
+// stable order (and spares the merge buffer).
+bool RunOrderIndexLess(const RunOrderKey& a, const RunOrderKey& b) {
+  if (RunOrderLess(a, b)) return true;
+  if (RunOrderLess(b, a)) return false;
+  return a.index < b.index;
+}
+
+RunOrderKey MakeRunOrderKey(int kind, const PDFTextRun* r, unsigned index) {
+  const int x = r->originX, y = r->originY, z = r->zOrder;
   switch (kind) {
     case kRunsByLine:
-    case kRunsDownByRow: return RunOrderKey{y, x, -z, r};
+    case kRunsDownByRow: return RunOrderKey{y, x, ~z, index};
     case kRunsByColumn:
-    case kRunsDownByColumn: return RunOrderKey{x, y, -z, r};
-    case kRunsUpByColumn: return RunOrderKey{x, -y, -z, r};
-    case kRunsUpByRow: return RunOrderKey{-y, x, -z, r};
-    default: return RunOrderKey{0, 0, z, r};
+    case kRunsDownByColumn: return RunOrderKey{x, y, ~z, index};
+    case kRunsUpByColumn: return RunOrderKey{x, ~y, ~z, index};
+    case kRunsUpByRow: return RunOrderKey{~y, x, ~z, index};
+    default: return RunOrderKey{0, 0, z, index};
   }
 }
 
@@ -510,18 +518,22 @@ std::vector<PDFTextRun*> PDFObjectDomain::GetSortedRuns(int kind) const {
   // usual case: the passes ask again after small changes) stays as it is.
   bool sorted = true;
   for (size_t i = 1; i < runs.size() && sorted; ++i)
-    sorted = !RunOrderLess(MakeRunOrderKey(kind, runs[i]), MakeRunOrderKey(kind, runs[i - 1]));
+    sorted =
+        !RunOrderLess(MakeRunOrderKey(kind, runs[i], 0), MakeRunOrderKey(kind, runs[i - 1], 0));
   if (sorted) return runs;
   std::vector<RunOrderKey> keys;
+  std::vector<PDFTextRun*> sortedRuns;
   try {
     keys.reserve(runs.size());
+    sortedRuns.reserve(runs.size());
   } catch (const std::bad_alloc&) {
     return {};
   }
-  for (PDFTextRun* r : runs) keys.push_back(MakeRunOrderKey(kind, r));
-  std::stable_sort(keys.begin(), keys.end(), RunOrderLess);
-  for (size_t i = 0; i < keys.size(); ++i) runs[i] = keys[i].run;
-  return runs;
+  for (size_t i = 0; i < runs.size(); ++i)
+    keys.push_back(MakeRunOrderKey(kind, runs[i], static_cast<unsigned>(i)));
+  std::sort(keys.begin(), keys.end(), RunOrderIndexLess);
+  for (const RunOrderKey& k : keys) sortedRuns.push_back(runs[k.index]);
+  return sortedRuns;
 }
 
 namespace {
@@ -584,6 +596,7 @@ struct LayoutKey {
   std::uint8_t mainFlow;  // rank 1
   std::uint8_t isRun;
   std::uint8_t hasExtents;
+  unsigned index;         // the place in the list, for the unstable sort
 };
 
 LayoutKey MakeLayoutKey(PDFObject* o) {
@@ -663,7 +676,18 @@ void SortByLayoutOrder(std::vector<PDFObject*>& entries) {
     return;
   }
   for (PDFObject* o : entries) keys.push_back(MakeLayoutKey(o));
-  std::stable_sort(keys.begin(), keys.end(), LayoutKeyLess);
+  if (strictWeak) {
+    // Ties broken by the place in the list: an unstable sort then gives the
+    // stable order, without the merge buffer.
+    for (size_t i = 0; i < keys.size(); ++i) keys[i].index = static_cast<unsigned>(i);
+    std::sort(keys.begin(), keys.end(), [](const LayoutKey& a, const LayoutKey& b) {
+      if (LayoutKeyLess(a, b)) return true;
+      if (LayoutKeyLess(b, a)) return false;
+      return a.index < b.index;
+    });
+  } else {
+    std::stable_sort(keys.begin(), keys.end(), LayoutKeyLess);
+  }
   for (size_t i = 0; i < keys.size(); ++i) entries[i] = keys[i].object;
 }
 
