@@ -461,7 +461,7 @@ namespace {
 // component is stored inverted (~x orders ints the other way round).
 struct RunOrderKey {
   int first, second, third;
-  unsigned index;  // the run's place in the collected list
+  PDFTextRun* run;
 };
 
 bool RunOrderLess(const RunOrderKey& a, const RunOrderKey& b) {
@@ -470,24 +470,16 @@ bool RunOrderLess(const RunOrderKey& a, const RunOrderKey& b) {
   return a.third < b.third;
 }
 
-// With the index last every key differs, so an unstable sort gives the
-// stable order (and spares the merge buffer).
-bool RunOrderIndexLess(const RunOrderKey& a, const RunOrderKey& b) {
-  if (RunOrderLess(a, b)) return true;
-  if (RunOrderLess(b, a)) return false;
-  return a.index < b.index;
-}
-
-RunOrderKey MakeRunOrderKey(int kind, const PDFTextRun* r, unsigned index) {
+RunOrderKey MakeRunOrderKey(int kind, PDFTextRun* r) {
   const int x = r->originX, y = r->originY, z = r->zOrder;
   switch (kind) {
     case kRunsByLine:
-    case kRunsDownByRow: return RunOrderKey{y, x, ~z, index};
+    case kRunsDownByRow: return RunOrderKey{y, x, ~z, r};
     case kRunsByColumn:
-    case kRunsDownByColumn: return RunOrderKey{x, y, ~z, index};
-    case kRunsUpByColumn: return RunOrderKey{x, ~y, ~z, index};
-    case kRunsUpByRow: return RunOrderKey{~y, x, ~z, index};
-    default: return RunOrderKey{0, 0, z, index};
+    case kRunsDownByColumn: return RunOrderKey{x, y, ~z, r};
+    case kRunsUpByColumn: return RunOrderKey{x, ~y, ~z, r};
+    case kRunsUpByRow: return RunOrderKey{~y, x, ~z, r};
+    default: return RunOrderKey{0, 0, z, r};
   }
 }
 
@@ -518,22 +510,33 @@ std::vector<PDFTextRun*> PDFObjectDomain::GetSortedRuns(int kind) const {
   // usual case: the passes ask again after small changes) stays as it is.
   bool sorted = true;
   for (size_t i = 1; i < runs.size() && sorted; ++i)
-    sorted =
-        !RunOrderLess(MakeRunOrderKey(kind, runs[i], 0), MakeRunOrderKey(kind, runs[i - 1], 0));
+    sorted = !RunOrderLess(MakeRunOrderKey(kind, runs[i]), MakeRunOrderKey(kind, runs[i - 1]));
   if (sorted) return runs;
+  // Short lists (a line's runs) are sorted by insertion on the stack; any
+  // stable sort gives the one stable order.
+  constexpr size_t kShortList = 32;
+  if (runs.size() <= kShortList) {
+    RunOrderKey keys[kShortList];
+    for (size_t i = 0; i < runs.size(); ++i) {
+      const RunOrderKey key = MakeRunOrderKey(kind, runs[i]);
+      size_t j = i;
+      for (; j > 0 && RunOrderLess(key, keys[j - 1]); --j) keys[j] = keys[j - 1];
+      keys[j] = key;
+    }
+    for (size_t i = 0; i < runs.size(); ++i) runs[i] = keys[i].run;
+    return runs;
+  }
   std::vector<RunOrderKey> keys;
-  std::vector<PDFTextRun*> sortedRuns;
   try {
     keys.reserve(runs.size());
-    sortedRuns.reserve(runs.size());
   } catch (const std::bad_alloc&) {
     return {};
   }
-  for (size_t i = 0; i < runs.size(); ++i)
-    keys.push_back(MakeRunOrderKey(kind, runs[i], static_cast<unsigned>(i)));
-  std::sort(keys.begin(), keys.end(), RunOrderIndexLess);
-  for (const RunOrderKey& k : keys) sortedRuns.push_back(runs[k.index]);
-  return sortedRuns;
+  for (PDFTextRun* r : runs) keys.push_back(MakeRunOrderKey(kind, r));
+  // Stable and merging: the lists come in stretches already in order.
+  std::stable_sort(keys.begin(), keys.end(), RunOrderLess);
+  for (size_t i = 0; i < keys.size(); ++i) runs[i] = keys[i].run;
+  return runs;
 }
 
 namespace {
@@ -596,7 +599,6 @@ struct LayoutKey {
   std::uint8_t mainFlow;  // rank 1
   std::uint8_t isRun;
   std::uint8_t hasExtents;
-  unsigned index;         // the place in the list, for the unstable sort
 };
 
 LayoutKey MakeLayoutKey(PDFObject* o) {
@@ -676,18 +678,7 @@ void SortByLayoutOrder(std::vector<PDFObject*>& entries) {
     return;
   }
   for (PDFObject* o : entries) keys.push_back(MakeLayoutKey(o));
-  if (strictWeak) {
-    // Ties broken by the place in the list: an unstable sort then gives the
-    // stable order, without the merge buffer.
-    for (size_t i = 0; i < keys.size(); ++i) keys[i].index = static_cast<unsigned>(i);
-    std::sort(keys.begin(), keys.end(), [](const LayoutKey& a, const LayoutKey& b) {
-      if (LayoutKeyLess(a, b)) return true;
-      if (LayoutKeyLess(b, a)) return false;
-      return a.index < b.index;
-    });
-  } else {
-    std::stable_sort(keys.begin(), keys.end(), LayoutKeyLess);
-  }
+  std::stable_sort(keys.begin(), keys.end(), LayoutKeyLess);
   for (size_t i = 0; i < keys.size(); ++i) entries[i] = keys[i].object;
 }
 
