@@ -46,12 +46,14 @@ inline std::string Epubcheck(const std::string& epub, int* status) {
                  status);
 }
 
-// calibre's plain text of a book, written to txt (ending in .txt); home is a
-// private folder calibre may keep its settings in. False when calibre
-// cannot read the book; its messages are in *log.
-inline bool CalibreText(const std::string& book, const std::string& txt, const std::string& home, std::string* log) {
+// calibre's conversion of a book into target, whose extension names the
+// format (.txt for its plain text, .htmlz for its HTML); home is a private
+// folder calibre may keep its settings in. False when calibre cannot read
+// the book; its messages are in *log.
+inline bool CalibreConvert(const std::string& book, const std::string& target, const std::string& home,
+                           std::string* log) {
   int status = 0;
-  *log = Capture("HOME=" + Quote(home) + " ebook-convert " + Quote(book) + " " + Quote(txt) + " 2>&1", &status);
+  *log = Capture("HOME=" + Quote(home) + " ebook-convert " + Quote(book) + " " + Quote(target) + " 2>&1", &status);
   return status == 0;
 }
 

@@ -206,7 +206,7 @@ TEST_F(ConverterEndToEndTest, EpubBooksPassEpubcheckAndHoldTheText) {
     EXPECT_EQ(status, 0) << report;
     const std::string txt = dir_.path() + "/" + name + ".txt";
     std::string log;
-    ASSERT_TRUE(book_checks::CalibreText(epub, txt, Home(), &log)) << log;
+    ASSERT_TRUE(book_checks::CalibreConvert(epub, txt, Home(), &log)) << log;
     const std::string text = pdfl_test::ReadFile(txt);
     EXPECT_GE(book_checks::SharedInOrder(reference, book_checks::Letters(text)), 0.98) << text;
     // Paragraphs hold together: one of them is found whole on one line.
@@ -225,7 +225,7 @@ TEST_F(ConverterEndToEndTest, MobiBooksAreReadByCalibre) {
     EXPECT_NE(console.find("converted: " + mobi + "\n"), std::string::npos) << console;
     const std::string txt = dir_.path() + "/" + name + "-mobi.txt";
     std::string log;
-    ASSERT_TRUE(book_checks::CalibreText(mobi, txt, Home(), &log)) << log;
+    ASSERT_TRUE(book_checks::CalibreConvert(mobi, txt, Home(), &log)) << log;
     EXPECT_NE(pdfl_test::ReadFile(txt).find("Today the same words travel as files"), std::string::npos);
   }
 }

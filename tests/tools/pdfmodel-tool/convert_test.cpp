@@ -102,9 +102,9 @@ std::string FixturePdf() {
   const std::string fonts = "/Font << /F1 " + std::to_string(font) + " 0 R >>";
   auto addPage = [&](int index, const std::string& content, const std::string& resources, const std::string& extra) {
     const int stream = b.AddStream("<< >>", content);
-    b.Set(page[index], "<< /Type /Page /Parent " + std::to_string(root) + " 0 R /MediaBox [0 0 612 792] /Resources << " +
-                           fonts + " " + resources + " >> /Contents " + std::to_string(stream) + " 0 R " + extra +
-                           " >>");
+    b.Set(page[index], "<< /Type /Page /Parent " + std::to_string(root) +
+                           " 0 R /MediaBox [0 0 612 792] /Resources << " + fonts + " " + resources +
+                           " >> /Contents " + std::to_string(stream) + " 0 R " + extra + " >>");
   };
 
   std::string columns;
@@ -208,9 +208,11 @@ std::string TagFree(const std::string& xhtml) {
     }
   }
   const std::pair<const char*, const char*> entities[] = {
-      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&#39;", "'"}, {"&nbsp;", " "}, {"&amp;", "&"}};
-  for (const auto& e : entities)
-    for (std::size_t at; (at = out.find(e.first)) != std::string::npos;) out.replace(at, std::strlen(e.first), e.second);
+      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"},
+      {"&#39;", "'"}, {"&nbsp;", " "}, {"&amp;", "&"},
+  };
+  for (const auto& [entity, text] : entities)
+    for (std::size_t at; (at = out.find(entity)) != std::string::npos;) out.replace(at, std::strlen(entity), text);
   return OneLine(out);
 }
 
@@ -280,7 +282,8 @@ struct ManifestItem {
 
 std::vector<ManifestItem> Manifest(const std::string& opf) {
   std::vector<ManifestItem> items;
-  for (const std::string& tag : StartTags(opf, "item")) items.push_back({Attribute(tag, "href"), Attribute(tag, "media-type")});
+  for (const std::string& tag : StartTags(opf, "item"))
+    items.push_back({Attribute(tag, "href"), Attribute(tag, "media-type")});
   return items;
 }
 
@@ -321,7 +324,7 @@ class ConvertTest : public ::testing::Test {
   // to); false, with a failure, when calibre cannot read the book.
   bool Calibre(const std::string& book, const std::string& to) {
     std::string log;
-    if (book_checks::CalibreText(book, to, home_, &log)) return true;
+    if (book_checks::CalibreConvert(book, to, home_, &log)) return true;
     ADD_FAILURE() << "calibre cannot read " << book << ":\n" << log;
     return false;
   }
