@@ -466,8 +466,10 @@ TEST_F(ConvertTest, FixtureToMobiIsReadByCalibreWithItsLinks) {
   ExpectMobiLinks(mobi);
 }
 
-// Fails while chains on one baseline join across the column gap
-// (runs_into_lines), so the page read as one flow replaces the two regions.
+// Fails: columns whose lines share baselines are read across. The layout's
+// one-flow variant of the page joins chains on one baseline however wide
+// the gap between them, finds one chain a line, and replaces the two
+// column regions (pass_sequence.cpp, runs_into_lines.cpp).
 TEST_F(ConvertTest, DISABLED_TwoColumnsComeOutColumnByColumn) {
   const std::string pdf = Fixture();
   const std::string epub = dir_.path() + "/fixture.epub";
