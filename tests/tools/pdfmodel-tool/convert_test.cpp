@@ -2,8 +2,9 @@
 // (two columns, a ruled table, pictures, links, a rotated page, the links'
 // target) and two real manuals from Debian's documentation packages, made
 // into EPUB and Mobi books. epubcheck must find no error in an EPUB, calibre
-// must read every book, and the book's text must keep 98 % of pdftotext's
-// letters of the same pages in the same order. Needs java with epubcheck,
+// must read every book, the book's text must keep 98 % of pdftotext's
+// letters of the same pages in the same order, and its paragraphs must hold
+// together rather than break at every printed line. Needs java with epubcheck,
 // calibre, poppler-utils and qpdf; the manuals are fetched with
 // `apt-get download`, so that test needs the network.
 #include <gtest/gtest.h>
@@ -341,10 +342,10 @@ class ConvertTest : public ::testing::Test {
     return Capture("pdftotext -q " + pages + Quote(pdf) + " -");
   }
 
-  static void ExpectLettersInOrder(const std::string& reference, const std::string& text, double share = 0.98) {
+  static void ExpectLettersInOrder(const std::string& reference, const std::string& text) {
     const std::u32string expected = book_checks::Letters(reference);
     ASSERT_GT(expected.size(), 200u);
-    EXPECT_GE(book_checks::SharedInOrder(expected, book_checks::Letters(text)), share) << text.substr(0, 3000);
+    EXPECT_GE(book_checks::SharedInOrder(expected, book_checks::Letters(text)), 0.98) << text.substr(0, 3000);
   }
 
   // calibre's HTML of a Mobi book holding the fixture's pages 4 and 6: the outside
@@ -397,6 +398,26 @@ void ExpectTableInRowOrder(const std::string& flat) {
   }
 }
 
+// Paragraphs hold together: across the first line break of each of the
+// fixture's paragraphs, the text is on one line of calibre's text.
+void ExpectParagraphsWhole(const std::string& text) {
+  const std::pair<const char*, double> paragraphs[] = {{kTargetParagraph, 432}, {kRotated, 600}};
+  for (const auto& [paragraph, measure] : paragraphs) {
+    const std::vector<std::string> lines = Lines(paragraph, measure);
+    ASSERT_GE(lines.size(), 2u);
+    const std::string across = lines[0] + " " + lines[1].substr(0, lines[1].find(' '));
+    bool whole = false;
+    std::size_t start = 0;
+    while (start < text.size() && !whole) {
+      std::size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      whole = OneLine(text.substr(start, end - start)).find(across) != std::string::npos;
+      start = end + 1;
+    }
+    EXPECT_TRUE(whole) << "\"" << across << "\" is not on one line of:\n" << text;
+  }
+}
+
 // The fixture's pages after the two columns, whose order waits for the
 // column test below.
 constexpr int kFirstPageAfterColumns = 2, kLastPage = 6;
@@ -408,6 +429,7 @@ TEST_F(ConvertTest, FixtureToEpubKeepsEveryConstruct) {
   ExpectEpubcheckPasses(epub);
   const std::string text = BookText(epub);
   ExpectLettersInOrder(Reference(pdf, kFirstPageAfterColumns, kLastPage), text);
+  ExpectParagraphsWhole(text);
   const std::string flat = OneLine(text);
   ExpectTableInRowOrder(flat);
   Find(flat, kPictureCaption);
@@ -479,30 +501,6 @@ TEST_F(ConvertTest, DISABLED_TwoColumnsComeOutColumnByColumn) {
   const std::string flat = OneLine(text);
   const std::string one = OneLine(kColumnOne), two = OneLine(kColumnTwo);
   EXPECT_LT(Find(flat, one.substr(one.size() - 40)), Find(flat, two.substr(0, 40)));
-}
-
-// Fails while every printed line becomes a paragraph of its own.
-TEST_F(ConvertTest, DISABLED_FixtureParagraphsHoldTogether) {
-  const std::string pdf = Fixture();
-  const std::string epub = dir_.path() + "/fixture.epub";
-  ASSERT_EQ(Convert(pdf, epub), 0) << last_log_;
-  const std::string text = BookText(epub);
-  // Across the first line break of each paragraph, on one line of text.
-  const std::pair<const char*, double> paragraphs[] = {{kTargetParagraph, 432}, {kRotated, 600}};
-  for (const auto& [paragraph, measure] : paragraphs) {
-    const std::vector<std::string> lines = Lines(paragraph, measure);
-    ASSERT_GE(lines.size(), 2u);
-    const std::string across = lines[0] + " " + lines[1].substr(0, lines[1].find(' '));
-    bool whole = false;
-    std::size_t start = 0;
-    while (start < text.size() && !whole) {
-      std::size_t end = text.find('\n', start);
-      if (end == std::string::npos) end = text.size();
-      whole = OneLine(text.substr(start, end - start)).find(across) != std::string::npos;
-      start = end + 1;
-    }
-    EXPECT_TRUE(whole) << "\"" << across << "\" is not on one line of:\n" << text;
-  }
 }
 
 TEST_F(ConvertTest, PageRangeHoldsOnlyItsPages) {
@@ -617,11 +615,11 @@ class ConvertManualTest : public ConvertTest, public ::testing::WithParamInterfa
   // calibre's text of the manual as a book of the format. Checked: the
   // EPUB by epubcheck, the Mobi's links to pages by calibre's HTML of it,
   // where each must name an element.
-  std::string ManualText(const std::string& format, bool check) {
+  std::string ManualText(const std::string& format) {
     const std::string book = dir_.path() + "/manual." + format;
     EXPECT_EQ(Convert(pdf_, book), 0) << last_log_;
-    if (check && format == "epub") ExpectEpubcheckPasses(book);
-    if (check && format == "mobi") ExpectInsideLinksLand(book);
+    if (format == "epub") ExpectEpubcheckPasses(book);
+    if (format == "mobi") ExpectInsideLinksLand(book);
     return BookText(book);
   }
   void ExpectInsideLinksLand(const std::string& mobi) {
@@ -642,33 +640,11 @@ class ConvertManualTest : public ConvertTest, public ::testing::WithParamInterfa
   std::string pdf_;
 };
 
-// The books are sound and hold the text; the share in order is held to
-// 0.95 here and to 0.98 in the test below.
-TEST_P(ConvertManualTest, BooksPassTheirChecks) {
-  const std::string reference = Reference(pdf_);
-  for (const char* format : {"epub", "mobi"}) {
-    SCOPED_TRACE(format);
-    ExpectLettersInOrder(reference, ManualText(format, true), 0.95);
-  }
-}
-
-// Fails while the page's reading order moves footnotes, right-aligned
-// margin terms and the text of figures after the rest of their page
-// (0.96 and 0.97 now).
-TEST_P(ConvertManualTest, DISABLED_BooksKeepTheTextInOrder) {
-  const std::string reference = Reference(pdf_);
-  for (const char* format : {"epub", "mobi"}) {
-    SCOPED_TRACE(format);
-    ExpectLettersInOrder(reference, ManualText(format, false));
-  }
-}
-
-// Fails while every printed line becomes a paragraph of its own.
-TEST_P(ConvertManualTest, DISABLED_ParagraphsHoldTogether) {
-  const std::string text = ManualText("epub", false);
+// Paragraphs hold together: calibre's text of the book has clearly fewer
+// paragraphs than pdftotext has printed lines.
+void ExpectFewerParagraphsThanLines(const std::string& reference, const std::string& text) {
   int printed = 0, paragraphs = 0;
   std::size_t start = 0;
-  const std::string reference = Reference(pdf_);
   for (std::size_t end; (end = reference.find('\n', start)) != std::string::npos; start = end + 1)
     printed += OneLine(reference.substr(start, end - start)).empty() ? 0 : 1;
   bool inParagraph = false;
@@ -682,6 +658,16 @@ TEST_P(ConvertManualTest, DISABLED_ParagraphsHoldTogether) {
     start = end + 1;
   }
   EXPECT_LT(paragraphs * 4, printed * 3) << paragraphs << " paragraphs of " << printed << " printed lines";
+}
+
+TEST_P(ConvertManualTest, BooksPassTheirChecksAndKeepTheText) {
+  const std::string reference = Reference(pdf_);
+  for (const char* format : {"epub", "mobi"}) {
+    SCOPED_TRACE(format);
+    const std::string text = ManualText(format);
+    ExpectLettersInOrder(reference, text);
+    if (std::string(format) == "epub") ExpectFewerParagraphsThanLines(reference, text);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Manuals, ConvertManualTest, ::testing::Values(kCnfsat, kDddThemes),
