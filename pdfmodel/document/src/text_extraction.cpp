@@ -101,7 +101,10 @@ PDFTextRun* ExtractTextRuns(PDFDocument* document, PDEText text, int charIndex, 
   std::u16string unicode = font->GetUnicodeForCode(code, &unmapped);
   if (unicode.empty()) {
     count("text.tableGaveNothing");
+    // The PDF's own translation (ToUnicode, the encoding's glyph names, the
+    // program's built-in encoding) knows the text: the code is mapped.
     unicode = font->TranslateCode(code, byteCount);
+    unmapped = unicode.empty();
     if (unicode.empty()) {
       count("text.unmappedCode");
       unicode = u" ";
