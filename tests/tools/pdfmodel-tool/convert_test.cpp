@@ -86,14 +86,15 @@ std::vector<std::string> Lines(const std::string& text, double measure) {
 
 // The fixture: six Letter pages.
 //  1 two columns of a paragraph each, drawn line across line so that only
-//    column detection gives the columns' order;
+//    column detection gives the columns' order; the second column's
+//    baselines lie half a line lower unless alignedColumns;
 //  2 a table of four rows and three columns, every cell ruled;
 //  3 a caption and two pictures, a JPEG and an uncompressed RGB image;
 //  4 a link to page 6 and a link to a web page;
 //  5 a page shown turned by /Rotate 90, its text drawn upwards so that it
 //    reads from left to right on screen;
 //  6 the inside link's target: a heading and a paragraph.
-std::string FixturePdf() {
+std::string FixturePdf(bool alignedColumns) {
   pdfl_test::PdfBuilder b;
   const int catalog = b.Reserve();
   const int root = b.Reserve();
@@ -113,7 +114,7 @@ std::string FixturePdf() {
   for (std::size_t i = 0; i < std::max(left.size(), right.size()); ++i) {
     const double y = 700 - kLeading * static_cast<double>(i);
     if (i < left.size()) columns += TextLine(72, y, left[i]);
-    if (i < right.size()) columns += TextLine(324, y, right[i]);
+    if (i < right.size()) columns += TextLine(324, y - (alignedColumns ? 0 : kLeading / 2), right[i]);
   }
   addPage(0, columns, "", "");
 
@@ -299,8 +300,8 @@ class ConvertTest : public ::testing::Test {
     ASSERT_EQ(pdfl_test::Run("mkdir -p " + Quote(home_)), 0);
   }
 
-  std::string Fixture() {
-    const std::string path = dir_.Write("fixture.pdf", FixturePdf());
+  std::string Fixture(bool alignedColumns = false) {
+    const std::string path = dir_.Write("fixture.pdf", FixturePdf(alignedColumns));
     EXPECT_FALSE(path.empty());
     return path;
   }
@@ -401,7 +402,8 @@ void ExpectTableInRowOrder(const std::string& flat) {
 // Paragraphs hold together: across the first line break of each of the
 // fixture's paragraphs, the text is on one line of calibre's text.
 void ExpectParagraphsWhole(const std::string& text) {
-  const std::pair<const char*, double> paragraphs[] = {{kTargetParagraph, 432}, {kRotated, 600}};
+  const std::pair<const char*, double> paragraphs[] = {
+      {kColumnOne, 216}, {kColumnTwo, 216}, {kTargetParagraph, 432}, {kRotated, 600}};
   for (const auto& [paragraph, measure] : paragraphs) {
     const std::vector<std::string> lines = Lines(paragraph, measure);
     ASSERT_GE(lines.size(), 2u);
@@ -418,9 +420,11 @@ void ExpectParagraphsWhole(const std::string& text) {
   }
 }
 
-// The fixture's pages after the two columns, whose order waits for the
-// column test below.
-constexpr int kFirstPageAfterColumns = 2, kLastPage = 6;
+// The first column ends before the second begins.
+void ExpectColumnByColumn(const std::string& flat) {
+  const std::string one = OneLine(kColumnOne), two = OneLine(kColumnTwo);
+  EXPECT_LT(Find(flat, one.substr(one.size() - 40)), Find(flat, two.substr(0, 40)));
+}
 
 TEST_F(ConvertTest, FixtureToEpubKeepsEveryConstruct) {
   const std::string pdf = Fixture();
@@ -428,9 +432,10 @@ TEST_F(ConvertTest, FixtureToEpubKeepsEveryConstruct) {
   ASSERT_EQ(Convert(pdf, epub), 0) << last_log_;
   ExpectEpubcheckPasses(epub);
   const std::string text = BookText(epub);
-  ExpectLettersInOrder(Reference(pdf, kFirstPageAfterColumns, kLastPage), text);
+  ExpectLettersInOrder(Reference(pdf), text);
   ExpectParagraphsWhole(text);
   const std::string flat = OneLine(text);
+  ExpectColumnByColumn(flat);
   ExpectTableInRowOrder(flat);
   Find(flat, kPictureCaption);
   Find(flat, OneLine(kRotated));
@@ -480,8 +485,9 @@ TEST_F(ConvertTest, FixtureToMobiIsReadByCalibreWithItsLinks) {
   const std::string mobi = dir_.path() + "/fixture.mobi";
   ASSERT_EQ(Convert(pdf, mobi), 0) << last_log_;
   const std::string text = BookText(mobi);
-  ExpectLettersInOrder(Reference(pdf, kFirstPageAfterColumns, kLastPage), text);
+  ExpectLettersInOrder(Reference(pdf), text);
   const std::string flat = OneLine(text);
+  ExpectColumnByColumn(flat);
   ExpectTableInRowOrder(flat);
   Find(flat, OneLine(kRotated));
 
@@ -492,15 +498,13 @@ TEST_F(ConvertTest, FixtureToMobiIsReadByCalibreWithItsLinks) {
 // one-flow variant of the page joins chains on one baseline however wide
 // the gap between them, finds one chain a line, and replaces the two
 // column regions (pass_sequence.cpp, runs_into_lines.cpp).
-TEST_F(ConvertTest, DISABLED_TwoColumnsComeOutColumnByColumn) {
-  const std::string pdf = Fixture();
+TEST_F(ConvertTest, DISABLED_ColumnsWithSharedBaselinesComeOutColumnByColumn) {
+  const std::string pdf = Fixture(true);
   const std::string epub = dir_.path() + "/fixture.epub";
   ASSERT_EQ(Convert(pdf, epub, "--pages 1"), 0) << last_log_;
   const std::string text = BookText(epub);
   ExpectLettersInOrder(Reference(pdf, 1, 1), text);
-  const std::string flat = OneLine(text);
-  const std::string one = OneLine(kColumnOne), two = OneLine(kColumnTwo);
-  EXPECT_LT(Find(flat, one.substr(one.size() - 40)), Find(flat, two.substr(0, 40)));
+  ExpectColumnByColumn(OneLine(text));
 }
 
 TEST_F(ConvertTest, PageRangeHoldsOnlyItsPages) {
@@ -538,7 +542,7 @@ TEST_F(ConvertTest, EncryptedFileOpensWithItsPassword) {
   }
   const std::string mobi = dir_.path() + "/locked.mobi";
   ASSERT_EQ(Convert(locked, mobi, "--password secret"), 0) << last_log_;
-  ExpectLettersInOrder(Reference(pdf, kFirstPageAfterColumns, kLastPage), BookText(mobi));
+  ExpectLettersInOrder(Reference(pdf), BookText(mobi));
 }
 
 TEST_F(ConvertTest, FailuresWriteNothing) {
