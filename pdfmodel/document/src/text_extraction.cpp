@@ -64,6 +64,16 @@ bool LibraryQuad(PDEText text, int index, const ASFixedMatrix& matrix, FixedQuad
   return ok;
 }
 
+// Whether a translation names real text: control characters other than tab,
+// line feed and carriage return are what broken ToUnicode maps give for
+// glyphs they do not know.
+bool TranslationIsText(const std::u16string& text) {
+  for (char16_t c : text) {
+    if (c >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r') return true;
+  }
+  return false;
+}
+
 ASFixed MulDiv(ASFixed a, ASFixed b, ASFixed c) {
   if (c == 0) return 0;
   return static_cast<ASFixed>(static_cast<std::int64_t>(a) * b / 65536 * 65536 / c);
@@ -104,7 +114,7 @@ PDFTextRun* ExtractTextRuns(PDFDocument* document, PDEText text, int charIndex, 
     // The PDF's own translation (ToUnicode, the encoding's glyph names, the
     // program's built-in encoding) knows the text: the code is mapped.
     unicode = font->TranslateCode(code, byteCount);
-    unmapped = unicode.empty();
+    unmapped = !TranslationIsText(unicode);
     if (unicode.empty()) {
       count("text.unmappedCode");
       unicode = u" ";

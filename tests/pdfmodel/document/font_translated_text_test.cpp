@@ -28,6 +28,15 @@ const std::string kLigatureMap =
     "2 beginbfchar <0B> <FB00> <0E> <FB03> endbfchar\n"
     "endcmap CMapName currentdict /CMap defineresource pop end end";
 
+// A ToUnicode map that gives control characters, as broken ones do for
+// glyphs they do not know.
+const std::string kControlMap =
+    "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+    "/CMapName /Controls-UTF16 def /CMapType 2 def\n"
+    "1 begincodespacerange <00> <FF> endcodespacerange\n"
+    "2 beginbfchar <01> <0000> <02> <0001> endbfchar\n"
+    "endcmap CMapName currentdict /CMap defineresource pop end end";
+
 // Helvetica's widths on a font that is not a standard font, so the layout
 // can measure it while its code table stays empty.
 std::string WidthsArray() {
@@ -73,21 +82,24 @@ TEST_F(TranslatedTextTest, RunsAreUnmappedOnlyWhenNothingTranslatesTheCode) {
     const char* shown;
     std::u16string text;
     bool unmapped;
+    const std::string& map;
   } cases[] = {
-      {"ligature from the map, letters from the implied encoding", TranslatedFont(), "<0B 65 2D>", u"ffe-", false},
+      {"ligature from the map, letters from the implied encoding", TranslatedFont(), "<0B 65 2D>", u"ffe-", false,
+       kLigatureMap},
       {"glyph names of Differences",
        "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+CMR10 /Encoding << /Differences [1 /hyphen /a] >> >>",
-       "<01 02>", u"-a", false},
+       "<01 02>", u"-a", false, kLigatureMap},
       {"a glyph name nothing knows",
        "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+CMR10 /Encoding << /Differences [1 /g123xyz] >> >>",
-       "<01>", u" ", true},
+       "<01>", u" ", true, kLigatureMap},
+      {"control characters from the map", TranslatedFont(), "<01 02>", u"  ", true, kControlMap},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     pdfmodel::PDFDocument document;
     const auto runs = WalkRuns(document, SinglePagePdf(std::string("BT /F1 10 Tf 20 50 Td ") + c.shown + " Tj ET",
                                                        "<< /Font << /F1 " + c.font + " >> >>",
-                                                       {Stream("<< >>", kLigatureMap)}));
+                                                       {Stream("<< >>", c.map)}));
     std::u16string text;
     for (const PDFTextRun* run : runs) {
       text += run->text;

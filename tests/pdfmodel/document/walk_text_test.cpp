@@ -215,7 +215,9 @@ TEST_F(WalkTextTest, BadRequestsFailClearly) {
     const std::string out = Capture(std::string("'") + PDFMODEL_TOOL + "' " + c.args + " 2>/dev/null", &status);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), c.status);
-    if (c.status == 0) EXPECT_EQ(out, "page 4000 2000\n");
+    if (c.status == 0) {
+      EXPECT_EQ(out, "page 4000 2000\n");
+    }
   }
 }
 

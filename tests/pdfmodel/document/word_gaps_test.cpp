@@ -141,7 +141,10 @@ TEST_F(WordGapsTest, RealManualKeepsItsWordsApart) {
   for (const std::string& w : RunTogether(ours, reference))
     if (w.size() > 6) joined.push_back(w);
   EXPECT_LE(joined.size(), 5u) << ::testing::PrintToString(joined);
-  for (const char* phrase : {"GLPK assumes the following", "LP problem", "The statement s1 creates"})
+  // Its fonts name only their ligatures in ToUnicode: a hyphen ending a
+  // line is still text, and the word halves meet at a soft hyphen.
+  for (const char* phrase : {"GLPK assumes the following", "LP problem", "The statement s1 creates",
+                             "ANSI C program\u00ADming language"})
     EXPECT_NE(text.find(phrase), std::string::npos) << phrase;
 }
 
