@@ -11,7 +11,7 @@ namespace {
 // sizes by Unicode character.
 class InstalledFaceProgram : public FontProgram {
  public:
-  explicit InstalledFaceProgram(std::unique_ptr<gdi::FaceMetrics> face) : face_(std::move(face)) {}
+  explicit InstalledFaceProgram(std::shared_ptr<const gdi::FaceMetrics> face) : face_(std::move(face)) {}
 
   int UnicodeForGlyphName(const char* name) const override {
     return name ? face_->UnicodeForGlyphName(name) : -2;
@@ -28,7 +28,7 @@ class InstalledFaceProgram : public FontProgram {
   int SuperscriptSize() const override { return face_->superscript_size(); }
 
  private:
-  std::unique_ptr<gdi::FaceMetrics> face_;
+  std::shared_ptr<const gdi::FaceMetrics> face_;
 };
 
 std::string StreamBytes(CosObj stream) {
@@ -81,7 +81,7 @@ FontProgram* PDFFontFileCollection::LoadFile(const char* path, int faceIndex) {
   for (Entry& entry : files_) {
     if (entry.path == path && entry.face_index == faceIndex) return entry.program.get();
   }
-  std::unique_ptr<gdi::FaceMetrics> face = gdi::FaceMetrics::Load(path, faceIndex);
+  std::shared_ptr<const gdi::FaceMetrics> face = gdi::FaceMetrics::Shared(path, faceIndex);
   if (!face) return nullptr;
   Entry entry;
   entry.program = std::make_unique<InstalledFaceProgram>(std::move(face));

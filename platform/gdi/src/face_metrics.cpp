@@ -6,6 +6,9 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <utility>
 
 namespace gdi {
 namespace {
@@ -62,6 +65,22 @@ std::unique_ptr<FaceMetrics> FaceMetrics::Load(const std::string& path, int face
   }
   FT_Done_FreeType(library);
   return metrics;
+}
+
+std::shared_ptr<const FaceMetrics> FaceMetrics::Shared(const std::string& path, int face_index) {
+  static std::mutex lock;
+  static std::map<std::pair<std::string, int>, std::shared_ptr<const FaceMetrics>> faces;
+  const auto key = std::make_pair(path, face_index);
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    const auto it = faces.find(key);
+    if (it != faces.end()) return it->second;
+  }
+  // Read outside the lock; two threads asking at once both read, one keeps.
+  std::shared_ptr<const FaceMetrics> loaded(Load(path, face_index).release());
+  if (!loaded) return nullptr;
+  std::lock_guard<std::mutex> hold(lock);
+  return faces.emplace(key, std::move(loaded)).first->second;
 }
 
 bool FaceMetrics::HasGlyph(char16_t unicode) const { return glyphs_.count(unicode) != 0; }

@@ -16,6 +16,11 @@ class FaceMetrics {
  public:
   // Null when FreeType cannot open the face.
   static std::unique_ptr<FaceMetrics> Load(const std::string& path, int face_index);
+  // The same facts, read once per process and shared: installed faces are
+  // asked for on every page, and reading all their glyphs is slow. Null
+  // when FreeType cannot open the face (not remembered, so a face
+  // installed later is found).
+  static std::shared_ptr<const FaceMetrics> Shared(const std::string& path, int face_index);
 
   struct Glyph {
     int advance = 0;                           // thousandths of the em
