@@ -111,8 +111,10 @@ bool IsCandidate(int mode, const BlockItem& m, const BlockItem& g) {
   if (mode == 2 || mode == 4) {
     std::vector<PDFObject*> a = EntriesOf(*m.domain, nullptr);
     std::vector<PDFObject*> b = EntriesOf(*g.domain, nullptr);
+    // Two columns whose lines share baselines are not one block read across.
     return ListsStackable(a.data(), static_cast<int>(a.size()), b.data(),
-                          static_cast<int>(b.size()));
+                          static_cast<int>(b.size())) &&
+           !BlocksMeetAtGutter(*m.domain, *g.domain);
   }
   std::vector<PDFObject*> all = EntriesOf(*m.domain, g.domain);
   return ChainsOnSeparateLines(all.data(), static_cast<int>(all.size()), false);

@@ -1,11 +1,15 @@
 #include "layout/runs_into_lines.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "layout/rules_to_text.h"
 #include "pagemodel/table.h"
+#include "pagemodel/text_run_font.h"
 #include "pass_util.h"
 #include "word_gap.h"
 
@@ -156,7 +160,164 @@ void MergeSweep(PDFObjectDomain& domain, const std::vector<PDFTextRun*>& runs, i
   }
 }
 
+bool IsHorizontalText(const PDFTextRun& r) {
+  return r.direction == kLeftToRight && !r.IsGraphicText();
+}
+
+// Whether the line holding r is set in a fixed-pitch font: its font says so,
+// or (fonts embedded without the flag) all its characters are equally wide.
+bool IsFixedPitchLine(const PDFTextRun& r) {
+  if (r.font && r.font->IsFixedPitch()) return true;
+  const PDFTextRun* head = &r;
+  while (head->PrevRun()) head = head->PrevRun();
+  int chars = 0, narrowest = INT_MAX, widest = 0;
+  for (const PDFTextRun* x = head; x; x = x->NextRun()) {
+    const int n = static_cast<int>(x->text.size());
+    if (n == 0 || x->IsWhiteSpace(true)) continue;
+    const int advance = (RunLength(*x) - x->spacingAfter) / n;
+    chars += n;
+    narrowest = std::min(narrowest, advance);
+    widest = std::max(widest, advance);
+  }
+  return chars >= 4 && narrowest > 0 && widest * 10 <= narrowest * 11;
+}
+
+int InkEnd(const PDFTextRun& r) { return r.originX + RunLength(r) - r.spacingAfter; }
+
+// The horizontal plain-text chain heads of a domain.
+std::vector<const PDFTextRun*> HorizontalHeads(const PDFObjectDomain& domain) {
+  std::vector<const PDFTextRun*> heads;
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    const PDFTextRun* r = internal::AsRun(domain.GetAt(i));
+    if (IsChainHead(r) && IsHorizontalText(*r)) heads.push_back(r);
+  }
+  return heads;
+}
+
+// A gap wider than this many spaces, and than an em, may be a column
+// gutter; narrower ones are word gaps, however stretched.
+constexpr int kGutterSpaces = 3;
+// Rows further apart than this many run sizes are not neighbours.
+constexpr int kNeighbourRowSizes = 3;
+// A column holds lines at least this many run sizes wide.
+constexpr int kColumnSizes = 8;
+constexpr int kSameBaseline = 10;
+
+// The lines of the domain's horizontal plain text, sorted by baseline, to ask
+// whether a wide gap on one line is a strip that the lines next to it leave
+// empty too: the gutter between two columns, which no line crosses.
+class GutterFinder {
+ public:
+  explicit GutterFinder(const PDFObjectDomain& domain) {
+    Add(domain);
+    Sort();
+  }
+  GutterFinder(const PDFObjectDomain& a, const PDFObjectDomain& b) {
+    Add(a);
+    Add(b);
+    Sort();
+  }
+
+  bool IsGutter(const PDFTextRun& last, const PDFTextRun& next) const {
+    const int size = std::max(last.sizeTwips, next.sizeTwips);
+    int space = internal::WordSpace(last, next);
+    if (space <= 0) space = size / 4;
+    // At least an em, and more than a few of the text's spaces.
+    const int gutter = std::max(kGutterSpaces * space, size);
+    const int x0 = InkEnd(last), x1 = next.originX;
+    if (size <= 0 || x1 - x0 <= gutter) return false;
+    // Fixed-pitch text lines up its columns with spaces: code, listings and
+    // tables typed out, each line read across.
+    if (IsFixedPitchLine(last) || IsFixedPitchLine(next)) return false;
+    const int y = next.originY, reach = kNeighbourRowSizes * size, column = kColumnSizes * size;
+    // The nearest rows above and below, when near enough to be neighbours.
+    auto from = std::lower_bound(ink_.begin(), ink_.end(), y - kSameBaseline,
+                                 [](const Ink& a, int v) { return a.y < v; });
+    auto to = std::upper_bound(ink_.begin(), ink_.end(), y + kSameBaseline,
+                               [](int v, const Ink& a) { return v < a.y; });
+    if (from != ink_.begin() && y - (from - 1)->y <= reach &&
+        RowLeavesStrip((from - 1)->y, x0, x1, gutter, column))
+      return true;
+    return to != ink_.end() && to->y - y <= reach && RowLeavesStrip(to->y, x0, x1, gutter, column);
+  }
+
+ private:
+  struct Ink {
+    int y, left, right;
+  };
+
+  // Each line counts as ink from its first to its last mark: the word gaps
+  // inside a line, however stretched, are no holes.
+  void Add(const PDFObjectDomain& domain) {
+    for (const PDFTextRun* head : HorizontalHeads(domain)) {
+      Ink ink{head->originY, INT_MAX, INT_MIN};
+      for (const PDFTextRun* r = head; r; r = r->NextRun()) {
+        if (r->IsWhiteSpace(true)) continue;
+        ink.left = std::min(ink.left, r->originX);
+        ink.right = std::max(ink.right, InkEnd(*r));
+      }
+      if (ink.left <= ink.right) ink_.push_back(ink);
+    }
+  }
+  void Sort() {
+    std::stable_sort(ink_.begin(), ink_.end(),
+                     [](const Ink& a, const Ink& b) { return a.y < b.y; });
+  }
+
+  // Whether the row on baseline y has a hole that overlaps [x0, x1] by more
+  // than width, with text on each side as wide as a column and at least as
+  // wide as the hole: the gutter between two columns. A term pushed to the
+  // right margin, a number before a title or a value after its label stands
+  // beside a gap wider than itself, or is narrower than any column.
+  bool RowLeavesStrip(int y, int x0, int x1, int width, int column) const {
+    std::vector<std::pair<int, int>> row;
+    auto it = std::lower_bound(ink_.begin(), ink_.end(), y - kSameBaseline,
+                               [](const Ink& a, int v) { return a.y < v; });
+    int rowRight = INT_MIN;
+    for (; it != ink_.end() && it->y <= y + kSameBaseline; ++it) {
+      row.emplace_back(it->left, it->right);
+      rowRight = std::max(rowRight, it->right);
+    }
+    if (row.empty()) return false;
+    std::sort(row.begin(), row.end());
+    const int rowLeft = row.front().first;
+    int covered = row.front().second;
+    for (const auto& span : row) {
+      const int hole = span.first - covered;
+      if (hole > 0 && std::min(span.first, x1) - std::max(covered, x0) > width &&
+          covered - rowLeft >= std::max(hole, column) &&
+          rowRight - span.first >= std::max(hole, column))
+        return true;
+      covered = std::max(covered, span.second);
+    }
+    return false;
+  }
+
+  std::vector<Ink> ink_;
+};
+
 }  // namespace
+
+bool IsColumnGutter(const PDFObjectDomain& domain, const PDFTextRun& last,
+                    const PDFTextRun& next) {
+  return GutterFinder(domain).IsGutter(last, next);
+}
+
+bool BlocksMeetAtGutter(const PDFObjectDomain& a, const PDFObjectDomain& b) {
+  const std::vector<const PDFTextRun*> ha = HorizontalHeads(a), hb = HorizontalHeads(b);
+  std::unique_ptr<GutterFinder> gutters;  // made only when two lines share a baseline
+  for (const PDFTextRun* x : ha)
+    for (const PDFTextRun* y : hb) {
+      if (std::abs(x->originY - y->originY) > kSameBaseline) continue;
+      const PDFTextRun* left = x->originX <= y->originX ? x : y;
+      const PDFTextRun* right = left == x ? y : x;
+      const PDFTextRun* last = left->LastRun();
+      if (right->originX <= InkEnd(*last)) continue;
+      if (!gutters) gutters.reset(new GutterFinder(a, b));
+      if (gutters->IsGutter(*last, *right)) return true;
+    }
+  return false;
+}
 
 void LinkRunsIntoLines(PDFObjectDomain& domain, bool skipBlank) {
   const std::vector<PDFTextRun*> runs = domain.GetSortedRuns(kRunsByContentOrder);
@@ -201,6 +362,7 @@ void JoinChainsOnBaseline(PDFObjectDomain& domain, bool force) {
   PageModelDocument* doc = domain.GetDocument();
   if (!force && doc && doc->GetOutputType() == kOutputSpreadsheet) return;
   const std::vector<PDFTextRun*> runs = domain.GetSortedRuns(kRunsByColumn);
+  const GutterFinder gutters(domain);
   bool changed = true;
   while (changed) {
     changed = false;
@@ -212,6 +374,8 @@ void JoinChainsOnBaseline(PDFObjectDomain& domain, bool force) {
         PDFTextRun* l = runs[i]->LastRun();
         const int gap = head->originX - (l->originX + RunLength(*l) - l->spacingAfter);
         if (gap < l->spaceWidthTwips / 2 || std::abs(l->originY - head->originY) > 10) continue;
+        // Lines of two columns that share baselines stay apart.
+        if (gutters.IsGutter(*l, *head)) continue;
         if (LastChar(*l) == u' ') {
           l->spacingAfter = gap;
           l->LinkNext(head);

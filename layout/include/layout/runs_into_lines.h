@@ -5,6 +5,7 @@
 #pragma once
 
 #include "pagemodel/domain.h"
+#include "pagemodel/text_run.h"
 
 namespace layout {
 
@@ -17,8 +18,21 @@ void LinkRunsIntoLines(pagemodel::PDFObjectDomain& domain, bool skipBlank);
 void MergeTextRuns(pagemodel::PDFObjectDomain& domain);
 
 // Joins horizontal chains that continue one another on one baseline; for
-// spreadsheet output only when forced.
+// spreadsheet output only when forced. A column gutter is never bridged.
 void JoinChainsOnBaseline(pagemodel::PDFObjectDomain& domain, bool force);
+
+// Whether the gap on one baseline from last (a line's last run) to next (a
+// chain starting further right) is a column gutter: wider than a few spaces,
+// with a neighbouring row of the domain's text leaving the same strip empty
+// between text on both its sides. A tab stop or a label and its value on a
+// line of their own, or within running text, is no gutter.
+bool IsColumnGutter(const pagemodel::PDFObjectDomain& domain, const pagemodel::PDFTextRun& last,
+                    const pagemodel::PDFTextRun& next);
+
+// Whether a line of a and a line of b on one baseline lie apart by a column
+// gutter, judged by the text of both: the blocks are two columns, not one
+// block of lines that continue one another.
+bool BlocksMeetAtGutter(const pagemodel::PDFObjectDomain& a, const pagemodel::PDFObjectDomain& b);
 
 // The text-merge sequence of one domain: rules to underlines, linking,
 // merging, joining, and the rules again over whole lines.
