@@ -165,21 +165,36 @@ bool IsHorizontalText(const PDFTextRun& r) {
 }
 
 // Whether the line holding r is set in a fixed-pitch font: its font says so,
-// or (fonts embedded without the flag) all its characters are equally wide.
+// or (fonts embedded without the flag) its letters are all equally wide, as
+// runs of one letter show them or else as the font measures them.
 bool IsFixedPitchLine(const PDFTextRun& r) {
   if (r.font && r.font->IsFixedPitch()) return true;
   const PDFTextRun* head = &r;
   while (head->PrevRun()) head = head->PrevRun();
-  int chars = 0, narrowest = INT_MAX, widest = 0;
+  constexpr int kLettersJudged = 32;
+  struct Spread {
+    int letters = 0;
+    double narrowest = 0, widest = 0;
+    void Add(double w) {
+      if (w <= 0 || letters >= kLettersJudged) return;
+      narrowest = letters ? std::min(narrowest, w) : w;
+      widest = letters ? std::max(widest, w) : w;
+      ++letters;
+    }
+    bool Even() const { return widest <= narrowest * 1.1; }
+  } placed, measured;
   for (const PDFTextRun* x = head; x; x = x->NextRun()) {
-    const int n = static_cast<int>(x->text.size());
-    if (n == 0 || x->IsWhiteSpace(true)) continue;
-    const int advance = (RunLength(*x) - x->spacingAfter) / n;
-    chars += n;
-    narrowest = std::min(narrowest, advance);
-    widest = std::max(widest, advance);
+    if (x->IsWhiteSpace(true)) continue;
+    if (x->text.size() == 1) placed.Add(RunLength(*x) - x->spacingAfter);
+    if (!x->font) continue;
+    for (char16_t c : x->text) {
+      if (c == u' ' || measured.letters >= kLettersJudged) continue;
+      const char16_t one[2] = {c, 0};
+      measured.Add(x->font->MeasureText(one, false, false));
+    }
   }
-  return chars >= 4 && narrowest > 0 && widest * 10 <= narrowest * 11;
+  if (placed.letters >= 4) return placed.Even();
+  return measured.letters >= 4 && measured.Even();
 }
 
 int InkEnd(const PDFTextRun& r) { return r.originX + RunLength(r) - r.spacingAfter; }
