@@ -1,0 +1,173 @@
+// Reading order of lines that share baselines, through the whole pass
+// sequence: two columns are read column by column, while a term pushed to
+// the right margin, a value after its label and a fixed-pitch listing stay
+// on the line they share. The walk over the analysed page writes the text
+// in the order the page emitter does: entries in order, and domains
+// anchored to a line after the domain holding that line.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "layout/pass_sequence.h"
+#include "layout/runs_into_lines.h"
+#include "layoutkit/domain_dump.h"
+#include "layoutkit/fake_document.h"
+#include "layoutkit/page_builder.h"
+#include "platform/text_codec.h"
+
+namespace {
+
+using namespace pagemodel;
+using layoutkit::FixtureFont;
+using layoutkit::PageBuilder;
+
+constexpr int kSize = 200;
+constexpr int kPitch = 240;
+constexpr int kLeft = 1440;
+
+// Letters of differing widths, so the fixture text is not fixed-pitch.
+void MakeProportional(FixtureFont& f) {
+  for (char16_t c : std::u16string(u"iljtf.,:")) f.SetAdvance(c, 250);
+  for (char16_t c : std::u16string(u"mwMW")) f.SetAdvance(c, 800);
+}
+
+void Walk(const PDFObjectDomain& d, std::string* out) {
+  std::vector<const PDFObjectDomain*> anchored;
+  for (int i = 0; i < d.GetCount(); ++i) {
+    const PDFObject* o = d.GetAt(i);
+    if (!o || o->deleted || o->consumed || o->prev) continue;
+    if (o->GetType() == kTypeDomain) {
+      Walk(*static_cast<const PDFObjectDomain*>(o), out);
+    } else if (o->GetType() == kTypeTextRun) {
+      for (auto* r = static_cast<const PDFTextRun*>(o); r; r = r->NextRun()) {
+        *out += platform::Utf16ToUtf8(r->text);
+        for (const PDFObject* a : r->attached)
+          if (a->GetType() == kTypeDomain) anchored.push_back(static_cast<const PDFObjectDomain*>(a));
+      }
+      *out += "\n";
+    }
+  }
+  for (const PDFObjectDomain* a : anchored) Walk(*a, out);
+}
+
+// The page's text after the passes, one chain a line, spaces squeezed.
+std::string Analyse(PageBuilder& b) {
+  const RECT defaults{1440, 1440, 1440, 1440};
+  RECT margins{};
+  layout::PageLayoutOptions options;
+  options.pageWidth = 12240;
+  options.pageHeight = 15840;
+  options.defaultMargins = &defaults;
+  options.margins = &margins;
+  layout::RunPageLayoutPasses(b.Page(), options);
+  std::string text, squeezed;
+  Walk(b.Page(), &text);
+  for (char c : text)
+    if (c != ' ' || (!squeezed.empty() && squeezed.back() != ' ' && squeezed.back() != '\n'))
+      squeezed += c;
+  return squeezed;
+}
+
+void AddLines(PageBuilder& b, const std::vector<std::u16string>& lines, int x, int baseline,
+              TextRunFont* font = nullptr) {
+  for (const std::u16string& l : lines) {
+    b.AddRun(l, x, baseline, kSize, nullptr, font);
+    baseline += kPitch;
+  }
+}
+
+const std::vector<std::u16string> kLeftColumn = {
+    u"alpha words fill the left column up", u"to its right edge, line by line, as",
+    u"set text does in a two column page", u"laid out with the same baselines in",
+    u"both columns, which tempts a reader", u"to go across instead of down here"};
+const std::vector<std::u16string> kRightColumn = {
+    u"omega words fill the right column", u"which starts where the gutter ends",
+    u"and must come after the left one", u"in the book made of this page, as",
+    u"a reader of the page would take it", u"from its top down to its bottom"};
+
+TEST(ReadingOrder, ColumnsSharingBaselinesComeOutColumnByColumn) {
+  layoutkit::FakeDocument doc(kOutputEpub);
+  PageBuilder b(12240, 15840, &doc);
+  MakeProportional(b.Font());
+  b.AddRun(u"A heading across both columns of the page", kLeft, 1700, 280);
+  AddLines(b, kLeftColumn, kLeft, 2200);
+  AddLines(b, kRightColumn, 6600, 2200);
+  const std::string text = Analyse(b);
+  const size_t lastLeft = text.find("instead of down here");
+  const size_t firstRight = text.find("omega words");
+  ASSERT_NE(lastLeft, std::string::npos) << text;
+  ASSERT_NE(firstRight, std::string::npos) << text;
+  EXPECT_LT(text.find("heading"), text.find("alpha words")) << text;
+  EXPECT_LT(lastLeft, firstRight) << text << layoutkit::DumpDomain(b.Page());
+  EXPECT_EQ(text.find("up omega"), std::string::npos) << text;
+}
+
+// Lines whose wide gap is no column gutter are read across, each pair on
+// its line.
+TEST(ReadingOrder, WideGapsThatAreNoGutterStayOnTheirLine) {
+  struct Case {
+    const char* name;
+    std::vector<std::u16string> left, right;
+    int rightX;
+    bool fixedPitch;
+    std::vector<std::string> expected;  // each must appear as one line
+  };
+  const Case cases[] = {
+      {"terms pushed to the right margin",
+       {u"small rm (box)", u"small bf (box)", u"small it (box)"},
+       {u"VSL Function", u"VSL Function", u"VSL Function"},
+       9000,
+       false,
+       {"small rm (box) VSL Function", "small bf (box) VSL Function",
+        "small it (box) VSL Function"}},
+      {"numbers before titles",
+       {u"B.5", u"B.6", u"B.7"},
+       {u"Comparison Functions of the library", u"Negation Functions of the library",
+        u"Frame Functions of the whole library"},
+       2000,
+       false,
+       {"B.5 Comparison Functions of the library", "B.6 Negation Functions of the library"}},
+      {"fixed-pitch listing",
+       {u"function_header      :", u"function_identifier  :", u"function_argument    :"},
+       {u"function_identifier argument", u"identifier or operator name", u"box_expression list"},
+       5000,
+       true,
+       {"function_header : function_identifier argument",
+        "function_identifier : identifier or operator name"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    layoutkit::FakeDocument doc(kOutputEpub);
+    PageBuilder b(12240, 15840, &doc);
+    FixtureFont mono("Fixture Mono");  // every letter 500/1000 em
+    if (!c.fixedPitch) MakeProportional(b.Font());
+    TextRunFont* font = c.fixedPitch ? &mono : nullptr;
+    AddLines(b, {u"A paragraph of running text above the list, wide as"}, kLeft, 1800, font);
+    AddLines(b, c.left, kLeft, 2400, font);
+    AddLines(b, c.right, c.rightX, 2400, font);
+    const std::string text = Analyse(b);
+    for (const std::string& line : c.expected)
+      EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
+}
+
+// A label and its value on one line of running text keep their line.
+TEST(ReadingOrder, LabelAndValueInRunningTextStayOneLine) {
+  layoutkit::FakeDocument doc(kOutputEpub);
+  PageBuilder b(12240, 15840, &doc);
+  MakeProportional(b.Font());
+  AddLines(b,
+           {u"the running text goes on over the whole width of the page and",
+            u"keeps going with more words in its next line until the total"},
+           kLeft, 2200);
+  b.AddRun(u"Total weight:", kLeft, 2200 + 2 * kPitch, kSize);
+  b.AddRun(u"forty two pounds", 6000, 2200 + 2 * kPitch, kSize);
+  AddLines(b, {u"and after it the running text goes on again over the width"}, kLeft,
+           2200 + 3 * kPitch);
+  const std::string text = Analyse(b);
+  EXPECT_NE(text.find("Total weight: forty two pounds"), std::string::npos) << text;
+}
+
+}  // namespace
