@@ -44,7 +44,7 @@ RECT OneTwipBox(RECT r) {
 
 }  // namespace
 
-PDFObjectDomain::PDFObjectDomain() {
+PDFObjectDomain::PDFObjectDomain(PageObjectType type) : PDFObject(type) {
   static const COLORREF kDebugColours[] = {0x000000, 0xFF0000, 0x00FF00, 0xFFFF00,
                                            0x0000FF, 0xFF00FF, 0x00FFFF, 0xC0C0C0};
   fillColor = kDebugColours[g_debugColourCounter++ % 8];

@@ -4,7 +4,7 @@
 
 namespace pagemodel {
 
-PDFImage::PDFImage() {
+PDFImage::PDFImage() : PDFObject(kTypeImage) {
   ResetCorners();
   fillColor = strokeColor = kNoColour;
 }

@@ -5,7 +5,7 @@
 
 namespace pagemodel {
 
-PDFObject::PDFObject() = default;
+PDFObject::PDFObject(PageObjectType type) : objectType(static_cast<std::uint8_t>(type)) {}
 
 PDFObject::~PDFObject() {
   // A destroyed object must not stay reachable through its neighbours.

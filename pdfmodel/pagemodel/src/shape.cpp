@@ -41,7 +41,7 @@ void Widen(RECT* r, long long x, long long y) {
 
 }  // namespace
 
-PDFShape::PDFShape() = default;
+PDFShape::PDFShape() : PDFObject(kTypeShape) {}
 
 PDFShape::~PDFShape() {
   MarkDeleted();

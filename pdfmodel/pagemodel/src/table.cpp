@@ -172,7 +172,7 @@ bool CTableCell::IsBoxed() const {
   return leftPresent_ && topPresent_ && rightPresent_ && bottomPresent_;
 }
 
-PDFTable::PDFTable() { synthetic = 1; }
+PDFTable::PDFTable() : PDFObjectDomain(kTypeTable) { synthetic = 1; }
 
 PDFTable::~PDFTable() = default;
 

@@ -70,14 +70,13 @@ enum SortedRunsKind : int {
 
 class PDFObjectDomain : public PDFObject {
  public:
-  PDFObjectDomain();
+  PDFObjectDomain() : PDFObjectDomain(kTypeDomain) {}
   ~PDFObjectDomain() override;
 
   // A deep copy (see CopyFrom); null when any entry cannot be copied.
   PDFObject* Clone() const override;
   // Only a text box transforms its entries; other domains stay as they are.
   void Transform(const ASFixedMatrix* m, double scale) override;
-  int GetType() const override { return kTypeDomain; }
 
   // Container.
   bool Add(PDFObject* obj);
@@ -164,6 +163,9 @@ class PDFObjectDomain : public PDFObject {
   int textAlignment = -1;
 
  protected:
+  // For kinds of domain (a table) that name their own type.
+  explicit PDFObjectDomain(PageObjectType type);
+
   // Copies the domain part (everything but entries, links and the text-box
   // id) from source.
   void CopyDomainPart(const PDFObjectDomain* source);

@@ -29,7 +29,6 @@ class PDFImage : public PDFObject {
   bool IsInsideQuad(const Quad& q) const override;
   bool IsOpaque() const override;
   void Transform(const ASFixedMatrix* page, double scale) override;
-  int GetType() const override { return kTypeImage; }
 
   void ResetCorners();
   void SetImageMatrix(const ASFixedMatrix* m);

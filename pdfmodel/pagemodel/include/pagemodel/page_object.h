@@ -32,7 +32,6 @@ enum PageObjectType : int {
 
 class PDFObject {
  public:
-  PDFObject();
   virtual ~PDFObject();
   PDFObject(const PDFObject&) = delete;
   PDFObject& operator=(const PDFObject&) = delete;
@@ -46,7 +45,9 @@ class PDFObject {
   virtual bool IsFilled() const { return false; }
   // Maps user-space geometry to twips.
   virtual void Transform(const ASFixedMatrix* m, double scale) = 0;
-  virtual int GetType() const = 0;
+  // The kind (a PageObjectType), fixed when the object is made. Chain walks
+  // ask it at every step, so it is a field, not a virtual call.
+  int GetType() const { return objectType; }
 
   // Copies the state (or resets it) and folds the opacities; paint
   // information (paint operation, render mode) must be set before.
@@ -97,12 +98,15 @@ class PDFObject {
   std::uint8_t background = 0;
 
  protected:
+  explicit PDFObject(PageObjectType type);
+
   // The kind's own page check, run before the common one; false when it
   // deleted the object.
   virtual bool CheckOwnPageBounds(int /*pageWidth*/, int /*pageHeight*/) { return true; }
 
  private:
   PDFClipContainer* clip = nullptr;
+  std::uint8_t objectType;
 };
 
 // A clipping container shared by reference count by the objects it clips;
@@ -110,9 +114,9 @@ class PDFObject {
 // paths themselves are added by the clipping code.
 class PDFClipContainer : public PDFObject {
  public:
+  PDFClipContainer() : PDFObject(kTypeClipContainer) {}
   PDFObject* Clone() const override;
   void Transform(const ASFixedMatrix*, double) override {}
-  int GetType() const override { return kTypeClipContainer; }
   void AddRef() { ++refCount; }
   void Release();
   int GetRefCount() const { return refCount; }

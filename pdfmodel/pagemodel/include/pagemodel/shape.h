@@ -55,7 +55,6 @@ class PDFShape : public PDFObject {
   bool IsStroked() const override;
   bool IsFilled() const override;
   void Transform(const ASFixedMatrix* page, double scale) override;
-  int GetType() const override { return kTypeShape; }
   virtual bool IsPathInsideQuad(const Quad& q, bool useTwips) const;
 
   bool ReserveSegments(int n);

@@ -86,7 +86,6 @@ class PDFTable : public PDFObjectDomain {
   ~PDFTable() override;
 
   PDFObject* Clone() const override;
-  int GetType() const override { return kTypeTable; }
 
   // True when a new cell was made; false when it existed (it is selected
   // then) or could not be made (no cell is current then).

@@ -40,7 +40,7 @@ struct TextStyle {
 
 class PDFTextRun : public PDFObject {
  public:
-  PDFTextRun() = default;
+  PDFTextRun() : PDFObject(kTypeTextRun) {}
   ~PDFTextRun() override;
 
   PDFObject* Clone() const override;
@@ -48,7 +48,6 @@ class PDFTextRun : public PDFObject {
   bool IsStroked() const override;
   bool IsFilled() const override;
   void Transform(const ASFixedMatrix* m, double scale) override;
-  int GetType() const override { return kTypeTextRun; }
 
   // The next run of the chain (null at its end).
   PDFTextRun* NextRun() const {
