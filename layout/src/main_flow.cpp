@@ -1,6 +1,7 @@
 #include "layout/main_flow.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -79,6 +80,60 @@ void TrimBlankEnds(PDFTextRun* head) {
   }
 }
 
+// Moves the block's lines into the main flow and brings both items up to
+// date.
+void MergeIntoFlow(BlockItem* main, BlockItem* item) {
+  PDFObjectDomain* flow = main->domain;
+  PDFObjectDomain* other = item->domain;
+  other->MoveObjectsTo(flow, -1);
+  RemoveEmptyRunsIfFlowing(*flow);
+  flow->SetOwners();
+  ProcessTextRecursive(*flow, false);
+  flow->SortObjects();
+  other->MarkDeleted();
+  other->UpdateBounds(false);
+  main->stacked = flow->IsSingleLine(nullptr);
+  main->score = flow->GetTextScore();
+  flow->GetQuadRect(&main->box);
+  item->stacked = false;
+  item->score = 0;
+}
+
+bool ReflowsText(const PDFObjectDomain& domain) {
+  const PageModelDocument* doc = domain.GetDocument();
+  return doc && (doc->GetOutputType() == kOutputEpub || doc->GetOutputType() == kOutputMobi);
+}
+
+struct LineBaseline {
+  int baseline, size;
+};
+
+// The baselines of the domain's non-empty lines; false when a line is not
+// plain horizontal text.
+bool Baselines(const PDFObjectDomain& d, std::vector<LineBaseline>* out) {
+  for (int i = 0; i < d.GetCount(); ++i) {
+    const PDFTextRun* r = internal::AsRun(d.GetAt(i));
+    if (!r || r->deleted || r->prev || (!r->next && r->text.empty())) continue;
+    if (r->IsGraphicText() || r->direction != kLeftToRight) return false;
+    LineBaseline b{r->originY, r->sizeTwips};
+    if (!r->GetDominantBaseline(&b.baseline, &b.size)) b = LineBaseline{r->originY, r->sizeTwips};
+    out->push_back(b);
+  }
+  return true;
+}
+
+// Whether no line of block lies on a line of the flow: their baselines are
+// further apart than most of a line (the block's own lines may overlap, a
+// script's box may reach into the next line).
+bool SharesNoLineWithFlow(const PDFObjectDomain& flow, const PDFObjectDomain& block) {
+  std::vector<LineBaseline> f, b;
+  if (!Baselines(flow, &f) || !Baselines(block, &b) || b.empty()) return false;
+  for (const LineBaseline& x : f)
+    for (const LineBaseline& y : b)
+      if (std::abs(x.baseline - y.baseline) * 10 <= 7 * std::max(x.size, y.size)) return false;
+  return true;
+}
+
 }  // namespace
 
 void MarkMainFlowBlock(PDFObjectDomain& domain) {
@@ -134,28 +189,26 @@ int MergeSplitLines(PDFObjectDomain& domain) {
       break;
     }
   if (mainIndex < 0) return 0;
+  // A reflowed book writes the blocks left beside the flow after all of it,
+  // far from where the page shows them: there a formula or a figure's text
+  // whose own lines overlap one another goes into the flow too, when none of
+  // its lines shares a line with the flow's.
+  const bool reflow = ReflowsText(domain);
   int merged = 0;
   for (size_t i = 0; i < items.size(); ++i) {
-    if (static_cast<int>(i) == mainIndex || !items[i].stacked) continue;
+    if (static_cast<int>(i) == mainIndex) continue;
     PDFObjectDomain* flow = items[mainIndex].domain;
     PDFObjectDomain* other = items[i].domain;
-    std::vector<PDFObject*> all;
-    for (int k = 0; k < flow->GetCount(); ++k) all.push_back(flow->GetAt(k));
-    for (int k = 0; k < other->GetCount(); ++k) all.push_back(other->GetAt(k));
-    if (!ChainsOnSeparateLines(all.data(), static_cast<int>(all.size()), true)) continue;
-    other->MoveObjectsTo(flow, -1);
-    RemoveEmptyRunsIfFlowing(*flow);
-    flow->SetOwners();
-    ProcessTextRecursive(*flow, false);
-    flow->SortObjects();
-    other->MarkDeleted();
-    other->UpdateBounds(false);
-    BlockItem& m = items[mainIndex];
-    m.stacked = flow->IsSingleLine(nullptr);
-    m.score = flow->GetTextScore();
-    flow->GetQuadRect(&m.box);
-    items[i].stacked = false;
-    items[i].score = 0;
+    if (reflow) {
+      if (items[i].score <= 0 || other->deleted || !SharesNoLineWithFlow(*flow, *other)) continue;
+    } else {
+      if (!items[i].stacked) continue;
+      std::vector<PDFObject*> all;
+      for (int k = 0; k < flow->GetCount(); ++k) all.push_back(flow->GetAt(k));
+      for (int k = 0; k < other->GetCount(); ++k) all.push_back(other->GetAt(k));
+      if (!ChainsOnSeparateLines(all.data(), static_cast<int>(all.size()), true)) continue;
+    }
+    MergeIntoFlow(&items[mainIndex], &items[i]);
     ++merged;
   }
   domain.Compact();
