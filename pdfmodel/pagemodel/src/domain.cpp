@@ -486,56 +486,60 @@ RunOrderKey MakeRunOrderKey(int kind, PDFTextRun* r) {
 }  // namespace
 
 std::vector<PDFTextRun*> PDFObjectDomain::GetSortedRuns(int kind) const {
-  std::vector<PDFTextRun*> runs;
+  int direction = 4;
   switch (kind) {
     case kRunsByLine:
-    case kRunsByColumn: runs = CollectRuns(kLeftToRight, true); break;
+    case kRunsByColumn: direction = kLeftToRight; break;
     case kRunsDownByColumn:
-    case kRunsDownByRow: runs = CollectRuns(kTopToBottom, true); break;
+    case kRunsDownByRow: direction = kTopToBottom; break;
     case kRunsUpByColumn:
-    case kRunsUpByRow: runs = CollectRuns(kBottomToTop, true); break;
-    case kRunsByText: runs = CollectRuns(4, false); break;
-    case kRunsByContentOrder: runs = CollectRuns(4, true); break;
-    default: return runs;
-  }
-  if (runs.size() < 2) return runs;
-  if (kind == kRunsByText) {
-    std::stable_sort(runs.begin(), runs.end(), [](const PDFTextRun* a, const PDFTextRun* b) {
-      if (a->text != b->text) return a->text < b->text;
-      return a->zOrder < b->zOrder;
-    });
-    return runs;
-  }
-  // The keys order strictly and weakly, so a list already in order (the
-  // usual case: the passes ask again after small changes) stays as it is.
-  bool sorted = true;
-  for (size_t i = 1; i < runs.size() && sorted; ++i)
-    sorted = !RunOrderLess(MakeRunOrderKey(kind, runs[i]), MakeRunOrderKey(kind, runs[i - 1]));
-  if (sorted) return runs;
-  // Short lists (a line's runs) are sorted by insertion on the stack; any
-  // stable sort gives the one stable order.
-  constexpr size_t kShortList = 32;
-  if (runs.size() <= kShortList) {
-    RunOrderKey keys[kShortList];
-    for (size_t i = 0; i < runs.size(); ++i) {
-      const RunOrderKey key = MakeRunOrderKey(kind, runs[i]);
-      size_t j = i;
-      for (; j > 0 && RunOrderLess(key, keys[j - 1]); --j) keys[j] = keys[j - 1];
-      keys[j] = key;
+    case kRunsUpByRow: direction = kBottomToTop; break;
+    case kRunsByContentOrder: break;
+    case kRunsByText: {
+      std::vector<PDFTextRun*> runs = CollectRuns(4, false);
+      std::stable_sort(runs.begin(), runs.end(), [](const PDFTextRun* a, const PDFTextRun* b) {
+        if (a->text != b->text) return a->text < b->text;
+        return a->zOrder < b->zOrder;
+      });
+      return runs;
     }
-    for (size_t i = 0; i < runs.size(); ++i) runs[i] = keys[i].run;
-    return runs;
+    default: return {};
   }
-  std::vector<RunOrderKey> keys;
+  // The runs are scattered in memory: each is read once, in the pass that
+  // collects it (as CollectRuns would), into a compact key kept between calls.
+  static thread_local std::vector<RunOrderKey> keys;
+  keys.clear();
+  std::vector<PDFTextRun*> runs;
   try {
-    keys.reserve(runs.size());
+    for (PDFObject* o : entries_) {
+      PDFTextRun* r = AsRun(o);
+      if (!r || r->deleted || r->IsGraphicText()) continue;
+      if (direction != 4 && r->direction != direction) continue;
+      keys.push_back(MakeRunOrderKey(kind, r));
+    }
+    runs.reserve(keys.size());
   } catch (const std::bad_alloc&) {
     return {};
   }
-  for (PDFTextRun* r : runs) keys.push_back(MakeRunOrderKey(kind, r));
-  // Stable and merging: the lists come in stretches already in order.
-  std::stable_sort(keys.begin(), keys.end(), RunOrderLess);
-  for (size_t i = 0; i < keys.size(); ++i) runs[i] = keys[i].run;
+  // The keys order strictly and weakly, so a list already in order (the
+  // usual case: the passes ask again after small changes) stays as it is.
+  if (!std::is_sorted(keys.begin(), keys.end(), RunOrderLess)) {
+    // Short lists (a line's runs) are sorted by insertion; any stable sort
+    // gives the one stable order.
+    constexpr size_t kShortList = 32;
+    if (keys.size() <= kShortList) {
+      for (size_t i = 1; i < keys.size(); ++i) {
+        const RunOrderKey key = keys[i];
+        size_t j = i;
+        for (; j > 0 && RunOrderLess(key, keys[j - 1]); --j) keys[j] = keys[j - 1];
+        keys[j] = key;
+      }
+    } else {
+      // Stable and merging: the lists come in stretches already in order.
+      std::stable_sort(keys.begin(), keys.end(), RunOrderLess);
+    }
+  }
+  for (const RunOrderKey& k : keys) runs.push_back(k.run);
   return runs;
 }
 
