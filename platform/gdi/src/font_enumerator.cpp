@@ -116,6 +116,7 @@ void CFontEnumerator::Clear() {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   device_faces_.clear();
   faces_.clear();
+  matches_.clear();
 }
 
 const char* CFontEnumerator::FindByPostScriptName(const char* name, int* face_index) const {
@@ -131,7 +132,19 @@ const char* CFontEnumerator::FindByPostScriptName(const char* name, int* face_in
 
 const char* CFontEnumerator::FindBestFace(const char* name, int weight, int width_class, bool italic,
                                           bool style_only, bool* found, WINDOWS_FONT* out) const {
-  const WINDOWS_FONT* face = name ? Match(name, weight, width_class, italic, style_only) : nullptr;
+  const WINDOWS_FONT* face = nullptr;
+  if (name) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::string request = std::to_string(weight) + ',' + std::to_string(width_class) + ',' +
+                          (italic ? '1' : '0') + (style_only ? '1' : '0') + name;
+    auto known = matches_.find(request);
+    if (known == matches_.end()) {
+      face = Match(name, weight, width_class, italic, style_only);
+      matches_.emplace(std::move(request), face ? static_cast<int>(face - faces_.data()) : -1);
+    } else if (known->second >= 0) {
+      face = &faces_[known->second];
+    }
+  }
   if (found) *found = face != nullptr;
   if (!face) return nullptr;
   if (out) *out = *face;

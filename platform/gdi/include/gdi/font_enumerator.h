@@ -13,6 +13,7 @@
 
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "gdi/installed_face_reader.h"
@@ -55,6 +56,9 @@ class CFontEnumerator {
   mutable std::recursive_mutex lock_;
   std::vector<std::string> device_faces_;
   std::vector<WINDOWS_FONT> faces_;
+  // Answers of Match by request (the index of the face, -1 for none): every
+  // page loads its fonts again and asks the same questions.
+  mutable std::unordered_map<std::string, int> matches_;
 };
 
 // The one enumerator of the process.
