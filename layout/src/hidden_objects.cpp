@@ -160,21 +160,77 @@ void RemoveDuplicateRuns(PDFObjectDomain& domain) {
     if (!r->style.shadow && !r->unmapped && !r->synthetic && !r->deleted && !r->text.empty())
       runs.push_back(r);
   int exact = 0;
-  for (size_t i = 0; i < runs.size(); ++i) {
-    PDFTextRun* a = runs[i];
-    if (!a) continue;
-    for (size_t j = i + 1; j < runs.size(); ++j) {
-      PDFTextRun* b = runs[j];
-      if (!b) continue;
-      if (b->text != a->text) break;
-      bool bCleared = false;
-      const PairOutcome outcome = CompareCopies(a, b, doc, &exact, &bCleared);
-      if (bCleared) runs[j] = nullptr;
-      if (outcome == PairOutcome::kADeleted) {
-        runs[i] = nullptr;
-        break;
+  // Runs of one text follow each other. Copies interact only when their
+  // boxes overlap (CompareCopies leaves other pairs alone), so in a large
+  // group each run meets only those whose box lies near its own, in the
+  // order of the group. Texts and boxes do not change here.
+  constexpr size_t kSmallGroup = 16;
+  struct Member {
+    RECT box;
+    size_t index;
+  };
+  std::vector<Member> members;
+  std::vector<size_t> near;
+  for (size_t g = 0; g < runs.size();) {
+    size_t end = g + 1;
+    while (end < runs.size() && runs[end]->text == runs[g]->text) ++end;
+    if (end - g <= kSmallGroup) {
+      for (size_t i = g; i < end; ++i) {
+        PDFTextRun* a = runs[i];
+        if (!a) continue;
+        for (size_t j = i + 1; j < end; ++j) {
+          PDFTextRun* b = runs[j];
+          if (!b) continue;
+          bool bCleared = false;
+          const PairOutcome outcome = CompareCopies(a, b, doc, &exact, &bCleared);
+          if (bCleared) runs[j] = nullptr;
+          if (outcome == PairOutcome::kADeleted) {
+            runs[i] = nullptr;
+            break;
+          }
+        }
+      }
+      g = end;
+      continue;
+    }
+    members.clear();
+    long long widest = 0;
+    for (size_t i = g; i < end; ++i) {
+      const RECT& box = runs[i]->box;
+      if (!WellFormed(box)) continue;
+      members.push_back(Member{box, i});
+      widest = std::max(widest, static_cast<long long>(box.right) - box.left);
+    }
+    std::stable_sort(members.begin(), members.end(),
+                     [](const Member& x, const Member& y) { return x.box.left < y.box.left; });
+    for (size_t i = g; i < end; ++i) {
+      PDFTextRun* a = runs[i];
+      if (!a || !WellFormed(a->box)) continue;
+      const RECT box = a->box;
+      const long long from = static_cast<long long>(box.left) - widest - 2;
+      const long long to = static_cast<long long>(box.right) + 2;
+      auto first = std::lower_bound(members.begin(), members.end(), from,
+                                    [](const Member& x, long long v) { return x.box.left < v; });
+      near.clear();
+      for (auto it = first; it != members.end() && it->box.left <= to; ++it) {
+        if (it->index <= i || it->box.right + 2LL < box.left) continue;
+        if (it->box.top > box.bottom + 2LL || it->box.bottom + 2LL < box.top) continue;
+        near.push_back(it->index);
+      }
+      std::sort(near.begin(), near.end());
+      for (size_t j : near) {
+        PDFTextRun* b = runs[j];
+        if (!b) continue;
+        bool bCleared = false;
+        const PairOutcome outcome = CompareCopies(a, b, doc, &exact, &bCleared);
+        if (bCleared) runs[j] = nullptr;
+        if (outcome == PairOutcome::kADeleted) {
+          runs[i] = nullptr;
+          break;
+        }
       }
     }
+    g = end;
   }
   CountStatistic(doc, "duplicates.exact", exact);
   domain.Compact();

@@ -86,6 +86,23 @@ TEST(RemoveDuplicateRuns, DifferentFontsOrFarCopiesStay) {
   EXPECT_EQ(b.Page().GetCount(), 3);
 }
 
+TEST(RemoveDuplicateRuns, ManyRunsOfOneWordMeetOnlyTheirCopies) {
+  // More copies of one word than a small group holds: each run is compared
+  // only with runs near it, and every copy still finds its original.
+  PageBuilder b;
+  std::vector<PDFTextRun*> originals;
+  for (int i = 0; i < 30; ++i) originals.push_back(b.AddRun(u"the", 1000 + 1500 * (i % 6), 2000 + 400 * (i / 6)));
+  std::vector<PDFTextRun*> survivors = originals;
+  for (int i : {3, 17, 25}) survivors[i] = b.AddRun(u"the", originals[i]->originX + 5, originals[i]->originY + 3);
+  // A third copy: the last drawn of the three stays.
+  survivors[25] = b.AddRun(u"the", originals[25]->originX + 2, originals[25]->originY);
+  layout::RemoveDuplicateRuns(b.Page());
+  ASSERT_EQ(b.Page().GetCount(), 30);
+  std::set<PDFObject*> left;
+  for (int i = 0; i < b.Page().GetCount(); ++i) left.insert(b.Page().GetAt(i));
+  for (PDFTextRun* r : survivors) EXPECT_EQ(left.count(r), 1u);
+}
+
 TEST(AccentTable, RowsComposeAsUnicodeSaysExceptTheListedOnes) {
   ASSERT_EQ(layout::kAccentCompositionCount, 384u);
   const std::map<char16_t, char16_t> combining = {
