@@ -79,6 +79,33 @@ TEST(MainFlow, BlocksSharingNoLineWithTheFlowJoinIt) {
   }
 }
 
+// A block whose own lines overlap (a fraction, a formula) is left beside
+// the flow by the Word output, but an e-book, which would write it after the
+// whole flow, takes it in where no line of it lies on a line of the flow.
+TEST(MainFlow, EbookFlowTakesInBlocksWhoseOwnLinesOverlap) {
+  struct Case {
+    int output, numerator;  // baseline of the block's first line
+    int merged;
+  } cases[] = {{kOutputEpub, 2900, 1}, {kOutputMobi, 2900, 1}, {kOutputWord, 2900, 0},
+               {kOutputEpub, 2300, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.output) + " " + std::to_string(c.numerator));
+    layoutkit::FakeDocument doc(c.output);
+    layoutkit::PageBuilder page(12240, 15840, &doc);
+    PDFObjectDomain* flow = AddBlock(page, 1000, 2000, 40);  // baselines 2000 and 2300
+    AddBlock(page, 1000, 3500, 40)->UpdateBounds(false);     // below the formula
+    flow->mainFlow = 1;
+    PDFObjectDomain* formula = page.AddDomain(RECT{0, 0, 12240, 15840});
+    formula->SetDocument(&doc);
+    page.AddLine(u"numerator", 4000, c.numerator, 240, formula);
+    page.AddLine(u"denominator", 4000, c.numerator + 150, 240, formula);
+    formula->UpdateBounds(false);
+    ASSERT_FALSE(formula->IsSingleLine(nullptr));
+    EXPECT_EQ(layout::MergeSplitLines(page.Page()), 1 + c.merged);
+    EXPECT_EQ(formula->deleted != 0, c.merged == 1);
+  }
+}
+
 std::string Chains(const PDFObjectDomain& d) {
   std::string out;
   for (int i = 0; i < d.GetCount(); ++i) {

@@ -171,38 +171,3 @@ TEST(ReadingOrder, LabelAndValueInRunningTextStayOneLine) {
 }
 
 }  // namespace
-
-namespace {
-
-// A formula between two paragraphs, its two lines closer than a line apart
-// (a fraction): a block beside the main flow that the book once wrote after
-// the whole page.
-TEST(ReadingOrder, FormulaBetweenParagraphsStaysBetweenThem) {
-  for (int output : {kOutputEpub, kOutputMobi}) {
-    SCOPED_TRACE(output);
-    layoutkit::FakeDocument doc(output);
-    PageBuilder b(12240, 15840, &doc);
-    MakeProportional(b.Font());
-    AddLines(b,
-             {u"the first paragraph leads up to the formula that follows it and",
-              u"says what the fraction below is going to mean for the reader"},
-             kLeft, 2000);
-    b.AddRun(u"numerator of it", 4000, 3000, 240);
-    b.AddRun(u"denominator below", 4000, 3150, 240);
-    AddLines(b,
-             {u"the second paragraph explains the formula once it has been shown",
-              u"and goes on for a few more lines so that the page has a body of",
-              u"running text around the formula, as a manual page has it"},
-             kLeft, 3800);
-    const std::string text = Analyse(b);
-    const size_t first = text.find("for the reader"), second = text.find("the second paragraph");
-    for (const char* line : {"numerator of it", "denominator below"}) {
-      const size_t formula = text.find(line);
-      ASSERT_NE(formula, std::string::npos) << line << "\n" << text;
-      EXPECT_LT(first, formula) << line << "\n" << text;
-      EXPECT_LT(formula, second) << line << "\n" << text;
-    }
-  }
-}
-
-}  // namespace
