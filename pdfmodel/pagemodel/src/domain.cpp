@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdint>
 #include <new>
 #include <unordered_set>
 
@@ -458,29 +459,33 @@ namespace {
 
 // A run's place in the orders of GetSortedRuns as three numbers compared in
 // turn, read once per run instead of once per comparison; a descending
-// component is stored inverted (~x orders ints the other way round).
+// component is stored inverted (~x orders ints the other way round). The
+// numbers are packed into two words, biased to order as unsigned.
 struct RunOrderKey {
-  int first, second, third;
+  std::uint64_t high;
+  std::uint32_t low;
   PDFTextRun* run;
 };
 
 bool RunOrderLess(const RunOrderKey& a, const RunOrderKey& b) {
-  if (a.first != b.first) return a.first < b.first;
-  if (a.second != b.second) return a.second < b.second;
-  return a.third < b.third;
+  return a.high != b.high ? a.high < b.high : a.low < b.low;
 }
+
+std::uint32_t Biased(int v) { return static_cast<std::uint32_t>(v) ^ 0x80000000u; }
 
 RunOrderKey MakeRunOrderKey(int kind, PDFTextRun* r) {
   const int x = r->originX, y = r->originY, z = r->zOrder;
+  int first = 0, second = 0, third = z;
   switch (kind) {
     case kRunsByLine:
-    case kRunsDownByRow: return RunOrderKey{y, x, ~z, r};
+    case kRunsDownByRow: first = y, second = x, third = ~z; break;
     case kRunsByColumn:
-    case kRunsDownByColumn: return RunOrderKey{x, y, ~z, r};
-    case kRunsUpByColumn: return RunOrderKey{x, ~y, ~z, r};
-    case kRunsUpByRow: return RunOrderKey{~y, x, ~z, r};
-    default: return RunOrderKey{0, 0, z, r};
+    case kRunsDownByColumn: first = x, second = y, third = ~z; break;
+    case kRunsUpByColumn: first = x, second = ~y, third = ~z; break;
+    case kRunsUpByRow: first = ~y, second = x, third = ~z; break;
+    default: break;
   }
+  return RunOrderKey{std::uint64_t{Biased(first)} << 32 | Biased(second), Biased(third), r};
 }
 
 }  // namespace
@@ -524,8 +529,8 @@ std::vector<PDFTextRun*> PDFObjectDomain::GetSortedRuns(int kind) const {
   // The keys order strictly and weakly, so a list already in order (the
   // usual case: the passes ask again after small changes) stays as it is.
   if (!std::is_sorted(keys.begin(), keys.end(), RunOrderLess)) {
-    // Short lists (a line's runs) are sorted by insertion; any stable sort
-    // gives the one stable order.
+    // Short lists (a line's runs) are sorted by insertion, without the merge
+    // buffer; any stable sort gives the one stable order.
     constexpr size_t kShortList = 32;
     if (keys.size() <= kShortList) {
       for (size_t i = 1; i < keys.size(); ++i) {
@@ -535,7 +540,6 @@ std::vector<PDFTextRun*> PDFObjectDomain::GetSortedRuns(int kind) const {
         keys[j] = key;
       }
     } else {
-      // Stable and merging: the lists come in stretches already in order.
       std::stable_sort(keys.begin(), keys.end(), RunOrderLess);
     }
   }
