@@ -102,7 +102,12 @@ TEST(MainFlow, EbookFlowTakesInBlocksWhoseOwnLinesOverlap) {
     formula->UpdateBounds(false);
     ASSERT_FALSE(formula->IsSingleLine(nullptr));
     EXPECT_EQ(layout::MergeSplitLines(page.Page()), 1 + c.merged);
-    EXPECT_EQ(formula->deleted != 0, c.merged == 1);
+    bool inFlow = false;  // the formula's domain is gone once merged
+    for (int i = 0; i < flow->GetCount(); ++i)
+      if (flow->GetAt(i) && flow->GetAt(i)->GetType() == kTypeTextRun &&
+          static_cast<PDFTextRun*>(flow->GetAt(i))->originY == c.numerator + 150)
+        inFlow = true;
+    EXPECT_EQ(inFlow, c.merged == 1);
   }
 }
 
