@@ -756,18 +756,22 @@ bool PDFObjectDomain::GatherObjectsInRect(GatherRequest req) {
   }
   const RECT& rect = req.rect;
   if (rect.left > rect.right || rect.top > rect.bottom) return true;
+  const RECT wideRect = OneTwipBox(rect);
+  // Counted once at the end: the loop runs over the whole page for every
+  // region asked for.
+  int belowZThreshold = 0, textOnlySkipped = 0;
   for (size_t i = 0; i < entries_.size(); ++i) {
     PDFObject* o = entries_[i];
     if (!o || o->deleted || o == target) continue;
     if (o->zOrder <= st.zThreshold) {
-      CountStatistic(document, "gather.belowZThreshold");
+      ++belowZThreshold;
       continue;
     }
     RECT box;
     double ratio;
     if (const PDFTextRun* r = AsRun(o)) {
       if (st.textOnly && (r->direction != kLeftToRight || r->IsGraphicText())) {
-        CountStatistic(document, "gather.textOnlySkipped");
+        ++textOnlySkipped;
         continue;
       }
       box = QuadBounds(r->fontBoxValid ? r->fontBoxTwips : r->quad);
@@ -782,7 +786,6 @@ bool PDFObjectDomain::GatherObjectsInRect(GatherRequest req) {
       continue;
     if (box.left > box.right || box.top > box.bottom) continue;
     const RECT wide = OneTwipBox(box);
-    const RECT wideRect = OneTwipBox(rect);
     const RECT inter{std::max(wide.left, wideRect.left), std::max(wide.top, wideRect.top),
                      std::min(wide.right, wideRect.right),
                      std::min(wide.bottom, wideRect.bottom)};
@@ -809,6 +812,8 @@ bool PDFObjectDomain::GatherObjectsInRect(GatherRequest req) {
     }
     if (!st.countOnly) entries_[i] = nullptr;
   }
+  if (belowZThreshold) CountStatistic(document, "gather.belowZThreshold", belowZThreshold);
+  if (textOnlySkipped) CountStatistic(document, "gather.textOnlySkipped", textOnlySkipped);
   if (!st.countOnly) {
     target->SetOwners();
     target->CutCrossDomainLinks();
