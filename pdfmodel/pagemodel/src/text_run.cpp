@@ -221,8 +221,10 @@ void QuadYRange(const Quad& q, int* top, int* bottom) {
 void PDFTextRun::GetChainBounds(int* left, int* top, int* right, int* bottom,
                                 bool useFontBox) const {
   int l = INT_MAX, t = INT_MAX, r = INT_MIN, b = INT_MIN;
-  const PDFTextRun* last = LastRun();
+  // One walk finds the chain's end and its runs of other directions.
+  const PDFTextRun* last = this;
   for (const PDFTextRun* run = this; run; run = run->NextRun()) {
+    last = run;
     if (run->direction != kLeftToRight) {
       RECT q = QuadBounds(run->quad);
       l = std::min(l, q.left);
