@@ -66,7 +66,9 @@ TEST(Frames, FramedTextBecomesATextBox) {
     }
     EXPECT_EQ(box->textBox.lineWidth, 15) << c.name;
     EXPECT_EQ(box->textBox.fillOn, c.fill) << c.name;
-    if (c.fill) EXPECT_EQ(box->textBox.fillColour, 0x00FFFFu);
+    if (c.fill) {
+      EXPECT_EQ(box->textBox.fillColour, 0x00FFFFu);
+    }
     EXPECT_EQ(box->CountPlainTextChars(), 21) << c.name;
     EXPECT_EQ(page.Page().CountPlainTextChars(), 0) << c.name;
     EXPECT_EQ(CountShapes(page.Page()), 0) << c.name;  // the frame's lines are used up
