@@ -494,11 +494,9 @@ TEST_F(ConvertTest, FixtureToMobiIsReadByCalibreWithItsLinks) {
   ExpectMobiLinks(mobi);
 }
 
-// Fails: columns whose lines share baselines are read across. The layout's
-// one-flow variant of the page joins chains on one baseline however wide
-// the gap between them, finds one chain a line, and replaces the two
-// column regions (pass_sequence.cpp, runs_into_lines.cpp).
-TEST_F(ConvertTest, DISABLED_ColumnsWithSharedBaselinesComeOutColumnByColumn) {
+// Columns whose lines share baselines: the gutter between them must not be
+// bridged, though every line of the one has a partner on the other's baseline.
+TEST_F(ConvertTest, ColumnsWithSharedBaselinesComeOutColumnByColumn) {
   const std::string pdf = Fixture(true);
   const std::string epub = dir_.path() + "/fixture.epub";
   ASSERT_EQ(Convert(pdf, epub, "--pages 1"), 0) << last_log_;
