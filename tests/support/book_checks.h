@@ -39,6 +39,31 @@ inline std::string Quote(const std::string& path) {
   return out + "'";
 }
 
+// Downloads a Debian documentation package into folder and unpacks it;
+// the path of one of its files (a ".gz" file comes back unpacked), or ""
+// with the reason in *log. Needs the network and the package lists.
+inline std::string FetchManual(const std::string& folder, const std::string& package, const std::string& file,
+                               std::string* log) {
+  const std::string work = folder + "/" + package;
+  int status = 0;
+  *log = Capture("mkdir -p " + Quote(work) + " && cd " + Quote(work) + " && apt-get download " + package +
+                     " 2>&1 && dpkg-deb -x " + package + "_*.deb tree 2>&1",
+                 &status);
+  if (status != 0) {
+    *log = "cannot fetch the Debian package " + package + " (apt-get download needs the network):\n" + *log;
+    return "";
+  }
+  std::string path = work + "/tree/" + file;
+  if (path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0) {
+    if (Capture("gunzip -f " + Quote(path) + " && echo ok") != "ok\n") {
+      *log = "cannot unpack " + path;
+      return "";
+    }
+    path.resize(path.size() - 3);
+  }
+  return path;
+}
+
 // epubcheck's report of a book; *status is 0 when it found no error.
 inline std::string Epubcheck(const std::string& epub, int* status) {
   return Capture("java -XX:TieredStopAtLevel=1 -XX:+UseSerialGC -jar /usr/share/java/epubcheck.jar " + Quote(epub) +

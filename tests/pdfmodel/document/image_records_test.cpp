@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../../support/book_checks.h"
 #include "imagekit/image.h"
 #include "page_walk_helper.h"
 #include "pagemodel/image.h"
@@ -311,15 +312,7 @@ TEST_F(ImageElementTest, BrokenImagesAreSkipped) {
 
 namespace {
 
-std::string Capture(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, p)) out += buffer;
-    pclose(p);
-  }
-  return out;
-}
+using book_checks::Capture;
 
 TEST(ImageBookTest, PicturesReachTheEpubAsPng) {
   walk_test::Session session;

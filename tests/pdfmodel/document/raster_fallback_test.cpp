@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../../support/book_checks.h"
 #include "imagekit/image.h"
 #include "page_walk_helper.h"
 #include "pdfmodel/conversion_driver.h"
@@ -38,17 +39,7 @@ std::string HugeDrawnPage(int dots) {
   return b.Build(1);
 }
 
-// What a command writes on its standard output, bytes as they come.
-std::string Capture(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, got);
-    pclose(p);
-  }
-  return out;
-}
+using book_checks::Capture;
 
 class RasterFallbackTest : public ::testing::Test {
  protected:

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../../support/book_checks.h"
 #include "pdf_builder.h"
 #include "platform/text_codec.h"
 
@@ -27,23 +28,9 @@ using pdfl_test::Obj;
 using pdfl_test::SinglePagePdf;
 using pdfl_test::Stream;
 
-// Output of a shell command; status in *status.
-std::string Capture(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) {
-    if (status) *status = -1;
-    return out;
-  }
-  char buffer[65536];
-  std::size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-  const int rc = pclose(pipe);
-  if (status) *status = rc;
-  return out;
-}
 
-bool HasProgram(const std::string& name) { return Capture("command -v " + name + " >/dev/null 2>&1; echo $?") == "0\n"; }
+using book_checks::Capture;
+using book_checks::HasProgram;
 
 struct WalkRun {
   int x = 0, y = 0;
@@ -221,26 +208,6 @@ TEST_F(WalkTextTest, BadRequestsFailClearly) {
   }
 }
 
-// Fetches a documentation package and returns the path of one of its files.
-std::string FetchManual(const pdfl_test::TempDir& dir, const std::string& package, const std::string& file) {
-  const std::string work = dir.path() + "/" + package;
-  int status = 0;
-  const std::string log = Capture("mkdir -p '" + work + "' && cd '" + work + "' && apt-get download " + package +
-                                      " 2>&1 && dpkg-deb -x " + package + "_*.deb tree 2>&1",
-                                  &status);
-  if (status != 0) {
-    ADD_FAILURE() << "cannot fetch the Debian package " << package
-                  << " (apt-get download needs the network and the package lists):\n"
-                  << log;
-    return "";
-  }
-  std::string path = work + "/tree/" + file;
-  if (path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0) {
-    if (Capture("gunzip -f '" + path + "' && echo ok") != "ok\n") return "";
-    path.resize(path.size() - 3);
-  }
-  return path;
-}
 
 TEST_F(WalkTextTest, RealManualsMatchPdftotext) {
   struct Manual {
@@ -253,8 +220,9 @@ TEST_F(WalkTextTest, RealManualsMatchPdftotext) {
   };
   for (const Manual& manual : manuals) {
     SCOPED_TRACE(manual.file);
-    const std::string pdf = FetchManual(dir_, manual.package, manual.file);
-    ASSERT_FALSE(pdf.empty());
+    std::string log;
+    const std::string pdf = book_checks::FetchManual(dir_.path(), manual.package, manual.file, &log);
+    ASSERT_FALSE(pdf.empty()) << log;
     const int pages = PageCount(pdf);
     ASSERT_GT(pages, 0);
     for (int page = 1; page <= pages; ++page) {

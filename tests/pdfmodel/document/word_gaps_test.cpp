@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "gdi/font_enumerator.h"
+#include "../../support/book_checks.h"
 #include "pdf_builder.h"
 #include "pdfmodel/font.h"
 #include "pdfmodel/font_file_collection.h"
@@ -24,21 +25,8 @@
 
 namespace {
 
-std::string Capture(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[65536];
-  std::size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-  const int rc = pclose(pipe);
-  if (status) *status = rc;
-  return out;
-}
-
-bool HasProgram(const std::string& name) {
-  return Capture("command -v " + name + " >/dev/null 2>&1 && echo yes") == "yes\n";
-}
+using book_checks::Capture;
+using book_checks::HasProgram;
 
 // The words of a text, each cut down to its letters and digits.
 std::vector<std::string> Words(const std::string& text) {
@@ -124,13 +112,10 @@ TEST_F(WordGapsTest, RealManualKeepsItsWordsApart) {
   // A pdfTeX manual: spaces are TJ offsets, code words are set in a
   // monospaced font that has no space glyph. Pages 9 to 12 hold its
   // introduction and first example.
-  const std::string work = dir_.path() + "/glpk-doc";
-  int status = 0;
-  const std::string log = Capture("mkdir -p '" + work + "' && cd '" + work +
-                                      "' && apt-get download glpk-doc 2>&1 && dpkg-deb -x glpk-doc_*.deb tree 2>&1",
-                                  &status);
-  ASSERT_EQ(status, 0) << "cannot fetch the Debian package glpk-doc (apt-get download needs the network):\n" << log;
-  const std::string pdf = work + "/tree/usr/share/doc/glpk-doc/glpk.pdf";
+  std::string log;
+  const std::string pdf =
+      book_checks::FetchManual(dir_.path(), "glpk-doc", "usr/share/doc/glpk-doc/glpk.pdf", &log);
+  ASSERT_FALSE(pdf.empty()) << log;
   const std::vector<std::string> reference = Words(Pdftotext(pdf, 9, 12));
   const std::string text = BookText(pdf, "9-12");
   const std::vector<std::string> ours = Words(text);

@@ -575,26 +575,6 @@ TEST_F(ConvertTest, FailuresWriteNothing) {
   EXPECT_EQ(Capture("ls -A " + Quote(out)), "older.epub\n");
 }
 
-// Fetches a documentation package and returns the path of one of its files.
-std::string FetchManual(const pdfl_test::TempDir& dir, const std::string& package, const std::string& file) {
-  const std::string work = dir.path() + "/" + package;
-  int status = 0;
-  const std::string log = Capture("mkdir -p " + Quote(work) + " && cd " + Quote(work) + " && apt-get download " +
-                                      package + " 2>&1 && dpkg-deb -x " + package + "_*.deb tree 2>&1",
-                                  &status);
-  if (status != 0) {
-    ADD_FAILURE() << "cannot fetch the Debian package " << package
-                  << " (apt-get download needs the network and the package lists):\n"
-                  << log;
-    return "";
-  }
-  std::string path = work + "/tree/" + file;
-  if (path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0) {
-    if (Capture("gunzip -f " + Quote(path) + " && echo ok") != "ok\n") return "";
-    path.resize(path.size() - 3);
-  }
-  return path;
-}
 
 struct Manual {
   const char* package;
@@ -611,8 +591,9 @@ class ConvertManualTest : public ConvertTest, public ::testing::WithParamInterfa
   void SetUp() override {
     ConvertTest::SetUp();
     if (HasFatalFailure()) return;
-    pdf_ = FetchManual(dir_, GetParam().package, GetParam().file);
-    ASSERT_FALSE(pdf_.empty());
+    std::string log;
+    pdf_ = book_checks::FetchManual(dir_.path(), GetParam().package, GetParam().file, &log);
+    ASSERT_FALSE(pdf_.empty()) << log;
   }
   // calibre's text of the manual as a book of the format. Checked: the
   // EPUB by epubcheck, the Mobi's links to pages by calibre's HTML of it,
