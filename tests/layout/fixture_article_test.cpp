@@ -14,6 +14,7 @@
 #include "layout/pass_sequence.h"
 #include "layoutkit/domain_dump.h"
 #include "layoutkit/fake_document.h"
+#include "layoutkit/letter_page.h"
 #include "layoutkit/page_builder.h"
 #include "layoutkit/recording_writer.h"
 #include "platform/text_codec.h"
@@ -181,14 +182,8 @@ TEST(FixtureArticle, ParagraphsComeOutInReadingOrder) {
   layoutkit::RecordingWriter writer;
   std::string dumps;
   for (auto& page : pages) {
-    const RECT defaults{1440, 1440, 1440, 1440};
     RECT margins{};
-    layout::PageLayoutOptions options;
-    options.pageWidth = 12240;
-    options.pageHeight = 15840;
-    options.defaultMargins = &defaults;
-    options.margins = &margins;
-    layout::RunPageLayoutPasses(page->Page(), options);
+    layoutkit::RunLetterPagePasses(page->Page(), &margins);
     writer.BeginPage(12240, 15840, margins.left, margins.top, margins.right, margins.bottom);
     Emit(writer, page->Page());
     writer.EndPage(&page == &pages.back());

@@ -1,4 +1,5 @@
 #include "layout/pass_sequence.h"
+#include "layoutkit/letter_page.h"
 
 #include <gtest/gtest.h>
 
@@ -55,14 +56,7 @@ TEST(PassSequence, PrePassesCleanThePageBeforeLinesAreBuilt) {
   // Text off the page.
   b.AddRun(u"lost", -4000, 3000);
 
-  const RECT defaults{1440, 1440, 1440, 1440};
-  RECT margins{};
-  layout::PageLayoutOptions options;
-  options.pageWidth = 12240;
-  options.pageHeight = 15840;
-  options.defaultMargins = &defaults;
-  options.margins = &margins;
-  const layout::PageLayoutResult result = layout::RunPageLayoutPasses(b.Page(), options);
+  const layout::PageLayoutResult result = layoutkit::RunLetterPagePasses(b.Page());
 
   EXPECT_FALSE(result.fullPageImage);
   EXPECT_FALSE(result.emptyPage);

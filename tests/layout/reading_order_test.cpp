@@ -14,6 +14,7 @@
 #include "layout/runs_into_lines.h"
 #include "layoutkit/domain_dump.h"
 #include "layoutkit/fake_document.h"
+#include "layoutkit/letter_page.h"
 #include "layoutkit/page_builder.h"
 #include "platform/text_codec.h"
 
@@ -54,14 +55,7 @@ void Walk(const PDFObjectDomain& d, std::string* out) {
 
 // The page's text after the passes, one chain a line, spaces squeezed.
 std::string Analyse(PageBuilder& b) {
-  const RECT defaults{1440, 1440, 1440, 1440};
-  RECT margins{};
-  layout::PageLayoutOptions options;
-  options.pageWidth = 12240;
-  options.pageHeight = 15840;
-  options.defaultMargins = &defaults;
-  options.margins = &margins;
-  layout::RunPageLayoutPasses(b.Page(), options);
+  layoutkit::RunLetterPagePasses(b.Page());
   std::string text, squeezed;
   Walk(b.Page(), &text);
   for (char c : text)

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "imagekit/image.h"
+#include "layout/pass_sequence.h"
 #include "layoutkit/fake_document.h"
+#include "layoutkit/letter_page.h"
 #include "layoutkit/page_builder.h"
 #include "layoutkit/recording_writer.h"
-#include "layout/pass_sequence.h"
 #include "pdfmodel/page_model_emitter.h"
 
 namespace {
@@ -105,14 +106,7 @@ TEST(PageModelEmitterTest, AnAnalysedParagraphIsWrittenAsOneParagraph) {
   for (int line = 0; line < 3; ++line) addLine(full, 2600 + 288 * line, 240, 60);
   addLine(u"the end", 2600 + 288 * 3, 240, 0);
 
-  const RECT defaults{1440, 1440, 1440, 1440};
-  RECT margins{};
-  layout::PageLayoutOptions options;
-  options.pageWidth = 12240;
-  options.pageHeight = 15840;
-  options.defaultMargins = &defaults;
-  options.margins = &margins;
-  layout::RunPageLayoutPasses(b.Page(), options);
+  layoutkit::RunLetterPagePasses(b.Page());
   RecordingWriter w;
   Emit(w, b.Page());
 
