@@ -174,21 +174,22 @@ void RemoveDuplicateRuns(PDFObjectDomain& domain) {
   for (size_t g = 0; g < runs.size();) {
     size_t end = g + 1;
     while (end < runs.size() && runs[end]->text == runs[g]->text) ++end;
+    // Compares run i with a later copy j; true when run i went.
+    auto meet = [&](size_t i, size_t j) {
+      PDFTextRun* b = runs[j];
+      if (!b) return false;
+      bool bCleared = false;
+      const PairOutcome outcome = CompareCopies(runs[i], b, doc, &exact, &bCleared);
+      if (bCleared) runs[j] = nullptr;
+      if (outcome != PairOutcome::kADeleted) return false;
+      runs[i] = nullptr;
+      return true;
+    };
     if (end - g <= kSmallGroup) {
       for (size_t i = g; i < end; ++i) {
-        PDFTextRun* a = runs[i];
-        if (!a) continue;
-        for (size_t j = i + 1; j < end; ++j) {
-          PDFTextRun* b = runs[j];
-          if (!b) continue;
-          bool bCleared = false;
-          const PairOutcome outcome = CompareCopies(a, b, doc, &exact, &bCleared);
-          if (bCleared) runs[j] = nullptr;
-          if (outcome == PairOutcome::kADeleted) {
-            runs[i] = nullptr;
-            break;
-          }
-        }
+        if (!runs[i]) continue;
+        for (size_t j = i + 1; j < end; ++j)
+          if (meet(i, j)) break;
       }
       g = end;
       continue;
@@ -218,17 +219,8 @@ void RemoveDuplicateRuns(PDFObjectDomain& domain) {
         near.push_back(it->index);
       }
       std::sort(near.begin(), near.end());
-      for (size_t j : near) {
-        PDFTextRun* b = runs[j];
-        if (!b) continue;
-        bool bCleared = false;
-        const PairOutcome outcome = CompareCopies(a, b, doc, &exact, &bCleared);
-        if (bCleared) runs[j] = nullptr;
-        if (outcome == PairOutcome::kADeleted) {
-          runs[i] = nullptr;
-          break;
-        }
-      }
+      for (size_t j : near)
+        if (meet(i, j)) break;
     }
     g = end;
   }
