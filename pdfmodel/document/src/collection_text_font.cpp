@@ -93,4 +93,9 @@ void CollectionTextFontSource::Clear() {
   files_.Clear();
 }
 
+void CollectionTextFontSource::ClearPage() {
+  wrappers_.clear();
+  fonts_.ClearPage();
+}
+
 }  // namespace pdfmodel

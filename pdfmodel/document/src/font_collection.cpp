@@ -1,5 +1,7 @@
 #include "pdfmodel/font_collection.h"
 
+#include <algorithm>
+
 #include "pdfmodel/font_names.h"
 
 namespace pdfmodel {
@@ -47,6 +49,13 @@ PDFFont* PDFFontCollection::FindNamed(const char* resourceName) const {
 void PDFFontCollection::Clear() {
   fonts_.clear();
   named_.clear();
+}
+
+void PDFFontCollection::ClearPage() {
+  named_.clear();
+  fonts_.erase(std::remove_if(fonts_.begin(), fonts_.end(),
+                              [](const std::unique_ptr<PDFFont>& font) { return font->GetObjectId() == -1; }),
+               fonts_.end());
 }
 
 PDFFont* PDFFontCollection::GetFontAt(int index) const {

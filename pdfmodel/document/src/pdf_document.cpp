@@ -147,6 +147,7 @@ void PDFDocument::Close() {
   }
   pageCount_ = -1;
   ClearPageData();
+  if (fontSource_) fontSource_->Clear();
   inputPath_.clear();
   inputFolder_.clear();
   inputBaseName_.clear();
@@ -160,7 +161,13 @@ void PDFDocument::ClearPageData() {
   pageDomain_.Clear(true);
   clipDomain_.Clear(true);
   imageRecords_.ClearImageRecords();
-  if (fontSource_) fontSource_->Clear();
+  // The document's own collection keeps loaded fonts for the next page;
+  // any other source forgets them.
+  if (auto* collection = dynamic_cast<CollectionTextFontSource*>(fontSource_)) {
+    collection->ClearPage();
+  } else if (fontSource_) {
+    fontSource_->Clear();
+  }
 }
 
 int PDFDocument::GetBookPage(int pdfPage) const {

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "gdi/font_enumerator.h"
+#include "pdfmodel/collection_text_font.h"
 #include "pdfmodel/font.h"
 #include "pdfmodel/font_collection.h"
 #include "pdfmodel/font_file_collection.h"
+#include "pdfmodel/pdf_document.h"
 #include "pdfmodel/windows_fonts.h"
 
 namespace {
@@ -282,6 +284,54 @@ TEST_F(FontLoadTest, CollectionSharesFontsAndForgetsFailures) {
   fonts.Clear();
   EXPECT_EQ(fonts.GetCount(), 0);
   EXPECT_EQ(fonts.GetFontAt(0), nullptr);
+}
+
+// Between pages an indirect dictionary keeps its loaded font; a direct one
+// (known only by its base font name) and the page's resource names go.
+TEST_F(FontLoadTest, PageClearKeepsFontsOfIndirectDictionariesOnly) {
+  pdfmodel::PDFFontCollection fonts;
+  fonts.SetFileCollection(&files_);
+  auto* document = reinterpret_cast<pdfmodel::PDFDocument*>(&fonts);  // only passed along
+  CosObj indirect = Dict("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+  CosObj direct = Dict("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>", false);
+  fonts.AddNamed("F1", indirect, document);
+  fonts.AddNamed("F2", direct, document);
+  PDFFont* kept = fonts.FindNamed("F1");
+  ASSERT_NE(kept, nullptr);
+  ASSERT_NE(fonts.FindNamed("F2"), nullptr);
+
+  fonts.ClearPage();
+  EXPECT_EQ(fonts.FindNamed("F1"), nullptr);
+  EXPECT_EQ(fonts.GetCount(), 1);
+  EXPECT_EQ(fonts.FindFont(indirect), kept);
+  EXPECT_EQ(fonts.FindFont(direct), nullptr);
+  EXPECT_EQ(fonts.GetFont(indirect, document), kept);
+
+  CosObj nextDirect = Dict("<< /Type /Font /Subtype /TrueType /BaseFont /Times-Roman >>", false);
+  PDFFont* reloaded = fonts.GetFont(nextDirect, document);
+  ASSERT_NE(reloaded, nullptr);
+  EXPECT_EQ(reloaded->raw_name(), "Times-Roman");
+  EXPECT_EQ(fonts.GetCount(), 2);
+}
+
+// The document's source keeps the font but not the page's size samples.
+TEST_F(FontLoadTest, SourcePageClearStartsSamplesAfresh) {
+  pdfmodel::PDFDocument document;
+  pdfmodel::CollectionTextFontSource source(&document);
+  CosObj dict = Dict("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+  pdfmodel::TextFont* font = source.GetFont(dict);
+  ASSERT_NE(font, nullptr);
+  font->AddSample(12);
+  double mean = 0;
+  ASSERT_TRUE(font->GetMeanSample(&mean));
+
+  source.ClearPage();
+  pdfmodel::TextFont* next = source.GetFont(dict);
+  ASSERT_NE(next, nullptr);
+  EXPECT_FALSE(next->GetMeanSample(&mean));
+  EXPECT_EQ(source.GetFontCollection().GetCount(), 1);
+  source.Clear();
+  EXPECT_EQ(source.GetFontCollection().GetCount(), 0);
 }
 
 TEST_F(FontLoadTest, FileCollectionReadsAnInstalledFaceOnce) {

@@ -18,6 +18,10 @@ class CollectionTextFontSource : public TextFontSource {
   ~CollectionTextFontSource() override;
   TextFont* GetFont(CosObj fontDict) override;
   void Clear() override;
+  // Keeps the loaded fonts of indirect dictionaries (loading is the costly
+  // part of a page with many fonts) but gives every font a fresh wrapper, so
+  // per-page samples start over.
+  void ClearPage();
   PDFFontCollection& GetFontCollection() { return fonts_; }
   PDFFontFileCollection& GetFontFileCollection() { return files_; }
 

@@ -39,6 +39,10 @@ class PDFFontCollection {
   void ClearNamed() { named_.clear(); }
 
   void Clear();
+  // Forgets the page's resource names and the fonts of direct dictionaries
+  // (matched by base font name only, so a later page's direct dictionary
+  // must load afresh); fonts of indirect dictionaries stay loaded.
+  void ClearPage();
   void ForEachFont() {}
   int GetCount() const { return static_cast<int>(fonts_.size()); }
   PDFFont* GetFontAt(int index) const;
