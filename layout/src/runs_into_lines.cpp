@@ -76,10 +76,16 @@ bool IsToleranceWidener(char16_t c) {
 
 // One sweep of the merge over the runs of one direction, sorted along the
 // direction.
-void MergeSweep(PDFObjectDomain& domain, const std::vector<PDFTextRun*>& runs, int dir,
+void MergeSweep(PDFObjectDomain& domain, const std::vector<PDFTextRun*>& all, int dir,
                 int sweep) {
   PageModelDocument* doc = domain.GetDocument();
   const bool reversed = dir == kBottomToTop;
+  // Only chain heads take part, and a sweep makes no new head: the others
+  // are left out once instead of being stepped over for every head.
+  std::vector<PDFTextRun*> runs;
+  runs.reserve(all.size());
+  for (PDFTextRun* r : all)
+    if (IsChainHead(r)) runs.push_back(r);
   for (size_t i = 0; i < runs.size(); ++i) {
     PDFTextRun* a = runs[i];
     if (!IsChainHead(a)) continue;
@@ -376,17 +382,23 @@ void MergeTextRuns(PDFObjectDomain& domain) {
 void JoinChainsOnBaseline(PDFObjectDomain& domain, bool force) {
   PageModelDocument* doc = domain.GetDocument();
   if (!force && doc && doc->GetOutputType() == kOutputSpreadsheet) return;
-  const std::vector<PDFTextRun*> runs = domain.GetSortedRuns(kRunsByColumn);
+  const std::vector<PDFTextRun*> all = domain.GetSortedRuns(kRunsByColumn);
   const GutterFinder gutters(domain);
+  std::vector<PDFTextRun*> runs;
   bool changed = true;
   while (changed) {
     changed = false;
+    // Horizontal heads only, listed once a pass: joining makes no new head.
+    runs.clear();
+    for (PDFTextRun* r : all)
+      if (IsChainHead(r) && r->direction == kLeftToRight) runs.push_back(r);
     for (size_t i = 0; i < runs.size(); ++i) {
-      if (!IsChainHead(runs[i]) || runs[i]->direction != kLeftToRight) continue;
+      if (!IsChainHead(runs[i])) continue;
+      // The end of runs[i]'s chain, which only a join below moves.
+      PDFTextRun* l = runs[i]->LastRun();
       for (size_t j = i + 1; j < runs.size(); ++j) {
         PDFTextRun* head = runs[j];
-        if (!IsChainHead(head) || head->direction != kLeftToRight) continue;
-        PDFTextRun* l = runs[i]->LastRun();
+        if (!IsChainHead(head)) continue;
         const int gap = head->originX - (l->originX + RunLength(*l) - l->spacingAfter);
         if (gap < l->spaceWidthTwips / 2 || std::abs(l->originY - head->originY) > 10) continue;
         // Lines of two columns that share baselines stay apart.
@@ -397,6 +409,7 @@ void JoinChainsOnBaseline(PDFObjectDomain& domain, bool force) {
         } else if (!AddSpaceRun(domain, l, head)) {
           continue;
         }
+        l = runs[i]->LastRun();
         changed = true;
       }
     }
