@@ -319,11 +319,6 @@ class GutterFinder {
 
 }  // namespace
 
-bool IsColumnGutter(const PDFObjectDomain& domain, const PDFTextRun& last,
-                    const PDFTextRun& next) {
-  return GutterFinder(domain).IsGutter(last, next);
-}
-
 bool BlocksMeetAtGutter(const PDFObjectDomain& a, const PDFObjectDomain& b) {
   const std::vector<const PDFTextRun*> ha = HorizontalHeads(a), hb = HorizontalHeads(b);
   std::unique_ptr<GutterFinder> gutters;  // made only when two lines share a baseline

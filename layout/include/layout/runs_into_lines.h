@@ -21,17 +21,12 @@ void MergeTextRuns(pagemodel::PDFObjectDomain& domain);
 // spreadsheet output only when forced. A column gutter is never bridged.
 void JoinChainsOnBaseline(pagemodel::PDFObjectDomain& domain, bool force);
 
-// Whether the gap on one baseline from last (a line's last run) to next (a
-// chain starting further right) is a column gutter: wider than a few spaces,
-// with a neighbouring row of the domain's text leaving the same strip empty
-// between text on both its sides. A tab stop or a label and its value on a
-// line of their own, or within running text, is no gutter.
-bool IsColumnGutter(const pagemodel::PDFObjectDomain& domain, const pagemodel::PDFTextRun& last,
-                    const pagemodel::PDFTextRun& next);
-
 // Whether a line of a and a line of b on one baseline lie apart by a column
 // gutter, judged by the text of both: the blocks are two columns, not one
-// block of lines that continue one another.
+// block of lines that continue one another. A gutter is a gap wider than a
+// few spaces and an em that a neighbouring row leaves empty too, with text
+// as wide as a column on both its sides; a tab stop or a label and its value
+// is none.
 bool BlocksMeetAtGutter(const pagemodel::PDFObjectDomain& a, const pagemodel::PDFObjectDomain& b);
 
 // The text-merge sequence of one domain: rules to underlines, linking,

@@ -161,13 +161,7 @@ void PDFDocument::ClearPageData() {
   pageDomain_.Clear(true);
   clipDomain_.Clear(true);
   imageRecords_.ClearImageRecords();
-  // The document's own collection keeps loaded fonts for the next page;
-  // any other source forgets them.
-  if (auto* collection = dynamic_cast<CollectionTextFontSource*>(fontSource_)) {
-    collection->ClearPage();
-  } else if (fontSource_) {
-    fontSource_->Clear();
-  }
+  if (fontSource_) fontSource_->ClearPage();
 }
 
 int PDFDocument::GetBookPage(int pdfPage) const {

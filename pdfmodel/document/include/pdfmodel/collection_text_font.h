@@ -21,7 +21,7 @@ class CollectionTextFontSource : public TextFontSource {
   // Keeps the loaded fonts of indirect dictionaries (loading is the costly
   // part of a page with many fonts) but gives every font a fresh wrapper, so
   // per-page samples start over.
-  void ClearPage();
+  void ClearPage() override;
   PDFFontCollection& GetFontCollection() { return fonts_; }
   PDFFontFileCollection& GetFontFileCollection() { return files_; }
 

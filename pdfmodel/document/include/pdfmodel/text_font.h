@@ -64,6 +64,9 @@ class TextFontSource {
   virtual TextFont* GetFont(CosObj fontDict) = 0;
   // Forgets every font (runs must not outlive this).
   virtual void Clear() = 0;
+  // Between pages: forgets what belongs to the page. A source that keeps
+  // nothing for the next page forgets everything.
+  virtual void ClearPage() { Clear(); }
 };
 
 }  // namespace pdfmodel
