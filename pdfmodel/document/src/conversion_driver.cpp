@@ -7,18 +7,21 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "app/product.h"
 #include "pagemodel/page_model_document.h"
 #include "pdfmodel/annotation_hooks.h"
 #include "pdfmodel/image_hooks.h"
 #include "pdfmodel/windows_fonts.h"
+#include "page_analysis_pool.h"
 #include "platform/text_codec.h"
 #include "writers/epub_writer.h"
 #include "writers/mobi_writer.h"
@@ -87,6 +90,11 @@ DocumentConverter::DocumentConverter(PDFDocument& document, ConversionHooks hook
     : document_(document), hooks_(std::move(hooks)) {
   InstallImageHooks(&hooks_);
   InstallAnnotationHooks(&hooks_);
+}
+
+void DocumentConverter::SetAnalysisThreads(int count) {
+  if (count <= 0) count = static_cast<int>(std::thread::hardware_concurrency());
+  analysisThreads_ = std::clamp(count, 1, kMostAnalysisThreads);
 }
 
 bool DocumentConverter::ConvertToEpub(const std::u16string& outputPath, int rangeCount, const PageRange* ranges) {
@@ -162,33 +170,31 @@ bool DocumentConverter::ConvertDocument(MSWordWriter* writer, const std::u16stri
   settings.outputType = doc.GetOutputType();
   settings.optionBits = options.optionBits;
   settings.imageData = hooks_.imageData;
+  const Margins defaults = DefaultMargins(doc.GetOutputType(), options.layoutMode);
+  PageAnalysisPool analysis(doc, hooks_, pages, defaults, std::min(analysisThreads_, total) - 1);
   bool ended = false;
   bool written = false;
   for (int n = 1; n <= total; ++n) {
-    const int pageIndex = pages[static_cast<std::size_t>(n - 1)];
     const bool last = n == total;
-    const Margins defaults = DefaultMargins(doc.GetOutputType(), options.layoutMode);
-    Margins margins = defaults;
-    int width = 0, height = 0;
-    const bool analysed = AnalyzePage(pageIndex, &width, &height, &defaults, &margins);
-    if (analysed)
-      ++analysedPages_;
-    else
-      margins = defaults;
-    if (width > 0 && height > 0) {
-      writer->BeginPage(width, height, margins.left, margins.top, margins.right, margins.bottom);
-      if (analysed) {
-        PDFObjectDomain& page = doc.GetPageDomain();
+    const AnalysedPage analysed = analysis.Take(n - 1);
+    if (analysed.analysed) ++analysedPages_;
+    const Margins& margins = analysed.margins;
+    if (analysed.width > 0 && analysed.height > 0) {
+      writer->BeginPage(analysed.width, analysed.height, margins.left, margins.top, margins.right, margins.bottom);
+      if (analysed.analysed) {
+        PDFObjectDomain& page = analysed.document->GetPageDomain();
         int singleLine = 0;
         doc.CountStatistic("domains.lines", page.CountSubdomains(&singleLine));
         doc.CountStatistic("domains.singleLine", singleLine);
-        settings.pageScale = geometry_.pageScale;
+        settings.pageScale = analysed.pageScale;
         PageModelEmitter emitter(writer, settings);
-        const RECT content{margins.left, margins.top, width - margins.right, height - margins.bottom};
+        const RECT content{margins.left, margins.top, analysed.width - margins.right,
+                           analysed.height - margins.bottom};
         emitter.EmitDomain(&page, false, false, &content, false);
       }
       writer->EndPage(last);
     }
+    analysis.Release(n - 1);
     if (last) {
       writerVerdict_ = writer->IsWithinLimits();
       doc.SetWithinLimits(writerVerdict_);
@@ -197,6 +203,7 @@ bool DocumentConverter::ConvertDocument(MSWordWriter* writer, const std::u16stri
     }
     if (!doc.ReportProgress(n, total, 0)) return abandon(ended);
   }
+  analysis.AddHelperStatistics(doc);
   doc.ClearPageData();
   // The writer could not make the book: the conversion failed.
   if (!written || !ReplaceFileAtomically(staging, target)) return false;

@@ -82,6 +82,24 @@ bool PDFDocument::GetPluginPath(std::u16string*, std::u16string*, int) { return 
 
 bool PDFDocument::Open(const std::u16string& path) { return OpenDocument(path); }
 
+bool PDFDocument::OpenWithPassword(const std::u16string& path, const std::string& password) {
+  presetPassword_ = &password;
+  const bool opened = OpenDocument(path);
+  presetPassword_ = nullptr;
+  return opened;
+}
+
+void PDFDocument::CopyConversionSettings(const PDFDocument& source) {
+  SetConversionOptions(source.options_);
+  SetOutputType(source.GetOutputType());
+  cropEnabled_ = source.cropEnabled_;
+  cropFirst_ = source.cropFirst_;
+  cropSecond_ = source.cropSecond_;
+  exportResolution_ = source.exportResolution_;
+  exportFlag_ = source.exportFlag_;
+  bookPages_ = source.bookPages_;
+}
+
 bool PDFDocument::OpenDocument(const std::u16string& path) {
   Close();
   inputPath_ = path;
@@ -149,6 +167,7 @@ void PDFDocument::Close() {
   ClearPageData();
   if (fontSource_) fontSource_->Clear();
   inputPath_.clear();
+  acceptedPassword_.clear();
   inputFolder_.clear();
   inputBaseName_.clear();
   for (auto& s : info_) s.reset();
@@ -176,7 +195,20 @@ void PDFDocument::SetPasswordCallback(PasswordCallback callback, void* userData)
 }
 
 bool PDFDocument::RequestPassword(PDDoc doc) {
-  if (!doc || !passwordCallback_) return false;
+  if (!doc) return false;
+  if (presetPassword_) {
+    std::string narrow = *presetPassword_;
+    PDPermReqStatus status = PDPermReqDenied;
+    DURING
+      status = PDDocPermRequest(doc, PDPermReqObjDoc, PDPermReqOprOpen, narrow.data());
+    HANDLER
+      return false;
+    END_HANDLER
+    if (status != PDPermReqGranted) return false;
+    acceptedPassword_ = *presetPassword_;
+    return true;
+  }
+  if (!passwordCallback_) return false;
   constexpr int kAttempts = 3;
   std::u16string password;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -189,7 +221,10 @@ bool PDFDocument::RequestPassword(PDDoc doc) {
     HANDLER
       return false;
     END_HANDLER
-    if (status == PDPermReqGranted) return true;
+    if (status == PDPermReqGranted) {
+      acceptedPassword_ = std::move(narrow);
+      return true;
+    }
   }
   password = u"ERROR";
   passwordCallback_(&password, inputPath_.c_str(), passwordUserData_);

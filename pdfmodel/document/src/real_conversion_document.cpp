@@ -8,7 +8,9 @@ namespace {
 
 class RealConversionDocument : public app::ConversionDocument {
  public:
-  explicit RealConversionDocument(const ConversionHooks& hooks) : converter_(document_, hooks) {}
+  RealConversionDocument(const ConversionHooks& hooks, int analysisThreads) : converter_(document_, hooks) {
+    converter_.SetAnalysisThreads(analysisThreads);
+  }
 
   void SetPasswordCallback(app::PasswordCallback callback, void* userData) override {
     document_.SetPasswordCallback(callback, userData);
@@ -68,8 +70,9 @@ class RealConversionDocument : public app::ConversionDocument {
 
 }  // namespace
 
-std::unique_ptr<app::ConversionDocument> CreateRealConversionDocument(const ConversionHooks& hooks) {
-  return std::make_unique<RealConversionDocument>(hooks);
+std::unique_ptr<app::ConversionDocument> CreateRealConversionDocument(const ConversionHooks& hooks,
+                                                                       int analysisThreads) {
+  return std::make_unique<RealConversionDocument>(hooks, analysisThreads);
 }
 
 void InstallRealConversionDocuments() {

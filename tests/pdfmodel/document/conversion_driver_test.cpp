@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -83,6 +84,7 @@ class ConversionDriverTest : public ::testing::Test {
   std::string Output() const { return dir_.path() + "/out.epub"; }
   bool Convert(std::vector<PageRange> ranges) {
     pdfmodel::DocumentConverter converter(document_);
+    converter.SetAnalysisThreads(threads_);
     return converter.ConvertDocument(&writer_, platform::Utf8ToUtf16(Output()), static_cast<int>(ranges.size()),
                                      ranges.data());
   }
@@ -92,6 +94,7 @@ class ConversionDriverTest : public ::testing::Test {
   pdfmodel::PDFDocument document_;
   layoutkit::RecordingWriter writer_;
   Stopper stopper_;
+  int threads_ = 1;  // pages analysed at once
 };
 
 TEST_F(ConversionDriverTest, OnePageDocumentFromBeginToEnd) {
@@ -150,15 +153,54 @@ TEST_F(ConversionDriverTest, StopEndsTheWriterOnceAndFails) {
     int pages, stopAt;
     int endPages;
   };
-  for (const Case c : {Case{10, 3, 3}, Case{2, 2, 2}, Case{4, 0, 0}}) {
-    pdfmodel::PDFDocument fresh;
-    writer_.Clear();
-    stopper_ = Stopper{c.stopAt, {}};
-    document_.Close();
-    Open(c.pages);
-    EXPECT_FALSE(Convert({{1, 0}})) << c.stopAt;
-    EXPECT_EQ(Calls("EndDocument").size(), c.stopAt == 0 && stopper_.reports.size() == 1 ? 0u : 1u) << c.stopAt;
-    EXPECT_EQ(Calls("EndPage").size(), static_cast<std::size_t>(c.endPages)) << c.stopAt;
+  for (const int threads : {1, 3}) {
+    for (const Case c : {Case{10, 3, 3}, Case{2, 2, 2}, Case{4, 0, 0}}) {
+      SCOPED_TRACE(threads);
+      threads_ = threads;
+      writer_.Clear();
+      stopper_ = Stopper{c.stopAt, {}};
+      document_.Close();
+      Open(c.pages);
+      EXPECT_FALSE(Convert({{1, 0}})) << c.stopAt;
+      EXPECT_EQ(Calls("EndDocument").size(), c.stopAt == 0 && stopper_.reports.size() == 1 ? 0u : 1u) << c.stopAt;
+      EXPECT_EQ(Calls("EndPage").size(), static_cast<std::size_t>(c.endPages)) << c.stopAt;
+    }
+  }
+}
+
+TEST_F(ConversionDriverTest, PagesAnalysedAtOnceMakeTheSameBook) {
+  // Helper threads read their pages from copies of the document, an
+  // encrypted one with the password the caller gave once; the writer still
+  // gets every page in book order, with the same calls.
+  ASSERT_FALSE(dir_.Write("book.pdf", TextPages(9)).empty());
+  ASSERT_EQ(pdfl_test::Run("cd '" + dir_.path() + "' && qpdf --encrypt secret owner 256 -- book.pdf locked.pdf"), 0)
+      << "qpdf is needed to encrypt the fixture";
+  int asked = 0;
+  auto give = [](std::u16string* out, const char16_t*, void* user) {
+    ++*static_cast<int*>(user);
+    *out = u"secret";
+    return true;
+  };
+  for (const std::string name : {"book.pdf", "locked.pdf"}) {
+    SCOPED_TRACE(name);
+    std::vector<std::vector<std::string>> books;
+    for (const int threads : {1, 4}) {
+      asked = 0;
+      document_.SetPasswordCallback(give, &asked);
+      ASSERT_TRUE(document_.Open(platform::Utf8ToUtf16(dir_.path() + "/" + name)));
+      document_.SetOutputType(pagemodel::kOutputEpub);
+      writer_.Clear();
+      threads_ = threads;
+      ASSERT_TRUE(Convert({{2, 0}}));
+      EXPECT_EQ(asked, name == "locked.pdf" ? 1 : 0);
+      books.push_back(writer_.Lines());
+      books.back().erase(books.back().begin());  // BeginDocument, with the staging name
+      document_.Close();
+    }
+    EXPECT_EQ(books[0], books[1]);
+    EXPECT_EQ(std::count_if(books[1].begin(), books[1].end(),
+                            [](const std::string& l) { return l.rfind("BeginPage", 0) == 0; }),
+              8);
   }
 }
 
@@ -193,22 +235,27 @@ TEST_F(ConversionDriverTest, StopDuringAPageLeavesNoBook) {
   // the writer has finished its book: nothing at the output path, and an
   // older book there stays as it was.
   for (const auto& [stopAt, older] : {std::pair{3, false}, std::pair{3, true}, std::pair{10, false}}) {
-    SCOPED_TRACE(stopAt);
-    std::remove(Output().c_str());
-    document_.Close();
-    stopper_ = Stopper{stopAt, {}};
-    Open(10);
-    if (older) dir_.Write("out.epub", "an older book");
-    pdfmodel::DocumentConverter converter(document_);
-    const PageRange all{1, 0};
-    EXPECT_FALSE(converter.ConvertToEpub(platform::Utf8ToUtf16(Output()), 1, &all));
-    struct stat st;
-    if (older)
-      EXPECT_EQ(pdfl_test::ReadFile(Output()), "an older book");
-    else
-      EXPECT_NE(stat(Output().c_str(), &st), 0);
-    // Nothing else is left in the folder either.
-    EXPECT_EQ(pdfl_test::Run("test -z \"$(ls -A '" + dir_.path() + "' | grep -v -e '^book.pdf$' -e '^out.epub$')\""), 0);
+    for (const int threads : {1, 3}) {
+      SCOPED_TRACE(stopAt);
+      SCOPED_TRACE(threads);
+      std::remove(Output().c_str());
+      document_.Close();
+      stopper_ = Stopper{stopAt, {}};
+      Open(10);
+      if (older) dir_.Write("out.epub", "an older book");
+      pdfmodel::DocumentConverter converter(document_);
+      converter.SetAnalysisThreads(threads);
+      const PageRange all{1, 0};
+      EXPECT_FALSE(converter.ConvertToEpub(platform::Utf8ToUtf16(Output()), 1, &all));
+      struct stat st;
+      if (older)
+        EXPECT_EQ(pdfl_test::ReadFile(Output()), "an older book");
+      else
+        EXPECT_NE(stat(Output().c_str(), &st), 0);
+      // Nothing else is left in the folder either.
+      EXPECT_EQ(
+          pdfl_test::Run("test -z \"$(ls -A '" + dir_.path() + "' | grep -v -e '^book.pdf$' -e '^out.epub$')\""), 0);
+    }
   }
 }
 

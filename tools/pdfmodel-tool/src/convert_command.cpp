@@ -65,7 +65,7 @@ static bool ParsePageRanges(const std::string& text, std::vector<app::PageRange>
 }
 
 int RunConvert(const std::string& input, const std::string& output, const std::string& pages,
-               const std::string& password) {
+               const std::string& password, int threads) {
   const bool epub = EndsWith(output, ".epub");
   if (!epub && !EndsWith(output, ".mobi")) {
     std::fprintf(stderr, "pdfmodel-tool: %s: the output must end in .epub or .mobi\n", output.c_str());
@@ -81,7 +81,7 @@ int RunConvert(const std::string& input, const std::string& output, const std::s
   struct SessionEnd {
     ~SessionEnd() { PDFLTerm(); }
   } sessionEnd;
-  const std::unique_ptr<app::ConversionDocument> document = pdfmodel::CreateRealConversionDocument();
+  const std::unique_ptr<app::ConversionDocument> document = pdfmodel::CreateRealConversionDocument({}, threads);
   std::string pending = password;
   document->SetPasswordCallback(GivePassword, &pending);
   document->SetProgressCallback(Progress, nullptr);

@@ -5,8 +5,10 @@
 //   pdfmodel-tool walk FILE PAGE
 //   pdfmodel-tool images FILE OUTPUT-FOLDER
 //   pdfmodel-tool render FILE PAGE --dpi N OUTPUT.png
-//   pdfmodel-tool convert FILE OUTPUT.epub|OUTPUT.mobi [--pages 2-5,7]
+//   pdfmodel-tool convert FILE OUTPUT.epub|OUTPUT.mobi [--pages 2-5,7] [--threads N]
 //
+// convert analyses as many pages at once as the machine has processors (at
+// most four) unless --threads says how many.
 // --password PW (anywhere) opens encrypted files. Pages count from 1.
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +27,7 @@ int Usage() {
                "       pdfmodel-tool walk FILE PAGE\n"
                "       pdfmodel-tool images FILE OUTPUT-FOLDER\n"
                "       pdfmodel-tool render FILE PAGE --dpi N OUTPUT.png\n"
-               "       pdfmodel-tool convert FILE OUTPUT.epub|OUTPUT.mobi [--pages 2-5,7]\n"
+               "       pdfmodel-tool convert FILE OUTPUT.epub|OUTPUT.mobi [--pages 2-5,7] [--threads N]\n"
                "options: --password PW\n");
   return 2;
 }
@@ -45,12 +47,15 @@ int main(int argc, char** argv) {
   std::string password;
   std::string pages;
   int dpi = 0;
+  int threads = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--password" && i + 1 < argc) {
       password = argv[++i];
     } else if (a == "--pages" && i + 1 < argc) {
       pages = argv[++i];
+    } else if (a == "--threads" && i + 1 < argc) {
+      if (!ParsePositive(argv[++i], &threads)) return Usage();
     } else if (a == "--dpi" && i + 1 < argc) {
       if (!ParsePositive(argv[++i], &dpi)) return Usage();
     } else {
@@ -60,7 +65,7 @@ int main(int argc, char** argv) {
   if (args.size() < 2) return Usage();
   const std::string& command = args[0];
   // convert opens the file itself, the way the converter does.
-  if (command == "convert") return args.size() == 3 ? RunConvert(args[1], args[2], pages, password) : Usage();
+  if (command == "convert") return args.size() == 3 ? RunConvert(args[1], args[2], pages, password, threads) : Usage();
   try {
     ToolDocument doc(args[1], password);
     int page = 0;

@@ -86,6 +86,15 @@ class DocumentConverter {
   bool ConvertDocument(MSWordWriter* writer, const std::u16string& outputPath, int rangeCount,
                        const PageRange* ranges);
 
+  // How many pages a conversion analyses at once. Beyond the calling thread,
+  // each page is read on a thread of its own from a copy of the document
+  // opened there; the pages still reach the writer one by one in book
+  // order, and the book is the same whatever the count. 1 (the default)
+  // analyses every page on the calling thread; 0 or less takes the
+  // machine's processor count, at most kMostAnalysisThreads.
+  void SetAnalysisThreads(int count);
+  static constexpr int kMostAnalysisThreads = 4;
+
   // Rebuilds one page as an analysed page model in the document's page
   // domain. Width and height are written even on failure. Without both
   // margin pointers no margins, page fitting or paragraphs are made.
@@ -105,6 +114,7 @@ class DocumentConverter {
   PDFDocument& document_;
   ConversionHooks hooks_;
   PageGeometry geometry_;
+  int analysisThreads_ = 1;
   int analysedPages_ = 0;
   bool writerVerdict_ = true;
 };

@@ -68,6 +68,9 @@ class PDFDocument : public pagemodel::PageModelDocument {
   // open: missing, damaged beyond repair, or no accepted password. The
   // library session must have been started on this thread.
   bool Open(const std::u16string& path);
+  // Opens path trying password (UTF-8) when the file asks for one; the
+  // password callback is not called.
+  bool OpenWithPassword(const std::u16string& path, const std::string& password);
   void Close();
   bool IsOpen() const { return doc_ != nullptr; }
   PDDoc GetPDDoc() const { return doc_; }
@@ -89,6 +92,8 @@ class PDFDocument : public pagemodel::PageModelDocument {
   const std::u16string& GetInputBaseName() const { return inputBaseName_; }
 
   void SetPasswordCallback(PasswordCallback callback, void* userData);
+  // The password the open file accepted (UTF-8); empty when none was asked.
+  const std::string& GetAcceptedPassword() const { return acceptedPassword_; }
   // Asked by the library while it opens an encrypted file.
   bool RequestPassword(PDDoc doc);
   void SetProgressCallback(ProgressCallback callback, void* userData);
@@ -107,6 +112,10 @@ class PDFDocument : public pagemodel::PageModelDocument {
   void SetExportFlag(bool on) { exportFlag_ = on; }
   bool GetExportFlag() const { return exportFlag_; }
   bool IsWithinLimits() const { return withinLimits_; }
+  // Takes source's conversion options, crop area, output type, export
+  // settings and book pages, so that this document converts a page of the
+  // same file the way source does.
+  void CopyConversionSettings(const PDFDocument& source);
   void SetWithinLimits(bool within) { withinLimits_ = within; }
 
   // The writers a conversion chooses from; they live as long as the
@@ -192,6 +201,8 @@ class PDFDocument : public pagemodel::PageModelDocument {
   std::unique_ptr<TextFontSource> ownFontSource_;
   TextFontSource* fontSource_ = nullptr;
 
+  std::string acceptedPassword_;
+  const std::string* presetPassword_ = nullptr;  // while OpenWithPassword runs
   PasswordCallback passwordCallback_ = nullptr;
   void* passwordUserData_ = nullptr;
   ProgressCallback progressCallback_ = nullptr;

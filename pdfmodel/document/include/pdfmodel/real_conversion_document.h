@@ -9,8 +9,11 @@
 
 namespace pdfmodel {
 
-// A new real document, with the steps given (none: the built-in ones).
-std::unique_ptr<app::ConversionDocument> CreateRealConversionDocument(const ConversionHooks& hooks = {});
+// A new real document, with the steps given (none: the built-in ones),
+// analysing analysisThreads pages at once (0: as many as the machine has
+// processors, see DocumentConverter::SetAnalysisThreads).
+std::unique_ptr<app::ConversionDocument> CreateRealConversionDocument(const ConversionHooks& hooks = {},
+                                                                       int analysisThreads = 0);
 
 // Makes app::CreateConversionDocument answer real documents; the
 // application calls it once at start-up.

@@ -1,0 +1,144 @@
+#include "page_analysis_pool.h"
+
+#include "pdfl/atoms.h"
+#include "pdfl/session.h"
+#include "pdfl/text.h"
+
+namespace pdfmodel {
+
+namespace {
+
+// A helper thread's library session, with the resource folders of the
+// caller's.
+void StartSession(const std::vector<std::string>& folders) {
+  ASFileSys files = ASGetDefaultFileSys();
+  const ASAtom c_string = ASAtomFromString("Cstring");
+  std::vector<ASPathName> paths;
+  for (const std::string& folder : folders)
+    paths.push_back(folder.empty() ? nullptr : ASFileSysCreatePathName(files, c_string, folder.c_str(), nullptr));
+  PDFLDataRec data{};
+  data.size = sizeof(PDFLDataRec);
+  data.dirList = paths.data();
+  data.listLen = static_cast<ASInt32>(paths.size());
+  PDFLInit(&data);
+  for (ASPathName path : paths)
+    if (path) ASFileSysReleasePathName(files, path);
+}
+
+}  // namespace
+
+PageAnalysisPool::PageAnalysisPool(PDFDocument& document, const ConversionHooks& hooks, const std::vector<int>& pages,
+                                   Margins defaults, int helpers)
+    : pages_(pages), defaults_(defaults), slots_(pages.size()) {
+  caller_.document = &document;
+  caller_.converter = std::make_unique<DocumentConverter>(document, hooks);
+  const std::vector<std::string> folders = PDFLGetResourceDirs();
+  for (int i = 0; i < helpers; ++i) {
+    auto helper = std::make_unique<Analyser>();
+    helper->own = std::make_unique<PDFDocument>();
+    helper->own->CopyConversionSettings(document);
+    helper->document = helper->own.get();
+    helper->converter = std::make_unique<DocumentConverter>(*helper->own, hooks);
+    helpers_.push_back(std::move(helper));
+  }
+  // The copies open the file on their own threads; the source's path and
+  // password are read here, before the caller goes on with the source.
+  for (auto& helper : helpers_) {
+    threads_.emplace_back([this, analyser = helper.get(), folders, path = document.GetInputPath(),
+                           password = document.GetAcceptedPassword()] {
+      StartSession(folders);
+      if (analyser->own->OpenWithPassword(path, password)) RunHelper(analyser);
+      analyser->own->Close();
+      PDFLTerm();
+    });
+  }
+}
+
+PageAnalysisPool::~PageAnalysisPool() { Finish(); }
+
+void PageAnalysisPool::Finish() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    stopping_ = true;
+    changed_.notify_all();
+  }
+  for (std::thread& t : threads_)
+    if (t.joinable()) t.join();
+}
+
+AnalysedPage PageAnalysisPool::Analyse(Analyser& analyser, int place) {
+  AnalysedPage page;
+  page.document = analyser.document;
+  page.margins = defaults_;
+  page.analysed = analyser.converter->AnalyzePage(pages_[static_cast<std::size_t>(place)], &page.width, &page.height,
+                                                  &defaults_, &page.margins);
+  if (!page.analysed) page.margins = defaults_;
+  page.pageScale = analyser.converter->GetPageGeometry().pageScale;
+  return page;
+}
+
+void PageAnalysisPool::RunHelper(Analyser* analyser) {
+  const int count = static_cast<int>(pages_.size());
+  std::unique_lock<std::mutex> guard(lock_);
+  while (!stopping_ && next_ < count) {
+    const int place = next_++;
+    guard.unlock();
+    AnalysedPage page;
+    try {
+      page = Analyse(*analyser, place);
+    } catch (...) {
+      guard.lock();
+      if (!failure_) failure_ = std::current_exception();
+      stopping_ = true;
+      changed_.notify_all();
+      return;
+    }
+    guard.lock();
+    slots_[static_cast<std::size_t>(place)].page = page;
+    slots_[static_cast<std::size_t>(place)].ready = true;
+    changed_.notify_all();
+    // The page's objects live in this copy's page domain until it is emitted.
+    changed_.wait(guard, [&] { return stopping_ || released_ > place; });
+  }
+}
+
+AnalysedPage PageAnalysisPool::Take(int place) {
+  const int count = static_cast<int>(pages_.size());
+  std::unique_lock<std::mutex> guard(lock_);
+  Slot& wanted = slots_[static_cast<std::size_t>(place)];
+  while (!wanted.ready) {
+    if (failure_) std::rethrow_exception(failure_);
+    // The caller analyses the next free page itself while it holds none that
+    // waits to be emitted; the pages are handed out in order, so the one
+    // wanted is either taken by someone or the next free one.
+    if (!callerBusy_ && next_ < count) {
+      const int own = next_++;
+      callerBusy_ = true;
+      guard.unlock();
+      const AnalysedPage page = Analyse(caller_, own);
+      guard.lock();
+      Slot& slot = slots_[static_cast<std::size_t>(own)];
+      slot.page = page;
+      slot.byCaller = true;
+      slot.ready = true;
+      continue;
+    }
+    changed_.wait(guard);
+  }
+  return wanted.page;
+}
+
+void PageAnalysisPool::Release(int place) {
+  std::lock_guard<std::mutex> guard(lock_);
+  released_ = place + 1;
+  if (slots_[static_cast<std::size_t>(place)].byCaller) callerBusy_ = false;
+  changed_.notify_all();
+}
+
+void PageAnalysisPool::AddHelperStatistics(PDFDocument& document) {
+  Finish();
+  for (const auto& helper : helpers_)
+    for (const auto& [name, amount] : helper->own->GetStatistics()) document.CountStatistic(name, amount);
+}
+
+}  // namespace pdfmodel

@@ -1,0 +1,83 @@
+// Page analysis ahead of the emitter: the pages of a conversion are analysed
+// by the calling thread and by helper threads, each helper on its own copy
+// of the document (the PDF layer, the fonts and the page domain belong to
+// one document and one thread), while the caller takes the analysed pages
+// one by one in book order. A helper analyses one page at a time and starts
+// its next only after the caller has emitted the last, so a page's objects
+// stay put while they are emitted.
+#pragma once
+
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "pdfmodel/conversion_driver.h"
+
+namespace pdfmodel {
+
+// One analysed page, in the hands of the document whose page domain holds it.
+struct AnalysedPage {
+  PDFDocument* document = nullptr;
+  bool analysed = false;
+  int width = 0, height = 0;
+  Margins margins;
+  double pageScale = 1.0;
+};
+
+class PageAnalysisPool {
+ public:
+  // pages: the PDF page indexes in book order. helpers: threads besides the
+  // caller (0: the caller analyses every page itself).
+  PageAnalysisPool(PDFDocument& document, const ConversionHooks& hooks, const std::vector<int>& pages, Margins defaults,
+                   int helpers);
+  ~PageAnalysisPool();
+  PageAnalysisPool(const PageAnalysisPool&) = delete;
+  PageAnalysisPool& operator=(const PageAnalysisPool&) = delete;
+
+  // The page at place (0-based, taken in order), analysed by the caller
+  // when no helper has it. Rethrows what a helper's analysis threw.
+  AnalysedPage Take(int place);
+  // The page taken last has been emitted: its analyser may go on.
+  void Release(int place);
+
+  // Stops the helpers and waits for them to end.
+  void Finish();
+  // What the helpers' documents counted, added to document's statistics;
+  // after Finish.
+  void AddHelperStatistics(PDFDocument& document);
+
+ private:
+  struct Analyser {
+    PDFDocument* document = nullptr;
+    std::unique_ptr<PDFDocument> own;  // a helper's copy
+    std::unique_ptr<DocumentConverter> converter;
+  };
+  struct Slot {
+    bool ready = false;
+    bool byCaller = false;
+    AnalysedPage page;
+  };
+
+  AnalysedPage Analyse(Analyser& analyser, int place);
+  void RunHelper(Analyser* analyser);
+
+  const std::vector<int> pages_;
+  const Margins defaults_;
+  Analyser caller_;
+  std::vector<std::unique_ptr<Analyser>> helpers_;
+  std::vector<std::thread> threads_;
+
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::vector<Slot> slots_;
+  int next_ = 0;      // the next place no analyser has taken
+  int released_ = 0;  // places emitted so far
+  bool callerBusy_ = false;
+  bool stopping_ = false;
+  std::exception_ptr failure_;
+};
+
+}  // namespace pdfmodel
