@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <thread>
 
 #include <fontconfig/fontconfig.h>
 
@@ -15,6 +17,42 @@
 
 namespace gdi {
 namespace {
+
+// Every face of the files, in file order. Opening a font file costs a
+// millisecond or more and a system has dozens of them, so a few threads read
+// them (each read has its own FreeType library).
+std::vector<WINDOWS_FONT> ReadFaces(const std::vector<std::string>& files) {
+  std::vector<std::vector<WINDOWS_FONT>> perFile(files.size());
+  std::atomic<std::size_t> next{0};
+  auto read = [&] {
+    for (std::size_t i; (i = next++) < files.size();) ReadInstalledFontFile(files[i], nullptr, &perFile[i]);
+  };
+  const unsigned helpers = std::min(std::max(std::thread::hardware_concurrency(), 1u), 4u) - 1;
+  std::vector<std::thread> threads;
+  std::vector<std::exception_ptr> failures(helpers);
+  for (unsigned k = 0; k < helpers && k + 1 < files.size(); ++k)
+    threads.emplace_back([&, k] {
+      try {
+        read();
+      } catch (...) {
+        failures[k] = std::current_exception();
+      }
+    });
+  std::exception_ptr own;
+  try {
+    read();
+  } catch (...) {
+    own = std::current_exception();
+  }
+  for (std::thread& t : threads) t.join();
+  if (own) std::rethrow_exception(own);
+  for (const std::exception_ptr& f : failures)
+    if (f) std::rethrow_exception(f);
+  std::vector<WINDOWS_FONT> faces;
+  for (std::vector<WINDOWS_FONT>& some : perFile)
+    for (WINDOWS_FONT& face : some) faces.push_back(std::move(face));
+  return faces;
+}
 
 std::vector<std::string> FolderFiles(const std::string& folder) {
   std::vector<std::string> files;
@@ -88,8 +126,7 @@ void CFontEnumerator::Enumerate(const FaceAdjuster& adjust) {
   const char* folder = std::getenv(kFontsFolderVariable);
   const std::vector<std::string> files =
       folder && *folder ? FolderFiles(folder) : FontconfigFiles();
-  std::vector<WINDOWS_FONT> faces;
-  for (const std::string& file : files) ReadInstalledFontFile(file, nullptr, &faces);
+  std::vector<WINDOWS_FONT> faces = ReadFaces(files);
 
   std::vector<std::string> families;
   for (const WINDOWS_FONT& face : faces) AddDeviceFamilies(face, &families);
