@@ -29,7 +29,7 @@ void StartSession(const std::vector<std::string>& folders) {
 
 PageAnalysisPool::PageAnalysisPool(PDFDocument& document, const ConversionHooks& hooks, const std::vector<int>& pages,
                                    Margins defaults, int helpers)
-    : pages_(pages), defaults_(defaults), slots_(pages.size()) {
+    : pages_(pages), defaults_(defaults), slots_(pages.size()), helpersRunning_(helpers) {
   caller_.document = &document;
   caller_.converter = std::make_unique<DocumentConverter>(document, hooks);
   const std::vector<std::string> folders = PDFLGetResourceDirs();
@@ -50,6 +50,9 @@ PageAnalysisPool::PageAnalysisPool(PDFDocument& document, const ConversionHooks&
       if (analyser->own->OpenWithPassword(path, password)) RunHelper(analyser);
       analyser->own->Close();
       PDFLTerm();
+      std::lock_guard<std::mutex> guard(lock_);
+      --helpersRunning_;
+      changed_.notify_all();
     });
   }
 }
@@ -103,25 +106,20 @@ void PageAnalysisPool::RunHelper(Analyser* analyser) {
 }
 
 AnalysedPage PageAnalysisPool::Take(int place) {
-  const int count = static_cast<int>(pages_.size());
   std::unique_lock<std::mutex> guard(lock_);
   Slot& wanted = slots_[static_cast<std::size_t>(place)];
   while (!wanted.ready) {
     if (failure_) std::rethrow_exception(failure_);
-    // The caller analyses the next free page itself while it holds none that
-    // waits to be emitted; the pages are handed out in order, so the one
-    // wanted is either taken by someone or the next free one.
-    if (!callerBusy_ && next_ < count) {
-      const int own = next_++;
-      callerBusy_ = true;
+    // Without helpers (none asked for, or none could open the file) the
+    // caller analyses the page itself; pages are handed out in order, so
+    // the one wanted is then the next free one.
+    if (helpersRunning_ == 0 && next_ == place) {
+      ++next_;
       guard.unlock();
-      const AnalysedPage page = Analyse(caller_, own);
+      wanted.page = Analyse(caller_, place);
       guard.lock();
-      Slot& slot = slots_[static_cast<std::size_t>(own)];
-      slot.page = page;
-      slot.byCaller = true;
-      slot.ready = true;
-      continue;
+      wanted.ready = true;
+      break;
     }
     changed_.wait(guard);
   }
@@ -131,7 +129,6 @@ AnalysedPage PageAnalysisPool::Take(int place) {
 void PageAnalysisPool::Release(int place) {
   std::lock_guard<std::mutex> guard(lock_);
   released_ = place + 1;
-  if (slots_[static_cast<std::size_t>(place)].byCaller) callerBusy_ = false;
   changed_.notify_all();
 }
 

@@ -1,10 +1,10 @@
 // Page analysis ahead of the emitter: the pages of a conversion are analysed
-// by the calling thread and by helper threads, each helper on its own copy
-// of the document (the PDF layer, the fonts and the page domain belong to
-// one document and one thread), while the caller takes the analysed pages
-// one by one in book order. A helper analyses one page at a time and starts
-// its next only after the caller has emitted the last, so a page's objects
-// stay put while they are emitted.
+// by helper threads, each on its own copy of the document (the PDF layer,
+// the fonts and the page domain belong to one document and one thread),
+// while the caller takes the analysed pages one by one in book order and
+// emits them. A helper analyses one page at a time and starts its next only
+// after the caller has emitted the last, so a page's objects stay put while
+// they are emitted. Without helpers the caller analyses each page itself.
 #pragma once
 
 #include <condition_variable>
@@ -29,8 +29,8 @@ struct AnalysedPage {
 
 class PageAnalysisPool {
  public:
-  // pages: the PDF page indexes in book order. helpers: threads besides the
-  // caller (0: the caller analyses every page itself).
+  // pages: the PDF page indexes in book order. helpers: analysing threads
+  // (0: the caller analyses every page itself).
   PageAnalysisPool(PDFDocument& document, const ConversionHooks& hooks, const std::vector<int>& pages, Margins defaults,
                    int helpers);
   ~PageAnalysisPool();
@@ -38,7 +38,7 @@ class PageAnalysisPool {
   PageAnalysisPool& operator=(const PageAnalysisPool&) = delete;
 
   // The page at place (0-based, taken in order), analysed by the caller
-  // when no helper has it. Rethrows what a helper's analysis threw.
+  // when there is no helper. Rethrows what a helper's analysis threw.
   AnalysedPage Take(int place);
   // The page taken last has been emitted: its analyser may go on.
   void Release(int place);
@@ -57,7 +57,6 @@ class PageAnalysisPool {
   };
   struct Slot {
     bool ready = false;
-    bool byCaller = false;
     AnalysedPage page;
   };
 
@@ -75,7 +74,7 @@ class PageAnalysisPool {
   std::vector<Slot> slots_;
   int next_ = 0;      // the next place no analyser has taken
   int released_ = 0;  // places emitted so far
-  bool callerBusy_ = false;
+  int helpersRunning_;  // helpers that have not ended
   bool stopping_ = false;
   std::exception_ptr failure_;
 };

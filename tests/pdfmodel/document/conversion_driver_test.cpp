@@ -170,8 +170,10 @@ TEST_F(ConversionDriverTest, StopEndsTheWriterOnceAndFails) {
 
 TEST_F(ConversionDriverTest, PagesAnalysedAtOnceMakeTheSameBook) {
   // Helper threads read their pages from copies of the document, an
-  // encrypted one with the password the caller gave once; the writer still
-  // gets every page in book order, with the same calls.
+  // encrypted one with the password the caller gave once; where no copy can
+  // be opened (the file was moved after opening) the caller analyses the
+  // pages itself. The writer always gets every page in book order, with the
+  // same calls.
   ASSERT_FALSE(dir_.Write("book.pdf", TextPages(9)).empty());
   ASSERT_EQ(pdfl_test::Run("cd '" + dir_.path() + "' && qpdf --encrypt secret owner 256 -- book.pdf locked.pdf"), 0)
       << "qpdf is needed to encrypt the fixture";
@@ -181,21 +183,32 @@ TEST_F(ConversionDriverTest, PagesAnalysedAtOnceMakeTheSameBook) {
     *out = u"secret";
     return true;
   };
-  for (const std::string name : {"book.pdf", "locked.pdf"}) {
-    SCOPED_TRACE(name);
+  struct Case {
+    std::string name;
+    bool moved;
+  };
+  for (const Case& c : {Case{"book.pdf", false}, Case{"locked.pdf", false}, Case{"book.pdf", true}}) {
+    SCOPED_TRACE(c.name + (c.moved ? " moved" : ""));
     std::vector<std::vector<std::string>> books;
     for (const int threads : {1, 4}) {
       asked = 0;
       document_.SetPasswordCallback(give, &asked);
-      ASSERT_TRUE(document_.Open(platform::Utf8ToUtf16(dir_.path() + "/" + name)));
+      const std::string path = dir_.path() + "/" + c.name;
+      ASSERT_TRUE(document_.Open(platform::Utf8ToUtf16(path)));
+      if (c.moved) {
+        ASSERT_EQ(std::rename(path.c_str(), (path + ".moved").c_str()), 0);
+      }
       document_.SetOutputType(pagemodel::kOutputEpub);
       writer_.Clear();
       threads_ = threads;
       ASSERT_TRUE(Convert({{2, 0}}));
-      EXPECT_EQ(asked, name == "locked.pdf" ? 1 : 0);
+      EXPECT_EQ(asked, c.name == "locked.pdf" ? 1 : 0);
       books.push_back(writer_.Lines());
       books.back().erase(books.back().begin());  // BeginDocument, with the staging name
       document_.Close();
+      if (c.moved) {
+        ASSERT_EQ(std::rename((path + ".moved").c_str(), path.c_str()), 0);
+      }
     }
     EXPECT_EQ(books[0], books[1]);
     EXPECT_EQ(std::count_if(books[1].begin(), books[1].end(),
