@@ -2,7 +2,9 @@
 # Pages per second and peak memory of `pdfmodel-tool convert` next to
 # calibre's ebook-convert on the same PDF in the same run, for EPUB output.
 # The goal: at least 5x calibre's pages per second with no more than its
-# peak memory.
+# peak memory. Ours is measured as the converter runs (as many pages
+# analysed at once as the machine has processors, at most four) and, for
+# comparison, with one thread.
 #   tools/convert-benchmark.sh [FILE.pdf]
 # Without a file, the 177-page GLPK reference manual is fetched with
 # `apt-get download glpk-doc` into a private temporary folder.
@@ -48,11 +50,14 @@ measure() {
 }
 
 read -r ours_s ours_kb < <(measure "$tool" convert "$pdf" "$work/ours.epub")
+read -r single_s single_kb < <(measure "$tool" convert "$pdf" "$work/single.epub" --threads 1)
 read -r calibre_s calibre_kb < <(measure ebook-convert "$pdf" "$work/calibre.epub")
-awk -v p="$pages" -v os="$ours_s" -v ok="$ours_kb" -v cs="$calibre_s" -v ck="$calibre_kb" 'BEGIN {
-  ops = p / (os > 0 ? os : 0.01); cps = p / (cs > 0 ? cs : 0.01);
-  printf "%d pages\n", p;
+awk -v p="$pages" -v os="$ours_s" -v ok="$ours_kb" -v ss="$single_s" -v sk="$single_kb" -v cs="$calibre_s" \
+    -v ck="$calibre_kb" -v cpus="$(nproc)" 'BEGIN {
+  ops = p / (os > 0 ? os : 0.01); sps = p / (ss > 0 ? ss : 0.01); cps = p / (cs > 0 ? cs : 0.01);
+  printf "%d pages, %d processors\n", p, cpus;
   printf "pdfmodel-tool convert: %.1f pages/s, peak %.1f MB\n", ops, ok / 1024;
+  printf "  with --threads 1:    %.1f pages/s, peak %.1f MB (%.1fx calibre)\n", sps, sk / 1024, sps / cps;
   printf "ebook-convert:         %.1f pages/s, peak %.1f MB\n", cps, ck / 1024;
   printf "speed %.1fx calibre (goal 5x), memory %.2fx calibre (goal at most 1x)\n", ops / cps, ok / ck;
 }'
