@@ -91,7 +91,9 @@ class DocumentConverter {
   // opened there; the pages still reach the writer one by one in book
   // order, and the book is the same whatever the count. 1 (the default)
   // analyses every page on the calling thread; 0 or less takes the
-  // machine's processor count, at most kMostAnalysisThreads.
+  // machine's processor count. At most kMostAnalysisThreads: each thread
+  // costs the memory of its document copies, and beyond four the shared
+  // emitting and the start-up gain little.
   void SetAnalysisThreads(int count);
   static constexpr int kMostAnalysisThreads = 4;
 
