@@ -1,7 +1,6 @@
 #include "layout/regions.h"
 
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "layout/rule_segments.h"
@@ -35,25 +34,36 @@ void SplitIntoRegions(PDFObjectDomain& page, int pageWidth, int pageHeight) {
   }
   map.FindRegions(page.GetDocument());
 
-  for (int i = 0; i < map.GetRegionCount(); ++i) {
-    RECT rect;
-    if (!map.GetRegionRect(i, &rect)) continue;
-    auto* region = new (std::nothrow) PDFObjectDomain;
-    if (!region) break;
-    region->SetDocument(page.GetDocument());
-    region->SetRootDomain(&page);
-    GatherStats stats;
-    stats.textOnly = true;
-    stats.zThreshold = -1;
-    GatherRequest request;
-    request.target = region;
-    request.rect = rect;
-    request.stats = &stats;
-    page.GatherObjectsInRect(request);
-    if (!page.Add(region)) {
+  // All regions are gathered in one pass over the page's objects.
+  std::vector<std::unique_ptr<PDFObjectDomain>> regions;
+  std::vector<GatherRequest> requests;
+  try {
+    for (int i = 0; i < map.GetRegionCount(); ++i) {
+      RECT rect;
+      if (!map.GetRegionRect(i, &rect)) continue;
+      auto region = std::make_unique<PDFObjectDomain>();
+      region->SetDocument(page.GetDocument());
+      region->SetRootDomain(&page);
+      GatherRequest request;
+      request.target = region.get();
+      request.rect = rect;
+      regions.push_back(std::move(region));
+      requests.push_back(request);
+    }
+  } catch (const std::bad_alloc&) {
+    // The regions made so far are kept.
+    if (requests.size() < regions.size()) regions.pop_back();
+  }
+  GatherStats options;
+  options.textOnly = true;
+  options.zThreshold = -1;
+  page.GatherObjectsInRects(options, requests.data(), static_cast<int>(requests.size()));
+  for (std::unique_ptr<PDFObjectDomain>& region : regions) {
+    if (page.Add(region.get())) {
+      region.release();
+    } else {
       // The region cannot be kept: its text goes back to the page.
       region->MoveObjectsTo(&page, -1);
-      delete region;
     }
   }
   page.Compact();

@@ -528,22 +528,51 @@ std::vector<PDFTextRun*> PDFObjectDomain::GetSortedRuns(int kind) const {
   }
   // The keys order strictly and weakly, so a list already in order (the
   // usual case: the passes ask again after small changes) stays as it is.
-  if (!std::is_sorted(keys.begin(), keys.end(), RunOrderLess)) {
-    // Short lists (a line's runs) are sorted by insertion, without the merge
-    // buffer; any stable sort gives the one stable order.
-    constexpr size_t kShortList = 32;
-    if (keys.size() <= kShortList) {
-      for (size_t i = 1; i < keys.size(); ++i) {
-        const RunOrderKey key = keys[i];
-        size_t j = i;
-        for (; j > 0 && RunOrderLess(key, keys[j - 1]); --j) keys[j] = keys[j - 1];
-        keys[j] = key;
-      }
-    } else {
-      std::stable_sort(keys.begin(), keys.end(), RunOrderLess);
+  if (std::is_sorted(keys.begin(), keys.end(), RunOrderLess)) {
+    for (const RunOrderKey& k : keys) runs.push_back(k.run);
+    return runs;
+  }
+  // The order is the keys' alone: when the passes ask again for the same
+  // keys in the same order (linking runs moves none of them), the order
+  // found last time is the answer.
+  struct LastSort {
+    std::vector<RunOrderKey> keys;
+    std::vector<PDFTextRun*> order;
+  };
+  static thread_local LastSort last[kRunsByContentOrder + 1];
+  LastSort& memo = last[kind];
+  if (memo.keys.size() == keys.size() &&
+      std::equal(keys.begin(), keys.end(), memo.keys.begin(),
+                 [](const RunOrderKey& a, const RunOrderKey& b) {
+                   return a.run == b.run && a.high == b.high && a.low == b.low;
+                 })) {
+    runs = memo.order;
+    return runs;
+  }
+  try {
+    memo.keys = keys;
+  } catch (const std::bad_alloc&) {
+    memo.keys.clear();
+  }
+  // Short lists (a line's runs) are sorted by insertion, without the merge
+  // buffer; any stable sort gives the one stable order.
+  constexpr size_t kShortList = 32;
+  if (keys.size() <= kShortList) {
+    for (size_t i = 1; i < keys.size(); ++i) {
+      const RunOrderKey key = keys[i];
+      size_t j = i;
+      for (; j > 0 && RunOrderLess(key, keys[j - 1]); --j) keys[j] = keys[j - 1];
+      keys[j] = key;
     }
+  } else {
+    std::stable_sort(keys.begin(), keys.end(), RunOrderLess);
   }
   for (const RunOrderKey& k : keys) runs.push_back(k.run);
+  try {
+    memo.order = runs;
+  } catch (const std::bad_alloc&) {
+    memo.keys.clear();
+  }
   return runs;
 }
 
@@ -744,80 +773,188 @@ void PDFObjectDomain::SortObjects() {
 }
 
 bool PDFObjectDomain::GatherObjectsInRect(GatherRequest req) {
-  GatherStats local;
-  GatherStats& st = req.stats ? *req.stats : local;
-  st.taken = st.whollyInside = st.overlapping = st.characters = 0;
-  st.shapes = st.images = st.tables = st.textBoxes = st.otherDomains = 0;
-  PDFObjectDomain* target = req.target;
-  if (!st.countOnly) {
-    if (!target) return false;
-    target->SetLayoutFlags(false, chainShapes != 0);
-    target->SetPageBox(&req.rect, pageWidth, pageHeight, scale);
+  const GatherStats options = req.stats ? *req.stats : GatherStats{};
+  return GatherObjectsInRects(options, &req, 1);
+}
+
+namespace {
+
+bool IsInverted(const RECT& r) { return r.left > r.right || r.top > r.bottom; }
+
+// The requests whose rectangles may overlap a box, found by horizontal bands
+// of the rectangles' span: on a page of many regions each object is tested
+// against the few regions beside it instead of all of them.
+class RequestBands {
+ public:
+  static constexpr int kBands = 64;
+
+  // Throws std::bad_alloc.
+  RequestBands(const GatherRequest* requests, int count) {
+    for (int k = 0; k < count; ++k) {
+      if (IsInverted(requests[k].rect)) continue;
+      const RECT wide = OneTwipBox(requests[k].rect);
+      top_ = std::min(top_, wide.top);
+      bottom_ = std::max(bottom_, wide.bottom);
+    }
+    for (int k = 0; k < count; ++k) {
+      if (IsInverted(requests[k].rect)) continue;
+      // Two boxes overlap only on a row above both bottoms.
+      const RECT wide = OneTwipBox(requests[k].rect);
+      for (int b = Band(wide.top); b <= Band(wide.bottom - 1); ++b) bands_[b].push_back(k);
+    }
+    found_.reserve(count);
   }
-  const RECT& rect = req.rect;
-  if (rect.left > rect.right || rect.top > rect.bottom) return true;
-  const RECT wideRect = OneTwipBox(rect);
-  // Counted once at the end: the loop runs over the whole page for every
-  // region asked for.
+
+  // The requests, in order, whose rectangles may overlap rows top..bottom-1.
+  const std::vector<int>& Candidates(int top, int bottom) {
+    found_.clear();
+    if (bottom <= top_ || top >= bottom_) return found_;
+    const int first = Band(top), last = Band(bottom - 1);
+    if (first == last) return bands_[first];
+    for (int b = first; b <= last; ++b)
+      for (int k : bands_[b])
+        if (std::find(found_.begin(), found_.end(), k) == found_.end()) found_.push_back(k);
+    std::sort(found_.begin(), found_.end());
+    return found_;
+  }
+
+ private:
+  int Band(int y) const {
+    const long long span = static_cast<long long>(bottom_) - top_;
+    const long long at = std::clamp<long long>(static_cast<long long>(y) - top_, 0, span - 1);
+    return static_cast<int>(at * kBands / span);
+  }
+
+  int top_ = INT_MAX, bottom_ = INT_MIN;
+  std::vector<int> bands_[kBands];
+  std::vector<int> found_;
+};
+
+void ZeroCounts(GatherStats* st) {
+  st->taken = st->whollyInside = st->overlapping = st->characters = 0;
+  st->shapes = st->images = st->tables = st->textBoxes = st->otherDomains = 0;
+}
+
+}  // namespace
+
+bool PDFObjectDomain::GatherObjectsInRects(const GatherStats& optionsIn, GatherRequest* requests,
+                                           int count) {
+  const GatherStats options = optionsIn;  // a request's stats may be optionsIn
+  for (int k = 0; k < count; ++k) {
+    if (requests[k].stats) ZeroCounts(requests[k].stats);
+    if (!options.countOnly && !requests[k].target) return false;
+  }
+  // Gathering into a domain of this one may change its box before a later
+  // request meets it as an object: such requests are made one by one.
+  if (count > 1 && !options.countOnly)
+    for (int k = 0; k < count; ++k)
+      if (requests[k].target->owner == this) {
+        for (int j = 0; j < count; ++j) GatherObjectsInRects(options, &requests[j], 1);
+        return true;
+      }
+  int validCount = 0;
+  for (int k = 0; k < count; ++k) {
+    if (!options.countOnly) {
+      requests[k].target->SetLayoutFlags(false, chainShapes != 0);
+      requests[k].target->SetPageBox(&requests[k].rect, pageWidth, pageHeight, scale);
+    }
+    if (!IsInverted(requests[k].rect)) ++validCount;
+  }
+  if (validCount == 0) return true;
+  // Without the bands (one request, or no memory for them) every request is
+  // a candidate.
+  std::unique_ptr<RequestBands> bands;
+  if (count > 1) {
+    try {
+      bands.reset(new RequestBands(requests, count));
+    } catch (const std::bad_alloc&) {
+      bands.reset();
+    }
+  }
+  GatherStats unused;
+  // Counted once at the end: every request passes over the whole page.
   int belowZThreshold = 0, textOnlySkipped = 0;
   for (size_t i = 0; i < entries_.size(); ++i) {
     PDFObject* o = entries_[i];
-    if (!o || o->deleted || o == target) continue;
-    if (o->zOrder <= st.zThreshold) {
-      ++belowZThreshold;
+    if (!o || o->deleted) continue;
+    // The requests that pass over o: a request does not meet its own target.
+    auto requestsMeeting = [&]() {
+      int n = validCount;
+      if (IsDomainOrTable(o))
+        for (int k = 0; k < count; ++k)
+          if (!IsInverted(requests[k].rect) && requests[k].target == o) --n;
+      return n;
+    };
+    if (o->zOrder <= options.zThreshold) {
+      belowZThreshold += requestsMeeting();
       continue;
     }
     RECT box;
     double ratio;
     if (const PDFTextRun* r = AsRun(o)) {
-      if (st.textOnly && (r->direction != kLeftToRight || r->IsGraphicText())) {
-        ++textOnlySkipped;
+      if (options.textOnly && (r->direction != kLeftToRight || r->IsGraphicText())) {
+        textOnlySkipped += requestsMeeting();
         continue;
       }
       box = QuadBounds(r->fontBoxValid ? r->fontBoxTwips : r->quad);
       ratio = 0.5;
     } else {
-      if (st.textOnly) continue;
+      if (options.textOnly) continue;
       box = QuadBounds(o->quad);
       ratio = 0.99;
     }
-    if (st.excluded && std::find(st.excluded, st.excluded + st.excludedCount, o) !=
-                           st.excluded + st.excludedCount)
+    if (options.excluded && std::find(options.excluded, options.excluded + options.excludedCount,
+                                      o) != options.excluded + options.excludedCount)
       continue;
-    if (box.left > box.right || box.top > box.bottom) continue;
+    if (IsInverted(box)) continue;
     const RECT wide = OneTwipBox(box);
-    const RECT inter{std::max(wide.left, wideRect.left), std::max(wide.top, wideRect.top),
-                     std::min(wide.right, wideRect.right),
-                     std::min(wide.bottom, wideRect.bottom)};
-    if (inter.left >= inter.right || inter.top >= inter.bottom) continue;
-    ++st.overlapping;
-    const double share = RectArea(inter) / RectArea(wide);
-    const double threshold = st.wholeOnly ? 1.0 : ratio;
-    if (share >= 1.0) ++st.whollyInside;
-    if (share < threshold) continue;
-    if (!st.countOnly && !target->Add(o)) continue;
-    ++st.taken;
-    switch (o->GetType()) {
-      case kTypeTextRun: st.characters += static_cast<int>(AsRun(o)->text.size()); break;
-      case kTypeShape: ++st.shapes; break;
-      case kTypeImage: ++st.images; break;
-      case kTypeTable: ++st.tables; break;
-      case kTypeDomain:
-        if (static_cast<PDFObjectDomain*>(o)->IsTextBox())
-          ++st.textBoxes;
-        else
-          ++st.otherDomains;
+    const double threshold = options.wholeOnly ? 1.0 : ratio;
+    const std::vector<int>* candidates =
+        bands ? &bands->Candidates(wide.top, wide.bottom) : nullptr;
+    const int candidateCount = candidates ? static_cast<int>(candidates->size()) : count;
+    for (int c = 0; c < candidateCount; ++c) {
+      GatherRequest& req = requests[candidates ? (*candidates)[c] : c];
+      if (o == req.target || IsInverted(req.rect)) continue;
+      const RECT wideRect = OneTwipBox(req.rect);
+      const RECT inter{std::max(wide.left, wideRect.left), std::max(wide.top, wideRect.top),
+                       std::min(wide.right, wideRect.right),
+                       std::min(wide.bottom, wideRect.bottom)};
+      if (inter.left >= inter.right || inter.top >= inter.bottom) continue;
+      GatherStats& st = req.stats ? *req.stats : unused;
+      ++st.overlapping;
+      const double share = RectArea(inter) / RectArea(wide);
+      if (share >= 1.0) ++st.whollyInside;
+      if (share < threshold) continue;
+      if (!options.countOnly && !req.target->Add(o)) continue;
+      ++st.taken;
+      switch (o->GetType()) {
+        case kTypeTextRun: st.characters += static_cast<int>(AsRun(o)->text.size()); break;
+        case kTypeShape: ++st.shapes; break;
+        case kTypeImage: ++st.images; break;
+        case kTypeTable: ++st.tables; break;
+        case kTypeDomain:
+          if (static_cast<PDFObjectDomain*>(o)->IsTextBox())
+            ++st.textBoxes;
+          else
+            ++st.otherDomains;
+          break;
+        default: break;
+      }
+      // Taken: the later requests no longer find it here.
+      if (!options.countOnly) {
+        entries_[i] = nullptr;
         break;
-      default: break;
+      }
     }
-    if (!st.countOnly) entries_[i] = nullptr;
   }
   if (belowZThreshold) CountStatistic(document, "gather.belowZThreshold", belowZThreshold);
   if (textOnlySkipped) CountStatistic(document, "gather.textOnlySkipped", textOnlySkipped);
-  if (!st.countOnly) {
-    target->SetOwners();
-    target->CutCrossDomainLinks();
-  }
+  if (!options.countOnly)
+    for (int k = 0; k < count; ++k) {
+      if (IsInverted(requests[k].rect)) continue;
+      requests[k].target->SetOwners();
+      requests[k].target->CutCrossDomainLinks();
+    }
   return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include "layoutkit/geometry_text.h"
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -185,6 +187,91 @@ TEST(PageDomain, GatherCutsChainsThatNowCrossDomains) {
   page.Page().Compact();
 }
 
+// A page of text lines, shapes and a vertical run, built the same way for
+// every gather compared below.
+void BuildGatherPage(PageBuilder& page) {
+  for (int row = 0; row < 12; ++row)
+    for (int col = 0; col < 3; ++col) page.AddLine(u"abcd", 800 + col * 3600, 1200 + row * 1100);
+  page.AddRect(RECT{900, 900, 2000, 1300}, 0);
+  page.AddRect(RECT{5000, 5000, 9000, 9000}, 0);
+  page.AddRun(u"v", 8000, 3000)->direction = kTopToBottom;
+  page.AddLine(u"wide", 800, 14000, 240);
+}
+
+// Several gathers in one pass put every object where gathering the
+// rectangles one after another does, with the same counts: many regions,
+// overlapping ones (the first takes an object inside both), an empty one,
+// and each set of options.
+TEST(PageDomain, GatherIntoManyRectsAsOneAfterAnother) {
+  std::vector<RECT> rects;
+  for (int row = 0; row < 6; ++row)
+    for (int col = 0; col < 3; ++col)
+      rects.push_back(RECT{600 + col * 3600, 700 + row * 2200, 3700 + col * 3600,
+                           2800 + row * 2200});
+  rects.push_back(RECT{0, 0, 12240, 15840});  // overlaps them all
+  rects.push_back(RECT{500, 500, 400, 400});  // inverted
+  rects.push_back(RECT{700, 13000, 1500, 14500});
+  struct Options {
+    const char* name;
+    bool textOnly, wholeOnly, countOnly;
+    int zThreshold;
+  } options[] = {
+      {"text only", true, false, false, -1},
+      {"everything", false, false, false, INT_MIN},
+      {"whole only", false, true, false, INT_MIN},
+      {"above a z-order", false, false, false, 40},
+      {"counting", false, false, true, INT_MIN},
+  };
+  for (const Options& o : options) {
+    GatherStats opts;
+    opts.textOnly = o.textOnly;
+    opts.wholeOnly = o.wholeOnly;
+    opts.countOnly = o.countOnly;
+    opts.zThreshold = o.zThreshold;
+    PageBuilder one, batch;
+    BuildGatherPage(one);
+    BuildGatherPage(batch);
+    std::vector<std::unique_ptr<PDFObjectDomain>> oneTargets, batchTargets;
+    std::vector<GatherStats> oneStats(rects.size(), opts), batchStats(rects.size());
+    std::vector<GatherRequest> requests;
+    for (size_t k = 0; k < rects.size(); ++k) {
+      oneTargets.emplace_back(new PDFObjectDomain);
+      batchTargets.emplace_back(new PDFObjectDomain);
+      ASSERT_TRUE(one.Page().GatherObjectsInRect(
+          GatherRequest{o.countOnly ? nullptr : oneTargets[k].get(), rects[k], &oneStats[k]}));
+      requests.push_back(
+          GatherRequest{o.countOnly ? nullptr : batchTargets[k].get(), rects[k], &batchStats[k]});
+    }
+    ASSERT_TRUE(batch.Page().GatherObjectsInRects(opts, requests.data(),
+                                                  static_cast<int>(requests.size())));
+    int takenSomewhere = 0;
+    for (size_t k = 0; k < rects.size(); ++k) {
+      EXPECT_EQ(layoutkit::DumpDomain(*batchTargets[k]), layoutkit::DumpDomain(*oneTargets[k]))
+          << o.name << " rect " << k;
+      const GatherStats& a = oneStats[k];
+      const GatherStats& b = batchStats[k];
+      EXPECT_EQ(std::vector<int>({b.taken, b.whollyInside, b.overlapping, b.characters, b.shapes}),
+                std::vector<int>({a.taken, a.whollyInside, a.overlapping, a.characters, a.shapes}))
+          << o.name << " rect " << k;
+      takenSomewhere += a.taken;
+    }
+    EXPECT_GT(takenSomewhere, 0) << o.name;
+    one.Page().Compact();
+    batch.Page().Compact();
+    EXPECT_EQ(layoutkit::DumpDomain(batch.Page()), layoutkit::DumpDomain(one.Page())) << o.name;
+  }
+}
+
+TEST(PageDomain, GatherIntoRectsNeedsEveryTarget) {
+  PageBuilder page;
+  page.AddLine(u"ab", 100, 1000);
+  PDFObjectDomain target;
+  GatherRequest requests[] = {{&target, RECT{0, 0, 5000, 5000}, nullptr},
+                              {nullptr, RECT{0, 0, 5000, 5000}, nullptr}};
+  EXPECT_FALSE(page.Page().GatherObjectsInRects(GatherStats{}, requests, 2));
+  EXPECT_EQ(page.Page().GetCount(), 2);  // nothing moved
+}
+
 TEST(PageDomain, CloneOfPageRootIsRerooted) {
   layoutkit::FakeDocument doc;
   PageBuilder page(12240, 15840, &doc);
@@ -326,6 +413,24 @@ TEST(PageDomain, SortedRunsAndUnknownKind) {
   EXPECT_EQ(byColumn, (std::vector<PDFTextRun*>{left, low, high}));
   auto byText = page.Page().GetSortedRuns(kRunsByText);
   EXPECT_EQ(byText, (std::vector<PDFTextRun*>{high, low, left}));
+}
+
+// An order asked for again is worked out again when a run moved between the
+// two questions, though the list holds the same runs.
+TEST(PageDomain, SortedRunsFollowAMovedRun) {
+  PageBuilder page;
+  std::vector<PDFTextRun*> runs;
+  for (int i = 0; i < 40; ++i) runs.push_back(page.AddRun(u"x", 100 + 97 * (i % 7), 1000 + 300 * i));
+  const std::vector<PDFTextRun*> first = page.Page().GetSortedRuns(kRunsByColumn);
+  EXPECT_EQ(page.Page().GetSortedRuns(kRunsByColumn), first);
+  runs[39]->originX = 0;
+  const std::vector<PDFTextRun*> moved = page.Page().GetSortedRuns(kRunsByColumn);
+  EXPECT_EQ(moved.front(), runs[39]);
+  std::vector<PDFTextRun*> expected = runs;
+  std::stable_sort(expected.begin(), expected.end(), [](const PDFTextRun* a, const PDFTextRun* b) {
+    return a->originX != b->originX ? a->originX < b->originX : a->originY < b->originY;
+  });
+  EXPECT_EQ(moved, expected);
 }
 
 TEST(PageDomain, SortObjectsLayoutOrder) {

@@ -130,6 +130,12 @@ class PDFObjectDomain : public PDFObject {
   void SortByZOrder();
   void SortObjects();
   bool GatherObjectsInRect(GatherRequest request);
+  // The gathers of several requests with the same options, made in one pass
+  // over the entries: each object goes where GatherObjectsInRect called for
+  // each request in turn would put it. The options' counts are not read;
+  // each request's own stats (may be null) get its counts. False when a
+  // target is missing and not only counting.
+  bool GatherObjectsInRects(const GatherStats& options, GatherRequest* requests, int count);
 
   // Replaces this domain's content by a copy of source's. False (and this
   // domain left empty) when an entry cannot be copied.
