@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "layout/merged_block_text.h"
 #include "layout/runs_into_lines.h"
 #include "pass_util.h"
 
@@ -160,13 +161,21 @@ int ChoosePartner(int mode, const std::vector<BlockItem>& items, size_t m, bool 
 BlockItem MergeBlocks(int mode, PDFObjectDomain* a, PDFObjectDomain* b) {
   b->MoveObjectsTo(a, -1);
   a->SetOwners();
-  ProcessTextRecursive(*a, false);
-  if (mode == 2 || mode == 4) JoinChainsOnBaseline(*a, false);
+  const bool rebuilt = ProcessMergedBlockText(*a);
+  if (rebuilt && (mode == 2 || mode == 4)) JoinChainsOnBaseline(*a, false);
   a->SortObjects();
   a->UpdateBounds(false);
   b->MarkDeleted();
   b->UpdateBounds(false);
-  return MakeItem(a);
+  BlockItem item;
+  item.domain = a;
+  item.box = QuadRectOf(*a);
+  item.score = a->GetTextScore();
+  // The partner was chosen in these modes only when the chains of both lay
+  // on separate lines; when the lines were not built again they are those
+  // very chains.
+  item.stacked = !rebuilt && mode != 2 && mode != 4 ? true : a->IsSingleLine(nullptr);
+  return item;
 }
 
 bool BlockOrderLess(const BlockItem& a, const BlockItem& b) {

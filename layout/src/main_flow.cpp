@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "layout/block_grouping.h"
-#include "layout/runs_into_lines.h"
+#include "layout/merged_block_text.h"
 #include "pass_util.h"
 
 namespace layout {
@@ -88,7 +88,7 @@ void MergeIntoFlow(BlockItem* main, BlockItem* item) {
   other->MoveObjectsTo(flow, -1);
   RemoveEmptyRunsIfFlowing(*flow);
   flow->SetOwners();
-  ProcessTextRecursive(*flow, false);
+  ProcessMergedBlockText(*flow);
   flow->SortObjects();
   other->MarkDeleted();
   other->UpdateBounds(false);

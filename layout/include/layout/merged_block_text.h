@@ -1,0 +1,25 @@
+// Bringing the lines of a block up to date after it took in another
+// block's objects.
+#pragma once
+
+#include "pagemodel/domain.h"
+
+namespace layout {
+
+// What ProcessTextRecursive(domain, false) does, for a block that has just
+// taken in another block's lines. A block grows one merge at a time and its
+// lines are built again after each merge, so that the next choice sees the
+// lines the two blocks make together; mostly, though, the lines of the two
+// lie too far apart across to be linked, merged or joined, and then that
+// step, which sorts every run of the block, would leave them as they are
+// and is left out. Returns whether the lines were built again (they may
+// have changed); false when they are provably as they were.
+bool ProcessMergedBlockText(pagemodel::PDFObjectDomain& domain);
+
+// Whether linking, merging and joining runs into lines would leave the
+// domain's chains as they are: every entry is a left-to-right run and no
+// chain ends near enough across to another chain's start (the distance any
+// of those steps, scripts included, needs to continue a line).
+bool LinesStayApart(const pagemodel::PDFObjectDomain& domain);
+
+}  // namespace layout
