@@ -117,7 +117,11 @@ bool IsCandidate(int mode, const BlockItem& m, const BlockItem& g) {
                           static_cast<int>(b.size())) &&
            !BlocksMeetAtGutter(*m.domain, *g.domain);
   }
-  std::vector<PDFObject*> all = EntriesOf(*m.domain, g.domain);
+  // Both blocks are stacked, so a pair that shares a line holds a chain of
+  // each; g, the smaller as a rule, goes first, and such a pair comes up
+  // early instead of after all of m's own pairs. The order of the list does
+  // not change the answer.
+  std::vector<PDFObject*> all = EntriesOf(*g.domain, m.domain);
   return ChainsOnSeparateLines(all.data(), static_cast<int>(all.size()), false);
 }
 

@@ -80,11 +80,8 @@ void TrimBlankEnds(PDFTextRun* head) {
   }
 }
 
-// Moves the block's lines into the main flow and brings both items up to
-// date.
-void MergeIntoFlow(BlockItem* main, BlockItem* item) {
-  PDFObjectDomain* flow = main->domain;
-  PDFObjectDomain* other = item->domain;
+// Moves the block's lines into the main flow and tidies the flow.
+void MergeIntoFlow(PDFObjectDomain* flow, PDFObjectDomain* other) {
   other->MoveObjectsTo(flow, -1);
   RemoveEmptyRunsIfFlowing(*flow);
   flow->SetOwners();
@@ -92,11 +89,6 @@ void MergeIntoFlow(BlockItem* main, BlockItem* item) {
   flow->SortObjects();
   other->MarkDeleted();
   other->UpdateBounds(false);
-  main->stacked = flow->IsSingleLine(nullptr);
-  main->score = flow->GetTextScore();
-  flow->GetQuadRect(&main->box);
-  item->stacked = false;
-  item->score = 0;
 }
 
 bool ReflowsText(const PDFObjectDomain& domain) {
@@ -203,12 +195,15 @@ int MergeSplitLines(PDFObjectDomain& domain) {
       if (items[i].score <= 0 || other->deleted || !SharesNoLineWithFlow(*flow, *other)) continue;
     } else {
       if (!items[i].stacked) continue;
+      // The block first: a line it shares with the flow is found before
+      // the flow's own pairs are all gone through. The order of the list
+      // does not change the answer.
       std::vector<PDFObject*> all;
-      for (int k = 0; k < flow->GetCount(); ++k) all.push_back(flow->GetAt(k));
       for (int k = 0; k < other->GetCount(); ++k) all.push_back(other->GetAt(k));
+      for (int k = 0; k < flow->GetCount(); ++k) all.push_back(flow->GetAt(k));
       if (!ChainsOnSeparateLines(all.data(), static_cast<int>(all.size()), true)) continue;
     }
-    MergeIntoFlow(&items[mainIndex], &items[i]);
+    MergeIntoFlow(flow, other);
     ++merged;
   }
   domain.Compact();
