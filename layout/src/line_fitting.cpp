@@ -83,6 +83,18 @@ Measure MeasureSegment(const PDFTextRun* f, PageModelDocument* doc) {
   return m;
 }
 
+// A segment measured again after its spacing changed: the text, and so its
+// width, stays as it was measured; only the gaps are summed again.
+Measure Respaced(const PDFTextRun* f, int width) {
+  Measure m;
+  m.width = width;
+  for (const PDFTextRun* r = f; r; r = r->NextRun()) {
+    m.gaps += r->spacingAfter;
+    if (r->spacingAfter < 0) m.negative += r->spacingAfter;
+  }
+  return m;
+}
+
 // Finds the gap factor f and scale s that make the segment W twips wide.
 void FitSegment(PDFTextRun* f, PDFTextRun* beforeX, int W, bool rtl, double limit,
                 PageModelDocument* doc, int* scale, double* factor) {
@@ -96,15 +108,14 @@ void FitSegment(PDFTextRun* f, PDFTextRun* beforeX, int W, bool rtl, double limi
   } else if (W > 0 && std::abs(r * 100.0 / W) < 3) {
     f->DistributeSpacing(&r);
   }
-  m = MeasureSegment(f, doc);
+  m = Respaced(f, m.width);
   if (m.negative < 0) {
     int rest = m.negative;
     f->DistributeSpacing(&rest);
     rest -= m.negative;
     f->DistributeSpacing(&rest);
   }
-  m = MeasureSegment(f, doc);
-  if (m.width < 1) return;
+  m = Respaced(f, m.width);
   int s = static_cast<int>(static_cast<long long>(W - m.gaps) * 100 / m.width);
   if (m.gaps != 0) {
     const double g = static_cast<double>(W - m.width) / m.gaps;

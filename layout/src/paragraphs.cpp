@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "cell_util.h"
 #include "layout/flowing_lines.h"
@@ -66,18 +67,60 @@ int FirstWordWidth(const FLOWING_LINE_DESC& line) {
   return last ? std::max(0, PageRight(last) - line.left) : 0;
 }
 
+// The two widths the alignment test takes of a line, measured once per line
+// while the paragraphs are being found: every candidate paragraph is tested
+// again as it grows and as its edges are tried, and measuring a line's text
+// each time cost more than the rest of the search. Only valid while no line
+// changes; the paragraphs are written after it.
+class LineWidths {
+ public:
+  int Written(const FLOWING_LINE_DESC& line) {
+    Known& k = Find(line);
+    if (!k.hasWritten) {
+      k.written = WrittenLineWidth(line);
+      k.hasWritten = true;
+    }
+    return k.written;
+  }
+  int FirstWord(const FLOWING_LINE_DESC& line) {
+    Known& k = Find(line);
+    if (!k.hasFirstWord) {
+      k.firstWord = FirstWordWidth(line);
+      k.hasFirstWord = true;
+    }
+    return k.firstWord;
+  }
+
+ private:
+  struct Known {
+    int written = 0, firstWord = 0;
+    bool hasWritten = false, hasFirstWord = false;
+  };
+  Known& Find(const FLOWING_LINE_DESC& line) { return known_[&line]; }
+
+  std::unordered_map<const FLOWING_LINE_DESC*, Known> known_;
+};
+
+int WrittenWidthOf(const FLOWING_LINE_DESC& line, LineWidths* widths) {
+  return widths ? widths->Written(line) : WrittenLineWidth(line);
+}
+
+int FirstWordWidthOf(const FLOWING_LINE_DESC& line, LineWidths* widths) {
+  return widths ? widths->FirstWord(line) : FirstWordWidth(line);
+}
+
 // Whether the first word of line j would have fitted at the end of line j-1.
-bool FirstWordFitsBefore(const tParagraph& p, size_t j) {
+bool FirstWordFitsBefore(const tParagraph& p, size_t j, LineWidths* widths) {
   const FLOWING_LINE_DESC* before = p.lines[j - 1];
   int room = p.right - p.left;
   if (j == 1 && (p.alignment == kAlignLeft || p.alignment == kAlignJustify ||
                  p.alignment == kAlignJustifyOrLeft))
     room = p.right - p.lines[0]->left;
-  room -= WrittenLineWidth(*before);
+  room -= WrittenWidthOf(*before, widths);
   const PDFTextRun* last = before->run->LastRun();
   if (!last->ContainsBreakChar() && !IsSingleChar(last, kNoBreakSpace))
     room -= last->spaceWidthTwips;
-  return room + 5 >= FirstWordWidth(*p.lines[j]);
+  return room + 5 >= FirstWordWidthOf(*p.lines[j], widths);
 }
 
 // The height of a line as the two-line rhythm test compares it. A line is
@@ -94,10 +137,13 @@ int ComparableHeight(const FLOWING_LINE_DESC& line, int pitch) {
   return std::min(h, pitch);
 }
 
-int AlignmentWith(const tParagraph& p, FLOWING_LINE_DESC* next, const RECT& content) {
+void DetectAlignment(tParagraph* p, const RECT& content, bool keepBox, LineWidths* widths);
+
+int AlignmentWith(const tParagraph& p, FLOWING_LINE_DESC* next, const RECT& content,
+                  LineWidths* widths) {
   tParagraph q = p;
   q.lines.push_back(next);
-  DetectParagraphAlignment(&q, content, false);
+  DetectAlignment(&q, content, false, widths);
   return q.alignment;
 }
 
@@ -119,6 +165,12 @@ void ClassifyLineEdges(const FLOWING_LINE_DESC& line, const RECT& box, bool* flu
 }
 
 void DetectParagraphAlignment(tParagraph* p, const RECT& content, bool keepBox) {
+  DetectAlignment(p, content, keepBox, nullptr);
+}
+
+namespace {
+
+void DetectAlignment(tParagraph* p, const RECT& content, bool keepBox, LineWidths* widths) {
   const size_t n = p->lines.size();
   if (n == 0) return;
   const FLOWING_LINE_DESC& first = *p->lines.front();
@@ -181,11 +233,13 @@ void DetectParagraphAlignment(tParagraph* p, const RECT& content, bool keepBox) 
   p->alignment = a;
   if (n < 2 || a == kAlignUndecided) return;
   for (size_t j = 1; j < n; ++j)
-    if (FirstWordFitsBefore(*p, j)) {
+    if (FirstWordFitsBefore(*p, j, widths)) {
       p->alignment = kAlignUndecided;
       return;
     }
 }
+
+}  // namespace
 
 void FitLinesToWidth(const tParagraph& p) {
   if (p.alignment != kAlignLeft && p.alignment != kAlignJustify) return;
@@ -235,6 +289,8 @@ class ParagraphBuilder {
     FindBreaks();
     ResolveJustifyOrLeft();
     SnapEdges();
+    // Writing the paragraphs changes their lines' spacing and chains.
+    widths_ = LineWidths();
     for (size_t i = 0; i < paras_.size(); ++i) WriteFormat(i);
     AdjustSpacing();
   }
@@ -245,7 +301,7 @@ class ParagraphBuilder {
     tParagraph p;
     p.lines.assign(lines_.begin() + start, lines_.begin() + start + count);
     firstIndex_.push_back(start);
-    DetectParagraphAlignment(&p, content_, false);
+    DetectAlignment(&p, content_, false, &widths_);
     paras_.push_back(std::move(p));
   }
 
@@ -262,7 +318,7 @@ class ParagraphBuilder {
       const size_t count = i - start + 1;
       tParagraph cand;
       cand.lines.assign(lines_.begin() + start, lines_.begin() + i + 1);
-      DetectParagraphAlignment(&cand, content_, false);
+      DetectAlignment(&cand, content_, false, &widths_);
       const size_t split = SplitCount(cand);
       if (split) {
         Close(start, count - split);
@@ -307,9 +363,10 @@ class ParagraphBuilder {
 
   bool ClosesBefore(const tParagraph& c, FLOWING_LINE_DESC* next) const {
     if (c.lines.size() >= 3 && c.alignment == kAlignJustify &&
-        AlignmentWith(c, next, content_) == kAlignRight)
+        AlignmentWith(c, next, content_, &widths_) == kAlignRight)
       return true;
-    if (c.alignment != kAlignUndecided && AlignmentWith(c, next, content_) == kAlignUndecided)
+    if (c.alignment != kAlignUndecided &&
+        AlignmentWith(c, next, content_, &widths_) == kAlignUndecided)
       return true;
     PDFTextRun* start = nullptr;
     return next->run->IsBulletItem(&start) || next->run->IsNumberedItem(&start) ||
@@ -385,7 +442,7 @@ class ParagraphBuilder {
     tParagraph copy = p;
     copy.left = pair.left;
     copy.right = pair.right;
-    DetectParagraphAlignment(&copy, content_, true);
+    DetectAlignment(&copy, content_, true, &widths_);
     const int a = copy.alignment;
     const long long base = (pair.right - pair.left) - (p.right - p.left);
     const bool oneLine = p.lines.size() == 1;
@@ -442,7 +499,7 @@ class ParagraphBuilder {
       if (!chosen) continue;
       p.left = chosen->left;
       p.right = chosen->right;
-      DetectParagraphAlignment(&p, content_, true);
+      DetectAlignment(&p, content_, true, &widths_);
     }
   }
 
@@ -569,6 +626,8 @@ class ParagraphBuilder {
   std::vector<std::vector<PDFTextRun*>> lineRuns_;
   std::vector<tParagraph> paras_;
   std::vector<size_t> firstIndex_;
+  // Mutable: the const tests of a candidate paragraph measure its lines.
+  mutable LineWidths widths_;
 };
 
 }  // namespace
