@@ -1,7 +1,5 @@
 #include "page_analysis_pool.h"
 
-#include <algorithm>
-
 #include "pdfl/atoms.h"
 #include "pdfl/session.h"
 #include "pdfl/text.h"
@@ -30,13 +28,8 @@ void StartSession(const std::vector<std::string>& folders) {
 }  // namespace
 
 PageAnalysisPool::PageAnalysisPool(PDFDocument& document, const ConversionHooks& hooks, const std::vector<int>& pages,
-                                   Margins defaults, int threads)
-    : pages_(pages),
-      defaults_(defaults),
-      slots_(pages.size()),
-      mostAnalysing_(std::max(threads, 1)),
-      helpersRunning_(threads > 1 ? std::min(kCopiesPerThread * threads, static_cast<int>(pages.size())) : 0) {
-  const int helpers = helpersRunning_;
+                                   Margins defaults, int helpers)
+    : pages_(pages), defaults_(defaults), slots_(pages.size()), helpersRunning_(helpers) {
   caller_.document = &document;
   caller_.converter = std::make_unique<DocumentConverter>(document, hooks);
   const std::vector<std::string> folders = PDFLGetResourceDirs();
@@ -90,25 +83,20 @@ AnalysedPage PageAnalysisPool::Analyse(Analyser& analyser, int place) {
 void PageAnalysisPool::RunHelper(Analyser* analyser) {
   const int count = static_cast<int>(pages_.size());
   std::unique_lock<std::mutex> guard(lock_);
-  for (;;) {
-    changed_.wait(guard, [&] { return stopping_ || next_ >= count || analysing_ < mostAnalysing_; });
-    if (stopping_ || next_ >= count) break;
+  while (!stopping_ && next_ < count) {
     const int place = next_++;
-    ++analysing_;
     guard.unlock();
     AnalysedPage page;
     try {
       page = Analyse(*analyser, place);
     } catch (...) {
       guard.lock();
-      --analysing_;
       if (!failure_) failure_ = std::current_exception();
       stopping_ = true;
       changed_.notify_all();
       return;
     }
     guard.lock();
-    --analysing_;
     slots_[static_cast<std::size_t>(place)].page = page;
     slots_[static_cast<std::size_t>(place)].ready = true;
     changed_.notify_all();

@@ -4,9 +4,7 @@
 // while the caller takes the analysed pages one by one in book order and
 // emits them. A helper analyses one page at a time and starts its next only
 // after the caller has emitted the last, so a page's objects stay put while
-// they are emitted; there are more helpers than threads that may analyse at
-// once, so that a slow page does not hold all the others up. With one
-// thread the caller analyses each page itself.
+// they are emitted. Without helpers the caller analyses each page itself.
 #pragma once
 
 #include <condition_variable>
@@ -52,9 +50,6 @@ class PageAnalysisPool {
   void AddHelperStatistics(PDFDocument& document);
 
  private:
-  // Helpers (each with its copy of the document) per thread that may analyse.
-  static constexpr int kCopiesPerThread = 2;
-
   struct Analyser {
     PDFDocument* document = nullptr;
     std::unique_ptr<PDFDocument> own;  // a helper's copy
@@ -79,8 +74,6 @@ class PageAnalysisPool {
   std::vector<Slot> slots_;
   int next_ = 0;      // the next place no analyser has taken
   int released_ = 0;  // places emitted so far
-  const int mostAnalysing_;
-  int analysing_ = 0;   // helpers analysing a page now
   int helpersRunning_;  // helpers that have not ended
   bool stopping_ = false;
   std::exception_ptr failure_;
