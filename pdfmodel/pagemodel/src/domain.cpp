@@ -186,22 +186,6 @@ struct Extent {
   bool Empty() const { return bottom < top; }
 };
 
-Extent LineBoxExtent(const PDFTextRun* head) {
-  Extent e;
-  head->GetChainBounds(nullptr, &e.top, nullptr, &e.bottom, false);
-  return e;
-}
-
-Extent GlyphExtent(const PDFTextRun* head) {
-  Extent e;
-  for (const PDFTextRun* r = head; r; r = r->NextRun()) {
-    RECT q = QuadBounds(r->quad);
-    e.top = std::min(e.top, q.top);
-    e.bottom = std::max(e.bottom, q.bottom);
-  }
-  return e;
-}
-
 // What the line test needs of one chain, worked out once per chain and only
 // when a pair asks for it: the lists are compared pair by pair, and walking
 // both chains for every pair made the test quadratic in the chain lengths.
@@ -228,12 +212,29 @@ class ChainLineFacts {
   }
 
  private:
+  // The chain's line box extent (as GetChainBounds finds it: the runs
+  // neither raised, lowered nor made up, else all) and its glyphs' extent,
+  // in one walk of the chain.
   void FillBoxes() {
     if (boxesKnown_) return;
-    lineBox_ = LineBoxExtent(head_);
-    const Extent glyphs = GlyphExtent(head_);
+    Extent selected, all, glyphs;
+    for (const PDFTextRun* r = head_; r; r = r->NextRun()) {
+      int top, bottom;
+      GetQuadBounds(r->lineBoxValid ? r->lineBox : r->quad, nullptr, &top, nullptr, &bottom);
+      Widen(&all, top, bottom);
+      if (!r->style.subscript && !r->style.superscript && !r->synthetic)
+        Widen(&selected, top, bottom);
+      GetQuadBounds(r->quad, nullptr, &top, nullptr, &bottom);
+      Widen(&glyphs, top, bottom);
+    }
+    lineBox_ = selected.Empty() ? all : selected;
     reaches_ = glyphs.top < lineBox_.top || glyphs.bottom > lineBox_.bottom;
     boxesKnown_ = true;
+  }
+
+  static void Widen(Extent* e, int top, int bottom) {
+    e->top = std::min(e->top, top);
+    e->bottom = std::max(e->bottom, bottom);
   }
 
   const PDFTextRun* head_;

@@ -425,7 +425,9 @@ bool PDFTextRun::MeasureText(double* width, PageModelDocument* statistics) const
   const double x = font->MeasureText(copy, IsBold(), IsItalic());
   if (x < 0) return false;
   double w = x * 10.0 * GetFormatSize();
-  const bool white = IsWhiteSpace(false);
+  // Whether the run is blank matters to raised and lowered text only; most
+  // runs are measured without looking at their characters again.
+  const bool white = (style.subscript || style.superscript) && IsWhiteSpace(false);
   if (style.subscript && !white) {
     w = w * font->GetSubscriptScale() * 0.001;
     CountStatistic(statistics, "measure.subscript");
