@@ -35,6 +35,7 @@ BlockItem MakeItem(PDFObjectDomain* d) {
 
 std::vector<PDFObject*> EntriesOf(const PDFObjectDomain& a, const PDFObjectDomain* b) {
   std::vector<PDFObject*> v;
+  v.reserve(a.GetCount() + (b ? b->GetCount() : 0));
   for (int i = 0; i < a.GetCount(); ++i) v.push_back(a.GetAt(i));
   if (b)
     for (int i = 0; i < b->GetCount(); ++i) v.push_back(b->GetAt(i));
@@ -161,13 +162,17 @@ int ChoosePartner(int mode, const std::vector<BlockItem>& items, size_t m, bool 
   return -1;
 }
 
-// Moves B's lines into A and tidies A; A's item as it now is.
-BlockItem MergeBlocks(int mode, PDFObjectDomain* a, PDFObjectDomain* b) {
+// Moves B's lines into A and tidies A; A's item as it now is. A's layout
+// sort is left to the caller (*sortPending) when the next merge gives the
+// same result without it: until A's merges end, only the next merge looks
+// at A's order.
+BlockItem MergeBlocks(int mode, PDFObjectDomain* a, PDFObjectDomain* b, bool* sortPending) {
   b->MoveObjectsTo(a, -1);
   a->SetOwners();
   const bool rebuilt = ProcessMergedBlockText(*a);
   if (rebuilt && (mode == 2 || mode == 4)) JoinChainsOnBaseline(*a, false);
-  a->SortObjects();
+  *sortPending = LayoutOrderCanWait(*a);
+  if (!*sortPending) a->SortObjects();
   a->UpdateBounds(false);
   b->MarkDeleted();
   b->UpdateBounds(false);
@@ -236,11 +241,12 @@ bool Sweep(PDFObjectDomain& domain, std::vector<BlockItem>& items, int mode,
   bool merged = false;
   for (size_t m = 0; m < items.size(); ++m) {
     if (spreadsheet && mode != 2 && mode != 4) break;
+    bool sortPending = false;
     while (items[m].stacked) {
       const int partner = ChoosePartner(mode, items, m, spreadsheet);
       if (partner < 0) break;
       BlockItem& b = items[partner];
-      items[m] = MergeBlocks(mode, items[m].domain, b.domain);
+      items[m] = MergeBlocks(mode, items[m].domain, b.domain, &sortPending);
       if (!items[m].stacked) {
         *unstackedMerge = true;
         CountStatistic(domain.GetDocument(), "blocks.unstackedMerge");
@@ -250,6 +256,9 @@ bool Sweep(PDFObjectDomain& domain, std::vector<BlockItem>& items, int mode,
       b.box = QuadRectOf(*b.domain);
       merged = true;
     }
+    // The choices above read m's entries only through tests that do not
+    // depend on their order; the blocks after m read it.
+    if (sortPending) items[m].domain->SortObjects();
   }
   return merged;
 }

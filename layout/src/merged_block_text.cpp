@@ -49,6 +49,20 @@ bool LinesStayApart(const PDFObjectDomain& domain) {
   return true;
 }
 
+bool LayoutOrderCanWait(const PDFObjectDomain& domain) {
+  std::vector<int> starts;
+  const int n = domain.GetCount();
+  for (int i = 0; i < n;) {
+    const PDFObject* head = domain.GetAt(i);
+    if (!head || head->prev) return false;
+    starts.push_back(head->zOrder);
+    for (const PDFObject* x = head; x; x = x->next, ++i)
+      if (i >= n || domain.GetAt(i) != x) return false;
+  }
+  std::sort(starts.begin(), starts.end());
+  return std::adjacent_find(starts.begin(), starts.end()) == starts.end();
+}
+
 bool ProcessMergedBlockText(PDFObjectDomain& domain) {
   // The steps of ProcessTextRecursive and BuildTextLines, in their order.
   domain.SortByZOrder();

@@ -74,6 +74,26 @@ TEST(BlockGrouping, LinesMergeIntoBlocksByTheirGeometry) {
   }
 }
 
+// A block that takes in several lines one after the other is sorted by
+// layout once its merges are over, as after every single merge.
+TEST(BlockGrouping, MergedBlocksEndInLayoutOrder) {
+  layoutkit::FakeDocument doc;
+  layoutkit::PageBuilder page(12240, 15840, &doc);
+  // Added bottom up, so z-order and layout order differ.
+  AddLineDomains(page, {{1000, 2900, u"four"},
+                        {1000, 2600, u"three"},
+                        {1000, 2300, u"two"},
+                        {1000, 2000, u"one"}});
+  layout::GroupLinesIntoBlocks(page.Page());
+  ASSERT_EQ(CountBlocks(page.Page()), 1);
+  PDFObjectDomain* block = static_cast<PDFObjectDomain*>(page.Page().GetAt(0));
+  std::vector<PDFObject*> merged;
+  for (int i = 0; i < block->GetCount(); ++i) merged.push_back(block->GetAt(i));
+  block->SortObjects();
+  for (int i = 0; i < block->GetCount(); ++i) EXPECT_EQ(block->GetAt(i), merged[i]) << i;
+  EXPECT_EQ(static_cast<PDFTextRun*>(merged.front())->text, u"o");
+}
+
 TEST(BlockGrouping, TextBoxesAndInitialPiecesTakeNoPart) {
   layoutkit::FakeDocument doc;
   layoutkit::PageBuilder page(12240, 15840, &doc);

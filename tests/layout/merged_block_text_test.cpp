@@ -103,4 +103,48 @@ TEST(MergedBlockText, OnlyHorizontalRunsAreJudged) {
   EXPECT_FALSE(layout::LinesStayApart(*block));
 }
 
+// The layout sort may wait only where sorting by z-order cannot tell the
+// sorted block from the unsorted one.
+TEST(MergedBlockText, LayoutSortWaitsOnlyForWholeChainsWithDistinctStarts) {
+  struct Case {
+    const char* name;
+    void (*spoil)(PDFObjectDomain& block, std::vector<PDFTextRun*>& heads);
+    bool canWait;
+  } cases[] = {
+      {"whole chains", [](PDFObjectDomain&, std::vector<PDFTextRun*>&) {}, true},
+      {"two chains starting at one z-order",
+       [](PDFObjectDomain&, std::vector<PDFTextRun*>& heads) {
+         heads[1]->zOrder = heads[0]->zOrder;
+       },
+       false},
+      {"a chain split by another's run",
+       [](PDFObjectDomain& block, std::vector<PDFTextRun*>&) {
+         PDFObject* second = block.GetAt(1);
+         block.SetAt(1, block.GetAt(block.GetCount() - 1));
+         block.SetAt(block.GetCount() - 1, second);
+       },
+       false},
+      {"a chain going on outside the block",
+       [](PDFObjectDomain& block, std::vector<PDFTextRun*>&) {
+         // The page takes the block's last run over.
+         PDFObjectDomain* page = block.GetRootDomain();
+         page->Add(block.GetAt(block.GetCount() - 1));
+         block.SetAt(block.GetCount() - 1, nullptr);
+         block.Compact();
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    layoutkit::FakeDocument doc;
+    layoutkit::PageBuilder page(12240, 15840, &doc);
+    PDFObjectDomain* block = page.AddDomain(RECT{0, 0, 12240, 15840});
+    block->SetRootDomain(&page.Page());
+    std::vector<PDFTextRun*> heads{page.AddLine(u"one", 1000, 2000, 240, block).front(),
+                                   page.AddLine(u"two", 1000, 2300, 240, block).front()};
+    c.spoil(*block, heads);
+    EXPECT_EQ(layout::LayoutOrderCanWait(*block), c.canWait);
+  }
+}
+
 }  // namespace

@@ -22,4 +22,11 @@ bool ProcessMergedBlockText(pagemodel::PDFObjectDomain& domain);
 // of those steps, scripts included, needs to continue a line).
 bool LinesStayApart(const pagemodel::PDFObjectDomain& domain);
 
+// Whether the block's layout sort may wait for its last merge: the next
+// merge starts by sorting the entries by z-order, which then gives the same
+// order whether the block was sorted by layout or not. That holds when each
+// chain lies whole and in one piece among the entries, starting with its
+// first object, and no two chains start at the same z-order.
+bool LayoutOrderCanWait(const pagemodel::PDFObjectDomain& domain);
+
 }  // namespace layout
