@@ -167,8 +167,7 @@ int ChoosePartner(int mode, const std::vector<BlockItem>& items, size_t m, bool 
 // same result without it: until A's merges end, only the next merge looks
 // at A's order.
 BlockItem MergeBlocks(int mode, PDFObjectDomain* a, PDFObjectDomain* b, bool* sortPending) {
-  b->MoveObjectsTo(a, -1);
-  a->SetOwners();
+  b->MoveObjectsTo(a, -1);  // sets the owners of a's entries
   const bool rebuilt = ProcessMergedBlockText(*a);
   if (rebuilt && (mode == 2 || mode == 4)) JoinChainsOnBaseline(*a, false);
   *sortPending = LayoutOrderCanWait(*a);

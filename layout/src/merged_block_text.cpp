@@ -64,9 +64,9 @@ bool LayoutOrderCanWait(const PDFObjectDomain& domain) {
 }
 
 bool ProcessMergedBlockText(PDFObjectDomain& domain) {
-  // The steps of ProcessTextRecursive and BuildTextLines, in their order.
+  // The steps of ProcessTextRecursive and BuildTextLines, in their order
+  // (sorting by z-order leaves the entries compacted).
   domain.SortByZOrder();
-  domain.Compact();
   for (int i = 0; i < domain.GetCount(); ++i) {
     PDFObjectDomain* nested = internal::AsNestedDomain(domain.GetAt(i));
     if (nested && !nested->deleted) ProcessTextRecursive(*nested, false);
