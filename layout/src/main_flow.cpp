@@ -80,11 +80,25 @@ void TrimBlankEnds(PDFTextRun* head) {
   }
 }
 
+bool HasEmptyRuns(const PDFObjectDomain& d) {
+  for (int i = 0; i < d.GetCount(); ++i) {
+    const PDFTextRun* r = internal::AsRun(d.GetAt(i));
+    if (r && !r->deleted && r->text.empty()) return true;
+  }
+  return false;
+}
+
 // Moves the block's lines into the main flow and tidies the flow. The
 // flow's layout sort is left to the caller (*sortPending) when the next
 // merge gives the same result without it: between merges the flow's order
-// is read only by tests that do not depend on it.
+// is read only by tests that do not depend on it. A merge first drops the
+// empty runs of flowing lines, and a chain that loses its first run may
+// start at another's z-order: a flow with empty runs is sorted before.
 void MergeIntoFlow(PDFObjectDomain* flow, PDFObjectDomain* other, bool* sortPending) {
+  if (*sortPending && HasEmptyRuns(*flow)) {
+    flow->SortObjects();
+    *sortPending = false;
+  }
   other->MoveObjectsTo(flow, -1);
   RemoveEmptyRunsIfFlowing(*flow);
   flow->SetOwners();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "layoutkit/fake_document.h"
 #include "layoutkit/page_builder.h"
@@ -77,6 +78,26 @@ TEST(MainFlow, BlocksSharingNoLineWithTheFlowJoinIt) {
     other->UpdateBounds(false);
     EXPECT_EQ(layout::MergeSplitLines(page.Page()), c.merged) << c.baseline;
   }
+}
+
+// The flow takes in the blocks one after the other and ends sorted by
+// layout, as after every single merge.
+TEST(MainFlow, BlocksTakenInOneAfterAnotherLeaveTheFlowInLayoutOrder) {
+  layoutkit::FakeDocument doc;
+  layoutkit::PageBuilder page(12240, 15840, &doc);
+  PDFObjectDomain* flow = AddBlock(page, 1000, 2000, 40);  // baselines 2000 and 2300
+  flow->mainFlow = 1;
+  // Added bottom up, so z-order and layout order differ.
+  for (int baseline : {3300, 3000, 2700}) {
+    PDFObjectDomain* other = page.AddDomain(RECT{0, 0, 12240, 15840});
+    page.AddLine(u"far right", 8000, baseline, 240, other);
+    other->UpdateBounds(false);
+  }
+  ASSERT_EQ(layout::MergeSplitLines(page.Page()), 3);
+  std::vector<PDFObject*> merged;
+  for (int i = 0; i < flow->GetCount(); ++i) merged.push_back(flow->GetAt(i));
+  flow->SortObjects();
+  for (int i = 0; i < flow->GetCount(); ++i) EXPECT_EQ(flow->GetAt(i), merged[i]) << i;
 }
 
 // A block whose own lines overlap (a fraction, a formula) is left beside
