@@ -54,10 +54,11 @@ bool LayoutOrderCanWait(const PDFObjectDomain& domain) {
   const int n = domain.GetCount();
   for (int i = 0; i < n;) {
     const PDFObject* head = domain.GetAt(i);
-    if (!head || head->prev) return false;
+    // Text only: the layout sort also sorts nested domains, each time anew.
+    if (!head || head->prev || head->GetType() != kTypeTextRun) return false;
     starts.push_back(head->zOrder);
     for (const PDFObject* x = head; x; x = x->next, ++i)
-      if (i >= n || domain.GetAt(i) != x) return false;
+      if (i >= n || domain.GetAt(i) != x || x->GetType() != kTypeTextRun) return false;
   }
   std::sort(starts.begin(), starts.end());
   return std::adjacent_find(starts.begin(), starts.end()) == starts.end();

@@ -124,6 +124,13 @@ TEST(MergedBlockText, LayoutSortWaitsOnlyForWholeChainsWithDistinctStarts) {
          block.SetAt(block.GetCount() - 1, second);
        },
        false},
+      {"a nested block among the lines",
+       [](PDFObjectDomain& block, std::vector<PDFTextRun*>&) {
+         auto* nested = new PDFObjectDomain;
+         nested->zOrder = 1000;
+         block.Add(nested);
+       },
+       false},
       {"a chain going on outside the block",
        [](PDFObjectDomain& block, std::vector<PDFTextRun*>&) {
          // The page takes the block's last run over.

@@ -24,9 +24,9 @@ bool LinesStayApart(const pagemodel::PDFObjectDomain& domain);
 
 // Whether the block's layout sort may wait for its last merge: the next
 // merge starts by sorting the entries by z-order, which then gives the same
-// order whether the block was sorted by layout or not. That holds when each
-// chain lies whole and in one piece among the entries, starting with its
-// first object, and no two chains start at the same z-order.
+// order whether the block was sorted by layout or not. That holds when the
+// entries are text runs, each chain lies whole and in one piece among them,
+// starting with its first run, and no two chains start at the same z-order.
 bool LayoutOrderCanWait(const pagemodel::PDFObjectDomain& domain);
 
 }  // namespace layout
