@@ -90,8 +90,17 @@ int PDFObjectDomain::SetAt(int index, PDFObject* obj) {
 
 int PDFObjectDomain::Compact() {
   const int before = GetCount();
+  // Most calls find nothing to drop: the entries up to the first that goes
+  // stay where they are.
+  auto stays = [](const PDFObject* o) {
+    if (!o || o->deleted) return false;
+    if (!IsNestedDomain(o)) return true;
+    const auto* d = static_cast<const PDFObjectDomain*>(o);
+    return d->GetCount() != 0 || d->IsTextBox();
+  };
   size_t out = 0;
-  for (size_t i = 0; i < entries_.size(); ++i) {
+  while (out < entries_.size() && stays(entries_[out])) ++out;
+  for (size_t i = out; i < entries_.size(); ++i) {
     PDFObject* o = entries_[i];
     if (!o) continue;
     if (!o->deleted && IsNestedDomain(o)) {

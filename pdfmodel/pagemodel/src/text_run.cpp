@@ -163,8 +163,12 @@ int PDFTextRun::GetFormatBaselineShift(int lineBaseline) const {
 bool PDFTextRun::IsWhiteSpace(bool evenIfUnmapped) const {
   if (text.empty()) return false;
   if (unmapped && !evenIfUnmapped) return false;
-  for (char16_t c : text)
+  for (char16_t c : text) {
+    // No character from '!' up to U+0084 is a space, and most runs start
+    // with one: the table lookup is spared for them.
+    if (c > 0x20 && c < 0x85) return false;
     if (!IsUnicodeSpace(c)) return false;
+  }
   return true;
 }
 

@@ -59,6 +59,9 @@ TEST(PageTextRun, TextTests) {
       {u"7", false, false, false, false, false},
       {u",,", false, false, false, false, false},
       {u"\u00A0", false, true, true, true, false},
+      {u"\u0085", false, true, true, false, false},   // next line: the first space past ASCII
+      {u"\u0084", false, false, false, false, false},
+      {u" \t", false, true, true, false, true},
       {u"a-b", false, false, false, false, true},
       {u"\u2014", false, false, false, false, true},
       {u"", false, false, false, false, false},
