@@ -74,8 +74,7 @@ bool ProcessMergedBlockText(PDFObjectDomain& domain) {
   }
   const bool rules = internal::LayoutMode(domain) != 2;
   if (rules) ApplyRulesToText(domain, false);
-  // Rules only mark runs underlined or struck, which the line building
-  // does not look at.
+  // Judged where the line building would start.
   const bool rebuild = !LinesStayApart(domain);
   if (rebuild) {
     LinkRunsIntoLines(domain, false);
