@@ -1058,7 +1058,8 @@ bool PDFObjectDomain::HasFlowingLines() const {
 
 void PDFObjectDomain::AccumulateContentBounds(bool useChains, RECT* acc, bool wide) const {
   if (deleted || !acc) return;
-  const bool flowing = HasFlowingLines();
+  // Only the chains' bounds depend on whether the lines flow.
+  const bool flowing = useChains && HasFlowingLines();
   auto widen = [acc](int l, int t, int r, int b) { WidenRect(acc, l, t, r + 5, b); };
   for (const PDFObject* o : entries_) {
     if (!o || o->deleted) continue;
@@ -1081,11 +1082,12 @@ void PDFObjectDomain::AccumulateContentBounds(bool useChains, RECT* acc, bool wi
         widen(d->left, d->top, d->right, d->bottom);
       } else if (useChains) {
         RECT q = QuadBounds(r->quad);
-        widen(q.left, q.top, q.right, q.bottom);
         if (r->lineBoxValid) {
-          RECT lb = QuadBounds(r->lineBox);
-          widen(lb.left, lb.top, lb.right, lb.bottom);
+          const RECT lb = QuadBounds(r->lineBox);
+          q = RECT{std::min(q.left, lb.left), std::min(q.top, lb.top),
+                   std::max(q.right, lb.right), std::max(q.bottom, lb.bottom)};
         }
+        widen(q.left, q.top, q.right, q.bottom);
       } else {
         RECT q = QuadBounds(r->fontBoxValid ? r->fontBoxTwips : r->quad);
         widen(q.left, q.top, q.right, q.bottom);
