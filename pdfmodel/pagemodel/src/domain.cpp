@@ -542,28 +542,6 @@ std::vector<PDFTextRun*> PDFObjectDomain::GetSortedRuns(int kind) const {
     for (const RunOrderKey& k : keys) runs.push_back(k.run);
     return runs;
   }
-  // The order is the keys' alone: when the passes ask again for the same
-  // keys in the same order (linking runs moves none of them), the order
-  // found last time is the answer.
-  struct LastSort {
-    std::vector<RunOrderKey> keys;
-    std::vector<PDFTextRun*> order;
-  };
-  static thread_local LastSort last[kRunsByContentOrder + 1];
-  LastSort& memo = last[kind];
-  if (memo.keys.size() == keys.size() &&
-      std::equal(keys.begin(), keys.end(), memo.keys.begin(),
-                 [](const RunOrderKey& a, const RunOrderKey& b) {
-                   return a.run == b.run && a.high == b.high && a.low == b.low;
-                 })) {
-    runs = memo.order;
-    return runs;
-  }
-  try {
-    memo.keys = keys;
-  } catch (const std::bad_alloc&) {
-    memo.keys.clear();
-  }
   // Short lists (a line's runs) are sorted by insertion, without the merge
   // buffer; any stable sort gives the one stable order.
   constexpr size_t kShortList = 32;
@@ -578,11 +556,6 @@ std::vector<PDFTextRun*> PDFObjectDomain::GetSortedRuns(int kind) const {
     std::stable_sort(keys.begin(), keys.end(), RunOrderLess);
   }
   for (const RunOrderKey& k : keys) runs.push_back(k.run);
-  try {
-    memo.order = runs;
-  } catch (const std::bad_alloc&) {
-    memo.keys.clear();
-  }
   return runs;
 }
 
