@@ -1,5 +1,7 @@
 #include "page_analysis_pool.h"
 
+#include <system_error>
+
 #include "pdfl/atoms.h"
 #include "pdfl/session.h"
 #include "pdfl/text.h"
@@ -44,16 +46,28 @@ PageAnalysisPool::PageAnalysisPool(PDFDocument& document, const ConversionHooks&
   // The copies open the file on their own threads; the source's path and
   // password are read here, before the caller goes on with the source.
   for (auto& helper : helpers_) {
-    threads_.emplace_back([this, analyser = helper.get(), folders, path = document.GetInputPath(),
-                           password = document.GetAcceptedPassword()] {
-      StartSession(folders);
-      if (analyser->own->OpenWithPassword(path, password)) RunHelper(analyser);
-      analyser->own->Close();
-      PDFLTerm();
+    try {
+      threads_.emplace_back([this, analyser = helper.get(), folders, path = document.GetInputPath(),
+                             password = document.GetAcceptedPassword()] {
+        StartSession(folders);
+        try {
+          if (analyser->own->OpenWithPassword(path, password)) RunHelper(analyser);
+        } catch (...) {
+          // A copy that cannot be opened (out of memory) leaves its pages to
+          // the others, or to the caller.
+        }
+        analyser->own->Close();
+        PDFLTerm();
+        std::lock_guard<std::mutex> guard(lock_);
+        --helpersRunning_;
+        changed_.notify_all();
+      });
+    } catch (const std::system_error&) {
+      // No thread for this copy or the ones after it: fewer helpers.
       std::lock_guard<std::mutex> guard(lock_);
-      --helpersRunning_;
-      changed_.notify_all();
-    });
+      helpersRunning_ -= helpers - static_cast<int>(threads_.size());
+      break;
+    }
   }
 }
 
