@@ -2,32 +2,11 @@
 
 #include <system_error>
 
-#include "pdfl/atoms.h"
 #include "pdfl/session.h"
-#include "pdfl/text.h"
+#include "pdfmodel/pdf_library_calls.h"
 
 namespace pdfmodel {
 
-namespace {
-
-// A helper thread's library session, with the resource folders of the
-// caller's.
-void StartSession(const std::vector<std::string>& folders) {
-  ASFileSys files = ASGetDefaultFileSys();
-  const ASAtom c_string = ASAtomFromString("Cstring");
-  std::vector<ASPathName> paths;
-  for (const std::string& folder : folders)
-    paths.push_back(folder.empty() ? nullptr : ASFileSysCreatePathName(files, c_string, folder.c_str(), nullptr));
-  PDFLDataRec data{};
-  data.size = sizeof(PDFLDataRec);
-  data.dirList = paths.data();
-  data.listLen = static_cast<ASInt32>(paths.size());
-  PDFLInit(&data);
-  for (ASPathName path : paths)
-    if (path) ASFileSysReleasePathName(files, path);
-}
-
-}  // namespace
 
 PageAnalysisPool::PageAnalysisPool(PDFDocument& document, const ConversionHooks& hooks, const std::vector<int>& pages,
                                    Margins defaults, int helpers)
@@ -49,7 +28,8 @@ PageAnalysisPool::PageAnalysisPool(PDFDocument& document, const ConversionHooks&
     try {
       threads_.emplace_back([this, analyser = helper.get(), folders, path = document.GetInputPath(),
                              password = document.GetAcceptedPassword()] {
-        StartSession(folders);
+        // The caller's font and CMap folders serve the copy too.
+        StartLibrarySession(folders);
         try {
           if (analyser->own->OpenWithPassword(path, password)) RunHelper(analyser);
         } catch (...) {

@@ -37,6 +37,17 @@ ASBool PasswordRequestThunk(PDDoc doc, void* clientData) {
 
 bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
 
+// Whether password opens doc; nothing when the library fails on it.
+std::optional<bool> PasswordOpens(PDDoc doc, std::string password) {
+  PDPermReqStatus status = PDPermReqDenied;
+  DURING
+    status = PDDocPermRequest(doc, PDPermReqObjDoc, PDPermReqOprOpen, password.data());
+  HANDLER
+    return std::nullopt;
+  END_HANDLER
+  return status == PDPermReqGranted;
+}
+
 }  // namespace
 
 std::optional<std::u16string> DecodeInfoString(const std::string& bytes) {
@@ -197,14 +208,7 @@ void PDFDocument::SetPasswordCallback(PasswordCallback callback, void* userData)
 bool PDFDocument::RequestPassword(PDDoc doc) {
   if (!doc) return false;
   if (presetPassword_) {
-    std::string narrow = *presetPassword_;
-    PDPermReqStatus status = PDPermReqDenied;
-    DURING
-      status = PDDocPermRequest(doc, PDPermReqObjDoc, PDPermReqOprOpen, narrow.data());
-    HANDLER
-      return false;
-    END_HANDLER
-    if (status != PDPermReqGranted) return false;
+    if (!PasswordOpens(doc, *presetPassword_).value_or(false)) return false;
     acceptedPassword_ = *presetPassword_;
     return true;
   }
@@ -215,13 +219,9 @@ bool PDFDocument::RequestPassword(PDDoc doc) {
     password.clear();
     if (!passwordCallback_(&password, inputPath_.c_str(), passwordUserData_)) return false;
     std::string narrow = platform::Utf16ToUtf8(password);
-    PDPermReqStatus status = PDPermReqDenied;
-    DURING
-      status = PDDocPermRequest(doc, PDPermReqObjDoc, PDPermReqOprOpen, narrow.data());
-    HANDLER
-      return false;
-    END_HANDLER
-    if (status == PDPermReqGranted) {
+    const std::optional<bool> opens = PasswordOpens(doc, narrow);
+    if (!opens) return false;
+    if (*opens) {
       acceptedPassword_ = std::move(narrow);
       return true;
     }

@@ -13,14 +13,20 @@ namespace pdfmodel {
 namespace {
 
 int StartLibrary(const std::vector<std::u16string>& folders) {
+  std::vector<std::string> utf8;
+  for (const std::u16string& folder : folders) utf8.push_back(platform::Utf16ToUtf8(folder));
+  return StartLibrarySession(utf8);
+}
+
+}  // namespace
+
+int StartLibrarySession(const std::vector<std::string>& folders) {
   ASFileSys files = ASGetDefaultFileSys();
   const ASAtom c_string = ASAtomFromString("Cstring");
   std::vector<ASPathName> paths;
-  for (const std::u16string& folder : folders) {
-    // A folder that could not be built stays an empty entry, as the library expects.
-    const std::string utf8 = platform::Utf16ToUtf8(folder);
-    paths.push_back(utf8.empty() ? nullptr : ASFileSysCreatePathName(files, c_string, utf8.c_str(), nullptr));
-  }
+  // A folder that could not be built stays an empty entry, as the library expects.
+  for (const std::string& folder : folders)
+    paths.push_back(folder.empty() ? nullptr : ASFileSysCreatePathName(files, c_string, folder.c_str(), nullptr));
   PDFLDataRec data{};
   data.size = sizeof(PDFLDataRec);
   data.dirList = paths.data();
@@ -31,8 +37,6 @@ int StartLibrary(const std::vector<std::u16string>& folders) {
     if (path) ASFileSysReleasePathName(files, path);
   return result;
 }
-
-}  // namespace
 
 void InstallPdfLibraryCalls() { app::SetPdfLibraryCalls({StartLibrary, [] { PDFLTerm(); }}); }
 
