@@ -118,12 +118,13 @@ bool IsCandidate(int mode, const BlockItem& m, const BlockItem& g) {
                           static_cast<int>(b.size())) &&
            !BlocksMeetAtGutter(*m.domain, *g.domain);
   }
-  // Both blocks are stacked, so a pair that shares a line holds a chain of
-  // each; g, the smaller as a rule, goes first, and such a pair comes up
-  // early instead of after all of m's own pairs. The order of the list does
-  // not change the answer.
-  std::vector<PDFObject*> all = EntriesOf(*g.domain, m.domain);
-  return ChainsOnSeparateLines(all.data(), static_cast<int>(all.size()), false);
+  // Both blocks are stacked (their items say so only while it holds), so a
+  // pair that shares a line holds a chain of each: only those pairs are
+  // compared.
+  std::vector<PDFObject*> a = EntriesOf(*g.domain, nullptr);
+  std::vector<PDFObject*> b = EntriesOf(*m.domain, nullptr);
+  return ChainListsOnSeparateLines(a.data(), static_cast<int>(a.size()), b.data(),
+                                   static_cast<int>(b.size()));
 }
 
 // The items that may become m's partner, in the order the choice prefers
@@ -166,16 +167,33 @@ int ChoosePartner(int mode, const std::vector<BlockItem>& items, size_t m, bool 
 // sort is left to the caller (*sortPending) when the next merge gives the
 // same result without it: until A's merges end, only the next merge looks
 // at A's order.
-BlockItem MergeBlocks(int mode, PDFObjectDomain* a, PDFObjectDomain* b, bool* sortPending) {
+BlockItem MergeBlocks(int mode, const BlockItem& itemA, const BlockItem& itemB,
+                      PageRuleCache* rules, bool* sortPending) {
+  PDFObjectDomain* a = itemA.domain;
+  PDFObjectDomain* b = itemB.domain;
+  // When the lines are not built again, the merged block holds the very runs
+  // of both, unchanged: its run bounds are the union of theirs.
+  RECT boundsB = itemB.runBounds;
+  const bool knownB =
+      itemA.runBoundsKnown && (itemB.runBoundsKnown || b->GetTextRunBounds(&boundsB));
   b->MoveObjectsTo(a, -1);  // sets the owners of a's entries
-  const bool rebuilt = ProcessMergedBlockText(*a);
+  const bool rebuilt = ProcessMergedBlockText(*a, rules);
   if (rebuilt && (mode == 2 || mode == 4)) JoinChainsOnBaseline(*a, false);
   *sortPending = LayoutOrderCanWait(*a);
   if (!*sortPending) a->SortObjects();
-  a->UpdateBounds(false);
+  BlockItem item;
+  if (!rebuilt && knownB) {
+    item.runBounds = Union(itemA.runBounds, boundsB);
+    item.runBoundsKnown = true;
+  } else {
+    item.runBoundsKnown = a->GetTextRunBounds(&item.runBounds);
+  }
+  if (item.runBoundsKnown)
+    a->SetTextRunBounds(item.runBounds);
+  else
+    a->UpdateBounds(false);
   b->MarkDeleted();
   b->UpdateBounds(false);
-  BlockItem item;
   item.domain = a;
   item.box = QuadRectOf(*a);
   item.score = a->GetTextScore();
@@ -234,7 +252,7 @@ void ReorderBlockList(std::vector<BlockItem>* items, std::vector<size_t>* entryI
 
 // One sweep of one mode; true when anything merged.
 bool Sweep(PDFObjectDomain& domain, std::vector<BlockItem>& items, int mode,
-           bool* unstackedMerge) {
+           PageRuleCache* rules, bool* unstackedMerge) {
   const bool spreadsheet =
       domain.GetDocument() && domain.GetDocument()->GetOutputType() == kOutputSpreadsheet;
   bool merged = false;
@@ -245,7 +263,7 @@ bool Sweep(PDFObjectDomain& domain, std::vector<BlockItem>& items, int mode,
       const int partner = ChoosePartner(mode, items, m, spreadsheet);
       if (partner < 0) break;
       BlockItem& b = items[partner];
-      items[m] = MergeBlocks(mode, items[m].domain, b.domain, &sortPending);
+      items[m] = MergeBlocks(mode, items[m], b, rules, &sortPending);
       if (!items[m].stacked) {
         *unstackedMerge = true;
         CountStatistic(domain.GetDocument(), "blocks.unstackedMerge");
@@ -299,8 +317,10 @@ void GroupLinesIntoBlocks(PDFObjectDomain& domain) {
   // sweep, which takes them in the order BuildBlockList would give.
   std::vector<size_t> entryIndex;
   std::vector<BlockItem> items = BuildBlockList(domain, &entryIndex);
+  PageRuleCache rules;
   for (int mode = 0; mode <= 5; ++mode)
-    while (Sweep(domain, items, mode, &unstackedMerge)) ReorderBlockList(&items, &entryIndex);
+    while (Sweep(domain, items, mode, &rules, &unstackedMerge))
+      ReorderBlockList(&items, &entryIndex);
   domain.Compact();
   if (unstackedMerge) domain.SplitBlocksIntoLines();
 }

@@ -64,7 +64,7 @@ bool LayoutOrderCanWait(const PDFObjectDomain& domain) {
   return std::adjacent_find(starts.begin(), starts.end()) == starts.end();
 }
 
-bool ProcessMergedBlockText(PDFObjectDomain& domain) {
+bool ProcessMergedBlockText(PDFObjectDomain& domain, PageRuleCache* ruleCache) {
   // The steps of ProcessTextRecursive and BuildTextLines, in their order
   // (sorting by z-order leaves the entries compacted).
   domain.SortByZOrder();
@@ -73,7 +73,7 @@ bool ProcessMergedBlockText(PDFObjectDomain& domain) {
     if (nested && !nested->deleted) ProcessTextRecursive(*nested, false);
   }
   const bool rules = internal::LayoutMode(domain) != 2;
-  if (rules) ApplyRulesToText(domain, false);
+  if (rules) ApplyRulesToText(domain, false, ruleCache);
   // Judged where the line building would start.
   const bool rebuild = !LinesStayApart(domain);
   if (rebuild) {
@@ -81,7 +81,7 @@ bool ProcessMergedBlockText(PDFObjectDomain& domain) {
     MergeTextRuns(domain);
     JoinChainsOnBaseline(domain, false);
   }
-  if (rules) ApplyRulesToText(domain, true);
+  if (rules) ApplyRulesToText(domain, true, ruleCache);
   ConvertBarsToLines(domain);
   domain.RemoveEmptyShapes();
   domain.Compact();

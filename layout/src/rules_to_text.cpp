@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
 #include <vector>
 
 #include "layout/rule_segments.h"
@@ -78,7 +79,51 @@ bool ApplyRule(RuleSegment* rule, const std::vector<PDFTextRun*>& chain, const B
   return true;
 }
 
+bool HoldsLiveShape(PDFObjectDomain& domain) {
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    const PDFShape* shape = internal::AsShape(domain.GetAt(i));
+    if (shape && !shape->deleted) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+void PageRuleCache::Collect(PDFObjectDomain& domain, RuleList* out) {
+  // Shapes of the domain's own join the page's in one list: only the list
+  // of the page's shapes alone is kept.
+  if (HoldsLiveShape(domain)) {
+    CollectRuleSegments(domain, out, true, true, false);
+    return;
+  }
+  const PDFObjectDomain* root = domain.GetRootDomain();
+  const double scale = domain.scale > 0 ? domain.scale : 1.0;
+  if (valid_ && root_ == root && scale_ == scale && changes_ == ShapeChangeCount()) {
+    for (const RuleSegment& kept : rules_) {
+      auto* r = new (std::nothrow) RuleSegment(kept);
+      if (!r) {
+        FreeRuleList(out);
+        break;
+      }
+      AppendRule(out, r);
+    }
+    if (out->first || rules_.empty()) return;
+  }
+  valid_ = false;
+  CollectRuleSegments(domain, out, true, true, false);
+  try {
+    rules_.clear();
+    for (const RuleSegment* r = out->first; r; r = r->next) rules_.push_back(*r);
+  } catch (const std::bad_alloc&) {
+    rules_.clear();
+    return;
+  }
+  // Collecting may itself note shape changes; the count it leaves is the key.
+  root_ = root;
+  scale_ = scale;
+  changes_ = ShapeChangeCount();
+  valid_ = true;
+}
 
 bool IsRuleAcrossBox(int left, int top, int right, int bottom, const POINT* points, int count,
                      int margin) {
@@ -97,10 +142,13 @@ bool IsRuleAcrossBox(int left, int top, int right, int bottom, const POINT* poin
   return inLeft == count / 2;
 }
 
-void ApplyRulesToText(PDFObjectDomain& domain, bool afterMerge) {
+void ApplyRulesToText(PDFObjectDomain& domain, bool afterMerge, PageRuleCache* cache) {
   PageModelDocument* doc = domain.GetDocument();
   RuleList rules;
-  CollectRuleSegments(domain, &rules, true, true, false);
+  if (cache)
+    cache->Collect(domain, &rules);
+  else
+    CollectRuleSegments(domain, &rules, true, true, false);
   if (afterMerge) {
     if (!rules.first) return;
     MergeCollinearRules(&rules);

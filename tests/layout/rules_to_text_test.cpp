@@ -79,6 +79,37 @@ TEST(RulesToText, BeforeChainingALineRuleMatchesNoSingleRun) {
   EXPECT_FALSE(rule->deleted);
 }
 
+// Blocks of one page asking for the page's rules in turn through one cache
+// see each change made to the page's shapes between them.
+TEST(RulesToText, CachedPageRulesFollowTheShapes) {
+  const struct {
+    const char* name;
+    int change;  // 0 none, 1 the first block takes the rule, 2 a rule is added, 3 own rule
+    int secondUnderline;
+  } cases[] = {
+      {"rule kept for the next block", 0, 1},
+      {"rule the first block took is gone", 1, 0},
+      {"rule drawn after the first ask is seen", 2, 1},
+      {"block's own rule joins the page's", 3, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageBuilder b;
+    PDFObjectDomain* first = b.AddDomain(RECT{0, 0, 6000, 6000});
+    PDFObjectDomain* second = b.AddDomain(RECT{0, 0, 6000, 6000});
+    // The first block's word lies where the rule is only when it takes it.
+    b.AddRun(u"Word", kX, c.change == 1 ? kBase : kBase + 2000, 240, first);
+    PDFTextRun* word = b.AddRun(u"Word", kX, kBase, 240, second);
+    if (c.change != 2 && c.change != 3) b.AddRule(kX, kBase + 30, kX + kWidth, kBase + 30, 1);
+    layout::PageRuleCache cache;
+    ApplyRulesToText(*first, false, &cache);
+    if (c.change == 2) b.AddRule(kX, kBase + 30, kX + kWidth, kBase + 30, 1);
+    if (c.change == 3) b.AddRule(kX, kBase + 30, kX + kWidth, kBase + 30, 1, 0, second);
+    ApplyRulesToText(*second, false, &cache);
+    EXPECT_EQ(word->style.underline, c.secondUnderline);
+  }
+}
+
 TEST(RulesToText, RuleAcrossBox) {
   const POINT both[2] = {{100, 50}, {500, 50}};
   const POINT leftOnly[2] = {{100, 50}, {300, 50}};

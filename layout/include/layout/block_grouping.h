@@ -16,6 +16,10 @@ struct BlockItem {
   pagemodel::PDFObjectDomain* domain = nullptr;
   bool stacked = false;
   bool candidate = false;
+  // The domain's GetTextRunBounds while the grouping knows them: merges that
+  // leave the runs as they are join them instead of walking the block again.
+  pagemodel::RECT runBounds{};
+  bool runBoundsKnown = false;
 };
 
 struct BlockOverlap {

@@ -2,6 +2,7 @@
 // block's objects.
 #pragma once
 
+#include "layout/rules_to_text.h"
 #include "pagemodel/domain.h"
 
 namespace layout {
@@ -13,8 +14,10 @@ namespace layout {
 // lie too far apart across to be linked, merged or joined, and then that
 // step, which sorts every run of the block, would leave them as they are
 // and is left out. Returns whether the lines were built again (they may
-// have changed); false when they are provably as they were.
-bool ProcessMergedBlockText(pagemodel::PDFObjectDomain& domain);
+// have changed); false when they are provably as they were. The page's
+// rules come from ruleCache when one is given.
+bool ProcessMergedBlockText(pagemodel::PDFObjectDomain& domain,
+                            PageRuleCache* ruleCache = nullptr);
 
 // Whether linking, merging and joining runs into lines would leave the
 // domain's chains as they are: every entry is a left-to-right run and no

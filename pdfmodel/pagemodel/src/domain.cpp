@@ -36,6 +36,18 @@ void WidenRect(RECT* acc, int l, int t, int r, int b) {
   acc->bottom = std::max(acc->bottom, b);
 }
 
+// A run's glyph box widened by its line box, as the bounds of lines that
+// do not flow take it.
+RECT RunQuadAndLineBox(const PDFTextRun& r) {
+  RECT q = QuadBounds(r.quad);
+  if (r.lineBoxValid) {
+    const RECT lb = QuadBounds(r.lineBox);
+    q = RECT{std::min(q.left, lb.left), std::min(q.top, lb.top), std::max(q.right, lb.right),
+             std::max(q.bottom, lb.bottom)};
+  }
+  return q;
+}
+
 // Zero-width or zero-height boxes count as one twip wide or high.
 RECT OneTwipBox(RECT r) {
   if (r.right == r.left) r.right += 1;
@@ -278,8 +290,12 @@ bool IsPlainHorizontalText(const PDFTextRun* r) {
 
 }  // namespace
 
-bool ChainsOnSeparateLines(PDFObject* const* objects, int count, bool nonEmptyOnly) {
-  std::vector<ChainLineFacts> heads;
+namespace {
+
+// The chain heads of the list that the line test compares; false when a
+// chain is not horizontal plain text.
+bool LineTestHeads(PDFObject* const* objects, int count, bool nonEmptyOnly,
+                   std::vector<ChainLineFacts>* heads) {
   for (int i = 0; i < count; ++i) {
     const PDFObject* o = objects[i];
     if (!o || o->prev) continue;
@@ -288,12 +304,33 @@ bool ChainsOnSeparateLines(PDFObject* const* objects, int count, bool nonEmptyOn
     if (!IsPlainHorizontalText(r)) return false;
     if (r->deleted) continue;
     if (nonEmptyOnly && !r->next && r->text.empty()) continue;
-    heads.emplace_back(r);
+    heads->emplace_back(r);
   }
+  return true;
+}
+
+}  // namespace
+
+bool ChainsOnSeparateLines(PDFObject* const* objects, int count, bool nonEmptyOnly) {
+  std::vector<ChainLineFacts> heads;
+  if (!LineTestHeads(objects, count, nonEmptyOnly, &heads)) return false;
   for (size_t i = 0; i < heads.size(); ++i)
     for (size_t j = i + 1; j < heads.size(); ++j) {
       if (heads[i].Head()->originY == heads[j].Head()->originY) return false;
       if (ShareLineByBoxes(heads[i], heads[j])) return false;
+    }
+  return true;
+}
+
+bool ChainListsOnSeparateLines(PDFObject* const* a, int countA, PDFObject* const* b,
+                               int countB) {
+  std::vector<ChainLineFacts> ha, hb;
+  if (!LineTestHeads(a, countA, false, &ha) || !LineTestHeads(b, countB, false, &hb))
+    return false;
+  for (ChainLineFacts& x : ha)
+    for (ChainLineFacts& y : hb) {
+      if (x.Head()->originY == y.Head()->originY) return false;
+      if (ShareLineByBoxes(x, y)) return false;
     }
   return true;
 }
@@ -307,7 +344,6 @@ bool ListsStackable(PDFObject* const* a, int countA, PDFObject* const* b, int co
       const PDFTextRun* r = AsRun(o);
       if (!r) continue;
       if (r->IsGraphicText() || r->direction != kLeftToRight) return false;
-      if (r->MeasureChain(nullptr, nullptr, nullptr, nullptr) < 0) return false;
       out->emplace_back(r);
     }
     return true;
@@ -319,6 +355,11 @@ bool ListsStackable(PDFObject* const* a, int countA, PDFObject* const* b, int co
       if (x.Head()->originY == y.Head()->originY) continue;
       if (ShareLineByBoxes(x, y)) return false;
     }
+  // Every chain must measure too; measuring is dearer than the pairs, whose
+  // refusal comes first more often, and the order does not change the answer.
+  for (const std::vector<ChainLineFacts>* heads : {&ha, &hb})
+    for (const ChainLineFacts& x : *heads)
+      if (x.Head()->MeasureChain(nullptr, nullptr, nullptr, nullptr) < 0) return false;
   return true;
 }
 
@@ -1054,12 +1095,7 @@ void PDFObjectDomain::AccumulateContentBounds(bool useChains, RECT* acc, bool wi
         const FLOWING_LINE_DESC* d = r->lineExtents.get();
         widen(d->left, d->top, d->right, d->bottom);
       } else if (useChains) {
-        RECT q = QuadBounds(r->quad);
-        if (r->lineBoxValid) {
-          const RECT lb = QuadBounds(r->lineBox);
-          q = RECT{std::min(q.left, lb.left), std::min(q.top, lb.top),
-                   std::max(q.right, lb.right), std::max(q.bottom, lb.bottom)};
-        }
+        const RECT q = RunQuadAndLineBox(*r);
         widen(q.left, q.top, q.right, q.bottom);
       } else {
         RECT q = QuadBounds(r->fontBoxValid ? r->fontBoxTwips : r->quad);
@@ -1073,6 +1109,31 @@ void PDFObjectDomain::AccumulateContentBounds(bool useChains, RECT* acc, bool wi
       widen(q.left, q.top, q.right, q.bottom);
     }
   }
+}
+
+bool PDFObjectDomain::GetTextRunBounds(RECT* acc) const {
+  if (!acc) return false;
+  RECT r{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+  if (deleted) {
+    *acc = r;  // a deleted domain adds nothing to its bounds
+    return true;
+  }
+  for (const PDFObject* o : entries_) {
+    if (!o || o->deleted) continue;
+    const PDFTextRun* run = AsRun(o);
+    if (!run) return false;
+    const RECT q = RunQuadAndLineBox(*run);
+    WidenRect(&r, q.left, q.top, q.right + 5, q.bottom);
+  }
+  *acc = r;
+  return true;
+}
+
+bool PDFObjectDomain::SetTextRunBounds(const RECT& runBounds) {
+  if (IsTextBox()) return true;
+  if (HasFlowingLines()) return UpdateBounds(false);
+  if (runBounds.left < runBounds.right) quad = RectToQuad(runBounds);
+  return CheckPageBounds(pageWidth, pageHeight);
 }
 
 bool PDFObjectDomain::UpdateBounds(bool spreadsheetPad) {

@@ -386,6 +386,38 @@ TEST(PageDomain, ChainsOnSeparateLines) {
   EXPECT_FALSE(page.Page().IsSingleLine(nullptr));
 }
 
+// Two lists that each keep their chains apart: the pairwise test of the two
+// answers as the whole test of both together does.
+TEST(PageDomain, ChainListsOnSeparateLines) {
+  struct Case {
+    const char* name;
+    int secondX, secondBaseline;
+    bool vertical;
+    bool separate;
+  } cases[] = {
+      {"next line", 100, 1400, false, true},
+      {"same baseline further on", 3000, 1000, false, false},
+      {"raised by a little", 3000, 990, false, false},
+      {"not horizontal", 100, 3000, true, false},
+  };
+  for (const Case& c : cases) {
+    PageBuilder page;
+    auto a = page.AddLine(u"ab", 100, 1000);
+    page.AddLine(u"cd", 100, 5000);
+    auto b = page.AddLine(u"ef", c.secondX, c.secondBaseline);
+    if (c.vertical) b[0]->direction = kTopToBottom;
+    PDFObjectDomain& d = page.Page();
+    std::vector<PDFObject*> first, second;
+    for (int i = 0; i < d.GetCount(); ++i)
+      (i < 4 ? first : second).push_back(d.GetAt(i));
+    EXPECT_EQ(ChainListsOnSeparateLines(first.data(), 4, second.data(), 2), c.separate)
+        << c.name;
+    std::vector<PDFObject*> all = first;
+    all.insert(all.end(), second.begin(), second.end());
+    EXPECT_EQ(ChainsOnSeparateLines(all.data(), 6, false), c.separate) << c.name;
+  }
+}
+
 TEST(PageDomain, ListsStackable) {
   PageBuilder page;
   auto a = page.AddLine(u"ab", 100, 1000);
@@ -475,6 +507,42 @@ TEST(PageDomain, UpdateBoundsIgnoresImagesUnlessWide) {
   RECT wide{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
   d->AccumulateContentBounds(true, &wide, true);
   EXPECT_EQ(wide.bottom, 2000);
+}
+
+// The run bounds of two text domains joined give the bounds UpdateBounds
+// finds for the merged domain; anything but text runs refuses them.
+TEST(PageDomain, TextRunBoundsJoinAsTheMergedBlock) {
+  PageBuilder page;
+  PDFObjectDomain* a = page.AddDomain(RECT{0, 0, 50, 50});
+  PDFObjectDomain* b = page.AddDomain(RECT{0, 0, 50, 50});
+  page.AddLine(u"ab", 1000, 1000, 240, a);
+  page.AddLine(u"longer line", 800, 1400, 300, b);
+  b->GetAt(2)->deleted = 1;  // a deleted run adds nothing
+  PDFTextRun* boxed = static_cast<PDFTextRun*>(b->GetAt(4));
+  boxed->lineBox = RectToQuad(RECT{900, 1100, 1300, 1500});
+  boxed->lineBoxValid = 1;
+  RECT ra, rb;
+  ASSERT_TRUE(a->GetTextRunBounds(&ra));
+  ASSERT_TRUE(b->GetTextRunBounds(&rb));
+  const RECT joined{std::min(ra.left, rb.left), std::min(ra.top, rb.top),
+                    std::max(ra.right, rb.right), std::max(ra.bottom, rb.bottom)};
+  b->MoveObjectsTo(a, -1);
+  RECT walked;
+  ASSERT_TRUE(a->GetTextRunBounds(&walked));
+  EXPECT_EQ(layoutkit::Text(walked), layoutkit::Text(joined));
+  EXPECT_TRUE(a->SetTextRunBounds(joined));
+  const std::string set = layoutkit::Text(QuadBounds(a->quad));
+  a->UpdateBounds(false);
+  EXPECT_EQ(set, layoutkit::Text(QuadBounds(a->quad)));
+  EXPECT_EQ(QuadBounds(a->quad).bottom, 1500);  // the line box counts
+
+  RECT untouched{1, 2, 3, 4};
+  page.AddImage(RECT{0, 0, 10, 10}, false, a);
+  EXPECT_FALSE(a->GetTextRunBounds(&untouched));
+  EXPECT_EQ(untouched.left, 1);
+  b->MarkDeleted();
+  ASSERT_TRUE(b->GetTextRunBounds(&untouched));
+  EXPECT_GT(untouched.left, untouched.right);
 }
 
 TEST(PageDomain, AssignLinksNeedsHalfTheBox) {

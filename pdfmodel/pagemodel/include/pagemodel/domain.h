@@ -146,6 +146,14 @@ class PDFObjectDomain : public PDFObject {
   int CutCrossDomainLinks();
   void AccumulateContentBounds(bool useChains, RECT* acc, bool wide) const;
   bool UpdateBounds(bool spreadsheetPad);
+  // The bounds UpdateBounds(false) widens from the text runs when the lines
+  // do not flow; false (acc left alone) when the domain holds anything but
+  // text runs. Bounds of two such domains join by a plain union, so a merge
+  // that leaves the runs as they are can join them instead of walking again.
+  bool GetTextRunBounds(RECT* acc) const;
+  // UpdateBounds(false) for a domain holding only text runs, whose
+  // GetTextRunBounds gives runBounds (lines that flow are walked anew).
+  bool SetTextRunBounds(const RECT& runBounds);
   void MoveObjectsTo(PDFObjectDomain* target, int count);
   int MoveNonTextTo(PDFObjectDomain* target);
   bool HasFlowingLines() const;
@@ -194,6 +202,10 @@ class PDFObjectDomain : public PDFObject {
 // The text chains of the list are horizontal plain text with a font and no
 // two of them share a line.
 bool ChainsOnSeparateLines(PDFObject* const* objects, int count, bool nonEmptyOnly);
+// ChainsOnSeparateLines of the two lists together, for lists that each pass
+// it on their own: only pairs of a chain of each are compared.
+bool ChainListsOnSeparateLines(PDFObject* const* a, int countA, PDFObject* const* b,
+                               int countB);
 // Both lists hold only horizontal plain text chains that can be stacked: no
 // chain of one shares a line with a chain of the other, except on the very
 // same baseline.
