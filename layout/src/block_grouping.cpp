@@ -109,13 +109,22 @@ bool NeighbourhoodRefuses(int mode, const std::vector<BlockItem>& items, size_t 
   return false;
 }
 
-bool IsCandidate(int mode, const BlockItem& m, const BlockItem& g) {
+bool ChainsMeasurable(BlockItem& item, const std::vector<PDFObject*>& entries) {
+  if (item.chainsMeasurable < 0)
+    item.chainsMeasurable =
+        pagemodel::ChainsMeasurable(entries.data(), static_cast<int>(entries.size())) ? 1 : 0;
+  return item.chainsMeasurable == 1;
+}
+
+bool IsCandidate(int mode, BlockItem& m, BlockItem& g) {
   if (mode == 2 || mode == 4) {
     std::vector<PDFObject*> a = EntriesOf(*m.domain, nullptr);
     std::vector<PDFObject*> b = EntriesOf(*g.domain, nullptr);
     // Two columns whose lines share baselines are not one block read across.
-    return ListsStackable(a.data(), static_cast<int>(a.size()), b.data(),
-                          static_cast<int>(b.size())) &&
+    // ListsStackable, with each block's chains measured once.
+    return ChainsMeasurable(m, a) && ChainsMeasurable(g, b) &&
+           ListsStackableMeasured(a.data(), static_cast<int>(a.size()), b.data(),
+                                  static_cast<int>(b.size())) &&
            !BlocksMeetAtGutter(*m.domain, *g.domain);
   }
   // Both blocks are stacked (their items say so only while it holds), so a
@@ -154,7 +163,7 @@ std::vector<size_t> PartnerOrder(int mode, const std::vector<BlockItem>& items, 
 // The first item in the preferred order that passes the mode's geometry, the
 // neighbourhood and the line test: the checks are costly, so they stop at
 // the partner instead of marking every candidate first.
-int ChoosePartner(int mode, const std::vector<BlockItem>& items, size_t m, bool spreadsheet) {
+int ChoosePartner(int mode, std::vector<BlockItem>& items, size_t m, bool spreadsheet) {
   for (size_t g : PartnerOrder(mode, items, m)) {
     if (!GeometryHolds(mode, items[m], items[g], spreadsheet)) continue;
     if (NeighbourhoodRefuses(mode, items, m, g)) continue;

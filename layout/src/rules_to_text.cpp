@@ -79,6 +79,25 @@ bool ApplyRule(RuleSegment* rule, const std::vector<PDFTextRun*>& chain, const B
   return true;
 }
 
+// Whether a live rule lies level with the chains that the rules are tried
+// on (those of GetSortedRuns(kRunsByLine)): a rule further than kMargin
+// above or below all of them together is further than that from each chain,
+// which ApplyRule refuses first; then the runs need not be sorted at all.
+bool RuleLevelWithChains(PDFObjectDomain& domain, const RuleList& rules) {
+  Bounds all;
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    const PDFTextRun* head = internal::AsRun(domain.GetAt(i));
+    if (!head || head->deleted || head->prev || head->IsGraphicText() ||
+        head->direction != kLeftToRight)
+      continue;
+    for (const PDFTextRun* r = head; r; r = r->NextRun()) all.Add(r->quad);
+  }
+  for (const RuleSegment* rule = rules.first; rule; rule = rule->next)
+    if (!rule->removed && rule->y >= all.top - kMargin && rule->y <= all.bottom + kMargin)
+      return true;
+  return false;
+}
+
 bool HoldsLiveShape(PDFObjectDomain& domain) {
   for (int i = 0; i < domain.GetCount(); ++i) {
     const PDFShape* shape = internal::AsShape(domain.GetAt(i));
@@ -156,7 +175,7 @@ void ApplyRulesToText(PDFObjectDomain& domain, bool afterMerge, PageRuleCache* c
   // Collecting the rules leaves the runs alone, so they are sorted only when
   // there is a rule to try on them.
   std::vector<PDFTextRun*> runs;
-  if (rules.first) runs = domain.GetSortedRuns(kRunsByLine);
+  if (rules.first && RuleLevelWithChains(domain, rules)) runs = domain.GetSortedRuns(kRunsByLine);
   std::vector<PDFTextRun*> chain;
   for (PDFTextRun* head : runs) {
     if (head->prev || head->deleted) continue;

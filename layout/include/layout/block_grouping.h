@@ -20,6 +20,9 @@ struct BlockItem {
   // leave the runs as they are join them instead of walking the block again.
   pagemodel::RECT runBounds{};
   bool runBoundsKnown = false;
+  // The domain's ChainsMeasurable once asked (-1 before): it holds while
+  // the block's runs stay as they are, that is until the block merges.
+  int chainsMeasurable = -1;
 };
 
 struct BlockOverlap {

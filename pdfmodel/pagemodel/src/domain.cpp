@@ -335,7 +335,17 @@ bool ChainListsOnSeparateLines(PDFObject* const* a, int countA, PDFObject* const
   return true;
 }
 
-bool ListsStackable(PDFObject* const* a, int countA, PDFObject* const* b, int countB) {
+bool ChainsMeasurable(PDFObject* const* list, int count) {
+  for (int i = 0; i < count; ++i) {
+    const PDFObject* o = list[i];
+    if (!o || o->prev || o->deleted) continue;
+    const PDFTextRun* r = AsRun(o);
+    if (r && r->MeasureChain(nullptr, nullptr, nullptr, nullptr) < 0) return false;
+  }
+  return true;
+}
+
+bool ListsStackableMeasured(PDFObject* const* a, int countA, PDFObject* const* b, int countB) {
   if (!a || !b || countA <= 0 || countB <= 0) return false;
   auto headsOf = [](PDFObject* const* list, int n, std::vector<ChainLineFacts>* out) {
     for (int i = 0; i < n; ++i) {
@@ -355,12 +365,15 @@ bool ListsStackable(PDFObject* const* a, int countA, PDFObject* const* b, int co
       if (x.Head()->originY == y.Head()->originY) continue;
       if (ShareLineByBoxes(x, y)) return false;
     }
-  // Every chain must measure too; measuring is dearer than the pairs, whose
-  // refusal comes first more often, and the order does not change the answer.
-  for (const std::vector<ChainLineFacts>* heads : {&ha, &hb})
-    for (const ChainLineFacts& x : *heads)
-      if (x.Head()->MeasureChain(nullptr, nullptr, nullptr, nullptr) < 0) return false;
   return true;
+}
+
+bool ListsStackable(PDFObject* const* a, int countA, PDFObject* const* b, int countB) {
+  if (!a || !b || countA <= 0 || countB <= 0) return false;
+  // A chain that cannot be measured refuses the pair more often than two
+  // chains sharing a line do: it is looked for first.
+  return ChainsMeasurable(a, countA) && ChainsMeasurable(b, countB) &&
+         ListsStackableMeasured(a, countA, b, countB);
 }
 
 int PDFObjectDomain::CountPlainTextChars() const {

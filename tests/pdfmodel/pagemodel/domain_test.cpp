@@ -431,6 +431,15 @@ TEST(PageDomain, ListsStackable) {
   same[0]->originY = 1005;
   EXPECT_FALSE(ListsStackable(la, 2, ls, 2));
   EXPECT_FALSE(ListsStackable(la, 2, nullptr, 0));
+  // A chain that cannot be measured (too long a run) refuses the pair; the
+  // variant for lists known to measure leaves that question out.
+  PDFTextRun* unmeasured = page.AddRun(std::u16string(70, u'x'), 100, 3000);
+  PDFObject* lu[] = {unmeasured};
+  EXPECT_TRUE(ChainsMeasurable(la, 2));
+  EXPECT_FALSE(ChainsMeasurable(lu, 1));
+  EXPECT_FALSE(ListsStackable(la, 2, lu, 1));
+  EXPECT_TRUE(ListsStackableMeasured(la, 2, lu, 1));
+  EXPECT_FALSE(ListsStackableMeasured(la, 2, ls, 2));
 }
 
 TEST(PageDomain, SortedRunsAndUnknownKind) {

@@ -210,5 +210,11 @@ bool ChainListsOnSeparateLines(PDFObject* const* a, int countA, PDFObject* const
 // chain of one shares a line with a chain of the other, except on the very
 // same baseline.
 bool ListsStackable(PDFObject* const* a, int countA, PDFObject* const* b, int countB);
+// Every chain of the list that is not deleted can be measured (MeasureChain).
+bool ChainsMeasurable(PDFObject* const* list, int count);
+// ListsStackable but for the measuring: for lists whose ChainsMeasurable is
+// known, as the measuring is the dearest part and a list's answer holds
+// while its runs stay as they are.
+bool ListsStackableMeasured(PDFObject* const* a, int countA, PDFObject* const* b, int countB);
 
 }  // namespace pagemodel
