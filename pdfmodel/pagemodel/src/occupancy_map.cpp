@@ -10,6 +10,40 @@
 
 namespace pagemodel {
 
+namespace {
+
+// Most of a page's cells are empty, so rows are searched eight cells at a
+// time; the cell itself is then found within the word that holds it.
+int FirstOccupied(const std::uint8_t* row, int from, int to) {
+  int c = from;
+  for (; c + 8 <= to + 1; c += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, row + c, sizeof word);
+    if (word == 0) continue;
+    while (row[c] == kCellEmpty) ++c;
+    return c;
+  }
+  for (; c <= to; ++c)
+    if (row[c] != kCellEmpty) return c;
+  return -1;
+}
+
+int LastOccupied(const std::uint8_t* row, int from, int to) {
+  int c = to;
+  for (; c - 8 >= from - 1; c -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, row + c - 7, sizeof word);
+    if (word == 0) continue;
+    while (row[c] == kCellEmpty) --c;
+    return c;
+  }
+  for (; c >= from; --c)
+    if (row[c] != kCellEmpty) return c;
+  return -1;
+}
+
+}  // namespace
+
 bool PDFMap::Init(int widthTwips, int heightTwips) {
   cells_.clear();
   cells_.shrink_to_fit();
@@ -41,6 +75,12 @@ void PDFMap::Fill(int left, int top, int right, int bottom, int value) {
   const int l = std::max(left, 0), t = std::max(top, 0);
   const int r = std::min(right, columns_ - 1), b = std::min(bottom, rows_ - 1);
   if (l > r || t > b) return;
+  if (value != 0 && (value < 5 || value > 8)) {
+    // A plain value: each row's span at once.
+    for (int y = t; y <= b; ++y)
+      std::memset(&At(l, y), static_cast<std::uint8_t>(value), static_cast<size_t>(r - l + 1));
+    return;
+  }
   for (int y = t; y <= b; ++y)
     for (int x = l; x <= r; ++x) {
       std::uint8_t& c = At(x, y);
@@ -133,11 +173,9 @@ void PDFMap::FindRegions(PageModelDocument* stats) {
   int firstColumn = columns_, lastColumn = -1, firstRow = -1, lastRow = -1;
   for (int r = 0; r < rows_; ++r) {
     const std::uint8_t* row = &cells_[static_cast<size_t>(r) * columns_];
-    int c0 = 0;
-    while (c0 < columns_ && row[c0] == kCellEmpty) ++c0;
-    if (c0 == columns_) continue;
-    int c1 = columns_ - 1;
-    while (row[c1] == kCellEmpty) --c1;
+    const int c0 = FirstOccupied(row, 0, columns_ - 1);
+    if (c0 < 0) continue;
+    const int c1 = LastOccupied(row, c0, columns_ - 1);
     firstColumn = std::min(firstColumn, c0);
     lastColumn = std::max(lastColumn, c1);
     if (firstRow < 0) firstRow = r;
@@ -247,9 +285,7 @@ void PDFMap::GrowRegion(int column, int row) {
         break;
       }
       for (int y = t - 1; y >= 0 && y >= t - 2; --y) {
-        int decided = -1;
-        for (int c = l; c <= r && decided < 0; ++c)
-          if (At(c, y) != kCellEmpty) decided = c;
+        const int decided = FirstOccupied(&At(0, y), l, r);
         if (decided < 0) continue;
         if (At(decided, y) == kCellText) {
           t = runTop(decided, y);
@@ -258,9 +294,7 @@ void PDFMap::GrowRegion(int column, int row) {
         break;
       }
       for (int y = b + 1; y < rows_ && y <= b + 2; ++y) {
-        int decided = -1;
-        for (int c = l; c <= r && decided < 0; ++c)
-          if (At(c, y) != kCellEmpty) decided = c;
+        const int decided = FirstOccupied(&At(0, y), l, r);
         if (decided < 0) continue;
         if (At(decided, y) == kCellText) {
           b = runBottom(decided, y);
@@ -271,24 +305,25 @@ void PDFMap::GrowRegion(int column, int row) {
     }
     // A side that meets another region before any other content moves out
     // by one cell, so that touching regions end up merged.
-    auto regionFirst = [this](int c0, int r0, int c1, int r1) {
-      for (int y = r0; y <= r1; ++y)
-        for (int c = c0; c <= c1; ++c) {
-          const std::uint8_t v = At(c, y);
-          if (v == kCellRegion) return true;
-          if (v != kCellEmpty) return false;
-        }
+    auto columnRegionFirst = [this](int c, int r0, int r1) {
+      for (int y = r0; y <= r1; ++y) {
+        const std::uint8_t v = At(c, y);
+        if (v != kCellEmpty) return v == kCellRegion;
+      }
       return false;
     };
+    auto rowRegionFirst = [this](int y, int c0, int c1) {
+      const int c = FirstOccupied(&At(0, y), c0, c1);
+      return c >= 0 && At(c, y) == kCellRegion;
+    };
     bool moved = false;
-    if (l > 0 && regionFirst(l - 1, t, l - 1, b)) --l, moved = true;
-    if (r + 1 < columns_ && regionFirst(r + 1, t, r + 1, b)) ++r, moved = true;
-    if (t > 0 && regionFirst(l, t - 1, r, t - 1)) --t, moved = true;
-    if (b + 1 < rows_ && regionFirst(l, b + 1, r, b + 1)) ++b, moved = true;
+    if (l > 0 && columnRegionFirst(l - 1, t, b)) --l, moved = true;
+    if (r + 1 < columns_ && columnRegionFirst(r + 1, t, b)) ++r, moved = true;
+    if (t > 0 && rowRegionFirst(t - 1, l, r)) --t, moved = true;
+    if (b + 1 < rows_ && rowRegionFirst(b + 1, l, r)) ++b, moved = true;
     if (!moved) break;
   }
-  for (int y = t; y <= b; ++y)
-    for (int c = l; c <= r; ++c) At(c, y) = kCellRegion;
+  Fill(l, t, r, b, kCellRegion);
   try {
     regions_.push_back(Region{l, t, r, b, false});
   } catch (const std::bad_alloc&) {

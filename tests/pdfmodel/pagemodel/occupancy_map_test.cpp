@@ -139,5 +139,46 @@ TEST(PageOccupancyMap, FillValues) {
   EXPECT_EQ(map.GetCell(3, 2), kCellFrame);  // odd columns of the top side
 }
 
+// Rows are searched many cells at a time: marks at the row ends and on
+// either side of a word border must still bound the occupied area exactly.
+TEST(PageOccupancyMap, OccupiedBoundsAtAnyColumn) {
+  struct Case {
+    int left, right;  // columns of the two marks, in a 50-column map
+  } cases[] = {{0, 49}, {1, 48}, {7, 8}, {8, 15}, {9, 16}, {23, 40}, {47, 48}};
+  for (const Case& c : cases) {
+    PDFMap map;
+    ASSERT_TRUE(map.Init(1000, 1000));
+    map.Fill(c.left, 4, c.left, 4, kCellText);
+    map.Fill(c.right, 9, c.right, 9, kCellText);
+    map.FindRegions(nullptr);
+    for (int column = 0; column < 50; ++column) {
+      const bool inside = column >= c.left && column <= c.right;
+      EXPECT_EQ(map.GetCell(column, 6) == kCellMargin, !inside) << c.left << " " << column;
+    }
+    EXPECT_EQ(map.GetCell(c.left, 3), kCellMargin);
+    EXPECT_EQ(map.GetCell(c.right, 10), kCellMargin);
+  }
+}
+
+// A block of text takes in text up to two rows below it wherever that text
+// starts within the block's columns, and not beyond them.
+TEST(PageOccupancyMap, GrowsOverTextBelowWithinItsColumns) {
+  struct Case {
+    int column;
+    int regions;
+  } cases[] = {{3, 1}, {10, 1}, {11, 1}, {16, 1}, {40, 1}, {41, 2}};
+  for (const Case& c : cases) {
+    PDFMap map;
+    ASSERT_TRUE(map.Init(2000, 1000));
+    map.Fill(3, 10, 40, 11, kCellText);
+    map.Fill(c.column, 13, c.column + 2, 13, kCellText);
+    map.FindRegions(nullptr);
+    ASSERT_EQ(map.GetRegionCount(), c.regions) << c.column;
+    RECT rect;
+    ASSERT_TRUE(map.GetRegionRect(0, &rect));
+    EXPECT_EQ(rect.bottom, c.regions == 1 ? 280 : 240) << c.column;
+  }
+}
+
 }  // namespace
 }  // namespace pagemodel
