@@ -1,6 +1,7 @@
 #include "pagemodel/occupancy_map.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <new>
 
@@ -53,6 +54,8 @@ bool PDFMap::Init(int widthTwips, int heightTwips) {
   lastColumn_ = lastRow_ = -1;
   crossings_ = characters_ = sizeSum_ = 0;
   threshold_ = 6;
+  markedLeft_ = markedTop_ = INT_MAX;
+  markedRight_ = markedBottom_ = -1;
   if (widthTwips <= 0 || heightTwips <= 0) return false;
   const int columns = (widthTwips + 19) / 20, rows = (heightTwips + 19) / 20;
   try {
@@ -65,6 +68,13 @@ bool PDFMap::Init(int widthTwips, int heightTwips) {
   return true;
 }
 
+void PDFMap::NoteMarked(int left, int top, int right, int bottom) {
+  markedLeft_ = std::min(markedLeft_, left);
+  markedTop_ = std::min(markedTop_, top);
+  markedRight_ = std::max(markedRight_, right);
+  markedBottom_ = std::max(markedBottom_, bottom);
+}
+
 int PDFMap::GetCell(int column, int row) const {
   if (column < 0 || row < 0 || column >= columns_ || row >= rows_) return -1;
   return cells_[static_cast<size_t>(row) * columns_ + column];
@@ -75,6 +85,7 @@ void PDFMap::Fill(int left, int top, int right, int bottom, int value) {
   const int l = std::max(left, 0), t = std::max(top, 0);
   const int r = std::min(right, columns_ - 1), b = std::min(bottom, rows_ - 1);
   if (l > r || t > b) return;
+  NoteMarked(l, t, r, b);
   if (value != 0 && (value < 5 || value > 8)) {
     // A plain value: each row's span at once.
     for (int y = t; y <= b; ++y)
@@ -112,7 +123,10 @@ void PDFMap::MarkObject(const PDFObject* obj) {
     if (obj->GetType() != kTypeImage) return;
     for (const POINT& p : obj->quad.p) {
       const int c = p.x / 20, r = p.y / 20;
-      if (c >= 0 && r >= 0 && c < columns_ && r < rows_) At(c, r) = kCellText;
+      if (c >= 0 && r >= 0 && c < columns_ && r < rows_) {
+        At(c, r) = kCellText;
+        NoteMarked(c, r, c, r);
+      }
     }
     return;
   }
@@ -147,6 +161,7 @@ void PDFMap::MarkRule(int x, int y, int w, int h) {
         return;
       }
     }
+  NoteMarked(l, t, r, b);
   for (int row = t; row <= b; ++row)
     for (int c = l; c <= r; ++c) At(c, row) = kCellRule;
 }
@@ -169,13 +184,14 @@ void PDFMap::FindRegions(PageModelDocument* stats) {
   // The occupied columns and rows, found row by row: the cells lie row after
   // row, and walking them column by column missed the cache on every cell.
   // Every occupied cell lies within the occupied columns, so a row is
-  // occupied there exactly when it is occupied at all.
+  // occupied there exactly when it is occupied at all. No cell outside the
+  // marked rectangle was ever written, so the search stays inside it.
   int firstColumn = columns_, lastColumn = -1, firstRow = -1, lastRow = -1;
-  for (int r = 0; r < rows_; ++r) {
+  for (int r = markedTop_; r <= markedBottom_; ++r) {
     const std::uint8_t* row = &cells_[static_cast<size_t>(r) * columns_];
-    const int c0 = FirstOccupied(row, 0, columns_ - 1);
+    const int c0 = FirstOccupied(row, markedLeft_, markedRight_);
     if (c0 < 0) continue;
-    const int c1 = LastOccupied(row, c0, columns_ - 1);
+    const int c1 = LastOccupied(row, c0, markedRight_);
     firstColumn = std::min(firstColumn, c0);
     lastColumn = std::max(lastColumn, c1);
     if (firstRow < 0) firstRow = r;
@@ -258,49 +274,68 @@ void PDFMap::GrowRegion(int column, int row) {
     while (y + 1 < rows_ && At(c, y + 1) == kCellText) ++y;
     return y;
   };
+  // Cells do not change while a region grows, so a side looked at before
+  // with the same edge and span would give the same answer: it is skipped.
+  int seen[4][3] = {{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}};
+  auto unchanged = [&seen](int side, int edge, int from, int to) {
+    int* s = seen[side];
+    if (s[0] == edge && s[1] == from && s[2] == to) return true;
+    s[0] = edge;
+    s[1] = from;
+    s[2] = to;
+    return false;
+  };
   for (;;) {
     bool extended = true;
     while (extended) {
       extended = false;
-      for (int c = l - 1; c >= 0 && c >= l - T; --c) {
-        int decided = -1;
-        for (int y = t; y <= b && decided < 0; ++y)
-          if (At(c, y) != kCellEmpty) decided = y;
-        if (decided < 0) continue;
-        if (At(c, decided) == kCellText) {
-          l = runStart(c, decided);
-          extended = true;
+      if (!unchanged(0, l, t, b)) {
+        for (int c = l - 1; c >= 0 && c >= l - T; --c) {
+          int decided = -1;
+          for (int y = t; y <= b && decided < 0; ++y)
+            if (At(c, y) != kCellEmpty) decided = y;
+          if (decided < 0) continue;
+          if (At(c, decided) == kCellText) {
+            l = runStart(c, decided);
+            extended = true;
+          }
+          break;
         }
-        break;
       }
-      for (int c = r + 1; c < columns_ && c <= r + T; ++c) {
-        int decided = -1;
-        for (int y = t; y <= b && decided < 0; ++y)
-          if (At(c, y) != kCellEmpty) decided = y;
-        if (decided < 0) continue;
-        if (At(c, decided) == kCellText) {
-          r = runEnd(c, decided);
-          extended = true;
+      if (!unchanged(1, r, t, b)) {
+        for (int c = r + 1; c < columns_ && c <= r + T; ++c) {
+          int decided = -1;
+          for (int y = t; y <= b && decided < 0; ++y)
+            if (At(c, y) != kCellEmpty) decided = y;
+          if (decided < 0) continue;
+          if (At(c, decided) == kCellText) {
+            r = runEnd(c, decided);
+            extended = true;
+          }
+          break;
         }
-        break;
       }
-      for (int y = t - 1; y >= 0 && y >= t - 2; --y) {
-        const int decided = FirstOccupied(&At(0, y), l, r);
-        if (decided < 0) continue;
-        if (At(decided, y) == kCellText) {
-          t = runTop(decided, y);
-          extended = true;
+      if (!unchanged(2, t, l, r)) {
+        for (int y = t - 1; y >= 0 && y >= t - 2; --y) {
+          const int decided = FirstOccupied(&At(0, y), l, r);
+          if (decided < 0) continue;
+          if (At(decided, y) == kCellText) {
+            t = runTop(decided, y);
+            extended = true;
+          }
+          break;
         }
-        break;
       }
-      for (int y = b + 1; y < rows_ && y <= b + 2; ++y) {
-        const int decided = FirstOccupied(&At(0, y), l, r);
-        if (decided < 0) continue;
-        if (At(decided, y) == kCellText) {
-          b = runBottom(decided, y);
-          extended = true;
+      if (!unchanged(3, b, l, r)) {
+        for (int y = b + 1; y < rows_ && y <= b + 2; ++y) {
+          const int decided = FirstOccupied(&At(0, y), l, r);
+          if (decided < 0) continue;
+          if (At(decided, y) == kCellText) {
+            b = runBottom(decided, y);
+            extended = true;
+          }
+          break;
         }
-        break;
       }
     }
     // A side that meets another region before any other content moves out
@@ -343,8 +378,13 @@ void PDFMap::LinkRuleBelow(int column, int row) {
   for (int y = row + 1; y <= lastRow && y < rows_; ++y) {
     const std::uint8_t v = At(column, y);
     if (v == kCellEmpty) continue;
-    if (v == kCellRule)
-      for (int k = row; k < y; ++k) At(column, k) = kCellFrame;
+    if (v == kCellRule) {
+      // A link from above the grid (row -1) has no cell there to mark.
+      const int from = std::max(row, 0);
+      if (from >= y) return;
+      for (int k = from; k < y; ++k) At(column, k) = kCellFrame;
+      NoteMarked(column, from, column, y - 1);
+    }
     return;
   }
 }

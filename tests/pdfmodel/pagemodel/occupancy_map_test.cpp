@@ -180,5 +180,24 @@ TEST(PageOccupancyMap, GrowsOverTextBelowWithinItsColumns) {
   }
 }
 
+// A rule is linked up to the cell it hangs from with frame cells, which
+// count as content when the occupied area is found. From above the grid
+// (row -1) the link starts at the top row: nothing is written outside.
+TEST(PageOccupancyMap, LinkRuleBelow) {
+  struct Case {
+    int row, firstFrame;
+  } cases[] = {{2, 2}, {-1, 0}};
+  for (const Case& c : cases) {
+    PDFMap map;
+    ASSERT_TRUE(map.Init(200, 200));
+    map.MarkRule(60, 120, 20, 60);  // column 3, rows 6..8
+    map.LinkRuleBelow(3, c.row);
+    map.FindRegions(nullptr);
+    for (int row = 0; row < 6; ++row)
+      EXPECT_EQ(map.GetCell(3, row) == kCellFrame, row >= c.firstFrame) << c.row << " " << row;
+    EXPECT_EQ(map.GetCell(3, 6), kCellRule);
+  }
+}
+
 }  // namespace
 }  // namespace pagemodel

@@ -62,10 +62,14 @@ class PDFMap {
     return cells_[static_cast<std::size_t>(row) * columns_ + column];
   }
   void GrowRegion(int column, int row);
+  // Widens the rectangle of cells written since Init (cell indexes, inclusive).
+  void NoteMarked(int left, int top, int right, int bottom);
 
   std::vector<std::uint8_t> cells_;
   int columns_ = 0, rows_ = 0;
   int firstColumn_ = 0, firstRow_ = 0, lastColumn_ = -1, lastRow_ = -1;
+  // Every cell outside this rectangle is still empty.
+  int markedLeft_ = 0, markedTop_ = 0, markedRight_ = -1, markedBottom_ = -1;
   std::vector<Region> regions_;
   int imageMode_ = 0, regionMarkMode_ = 0;
   int regionMarkParams_[2] = {0, 0};
