@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "decode_in_child.h"
 #include "image_buffer.h"
 #include "jbig2_size_guard.h"
 #include "pdfl/filters/ccitt_decode.h"
@@ -110,7 +111,9 @@ DecodedImage DecodeCcitt(const std::uint8_t* data, std::size_t size, const Ccitt
   return image;
 }
 
-DecodedImage DecodeJbig2(const std::uint8_t* data, std::size_t size, const Jbig2Params& p) {
+namespace {
+
+DecodedImage DecodeJbig2Here(const std::uint8_t* data, std::size_t size, const Jbig2Params& p) {
   DecodedImage image = internal::AllocateImage(p.width, p.height, 1, 1, p.maxPixels, 0xFF, "JBIG2Decode");
   if (!data || size == 0) return image;
   // poppler sizes its bitmaps from the segments, not from the image
@@ -126,6 +129,17 @@ DecodedImage DecodeJbig2(const std::uint8_t* data, std::size_t size, const Jbig2
   stream->reset();
   ReadRows(*stream, image);
   return image;
+}
+
+}  // namespace
+
+DecodedImage DecodeJbig2(const std::uint8_t* data, std::size_t size, const Jbig2Params& p) {
+  // poppler's JBIG2 decoder can loop without end on damaged MMR data; it runs
+  // in a child process that is given up after a few seconds (a page at the
+  // pixel cap decodes in well under one).
+  const double pixels = static_cast<double>(std::max(p.width, 0)) * std::max(p.height, 0);
+  const double seconds = 2.0 + 4.0 * std::min(1.0, pixels / static_cast<double>(std::max<std::uint64_t>(p.maxPixels, 1)));
+  return internal::DecodeInChild([&] { return DecodeJbig2Here(data, size, p); }, seconds, "JBIG2Decode");
 }
 
 }  // namespace pdfl::filters

@@ -196,3 +196,28 @@ TEST(DecodeJbig2, RefusesSegmentsThatDeclareHugeBitmaps) {
     EXPECT_THROW(DecodeJbig2(data.data(), data.size(), p), FilterError);
   }
 }
+
+TEST(DecodeJbig2, MmrDataThatLoopsTheDecoderIsGivenUp) {
+  // A page and an immediate MMR generic region of 24 x 16 whose coded data
+  // (a few bytes of a damaged file's text) sends the
+  // decoder round a loop that never ends: the decoding is given up with an
+  // error instead of hanging the conversion.
+  const Bytes stream = {
+      0x00, 0x00, 0x00, 0x00, 0x30, 0x00, 0x01, 0x00, 0x00, 0x00, 0x13, 0x00, 0x00, 0x00, 0x18, 0x00,
+      0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+      0x00, 0x01, 0x27, 0x00, 0x01, 0x00, 0x00, 0x00, 0x38, 0x00, 0x00, 0x00, 0x18, 0x00, 0x00, 0x00,
+      0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x72, 0x65, 0x61, 0x6d, 0x0a,
+  };
+  Jbig2Params p;
+  p.width = 24;
+  p.height = 16;
+  EXPECT_THROW(DecodeJbig2(stream.data(), stream.size(), p), FilterError);
+  // A good stream still decodes through the same path.
+  Bytes good;
+  Segment(good, 0, kPageInformation, PageInformation());
+  Segment(good, 1, kEndOfPage, {});
+  Jbig2Params q;
+  q.width = kWidth;
+  q.height = kHeight;
+  EXPECT_EQ(DecodeJbig2(good.data(), good.size(), q).rowsDecoded, kHeight);
+}
