@@ -135,8 +135,8 @@ DecodedImage DecodeJbig2Here(const std::uint8_t* data, std::size_t size, const J
 
 DecodedImage DecodeJbig2(const std::uint8_t* data, std::size_t size, const Jbig2Params& p) {
   // poppler's JBIG2 decoder can loop without end on damaged MMR data; it runs
-  // in a child process that is given up after a few seconds (a page at the
-  // pixel cap decodes in well under one).
+  // in a child process that is given up after a few seconds, more for a
+  // larger image.
   const double pixels = static_cast<double>(std::max(p.width, 0)) * std::max(p.height, 0);
   const double seconds = 2.0 + 4.0 * std::min(1.0, pixels / static_cast<double>(std::max<std::uint64_t>(p.maxPixels, 1)));
   return internal::DecodeInChild([&] { return DecodeJbig2Here(data, size, p); }, seconds, "JBIG2Decode");
