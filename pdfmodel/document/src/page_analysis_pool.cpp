@@ -1,12 +1,9 @@
 #include "page_analysis_pool.h"
 
-#include <system_error>
-
 #include "pdfl/session.h"
 #include "pdfmodel/pdf_library_calls.h"
 
 namespace pdfmodel {
-
 
 PageAnalysisPool::PageAnalysisPool(PDFDocument& document, const ConversionHooks& hooks, const std::vector<int>& pages,
                                    Margins defaults, int helpers)
@@ -24,6 +21,7 @@ PageAnalysisPool::PageAnalysisPool(PDFDocument& document, const ConversionHooks&
   }
   // The copies open the file on their own threads; the source's path and
   // password are read here, before the caller goes on with the source.
+  threads_.reserve(helpers_.size());
   for (auto& helper : helpers_) {
     try {
       threads_.emplace_back([this, analyser = helper.get(), folders, path = document.GetInputPath(),
@@ -42,8 +40,9 @@ PageAnalysisPool::PageAnalysisPool(PDFDocument& document, const ConversionHooks&
         --helpersRunning_;
         changed_.notify_all();
       });
-    } catch (const std::system_error&) {
-      // No thread for this copy or the ones after it: fewer helpers.
+    } catch (...) {
+      // No thread (or no memory) for this copy or the ones after it: fewer
+      // helpers, and the threads already started must still be joined.
       std::lock_guard<std::mutex> guard(lock_);
       helpersRunning_ -= helpers - static_cast<int>(threads_.size());
       break;
