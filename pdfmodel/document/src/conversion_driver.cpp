@@ -174,7 +174,7 @@ bool DocumentConverter::ConvertDocument(MSWordWriter* writer, const std::u16stri
   // With more than one thread, helper threads analyse the pages and this
   // thread emits them; otherwise this thread does both.
   const int threads = std::min(analysisThreads_, total);
-  PageAnalysisPool analysis(doc, hooks_, pages, defaults, threads > 1 ? threads : 0);
+  PageAnalysisPool analysis(*this, doc, hooks_, pages, defaults, threads > 1 ? threads : 0);
   bool ended = false;
   bool written = false;
   for (int n = 1; n <= total; ++n) {

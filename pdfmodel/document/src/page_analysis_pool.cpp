@@ -5,18 +5,19 @@
 
 namespace pdfmodel {
 
-PageAnalysisPool::PageAnalysisPool(PDFDocument& document, const ConversionHooks& hooks, const std::vector<int>& pages,
-                                   Margins defaults, int helpers)
+PageAnalysisPool::PageAnalysisPool(DocumentConverter& caller, PDFDocument& document, const ConversionHooks& hooks,
+                                   const std::vector<int>& pages, Margins defaults, int helpers)
     : pages_(pages), defaults_(defaults), slots_(pages.size()), helpersRunning_(helpers) {
   caller_.document = &document;
-  caller_.converter = std::make_unique<DocumentConverter>(document, hooks);
+  caller_.converter = &caller;
   const std::vector<std::string> folders = PDFLGetResourceDirs();
   for (int i = 0; i < helpers; ++i) {
     auto helper = std::make_unique<Analyser>();
     helper->own = std::make_unique<PDFDocument>();
     helper->own->CopyConversionSettings(document);
     helper->document = helper->own.get();
-    helper->converter = std::make_unique<DocumentConverter>(*helper->own, hooks);
+    helper->ownConverter = std::make_unique<DocumentConverter>(*helper->own, hooks);
+    helper->converter = helper->ownConverter.get();
     helpers_.push_back(std::move(helper));
   }
   // The copies open the file on their own threads; the source's path and

@@ -29,10 +29,12 @@ struct AnalysedPage {
 
 class PageAnalysisPool {
  public:
+  // caller analyses document's pages on the calling thread when there are
+  // no helpers; each helper gets a copy of document with the same hooks.
   // pages: the PDF page indexes in book order. helpers: analysing threads
   // (0: the caller analyses every page itself).
-  PageAnalysisPool(PDFDocument& document, const ConversionHooks& hooks, const std::vector<int>& pages, Margins defaults,
-                   int helpers);
+  PageAnalysisPool(DocumentConverter& caller, PDFDocument& document, const ConversionHooks& hooks,
+                   const std::vector<int>& pages, Margins defaults, int helpers);
   ~PageAnalysisPool();
   PageAnalysisPool(const PageAnalysisPool&) = delete;
   PageAnalysisPool& operator=(const PageAnalysisPool&) = delete;
@@ -43,17 +45,16 @@ class PageAnalysisPool {
   // The page taken last has been emitted: its analyser may go on.
   void Release(int place);
 
-  // Stops the helpers and waits for them to end.
-  void Finish();
-  // What the helpers' documents counted, added to document's statistics;
-  // after Finish.
+  // Stops the helpers, waits for them to end and adds what their documents
+  // counted to document's statistics.
   void AddHelperStatistics(PDFDocument& document);
 
  private:
   struct Analyser {
     PDFDocument* document = nullptr;
-    std::unique_ptr<PDFDocument> own;  // a helper's copy
-    std::unique_ptr<DocumentConverter> converter;
+    DocumentConverter* converter = nullptr;
+    std::unique_ptr<PDFDocument> own;  // a helper's copy, and its converter
+    std::unique_ptr<DocumentConverter> ownConverter;
   };
   struct Slot {
     bool ready = false;
@@ -62,6 +63,8 @@ class PageAnalysisPool {
 
   AnalysedPage Analyse(Analyser& analyser, int place);
   void RunHelper(Analyser* analyser);
+  // Stops the helpers and waits for them to end.
+  void Finish();
 
   const std::vector<int> pages_;
   const Margins defaults_;

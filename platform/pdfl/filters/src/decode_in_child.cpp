@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -76,12 +75,9 @@ bool ReadAll(int fd, void* data, std::size_t size, std::chrono::steady_clock::ti
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd pfd{fd, POLLIN, 0};
-    const int ready = poll(&pfd, 1, static_cast<int>(std::min<long long>(left.count(), 1000 * 60)));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) {
-      if (ready == 0) continue;  // the deadline is checked again
-      return false;
-    }
+    const int ready = poll(&pfd, 1, static_cast<int>(left.count()));
+    if (ready == 0 || (ready < 0 && errno == EINTR)) continue;  // the deadline is checked again
+    if (ready < 0) return false;
     const ssize_t n = read(fd, p, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
