@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "layout/line_domains.h"
 #include "layout/merged_block_text.h"
 #include "layout/runs_into_lines.h"
 #include "pass_util.h"
@@ -331,7 +332,7 @@ void GroupLinesIntoBlocks(PDFObjectDomain& domain) {
     while (Sweep(domain, items, mode, &rules, &unstackedMerge))
       ReorderBlockList(&items, &entryIndex);
   domain.Compact();
-  if (unstackedMerge) domain.SplitBlocksIntoLines();
+  if (unstackedMerge) SplitBlocksIntoLines(domain);
 }
 
 }  // namespace layout

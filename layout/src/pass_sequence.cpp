@@ -4,6 +4,7 @@
 
 #include "layout/anchoring.h"
 #include "layout/block_grouping.h"
+#include "layout/line_domains.h"
 #include "layout/flowing_lines.h"
 #include "layout/hidden_objects.h"
 #include "layout/line_fitting.h"
@@ -151,9 +152,9 @@ PageLayoutResult RunPageLayoutPasses(PDFObjectDomain& page, const PageLayoutOpti
 
   // Blocks and the main flow.
   RemoveWhiteSpaceChains(page, false);
-  page.SplitLinesAtGaps();
+  SplitLinesAtGaps(page);
   page.UpdateBounds(false);
-  page.SplitBlocksIntoLines();
+  SplitBlocksIntoLines(page);
   GroupLinesIntoBlocks(page);
   UnifyLineFormats(page);
   if (!s.Spreadsheet()) MarkMainFlowBlock(page);
@@ -169,7 +170,7 @@ PageLayoutResult RunPageLayoutPasses(PDFObjectDomain& page, const PageLayoutOpti
 
   // Page fitting and paragraphs.
   if (!s.PlainText()) RemoveLeadingSpaces(page);
-  page.SplitBlocksIntoLines();
+  SplitBlocksIntoLines(page);
   RemoveTrailingSpaces(page);
   page.RemoveEmptyShapes();
   page.Compact();

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "layout/rule_segments.h"
-#include "pagemodel/occupancy_map.h"
+#include "layout/occupancy_map.h"
 #include "pass_util.h"
 
 namespace layout {

@@ -1,5 +1,5 @@
 #include "writers/paper_size.h"
-#include "writers/unicode_space.h"
+#include "sink/unicode_space.h"
 
 #include <gtest/gtest.h>
 

@@ -320,7 +320,7 @@ def emit_encodings(tables):
     out = [GENERATED,
            "// The standard PDF encodings as pdf.js (Debian's libjs-pdf) publishes them;\n"
            "// Symbol code 160 and ZapfDingbats codes 128..141 are left empty.\n\n",
-           '#include "pdffonts/standard_glyph_encodings.h"\n\nnamespace pdffonts {\n\n',
+           '#include "pdfl/stdfonts/standard_glyph_encodings.h"\n\nnamespace stdfonts {\n\n',
            "const char* const StandardGlyphEncodings[kStandardEncodingCount][256] = {\n"]
     for t, table in enumerate(tables):
         out.append("    // %d: %s\n    {\n" % (t, names[t]))
@@ -328,14 +328,14 @@ def emit_encodings(tables):
             out.append("        " + " ".join(c_string(n) + "," for n in table[row:row + 8]) +
                        "  // %d\n" % row)
         out.append("    },\n")
-    out.append("};\n\n}  // namespace pdffonts\n")
+    out.append("};\n\n}  // namespace stdfonts\n")
     return "".join(out)
 
 
 def emit_metrics(fonts):
     encoding_of = {"Symbol": 5, "ZapfDingbats": 6}
-    out = [GENERATED, AFM_NOTICE, "\n", '#include "pdffonts/standard_font_metrics.h"\n\n',
-           "namespace pdffonts {\nnamespace {\n\n"]
+    out = [GENERATED, AFM_NOTICE, "\n", '#include "pdfl/stdfonts/standard_font_metrics.h"\n\n',
+           "namespace stdfonts {\nnamespace {\n\n"]
     for font, _, metrics in fonts:
         ident = "k" + font.replace("-", "")
         out.append("GlyphWidthEntry %s[] = {\n" % ident)
@@ -346,7 +346,7 @@ def emit_metrics(fonts):
     for font, _, metrics in fonts:
         ident = "k" + font.replace("-", "")
         out.append("    {%s, %s, %d, %d},\n" % (c_string(font), ident, len(metrics), encoding_of.get(font, 2)))
-    out.append("};\n\n}  // namespace pdffonts\n")
+    out.append("};\n\n}  // namespace stdfonts\n")
     return "".join(out)
 
 
@@ -406,8 +406,8 @@ def main():
     fonts = build_metrics()
     check_metrics(fonts, encodings)
     agl_rows, dingbats = build_agl()
-    write(os.path.join(root, "ocr/pdffonts/src/standard_glyph_encodings_data.cpp"), emit_encodings(encodings))
-    write(os.path.join(root, "ocr/pdffonts/src/standard_font_metrics_data.cpp"), emit_metrics(fonts))
+    write(os.path.join(root, "platform/pdfl/stdfonts/src/standard_glyph_encodings_data.cpp"), emit_encodings(encodings))
+    write(os.path.join(root, "platform/pdfl/stdfonts/src/standard_font_metrics_data.cpp"), emit_metrics(fonts))
     write(os.path.join(root, "platform/pdfl/resources/src/standard_font_headers_data.cpp"), emit_headers(fonts))
     write(os.path.join(root, "platform/pdfl/resources/src/adobe_glyph_list_data.cpp"), emit_agl(agl_rows, dingbats))
 

@@ -5,7 +5,7 @@
 #include "epub_package.h"
 #include "writers/epub_markup.h"
 #include "writers/epub_writer.h"
-#include "writers/unicode_space.h"
+#include "sink/unicode_space.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "pagemodel/domain.h"
-#include "writers/msword_records.h"
+#include "sink/msword_records.h"
 
 namespace layout {
 

@@ -10,8 +10,8 @@
 #include "app/ui/success_dialog.h"
 #include "app/user_cancel.h"
 #include "pdf_builder.h"
-#include "pdfmodel/pdf_library_calls.h"
-#include "pdfmodel/real_conversion_document.h"
+#include "engine/pdf_library_calls.h"
+#include "engine/real_conversion_document.h"
 #include "platform/files.h"
 #include "ui_test_support.h"
 
@@ -30,8 +30,8 @@ TEST(RealDocumentRun, ConvertWritesBothBooksWithTheirText) {
   testing::ScriptedMessages messages;
   auto prompter = std::make_shared<testing::ScriptedPrompter>();
   prompter->book_details = [](BookDetails&) { return true; };
-  pdfmodel::InstallPdfLibraryCalls();
-  pdfmodel::InstallRealConversionDocuments();
+  engine::InstallPdfLibraryCalls();
+  engine::InstallRealConversionDocuments();
   SetConversionPrompter(prompter);
 
   const std::string a = home.path() + "/a.pdf", b = home.path() + "/b.pdf";

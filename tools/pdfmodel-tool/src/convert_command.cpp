@@ -13,7 +13,7 @@
 #include "app/pdf_converter.h"
 #include "commands.h"
 #include "pdfl/session.h"
-#include "pdfmodel/real_conversion_document.h"
+#include "engine/real_conversion_document.h"
 #include "platform/text_codec.h"
 
 namespace {
@@ -81,7 +81,7 @@ int RunConvert(const std::string& input, const std::string& output, const std::s
   struct SessionEnd {
     ~SessionEnd() { PDFLTerm(); }
   } sessionEnd;
-  const std::unique_ptr<app::ConversionDocument> document = pdfmodel::CreateRealConversionDocument({}, threads);
+  const std::unique_ptr<app::ConversionDocument> document = engine::CreateRealConversionDocument({}, threads);
   std::string pending = password;
   document->SetPasswordCallback(GivePassword, &pending);
   document->SetProgressCallback(Progress, nullptr);

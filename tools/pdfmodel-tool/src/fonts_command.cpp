@@ -11,14 +11,14 @@
 
 #include "commands.h"
 #include "pdfl/page.h"
-#include "pdfmodel/font.h"
-#include "pdfmodel/font_collection.h"
-#include "pdfmodel/font_file_collection.h"
-#include "pdfmodel/windows_fonts.h"
+#include "engine/font.h"
+#include "engine/font_collection.h"
+#include "engine/font_file_collection.h"
+#include "engine/windows_fonts.h"
 
 namespace {
 
-using pdfmodel::PDFFont;
+using engine::PDFFont;
 
 struct FontUse {
   int page;
@@ -108,12 +108,12 @@ void PrintFont(const PDFFont& font, const FontUse& use) {
 }  // namespace
 
 int RunFonts(ToolDocument& doc) {
-  pdfmodel::EnumerateWindowsFonts();
-  pdfmodel::PDFFontFileCollection files;
-  pdfmodel::PDFFontCollection fonts;
+  engine::EnumerateWindowsFonts();
+  engine::PDFFontFileCollection files;
+  engine::PDFFontCollection fonts;
   fonts.SetFileCollection(&files);
   // The collection only hands the document on to each font.
-  auto* document = reinterpret_cast<pdfmodel::PDFDocument*>(&fonts);
+  auto* document = reinterpret_cast<engine::PDFDocument*>(&fonts);
   std::vector<FontUse> uses;
   std::set<QPDFObjGen> seen_forms;
   const int pages = PDDocGetNumPages(doc.doc());

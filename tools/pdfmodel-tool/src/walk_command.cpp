@@ -18,7 +18,7 @@
 #include "pagemodel/text_run.h"
 #include "pdfl/errors.h"
 #include "pdfl/page.h"
-#include "pdfmodel/pdf_document.h"
+#include "engine/pdf_document.h"
 #include "platform/text_codec.h"
 
 namespace {
@@ -82,7 +82,7 @@ void PrintObject(const pagemodel::PDFObject* object) {
 }  // namespace
 
 int RunWalk(const std::string& path, const std::string& password, int page) {
-  pdfmodel::PDFDocument document;
+  engine::PDFDocument document;
   std::string pending = password;
   document.SetPasswordCallback(GivePassword, &pending);
   if (!document.Open(platform::Utf8ToUtf16(path))) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/win_rand.h"
-#include "writers/msword_writer.h"
+#include "sink/msword_writer.h"
 
 // The converter writes the full book; the OCR plug-in's build has no drop
 // caps, page joins, dot-leader tables, first-line indents or wide spaces.

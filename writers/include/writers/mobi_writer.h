@@ -7,7 +7,7 @@
 #include "platform/win_rand.h"
 #include "writers/mobi_book_file.h"
 #include "writers/mobi_html_text.h"
-#include "writers/msword_writer.h"
+#include "sink/msword_writer.h"
 
 #include <cstdint>
 #include <string>

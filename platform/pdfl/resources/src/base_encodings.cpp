@@ -1,6 +1,6 @@
 #include "pdfl/resources/base_encodings.h"
 
-#include "pdffonts/standard_glyph_encodings.h"
+#include "pdfl/stdfonts/standard_glyph_encodings.h"
 
 namespace pdfl::resources {
 
@@ -10,20 +10,20 @@ namespace {
 // the glyph data has one source.
 int TableOf(BaseEncoding encoding) {
   switch (encoding) {
-    case BaseEncoding::Standard: return pdffonts::kEncodingStandard;
-    case BaseEncoding::MacRoman: return pdffonts::kEncodingMacRoman;
-    case BaseEncoding::WinAnsi: return pdffonts::kEncodingWinAnsi;
-    case BaseEncoding::MacExpert: return pdffonts::kEncodingMacExpert;
-    case BaseEncoding::Symbol: return pdffonts::kEncodingSymbol;
-    case BaseEncoding::ZapfDingbats: return pdffonts::kEncodingZapfDingbats;
+    case BaseEncoding::Standard: return stdfonts::kEncodingStandard;
+    case BaseEncoding::MacRoman: return stdfonts::kEncodingMacRoman;
+    case BaseEncoding::WinAnsi: return stdfonts::kEncodingWinAnsi;
+    case BaseEncoding::MacExpert: return stdfonts::kEncodingMacExpert;
+    case BaseEncoding::Symbol: return stdfonts::kEncodingSymbol;
+    case BaseEncoding::ZapfDingbats: return stdfonts::kEncodingZapfDingbats;
   }
-  return pdffonts::kEncodingStandard;
+  return stdfonts::kEncodingStandard;
 }
 
 }  // namespace
 
 const char* BaseEncodingGlyphName(BaseEncoding encoding, unsigned char code) {
-  return pdffonts::StandardGlyphEncodings[TableOf(encoding)][code];
+  return stdfonts::StandardGlyphEncodings[TableOf(encoding)][code];
 }
 
 EncodingArray BaseEncodingArray(BaseEncoding encoding) {

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "pdffonts/standard_font_metrics.h"
+#include "pdfl/stdfonts/standard_font_metrics.h"
 
 namespace pdfl::resources {
 
@@ -63,8 +63,8 @@ int StandardFontIndex(std::string_view base_font) {
     for (int i = 0; i < 6; ++i) tag = tag && base_font[i] >= 'A' && base_font[i] <= 'Z';
     if (tag) base_font.remove_prefix(7);
   }
-  for (int i = 0; i < pdffonts::kStandardFontCount; ++i)
-    if (base_font == pdffonts::StandardFontMetrics[i].fontName) return i;
+  for (int i = 0; i < stdfonts::kStandardFontCount; ++i)
+    if (base_font == stdfonts::StandardFontMetrics[i].fontName) return i;
 
   // "Family[,-]Style": split the style words off the end.
   std::string family(base_font), style;
@@ -105,19 +105,19 @@ int StandardFontIndex(std::string_view base_font) {
 }
 
 const char* StandardFontName(int index) {
-  if (index < 0 || index >= pdffonts::kStandardFontCount) return "";
-  return pdffonts::StandardFontMetrics[index].fontName;
+  if (index < 0 || index >= stdfonts::kStandardFontCount) return "";
+  return stdfonts::StandardFontMetrics[index].fontName;
 }
 
 int StandardGlyphWidth(int index, std::string_view glyph_name) {
-  if (index < 0 || index >= pdffonts::kStandardFontCount) return -1;
+  if (index < 0 || index >= stdfonts::kStandardFontCount) return -1;
   // One read-only index per font, built once; the tables' own link fields
   // belong to the PDF output and are not touched here.
   using Index = std::unordered_map<std::string_view, int>;
   static const std::vector<Index> indexes = [] {
-    std::vector<Index> all(pdffonts::kStandardFontCount);
-    for (int f = 0; f < pdffonts::kStandardFontCount; ++f) {
-      const pdffonts::StandardFontTable& t = pdffonts::StandardFontMetrics[f];
+    std::vector<Index> all(stdfonts::kStandardFontCount);
+    for (int f = 0; f < stdfonts::kStandardFontCount; ++f) {
+      const stdfonts::StandardFontTable& t = stdfonts::StandardFontMetrics[f];
       for (int e = 0; e < t.entryCount; ++e) all[f].emplace(t.entries[e].glyphName, t.entries[e].width);
     }
     return all;
@@ -127,7 +127,7 @@ int StandardGlyphWidth(int index, std::string_view glyph_name) {
 }
 
 const StandardFontHeader* StandardFontHeaderMetrics(int index) {
-  if (index < 0 || index >= pdffonts::kStandardFontCount) return nullptr;
+  if (index < 0 || index >= stdfonts::kStandardFontCount) return nullptr;
   return &kStandardFontHeaders[index];
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "writers/msword_records.h"
+#include "sink/msword_records.h"
 
 namespace layoutkit::internal {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "writers/msword_writer.h"
+#include "sink/msword_writer.h"
 
 namespace layoutkit {
 

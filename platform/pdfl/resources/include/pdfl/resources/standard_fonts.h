@@ -1,5 +1,5 @@
 // The 14 standard PDF fonts: recognising their names and their published
-// widths by glyph name (the data lives in the ocr_pdffonts tables).
+// widths by glyph name (the data lives in the platform_pdfl_stdfonts tables).
 #pragma once
 
 #include <string_view>

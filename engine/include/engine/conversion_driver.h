@@ -1,0 +1,129 @@
+// Converting the open document into one output file: the entry points per
+// output format, the driver that analyses and emits every selected page
+// through one writer, and the page analysis that turns a PDF page into its
+// analysed page model.
+//
+// Steps that other parts of the document supply (page box and crop area,
+// clipping, image passes, raster fallback, form fonts, annotations, the
+// image records and the OCR plug-in) come in through ConversionHooks; a
+// step without a hook is skipped.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pdfl/fixed.h"
+#include "pdfl/page.h"
+#include "engine/page_model_emitter.h"
+#include "engine/pdf_document.h"
+#include "sink/msword_writer.h"
+
+namespace engine {
+
+// 1-based, inclusive; first 0 or below means 1, last 0 or past the end means
+// the last page.
+struct PageRange {
+  int first = 1;
+  int last = 0;
+};
+
+// Left, top, right, bottom, in twips.
+struct Margins {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// What one page analysis leaves in the document's hands.
+struct PageGeometry {
+  ASFixedMatrix pageMatrix{};      // the turned PDF space to y-down twips
+  ASFixedMatrix fullMatrix{};      // what the content walk places elements with
+  ASFixedMatrix turnMatrix{};      // identity unless the page was turned
+  ASFixedRect pageBox{};           // the transformed page box
+  double pageScale = 1.0;
+  int width = 11520, height = 15840;
+};
+
+struct ConversionHooks {
+  // Page analysis steps, run on the page domain at their places.
+  std::function<void(PDFDocument&, const PageGeometry&)> applyPageBox;
+  std::function<void(PDFDocument&, const PageGeometry&)> applyCropArea;
+  std::function<void(PDFDocument&, const PageGeometry&)> normalizePageImages;
+  std::function<void(PDFDocument&, const PageGeometry&)> applyClipping;
+  std::function<void(PDFDocument&, pagemodel::PDFObjectDomain&)> mergeAdjacentImages;
+  std::function<void(PDFDocument&, int pageIndex, const PageGeometry&, Margins* margins,
+                     const Margins* defaults)>
+      rasterFallback;
+  // After the content walk, with the page still acquired.
+  std::function<void(PDFDocument&, PDPage)> registerFormFonts;
+  std::function<void(PDFDocument&, PDPage, const PageGeometry&)> readAnnotations;
+  // The encoded pixels of placed images.
+  ImageDataSource imageData;
+  // The OCR plug-in: writes the pages to outputPath; and the scanned tests.
+  std::function<bool(const std::u16string& outputPath, const std::vector<int>& pages, bool grey)> runOcr;
+  std::function<bool()> isScannedDocument;
+  std::function<bool()> isImageScannedDocument;
+};
+
+// One byte per page, 1 where a range selects it; empty when pageCount < 1.
+std::vector<std::uint8_t> BuildPageMask(int pageCount, int rangeCount, const PageRange* ranges);
+// The selected 0-based page indexes in page order; empty when none.
+std::vector<int> BuildPageList(int pageCount, int rangeCount, const PageRange* ranges);
+
+// The default margins of a page of an output.
+Margins DefaultMargins(int outputType, int layoutMode);
+
+class DocumentConverter {
+ public:
+  explicit DocumentConverter(PDFDocument& document, ConversionHooks hooks = {});
+
+  // Set the output type and convert with the format's writer.
+  bool ConvertToEpub(const std::u16string& outputPath, int rangeCount, const PageRange* ranges);
+  bool ConvertToMobi(const std::u16string& outputPath, int rangeCount, const PageRange* ranges);
+  // True when the output was written (by the writer or the OCR plug-in);
+  // false when nothing could be converted, the writer failed or the caller
+  // asked to stop (then no output is left behind).
+  bool ConvertDocument(MSWordWriter* writer, const std::u16string& outputPath, int rangeCount,
+                       const PageRange* ranges);
+
+  // How many pages a conversion analyses at once. Beyond the calling thread,
+  // each page is read on a thread of its own from a copy of the document
+  // opened there; the pages still reach the writer one by one in book
+  // order, and the book is the same whatever the count. 1 (the default)
+  // analyses every page on the calling thread; 0 or less takes the
+  // machine's processor count. At most kMostAnalysisThreads: each thread
+  // costs the memory of its document copies, and beyond four the shared
+  // emitting and the start-up gain little.
+  void SetAnalysisThreads(int count);
+  static constexpr int kMostAnalysisThreads = 4;
+
+  // Rebuilds one page as an analysed page model in the document's page
+  // domain. Width and height are written even on failure. Without both
+  // margin pointers no margins, page fitting or paragraphs are made.
+  bool AnalyzePage(int pageIndex, int* width, int* height, const Margins* defaults, Margins* margins);
+  const PageGeometry& GetPageGeometry() const { return geometry_; }
+
+  // Pages the last conversion analysed.
+  int GetAnalysedPageCount() const { return analysedPages_; }
+  // The writer's limits verdict of the last conversion.
+  bool GetWriterVerdict() const { return writerVerdict_; }
+
+ private:
+  bool ReadPage(int pageIndex, int* width, int* height);
+  void RunEarlyPasses();
+  bool OcrFallback(const std::u16string& outputPath, const std::vector<int>& pages);
+
+  PDFDocument& document_;
+  ConversionHooks hooks_;
+  PageGeometry geometry_;
+  int analysisThreads_ = 1;
+  int analysedPages_ = 0;
+  bool writerVerdict_ = true;
+};
+
+// Moves source over target without ever deleting target first: a rename,
+// or across file systems a copy beside target renamed over it. On failure
+// target is as it was and source is removed.
+bool ReplaceFileAtomically(const std::string& source, const std::string& target);
+
+}  // namespace engine

@@ -1,0 +1,41 @@
+// Small operations the page model shares: matrix decomposition, whole-stream
+// reading, form-field appearance strings and the grey test of a DIB.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pdfl/cos.h"
+#include "pdfl/fixed.h"
+#include "platform/win_types.h"
+
+namespace engine {
+
+// Angle of the first axis (16.16 degrees in [0, 360)), both axis lengths
+// (16.16), and whether the second axis turns clockwise from the first. True
+// when the axes are perpendicular within 0.03 radians; the outputs are
+// written either way.
+bool DecomposeMatrix(const ASFixedMatrix& m, ASFixed* angle, int* lengthA, int* lengthB, int* mirrored);
+
+// Reads the stream to its end in chunks and closes it; copies into buffer
+// when one is given. Returns the total bytes.
+std::size_t ReadStream(ASStm stream, void* buffer);
+// The decoded bytes of a stream object (0 when it is not a stream).
+std::size_t ReadCosStream(CosObj stream, void* buffer);
+// The same, as a string; empty for a non-stream or a stream that fails.
+std::string ReadCosStreamBytes(CosObj stream);
+
+// A form field's default appearance "/Font size Tf [colour operator]".
+// fontNameOut receives the font name with its slash (at most 127 bytes).
+bool ParseAppearanceString(const char* text, int length, std::string* fontNameOut, ASFixed* size,
+                           platform::COLORREF* colour);
+// numbers[0] is the size; numbers[1..] the components of space 1 grey, 2 RGB
+// or 3 CMYK.
+bool ParseAppearanceColour(const char* const* numbers, int count, int space, ASFixed* size,
+                           platform::COLORREF* colour);
+
+// True when every 24-bit pixel of the DIB (40-byte header, padded rows) has
+// three equal bytes; blackAndWhite stays true only when each is 0 or 255.
+bool IsGreyDib(const std::uint8_t* dib, std::size_t size, bool* blackAndWhite);
+
+}  // namespace engine

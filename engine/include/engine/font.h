@@ -1,0 +1,188 @@
+// PDFFont: the converter's view of one font dictionary. Loading gathers the
+// code-to-Unicode table, widths, metrics, the style of the face, a family
+// name that names an installed face, and up to four installed faces
+// (regular, bold, italic, bold italic) that serve for measuring text.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gdi/windows_font.h"
+#include "pagemodel/text_run_font.h"
+#include "pdfl/cos.h"
+#include "engine/encoding_tables.h"
+#include "engine/font_program.h"
+
+struct PDPageRec;
+
+namespace engine {
+
+class PDFDocument;
+class PDFFontFileCollection;
+
+// One glyph of a Type 3 font: box and advance as 16.16 values.
+struct PDFGlyphRecord {
+  std::int32_t llx = 0, lly = 0, urx = 0, ury = 0;
+  std::int32_t advance_x = 0, advance_y = 0;
+  bool blank = false;
+};
+
+class PDFFont : public pagemodel::TextRunFont {
+ public:
+  enum FaceStyle { kRegular = 0, kBold = 1, kItalic = 2, kBoldItalic = 3 };
+
+  explicit PDFFont(PDFDocument* document);
+  ~PDFFont() override;
+  PDFFont(const PDFFont&) = delete;
+  PDFFont& operator=(const PDFFont&) = delete;
+
+  void Reset();
+  bool Load(CosObj fontDict);
+  void SetFileCollection(PDFFontFileCollection* files) { files_ = files; }
+  void SetPage(PDPageRec* page) { page_ = page; }
+  bool IsSameFont(CosObj fontDict, int objectNumber) const;
+  bool HasBaseFontName(const char* name) const { return raw_name_ == (name ? name : ""); }
+
+  // The text run's questions.
+  const char* GetName() const override { return clean_name_.c_str(); }
+  int CopyFamilyName(char* out) const override;
+  bool IsBold() const override;
+  bool BoldFaceAgrees() const override;
+  bool IsItalic() const override;
+  bool IsSmallCaps() const override { return style_small_caps_ || flag_small_caps_; }
+  bool IsAllCaps() const override { return style_all_caps_ || flag_all_caps_; }
+  bool IsFixedPitch() const override;
+  int GetFamilyClass() const override { return family_class_; }
+  void GetPanose(std::uint8_t out[10]) const override;
+  bool GetFontSignature(std::uint8_t out[24]) const override;
+  int GetFaceSpaceWidth() const override { return face_space_width_; }
+  bool GetFaceLineMetrics(double* ascent, double* descent, double* leading) const override;
+  double MeasureText(const char16_t* text, bool bold, bool italic) const override;
+  int GetSubscriptScale() const override;
+  int GetSuperscriptScale() const override;
+
+  int GetObjectId() const { return object_number_; }
+  bool IsType3() const { return font_kind_ == 3; }
+  bool IsEmbedded() const { return embedded_; }
+  bool IsMultiByte() const { return multi_byte_; }
+  bool IsComposite() const { return composite_; }
+  bool IsIdentityH() const { return identity_h_; }
+  int GetSpaceWidth() const;
+  int GetAscent(bool fromBox) const { return fromBox ? box_top_ : ascent_; }
+  int GetDescent(bool fromBox) const { return fromBox ? box_bottom_ : descent_; }
+  void GetFontMatrix(std::int32_t out[6]) const;
+  const PDFGlyphRecord* GetGlyphRecord(int code) const;
+  bool GetGlyphBounds(int* left, int* bottom, int* right, int* top) const;
+  int GetGlyphWidth(int code, GlyphBox* box) const;
+  bool FaceHasGlyph(char16_t unicode) const;
+  void AddSample(double value);
+  bool GetMeanSample(double* out) const;
+
+  // Codes to text: the table's text for a code (empty when the table gives
+  // nothing; *unmapped tells a guessed space from a known character), and
+  // the clean-up applied to the text of every code.
+  std::u16string GetUnicodeForCode(int code, bool* unmapped) const;
+  std::u16string NormalizeUnicodeText(const std::u16string& text, bool* smallCaps) const;
+  // What the PDF itself says a code is (its ToUnicode map, else its
+  // encoding's glyph names or character collection): the fallback when the
+  // table gives nothing. `length` is the code's byte count.
+  std::u16string TranslateCode(std::uint32_t code, std::size_t length) const;
+
+  // Votes on a code's character (by recognised glyphs): the candidate
+  // with most votes, the first on a tie, answers before the table.
+  struct VoteRecord {
+    int code = 0;
+    int chosen = kCodeNoOverride;
+    int total = 0;
+    std::vector<std::pair<int, int>> candidates;  // {value, votes}
+  };
+  int AddVote(int code, int value);
+  VoteRecord* CountVote(int code);
+  VoteRecord* FindVoteRecord(int code);
+  static void ElectVote(VoteRecord* record);
+
+  // What `pdfmodel-tool fonts` and tests look at.
+  const std::string& raw_name() const { return raw_name_; }
+  const std::string& family_name() const { return family_name_; }
+  int weight() const { return weight_; }
+  int width_class() const { return width_class_; }
+  std::uint32_t descriptor_flags() const { return descriptor_flags_; }
+  int encoding_kind() const { return encoding_kind_; }
+  const std::string& encoding_name() const { return encoding_name_; }
+  const std::vector<int>& code_table() const { return codes_; }
+  const std::array<std::int16_t, 256>& widths() const { return widths_; }
+  bool needs_glyph_identification() const { return needs_glyph_identification_; }
+  bool face_found(int style) const { return face_found_[style]; }
+  const gdi::WINDOWS_FONT& face(int style) const { return faces_[style]; }
+  const char* glyph_name(int code) const;
+
+  // Loading steps, open for the collection and for tests.
+  void ParseStyleWords();
+  void ReadEncoding(CosObj fontDict);
+  bool GlyphNamesToCodes(int overrides[256]) const;
+  void BaseEncodingCodes(const int* overrides);
+  void CodesFromFontProgram();
+  int UnicodeForGlyphName(const char* name) const;
+  bool ApplyToUnicode(CosObj fontDict);
+  bool IsToUnicodeUsable(CosObj fontDict);
+  void FindWindowsFace(int style, int weight, bool italic);
+
+ private:
+  bool TranslateToUnicode(CosObj fontDict, std::vector<int>* out) const;
+  int ValueOfGlyphName(const char* name) const;
+  void ReadWidths(CosObj fontDict);
+  void LoadEmbeddedProgram(CosObj fontDict);
+  void ComputeFamilyClass();
+  void FindWindowsFaces();
+
+  PDFDocument* document_;
+  PDFFontFileCollection* files_ = nullptr;
+  PDPageRec* page_ = nullptr;
+  CosObj dict_;
+
+  std::array<std::int16_t, 256> widths_{};
+  bool multi_byte_ = false;
+  bool composite_ = false;
+  std::string raw_name_, clean_name_, family_name_;
+  std::uint32_t descriptor_flags_ = 0;
+  bool flag_fixed_pitch_ = false, flag_serif_ = false, flag_symbolic_ = false, flag_script_ = false,
+       flag_italic_ = false, flag_all_caps_ = false, flag_small_caps_ = false, flag_force_bold_ = false;
+  bool style_monospace_ = false, style_serif_ = false, style_sans_serif_ = false, style_script_ = false,
+       style_italic_ = false, style_all_caps_ = false, style_small_caps_ = false, style_bold_ = false;
+  std::array<std::uint8_t, 10> panose_{};
+  int family_class_ = 0;
+  std::array<std::int32_t, 6> font_matrix_{};
+  int font_kind_ = 4;
+  int object_number_ = -1;
+  int space_width_ = -1;
+  int face_space_width_ = 0;
+  int pitch_width_ = 0;  // the common advance of a monospaced font, 0 when unknown
+  int weight_ = 0;
+  int width_class_ = 0;
+  int encoding_kind_ = kEncodingNone;
+  std::string encoding_name_;
+  int glyph_database_index_ = -1;
+  FontProgram* program_ = nullptr;
+  std::array<FontProgram*, 4> face_files_{};
+  bool needs_glyph_identification_ = false;
+  int ascent_ = 0, descent_ = 0, box_top_ = 0, box_bottom_ = 0;
+  std::array<std::unique_ptr<char[]>, 256> glyph_names_;
+  std::array<PDFGlyphRecord, 256> glyphs_{};
+  int bounds_left_, bounds_bottom_, bounds_right_, bounds_top_;
+  double sample_sum_ = 0;
+  int sample_count_ = 0;
+  std::array<gdi::WINDOWS_FONT, 4> faces_{};
+  std::array<bool, 4> face_found_{};
+  bool embedded_ = false;
+  std::vector<std::uint32_t> cid_to_gid_;
+  bool identity_h_ = false;
+  std::vector<int> codes_;
+  std::vector<VoteRecord> votes_;
+  struct Decoder;
+  std::shared_ptr<Decoder> decoder_;  // the PDF's own decoding, read once
+};
+
+}  // namespace engine

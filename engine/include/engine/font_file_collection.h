@@ -1,0 +1,55 @@
+// The document's cache of font programs: embedded programs keyed by their
+// stream (and by content, so identical programs are read once) and
+// installed face files keyed by path and face index.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdfl/cos.h"
+#include "engine/font_program.h"
+
+namespace engine {
+
+class PDFDocument;
+
+// Reads an embedded program from its decoded bytes; null when it cannot.
+// The embedded-program reader registers itself here; without one, embedded
+// fonts are read from their PDF dictionaries alone.
+using EmbeddedProgramReader = std::function<std::unique_ptr<FontProgram>(
+    const std::string& bytes, int glyphDatabaseIndex, bool needsGlyphIdentification, int encodingKind,
+    const char* name, PDFDocument* document)>;
+
+class PDFFontFileCollection {
+ public:
+  PDFFontFileCollection() = default;
+  virtual ~PDFFontFileCollection() { Clear(); }
+  PDFFontFileCollection(const PDFFontFileCollection&) = delete;
+  PDFFontFileCollection& operator=(const PDFFontFileCollection&) = delete;
+
+  void SetDocument(PDFDocument* document) { document_ = document; }
+  void SetEmbeddedProgramReader(EmbeddedProgramReader reader) { reader_ = std::move(reader); }
+
+  FontProgram* LoadStream(CosObj stream, int glyphDatabaseIndex, bool needsGlyphIdentification,
+                          int encodingKind, const char* name, PDFDocument* document);
+  FontProgram* LoadFile(const char* path, int faceIndex);
+  void Clear();
+  void OnConversionStart() {}
+  int GetCount() const { return static_cast<int>(files_.size()); }
+
+ private:
+  struct Entry {
+    std::unique_ptr<FontProgram> program;
+    std::vector<int> stream_ids;  // the streams that carry this program
+    std::string bytes;            // the decoded program (embedded ones)
+    std::string path;             // installed files
+    int face_index = -1;
+  };
+  PDFDocument* document_ = nullptr;
+  EmbeddedProgramReader reader_;
+  std::vector<Entry> files_;
+};
+
+}  // namespace engine

@@ -1,0 +1,30 @@
+// Fonts named in resource dictionaries (a page's or an annotation's
+// Resources, a form's DR) registered in the document's font collection under
+// their resource names, so that text naming its font only by resource name
+// (a form field's default appearance) finds it.
+#pragma once
+
+#include "pdfl/cos.h"
+#include "pdfl/page.h"
+
+namespace engine {
+
+class PDFDocument;
+class PDFFontCollection;
+
+// The font collection behind the document's font source; null when another
+// source replaced it.
+PDFFontCollection* GetDocumentFontCollection(PDFDocument* document);
+
+// Registers the Font entries of the dictionary's Resources, or of its DR
+// when it has no Resources dictionary. The enumeration ends at a key that is
+// not a name or at a font that fails to load with an error; entries that are
+// not dictionaries are skipped.
+void RegisterResourceFonts(PDFDocument* document, CosObj dict);
+
+// Before a page's content is walked: the interactive form's DR fonts and
+// the page's own resource fonts. False, registering nothing, when the
+// document has no interactive form.
+bool RegisterFormFonts(PDFDocument* document, PDPage page);
+
+}  // namespace engine

@@ -1,0 +1,80 @@
+// Writes an analysed page domain through the writer interface: nested
+// domains as text boxes and groups, text chains as paragraphs (or as one
+// rotated text shape for graphic text), shapes as paths, images as
+// pictures and tables as rows of cells.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "pagemodel/domain.h"
+#include "pagemodel/image.h"
+#include "pagemodel/shape.h"
+#include "pagemodel/table.h"
+#include "pagemodel/text_run.h"
+#include "sink/msword_writer.h"
+
+namespace engine {
+
+// The encoded pixels of an image as the document's image records hold them.
+struct EncodedImage {
+  int pixelWidth = 0;
+  int pixelHeight = 0;
+  COLORREF transparentColour = kNoColor;
+  const std::uint8_t* data = nullptr;
+  int length = 0;
+  int format = kPictureDib;  // MSWordPictureFormat
+  bool imageFlag = false;    // already reduced to what the output needs
+  bool hasMask = false;
+};
+
+// Gives the encoded image of a placed image; false when it has none (an
+// image without a record is not written).
+using ImageDataSource = std::function<bool(const pagemodel::PDFImage&, EncodedImage*)>;
+
+struct EmitterSettings {
+  int outputType = 6;   // pagemodel::OutputType
+  int optionBits = 0;   // MSWordWriterOption
+  double pageScale = 1.0;
+  ImageDataSource imageData;
+};
+
+class PageModelEmitter {
+ public:
+  PageModelEmitter(MSWordWriter* writer, EmitterSettings settings);
+
+  // Nothing when the domain or box is null.
+  void EmitDomain(pagemodel::PDFObjectDomain* domain, bool asTextBox, bool asGroup,
+                  const pagemodel::RECT* box, bool cellContent);
+  void EmitShape(pagemodel::PDFShape* shape);
+  void EmitImage(pagemodel::PDFImage* image);
+  void EmitAttachedObject(pagemodel::PDFObject* object);
+  void ApplyObjectStyle(pagemodel::PDFObject* object, double widthScale);
+
+ private:
+  bool EBook() const;
+  void EmitNested(pagemodel::PDFObjectDomain* domain, const pagemodel::RECT* box);
+  void EmitTextShape(pagemodel::PDFTextRun* head);
+  void EmitTextLine(pagemodel::PDFObjectDomain* domain, pagemodel::PDFTextRun* head, bool cellContent);
+  void EmitTable(pagemodel::PDFTable* table, const pagemodel::PDFObjectDomain* enclosing);
+
+  MSWordWriter* writer_;
+  EmitterSettings settings_;
+};
+
+// The angle, placement and pixel size of a picture once the output's
+// resolution cap and size limits are applied: what EmitImage does to an
+// image before the image kit re-encodes it.
+struct PicturePlan {
+  int angle = 0;  // 0, 90, 180 or 270; other angles as 16.16 degrees
+  bool mirrored = false;
+  pagemodel::RECT box{};
+  double scale = 1.0;
+  bool grey = false;
+  bool reencode = false;
+  bool write = false;  // false: the picture is dropped
+};
+PicturePlan PlanPicture(const pagemodel::PDFImage& image, const EncodedImage& data, int outputType,
+                        int optionBits);
+
+}  // namespace engine

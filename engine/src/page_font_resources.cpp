@@ -1,0 +1,77 @@
+#include "engine/page_font_resources.h"
+
+#include <string>
+
+#include "pdfl/atoms.h"
+#include "pdfl/document.h"
+#include "pdfl/errors.h"
+#include "engine/collection_text_font.h"
+#include "engine/pdf_document.h"
+
+namespace engine {
+
+namespace {
+
+struct RegisterContext {
+  PDFDocument* document;
+  PDFFontCollection* fonts;
+};
+
+ASBool RegisterOne(CosObj key, CosObj value, void* clientData) {
+  auto* context = static_cast<RegisterContext*>(clientData);
+  if (CosObjGetType(key) != CosName) return false;
+  if (CosObjGetType(value) != CosDict) return true;
+  DURING
+    context->fonts->AddNamed(ASAtomGetString(CosNameValue(key)), value, context->document);
+  HANDLER
+    context->document->CountStatistic("resourceFonts.error");
+    return false;
+  END_HANDLER
+  return true;
+}
+
+}  // namespace
+
+PDFFontCollection* GetDocumentFontCollection(PDFDocument* document) {
+  if (!document) return nullptr;
+  auto* source = dynamic_cast<CollectionTextFontSource*>(document->GetFontSource());
+  return source ? &source->GetFontCollection() : nullptr;
+}
+
+void RegisterResourceFonts(PDFDocument* document, CosObj dict) {
+  PDFFontCollection* fonts = GetDocumentFontCollection(document);
+  if (!fonts) return;
+  DURING
+    CosObj resources = CosDictGetKeyString(dict, "Resources");
+    if (CosObjGetType(resources) != CosDict) resources = CosDictGetKeyString(dict, "DR");
+    if (CosObjGetType(resources) != CosDict) return;
+    CosObj fontDict = CosDictGetKeyString(resources, "Font");
+    if (CosObjGetType(fontDict) != CosDict) return;
+    RegisterContext context{document, fonts};
+    CosObjEnum(fontDict, RegisterOne, &context);
+  HANDLER
+    document->CountStatistic("resourceFonts.error");
+  END_HANDLER
+}
+
+bool RegisterFormFonts(PDFDocument* document, PDPage page) {
+  if (!document || !document->GetPDDoc()) return false;
+  CosObj form;
+  DURING
+    form = CosDictGetKeyString(CosDocGetRoot(PDDocGetCosDoc(document->GetPDDoc())), "AcroForm");
+  HANDLER
+    form = CosNewNull();
+  END_HANDLER
+  if (CosObjGetType(form) != CosDict) return false;
+  RegisterResourceFonts(document, form);
+  CosObj pageObj;
+  DURING
+    pageObj = PDPageGetCosObj(page);
+  HANDLER
+    return true;
+  END_HANDLER
+  RegisterResourceFonts(document, pageObj);
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,532 @@
+#include "engine/page_model_emitter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "imagekit/image.h"
+#include "layout/text_box_style.h"
+#include "pagemodel/page_model_document.h"
+#include "engine/document_support.h"
+#include "engine/pdf_document.h"
+
+namespace engine {
+
+using namespace pagemodel;
+
+namespace {
+
+constexpr ASFixed kDegree = 0x10000;
+
+bool IsRtl(char16_t c) { return (c >= 0x0590 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F); }
+
+// [45, 135) or [225, 315) degrees: the object stands on its side.
+bool OnItsSide(ASFixed angle) {
+  return (angle >= 45 * kDegree && angle < 135 * kDegree) ||
+         (angle >= 225 * kDegree && angle < 315 * kDegree);
+}
+
+int WriterJoin(int pdfJoin) {
+  switch (pdfJoin) {
+    case 0: return 1;
+    case 1: return 2;
+    case 2: return 0;
+    default: return 2;
+  }
+}
+
+int WriterCap(int pdfCap) {
+  switch (pdfCap) {
+    case 0: return 2;
+    case 1: return 0;
+    case 2: return 1;
+    default: return 2;
+  }
+}
+
+imagekit::ImageType KitType(int format) {
+  switch (format) {
+    case kPictureJpeg: return imagekit::ImageType::Jpeg;
+    case kPicturePng: return imagekit::ImageType::Png;
+    case kPictureGif: return imagekit::ImageType::Gif;
+    default: return imagekit::ImageType::Bmp;
+  }
+}
+
+bool IsEBook(int outputType) { return outputType == kOutputEpub || outputType == kOutputMobi; }
+
+}  // namespace
+
+PicturePlan PlanPicture(const PDFImage& image, const EncodedImage& data, int outputType, int optionBits) {
+  PicturePlan plan;
+  ASFixed angle = 0;
+  int lengthA = 0, lengthB = 0, mirrored = 0;
+  DecomposeMatrix(FromPageMatrix(image.matrix), &angle, &lengthA, &lengthB, &mirrored);
+  // Whole degrees: the decomposition's rounding must not turn 90 into 89.99.
+  const int degrees = static_cast<int>(std::lround(angle / 65536.0)) % 360;
+  plan.mirrored = mirrored != 0;
+  if (degrees == 180 && plan.mirrored) {
+    plan.mirrored = false;
+    plan.angle = 0;
+  } else if (degrees % 90 == 0) {
+    plan.angle = degrees;
+  } else {
+    plan.angle = angle;
+  }
+  const bool rightAngle = plan.angle == 0 || plan.angle == 90 || plan.angle == 180 || plan.angle == 270;
+  const bool upright = plan.angle == 0 || plan.angle == 180;
+  const bool eBook = IsEBook(outputType);
+  if (data.pixelWidth <= 0 || data.pixelHeight <= 0) return plan;
+  if (eBook && rightAngle && (upright ? data.pixelWidth <= 16 : data.pixelHeight <= 16)) return plan;
+
+  const POINT* p = image.quad.p;
+  const int cx = static_cast<int>((static_cast<long long>(p[0].x) + p[2].x) / 2);
+  const int cy = static_cast<int>((static_cast<long long>(p[0].y) + p[2].y) / 2);
+  const int a = PointDistance(p[3].x, p[3].y, p[2].x, p[2].y);
+  const int b = PointDistance(p[0].x, p[0].y, p[3].x, p[3].y);
+  // An image drawn with no width or height shows nothing and has no
+  // resolution.
+  if (a <= 0 || b <= 0) return plan;
+  const bool side = OnItsSide(rightAngle ? plan.angle * kDegree : plan.angle);
+  if (side)
+    plan.box = RECT{cx - b / 2, cy - a / 2, cx - b / 2 + b, cy - a / 2 + a};
+  else
+    plan.box = RECT{cx - a / 2, cy - b / 2, cx - a / 2 + a, cy - b / 2 + b};
+
+  const double rx = data.pixelWidth * 1440.0 / a;
+  const double ry = data.pixelHeight * 1440.0 / b;
+  const double r = std::max(rx, ry);
+  const double cap = (eBook || outputType == kOutputSpreadsheet) ? 200.0 : 1200.0;
+  if (data.transparentColour == kNoColor) {
+    if (rx > cap && ry > cap) plan.scale = cap / std::min(rx, ry);
+    if (eBook) {
+      const bool turned = plan.angle == 90 || plan.angle == 270;
+      const double maxW = turned ? 800.0 : 600.0;
+      const double maxH = turned ? 600.0 : 800.0;
+      plan.scale = std::min({plan.scale, maxW / data.pixelWidth, maxH / data.pixelHeight});
+    }
+  }
+  plan.grey = (optionBits & kOptionGreyscale) != 0 && !data.imageFlag;
+  plan.reencode = data.format != kPictureJpeg && r >= 150 && !data.imageFlag && !plan.grey && !data.hasMask;
+  if (outputType == kOutputMobi && data.format == kPicturePng) plan.reencode = true;
+  plan.write = true;
+  return plan;
+}
+
+PageModelEmitter::PageModelEmitter(MSWordWriter* writer, EmitterSettings settings)
+    : writer_(writer), settings_(std::move(settings)) {}
+
+bool PageModelEmitter::EBook() const { return IsEBook(settings_.outputType); }
+
+void PageModelEmitter::EmitNested(PDFObjectDomain* domain, const RECT* box) {
+  if (domain->IsMainFlow() && !domain->IsTextBox())
+    EmitDomain(domain, false, true, box, false);
+  else if (domain->IsSingleLine(nullptr))
+    EmitDomain(domain, true, true, box, false);
+  else
+    EmitDomain(domain, false, false, box, false);
+}
+
+void PageModelEmitter::EmitDomain(PDFObjectDomain* domain, bool asTextBox, bool asGroup, const RECT* box,
+                                  bool cellContent) {
+  if (!writer_ || !domain || !box) return;
+  if (asTextBox) {
+    MSWordTextBox record;
+    layout::GetTextBoxInfo(*domain, &record);
+    writer_->BeginTextBox(&record);
+  } else if (asGroup) {
+    writer_->BeginGroup(box->left, box->top, box->right, box->bottom);
+  }
+
+  bool previousEmpty = false;
+  bool firstChain = true;
+  std::vector<PDFTextRun*> heads;
+  for (int i = 0; i < domain->GetCount(); ++i) {
+    PDFObject* object = domain->GetAt(i);
+    if (!object || object->deleted || object->prev || object->consumed) continue;
+    switch (object->GetType()) {
+      case kTypeShape:
+        EmitShape(static_cast<PDFShape*>(object));
+        break;
+      case kTypeImage:
+        EmitImage(static_cast<PDFImage*>(object));
+        break;
+      case kTypeTextRun: {
+        auto* head = static_cast<PDFTextRun*>(object);
+        heads.push_back(head);
+        if (head->IsGraphicText()) {
+          EmitTextShape(head);
+          break;
+        }
+        if (!asGroup) break;
+        if (EBook()) {
+          const bool empty = !head->next && head->text.empty();
+          if (empty && head->attached.empty() && (previousEmpty || firstChain)) {
+            firstChain = false;
+            break;
+          }
+          previousEmpty = empty;
+        }
+        firstChain = false;
+        EmitTextLine(domain, head, cellContent);
+        break;
+      }
+      case kTypeTable:
+        EmitTable(static_cast<PDFTable*>(object), domain);
+        break;
+      case kTypeDomain:
+        EmitNested(static_cast<PDFObjectDomain*>(object), box);
+        break;
+      default:
+        break;
+    }
+  }
+
+  if (asTextBox)
+    writer_->EndTextBox();
+  else if (asGroup)
+    writer_->EndGroup();
+
+  // Domains anchored to the text follow the domain they are anchored in.
+  for (PDFTextRun* head : heads)
+    for (PDFTextRun* run = head; run; run = run->NextRun())
+      for (PDFObject* attached : run->attached)
+        if (attached && !attached->deleted && attached->GetType() == kTypeDomain)
+          EmitNested(static_cast<PDFObjectDomain*>(attached), box);
+}
+
+void PageModelEmitter::EmitTextShape(PDFTextRun* head) {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  if (head->direction == kLeftToRight && head->angle == 0) {
+    head->GetChainBounds(&left, &top, &right, &bottom, true);
+  } else {
+    int length = 0, height = 0;
+    POINT centre{};
+    head->GetChainGeometry(&length, &height, &centre, true);
+    const int w = OnItsSide(head->angle) ? height : length;
+    const int h = OnItsSide(head->angle) ? length : height;
+    left = centre.x - w / 2;
+    top = centre.y - h / 2;
+    right = left + w;
+    bottom = top + h;
+  }
+  std::u16string text;
+  if (head->CountRtlChars() > 0) {
+    // Right-to-left words are inserted at a fixed point, which reverses
+    // them; blanks move the point to the end.
+    std::size_t insertAt = 0;
+    for (PDFTextRun* run = head; run; run = run->NextRun()) {
+      if (run->IsWhiteSpace(false)) {
+        text += run->text;
+        insertAt = text.size();
+      } else {
+        for (char16_t c : run->text) text.insert(insertAt, 1, c);
+      }
+    }
+  } else {
+    for (PDFTextRun* run = head; run; run = run->NextRun()) text += run->text;
+  }
+  ApplyObjectStyle(head, settings_.pageScale);
+  MSWordCharFormat format;
+  head->GetCharFormat(&format, head->originY);
+  writer_->InsertTextShape(left, top, right, bottom, &format, head->angle, head->zOrder, text.c_str(),
+                           head->linkTarget);
+}
+
+void PageModelEmitter::EmitTextLine(PDFObjectDomain* domain, PDFTextRun* head, bool cellContent) {
+  const FLOWING_LINE_DESC* line = head->lineExtents.get();
+  MSWordParagraphFormat paragraph;
+  bool begins = true, ends = true;
+  int reference = head->originY;
+  if (line) {
+    paragraph.left = line->left;
+    paragraph.top = line->top;
+    paragraph.right = line->right + 10;
+    paragraph.bottom = line->bottom;
+    paragraph.firstIndent = line->firstIndent;
+    paragraph.leftIndent = line->leftIndent;
+    paragraph.rightIndent = line->rightIndent;
+    paragraph.spaceBefore = line->spaceBefore;
+    paragraph.spaceAfter = line->gapAfter;
+    paragraph.lineSpacing = line->height;
+    begins = line->flag1 != 0;
+    ends = line->flag2 != 0;
+    reference = line->baseline;
+  }
+  paragraph.lineSpacingBase = 0;
+  paragraph.direction = head->direction;
+  paragraph.alignment = domain->textAlignment >= 0 ? domain->textAlignment : (line ? line->alignment : -1);
+  if (paragraph.alignment < 0) paragraph.alignment = 0;
+
+  if (begins) {
+    if (!writer_->BeginParagraph(&paragraph)) return;
+  } else {
+    writer_->WriteText(u" ");
+  }
+
+  std::vector<PDFTextRun*> order;
+  if (head->CountRtlChars() > 0) {
+    // Segments cut at blanks and Arabic commas; right-to-left segments are
+    // written in reverse, each cutting run after its segment.
+    std::vector<PDFTextRun*> segment;
+    auto flush = [&] {
+      bool rtl = false;
+      for (PDFTextRun* r : segment)
+        for (char16_t c : r->text) rtl = rtl || IsRtl(c);
+      if (rtl) std::reverse(segment.begin(), segment.end());
+      order.insert(order.end(), segment.begin(), segment.end());
+      segment.clear();
+    };
+    for (PDFTextRun* run = head; run; run = run->NextRun()) {
+      if (run->IsWhiteSpace(false) || run->text == u"\u060C") {
+        flush();
+        order.push_back(run);
+      } else {
+        segment.push_back(run);
+      }
+    }
+    flush();
+  } else {
+    for (PDFTextRun* run = head; run; run = run->NextRun()) order.push_back(run);
+  }
+
+  const COLORREF background = domain->backgroundColour;
+  for (PDFTextRun* run : order) {
+    for (PDFObject* attached : run->attached) EmitAttachedObject(attached);
+    ApplyObjectStyle(run, settings_.pageScale);
+    MSWordCharFormat format;
+    run->GetCharFormat(&format, reference);
+    if (settings_.outputType == kOutputSpreadsheet && cellContent && format.color == 0xFFFFFF &&
+        (background == kNoColour || background == 0xFFFFFF))
+      format.color = 0;
+    const std::u16string& text = run->text;
+    if (text.size() > 1) {
+      // The run's gap belongs after its last character only.
+      MSWordCharFormat inner = format;
+      inner.spacing = 0;
+      writer_->SetCharFormat(&inner);
+      for (std::size_t k = 0; k + 1 < text.size(); ++k) {
+        const char16_t one[2] = {text[k], 0};
+        writer_->WriteText(one);
+      }
+    }
+    writer_->SetCharFormat(&format);
+    if (!text.empty()) {
+      const char16_t last[2] = {text.back(), 0};
+      writer_->WriteText(last);
+    }
+  }
+  if (ends) writer_->EndParagraph(false);
+}
+
+void PageModelEmitter::EmitTable(PDFTable* table, const PDFObjectDomain* enclosing) {
+  const int rows = table->GetRowCount();
+  int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+  if (!table->GetBorderBounds(&left, &top, &right, &bottom)) return;
+  const int w = (table->GetMaxBorderWidth() + 1) / 2;
+  MSWordTextBox box;
+  box.left = box.innerLeft = left - w;
+  box.top = box.innerTop = top - w;
+  box.right = box.innerRight = right + w;
+  box.bottom = box.innerBottom = bottom + w;
+  box.insetLeft = box.insetTop = box.insetRight = box.insetBottom = w;
+  box.id = enclosing ? enclosing->textBoxId : -1;
+  box.fitToText = true;
+  const bool wordLike = settings_.outputType == kOutputWord || settings_.outputType == kOutputRtf;
+  const bool spreadsheet = settings_.outputType == kOutputSpreadsheet;
+  if (wordLike) table->PropagateRowSpans();
+  if (!spreadsheet) writer_->BeginTextBox(&box);
+  int x = 0, y = 0;
+  table->GetOrigin(&x, &y);
+  writer_->BeginTable(x, y);
+  for (int row = 0; row < rows; ++row) {
+    writer_->BeginRow();
+    const int columns = table->GetCellCountInRow(row);
+    for (int c = 0; c < columns; ++c) {
+      if (table->SelectCell(row, c) < 0) continue;
+      MSWordTableCell cell;
+      table->GetCellInfo(&cell);
+      const int span = cell.colSpan;
+      RECT rect{};
+      const bool hasRect = table->GetCellRect(&rect);
+      PDFObjectDomain* content = table->GetCurrentCellDomain();
+      if (wordLike && span > 1 && table->SelectCell(row, c + span - 1) >= 0) {
+        MSWordTableCell last;
+        table->GetCellInfo(&last);
+        cell.right = last.right;
+        cell.borderPresent[2] = last.borderPresent[2];
+        cell.borderWidth[2] = last.borderWidth[2];
+        cell.borderColor[2] = last.borderColor[2];
+        c += span - 1;
+      }
+      cell.left -= x;
+      cell.right -= x;
+      writer_->BeginCell();
+      if (content && hasRect) EmitDomain(content, false, true, &rect, true);
+      writer_->EndCell(&cell);
+    }
+    writer_->EndRow(table->GetRowHeight(row), row == rows - 1);
+  }
+  writer_->EndTable();
+  if (!spreadsheet) writer_->EndTextBox();
+}
+
+void PageModelEmitter::EmitShape(PDFShape* shape) {
+  if (!shape->IsFilled() && !shape->IsStroked()) return;
+  ApplyObjectStyle(shape, settings_.pageScale);
+  writer_->BeginPath();
+  for (PDFObject* o = shape; o; o = o->next) {
+    if (o->GetType() != kTypeShape) break;
+    int count = 0;
+    const PathSegment* segments = static_cast<PDFShape*>(o)->GetSegments(&count);
+    for (int i = 0; i < count; ++i) {
+      const PathSegment& s = segments[i];
+      switch (s.kind) {
+        case kMoveTo: writer_->MoveTo(s.twips[0].x, s.twips[0].y); break;
+        case kLineTo: writer_->LineTo(s.twips[0].x, s.twips[0].y); break;
+        case kCurveTo:
+          writer_->CurveTo(s.twips[1].x, s.twips[1].y, s.twips[2].x, s.twips[2].y, s.twips[3].x, s.twips[3].y);
+          break;
+        case kRectSegment:
+          writer_->MoveTo(s.twips[0].x, s.twips[0].y);
+          for (int k = 1; k < 4; ++k) writer_->LineTo(s.twips[k].x, s.twips[k].y);
+          writer_->ClosePath();
+          break;
+        case kClosePath: writer_->ClosePath(); break;
+        default: break;
+      }
+    }
+  }
+  writer_->EndPath(true, shape->linkTarget);
+}
+
+void PageModelEmitter::EmitImage(PDFImage* image) {
+  EncodedImage data;
+  if (!image->GetRecord() || !settings_.imageData || !settings_.imageData(*image, &data)) return;
+  const PicturePlan plan = PlanPicture(*image, data, settings_.outputType, settings_.optionBits);
+  if (!plan.write) return;
+
+  MSWordPicture picture;
+  picture.left = plan.box.left;
+  picture.top = plan.box.top;
+  picture.right = plan.box.right;
+  picture.bottom = plan.box.bottom;
+  picture.pixelWidth = data.pixelWidth;
+  picture.pixelHeight = data.pixelHeight;
+  picture.format = data.format;
+  picture.data = data.data;
+  picture.dataLength = data.length;
+  picture.flipVertical = plan.mirrored ? 1 : 0;
+  picture.rotation = plan.angle == 90 || plan.angle == 180 || plan.angle == 270 ? plan.angle * kDegree : plan.angle;
+  picture.transparentColor = data.transparentColour;
+  picture.zOrder = image->zOrder;
+  // Pictures of table cells are marked by the layout to stand with the text.
+  picture.inFront = image->background != 0;
+
+  const bool turned = plan.angle == 90 || plan.angle == 180 || plan.angle == 270;
+  // E-book readers take PNG and JPEG pictures only.
+  const bool foreign = EBook() && data.format != kPictureJpeg && data.format != kPicturePng;
+  std::vector<std::uint8_t> encoded;
+  if (data.data && data.length > 0 &&
+      (plan.scale < 1.0 || plan.mirrored || turned || plan.grey || data.format == kPictureDib || plan.reencode ||
+       foreign)) {
+    imagekit::Image kit;
+    const bool loaded = data.format == kPictureDib
+                            ? kit.CreateFromDib(data.data, static_cast<std::size_t>(data.length))
+                            : kit.Decode(data.data, static_cast<std::size_t>(data.length), KitType(data.format));
+    if (loaded) {
+      bool changed = false, ok = true;
+      if (plan.scale < 1.0) {
+        const int w = std::max(1, static_cast<int>(std::lround(data.pixelWidth * plan.scale)));
+        const int h = std::max(1, static_cast<int>(std::lround(data.pixelHeight * plan.scale)));
+        if (w != kit.Width() || h != kit.Height()) {
+          ok = ok && kit.Resample(w, h, imagekit::ResampleFilter::Lanczos);
+          changed = true;
+        }
+      }
+      if (plan.mirrored) ok = ok && kit.Flip(), changed = true;
+      if (plan.angle == 90) ok = ok && kit.RotateLeft(), changed = true;
+      if (plan.angle == 180) ok = ok && kit.Rotate180(), changed = true;
+      if (plan.angle == 270) ok = ok && kit.RotateRight(), changed = true;
+      if (plan.grey) ok = ok && kit.GrayScale(), changed = true;
+      int target = data.format;
+      if (plan.reencode && kit.Bpp() == 24) target = kPictureJpeg;
+      if (target == kPictureDib) target = settings_.outputType == kOutputMobi ? kPictureJpeg : kPicturePng;
+      if (EBook() && target == kPictureGif) target = kPicturePng;
+      if (ok && (changed || data.format == kPictureDib || plan.reencode || target != data.format) &&
+          kit.Encode(KitType(target), encoded) && !encoded.empty()) {
+        picture.data = encoded.data();
+        picture.dataLength = static_cast<int>(encoded.size());
+        picture.format = target;
+        picture.pixelWidth = kit.Width();
+        picture.pixelHeight = kit.Height();
+        picture.flipVertical = 0;
+        picture.rotation = turned ? 0 : picture.rotation;
+      }
+    }
+  }
+  if (EBook() && picture.format != kPictureJpeg && picture.format != kPicturePng) return;
+  if (!picture.data || picture.dataLength <= 0) return;
+  ApplyObjectStyle(image, 1.0);
+  writer_->InsertPicture(&picture, image->linkTarget);
+}
+
+void PageModelEmitter::EmitAttachedObject(PDFObject* object) {
+  if (!object || object->deleted) return;
+  switch (object->GetType()) {
+    case kTypeShape: EmitShape(static_cast<PDFShape*>(object)); break;
+    case kTypeImage: EmitImage(static_cast<PDFImage*>(object)); break;
+    case kTypeDomain: {
+      auto* domain = static_cast<PDFObjectDomain*>(object);
+      MSWordTextBox record;
+      layout::GetTextBoxInfo(*domain, &record);
+      domain->textBoxId = writer_->BeginTextBox(&record);
+      break;
+    }
+    default: break;
+  }
+}
+
+void PageModelEmitter::ApplyObjectStyle(PDFObject* object, double widthScale) {
+  int width = 0, dash = 0, join = 1, cap = 2;
+  int miter = 8 * 0x10000;
+  bool line = false, fill = false;
+  PageImageRecord* fillPicture = nullptr;
+  switch (object->GetType()) {
+    case kTypeShape:
+      fill = object->IsFilled();
+      line = object->IsStroked();
+      fillPicture = static_cast<PDFShape*>(object)->GetFillImage();
+      break;
+    case kTypeImage:
+      line = object->strokeColor != kNoColour;
+      width = object->lineWidth;
+      break;
+    case kTypeTextRun:
+      line = object->IsStroked();
+      fill = object->IsFilled();
+      break;
+    default:
+      return;
+  }
+  (void)fillPicture;  // fill pictures arrive with the image records
+  const COLORREF lineColour = object->strokeColor;
+  const COLORREF fillColour = object->fillColor;
+  if (fillColour == kNoColour) fill = false;
+  if (lineColour == kNoColour) line = false;
+  const int fillOpacity = fill ? object->GetFillAlpha() : 0;
+  const int lineOpacity = object->GetStrokeAlpha();
+  if (line && object->GetGraphicState()) {
+    PDFGraphicState state = *object->GetGraphicState();
+    width = static_cast<int>(object->lineWidth * widthScale);
+    dash = state.GetDashStyle();
+    join = WriterJoin(state.lineJoin);
+    miter = state.miterLimit;
+    cap = WriterCap(state.lineCap);
+  }
+  writer_->SetLineStyle(width, dash, join, cap, miter, line, lineColour, lineOpacity);
+  writer_->SetFillStyle(fill, fillColour, fillOpacity, 0, 0, kPicturePng, nullptr, 0);
+}
+
+}  // namespace engine

@@ -1,0 +1,190 @@
+// Colour spaces to 0x00BBGGRR by the fixed formulas (no transform cache, so
+// no colour engine), palettes, tint functions and number arrays.
+#include <gtest/gtest.h>
+
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <algorithm>
+#include <cstring>
+
+#include "pdfl/atoms.h"
+#include "pdfl/session.h"
+#include "engine/color_collector.h"
+
+namespace {
+
+using engine::COLORREF;
+using engine::PDFColorCollector;
+
+CosObj Parse(const std::string& text) { return CosObj(QPDFObjectHandle::parse(text)); }
+
+class ColorCollectorTest : public ::testing::Test {
+ protected:
+  ColorCollectorTest() { PDFLInit(nullptr); }
+  ~ColorCollectorTest() override { PDFLTerm(); }
+
+  // Loads the space and converts the values (given as doubles).
+  bool Convert(const std::string& space, std::vector<double> values, COLORREF* out) {
+    CosObj obj = Parse(space);
+    PDEColorSpace cs = PDEColorSpaceCreateFromCosObj(&obj);
+    PDFColorCollector collector(nullptr);
+    const bool loaded = collector.SetColorSpace(cs, ASAtomFromString("RelativeColorimetric"));
+    PDERelease(reinterpret_cast<PDEObject>(cs));
+    if (!loaded) return false;
+    ASFixed fixed[7] = {};
+    for (size_t i = 0; i < values.size(); ++i) fixed[i] = FloatToASFixed(values[i]);
+    return collector.Convert(fixed, out);
+  }
+};
+
+TEST_F(ColorCollectorTest, FormulasOfTheFamilies) {
+  struct Case {
+    const char* space;
+    std::vector<double> values;
+    COLORREF expected;
+  };
+  const Case cases[] = {
+      {"/DeviceCMYK", {0, 0, 0, 1}, 0x000000},
+      {"/DeviceCMYK", {1, 0, 0, 0}, 0xFFFF00},  // cyan
+      {"/DeviceRGB", {1, 0.5, 0}, 0x00007FFF},
+      {"/DeviceGray", {0.5}, 0x7F7F7F},
+      {"/Pattern", {0.3}, 0xE0E0E0},
+      {"[/Lab << /WhitePoint [0.9505 1 1.089] >>]", {50, 0, 0}, 0x767676},
+      {"[/Lab << /WhitePoint [0.9505 1 1.089] >>]", {100, 0, 0}, 0xFEFFFF},
+      {"[/CalRGB << /Gamma [2.2 2.2 2.2] >>]", {1, 0.5, 0}, 0x00007FFF},  // no WhitePoint: as DeviceRGB
+      {"[/Indexed /DeviceRGB 1 <FF000000FF00>]", {1}, 0x00FF00},
+      {"[/Indexed /DeviceRGB 0 <0000FF>]", {0}, 0xFF0000},
+      {"[/Separation /Spot /DeviceGray << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>]", {1}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.space);
+    COLORREF out = 0x12345678;
+    ASSERT_TRUE(Convert(c.space, c.values, &out));
+    EXPECT_EQ(out, c.expected) << std::hex << out;
+  }
+}
+
+TEST_F(ColorCollectorTest, TransformsAreMadeOncePerParameterSet) {
+  engine::PDFColorTransformCollection cache;
+  const std::string spaces[] = {"[/CalGray << /WhitePoint [0.9505 1 1.089] /Gamma 2.2 >>]",
+                                "[/CalGray << /WhitePoint [0.9505 1 1.089] /Gamma 2.2 >>]",
+                                "[/CalGray << /WhitePoint [0.9505 1 1.089] /Gamma 1.8 >>]"};
+  for (const std::string& space : spaces) {
+    CosObj obj = Parse(space);
+    PDEColorSpace cs = PDEColorSpaceCreateFromCosObj(&obj);
+    PDFColorCollector collector(&cache);
+    ASSERT_TRUE(collector.SetColorSpace(cs, ASAtomFromString("Perceptual")));
+    PDERelease(reinterpret_cast<PDEObject>(cs));
+    // Black and white stay black and white through the engine.
+    const ASFixed black[7] = {}, white[7] = {fixedOne};
+    COLORREF out = 1;
+    ASSERT_TRUE(collector.Convert(black, &out));
+    EXPECT_EQ(out, 0u);
+    ASSERT_TRUE(collector.Convert(white, &out));
+    EXPECT_GE(platform::RedOf(out), 250);
+  }
+  EXPECT_EQ(cache.GetCount(), 2);
+}
+
+TEST_F(ColorCollectorTest, IndexOutsideThePaletteFails) {
+  COLORREF out;
+  EXPECT_FALSE(Convert("[/Indexed /DeviceRGB 1 <FF000000FF00>]", {2}, &out));
+  EXPECT_FALSE(Convert("[/Indexed /DeviceRGB 1 <FF000000FF00>]", {-1}, &out));
+  // 257 entries do not load.
+  EXPECT_FALSE(Convert("[/Indexed /DeviceGray 256 <" + std::string(514, '0') + ">]", {0}, &out));
+}
+
+TEST_F(ColorCollectorTest, SpacesThatCannotLoad) {
+  PDFColorCollector collector(nullptr);
+  EXPECT_FALSE(collector.SetColorSpace(nullptr, ASAtomNull));
+  EXPECT_EQ(collector.GetFamily(), engine::kFamilyNone);
+  COLORREF out;
+  const ASFixed zero[7] = {};
+  EXPECT_FALSE(collector.Convert(zero, &out));
+  EXPECT_FALSE(collector.SetDeviceFamily(engine::kFamilyLab));
+  EXPECT_TRUE(collector.SetDeviceFamily(engine::kFamilyDeviceCMYK));
+  EXPECT_EQ(collector.GetComponentCount(), 4);
+}
+
+TEST_F(ColorCollectorTest, ConvertEntriesUsesDecodePairs) {
+  PDFColorCollector collector(nullptr);
+  ASSERT_TRUE(collector.SetDeviceFamily(engine::kFamilyDeviceGray));
+  std::uint8_t entries[16] = {255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const ASFixed inverted[2] = {fixedOne, 0};
+  ASSERT_TRUE(collector.ConvertEntries(entries, 2, 8, inverted));
+  COLORREF first, second;
+  std::memcpy(&first, entries, 4);
+  std::memcpy(&second, entries + 8, 4);
+  EXPECT_EQ(first, 0x000000u);
+  EXPECT_EQ(second, 0xFFFFFFu);
+  EXPECT_FALSE(collector.ConvertEntries(nullptr, 2, 8, nullptr));
+}
+
+TEST_F(ColorCollectorTest, DecodeImageWritesBgrRowsAndMaskColour) {
+  PDFColorCollector collector(nullptr);
+  ASSERT_TRUE(collector.SetDeviceFamily(engine::kFamilyDeviceRGB));
+  const std::uint8_t samples[] = {255, 0, 0, 0, 0, 255};
+  const std::uint8_t mask[] = {0, 1};
+  auto dib = collector.DecodeImage(samples, mask, 0x00FF00, 2, 1, 8, nullptr);
+  ASSERT_EQ(dib.size(), 40u + 8 + 2);
+  EXPECT_EQ(dib[14], 24);
+  const std::uint8_t pixels[] = {0, 0, 255, 0, 255, 0};  // red, then the mask's green
+  EXPECT_TRUE(std::equal(pixels, pixels + 6, dib.begin() + 40));
+  EXPECT_TRUE(collector.DecodeImage(samples, nullptr, 0, 0, 1, 8, nullptr).empty());
+}
+
+TEST_F(ColorCollectorTest, CreateDibHeaderAndGreyPalette) {
+  int stride = 0;
+  auto dib = engine::CreateDib(3, 2, 8, &stride);
+  EXPECT_EQ(stride, 4);
+  ASSERT_EQ(dib.size(), 40u + 1024 + 8 + 2);
+  EXPECT_EQ(dib[32], 0);  // colours used 256 = 0x100
+  EXPECT_EQ(dib[33], 1);
+  EXPECT_EQ(dib[40 + 4 * 200], 200);
+  EXPECT_TRUE(engine::CreateDib(0, 2, 24, &stride).empty());
+}
+
+TEST_F(ColorCollectorTest, OwnFunctionEvaluation) {
+  struct Case {
+    const char* function;
+    float in;
+    bool written;
+    float out;
+  };
+  const Case cases[] = {
+      {"<< /FunctionType 2 /Domain [0 1] /N 2 >>", 0.5f, true, 0.25f},  // x^N without C0 and C1
+      {"<< /FunctionType 2 /Domain [0 1] /N 1 /C0 [0 0] >>", 0.5f, false, 0},
+      {"<< /FunctionType 2 /Domain [0 1] /N 1 /Range [0 0.4] >>", 0.8f, true, 0.4f},
+      {"<< /FunctionType 3 /Domain [0 1] /Functions [<< /FunctionType 2 /N 1 >> << /FunctionType 2 /N 1 /C0 [1] "
+       "/C1 [0] >>] /Bounds [0.5] /Encode [0 1 0 1] >>",
+       0.75f, true, 0.5f},
+      {"<< /FunctionType 3 /Domain [0 1] /Functions [<< /FunctionType 2 /N 1 >> << /FunctionType 2 /N 1 >>] "
+       "/Bounds [0.5 0.6] /Encode [0 1 0 1] >>",
+       0.75f, false, 0},
+      {"<< /FunctionType 3 /Domain [0 1] /Functions [<< /FunctionType 2 /N 1 >> << /FunctionType 2 /N 1 >>] "
+       "/Bounds [1] /Encode [0 1 0 1] >>",
+       1.0f, true, 0.0f},  // the empty last interval
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.function);
+    float out = -7;
+    EXPECT_EQ(engine::EvaluatePDFFunction(Parse(c.function), &c.in, &out, 1, true), c.written);
+    EXPECT_NEAR(out, c.written ? c.out : -7, 1e-5);
+  }
+}
+
+TEST_F(ColorCollectorTest, ReadFixedArrayNeedsTheExactCount) {
+  CosObj dict = Parse("<< /Rect [1 2 3] /Big [40000.5 -1.5] >>");
+  ASFixed out[4] = {};
+  EXPECT_FALSE(engine::ReadFixedArray(dict, "Rect", out, 4));
+  EXPECT_TRUE(engine::ReadFixedArray(dict, "Rect", out, 3));
+  EXPECT_EQ(out[2], 3 * 65536);
+  ASSERT_TRUE(engine::ReadFixedArray(dict, "Big", out, 2));
+  EXPECT_EQ(out[0], 40000);  // outside 16.16: the integer part
+  EXPECT_EQ(out[1], -3 * 32768);
+  float f[2];
+  EXPECT_TRUE(engine::ReadFloatArray(dict, "Big", f, 2));
+  EXPECT_FALSE(engine::ReadFloatArray(dict, "Missing", f, 2));
+}
+
+}  // namespace

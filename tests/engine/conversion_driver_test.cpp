@@ -1,0 +1,405 @@
+// The conversion driver over small PDFs made here: page lists from ranges,
+// the writer's calls in order, progress and stop, a writer that fails, and
+// the staged output that only a finished book replaces.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "layoutkit/recording_writer.h"
+#include "page_walk_helper.h"
+#include "pdf_builder.h"
+#include "engine/conversion_driver.h"
+#include "platform/text_codec.h"
+
+namespace {
+
+using engine::PageRange;
+
+struct RangeCase {
+  std::vector<PageRange> ranges;
+  std::vector<int> pages;
+};
+
+TEST(PageListTest, RangesSelectPagesInPageOrder) {
+  const std::vector<RangeCase> cases = {
+      {{{3, 1}}, {}},
+      {{{0, 0}}, {0, 1, 2, 3, 4}},
+      {{{2, 999}}, {1, 2, 3, 4}},
+      {{{4, 5}, {1, 2}, {2, 2}}, {0, 1, 3, 4}},
+      {{{6, 9}}, {}},
+      {{{-3, 1}}, {0}},
+  };
+  for (const RangeCase& c : cases)
+    EXPECT_EQ(engine::BuildPageList(5, static_cast<int>(c.ranges.size()), c.ranges.data()), c.pages);
+  const PageRange all{1, 0};
+  EXPECT_TRUE(engine::BuildPageList(0, 1, &all).empty());
+}
+
+TEST(DefaultMarginsTest, EBooksGetTheWideLeftMargin) {
+  EXPECT_EQ(engine::DefaultMargins(pagemodel::kOutputEpub, 0).left, 2834);
+  EXPECT_EQ(engine::DefaultMargins(pagemodel::kOutputMobi, 0).left, 2834);
+  EXPECT_EQ(engine::DefaultMargins(pagemodel::kOutputWord, 0).left, 1417);
+  EXPECT_EQ(engine::DefaultMargins(pagemodel::kOutputWord, 1).right, 1417);
+  EXPECT_EQ(engine::DefaultMargins(pagemodel::kOutputEpub, 0).right, 720);
+}
+
+// Each page shows one line of text in Helvetica.
+std::string TextPages(int count) {
+  std::vector<std::string> contents;
+  for (int i = 1; i <= count; ++i)
+    contents.push_back("BT /F1 12 Tf 20 60 Td (Page number " + std::to_string(i) + " of the book) Tj ET");
+  return pdfl_test::PagesPdf(contents, "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>");
+}
+
+struct Stopper {
+  int stopAt = -1;  // the done value whose report answers false
+  std::vector<std::string> reports;
+};
+
+bool Report(void* user, int done, int total, int kind) {
+  auto* s = static_cast<Stopper*>(user);
+  s->reports.push_back(std::to_string(done) + "/" + std::to_string(total) + ":" + std::to_string(kind));
+  return done != s->stopAt;
+}
+
+class ConversionDriverTest : public ::testing::Test {
+ protected:
+  void Open(int pages) {
+    ASSERT_TRUE(walk_test::OpenBytes(document_, dir_, "book.pdf", TextPages(pages)));
+    document_.SetProgressCallback(Report, &stopper_);
+    document_.SetOutputType(pagemodel::kOutputEpub);
+  }
+  std::vector<std::string> Calls(const char* name) const {
+    std::vector<std::string> out;
+    for (const std::string& line : writer_.Lines())
+      if (line.rfind(name, 0) == 0) out.push_back(line);
+    return out;
+  }
+  std::string Output() const { return dir_.path() + "/out.epub"; }
+  bool Convert(std::vector<PageRange> ranges) {
+    engine::DocumentConverter converter(document_);
+    converter.SetAnalysisThreads(threads_);
+    return converter.ConvertDocument(&writer_, platform::Utf8ToUtf16(Output()), static_cast<int>(ranges.size()),
+                                     ranges.data());
+  }
+
+  walk_test::Session session_;
+  pdfl_test::TempDir dir_;
+  engine::PDFDocument document_;
+  layoutkit::RecordingWriter writer_;
+  Stopper stopper_;
+  int threads_ = 1;  // pages analysed at once
+};
+
+TEST_F(ConversionDriverTest, OnePageDocumentFromBeginToEnd) {
+  Open(1);
+  EXPECT_TRUE(Convert({{1, 0}}));
+  EXPECT_EQ(stopper_.reports, (std::vector<std::string>{"0/1:0", "0/1:0", "1/1:0"}));
+  const std::vector<std::string> lines = writer_.Lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front().rfind("BeginDocument", 0), 0u);
+  EXPECT_EQ(lines.back(), "EndDocument");
+  EXPECT_EQ(Calls("EndPage"), (std::vector<std::string>{"EndPage 1"}));
+  EXPECT_EQ(Calls("IsWithinLimits").size(), 1u);
+  EXPECT_EQ(Calls("SetCreator"), (std::vector<std::string>{"SetCreator \"Orvant PDF To EPUB Converter 6.3.0.495\""}));
+  ASSERT_EQ(Calls("BeginPage").size(), 1u);
+  EXPECT_EQ(Calls("BeginPage")[0].rfind("BeginPage 4000 2000 ", 0), 0u);
+  std::string text;
+  for (const std::string& line : Calls("WriteText")) text += line.substr(11, line.size() - 12);
+  EXPECT_NE(text.find("Page number 1 of the book"), std::string::npos) << text;
+}
+
+class FailingWriter : public layoutkit::RecordingWriter {
+ public:
+  bool EndDocument() override {
+    RecordingWriter::EndDocument();
+    return false;
+  }
+};
+
+TEST_F(ConversionDriverTest, WriterFailureFailsAndKeepsTheOldOutput) {
+  Open(2);
+  dir_.Write("out.epub", "the old book");
+  FailingWriter failing;
+  engine::DocumentConverter converter(document_);
+  const PageRange all{1, 0};
+  EXPECT_FALSE(converter.ConvertDocument(&failing, platform::Utf8ToUtf16(Output()), 1, &all));
+  EXPECT_EQ(pdfl_test::ReadFile(Output()), "the old book");
+  // The name the writer was given is gone too.
+  std::string staged;
+  for (const std::string& line : failing.Lines())
+    if (line.rfind("BeginDocument", 0) == 0) staged = line.substr(15, line.rfind('"') - 15);
+  ASSERT_FALSE(staged.empty());
+  struct stat st;
+  EXPECT_NE(stat(staged.c_str(), &st), 0) << staged;
+}
+
+TEST_F(ConversionDriverTest, NothingSelectedOpensNoWriter) {
+  Open(3);
+  EXPECT_FALSE(Convert({{3, 1}}));
+  EXPECT_TRUE(writer_.Lines().empty());
+  struct stat st;
+  EXPECT_NE(stat(Output().c_str(), &st), 0);
+}
+
+TEST_F(ConversionDriverTest, StopEndsTheWriterOnceAndFails) {
+  struct Case {
+    int pages, stopAt;
+    int endPages;
+  };
+  for (const int threads : {1, 3}) {
+    for (const Case c : {Case{10, 3, 3}, Case{2, 2, 2}, Case{4, 0, 0}}) {
+      SCOPED_TRACE(threads);
+      threads_ = threads;
+      writer_.Clear();
+      stopper_ = Stopper{c.stopAt, {}};
+      document_.Close();
+      Open(c.pages);
+      EXPECT_FALSE(Convert({{1, 0}})) << c.stopAt;
+      EXPECT_EQ(Calls("EndDocument").size(), c.stopAt == 0 && stopper_.reports.size() == 1 ? 0u : 1u) << c.stopAt;
+      EXPECT_EQ(Calls("EndPage").size(), static_cast<std::size_t>(c.endPages)) << c.stopAt;
+    }
+  }
+}
+
+TEST_F(ConversionDriverTest, PagesAnalysedAtOnceMakeTheSameBook) {
+  // Helper threads read their pages from copies of the document, an
+  // encrypted one with the password the caller gave once; where no copy can
+  // be opened (the file was moved after opening) the caller analyses the
+  // pages itself. The writer always gets every page in book order, with the
+  // same calls.
+  ASSERT_FALSE(dir_.Write("book.pdf", TextPages(9)).empty());
+  ASSERT_EQ(pdfl_test::Run("cd '" + dir_.path() + "' && qpdf --encrypt secret owner 256 -- book.pdf locked.pdf"), 0)
+      << "qpdf is needed to encrypt the fixture";
+  int asked = 0;
+  auto give = [](std::u16string* out, const char16_t*, void* user) {
+    ++*static_cast<int*>(user);
+    *out = u"secret";
+    return true;
+  };
+  struct Case {
+    std::string name;
+    bool moved;
+  };
+  for (const Case& c : {Case{"book.pdf", false}, Case{"locked.pdf", false}, Case{"book.pdf", true}}) {
+    SCOPED_TRACE(c.name + (c.moved ? " moved" : ""));
+    std::vector<std::vector<std::string>> books;
+    for (const int threads : {1, 4}) {
+      asked = 0;
+      document_.SetPasswordCallback(give, &asked);
+      const std::string path = dir_.path() + "/" + c.name;
+      ASSERT_TRUE(document_.Open(platform::Utf8ToUtf16(path)));
+      if (c.moved) {
+        ASSERT_EQ(std::rename(path.c_str(), (path + ".moved").c_str()), 0);
+      }
+      document_.SetOutputType(pagemodel::kOutputEpub);
+      writer_.Clear();
+      threads_ = threads;
+      ASSERT_TRUE(Convert({{2, 0}}));
+      EXPECT_EQ(asked, c.name == "locked.pdf" ? 1 : 0);
+      books.push_back(writer_.Lines());
+      books.back().erase(books.back().begin());  // BeginDocument, with the staging name
+      document_.Close();
+      if (c.moved) {
+        ASSERT_EQ(std::rename((path + ".moved").c_str(), path.c_str()), 0);
+      }
+    }
+    EXPECT_EQ(books[0], books[1]);
+    EXPECT_EQ(std::count_if(books[1].begin(), books[1].end(),
+                            [](const std::string& l) { return l.rfind("BeginPage", 0) == 0; }),
+              8);
+  }
+}
+
+TEST_F(ConversionDriverTest, PageRangePicksThePages) {
+  Open(5);
+  Convert({{4, 4}, {2, 2}});
+  std::string text;
+  for (const std::string& line : Calls("WriteText")) text += line.substr(11, line.size() - 12);
+  const std::size_t two = text.find("number 2"), four = text.find("number 4");
+  EXPECT_NE(two, std::string::npos);
+  EXPECT_NE(four, std::string::npos);
+  EXPECT_LT(two, four);
+  EXPECT_EQ(text.find("number 1"), std::string::npos);
+  EXPECT_EQ(text.find("number 3"), std::string::npos);
+  EXPECT_EQ(Calls("EndPage"), (std::vector<std::string>{"EndPage 0", "EndPage 1"}));
+}
+
+TEST_F(ConversionDriverTest, AnalysisOfAMissingPageKeepsTheDefaultSize) {
+  Open(2);
+  engine::DocumentConverter converter(document_);
+  int width = 0, height = 0;
+  EXPECT_FALSE(converter.AnalyzePage(2, &width, &height, nullptr, nullptr));
+  EXPECT_EQ(width, 11520);
+  EXPECT_EQ(height, 15840);
+  EXPECT_TRUE(converter.AnalyzePage(1, &width, &height, nullptr, nullptr));
+  EXPECT_EQ(width, 4000);
+  EXPECT_EQ(height, 2000);
+}
+
+TEST_F(ConversionDriverTest, StopDuringAPageLeavesNoBook) {
+  // Stopped at the report after page 3 of 10, or after the last page when
+  // the writer has finished its book: nothing at the output path, and an
+  // older book there stays as it was.
+  for (const auto& [stopAt, older] : {std::pair{3, false}, std::pair{3, true}, std::pair{10, false}}) {
+    for (const int threads : {1, 3}) {
+      SCOPED_TRACE(stopAt);
+      SCOPED_TRACE(threads);
+      std::remove(Output().c_str());
+      document_.Close();
+      stopper_ = Stopper{stopAt, {}};
+      Open(10);
+      if (older) dir_.Write("out.epub", "an older book");
+      engine::DocumentConverter converter(document_);
+      converter.SetAnalysisThreads(threads);
+      const PageRange all{1, 0};
+      EXPECT_FALSE(converter.ConvertToEpub(platform::Utf8ToUtf16(Output()), 1, &all));
+      struct stat st;
+      if (older)
+        EXPECT_EQ(pdfl_test::ReadFile(Output()), "an older book");
+      else
+        EXPECT_NE(stat(Output().c_str(), &st), 0);
+      // Nothing else is left in the folder either.
+      EXPECT_EQ(
+          pdfl_test::Run("test -z \"$(ls -A '" + dir_.path() + "' | grep -v -e '^book.pdf$' -e '^out.epub$')\""), 0);
+    }
+  }
+}
+
+TEST_F(ConversionDriverTest, OcrFallbackReplacesTheBookOnlyWhenItSucceeds) {
+  struct Case {
+    int ocrMode;
+    bool scanned, ocrWorks;
+    bool result;
+    std::string output;  // "" when none
+    bool writerUsed;
+  };
+  const Case cases[] = {
+      {0, true, true, true, "ocr book", true},
+      {0, true, false, true, "", true},   // the writer's (empty) book stands
+      {0, false, true, true, "", true},   // text pages: no OCR
+      {2, true, true, true, "", true},    // never
+      {1, false, true, true, "ocr book", false},
+      {1, false, false, false, "-", false},
+  };
+  for (const Case& c : cases) {
+    document_.Close();
+    std::remove(Output().c_str());
+    writer_.Clear();
+    Open(2);
+    engine::ConversionOptions options;
+    options.ocrMode = c.ocrMode;
+    document_.SetConversionOptions(options);
+    std::string ocrPath;
+    engine::ConversionHooks hooks;
+    hooks.isScannedDocument = [&] { return c.scanned; };
+    hooks.runOcr = [&](const std::u16string& path, const std::vector<int>& pages, bool) {
+      ocrPath = platform::Utf16ToUtf8(path);
+      EXPECT_EQ(pages, (std::vector<int>{0, 1}));
+      if (!c.ocrWorks) return false;
+      FILE* f = std::fopen(ocrPath.c_str(), "wb");
+      std::fputs("ocr book", f);
+      std::fclose(f);
+      return true;
+    };
+    engine::DocumentConverter converter(document_, hooks);
+    const PageRange all{1, 0};
+    EXPECT_EQ(converter.ConvertDocument(&writer_, platform::Utf8ToUtf16(Output()), 1, &all), c.result);
+    struct stat st;
+    if (c.output == "-")
+      EXPECT_NE(stat(Output().c_str(), &st), 0);
+    else
+      EXPECT_EQ(pdfl_test::ReadFile(Output()), c.output) << c.ocrMode << c.scanned << c.ocrWorks;
+    EXPECT_EQ(!writer_.Lines().empty(), c.writerUsed);
+    // The plug-in's temporary file never outlives the conversion.
+    if (c.ocrMode == 0 && !ocrPath.empty()) {
+      EXPECT_NE(stat(ocrPath.c_str(), &st), 0) << ocrPath;
+    }
+    if (c.ocrMode == 1) {
+      EXPECT_EQ(ocrPath, Output());
+    }
+  }
+}
+
+struct PageBoxCase {
+  const char* name;
+  std::string pageExtra;
+  bool mediaBox;
+  int width, height;
+};
+
+TEST(PageAnalysisTest, PageSizeFollowsBoxRotationAndTheLargestSide) {
+  walk_test::Session session;
+  pdfl_test::TempDir dir;
+  const PageBoxCase cases[] = {
+      {"plain", "", false, 4000, 2000},
+      {"turned by /Rotate", "/Rotate 90", false, 2000, 4000},
+      {"crop box", "/CropBox [0 0 100 50]", false, 2000, 1000},
+      {"media box wins when asked", "/CropBox [0 0 100 50]", true, 4000, 2000},
+      // 40 by 30 inches: scaled so that the longer side is 23820 twips.
+      {"oversized", "/MediaBox [0 0 2880 2160]", false, 23820, 17865},
+  };
+  for (const PageBoxCase& c : cases) {
+    engine::PDFDocument document;
+    ASSERT_TRUE(walk_test::OpenBytes(document, dir, "box.pdf",
+                                     pdfl_test::PagesPdf({"0 0 m 10 10 l S"}, "<< >>", c.pageExtra)));
+    engine::ConversionOptions options;
+    options.mediaBox = c.mediaBox;
+    document.SetConversionOptions(options);
+    engine::DocumentConverter converter(document);
+    int width = 0, height = 0;
+    EXPECT_TRUE(converter.AnalyzePage(0, &width, &height, nullptr, nullptr)) << c.name;
+    EXPECT_EQ(width, c.width) << c.name;
+    EXPECT_EQ(height, c.height) << c.name;
+  }
+}
+
+TEST(PageAnalysisTest, MostlyVerticalTextTurnsThePage) {
+  walk_test::Session session;
+  pdfl_test::TempDir dir;
+  // Text set downwards; with the vote on the page is read again turned by
+  // 90 degrees.
+  const std::string content = "BT /F1 10 Tf 0 -1 1 0 100 90 Tm (VERTICAL) Tj ET";
+  const std::string pdf = pdfl_test::PagesPdf(
+      {content}, "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>");
+  struct Case {
+    bool vote;
+    bool turned;
+  };
+  for (const Case c : {Case{true, true}, Case{false, false}}) {
+    engine::PDFDocument document;
+    ASSERT_TRUE(walk_test::OpenBytes(document, dir, "vertical.pdf", pdf));
+    engine::ConversionOptions options;
+    options.orientationVote = c.vote;
+    document.SetConversionOptions(options);
+    engine::DocumentConverter converter(document);
+    int width = 0, height = 0;
+    ASSERT_TRUE(converter.AnalyzePage(0, &width, &height, nullptr, nullptr));
+    EXPECT_EQ(converter.GetPageGeometry().turnMatrix.a == 0, c.turned) << c.vote;
+    EXPECT_EQ(width, c.turned ? 2000 : 4000) << c.vote;
+  }
+}
+
+TEST(ReplaceFileTest, ReplacesWithoutDeletingFirst) {
+  pdfl_test::TempDir dir;
+  const std::string target = dir.Write("book.epub", "old book");
+  const std::string source = dir.Write("Tmp1", "new book");
+  EXPECT_TRUE(engine::ReplaceFileAtomically(source, target));
+  EXPECT_EQ(pdfl_test::ReadFile(target), "new book");
+  struct stat st;
+  EXPECT_NE(stat(source.c_str(), &st), 0);
+
+  // A target that cannot be written keeps what it was; the source goes.
+  const std::string again = dir.Write("Tmp2", "newer book");
+  EXPECT_FALSE(engine::ReplaceFileAtomically(again, dir.path() + "/missing/book.epub"));
+  EXPECT_NE(stat(again.c_str(), &st), 0);
+  EXPECT_EQ(pdfl_test::ReadFile(target), "new book");
+}
+
+}  // namespace

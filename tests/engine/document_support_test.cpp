@@ -1,0 +1,118 @@
+// Matrix decomposition, appearance strings, whole streams and grey DIBs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <qpdf/QPDF.hh>
+
+#include "pdf_builder.h"
+#include "pdfl/page.h"
+#include "pdfl/session.h"
+#include "engine/document_support.h"
+#include "engine/pdf_document.h"
+#include "platform/text_codec.h"
+
+namespace {
+
+TEST(DocumentSupportTest, DecomposeMatrix) {
+  struct Case {
+    ASFixedMatrix m;
+    bool perpendicular;
+    ASFixed angle;
+    int mirrored;
+  };
+  const Case cases[] = {
+      {{0, 65536, -65536, 0, 0, 0}, true, 90 * 65536, 0},
+      {{65536, 0, 0, -65536, 0, 0}, true, 0, 1},
+      {{65536, 0, 0, 65536, 0, 0}, true, 0, 0},
+      {{65536, 0, 32768, 65536, 0, 0}, false, 0, 0},  // shear
+  };
+  for (const Case& c : cases) {
+    ASFixed angle = -1;
+    int a = 0, b = 0, mirrored = -1;
+    EXPECT_EQ(engine::DecomposeMatrix(c.m, &angle, &a, &b, &mirrored), c.perpendicular);
+    EXPECT_EQ(angle, c.angle);
+    EXPECT_EQ(mirrored, c.mirrored);
+    EXPECT_EQ(a, 65536);
+  }
+}
+
+TEST(DocumentSupportTest, AppearanceStrings) {
+  struct Case {
+    const char* text;
+    bool ok;
+    ASFixed size;
+    platform::COLORREF colour;
+  };
+  const Case cases[] = {
+      {"/Helv 12 Tf 0 g", true, 12 * 65536, 0x000000},
+      {"/Helv 0 Tf 1 0 0 rg", true, 0, 0x0000FF},
+      {"/Helv 12 Tf 1 0 0 k", false, 0, 0},  // seven tokens not ending in rg
+      {"/Helv\t12\nTf  0 1 0 0 k", true, 12 * 65536, 0xFF00FF},
+      {"/Helv 12 Tf 0.5 g 0 0 0 1 k", true, 12 * 65536, 0x000000},
+      {"Helv 12 Tf 0 g", false, 0, 0},
+      {"/Helv 12 Tf 0x5 g", false, 0, 0},
+      {"/Helv 12 Tf 0 g\x80", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string font;
+    ASFixed size = -1;
+    platform::COLORREF colour = 0x123456;
+    ASSERT_EQ(engine::ParseAppearanceString(c.text, static_cast<int>(std::strlen(c.text)), &font, &size, &colour),
+              c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(font, "/Helv");
+    EXPECT_EQ(size, c.size);
+    EXPECT_EQ(colour, c.colour) << std::hex << colour;
+  }
+}
+
+TEST(DocumentSupportTest, GreyDib) {
+  struct Case {
+    std::vector<std::uint8_t> pixels;  // two pixels, one row
+    bool grey, blackAndWhite;
+  };
+  const Case cases[] = {
+      {{0, 0, 0, 255, 255, 255}, true, true},
+      {{7, 7, 7, 255, 255, 255}, true, false},
+      {{0, 0, 1, 0, 0, 0}, false, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> dib(40 + 8, 0);
+    dib[4] = 2;
+    dib[8] = 1;
+    dib[14] = 24;
+    std::copy(c.pixels.begin(), c.pixels.end(), dib.begin() + 40);
+    bool bw = false;
+    EXPECT_EQ(engine::IsGreyDib(dib.data(), dib.size(), &bw), c.grey);
+    EXPECT_EQ(bw, c.blackAndWhite);
+  }
+}
+
+TEST(DocumentSupportTest, ReadsWholeDecodedStreams) {
+  PDFLInit(nullptr);
+  {
+    pdfl_test::TempDir dir;
+    std::string data(10000, 'x');
+    data[9999] = 'y';
+    engine::PDFDocument document;
+    ASSERT_TRUE(document.Open(platform::Utf8ToUtf16(dir.Write(
+        "s.pdf", pdfl_test::SinglePagePdf("", "<< >>", {pdfl_test::Stream("<< >>", data)})))));
+    // Object 5 is the extra stream (1 to 4 are the page tree and content).
+    PDPage page = PDDocAcquirePage(document.GetPDDoc(), 0);
+    CosObj pageObj = PDPageGetCosObj(page);
+    PDPageRelease(page);
+    CosObj stream(pageObj.Handle().getOwningQPDF()->getObjectByID(5, 0));
+    EXPECT_EQ(engine::ReadCosStream(stream, nullptr), 10000u);
+    const std::string bytes = engine::ReadCosStreamBytes(stream);
+    EXPECT_EQ(bytes, data);
+    EXPECT_EQ(engine::ReadCosStream(pageObj, nullptr), 0u);
+  }
+  PDFLTerm();
+}
+
+}  // namespace

@@ -1,0 +1,221 @@
+// The page-model emitter on page models built in twips: text runs and
+// their gaps, empty lines in e-books, tables without borders, and pictures
+// sized, dropped and re-encoded for the output.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "imagekit/image.h"
+#include "layout/pass_sequence.h"
+#include "layoutkit/fake_document.h"
+#include "layoutkit/letter_page.h"
+#include "layoutkit/page_builder.h"
+#include "layoutkit/recording_writer.h"
+#include "engine/page_model_emitter.h"
+
+namespace {
+
+using namespace pagemodel;
+using layoutkit::PageBuilder;
+using layoutkit::RecordingWriter;
+using engine::EncodedImage;
+using engine::PageModelEmitter;
+
+std::vector<std::string> Starting(const RecordingWriter& w, const std::vector<std::string>& names) {
+  std::vector<std::string> out;
+  for (const std::string& line : w.Lines())
+    for (const std::string& name : names)
+      if (line.rfind(name + " ", 0) == 0 || line == name) out.push_back(line);
+  return out;
+}
+
+std::string Field(const std::string& line, const std::string& name) {
+  const std::size_t at = line.find(" " + name + "=");
+  if (at == std::string::npos) return "";
+  const std::size_t start = at + name.size() + 2;
+  return line.substr(start, line.find(' ', start) - start);
+}
+
+void Emit(RecordingWriter& w, PDFObjectDomain& domain, int output = kOutputEpub,
+          engine::ImageDataSource images = nullptr) {
+  engine::EmitterSettings settings;
+  settings.outputType = output;
+  settings.imageData = std::move(images);
+  PageModelEmitter emitter(&w, settings);
+  const RECT box{0, 0, 12240, 15840};
+  emitter.EmitDomain(&domain, false, true, &box, false);
+}
+
+TEST(PageModelEmitterTest, TheGapOfARunLandsOnItsLastCharacter) {
+  layoutkit::FakeDocument doc;
+  PageBuilder b(12240, 15840, &doc);
+  PDFTextRun* ab = b.AddRun(u"ab", 1440, 2000);
+  PDFTextRun* c = b.AddRun(u"c", 2200, 2000);
+  ab->spacingAfter = 120;
+  ab->LinkNext(c);
+  RecordingWriter w;
+  Emit(w, b.Page());
+  const std::vector<std::string> calls = Starting(w, {"BeginParagraph", "SetCharFormat", "WriteText", "EndParagraph"});
+  ASSERT_EQ(calls.size(), 8u);
+  EXPECT_EQ(Field(calls[1], "spacing"), "0");
+  EXPECT_EQ(calls[2], "WriteText \"a\"");
+  EXPECT_EQ(Field(calls[3], "spacing"), "120");
+  EXPECT_EQ(calls[4], "WriteText \"b\"");
+  EXPECT_EQ(calls[6], "WriteText \"c\"");
+  EXPECT_EQ(calls[7], "EndParagraph 0");
+}
+
+TEST(PageModelEmitterTest, EBooksKeepOneEmptyLineOfSeveral) {
+  struct Case {
+    int output;
+    int paragraphs;
+  };
+  // Lines: empty, "x", empty, empty, "y".
+  for (const Case& c : {Case{kOutputEpub, 3}, Case{kOutputMobi, 3}, Case{kOutputWord, 5}}) {
+    layoutkit::FakeDocument doc(c.output);
+    PageBuilder b(12240, 15840, &doc);
+    b.AddRun(u"", 1440, 1000);
+    b.AddRun(u"x", 1440, 1300);
+    b.AddRun(u"", 1440, 1600);
+    b.AddRun(u"", 1440, 1900);
+    b.AddRun(u"y", 1440, 2200);
+    RecordingWriter w;
+    Emit(w, b.Page(), c.output);
+    EXPECT_EQ(Starting(w, {"BeginParagraph"}).size(), static_cast<std::size_t>(c.paragraphs)) << c.output;
+  }
+}
+
+// The lines of a justified paragraph, analysed by the page passes, reach the
+// writer as one paragraph whose lines are joined by single blanks; the
+// heading above it stays a paragraph of its own.
+TEST(PageModelEmitterTest, AnAnalysedParagraphIsWrittenAsOneParagraph) {
+  layoutkit::FakeDocument doc(kOutputEpub);
+  PageBuilder b(12240, 15840, &doc);
+  auto addLine = [&](const std::u16string& text, int baseline, int size, int spread) {
+    int x = 1440;
+    for (char16_t c : text) {
+      PDFTextRun* r = b.AddRun(std::u16string(1, c), x, baseline, size);
+      x = r->quad.p[1].x + (c == u' ' ? spread : 0);
+    }
+  };
+  addLine(u"Heading", 1900, 400, 0);
+  // 120 twips a letter, 60 a space: 70 letters and 8 spaces spread by 60
+  // fill the 9360 twips between the margins.
+  const std::u16string full = u"aaaaaaa bbbbbbb ccccccc ddddddd eeeeeee fffffff ggggggg hhhhhhh iiiiiiiiiiiiii";
+  for (int line = 0; line < 3; ++line) addLine(full, 2600 + 288 * line, 240, 60);
+  addLine(u"the end", 2600 + 288 * 3, 240, 0);
+
+  layoutkit::RunLetterPagePasses(b.Page());
+  RecordingWriter w;
+  Emit(w, b.Page());
+
+  std::vector<std::string> paragraphs;
+  std::vector<std::string> alignments;
+  for (const std::string& line : Starting(w, {"BeginParagraph", "WriteText"})) {
+    if (line.rfind("BeginParagraph", 0) == 0) {
+      paragraphs.emplace_back();
+      alignments.push_back(Field(line, "alignment"));
+    } else if (!paragraphs.empty()) {
+      paragraphs.back() += line.substr(11, line.size() - 12);  // WriteText "x"
+    }
+  }
+  const std::string body = "aaaaaaa bbbbbbb ccccccc ddddddd eeeeeee fffffff ggggggg hhhhhhh iiiiiiiiiiiiii";
+  const std::vector<std::string> expected = {"Heading", body + " " + body + " " + body + " the end"};
+  std::vector<std::string> written;
+  std::vector<std::string> writtenAlignments;
+  for (size_t i = 0; i < paragraphs.size(); ++i)
+    if (!paragraphs[i].empty()) {
+      written.push_back(paragraphs[i]);
+      writtenAlignments.push_back(alignments[i]);
+    }
+  EXPECT_EQ(written, expected) << w.Log();
+  ASSERT_EQ(writtenAlignments.size(), 2u);
+  EXPECT_EQ(writtenAlignments[1], "3") << "justified";
+}
+
+TEST(PageModelEmitterTest, ATableWithoutBordersIsNotWritten) {
+  layoutkit::FakeDocument doc;
+  PageBuilder b(12240, 15840, &doc);
+  auto* table = new PDFTable;
+  table->AddCell(0, 0);
+  b.Page().Add(table);
+  RecordingWriter w;
+  Emit(w, b.Page());
+  EXPECT_TRUE(Starting(w, {"BeginTable", "BeginTextBox", "BeginCell"}).empty());
+}
+
+struct PlanCase {
+  const char* name;
+  int output;
+  RECT box;
+  int pixelWidth, pixelHeight, format;
+  bool write;
+  double scale;
+  bool reencode;
+};
+
+TEST(PicturePlanTest, SizeCapsDropsAndReencoding) {
+  const PlanCase cases[] = {
+      {"1000 dpi in an EPUB", kOutputEpub, {0, 0, 2880, 1440}, 2000, 1000, kPicturePng, true, 0.2, true},
+      {"tiny in an EPUB", kOutputEpub, {0, 0, 200, 200}, 10, 10, kPicturePng, false, 1.0, false},
+      {"tiny in Word", kOutputWord, {0, 0, 200, 200}, 10, 10, kPicturePng, true, 1.0, false},
+      {"no width on the page", kOutputWord, {100, 100, 100, 900}, 400, 400, kPicturePng, false, 1.0, false},
+      {"no pixels", kOutputWord, {0, 0, 1440, 1440}, 0, 400, kPicturePng, false, 1.0, false},
+      {"PNG in a Mobi", kOutputMobi, {0, 0, 14400, 14400}, 100, 100, kPicturePng, true, 1.0, true},
+      {"JPEG at 72 dpi", kOutputEpub, {0, 0, 1440, 1440}, 72, 72, kPictureJpeg, true, 1.0, false},
+  };
+  for (const PlanCase& c : cases) {
+    PDFImage image;
+    image.quad = RectToQuad(c.box);
+    EncodedImage data;
+    data.pixelWidth = c.pixelWidth;
+    data.pixelHeight = c.pixelHeight;
+    data.format = c.format;
+    const engine::PicturePlan plan = engine::PlanPicture(image, data, c.output, 0);
+    EXPECT_EQ(plan.write, c.write) << c.name;
+    if (!plan.write) continue;
+    EXPECT_DOUBLE_EQ(plan.scale, c.scale) << c.name;
+    EXPECT_EQ(plan.reencode, c.reencode) << c.name;
+  }
+}
+
+TEST(PageModelEmitterTest, EBookPicturesArePngOrJpeg) {
+  imagekit::Image pixels;
+  ASSERT_TRUE(pixels.Create(40, 30, 24));
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) pixels.SetPixelColor(x, y, imagekit::Rgb::Of(x * 6, y * 8, 90));
+  const std::vector<std::uint8_t> dib = pixels.DibBlock();
+  std::vector<std::uint8_t> gif;
+  imagekit::Image palette = pixels;
+  ASSERT_TRUE(palette.QuantizeOctree(256) && palette.Encode(imagekit::ImageType::Gif, gif));
+  struct Case {
+    int output, format;
+    const std::vector<std::uint8_t>* bytes;
+    int expected;
+  };
+  const Case cases[] = {
+      {kOutputEpub, kPictureDib, &dib, kPicturePng},
+      {kOutputMobi, kPictureDib, &dib, kPictureJpeg},
+      {kOutputEpub, kPictureGif, &gif, kPicturePng},
+  };
+  for (const Case& c : cases) {
+    layoutkit::FakeDocument doc(c.output);
+    PageBuilder b(12240, 15840, &doc);
+    b.AddImage(RECT{1440, 1440, 1440 + 40 * 15, 1440 + 30 * 15});
+    RecordingWriter w;
+    Emit(w, b.Page(), c.output, [&](const PDFImage&, EncodedImage* out) {
+      out->pixelWidth = 40;
+      out->pixelHeight = 30;
+      out->format = c.format;
+      out->data = c.bytes->data();
+      out->length = static_cast<int>(c.bytes->size());
+      return true;
+    });
+    const std::vector<std::string> pictures = Starting(w, {"InsertPicture"});
+    ASSERT_EQ(pictures.size(), 1u) << c.format;
+    EXPECT_EQ(Field(pictures[0], "format"), std::to_string(c.expected)) << c.format;
+  }
+}
+
+}  // namespace
