@@ -15,6 +15,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
 
 status=0
+echo "== dependencies between the floors"
+python3 "$src/tools/check-deps.py" "$src/build/test" || status=1
 echo "== fuzzing the PDF layer briefly"
 fuzz_log=$(mktemp)
 if bash "$src/tools/pdfl-fuzz.sh" -max_total_time=60 >"$fuzz_log" 2>&1; then

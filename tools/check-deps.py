@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""Prints the house's dependency graph and fails on an edge that runs upward.
+
+    tools/check-deps.py BUILD_DIR
+
+The floors, from the bottom: platform (its PDF layer, platform/pdfl, apart)
+<- sink <- pagemodel <- layout <- engine <- app; writers stand on sink and
+serve the engine; ocr stands on platform, sink and writers only. Two kinds of
+edge are read: the CMake links between the libraries (from CMake's own
+graph of the configured BUILD_DIR) and the #include lines of every source
+and header below each floor's folders. Tests and developer tools may use
+any floor and are not checked.
+"""
+
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+# What each floor may use besides itself.
+ALLOWED = {
+    "platform": set(),
+    "pdfl": {"platform"},
+    "sink": {"platform"},
+    "writers": {"platform", "sink"},
+    "pagemodel": {"platform", "sink"},
+    "layout": {"platform", "sink", "pagemodel"},
+    "engine": {"platform", "pdfl", "sink", "pagemodel", "layout", "writers"},
+    "app": {"platform", "sink", "engine"},
+    "ocr": {"platform", "pdfl", "sink", "writers"},
+}
+ORDER = ["platform", "pdfl", "sink", "writers", "pagemodel", "layout", "engine", "app", "ocr"]
+
+# The folder (relative to the source root) a floor's code lives in.
+def floor_of_path(rel):
+    parts = rel.replace(os.sep, "/").split("/")
+    if parts[0] == "platform":
+        return "pdfl" if len(parts) > 1 and parts[1] == "pdfl" else "platform"
+    return parts[0] if parts[0] in ALLOWED else None
+
+# The floor an #include names, by the first folder of its path; the
+# libraries of other projects that only the PDF layer may see.
+INCLUDE_ROOTS = {
+    "platform": "platform", "gdi": "platform", "imagekit": "platform", "polyclip": "platform",
+    "pdfl": "pdfl", "sink": "sink", "writers": "writers", "pagemodel": "pagemodel",
+    "layout": "layout", "engine": "engine", "app": "app", "ocr": "ocr",
+}
+PDF_LAYER_ONLY = ("qpdf", "poppler")
+INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([A-Za-z0-9_]+)/([^>"]*)[>"]')
+
+
+def cmake_edges(src, build):
+    """(from_target, to_target, from_floor, to_floor) for each direct link."""
+    query = os.path.join(build, ".cmake", "api", "v1", "query", "codemodel-v2")
+    os.makedirs(os.path.dirname(query), exist_ok=True)
+    open(query, "a").close()
+    with tempfile.TemporaryDirectory() as tmp:
+        dot = os.path.join(tmp, "deps.dot")
+        subprocess.run(["cmake", "--graphviz=" + dot, build], check=True, stdout=subprocess.DEVNULL)
+        links = []
+        for line in open(dot, encoding="utf-8"):
+            m = re.search(r'"node\d+" -> "node\d+".*// (\S+) -> (\S+)', line)
+            if m:
+                links.append((m.group(1), m.group(2)))
+    reply = os.path.join(build, ".cmake", "api", "v1", "reply")
+    index = sorted(f for f in os.listdir(reply) if f.startswith("index-"))[-1]
+    index = json.load(open(os.path.join(reply, index)))
+    codemodel = next(o for o in index["objects"] if o["kind"] == "codemodel")
+    codemodel = json.load(open(os.path.join(reply, codemodel["jsonFile"])))
+    floors = {}
+    for target in codemodel["configurations"][0]["targets"]:
+        info = json.load(open(os.path.join(reply, target["jsonFile"])))
+        floors[info["name"]] = floor_of_path(info["paths"]["source"])
+    return [(a, b, floors.get(a), floors.get(b)) for a, b in links if floors.get(a) and floors.get(b)]
+
+
+def include_edges(src):
+    """(file, include, from_floor, to_floor or a foreign library) for each include of a floor's code."""
+    edges = []
+    for top in ["platform", "sink", "writers", "pagemodel", "layout", "engine", "app", "ocr"]:
+        for dirpath, _, files in os.walk(os.path.join(src, top)):
+            for name in files:
+                if not name.endswith((".h", ".hpp", ".cpp", ".cc")):
+                    continue
+                path = os.path.join(dirpath, name)
+                rel = os.path.relpath(path, src)
+                floor = floor_of_path(rel)
+                for line in open(path, encoding="utf-8", errors="replace"):
+                    m = INCLUDE.match(line)
+                    if not m:
+                        continue
+                    root = m.group(1)
+                    if root in INCLUDE_ROOTS:
+                        edges.append((rel, root + "/" + m.group(2), floor, INCLUDE_ROOTS[root]))
+                    elif root in PDF_LAYER_ONLY:
+                        edges.append((rel, root + "/" + m.group(2), floor, root))
+    return edges
+
+
+def allowed(frm, to):
+    if to in PDF_LAYER_ONLY:
+        return frm == "pdfl"
+    return frm == to or to in ALLOWED[frm]
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: check-deps.py BUILD_DIR")
+    src = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    build = os.path.abspath(sys.argv[1])
+    bad = []
+    graph = {}
+    for a, b, fa, fb in cmake_edges(src, build):
+        if fa != fb:
+            graph.setdefault(fa, set()).add(fb)
+        if not allowed(fa, fb):
+            bad.append("link    %s (%s) -> %s (%s)" % (a, fa, b, fb))
+    for rel, inc, fa, fb in include_edges(src):
+        if fa != fb and fb not in PDF_LAYER_ONLY:
+            graph.setdefault(fa, set()).add(fb)
+        if not allowed(fa, fb):
+            bad.append("include %s (%s) -> %s" % (rel, fa, inc))
+    print("floors and what each uses:")
+    for floor in ORDER:
+        uses = sorted(graph.get(floor, ()), key=ORDER.index)
+        print("  %-9s uses %s" % (floor, ", ".join(uses) if uses else "(nothing)"))
+    if bad:
+        print("edges that run upward or sideways:")
+        for line in bad:
+            print("  " + line)
+        sys.exit(1)
+    print("no edge runs upward")
+
+
+if __name__ == "__main__":
+    main()
