@@ -638,10 +638,12 @@ int CompareTextRuns(const PDFTextRun* a, const PDFTextRun* b) {
   return 0;
 }
 
-bool LayoutLess(const PDFObject* a, const PDFObject* b) {
-  if (a->background != b->background) return a->background < b->background;
-  auto rank = [](const PDFObject* o) {
-    if (IsGraphicObject(o, true)) return 0;
+// Graphics first, then domains and tables (the main flow first), then the
+// rest (text runs by position); ties by z-order. Whether graphic text counts
+// as a graphic is what the two orders below differ in.
+bool RankedLess(const PDFObject* a, const PDFObject* b, bool graphicTextIsGraphic) {
+  auto rank = [graphicTextIsGraphic](const PDFObject* o) {
+    if (IsGraphicObject(o, graphicTextIsGraphic)) return 0;
     if (IsDomainOrTable(o)) return 1;
     return 2;
   };
@@ -657,6 +659,11 @@ bool LayoutLess(const PDFObject* a, const PDFObject* b) {
     if (c != 0) return c < 0;
   }
   return a->zOrder < b->zOrder;
+}
+
+bool LayoutLess(const PDFObject* a, const PDFObject* b) {
+  if (a->background != b->background) return a->background < b->background;
+  return RankedLess(a, b, true);
 }
 
 // LayoutLess on fields read once per object: the sort compares each object
@@ -768,23 +775,7 @@ bool SpreadsheetLess(const PDFObject* a, const PDFObject* b) {
     }
     return a->zOrder < b->zOrder;
   }
-  auto rank = [](const PDFObject* o) {
-    if (IsGraphicObject(o, false)) return 0;
-    if (IsDomainOrTable(o)) return 1;
-    return 2;
-  };
-  const int ra = rank(a), rb = rank(b);
-  if (ra != rb) return ra < rb;
-  if (ra == 1) {
-    const bool ma = static_cast<const PDFObjectDomain*>(a)->IsMainFlow();
-    const bool mb = static_cast<const PDFObjectDomain*>(b)->IsMainFlow();
-    if (ma != mb) return ma;
-  } else if (ra == 2 && a->GetType() == kTypeTextRun && b->GetType() == kTypeTextRun) {
-    const int c = CompareTextRuns(static_cast<const PDFTextRun*>(a),
-                                  static_cast<const PDFTextRun*>(b));
-    if (c != 0) return c < 0;
-  }
-  return a->zOrder < b->zOrder;
+  return RankedLess(a, b, false);
 }
 
 }  // namespace

@@ -4,21 +4,6 @@
 
 namespace {
 
-TEST(EpubEscapeText, MarkupControlsAndWideCharacters) {
-  const struct {
-    std::u16string in;
-    std::string out;
-  } cases[] = {
-      {u"a\"b&c<d>e", "a&quot;b&amp;c&lt;d&gt;e"},
-      {u"\t\n \u0001x", "    x"},
-      {u"\u2019\u00e9", "&#8217;&#233;"},
-      {u"\U0001F600", "  "},  // a surrogate pair is two spaces
-      {u"\uFFFE\uFFFF\uFFFD", "  &#65533;"},
-      {u"\u007f~", "\x7f~"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(c.out, epub::EscapeText(c.in));
-}
-
 TEST(EpubEscapeHref, AttributeSafeAndUriSafe) {
   const struct {
     const char* in;

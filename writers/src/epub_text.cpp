@@ -149,7 +149,7 @@ void EpubWriter::WriteText(const char16_t* wide) {
 
   if (IsConverter()) ApplyLeaderRule(text);
 
-  std::string escaped = epub::EscapeText(text);
+  std::string escaped = html::EscapeText(text);
   endedWithPeriod_ = !escaped.empty() && escaped.back() == '.';
   if (inTextBox_) boxTextLength_ += static_cast<int>(escaped.size());
 

@@ -35,7 +35,7 @@ const char* const kConverterStylesheet[] = {
 };
 
 std::string WideToNarrowEscaped(const char16_t* text) {
-  return epub::EscapeText(text ? std::u16string_view(text) : std::u16string_view());
+  return html::EscapeText(text ? std::u16string_view(text) : std::u16string_view());
 }
 
 }  // namespace
@@ -240,7 +240,7 @@ void EpubWriter::SetCreator(const char16_t* creator) {
   // escaped like the other metadata so the chapters stay well-formed.
   std::u16string low;
   for (char16_t unit : text.substr(space + 1)) low += char16_t(unit & 0xFF);
-  version_ = epub::EscapeText(low);
+  version_ = html::EscapeText(low);
 }
 
 void EpubWriter::SetKeywords(const char16_t*) {}

@@ -4,28 +4,6 @@
 
 #include <cstdio>
 
-std::string MobiEscapeText(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char16_t u : text) {
-    switch (u) {
-      case u'"': out += "&quot;"; break;
-      case u'&': out += "&amp;"; break;
-      case u'<': out += "&lt;"; break;
-      case u'>': out += "&gt;"; break;
-      default:
-        if (u <= 0x20 || (u >= 0xD800 && u <= 0xDFFF) || u == 0xFFFE || u == 0xFFFF) {
-          out += ' ';
-        } else if (u >= 0x80) {
-          out += "&#" + std::to_string(static_cast<unsigned>(u)) + ";";
-        } else {
-          out += static_cast<char>(u);
-        }
-    }
-  }
-  return out;
-}
-
 std::string MobiEscapeAttribute(std::string_view value) {
   std::string out;
   out.reserve(value.size());

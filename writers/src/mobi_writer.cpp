@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/text_codec.h"
+#include "writers/html_escape.h"
 #include "writers/palmdoc_compress.h"
 
 #include <charconv>
@@ -182,16 +183,16 @@ void MobiWriter::SetCreator(const char16_t* creator) {
 void MobiWriter::SetKeywords(const char16_t*) {}
 
 void MobiWriter::SetAuthor(const char16_t* author) {
-  author_ = MobiEscapeText(View(author));
+  author_ = html::EscapeText(View(author));
   AddMobiExthRecord(exth_, kExthAuthor, author_);
 }
 
 void MobiWriter::SetSubject(const char16_t* subject) {
-  subject_ = MobiEscapeText(View(subject));
+  subject_ = html::EscapeText(View(subject));
   AddMobiExthRecord(exth_, kExthSubject, subject_);
 }
 
-void MobiWriter::SetTitle(const char16_t* title) { title_ = MobiEscapeText(View(title)); }
+void MobiWriter::SetTitle(const char16_t* title) { title_ = html::EscapeText(View(title)); }
 
 bool MobiWriter::IsWithinLimits() { return true; }
 
@@ -268,7 +269,7 @@ bool MobiWriter::OpenAnchor(const char* link, std::string& tags) {
 void MobiWriter::WriteText(const char16_t* text) {
   std::u16string_view raw = View(text);
   if (noFormatting_) {
-    AppendText(MobiEscapeText(raw));
+    AppendText(html::EscapeText(raw));
     return;
   }
   // Case changes come before escaping so entity names keep their case, and
@@ -279,7 +280,7 @@ void MobiWriter::WriteText(const char16_t* text) {
     if (format_.smallCaps == 1) cased = MobiToLowerText(cased);
     raw = cased;
   }
-  const std::string escaped = MobiEscapeText(raw);
+  const std::string escaped = html::EscapeText(raw);
   if (!pendingCloseTags_.empty() && !formatChanged_) {
     AppendText(escaped);
     return;

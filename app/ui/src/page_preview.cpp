@@ -5,69 +5,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
-#include <cmath>
 
 #include "app/password_cache.h"
 #include "app/path_buffer.h"
-#include "pdfl/atoms.h"
-#include "pdfl/errors.h"
-#include "pdfl/page.h"
-#include "pdfl/render.h"
-#include "pdfl/session.h"
-#include "pdfl/text.h"
-#include "platform/text_codec.h"
+#include "engine/page_preview_source.h"
 
 namespace app::ui {
-namespace {
-
-// The page's crop box as displayed (after /Rotate), and the flipped matrix.
-struct PageFrame {
-  ASFixedRect crop_box{};
-  ASFixedMatrix flipped{};
-};
-
-// Acquires page `index`, reads its frame and releases it; raises on failure.
-PageFrame ReadPageFrame(PDDoc document, int index) {
-  PageFrame frame;
-  PDPage page = PDDocAcquirePage(document, index);
-  PDPageGetCropBox(page, &frame.crop_box);
-  PDPageGetFlippedMatrix(page, &frame.flipped);
-  PDPageRelease(page);
-  return frame;
-}
-
-ASFixedMatrix ScaleMatrix(double zoom, int left, int top) {
-  const ASFixed scale = FloatToASFixed(zoom);
-  return ASFixedMatrix{scale, 0, 0, scale, Int32ToFixed(left), Int32ToFixed(top)};
-}
-
-// Draws the region `target` (device pixels of `matrix`) of a page.
-QImage RenderRegion(PDDoc document, int index, const ASFixedMatrix& matrix, const QRect& target) {
-  const ASFixedRect region{Int32ToFixed(target.left()), Int32ToFixed(target.bottom() + 1),
-                           Int32ToFixed(target.right() + 1), Int32ToFixed(target.top())};
-  QImage image(target.size(), QImage::Format_RGB888);
-  PDPage page = PDDocAcquirePage(document, index);
-  DURING
-    PDPrefSetAntialiasLevel(0x1000003);
-    PDPrefSetUseOutputIntents(false);
-    const ASAtom rgb = ASAtomFromString("DeviceRGB");
-    const ASSize_t needed = PDPageDrawContentsToMemory(page, 0x41, &matrix, nullptr, 7, rgb, 8, &region, nullptr, 0,
-                                                       nullptr, nullptr);
-    std::vector<char> pixels(needed);
-    PDPageDrawContentsToMemory(page, 0x41, &matrix, nullptr, 7, rgb, 8, &region, pixels.data(),
-                               static_cast<ASInt32>(pixels.size()), nullptr, nullptr);
-    const int stride = (target.width() * 3 + 3) & ~3;
-    for (int y = 0; y < target.height(); ++y) {
-      memcpy(image.scanLine(y), pixels.data() + static_cast<size_t>(y) * stride, static_cast<size_t>(target.width()) * 3);
-    }
-  HANDLER
-    image.fill(Qt::white);  // a page that fails to draw shows white inside its frame
-  END_HANDLER
-  PDPageRelease(page);
-  return image;
-}
-
-}  // namespace
 
 // --- CropTracker --------------------------------------------------------------
 
@@ -100,25 +43,19 @@ int CropTracker::HitTest(const QPoint& point) const {
 PDFPreviewCtrl::PDFPreviewCtrl(QWidget* parent) : QWidget(parent) {
   // The thread that owns the control may not have a library session yet;
   // sessions nest, so this one only keeps the library up while we live.
-  library_session_ = PDFLInit(nullptr) == 0;
+  library_session_ = engine::BeginPreviewLibrarySession();
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMinimumSize(60, 60);
 }
 
 PDFPreviewCtrl::~PDFPreviewCtrl() {
   Close();
-  if (library_session_) PDFLTerm();
+  if (library_session_) engine::EndPreviewLibrarySession();
 }
 
 void PDFPreviewCtrl::Close() {
   path_.clear();
-  if (document_) {
-    DURING
-      PDDocClose(document_);
-    HANDLER
-    END_HANDLER
-    document_ = nullptr;
-  }
+  document_.reset();
   page_width_ = page_height_ = 0;
   extent_width_ = extent_height_ = image_width_ = image_height_ = 0;
   image_left_ = image_top_ = scroll_x_ = scroll_y_ = 0;
@@ -129,72 +66,35 @@ void PDFPreviewCtrl::Close() {
 bool PDFPreviewCtrl::Open(const std::u16string& path, int page) {
   Close();
   path_ = path;
-  ASPathName path_name = nullptr;
-  DURING
-    ASText text = ASTextFromUnicode(path_.c_str(), kUTF16HostEndian);
-    path_name = ASFileSysCreatePathName(nullptr, ASAtomFromString("DIPathWithASText"), text, nullptr);
-    ASTextDestroy(text);
-    if (!path_name) ASRaise(fileErrFNF);
-    document_ = PDDocOpenEx(path_name, ASGetDefaultFileSys(), &PDFPreviewCtrl::Authorize, this, true);
-    page_count_ = PDDocGetNumPages(document_);
-    if (page > 0 && page <= page_count_) current_page_ = page - 1;
-  HANDLER
-    if (path_name) ASFileSysReleasePathName(nullptr, path_name);
-    if (document_) PDDocClose(document_);
-    document_ = nullptr;
+  const engine::PagePreviewSource::PasswordPrompt prompt = [this](std::u16string* password) {
+    return password_provider_ && password_provider_(password, path_.c_str(), password_context_);
+  };
+  document_ = engine::PagePreviewSource::Open(path_, password_provider_ ? prompt : nullptr);
+  if (!document_) {
     page_count_ = -1;
     path_.clear();
     Refresh();
     return false;
-  END_HANDLER
-  ASFileSysReleasePathName(nullptr, path_name);
+  }
+  page_count_ = document_->page_count();
+  if (page > 0 && page <= page_count_) current_page_ = page - 1;
   Refresh();
   return true;
 }
 
-ASBool PDFPreviewCtrl::Authorize(PDDoc doc, void* client_data) {
-  auto* self = static_cast<PDFPreviewCtrl*>(client_data);
-  if (!doc || !self || !self->password_provider_) return false;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    std::u16string password;
-    if (!self->password_provider_(&password, self->path_.c_str(), self->password_context_)) return false;
-    const std::string narrow = platform::Utf16ToUtf8(password);
-    PDPermReqStatus status = PDPermReqDenied;
-    DURING
-      status = PDDocPermRequest(doc, PDPermReqObjDoc, PDPermReqOprOpen, const_cast<char*>(narrow.c_str()));
-    HANDLER
-      return false;
-    END_HANDLER
-    if (status == PDPermReqGranted) return true;
-  }
-  std::u16string error = u"ERROR";
-  self->password_provider_(&error, self->path_.c_str(), self->password_context_);
-  return false;
-}
-
-bool PDFPreviewCtrl::MeasurePage(ASFixed* width, ASFixed* height) {
+bool PDFPreviewCtrl::MeasurePage(double* width, double* height) {
   *width = *height = 0;
   if (!document_ || current_page_ < 0) return true;
-  DURING
-    const PageFrame frame = ReadPageFrame(document_, current_page_);
-    ASFixedRect shown;
-    ASFixedMatrixTransformRect(&shown, &frame.flipped, &frame.crop_box);
-    *width = shown.right - shown.left;
-    *height = shown.top - shown.bottom;
-  HANDLER
-    return false;
-  END_HANDLER
-  return true;
+  return document_->PageSize(current_page_, width, height);
 }
 
 void PDFPreviewCtrl::Refresh() {
-  ASFixed width = 0;
-  ASFixed height = 0;
+  double width = 0;
+  double height = 0;
   if (MeasurePage(&width, &height)) {
     page_width_ = width;
     page_height_ = height;
-    zoom_index_ = BuildZoomTable(zoom_table_, this->width(), this->height(), ASFixedToFloat(width),
-                                 ASFixedToFloat(height));
+    zoom_index_ = BuildZoomTable(zoom_table_, this->width(), this->height(), width, height);
     UpdateScrollBars();
   }
   update();
@@ -209,18 +109,7 @@ bool PDFPreviewCtrl::GetZoom(double* zoom) const {
 void PDFPreviewCtrl::UpdateScrollBars() {
   double zoom = 0;
   if (!document_ || current_page_ < 0 || !GetZoom(&zoom)) return;
-  DURING
-    const PageFrame frame = ReadPageFrame(document_, current_page_);
-    const ASFixedMatrix scale = ScaleMatrix(zoom, 0, 0);
-    ASFixedMatrix device;
-    ASFixedMatrixConcat(&device, &scale, &frame.flipped);
-    ASFixedRect box;
-    ASFixedMatrixTransformRect(&box, &device, &frame.crop_box);
-    image_width_ = static_cast<int>(std::ceil(ASFixedToFloat(box.right - box.left)));
-    image_height_ = static_cast<int>(std::ceil(ASFixedToFloat(box.top - box.bottom)));
-  HANDLER
-    return;
-  END_HANDLER
+  if (!document_->ImageSize(current_page_, zoom, &image_width_, &image_height_)) return;
   const ZOOM_DESC& level = zoom_table_[zoom_index_];
   const PreviewAxis horizontal = ComputePreviewAxis(width(), image_width_, level.fits_width != 0);
   const PreviewAxis vertical = ComputePreviewAxis(height(), image_height_, level.fits_height != 0);
@@ -328,12 +217,10 @@ QRect PDFPreviewCtrl::PageRect() const {
   return QRect(image_left_ - scroll_x_, image_top_ - scroll_y_, image_width_, image_height_);
 }
 
-bool PDFPreviewCtrl::DeviceMatrix(ASFixedMatrix* matrix, int left, int top) {
+bool PDFPreviewCtrl::Placement(engine::PreviewPlacement* placement, int left, int top) const {
   double zoom = 0;
   if (!document_ || current_page_ < 0 || !GetZoom(&zoom)) return false;
-  const PageFrame frame = ReadPageFrame(document_, current_page_);  // may raise
-  const ASFixedMatrix scale = ScaleMatrix(zoom, left, top);
-  ASFixedMatrixConcat(matrix, &scale, &frame.flipped);
+  *placement = engine::PreviewPlacement{current_page_, zoom, left, top};
   return true;
 }
 
@@ -345,19 +232,19 @@ void PDFPreviewCtrl::paintEvent(QPaintEvent*) {
     return;
   }
   const QRect page = PageRect();
-  ASFixedMatrix matrix{};
-  bool measured = false;
-  DURING
-    measured = DeviceMatrix(&matrix, page.left(), page.top());
-  HANDLER
-    measured = false;
-  END_HANDLER
-  if (!measured) {
+  const QRect visible = page.intersected(rect());
+  engine::PreviewPlacement placement;
+  engine::PreviewPixels pixels;
+  if (!Placement(&placement, page.left(), page.top()) ||
+      !document_->RenderRegion(placement, visible.left(), visible.top(), std::max(visible.width(), 0),
+                               std::max(visible.height(), 0), &pixels)) {
     painter.fillRect(rect(), grey);
     return;
   }
-  const QRect visible = page.intersected(rect());
-  if (!visible.isEmpty()) painter.drawImage(visible.topLeft(), RenderRegion(document_, current_page_, matrix, visible));
+  if (!visible.isEmpty()) {
+    const QImage image(pixels.bytes.data(), pixels.width, pixels.height, pixels.stride, QImage::Format_RGB888);
+    painter.drawImage(visible.topLeft(), image);
+  }
 
   QRegion surround(rect());
   surround -= QRegion(page);
@@ -385,7 +272,7 @@ void PDFPreviewCtrl::resizeEvent(QResizeEvent* event) {
   Refresh();
 }
 
-bool PDFPreviewCtrl::ClientToPage(const QPoint& point, ASFixedPoint* page_point) {
+bool PDFPreviewCtrl::ClientToPage(const QPoint& point, CropPoint* page_point) {
   const int x = point.x() + scroll_x_;
   const int y = point.y() + scroll_y_;
   if (x < image_left_ || x >= image_left_ + image_width_ || y < image_top_ || y >= image_top_ + image_height_) {
@@ -393,20 +280,10 @@ bool PDFPreviewCtrl::ClientToPage(const QPoint& point, ASFixedPoint* page_point)
   }
   if (page_width_ == 0 || page_height_ == 0) return false;
   const QRect page = PageRect();
-  bool converted = false;
-  DURING
-    ASFixedMatrix device{};
-    if (DeviceMatrix(&device, page.left(), page.top())) {
-      ASFixedMatrix inverse{};
-      ASFixedMatrixInvert(&inverse, &device);
-      const ASFixedPoint client{Int32ToFixed(point.x()), Int32ToFixed(point.y())};
-      ASFixedMatrixTransform(page_point, &inverse, &client);
-      converted = true;
-    }
-  HANDLER
-    converted = false;
-  END_HANDLER
-  if (converted && click_callback_) click_callback_(click_user_data_, page_point->h, page_point->v);
+  engine::PreviewPlacement placement;
+  const bool converted = Placement(&placement, page.left(), page.top()) &&
+                         document_->DeviceToPage(placement, point.x(), point.y(), &page_point->x, &page_point->y);
+  if (converted && click_callback_) click_callback_(click_user_data_, page_point->x, page_point->y);
   return converted;
 }
 
@@ -470,8 +347,8 @@ void PDFPreviewCtrl::FinishCrop() {
     update();
     return;
   }
-  ASFixedPoint first{};
-  ASFixedPoint second{};
+  CropPoint first{};
+  CropPoint second{};
   const bool valid = ClientToPage(r.topLeft(), &first) && ClientToPage(r.bottomRight(), &second);
   crop_first_ = first;
   crop_second_ = second;
@@ -481,8 +358,8 @@ void PDFPreviewCtrl::FinishCrop() {
 
 bool PDFPreviewCtrl::GetCropRect(CropPoint* first, CropPoint* second) const {
   if (!crop_valid_) return false;
-  *first = CropPoint{crop_first_.h, crop_first_.v};
-  *second = CropPoint{crop_second_.h, crop_second_.v};
+  *first = crop_first_;
+  *second = crop_second_;
   return true;
 }
 

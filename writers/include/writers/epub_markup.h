@@ -4,13 +4,10 @@
 #include <string>
 #include <string_view>
 
-namespace epub {
+// Text itself is escaped by html::EscapeText, as in the Mobipocket writer.
+#include "writers/html_escape.h"
 
-// UTF-16 text as plain ASCII XHTML: '"' '&' '<' '>' as entity references,
-// U+0000..U+0020, surrogates, U+FFFE and U+FFFF as one space each, every
-// other unit from U+0080 up as "&#N;" with its decimal value. A character
-// outside the Basic Multilingual Plane therefore becomes two spaces.
-std::string EscapeText(std::u16string_view text);
+namespace epub {
 
 // A link target for an href attribute: '&' '<' '>' '"' as entity references,
 // and bytes that no URI may hold raw (controls, space, 0x7F and every byte

@@ -9,11 +9,8 @@
 #include <string_view>
 #include <vector>
 
-// Text, title, author and subject escaping: markup characters become
-// entities, control characters, surrogates and U+FFFE/U+FFFF one space each,
-// every other unit from U+0080 on a decimal character reference. The result
-// is 7-bit ASCII.
-std::string MobiEscapeText(std::u16string_view text);
+// Text, title, author and subject are escaped by html::EscapeText.
+#include "writers/html_escape.h"
 
 // An attribute value inside double quotes: "&" and "\"" become entities.
 std::string MobiEscapeAttribute(std::string_view value);

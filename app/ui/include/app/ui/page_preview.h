@@ -1,12 +1,13 @@
-// The page preview: one page of a PDF rendered through the PDF layer,
+// The page preview: one page of a PDF rendered through the engine,
 // centred on a grey surround with a frame and a drop shadow, at a zoom from a
 // fixed table plus fit-width and fit-height levels, with two separate scroll
 // bars, page navigation and a crop rectangle the user draws with the mouse.
-// The control uses the PDF layer on the thread that owns it.
+// The control reads the PDF on the thread that owns it.
 #pragma once
 
 #include <QRect>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,10 +15,13 @@
 
 #include "app/conversion_document.h"
 #include "app/ui/preview_geometry.h"
-#include "pdfl/document.h"
-#include "pdfl/fixed.h"
 
 class QScrollBar;
+
+namespace engine {
+class PagePreviewSource;
+struct PreviewPlacement;
+}  // namespace engine
 
 namespace app::ui {
 
@@ -43,7 +47,8 @@ class PDFPreviewCtrl : public QWidget {
   // Fills `password` and answers true to try it; asked once more with
   // "ERROR" after the third refused password.
   using PasswordProvider = PasswordCallback;
-  using ClickCallback = void (*)(void* user_data, ASFixed x, ASFixed y);
+  // The clicked point in page units (16.16).
+  using ClickCallback = void (*)(void* user_data, std::int32_t x, std::int32_t y);
 
   static constexpr QRgb kBackground = 0xFF808080;
 
@@ -89,7 +94,7 @@ class PDFPreviewCtrl : public QWidget {
 
   // A point of the control to page coordinates (16.16); false outside the
   // page image.
-  bool ClientToPage(const QPoint& point, ASFixedPoint* page_point);
+  bool ClientToPage(const QPoint& point, CropPoint* page_point);
   // Where the page image lies in the control.
   QRect PageRect() const;
   int scroll_x() const { return scroll_x_; }
@@ -105,15 +110,16 @@ class PDFPreviewCtrl : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  static ASBool Authorize(PDDoc doc, void* client_data);
-  bool MeasurePage(ASFixed* width, ASFixed* height);
+  bool MeasurePage(double* width, double* height);
   void UpdateScrollBars();
-  bool DeviceMatrix(ASFixedMatrix* matrix, int left, int top);
+  // The current page at the current zoom with its corner at (left, top);
+  // false without a page or a zoom.
+  bool Placement(engine::PreviewPlacement* placement, int left, int top) const;
   bool SetPage(int page);
   void Scroll(QScrollBar* bar, int code, int thumb, int client, int extent, int* position);
   void FinishCrop();
 
-  PDDoc document_ = nullptr;
+  std::unique_ptr<engine::PagePreviewSource> document_;
   std::u16string path_;
   int current_page_ = -1;
   int page_count_ = -1;
@@ -125,9 +131,9 @@ class PDFPreviewCtrl : public QWidget {
   void* password_context_ = nullptr;
   ClickCallback click_callback_ = nullptr;
   void* click_user_data_ = nullptr;
-  ASFixedPoint last_click_{};
-  ASFixed page_width_ = 0;
-  ASFixed page_height_ = 0;
+  CropPoint last_click_{};
+  double page_width_ = 0;
+  double page_height_ = 0;
   int extent_width_ = 0;
   int extent_height_ = 0;
   int image_width_ = 0;
@@ -145,8 +151,8 @@ class PDFPreviewCtrl : public QWidget {
   QPoint drag_start_;
   QRect drag_origin_;
   bool dragging_ = false;
-  ASFixedPoint crop_first_{};
-  ASFixedPoint crop_second_{};
+  CropPoint crop_first_{};
+  CropPoint crop_second_{};
   bool crop_valid_ = false;
 };
 
