@@ -16,7 +16,6 @@
 #include <memory>
 #include <thread>
 
-#include "app/product.h"
 #include "pagemodel/page_model_document.h"
 #include "engine/annotation_hooks.h"
 #include "engine/image_hooks.h"
@@ -97,15 +96,23 @@ void DocumentConverter::SetAnalysisThreads(int count) {
   analysisThreads_ = std::clamp(count, 1, kMostAnalysisThreads);
 }
 
+const ConversionContext& DocumentConverter::Context() const {
+  static const ConversionContext kNone;
+  return context_ ? *context_ : kNone;
+}
+
 bool DocumentConverter::ConvertToEpub(const std::u16string& outputPath, int rangeCount, const PageRange* ranges) {
   document_.SetOutputType(kOutputEpub);
   EpubWriter writer;
+  writer.SetClock(Context().clock);
+  writer.SetGuidSource(Context().newGuid);
   return ConvertDocument(&writer, outputPath, rangeCount, ranges);
 }
 
 bool DocumentConverter::ConvertToMobi(const std::u16string& outputPath, int rangeCount, const PageRange* ranges) {
   document_.SetOutputType(kOutputMobi);
   MobiWriter writer;
+  writer.SetClock(Context().clock);
   return ConvertDocument(&writer, outputPath, rangeCount, ranges);
 }
 
@@ -127,7 +134,6 @@ bool DocumentConverter::ConvertDocument(MSWordWriter* writer, const std::u16stri
     ~BookPagesReset() { doc.SetBookPages({}); }
   } bookPagesReset{doc};
   const ConversionOptions& options = doc.GetConversionOptions();
-  const std::u16string creator = std::u16string(app::kDisplayName) + u" " + app::kProductVersion;
 
   if (options.ocrMode == 1) {
     if (!hooks_.runOcr) return false;
@@ -153,7 +159,7 @@ bool DocumentConverter::ConvertDocument(MSWordWriter* writer, const std::u16stri
   if (const auto& subject = doc.GetInfo(kInfoSubject)) writer->SetSubject(subject->c_str());
   if (const auto& author = doc.GetInfo(kInfoAuthor)) writer->SetAuthor(author->c_str());
   if (const auto& keywords = doc.GetInfo(kInfoKeywords)) writer->SetKeywords(keywords->c_str());
-  writer->SetCreator(creator.c_str());
+  writer->SetCreator(Context().creator.c_str());
   // Text is measured in installed faces (line fitting, the paragraph wrap
   // test); the list is built once per process.
   EnumerateWindowsFonts();

@@ -1,82 +1,69 @@
-#include "engine/real_conversion_document.h"
-
+// The real conversion document: PDFDocument and its conversion driver behind
+// the engine's conversion interface.
 #include <vector>
+
+#include "engine/conversion.h"
+#include "engine/conversion_driver.h"
+#include "engine/pdf_document.h"
 
 namespace engine {
 
+bool ConversionContext::ReportProgress(int done, int total, int kind) const {
+  if (progress && !progress(done, total, kind)) return false;
+  return !StopRequested();
+}
+
 namespace {
 
-class RealConversionDocument : public app::ConversionDocument {
+class RealConversionDocument : public ConversionDocument {
  public:
-  RealConversionDocument(const ConversionHooks& hooks, int analysisThreads) : converter_(document_, hooks) {
+  explicit RealConversionDocument(int analysisThreads) : converter_(document_) {
     converter_.SetAnalysisThreads(analysisThreads);
+    converter_.SetContext(&context_);
+    document_.SetPasswordCallback(&AskPassword, this);
+    document_.SetProgressCallback(&ReportProgress, this);
   }
 
-  void SetPasswordCallback(app::PasswordCallback callback, void* userData) override {
-    document_.SetPasswordCallback(callback, userData);
-  }
-  void SetProgressCallback(app::ProgressCallback callback, void* userData) override {
-    document_.SetProgressCallback(callback, userData);
-  }
+  void SetContext(const ConversionContext& context) override { context_ = context; }
   bool Open(const std::u16string& path) override { return document_.Open(path); }
   int GetPageCount() const override { return document_.GetPageCount(); }
   std::optional<std::u16string> GetTitle() const override { return document_.GetTitle(); }
   std::optional<std::u16string> GetAuthor() const override { return document_.GetAuthor(); }
   void SetTitle(const std::u16string& title) override { document_.SetTitle(title); }
   void SetAuthor(const std::u16string& author) override { document_.SetAuthor(author); }
-  void SetCropArea(bool enable, const app::CropPoint& first, const app::CropPoint& second) override {
+  void SetCropArea(bool enable, const CropPoint& first, const CropPoint& second) override {
     const platform::POINT a{first.x, first.y}, b{second.x, second.y};
     document_.SetCropArea(enable, &a, &b);
   }
-  void SetConversionOptions(const app::DocumentConversionOptions& o) override {
-    ConversionOptions options;
-    options.layoutMode = o.layout_mode;
-    options.images = o.images;
-    options.shapes = o.shapes;
-    options.text = o.text;
-    options.shadings = o.shadings;
-    options.mergeImages = o.merge_images;
-    options.chainShapes = o.chain_shapes;
-    options.hiddenObjects = o.hidden_objects;
-    options.mediaBox = o.media_box;
-    options.orientationVote = o.orientation_vote;
-    options.clipping = o.clipping;
-    options.ocrMode = o.ocr_mode;
-    options.optionBits = o.option_bits;
-    document_.SetConversionOptions(options);
+  void SetConversionOptions(const ConversionOptions& options) override { document_.SetConversionOptions(options); }
+  bool ConvertToEpub(const std::u16string& outputPath, int count, const PageRange* ranges) override {
+    return converter_.ConvertToEpub(outputPath, count, ranges);
   }
-  bool ConvertToEpub(const std::u16string& outputPath, int count, const app::PageRange* ranges) override {
-    const std::vector<PageRange> own = Ranges(count, ranges);
-    return converter_.ConvertToEpub(outputPath, static_cast<int>(own.size()), own.data());
-  }
-  bool ConvertToMobi(const std::u16string& outputPath, int count, const app::PageRange* ranges) override {
-    const std::vector<PageRange> own = Ranges(count, ranges);
-    return converter_.ConvertToMobi(outputPath, static_cast<int>(own.size()), own.data());
+  bool ConvertToMobi(const std::u16string& outputPath, int count, const PageRange* ranges) override {
+    return converter_.ConvertToMobi(outputPath, count, ranges);
   }
   // The scanned-document tests come with the OCR plug-in; until then no
   // document counts as scanned.
   bool IsScannedDocument() override { return false; }
 
  private:
-  static std::vector<PageRange> Ranges(int count, const app::PageRange* ranges) {
-    std::vector<PageRange> own;
-    for (int i = 0; ranges && i < count; ++i) own.push_back(PageRange{ranges[i].first, ranges[i].last});
-    return own;
+  static bool AskPassword(std::u16string* password, const char16_t* path, void* self) {
+    const ConversionContext& context = static_cast<RealConversionDocument*>(self)->context_;
+    return context.password && context.password(password, path);
+  }
+  static bool ReportProgress(void* self, int done, int total, int kind) {
+    return static_cast<RealConversionDocument*>(self)->context_.ReportProgress(done, total, kind);
   }
 
+  ConversionContext context_;
   PDFDocument document_;
   DocumentConverter converter_;
 };
 
 }  // namespace
 
-std::unique_ptr<app::ConversionDocument> CreateRealConversionDocument(const ConversionHooks& hooks,
-                                                                       int analysisThreads) {
-  return std::make_unique<RealConversionDocument>(hooks, analysisThreads);
-}
-
-void InstallRealConversionDocuments() {
-  app::SetConversionDocumentFactory([] { return CreateRealConversionDocument(); });
+std::unique_ptr<ConversionDocument> CreateRealConversionDocument(int analysisThreads) {
+  return std::make_unique<RealConversionDocument>(analysisThreads);
 }
 
 }  // namespace engine

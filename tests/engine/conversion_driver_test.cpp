@@ -85,6 +85,7 @@ class ConversionDriverTest : public ::testing::Test {
   bool Convert(std::vector<PageRange> ranges) {
     engine::DocumentConverter converter(document_);
     converter.SetAnalysisThreads(threads_);
+    converter.SetContext(&context_);
     return converter.ConvertDocument(&writer_, platform::Utf8ToUtf16(Output()), static_cast<int>(ranges.size()),
                                      ranges.data());
   }
@@ -94,6 +95,7 @@ class ConversionDriverTest : public ::testing::Test {
   engine::PDFDocument document_;
   layoutkit::RecordingWriter writer_;
   Stopper stopper_;
+  engine::ConversionContext context_{nullptr, {}, {}, nullptr, {}, u"Test Converter 1.0"};
   int threads_ = 1;  // pages analysed at once
 };
 
@@ -107,7 +109,7 @@ TEST_F(ConversionDriverTest, OnePageDocumentFromBeginToEnd) {
   EXPECT_EQ(lines.back(), "EndDocument");
   EXPECT_EQ(Calls("EndPage"), (std::vector<std::string>{"EndPage 1"}));
   EXPECT_EQ(Calls("IsWithinLimits").size(), 1u);
-  EXPECT_EQ(Calls("SetCreator"), (std::vector<std::string>{"SetCreator \"Orvant PDF To EPUB Converter 6.3.0.495\""}));
+  EXPECT_EQ(Calls("SetCreator"), (std::vector<std::string>{"SetCreator \"Test Converter 1.0\""}));
   ASSERT_EQ(Calls("BeginPage").size(), 1u);
   EXPECT_EQ(Calls("BeginPage")[0].rfind("BeginPage 4000 2000 ", 0), 0u);
   std::string text;

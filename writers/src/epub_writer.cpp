@@ -122,7 +122,7 @@ bool EpubWriter::BeginDocument(const char16_t* outputPath, int optionBits) {
   formattingOff_ = (optionBits & kOptionNoFormatting) != 0;
 
   // The registry form of a GUID without its braces.
-  const std::string guid = platform::Utf16ToCp1252(platform::GuidToString(platform::NewGuid(), true));
+  const std::string guid = platform::Utf16ToCp1252(platform::GuidToString(newGuid_ ? newGuid_() : platform::NewGuid(), true));
   if (guid.size() < 3) return false;
   identifier_ = guid.substr(1, guid.size() - 2);
 
@@ -177,7 +177,7 @@ bool EpubWriter::FlushChapter() {
 bool EpubWriter::PackArchive() {
   epub::ZipArchive archive;
   const std::time_t stamp =
-      static_cast<std::time_t>(platform::GetClock().WallMicroseconds() / 1000000);
+      static_cast<std::time_t>((clock_ ? *clock_ : platform::GetClock()).WallMicroseconds() / 1000000);
   static const char kMimetype[] = "application/epub+zip";
   if (!archive.Create(outputPath_, stamp)) return false;
   bool ok = archive.AddMemory("mimetype", kMimetype, sizeof kMimetype - 1) &&

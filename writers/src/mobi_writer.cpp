@@ -70,6 +70,12 @@ bool SameLink(const char* a, bool hasB, const std::string& b) {
 
 MobiWriter::MobiWriter(MobiProfile profile) : profile_(profile), random_(platform::TimeSeed()) {}
 
+void MobiWriter::SetClock(const platform::Clock* clock) {
+  clock_ = clock;
+  random_ = platform::WinRand(clock ? static_cast<std::uint32_t>(clock->WallMicroseconds() / 1000000)
+                                    : platform::TimeSeed());
+}
+
 MobiWriter::~MobiWriter() { EndDocument(); }
 
 bool MobiWriter::BeginDocument(const char16_t* outputPath, int optionBits) {
@@ -93,7 +99,7 @@ bool MobiWriter::BeginDocument(const char16_t* outputPath, int optionBits) {
   // which compresses records as they fill, writes none.
   noPageLinks_ = profile_ == MobiProfile::kOcrPlugin;
 
-  creationTime_ = static_cast<std::uint32_t>(platform::GetClock().WallMicroseconds() / 1000000);
+  creationTime_ = static_cast<std::uint32_t>((clock_ ? *clock_ : platform::GetClock()).WallMicroseconds() / 1000000);
   std::uint32_t id = 0;
   for (int k = 0; k < 4; ++k) id = id * 255 + static_cast<std::uint32_t>(random_.Next() % 255);
   uniqueId_ = id;

@@ -15,7 +15,7 @@ void SetConversionDocumentFactory(ConversionDocumentFactory factory) {
   g_factory = std::move(factory);
 }
 
-std::unique_ptr<ConversionDocument> CreateConversionDocument() {
+std::unique_ptr<engine::ConversionDocument> CreateConversionDocument() {
   ConversionDocumentFactory factory;
   {
     std::lock_guard<std::mutex> hold(g_lock);

@@ -6,11 +6,12 @@
 #include "app/diagnostic_log.h"
 #include "app/message_box.h"
 #include "app/path_buffer.h"
-#include "app/pdf_library_session.h"
+#include "app/pdf_library_folders.h"
 #include "app/pdf_converter.h"
 #include "app/resource_strings.h"
 #include "app/text_helpers.h"
 #include "app/user_cancel.h"
+#include "engine/pdf_library_session.h"
 #include "platform/shell_path.h"
 
 namespace app {
@@ -45,16 +46,17 @@ ConvertTask::ConvertTask(std::u16string input_path, std::u16string output_path, 
 
 ConvertPdfTask::ConvertPdfTask(std::u16string input_path, std::u16string output_path,
                                const ConversionSettings& settings, Receiver* receiver,
-                               std::u16string page_range_text)
+                               std::u16string page_range_text, const std::atomic<bool>* stop)
     : ConvertTask(std::move(input_path), std::move(output_path), receiver),
       settings_(settings),
-      page_range_text_(std::move(page_range_text)) {}
+      page_range_text_(std::move(page_range_text)),
+      stop_(stop) {}
 
 void ConvertPdfTask::Run() {
   Notify(0);
   DiagnosticLog::Write(u"[convert pdf task]\ninputfile= %s\noutputfile= %s\noutputformat= %d", input_path_,
                        output_path_, settings_.output_format);
-  DatalogicsPdfConverter converter(input_path_, output_path_, settings_, receiver(), &page_range_text_);
+  DatalogicsPdfConverter converter(input_path_, output_path_, settings_, receiver(), &page_range_text_, stop_);
   converter.Convert();
   output_path_ = converter.GetOutputPath();
   done_ = true;
@@ -63,7 +65,8 @@ void ConvertPdfTask::Run() {
 ConvertPdfTaskList::ConvertPdfTaskList(const std::vector<std::u16string>& inputs,
                                        const std::vector<std::u16string>& page_ranges,
                                        const std::u16string& output_folder, bool make_unique,
-                                       const ConversionSettings& settings, Receiver* receiver)
+                                       const ConversionSettings& settings, Receiver* receiver,
+                                       const std::atomic<bool>* stop)
     : Sender(receiver) {
   for (size_t i = 0; i < inputs.size(); ++i) {
     const std::u16string& input = inputs[i];
@@ -72,7 +75,7 @@ ConvertPdfTaskList::ConvertPdfTaskList(const std::vector<std::u16string>& inputs
     output.RenameExtension(settings.GetOutputExtension());
     if (make_unique) output.MakeUniqueFileName();
     const std::u16string range = i < page_ranges.size() ? page_ranges[i] : std::u16string();
-    tasks_.emplace_back(input, output.Text(), settings, receiver, range);
+    tasks_.emplace_back(input, output.Text(), settings, receiver, range, stop);
   }
 }
 
@@ -137,7 +140,7 @@ bool ConfirmOverwrite(const std::u16string& path, const std::u16string& applicat
 }
 
 void ConversionThreadProc(std::unique_ptr<ConvertPdfTaskList> list) {
-  PdfLibrarySession session;
+  engine::PdfLibrarySession session(PdfLibraryFolders());
   if (session.init_result() != 0) {
     DiagnosticLog::Write(u"PDF library did not start on the conversion thread: %d", session.init_result());
   }

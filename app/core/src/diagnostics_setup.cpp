@@ -37,7 +37,7 @@ std::unique_ptr<ScopeTimer> InitDiagnostics() {
   auto timer = std::make_unique<ScopeTimer>(u"Application: %s %s", kDisplayName, kProductVersion);
   DiagnosticLog::Write(u"Product Version: %s", kProductVersion);
   DiagnosticLog::WriteSystemInfo();
-  DiagnosticLog::SetProductName(std::u16string(kDisplayName) + u" " + kProductVersion);
+  DiagnosticLog::SetProductName(ProductNameAndVersion());
   DiagnosticLog::Write(u"BuildWithLineInfo");
 
   const PathBuffer ocr_log = PathBuffer().SetSpecialFolder(platform::SpecialFolder::kAppData).Append(kOcrLogRelativePath);

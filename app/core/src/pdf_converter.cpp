@@ -6,6 +6,7 @@
 #include "app/conversion_prompter.h"
 #include "app/diagnostic_log.h"
 #include "app/password_cache.h"
+#include "app/product.h"
 #include "app/resource_strings.h"
 #include "app/text_helpers.h"
 #include "app/user_cancel.h"
@@ -23,17 +24,18 @@ std::u16string FileName(const std::u16string& path) { return path.substr(platfor
 
 int ConversionOptionBits(const FormatOptions& options) {
   int bits = 0;
-  if (!options.keep_hyperlinks) bits |= kOptionDropHyperlinks;
-  if (!options.keep_formatting) bits |= kOptionDropFormatting;
-  if (options.color_mode == kGreyImages) bits |= kOptionGreyImages;
-  if (options.color_mode == kNoImages) bits |= kOptionNoImages;
+  if (!options.keep_hyperlinks) bits |= kOptionNoHyperlinks;
+  if (!options.keep_formatting) bits |= kOptionNoFormatting;
+  if (options.color_mode == kGreyImages) bits |= kOptionGreyscale;
+  if (options.color_mode == kNoImages) bits |= kOptionNoPictures;
   return bits;
 }
 
 DatalogicsPdfConverter::DatalogicsPdfConverter(std::u16string input_path, std::u16string output_path,
                                                const ConversionSettings& settings, Receiver* receiver,
-                                               const std::u16string* page_ranges)
+                                               const std::u16string* page_ranges, const std::atomic<bool>* stop)
     : PdfConverter(std::move(input_path), std::move(output_path), settings, receiver),
+      stop_(stop),
       document_(CreateConversionDocument()) {
   if (page_ranges) page_range_text_ = *page_ranges;
 }
@@ -42,8 +44,17 @@ void DatalogicsPdfConverter::Convert() {
   DiagnosticLog::Write(u"Converting with Datalogics");
   PageProgressCallbackClass progress(receiver(), input_path_);
   if (document_) {
-    document_->SetPasswordCallback(&ConversionPasswordCallback, receiver());
-    document_->SetProgressCallback(&PageProgressCallback, &progress);
+    engine::ConversionContext context;
+    context.stop = stop_;
+    context.progress = [&progress](int done, int total, int kind) {
+      PageProgressCallback(&progress, done, total, kind);
+      return true;
+    };
+    context.password = [receiver = receiver()](std::u16string* password, const char16_t* path) {
+      return ConversionPasswordCallback(password, path, receiver);
+    };
+    context.creator = ProductNameAndVersion();
+    document_->SetContext(context);
   }
   if (!document_ || !document_->Open(input_path_)) {
     throw std::runtime_error(Utf16ToUtf8(std::u16string_view(FormatResourceString(18, input_path_))));
@@ -75,9 +86,9 @@ void DatalogicsPdfConverter::ConvertToEbook(int format) {
     }
   }
 
-  DocumentConversionOptions values;
-  values.ocr_mode = options.ocr_mode;
-  values.option_bits = ConversionOptionBits(options);
+  engine::ConversionOptions values;
+  values.ocrMode = options.ocr_mode;
+  values.optionBits = ConversionOptionBits(options);
   document_->SetConversionOptions(values);
 
   // A failed or stopped conversion must not leave a partial book under the
@@ -95,7 +106,7 @@ void DatalogicsPdfConverter::ConvertToEbook(int format) {
 }
 
 void DatalogicsPdfConverter::ThrowConversionFailure() {
-  if (IsStopRequested()) throw user_cancel_error();
+  if (stop_ && stop_->load()) throw user_cancel_error();
   throw std::runtime_error(Utf16ToUtf8(std::u16string_view(FormatResourceString(19, input_path_))));
 }
 
@@ -139,7 +150,7 @@ int DatalogicsPdfConverter::SelectedPageNumber(int n) {
   return selected_pages_[n - 1];
 }
 
-bool PageProgressCallback(void* context, int page, int total, int kind) {
+void PageProgressCallback(void* context, int page, int total, int kind) {
   auto* progress = static_cast<PageProgressCallbackClass*>(context);
   const bool is_ocr = kind == 1;
   if (Receiver* receiver = progress->receiver()) {
@@ -148,7 +159,6 @@ bool PageProgressCallback(void* context, int page, int total, int kind) {
     receiver->StatusText(is_ocr ? FormatResourceString(53, total != 0 ? page * 100 / total : 0, name)
                                 : FormatResourceString(52, page, total, name));
   }
-  return !IsStopRequested();
 }
 
 }  // namespace app

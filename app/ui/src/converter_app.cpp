@@ -7,10 +7,11 @@
 #include "app/command_line_parser.h"
 #include "app/conversion_prompter.h"
 #include "app/diagnostics_setup.h"
-#include "app/pdf_library_session.h"
+#include "app/pdf_library_folders.h"
 #include "app/ui/dialog_prompter.h"
 #include "app/ui/main_dialog.h"
 #include "app/ui/qt_services.h"
+#include "engine/pdf_library_session.h"
 
 namespace app::ui {
 namespace {
@@ -37,7 +38,7 @@ int RunConverter(QApplication&, int argc, const char* const* argv) {
     // Declared first so that its "End" line is the run's last, after the
     // library session has ended.
     const std::unique_ptr<ScopeTimer> timer = InitDiagnostics();
-    PdfLibrarySession library;
+    engine::PdfLibrarySession library(PdfLibraryFolders());
     if (library.init_result() != 0) {
       status = ReportPdfLibraryFailure();
     } else {

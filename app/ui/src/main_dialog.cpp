@@ -191,8 +191,12 @@ void COrvantPdfConverterDlg::AddFilesToList(const std::vector<std::u16string>& p
     // The document is opened only for its page count; its password, if it
     // asks for one, is remembered for the conversion.
     int page_count = -1;
-    if (std::unique_ptr<ConversionDocument> document = CreateConversionDocument()) {
-      document->SetPasswordCallback(&PreviewPasswordCallback, static_cast<Receiver*>(this));
+    if (std::unique_ptr<engine::ConversionDocument> document = CreateConversionDocument()) {
+      engine::ConversionContext context;
+      context.password = [receiver = static_cast<Receiver*>(this)](std::u16string* password, const char16_t* file) {
+        return PreviewPasswordCallback(password, file, receiver);
+      };
+      document->SetContext(context);
       if (document->Open(path)) PasswordCache::Instance().Commit(path);
       page_count = document->GetPageCount();
     }

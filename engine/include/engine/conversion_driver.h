@@ -22,13 +22,6 @@
 
 namespace engine {
 
-// 1-based, inclusive; first 0 or below means 1, last 0 or past the end means
-// the last page.
-struct PageRange {
-  int first = 1;
-  int last = 0;
-};
-
 // Left, top, right, bottom, in twips.
 struct Margins {
   int left = 0, top = 0, right = 0, bottom = 0;
@@ -77,6 +70,10 @@ class DocumentConverter {
  public:
   explicit DocumentConverter(PDFDocument& document, ConversionHooks hooks = {});
 
+  // The caller's context: the book's creator, clock and GUIDs (null: an
+  // empty one). The context outlives the conversions.
+  void SetContext(const ConversionContext* context) { context_ = context; }
+
   // Set the output type and convert with the format's writer.
   bool ConvertToEpub(const std::u16string& outputPath, int rangeCount, const PageRange* ranges);
   bool ConvertToMobi(const std::u16string& outputPath, int rangeCount, const PageRange* ranges);
@@ -113,8 +110,11 @@ class DocumentConverter {
   void RunEarlyPasses();
   bool OcrFallback(const std::u16string& outputPath, const std::vector<int>& pages);
 
+  const ConversionContext& Context() const;
+
   PDFDocument& document_;
   ConversionHooks hooks_;
+  const ConversionContext* context_ = nullptr;
   PageGeometry geometry_;
   int analysisThreads_ = 1;
   int analysedPages_ = 0;

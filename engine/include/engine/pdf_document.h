@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/conversion.h"
 #include "pagemodel/domain.h"
 #include "pagemodel/page_model_document.h"
 #include "pagemodel/shape.h"
@@ -31,23 +32,6 @@ using PasswordCallback = bool (*)(std::u16string* password, const char16_t* inpu
 // Kind 0: page progress; kind 1: the OCR plug-in's progress of 1000. False
 // asks the conversion to stop.
 using ProgressCallback = bool (*)(void* userData, int done, int total, int kind);
-
-// The option block of a conversion.
-struct ConversionOptions {
-  int layoutMode = 0;
-  bool images = true;
-  bool shapes = true;
-  bool text = true;
-  bool shadings = true;
-  bool mergeImages = true;
-  bool chainShapes = true;
-  bool hiddenObjects = false;
-  bool mediaBox = false;
-  bool orientationVote = true;
-  bool clipping = true;
-  int ocrMode = 0;
-  int optionBits = 0;
-};
 
 enum InfoKey : int {
   kInfoTitle = 0, kInfoAuthor, kInfoSubject, kInfoKeywords, kInfoCreator, kInfoProducer,

@@ -1,5 +1,5 @@
 // Stand-ins for what a conversion talks to: a fake PDF document that follows
-// the document's password and progress protocol and writes a small output
+// the document's password and progress protocol through its context and writes a small output
 // page by page, a prompter and message boxes with scripted answers.
 #pragma once
 
@@ -15,6 +15,7 @@
 
 #include "app/conversion_document.h"
 #include "app/conversion_prompter.h"
+#include "app/page_range_list.h"
 #include "app/message_box.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
@@ -39,7 +40,7 @@ struct FakeConversion {
   std::u16string output;
   const char* entry = "";  // "epub" or "mobi"
   std::vector<PageRange> ranges;
-  DocumentConversionOptions options;
+  engine::ConversionOptions options;
   std::optional<std::u16string> set_title;
   std::optional<std::u16string> set_author;
   bool crop = false;
@@ -60,6 +61,8 @@ class FakeLibrary {
     return copies;
   }
   ConversionDocumentFactory Factory();
+  // Called on the thread that lets a document go, as it goes.
+  std::function<void()> on_document_end;
 
  private:
   friend class FakeDocument;
@@ -68,21 +71,17 @@ class FakeLibrary {
   std::vector<std::shared_ptr<FakeConversion>> conversions_;
 };
 
-class FakeDocument : public ConversionDocument {
+class FakeDocument : public engine::ConversionDocument {
  public:
   explicit FakeDocument(FakeLibrary* library) : library_(library), record_(std::make_shared<FakeConversion>()) {
     std::lock_guard<std::mutex> hold(library_->lock_);
     library_->conversions_.push_back(record_);
   }
+  ~FakeDocument() override {
+    if (library_->on_document_end) library_->on_document_end();
+  }
 
-  void SetPasswordCallback(PasswordCallback callback, void* user_data) override {
-    password_callback_ = callback;
-    password_data_ = user_data;
-  }
-  void SetProgressCallback(ProgressCallback callback, void* user_data) override {
-    progress_callback_ = callback;
-    progress_data_ = user_data;
-  }
+  void SetContext(const engine::ConversionContext& context) override { context_ = context; }
   bool Open(const std::u16string& path) override {
     record_->input = path;
     {
@@ -106,7 +105,7 @@ class FakeDocument : public ConversionDocument {
     record_->crop_first = first;
     record_->crop_second = second;
   }
-  void SetConversionOptions(const DocumentConversionOptions& options) override { record_->options = options; }
+  void SetConversionOptions(const engine::ConversionOptions& options) override { record_->options = options; }
   bool ConvertToEpub(const std::u16string& output, int count, const PageRange* ranges) override {
     return Convert("epub", output, count, ranges);
   }
@@ -118,16 +117,16 @@ class FakeDocument : public ConversionDocument {
  private:
   // Three tries, then "ERROR" and a last call whose answer is ignored.
   bool RequestPassword(const std::u16string& path) {
-    if (password_callback_ == nullptr) return false;
+    if (!context_.password) return false;
     std::u16string text;
     for (int attempt = 0; attempt < 3; ++attempt) {
       text.clear();
-      if (!password_callback_(&text, path.c_str(), password_data_)) return false;
+      if (!context_.password(&text, path.c_str())) return false;
       record_->passwords_tried.push_back(text);
       if (text == book_.password) return true;
     }
     text = u"ERROR";
-    password_callback_(&text, path.c_str(), password_data_);
+    context_.password(&text, path.c_str());
     return false;
   }
 
@@ -147,7 +146,7 @@ class FakeDocument : public ConversionDocument {
       content += "page " + std::to_string(page) + "\n";
       // Written in place, page by page, as a writer without a temporary name would.
       if (!platform::WriteFileAtomic(platform::Utf16ToUtf8(output), content)) return false;
-      if (progress_callback_ && !progress_callback_(progress_data_, page, book_.pages, 0)) return false;
+      if (!context_.ReportProgress(page, book_.pages, 0)) return false;
       if (book_.failure == FakeBook::Failure::kFalse) return false;
     }
     return true;
@@ -157,10 +156,7 @@ class FakeDocument : public ConversionDocument {
   std::shared_ptr<FakeConversion> record_;
   FakeBook book_;
   bool open_ = false;
-  PasswordCallback password_callback_ = nullptr;
-  void* password_data_ = nullptr;
-  ProgressCallback progress_callback_ = nullptr;
-  void* progress_data_ = nullptr;
+  engine::ConversionContext context_;
 };
 
 inline ConversionDocumentFactory FakeLibrary::Factory() {

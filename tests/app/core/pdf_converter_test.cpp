@@ -103,9 +103,16 @@ TEST_F(PdfConverterTest, OptionValuesFromTheFormatOptions) {
   };
   const Case cases[] = {
       {kColorImages, 1, 1, kOcrAutomatic, 0},
-      {kGreyImages, 1, 0, kOcrNever, 8 | 16},
-      {kNoImages, 1, 1, kOcrAlways, 2},
-      {kColorImages, 0, 0, kOcrAutomatic, 4 | 8},
+      {kGreyImages, 1, 0, kOcrNever, kOptionNoFormatting | kOptionGreyscale},
+      {kNoImages, 1, 1, kOcrAlways, kOptionNoPictures},
+      {kColorImages, 0, 0, kOcrAutomatic, kOptionNoHyperlinks | kOptionNoFormatting},
+  };
+  // Everything but the OCR mode and the bits is the converter's fixed choice.
+  auto expect_fixed_values = [](const engine::ConversionOptions& o) {
+    EXPECT_EQ(o.layoutMode, 0);
+    EXPECT_TRUE(o.images && o.shapes && o.text && o.shadings && o.mergeImages && o.chainShapes &&
+                o.hiddenObjects && o.orientationVote && o.clipping);
+    EXPECT_FALSE(o.mediaBox);
   };
   const std::u16string input = AddBook("book.pdf");
   settings_.output_format = kOutputMobi;
@@ -115,14 +122,17 @@ TEST_F(PdfConverterTest, OptionValuesFromTheFormatOptions) {
     settings_.mobi.keep_hyperlinks = c.keep_hyperlinks;
     settings_.mobi.keep_formatting = c.keep_formatting;
     settings_.mobi.ocr_mode = c.ocr;
-    const DocumentConversionOptions seen = Convert(input, Path("book.mobi")).options;
-    EXPECT_EQ(seen.option_bits, c.bits);
-    EXPECT_EQ(seen.ocr_mode, c.ocr);
-    EXPECT_EQ(seen.layout_mode, 0);
-    EXPECT_TRUE(seen.images && seen.shapes && seen.text && seen.shadings && seen.merge_images &&
-                seen.chain_shapes && seen.hidden_objects && seen.orientation_vote && seen.clipping);
-    EXPECT_FALSE(seen.media_box);
+    const engine::ConversionOptions seen = Convert(input, Path("book.mobi")).options;
+    EXPECT_EQ(seen.optionBits, c.bits);
+    EXPECT_EQ(seen.ocrMode, c.ocr);
+    expect_fixed_values(seen);
   }
+  // A caller that converts without the app and leaves the options alone gets
+  // the default conversion's book.
+  const engine::ConversionOptions defaults;
+  expect_fixed_values(defaults);
+  EXPECT_EQ(defaults.ocrMode, FormatOptions().ocr_mode);
+  EXPECT_EQ(defaults.optionBits, ConversionOptionBits(FormatOptions()));
 }
 
 TEST_F(PdfConverterTest, BookDetailsCancelledLeaveTheDocumentAlone) {
@@ -178,10 +188,26 @@ TEST_F(PdfConverterTest, ProgressReachesTheReceiverWithStatusTexts) {
                                                            u"Converting page 2/2 of file two.pdf..."}));
 
   PageProgressCallbackClass context(&receiver_, u"/in/scan.pdf");
-  EXPECT_TRUE(PageProgressCallback(&context, 505, 1000, 1));
+  PageProgressCallback(&context, 505, 1000, 1);
   EXPECT_EQ(receiver_.status.back(), u"Performing OCR. Recognized 50% of scan.pdf...");
+}
+
+// Each conversion stops on its own flag only: the Stop button's flag stops
+// those that were given none.
+TEST_F(PdfConverterTest, AStopReachesOnlyTheConversionsOfItsFlag) {
+  const std::u16string input = AddBook("book.pdf");
+  std::atomic<bool> raised{true};
+  std::atomic<bool> lowered{false};
+  DatalogicsPdfConverter stopped(input, Path("stopped.epub"), settings_, &receiver_, nullptr, &raised);
+  EXPECT_THROW(stopped.Convert(), user_cancel_error);
+  DatalogicsPdfConverter running(input, Path("running.epub"), settings_, &receiver_, nullptr, &lowered);
+  EXPECT_NO_THROW(running.Convert());
+
   IsStopRequested() = true;
-  EXPECT_FALSE(PageProgressCallback(&context, 506, 1000, 1));
+  DatalogicsPdfConverter other(input, Path("other.epub"), settings_, &receiver_, nullptr, &lowered);
+  EXPECT_NO_THROW(other.Convert());
+  DatalogicsPdfConverter button(input, Path("button.epub"), settings_, &receiver_);
+  EXPECT_THROW(button.Convert(), user_cancel_error);
 }
 
 TEST_F(PdfConverterTest, FailuresAndWhatBecomesOfTheOutput) {

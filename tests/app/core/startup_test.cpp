@@ -5,7 +5,7 @@
 #include "app/diagnostic_log.h"
 #include "app/diagnostics_setup.h"
 #include "app/message_box.h"
-#include "app/pdf_library_session.h"
+#include "app/pdf_library_folders.h"
 #include "app/scope_timer.h"
 #include "app/text_helpers.h"
 #include "platform/clock.h"
@@ -90,25 +90,11 @@ TEST(Startup, ScopeTimerLogsItsSpan) {
                                                 u"End Task 2 of /a/100% b.pdf - 01:01:01.002'003"}));
 }
 
-TEST(Startup, PdfLibrarySessionAndFailedStart) {
-  std::vector<std::u16string> folders;
-  int terms = 0;
-  SetPdfLibraryCalls({[&](const std::vector<std::u16string>& dirs) {
-                        folders = dirs;
-                        return 5;
-                      },
-                      [&] { ++terms; }});
-  {
-    PdfLibrarySession session;
-    EXPECT_EQ(session.init_result(), 5);
-    ASSERT_EQ(folders.size(), 2u);
-    EXPECT_TRUE(std::regex_match(Narrow(folders[0]), std::regex("/.+/Datalogics/Font")));
-    EXPECT_TRUE(std::regex_match(Narrow(folders[1]), std::regex("/.+/Datalogics/CMap")));
-    EXPECT_EQ(terms, 0);
-  }
-  EXPECT_EQ(terms, 1);
-  SetPdfLibraryCalls({});
-  EXPECT_EQ(PdfLibrarySession().init_result(), 0);
+TEST(Startup, PdfLibraryFoldersAndFailedStart) {
+  const std::vector<std::u16string> folders = PdfLibraryFolders();
+  ASSERT_EQ(folders.size(), 2u);
+  EXPECT_TRUE(std::regex_match(Narrow(folders[0]), std::regex("/.+/Datalogics/Font")));
+  EXPECT_TRUE(std::regex_match(Narrow(folders[1]), std::regex("/.+/Datalogics/CMap")));
 
   std::u16string shown;
   SetMessageBoxHandler([&](const std::u16string& text, unsigned) {

@@ -12,7 +12,6 @@
 
 #include "../core/conversion_fakes.h"
 #include "app/diagnostic_log.h"
-#include "app/pdf_library_session.h"
 #include "app/ui/book_details_dialog.h"
 #include "app/ui/main_dialog.h"
 #include "app/ui/options_pages.h"
@@ -43,9 +42,6 @@ int RunProgram(const std::vector<std::string>& files) {
 TEST(ConverterStart, OpensItsLogShowsTheWindowAndExitsCleanly) {
   TempHome home;
   TestApplication();
-  SetPdfLibraryCalls({[](const std::vector<std::u16string>&) { return 0; },
-                      [] { DiagnosticLog::Write(u"PDF library stopped"); }});
-
   QString shown_title;
   QTimer::singleShot(0, [&] {
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -57,7 +53,6 @@ TEST(ConverterStart, OpensItsLogShowsTheWindowAndExitsCleanly) {
     if (shown_title.isEmpty()) QApplication::quit();  // fail rather than hang
   });
   EXPECT_EQ(RunProgram({}), 0);
-  SetPdfLibraryCalls({});
   EXPECT_EQ(shown_title, QStringLiteral("Orvant PDF To EPUB Converter"));
 
   const std::string log = home.path() + "/data/Orvant PDF To EPUB Converter/Orvant PDF To EPUB Converter.log";
@@ -73,7 +68,6 @@ TEST(ConverterStart, OpensItsLogShowsTheWindowAndExitsCleanly) {
       " - BuildWithLineInfo\r\n",
       " - [tab] converter\r\n",
       " - dialog successfully shown\r\n",
-      " - PDF library stopped\r\n",
       " - End Application: Orvant PDF To EPUB Converter 6.3.0.495 - ",
       " --------- Log Stopped - ",
   };
@@ -130,8 +124,8 @@ TEST(ConverterStart, FilesOnTheCommandLineAreListedAndConverted) {
 }
 
 // A quit confirmed during a run ends the dialog when the list reports its
-// end; the conversion thread has ended before the main thread's library
-// session does, and no success dialog is shown.
+// end; the conversion thread has let its document go before the settings
+// are saved, and no success dialog is shown.
 TEST(ConverterStart, QuitDuringARunWaitsForTheConversionThread) {
   TempHome home;
   TestApplication();
@@ -142,18 +136,18 @@ TEST(ConverterStart, QuitDuringARunWaitsForTheConversionThread) {
   const std::thread::id main_thread = std::this_thread::get_id();
 
   // The settings are saved into the configuration folder only after the
-  // conversion thread has ended its session.
+  // conversion thread is done with its document.
   std::mutex lock;
-  std::vector<std::thread::id> ended_sessions;
+  std::vector<std::thread::id> ended_documents;
   bool saved_before_thread_ended = false;
   const std::string settings_folder = home.path() + "/config/orvant-registry";
-  SetPdfLibraryCalls({[](const std::vector<std::u16string>&) { return 0; }, [&] {
-                        std::lock_guard<std::mutex> hold(lock);
-                        if (std::this_thread::get_id() != main_thread && platform::PathExists(settings_folder)) {
-                          saved_before_thread_ended = true;
-                        }
-                        ended_sessions.push_back(std::this_thread::get_id());
-                      }});
+  library.on_document_end = [&] {
+    std::lock_guard<std::mutex> hold(lock);
+    if (std::this_thread::get_id() != main_thread && platform::PathExists(settings_folder)) {
+      saved_before_thread_ended = true;
+    }
+    ended_documents.push_back(std::this_thread::get_id());
+  };
   // While the conversion thread shows the book details, the user presses
   // Escape in the main window and confirms the quit.
   auto prompter = std::make_shared<testing::ScriptedPrompter>();
@@ -179,13 +173,13 @@ TEST(ConverterStart, QuitDuringARunWaitsForTheConversionThread) {
   EXPECT_EQ(RunProgram({testing::Narrow(a)}), 0);
   SetConversionDocumentFactory(nullptr);
   SetConversionPrompter(nullptr);
-  SetPdfLibraryCalls({});
 
   EXPECT_EQ(user.messages(), QStringList({"Do you really want to quit?"}));
   EXPECT_FALSE(success_shown);
-  ASSERT_EQ(ended_sessions.size(), 2u);
-  EXPECT_NE(ended_sessions[0], main_thread);
-  EXPECT_EQ(ended_sessions[1], main_thread);
+  // The window's look at the page count, then the conversion's document.
+  ASSERT_EQ(ended_documents.size(), 2u);
+  EXPECT_EQ(ended_documents[0], main_thread);
+  EXPECT_NE(ended_documents[1], main_thread);
   EXPECT_FALSE(saved_before_thread_ended);
   EXPECT_TRUE(platform::PathExists(settings_folder));
   EXPECT_FALSE(platform::PathFileExists(home.Path("documents/a.epub")));

@@ -115,20 +115,26 @@ TEST_F(MainDialogTest, ConvertWritesEveryBookAndListsThemInTheSuccessDialog) {
 
 // A document that, after each page it reports, lets the GUI thread catch up
 // and records what the window then shows.
-class WatchedDocument : public ConversionDocument {
+class WatchedDocument : public engine::ConversionDocument {
  public:
   struct Seen {
     QString status;
     int split;
   };
-  WatchedDocument(std::unique_ptr<ConversionDocument> inner, COrvantPdfConverterDlg* dialog, std::vector<Seen>* seen)
+  WatchedDocument(std::unique_ptr<engine::ConversionDocument> inner, COrvantPdfConverterDlg* dialog, std::vector<Seen>* seen)
       : inner_(std::move(inner)), dialog_(dialog), seen_(seen) {}
 
-  void SetPasswordCallback(PasswordCallback callback, void* data) override { inner_->SetPasswordCallback(callback, data); }
-  void SetProgressCallback(ProgressCallback callback, void* data) override {
-    callback_ = callback;
-    data_ = data;
-    inner_->SetProgressCallback(&WatchedDocument::Progress, this);
+  void SetContext(const engine::ConversionContext& context) override {
+    engine::ConversionContext watched = context;
+    watched.progress = [this, callback = context.progress](int done, int total, int kind) {
+      const bool go_on = !callback || callback(done, total, kind);
+      // Queued behind what the callback posted, so it sees its effect.
+      QMetaObject::invokeMethod(
+          dialog_, [this] { seen_->push_back({dialog_->status_text(), dialog_->progress_bar()->split()}); },
+          Qt::BlockingQueuedConnection);
+      return go_on;
+    };
+    inner_->SetContext(watched);
   }
   bool Open(const std::u16string& path) override { return inner_->Open(path); }
   int GetPageCount() const override { return inner_->GetPageCount(); }
@@ -137,7 +143,7 @@ class WatchedDocument : public ConversionDocument {
   void SetTitle(const std::u16string& title) override { inner_->SetTitle(title); }
   void SetAuthor(const std::u16string& author) override { inner_->SetAuthor(author); }
   void SetCropArea(bool enable, const CropPoint& a, const CropPoint& b) override { inner_->SetCropArea(enable, a, b); }
-  void SetConversionOptions(const DocumentConversionOptions& options) override { inner_->SetConversionOptions(options); }
+  void SetConversionOptions(const engine::ConversionOptions& options) override { inner_->SetConversionOptions(options); }
   bool ConvertToEpub(const std::u16string& out, int count, const PageRange* ranges) override {
     return inner_->ConvertToEpub(out, count, ranges);
   }
@@ -147,22 +153,9 @@ class WatchedDocument : public ConversionDocument {
   bool IsScannedDocument() override { return inner_->IsScannedDocument(); }
 
  private:
-  static bool Progress(void* self_pointer, int done, int total, int kind) {
-    auto* self = static_cast<WatchedDocument*>(self_pointer);
-    const bool go_on = self->callback_(self->data_, done, total, kind);
-    // Queued behind what the callback posted, so it sees its effect.
-    QMetaObject::invokeMethod(
-        self->dialog_,
-        [self] { self->seen_->push_back({self->dialog_->status_text(), self->dialog_->progress_bar()->split()}); },
-        Qt::BlockingQueuedConnection);
-    return go_on;
-  }
-
-  std::unique_ptr<ConversionDocument> inner_;
+  std::unique_ptr<engine::ConversionDocument> inner_;
   COrvantPdfConverterDlg* dialog_;
   std::vector<Seen>* seen_;
-  ProgressCallback callback_ = nullptr;
-  void* data_ = nullptr;
 };
 
 TEST_F(MainDialogTest, ProgressBarAndStatusFollowThePages) {

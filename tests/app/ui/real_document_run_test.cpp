@@ -5,13 +5,11 @@
 #include <QStringList>
 
 #include "../core/conversion_fakes.h"
-#include "app/pdf_library_session.h"
 #include "app/ui/main_dialog.h"
 #include "app/ui/success_dialog.h"
 #include "app/user_cancel.h"
 #include "pdf_builder.h"
-#include "engine/pdf_library_calls.h"
-#include "engine/real_conversion_document.h"
+#include "engine/conversion.h"
 #include "platform/files.h"
 #include "ui_test_support.h"
 
@@ -30,8 +28,7 @@ TEST(RealDocumentRun, ConvertWritesBothBooksWithTheirText) {
   testing::ScriptedMessages messages;
   auto prompter = std::make_shared<testing::ScriptedPrompter>();
   prompter->book_details = [](BookDetails&) { return true; };
-  engine::InstallPdfLibraryCalls();
-  engine::InstallRealConversionDocuments();
+  SetConversionDocumentFactory([] { return engine::CreateRealConversionDocument(); });
   SetConversionPrompter(prompter);
 
   const std::string a = home.path() + "/a.pdf", b = home.path() + "/b.pdf";
@@ -51,7 +48,6 @@ TEST(RealDocumentRun, ConvertWritesBothBooksWithTheirText) {
   }
   SetConversionPrompter(nullptr);
   SetConversionDocumentFactory(nullptr);
-  SetPdfLibraryCalls({});
   IsStopRequested() = false;
 
   const std::string documents = home.path() + "/documents/";

@@ -1,35 +1,20 @@
 // convert: the document's EPUB or Mobi entry point on the pages asked for,
 // with page progress on standard error, as the converter drives it: the
-// application's document over the real PDF document, opened with a password
-// callback, given the options of a default conversion, then converted.
+// engine's real conversion document, opened with a password from the
+// context, given the options of a default conversion, then converted.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/conversion_document.h"
-#include "app/conversion_settings.h"
-#include "app/pdf_converter.h"
+#include "app/product.h"
 #include "commands.h"
+#include "engine/conversion.h"
 #include "pdfl/session.h"
-#include "engine/real_conversion_document.h"
 #include "platform/text_codec.h"
 
 namespace {
-
-bool GivePassword(std::u16string* password, const char16_t*, void* userData) {
-  auto* pending = static_cast<std::string*>(userData);
-  if (pending->empty()) return false;
-  *password = platform::Utf8ToUtf16(*pending);
-  pending->clear();
-  return true;
-}
-
-bool Progress(void*, int done, int total, int kind) {
-  if (kind == 0) std::fprintf(stderr, "page %d of %d\n", done, total);
-  return true;
-}
 
 bool EndsWith(const std::string& s, const char* end) {
   const std::string e(end);
@@ -38,7 +23,7 @@ bool EndsWith(const std::string& s, const char* end) {
 
 }  // namespace
 
-static bool ParsePageRanges(const std::string& text, std::vector<app::PageRange>* out) {
+static bool ParsePageRanges(const std::string& text, std::vector<engine::PageRange>* out) {
   out->clear();
   std::size_t start = 0;
   while (start <= text.size()) {
@@ -50,7 +35,7 @@ static bool ParsePageRanges(const std::string& text, std::vector<app::PageRange>
       *v = std::atoi(s.c_str());
       return *v >= 1;
     };
-    app::PageRange range;
+    engine::PageRange range;
     if (dash == std::string::npos) {
       if (!number(item, &range.first)) return false;
       range.last = range.first;
@@ -71,7 +56,7 @@ int RunConvert(const std::string& input, const std::string& output, const std::s
     std::fprintf(stderr, "pdfmodel-tool: %s: the output must end in .epub or .mobi\n", output.c_str());
     return 2;
   }
-  std::vector<app::PageRange> ranges{{1, 0}};
+  std::vector<engine::PageRange> ranges{{1, 0}};
   if (!pages.empty() && !ParsePageRanges(pages, &ranges)) {
     std::fprintf(stderr, "pdfmodel-tool: bad page ranges \"%s\"\n", pages.c_str());
     return 2;
@@ -81,19 +66,27 @@ int RunConvert(const std::string& input, const std::string& output, const std::s
   struct SessionEnd {
     ~SessionEnd() { PDFLTerm(); }
   } sessionEnd;
-  const std::unique_ptr<app::ConversionDocument> document = engine::CreateRealConversionDocument({}, threads);
+  const std::unique_ptr<engine::ConversionDocument> document = engine::CreateRealConversionDocument(threads);
+  engine::ConversionContext context;
   std::string pending = password;
-  document->SetPasswordCallback(GivePassword, &pending);
-  document->SetProgressCallback(Progress, nullptr);
+  context.password = [&pending](std::u16string* text, const char16_t*) {
+    if (pending.empty()) return false;
+    *text = platform::Utf8ToUtf16(pending);
+    pending.clear();
+    return true;
+  };
+  context.progress = [](int done, int total, int kind) {
+    if (kind == 0) std::fprintf(stderr, "page %d of %d\n", done, total);
+    return true;
+  };
+  context.creator = app::ProductNameAndVersion();
+  document->SetContext(context);
   if (!document->Open(platform::Utf8ToUtf16(input))) {
     std::fprintf(stderr, "pdfmodel-tool: %s: cannot open\n", input.c_str());
     return 1;
   }
-  const app::FormatOptions format;
-  app::DocumentConversionOptions options;
-  options.ocr_mode = format.ocr_mode;
-  options.option_bits = app::ConversionOptionBits(format);
-  document->SetConversionOptions(options);
+  // The engine's defaults are those of the converter's default conversion.
+  document->SetConversionOptions(engine::ConversionOptions());
   const std::u16string out = platform::Utf8ToUtf16(output);
   const int count = static_cast<int>(ranges.size());
   const bool ok = epub ? document->ConvertToEpub(out, count, ranges.data())

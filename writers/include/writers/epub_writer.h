@@ -9,9 +9,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
+#include "platform/guid.h"
 #include "platform/win_rand.h"
 #include "sink/msword_writer.h"
 
@@ -25,6 +28,12 @@ class EpubWriter : public MSWordWriter {
   ~EpubWriter() override;
   EpubWriter(const EpubWriter&) = delete;
   EpubWriter& operator=(const EpubWriter&) = delete;
+
+  // Where the book's identifier and its archive's date come from (null or
+  // empty: the process-wide ones); the caller keeps the clock alive while
+  // the writer writes.
+  void SetClock(const platform::Clock* clock) { clock_ = clock; }
+  void SetGuidSource(std::function<platform::Guid()> source) { newGuid_ = std::move(source); }
 
   bool BeginDocument(const char16_t* outputPath, int optionBits) override;
   // Packs the book; false when any step (chapter, package files, archive,
@@ -84,6 +93,9 @@ class EpubWriter : public MSWordWriter {
   const std::string& Identifier() const { return identifier_; }
 
  private:
+  const platform::Clock* clock_ = nullptr;
+  std::function<platform::Guid()> newGuid_;
+
   struct Picture {
     std::string name;
     std::string type;

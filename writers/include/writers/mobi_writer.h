@@ -4,6 +4,7 @@
 // and written with the pictures as a Palm database by EndDocument.
 #pragma once
 
+#include "platform/clock.h"
 #include "platform/win_rand.h"
 #include "writers/mobi_book_file.h"
 #include "writers/mobi_html_text.h"
@@ -23,6 +24,10 @@ class MobiWriter : public MSWordWriter {
   // clock, which also dates the book, so a test that sets the clock gets
   // the same file every time.
   explicit MobiWriter(MobiProfile profile = MobiProfile::kConverter);
+  // Dates the book and seeds its unique id from `clock` instead (null: the
+  // process-wide clock again); the caller keeps it alive while the writer
+  // writes.
+  void SetClock(const platform::Clock* clock);
   // A document still open is written first.
   ~MobiWriter() override;
   MobiWriter(const MobiWriter&) = delete;
@@ -87,6 +92,7 @@ class MobiWriter : public MSWordWriter {
 
   MobiProfile profile_;
   platform::WinRand random_;
+  const platform::Clock* clock_ = nullptr;
 
   // Document information and options.
   std::u16string outputPath_;

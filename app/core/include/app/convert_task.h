@@ -6,6 +6,7 @@
 // hears when each task starts and, once, when the list is finished.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -13,6 +14,7 @@
 
 #include "app/conversion_settings.h"
 #include "app/sender_receiver.h"
+#include "app/user_cancel.h"
 
 namespace app {
 
@@ -37,8 +39,10 @@ class ConvertTask : public Sender {
 
 class ConvertPdfTask : public ConvertTask {
  public:
+  // `stop`: the flag whose raising stops the conversion; it outlives the task.
   ConvertPdfTask(std::u16string input_path, std::u16string output_path, const ConversionSettings& settings,
-                 Receiver* receiver, std::u16string page_range_text);
+                 Receiver* receiver, std::u16string page_range_text,
+                 const std::atomic<bool>* stop = &IsStopRequested());
 
   bool IsIndeterminate() const override { return !settings_.HasDeterminateProgress(); }
   // Tells the receiver that the task starts (and waits for it), then converts.
@@ -50,6 +54,7 @@ class ConvertPdfTask : public ConvertTask {
  private:
   ConversionSettings settings_;
   std::u16string page_range_text_;
+  const std::atomic<bool>* stop_;
 };
 
 class ConvertPdfTaskList : public Sender {
@@ -57,10 +62,11 @@ class ConvertPdfTaskList : public Sender {
   // One task per input: the output is `output_folder` plus the input's file
   // name with the extension of the selected format (made unique on request),
   // with the page-range text of the same index (none when `page_ranges` is
-  // empty).
+  // empty). Raising `stop` (the Stop button's flag unless given) stops the
+  // running task and ends the list; the flag outlives the list.
   ConvertPdfTaskList(const std::vector<std::u16string>& inputs, const std::vector<std::u16string>& page_ranges,
                      const std::u16string& output_folder, bool make_unique, const ConversionSettings& settings,
-                     Receiver* receiver);
+                     Receiver* receiver, const std::atomic<bool>* stop = &IsStopRequested());
 
   std::unique_ptr<ConvertPdfTaskList> CopyConstruct() const { return std::make_unique<ConvertPdfTaskList>(*this); }
 

@@ -6,17 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/conversion.h"
+
 namespace app {
 
-// First and last page, 1-based and inclusive. A last page of 0 means up to
-// the end of the document (only the whole-document range uses it).
-struct PageRange {
-  int first = 0;
-  int last = 0;
-};
-static_assert(sizeof(PageRange) == 8, "PageRange crosses to the document as an array");
-
-inline bool operator==(const PageRange& a, const PageRange& b) { return a.first == b.first && a.last == b.last; }
+// The engine's page range: a last page of 0 means up to the end of the
+// document (only the whole-document range uses it).
+using engine::PageRange;
 
 class PageRangeList {
  public:

@@ -5,6 +5,7 @@
 // UTF-8 text, or user_cancel_error when the user pressed Stop.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "app/conversion_settings.h"
 #include "app/page_range_list.h"
 #include "app/sender_receiver.h"
+#include "app/user_cancel.h"
+#include "engine/conversion.h"
 
 namespace app {
 
@@ -35,14 +38,17 @@ class PdfConverter : public Sender {
   ConversionSettings settings_;
 };
 
-// The document's option bits for a format's options.
+// The writer's option bits (MSWordWriterOption) for a format's options.
 int ConversionOptionBits(const FormatOptions& options);
 
 class DatalogicsPdfConverter : public PdfConverter {
  public:
   // `page_ranges`: a page-range text; null or empty for the whole document.
+  // `stop`: the flag whose raising stops this conversion; it outlives the
+  // converter.
   DatalogicsPdfConverter(std::u16string input_path, std::u16string output_path, const ConversionSettings& settings,
-                         Receiver* receiver, const std::u16string* page_ranges = nullptr);
+                         Receiver* receiver, const std::u16string* page_ranges = nullptr,
+                         const std::atomic<bool>* stop = &IsStopRequested());
 
   // The whole conversion; returns normally on success, else throws.
   void Convert();
@@ -64,7 +70,8 @@ class DatalogicsPdfConverter : public PdfConverter {
   void EnsurePageRanges();
   void BuildSelectedPages();
 
-  std::unique_ptr<ConversionDocument> document_;
+  const std::atomic<bool>* stop_;
+  std::unique_ptr<engine::ConversionDocument> document_;
   std::unique_ptr<PageRangeList> page_range_list_;
   std::u16string page_range_text_;
   std::vector<int> selected_pages_;
@@ -82,7 +89,7 @@ class PageProgressCallbackClass : public Sender {
 };
 
 // `context` is a PageProgressCallbackClass; kind 1 is the OCR plug-in's per
-// mille. False (stop the conversion) when the stop flag is set.
-bool PageProgressCallback(void* context, int page, int total, int kind);
+// mille.
+void PageProgressCallback(void* context, int page, int total, int kind);
 
 }  // namespace app

@@ -1,10 +1,14 @@
 // The converter's names and version as it shows and logs them.
 #pragma once
 
+#include <string>
+
 namespace app {
 
 inline constexpr char16_t kDisplayName[] = u"Orvant PDF To EPUB Converter";
 inline constexpr char16_t kProductVersion[] = u"6.3.0.495";
+// "name version", as logs and books name the program.
+inline std::u16string ProductNameAndVersion() { return std::u16string(kDisplayName) + u" " + kProductVersion; }
 // The folder of the converter's files in the application-data folder.
 inline constexpr char16_t kAppDataFolderName[] = u"Orvant PDF To EPUB Converter";
 inline constexpr char16_t kLogFileName[] = u"Orvant PDF To EPUB Converter.log";

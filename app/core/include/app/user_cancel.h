@@ -1,6 +1,6 @@
-// Stopping a conversion at the user's request: the process-wide stop flag,
-// set by the Stop command and polled by the conversion's progress callback,
-// and the exception that ends a whole task list.
+// Stopping a conversion at the user's request: the Stop command's flag, which
+// task lists hand to their conversions unless given another, and the
+// exception that ends a whole task list.
 #pragma once
 
 #include <atomic>

@@ -1,24 +1,13 @@
-#include "engine/pdf_library_calls.h"
+#include "engine/pdf_library_session.h"
 
 #include <vector>
 
-#include "app/pdf_library_session.h"
 #include "pdfl/atoms.h"
 #include "pdfl/session.h"
 #include "pdfl/text.h"
 #include "platform/text_codec.h"
 
 namespace engine {
-
-namespace {
-
-int StartLibrary(const std::vector<std::u16string>& folders) {
-  std::vector<std::string> utf8;
-  for (const std::u16string& folder : folders) utf8.push_back(platform::Utf16ToUtf8(folder));
-  return StartLibrarySession(utf8);
-}
-
-}  // namespace
 
 int StartLibrarySession(const std::vector<std::string>& folders) {
   ASFileSys files = ASGetDefaultFileSys();
@@ -38,6 +27,13 @@ int StartLibrarySession(const std::vector<std::string>& folders) {
   return result;
 }
 
-void InstallPdfLibraryCalls() { app::SetPdfLibraryCalls({StartLibrary, [] { PDFLTerm(); }}); }
+PdfLibrarySession::PdfLibrarySession(const std::vector<std::u16string>& folders) {
+  std::vector<std::string> utf8;
+  for (const std::u16string& folder : folders) utf8.push_back(platform::Utf16ToUtf8(folder));
+  initResult_ = StartLibrarySession(utf8);
+}
+
+// The library ends even after a failed start, as it always has.
+PdfLibrarySession::~PdfLibrarySession() { PDFLTerm(); }
 
 }  // namespace engine

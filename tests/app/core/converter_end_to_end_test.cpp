@@ -11,16 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "../support/book_checks.h"
+#include "../../support/book_checks.h"
 #include "app/console_receiver.h"
+#include "app/conversion_document.h"
 #include "app/conversion_prompter.h"
 #include "app/conversion_settings.h"
 #include "app/convert_task.h"
 #include "app/message_box.h"
 #include "app/user_cancel.h"
-#include "page_walk_helper.h"
+#include "engine/conversion.h"
+#include "engine/pdf_library_session.h"
 #include "pdf_builder.h"
-#include "engine/real_conversion_document.h"
 #include "platform/text_codec.h"
 
 namespace {
@@ -136,7 +137,7 @@ std::string BookPdf(int pages) {
 class ConverterEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::InstallRealConversionDocuments();
+    app::SetConversionDocumentFactory([] { return engine::CreateRealConversionDocument(); });
     prompter_ = std::make_shared<Prompter>();
     app::SetConversionPrompter(prompter_);
     app::IsStopRequested() = false;
@@ -176,7 +177,7 @@ class ConverterEndToEndTest : public ::testing::Test {
     return console.str();
   }
 
-  walk_test::Session session_;
+  engine::PdfLibrarySession session_{{}};
   pdfl_test::TempDir dir_;
   std::shared_ptr<Prompter> prompter_;
   std::string in_, out_, book_, locked_;

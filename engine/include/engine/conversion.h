@@ -1,0 +1,110 @@
+// What a caller needs to convert a PDF: open it (asking for a password
+// through the conversion's context), read and set its title and author,
+// give the conversion's options, and write it as EPUB or Mobi for some page
+// ranges while progress goes to the context. CreateRealConversionDocument
+// makes the real document; callers may put their own behind the interface.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/guid.h"
+#include "sink/msword_writer.h"
+
+namespace engine {
+
+// 1-based, inclusive; first 0 or below means 1, last 0 or past the end means
+// the last page.
+struct PageRange {
+  int first = 1;
+  int last = 0;
+};
+inline bool operator==(const PageRange& a, const PageRange& b) { return a.first == b.first && a.last == b.last; }
+
+// The options of a conversion. The defaults are those of the converter's
+// own conversions, so a caller that sets only the OCR mode and the option
+// bits makes the same book.
+struct ConversionOptions {
+  int layoutMode = 0;
+  bool images = true;
+  bool shapes = true;
+  bool text = true;
+  bool shadings = true;
+  bool mergeImages = true;
+  bool chainShapes = true;
+  bool hiddenObjects = true;
+  bool mediaBox = false;
+  bool orientationVote = true;
+  bool clipping = true;
+  int ocrMode = 0;     // 0 automatic, 1 always, 2 never
+  int optionBits = 0;  // MSWordWriterOption bits
+};
+
+// A point of the page in 16.16 fixed-point PDF units.
+struct CropPoint {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+};
+
+// What one conversion brings with it from its caller. Everything is
+// optional; what is left out takes the system's (clock, GUIDs) or nothing.
+struct ConversionContext {
+  // Raised by someone else (a Stop button) while the conversion runs; it is
+  // read at every progress report, and a raised flag ends the conversion.
+  // The flag outlives the conversion.
+  const std::atomic<bool>* stop = nullptr;
+  // Kind 0: `done` of `total` pages; kind 1: the OCR plug-in's progress,
+  // `done` per mille of `total` 1000. False asks the conversion to stop.
+  std::function<bool(int done, int total, int kind)> progress;
+  // Fills `password` and answers true to try it; false gives up the open.
+  // After the third refused password it is called once more with "ERROR" in
+  // `password` and the answer is ignored.
+  std::function<bool(std::u16string* password, const char16_t* path)> password;
+  // The book's date and identifier; null or empty: the system's. The clock
+  // outlives the conversion.
+  const platform::Clock* clock = nullptr;
+  std::function<platform::Guid()> newGuid;
+  // The program named as the book's creator.
+  std::u16string creator;
+
+  bool StopRequested() const { return stop && stop->load(); }
+  // The caller's progress, then the stop flag: false ends the conversion.
+  bool ReportProgress(int done, int total, int kind) const;
+  const platform::Clock& GetClock() const { return clock ? *clock : platform::GetClock(); }
+  platform::Guid NewGuid() const { return newGuid ? newGuid() : platform::NewGuid(); }
+};
+
+class ConversionDocument {
+ public:
+  virtual ~ConversionDocument() = default;
+
+  // The document keeps a copy; set it before Open.
+  virtual void SetContext(const ConversionContext& context) = 0;
+  // The PDF library session must have been started on this thread.
+  virtual bool Open(const std::u16string& path) = 0;
+  // -1 when no document is open.
+  virtual int GetPageCount() const = 0;
+  // Absent when the document has none.
+  virtual std::optional<std::u16string> GetTitle() const = 0;
+  virtual std::optional<std::u16string> GetAuthor() const = 0;
+  virtual void SetTitle(const std::u16string& title) = 0;
+  virtual void SetAuthor(const std::u16string& author) = 0;
+  virtual void SetCropArea(bool enable, const CropPoint& first, const CropPoint& second) = 0;
+  virtual void SetConversionOptions(const ConversionOptions& options) = 0;
+  // The pages of `ranges` (`count` of them) into `outputPath`; false when the
+  // conversion failed or was stopped.
+  virtual bool ConvertToEpub(const std::u16string& outputPath, int count, const PageRange* ranges) = 0;
+  virtual bool ConvertToMobi(const std::u16string& outputPath, int count, const PageRange* ranges) = 0;
+  virtual bool IsScannedDocument() = 0;
+};
+
+// A real PDF document, analysing analysisThreads pages at once (0: as many
+// as the machine has processors, see DocumentConverter::SetAnalysisThreads).
+std::unique_ptr<ConversionDocument> CreateRealConversionDocument(int analysisThreads = 0);
+
+}  // namespace engine
