@@ -3,16 +3,7 @@
 // documents without usable text.
 #include "engine/conversion_driver.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
-
-#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -21,6 +12,7 @@
 #include "engine/image_hooks.h"
 #include "engine/windows_fonts.h"
 #include "page_analysis_pool.h"
+#include "platform/files.h"
 #include "platform/text_codec.h"
 #include "writers/epub_writer.h"
 #include "writers/mobi_writer.h"
@@ -31,28 +23,11 @@ using namespace pagemodel;
 
 namespace {
 
-// A new empty file beside target, "." + its name + a unique part, with
-// target's extension; empty when none can be made.
-std::string MakeStagingPath(const std::string& target) {
-  const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  const std::size_t dot = name.rfind('.');
-  const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
-  // Created with the usual permissions, as the output would be.
-  static std::atomic<unsigned> sequence{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char unique[40];
-    std::snprintf(unique, sizeof unique, ".%ld.%u", static_cast<long>(getpid()), sequence++);
-    const std::string path = folder + "." + name + unique + extension;
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      close(fd);
-      return path;
-    }
-    if (errno != EEXIST) break;
-  }
-  return {};
+// The OCR plug-in writes its book under the temporary name of `output`;
+// only a book it finished replaces the output.
+bool RunOcrInto(const ConversionHooks& hooks, const std::string& output, const std::vector<int>& pages, bool grey) {
+  platform::AtomicFileWriter book(output);
+  return book.ok() && hooks.runOcr(platform::Utf8ToUtf16(book.temp_path()), pages, grey) && book.Commit();
 }
 
 }  // namespace
@@ -135,25 +110,19 @@ bool DocumentConverter::ConvertDocument(MSWordWriter* writer, const std::u16stri
   } bookPagesReset{doc};
   const ConversionOptions& options = doc.GetConversionOptions();
 
+  const std::string target = platform::Utf16ToUtf8(outputPath);
   if (options.ocrMode == 1) {
     if (!hooks_.runOcr) return false;
-    return hooks_.runOcr(outputPath, pages, (options.optionBits & kOptionGreyscale) != 0);
+    return RunOcrInto(hooks_, target, pages, (options.optionBits & kOptionGreyscale) != 0);
   }
 
   doc.CountStatistic("pages.toConvert", total);
-  // The writer builds the book under a private name beside the output; only
-  // a finished book replaces the output, so a stop or a failure leaves
-  // whatever was there before.
-  const std::string target = platform::Utf16ToUtf8(outputPath);
-  const std::string staging = MakeStagingPath(target);
-  if (staging.empty()) return false;
-  struct StagingGuard {
-    std::string path;
-    ~StagingGuard() {
-      if (!path.empty()) std::remove(path.c_str());
-    }
-  } guard{staging};
-  const std::u16string stagingPath = platform::Utf8ToUtf16(staging);
+  // The writer builds the book under a temporary name beside the output;
+  // only a finished book replaces the output, so a stop or a failure leaves
+  // whatever was there before, and nothing else.
+  platform::AtomicFileWriter book(target);
+  if (!book.ok()) return false;
+  const std::u16string stagingPath = platform::Utf8ToUtf16(book.temp_path());
   if (!writer->BeginDocument(stagingPath.c_str(), options.optionBits)) return false;
   if (const auto& title = doc.GetInfo(kInfoTitle)) writer->SetTitle(title->c_str());
   if (const auto& subject = doc.GetInfo(kInfoSubject)) writer->SetSubject(subject->c_str());
@@ -164,13 +133,17 @@ bool DocumentConverter::ConvertDocument(MSWordWriter* writer, const std::u16stri
   // test); the list is built once per process.
   EnumerateWindowsFonts();
 
-  // A stop request ends the writer's document without a book: the writer
-  // leaves nothing at the output path then.
-  auto abandon = [&](bool ended) {
-    if (!ended) writer->EndDocument();
-    return false;
-  };
-  if (!doc.ReportProgress(0, total, 0)) return abandon(false);
+  // However the conversion ends (a stop, a failure, an exception), the
+  // writer's document is ended before the temporary book is removed, so the
+  // writer writes nothing after that.
+  struct WriterEnd {
+    MSWordWriter* writer;
+    bool ended = false;
+    ~WriterEnd() {
+      if (!ended) writer->EndDocument();
+    }
+  } writerEnd{writer};
+  if (!doc.ReportProgress(0, total, 0)) return false;
 
   EmitterSettings settings;
   settings.outputType = doc.GetOutputType();
@@ -181,7 +154,6 @@ bool DocumentConverter::ConvertDocument(MSWordWriter* writer, const std::u16stri
   // thread emits them; otherwise this thread does both.
   const int threads = std::min(analysisThreads_, total);
   PageAnalysisPool analysis(*this, doc, hooks_, pages, defaults, threads > 1 ? threads : 0);
-  bool ended = false;
   bool written = false;
   for (int n = 1; n <= total; ++n) {
     const bool last = n == total;
@@ -208,15 +180,14 @@ bool DocumentConverter::ConvertDocument(MSWordWriter* writer, const std::u16stri
       writerVerdict_ = writer->IsWithinLimits();
       doc.SetWithinLimits(writerVerdict_);
       written = writer->EndDocument();
-      ended = true;
+      writerEnd.ended = true;
     }
-    if (!doc.ReportProgress(n, total, 0)) return abandon(ended);
+    if (!doc.ReportProgress(n, total, 0)) return false;
   }
   analysis.AddHelperStatistics(doc);
   doc.ClearPageData();
   // The writer could not make the book: the conversion failed.
-  if (!written || !ReplaceFileAtomically(staging, target)) return false;
-  guard.path.clear();
+  if (!written || !book.Commit()) return false;
 
   if (options.ocrMode == 0) {
     const bool scanned = hooks_.isScannedDocument && hooks_.isScannedDocument();
@@ -230,20 +201,9 @@ bool DocumentConverter::OcrFallback(const std::u16string& outputPath, const std:
   PDFDocument& doc = document_;
   const bool grey = (hooks_.isImageScannedDocument && hooks_.isImageScannedDocument()) ||
                     (doc.GetConversionOptions().optionBits & kOptionGreyscale) != 0;
-  const char* tmp = std::getenv("TMPDIR");
-  std::string folder = tmp && *tmp ? tmp : "/tmp";
   doc.CountStatistic("ocr.runs");
-  std::string name = folder + "/TmpXXXXXX";
-  const int fd = mkstemp(name.data());
-  // Without a temporary name the plug-in has nowhere to write: the
-  // writer's output stands.
-  if (fd < 0) return false;
-  close(fd);
-  if (!hooks_.runOcr(platform::Utf8ToUtf16(name), pages, grey)) {
-    std::remove(name.c_str());
-    return false;
-  }
-  return ReplaceFileAtomically(name, platform::Utf16ToUtf8(outputPath));
+  // When the plug-in fails, the writer's book stands.
+  return RunOcrInto(hooks_, platform::Utf16ToUtf8(outputPath), pages, grey);
 }
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "pdf_builder.h"
 #include "engine/conversion_driver.h"
 #include "platform/text_codec.h"
+#include "../support/scoped_env.h"
 
 namespace {
 
@@ -90,8 +92,19 @@ class ConversionDriverTest : public ::testing::Test {
                                      ranges.data());
   }
 
+  // The names in a folder, sorted.
+  static std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
   walk_test::Session session_;
   pdfl_test::TempDir dir_;
+  // The temporary folder of the writers, to see that nothing stays there.
+  pdfl_test::TempDir tmp_;
+  test_support::ScopedEnv tmpdir_{"TMPDIR", tmp_.path().c_str()};
   engine::PDFDocument document_;
   layoutkit::RecordingWriter writer_;
   Stopper stopper_;
@@ -140,6 +153,7 @@ TEST_F(ConversionDriverTest, WriterFailureFailsAndKeepsTheOldOutput) {
   ASSERT_FALSE(staged.empty());
   struct stat st;
   EXPECT_NE(stat(staged.c_str(), &st), 0) << staged;
+  EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{"book.pdf", "out.epub"}));
 }
 
 TEST_F(ConversionDriverTest, NothingSelectedOpensNoWriter) {
@@ -249,28 +263,76 @@ TEST_F(ConversionDriverTest, StopDuringAPageLeavesNoBook) {
   // Stopped at the report after page 3 of 10, or after the last page when
   // the writer has finished its book: nothing at the output path, and an
   // older book there stays as it was.
-  for (const auto& [stopAt, older] : {std::pair{3, false}, std::pair{3, true}, std::pair{10, false}}) {
+  struct Case {
+    int stopAt;
+    bool older;
+    bool mobi;
+  };
+  for (const Case c : {Case{3, false, false}, Case{3, true, false}, Case{10, false, false}, Case{3, true, true},
+                       Case{10, true, true}}) {
     for (const int threads : {1, 3}) {
-      SCOPED_TRACE(stopAt);
+      SCOPED_TRACE(c.stopAt);
+      SCOPED_TRACE(c.mobi ? "mobi" : "epub");
       SCOPED_TRACE(threads);
-      std::remove(Output().c_str());
+      const std::string output = dir_.path() + (c.mobi ? "/out.mobi" : "/out.epub");
+      std::remove(output.c_str());
       document_.Close();
-      stopper_ = Stopper{stopAt, {}};
+      stopper_ = Stopper{c.stopAt, {}};
       Open(10);
-      if (older) dir_.Write("out.epub", "an older book");
+      if (c.older) dir_.Write(c.mobi ? "out.mobi" : "out.epub", "an older book");
       engine::DocumentConverter converter(document_);
       converter.SetAnalysisThreads(threads);
       const PageRange all{1, 0};
-      EXPECT_FALSE(converter.ConvertToEpub(platform::Utf8ToUtf16(Output()), 1, &all));
+      const std::u16string path = platform::Utf8ToUtf16(output);
+      EXPECT_FALSE(c.mobi ? converter.ConvertToMobi(path, 1, &all) : converter.ConvertToEpub(path, 1, &all));
       struct stat st;
-      if (older)
-        EXPECT_EQ(pdfl_test::ReadFile(Output()), "an older book");
+      if (c.older)
+        EXPECT_EQ(pdfl_test::ReadFile(output), "an older book");
       else
-        EXPECT_NE(stat(Output().c_str(), &st), 0);
-      // Nothing else is left in the folder either.
-      EXPECT_EQ(
-          pdfl_test::Run("test -z \"$(ls -A '" + dir_.path() + "' | grep -v -e '^book.pdf$' -e '^out.epub$')\""), 0);
+        EXPECT_NE(stat(output.c_str(), &st), 0);
+      // Nothing else is left in the folder or in the temporary folder.
+      std::vector<std::string> expected{"book.pdf"};
+      if (c.older) expected.push_back(c.mobi ? "out.mobi" : "out.epub");
+      EXPECT_EQ(Names(dir_.path()), expected);
+      EXPECT_EQ(Names(tmp_.path()), std::vector<std::string>{});
     }
+  }
+}
+
+TEST_F(ConversionDriverTest, FinishedBookReplacesTheOlderOne) {
+  Open(2);
+  for (const char* name : {"out.epub", "out.mobi"}) {
+    SCOPED_TRACE(name);
+    const std::string output = dir_.Write(name, "an older book");
+    engine::DocumentConverter converter(document_);
+    const PageRange all{1, 0};
+    const std::u16string path = platform::Utf8ToUtf16(output);
+    EXPECT_TRUE(std::string(name) == "out.epub" ? converter.ConvertToEpub(path, 1, &all)
+                                                : converter.ConvertToMobi(path, 1, &all));
+    EXPECT_NE(pdfl_test::ReadFile(output), "an older book");
+    EXPECT_GT(pdfl_test::ReadFile(output).size(), 100u);
+    EXPECT_EQ(Names(tmp_.path()), std::vector<std::string>{});
+  }
+  EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{"book.pdf", "out.epub", "out.mobi"}));
+}
+
+TEST_F(ConversionDriverTest, OutputFolderThatCannotHoldTheBookFailsAtOnce) {
+  // The output's folder is missing, or a file: the conversion fails before
+  // the writer starts, and nothing is made anywhere.
+  Open(2);
+  dir_.Write("file", "not a folder");
+  for (const char* folder : {"/missing", "/file"}) {
+    SCOPED_TRACE(folder);
+    writer_.Clear();
+    stopper_ = Stopper{};
+    const PageRange all{1, 0};
+    engine::DocumentConverter converter(document_);
+    EXPECT_FALSE(converter.ConvertDocument(&writer_, platform::Utf8ToUtf16(dir_.path() + folder + "/out.epub"), 1,
+                                           &all));
+    EXPECT_TRUE(writer_.Lines().empty());
+    EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{"book.pdf", "file"}));
+    EXPECT_EQ(pdfl_test::ReadFile(dir_.path() + "/file"), "not a folder");
+    EXPECT_EQ(Names(tmp_.path()), std::vector<std::string>{});
   }
 }
 
@@ -319,13 +381,15 @@ TEST_F(ConversionDriverTest, OcrFallbackReplacesTheBookOnlyWhenItSucceeds) {
     else
       EXPECT_EQ(pdfl_test::ReadFile(Output()), c.output) << c.ocrMode << c.scanned << c.ocrWorks;
     EXPECT_EQ(!writer_.Lines().empty(), c.writerUsed);
-    // The plug-in's temporary file never outlives the conversion.
-    if (c.ocrMode == 0 && !ocrPath.empty()) {
+    // The plug-in writes under a temporary name beside the output, which
+    // never outlives the conversion.
+    if (c.ocrMode != 2 && (c.scanned || c.ocrMode == 1)) {
+      EXPECT_EQ(ocrPath.rfind(dir_.path() + "/.out.epub.", 0), 0u) << ocrPath;
       EXPECT_NE(stat(ocrPath.c_str(), &st), 0) << ocrPath;
     }
-    if (c.ocrMode == 1) {
-      EXPECT_EQ(ocrPath, Output());
-    }
+    std::vector<std::string> expected{"book.pdf"};
+    if (c.output != "-") expected.push_back("out.epub");
+    EXPECT_EQ(Names(dir_.path()), expected);
   }
 }
 
@@ -386,22 +450,6 @@ TEST(PageAnalysisTest, MostlyVerticalTextTurnsThePage) {
     EXPECT_EQ(converter.GetPageGeometry().turnMatrix.a == 0, c.turned) << c.vote;
     EXPECT_EQ(width, c.turned ? 2000 : 4000) << c.vote;
   }
-}
-
-TEST(ReplaceFileTest, ReplacesWithoutDeletingFirst) {
-  pdfl_test::TempDir dir;
-  const std::string target = dir.Write("book.epub", "old book");
-  const std::string source = dir.Write("Tmp1", "new book");
-  EXPECT_TRUE(engine::ReplaceFileAtomically(source, target));
-  EXPECT_EQ(pdfl_test::ReadFile(target), "new book");
-  struct stat st;
-  EXPECT_NE(stat(source.c_str(), &st), 0);
-
-  // A target that cannot be written keeps what it was; the source goes.
-  const std::string again = dir.Write("Tmp2", "newer book");
-  EXPECT_FALSE(engine::ReplaceFileAtomically(again, dir.path() + "/missing/book.epub"));
-  EXPECT_NE(stat(again.c_str(), &st), 0);
-  EXPECT_EQ(pdfl_test::ReadFile(target), "new book");
 }
 
 }  // namespace

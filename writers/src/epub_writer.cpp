@@ -1,16 +1,12 @@
 // EpubWriter: the book's life cycle, chapters, package files and archive.
 #include "writers/epub_writer.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <string_view>
 
 #include "epub_package.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/guid.h"
-#include "platform/special_folders.h"
 #include "platform/text_codec.h"
 #include "writers/epub_markup.h"
 #include "zip_archive.h"
@@ -21,7 +17,6 @@ constexpr std::size_t kChapterLimit = 60000;
 // Usable page heights that map to the full screen height of a reader.
 constexpr double kUprightScaleHeight = 7171.0;
 constexpr double kLandscapeScaleHeight = 4779.0;
-constexpr int kWorkFolderAttempts = 1000;
 
 const char* const kConverterStylesheet[] = {
     "/*Tarnwick CSS File*/",
@@ -40,8 +35,7 @@ std::string WideToNarrowEscaped(const char16_t* text) {
 
 }  // namespace
 
-EpubWriter::EpubWriter(EpubProfile profile)
-    : profile_(profile), rand_(platform::TimeSeed()) {}
+EpubWriter::EpubWriter(EpubProfile profile) : profile_(profile) {}
 
 EpubWriter::~EpubWriter() {
   if (bookOpen_) EndDocument();
@@ -92,25 +86,12 @@ void EpubWriter::ResetBook() {
   }
 }
 
-// A private folder "__XXXXXXXX__" in the temporary folder; a name that is
-// taken is drawn again, and mkdir's exclusive create keeps the choice safe.
+// A private folder in the temporary folder for the chapters until they are
+// packed; removed with the book's end.
 bool EpubWriter::CreateWorkFolder() {
-  static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  std::string parent = platform::SpecialFolderPath(platform::SpecialFolder::kTemp);
-  if (parent.empty()) parent = "/tmp";
-  for (int attempt = 0; attempt < kWorkFolderAttempts; ++attempt) {
-    std::string name = "__00000000__";
-    for (int i = 2; i < 10; ++i) name[i] = kDigits[rand_.Next() % 36];
-    const std::string path = parent + "/" + name;
-    if (mkdir(path.c_str(), 0700) == 0) {
-      workFolder_ = path;
-      return mkdir((path + "/META-INF").c_str(), 0700) == 0 &&
-             mkdir((path + "/OEBPS").c_str(), 0700) == 0 &&
-             mkdir((path + "/OEBPS/Text").c_str(), 0700) == 0;
-    }
-    if (errno != EEXIST) return false;
-  }
-  return false;
+  workFolder_.emplace("__epub-");
+  return workFolder_->ok() && platform::CreateDirectories(WorkFolder() + "/META-INF") &&
+         platform::CreateDirectories(WorkFolder() + "/OEBPS/Text");
 }
 
 bool EpubWriter::BeginDocument(const char16_t* outputPath, int optionBits) {
@@ -126,7 +107,6 @@ bool EpubWriter::BeginDocument(const char16_t* outputPath, int optionBits) {
   if (guid.size() < 3) return false;
   identifier_ = guid.substr(1, guid.size() - 2);
 
-  workFolder_.clear();
   if (!CreateWorkFolder() || !WriteWorkFile("META-INF/container.xml", epub::ContainerXml())) {
     DiscardWorkFolder();
     return false;
@@ -136,13 +116,15 @@ bool EpubWriter::BeginDocument(const char16_t* outputPath, int optionBits) {
 }
 
 bool EpubWriter::WriteWorkFile(const std::string& relativePath, const std::string& text) {
-  if (workFolder_.empty()) return false;
-  return platform::WriteFileAtomic(workFolder_ + "/" + relativePath, epub::ToCrLf(text));
+  if (WorkFolder().empty()) return false;
+  return platform::WriteFileAtomic(WorkFolder() + "/" + relativePath, epub::ToCrLf(text));
 }
 
-void EpubWriter::DiscardWorkFolder() {
-  if (!workFolder_.empty()) platform::RemoveTree(workFolder_);
-  workFolder_.clear();
+void EpubWriter::DiscardWorkFolder() { workFolder_.reset(); }
+
+const std::string& EpubWriter::WorkFolder() const {
+  static const std::string kNone;
+  return workFolder_ ? workFolder_->path() : kNone;
 }
 
 void EpubWriter::AppendToBody(std::string line) {
@@ -187,11 +169,11 @@ bool EpubWriter::PackArchive() {
   const char* const kPackageFiles[] = {"META-INF/container.xml", "OEBPS/content.opf",
                                        "OEBPS/toc.ncx", "OEBPS/Text/stylesheet.css"};
   for (const char* file : kPackageFiles) {
-    ok = ok && archive.AddFile(file, workFolder_ + "/" + file);
+    ok = ok && archive.AddFile(file, WorkFolder() + "/" + file);
   }
   for (const std::string& chapter : chapters_) {
     const std::string name = "OEBPS/Text/" + chapter;
-    ok = ok && archive.AddFile(name, workFolder_ + "/" + name);
+    ok = ok && archive.AddFile(name, WorkFolder() + "/" + name);
   }
   for (const Picture& picture : pictures_) {
     if (picture.bytes.empty()) continue;
@@ -225,7 +207,7 @@ bool EpubWriter::EndDocument() {
 
   pictures_.clear();
   pictures_.shrink_to_fit();
-  const std::string folder = workFolder_;
+  const std::string folder = WorkFolder();
   DiscardWorkFolder();
   if (platform::PathExists(folder)) ok = false;
   return ok;

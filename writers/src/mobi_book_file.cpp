@@ -1,6 +1,7 @@
 #include "writers/mobi_book_file.h"
 
-#include "platform/files.h"
+#include <fstream>
+
 #include "platform/text_codec.h"
 
 namespace {
@@ -188,29 +189,28 @@ std::vector<std::uint8_t> FcisRecord(std::uint32_t textLength) {
   return b.bytes;
 }
 
-std::string_view View(const std::uint8_t* data, std::size_t size) {
-  return std::string_view(reinterpret_cast<const char*>(data), size);
+void Put(std::ofstream& out, const std::uint8_t* data, std::size_t size) {
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
-std::string_view View(const std::vector<std::uint8_t>& bytes) {
-  return View(bytes.data(), bytes.size());
-}
+void Put(std::ofstream& out, const std::vector<std::uint8_t>& bytes) { Put(out, bytes.data(), bytes.size()); }
 
-bool WriteBook(const MobiBook& book, const Layout& layout, platform::AtomicFileWriter& out) {
+bool WriteBook(const MobiBook& book, const Layout& layout, std::ofstream& out) {
   static const std::uint8_t kZero = 0;
   static const std::uint8_t kEndRecord[kEndRecordSize] = {0xE9, 0x8E, 0x0D, 0x0A};
-  // The writer stays failed after the first refused write; later writes do nothing.
-  out.Write(View(PdbHeader(book, layout)));
-  out.Write(View(RecordZero(book, layout)));
+  // The stream stays failed after the first refused write; later writes do nothing.
+  Put(out, PdbHeader(book, layout));
+  Put(out, RecordZero(book, layout));
   for (const auto& record : book.textRecords) {
-    out.Write(View(record));
-    out.Write(View(&kZero, 1));
+    Put(out, record);
+    Put(out, &kZero, 1);
   }
-  for (const auto& picture : book.pictures) out.Write(View(picture));
-  if (!book.pictures.empty()) out.Write(View(&kZero, 1));
-  out.Write(View(FlisRecord()));
-  out.Write(View(FcisRecord(book.textLength)));
-  out.Write(View(kEndRecord, sizeof kEndRecord));
-  return out.ok();
+  for (const auto& picture : book.pictures) Put(out, picture);
+  if (!book.pictures.empty()) Put(out, &kZero, 1);
+  Put(out, FlisRecord());
+  Put(out, FcisRecord(book.textLength));
+  Put(out, kEndRecord, sizeof kEndRecord);
+  out.close();
+  return !out.fail();
 }
 
 }  // namespace
@@ -246,6 +246,6 @@ std::string MobiDatabaseName(std::u16string_view outputPath) {
 bool SaveMobiBook(const MobiBook& book, const std::string& pathUtf8) {
   Layout layout;
   if (!ComputeLayout(book, layout)) return false;
-  platform::AtomicFileWriter out(pathUtf8);
-  return WriteBook(book, layout, out) && out.Commit();
+  std::ofstream out(pathUtf8, std::ios::binary | std::ios::trunc);
+  return out.is_open() && WriteBook(book, layout, out);
 }

@@ -1,6 +1,5 @@
 #include "app/pdf_converter.h"
 
-#include <cstdio>
 #include <stdexcept>
 
 #include "app/conversion_prompter.h"
@@ -10,7 +9,6 @@
 #include "app/resource_strings.h"
 #include "app/text_helpers.h"
 #include "app/user_cancel.h"
-#include "file_stamp.h"
 #include "platform/shell_path.h"
 
 namespace app {
@@ -91,18 +89,12 @@ void DatalogicsPdfConverter::ConvertToEbook(int format) {
   values.optionBits = ConversionOptionBits(options);
   document_->SetConversionOptions(values);
 
-  // A failed or stopped conversion must not leave a partial book under the
-  // final name; an output this conversion never touched stays as it was.
-  const std::string output = Utf16ToUtf8(std::u16string_view(output_path_));
-  const internal::FileStamp before = internal::FileStamp::Of(output);
+  // The document puts the book in place only when the whole conversion
+  // succeeded: a failed or stopped one leaves the output as it was.
   const bool converted = format == kOutputEpub
                              ? document_->ConvertToEpub(output_path_, PageRangeCount(), PageRanges())
                              : document_->ConvertToMobi(output_path_, PageRangeCount(), PageRanges());
-  if (!converted) {
-    const internal::FileStamp after = internal::FileStamp::Of(output);
-    if (after.exists && after != before) std::remove(output.c_str());
-    ThrowConversionFailure();
-  }
+  if (!converted) ThrowConversionFailure();
 }
 
 void DatalogicsPdfConverter::ThrowConversionFailure() {

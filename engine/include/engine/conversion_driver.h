@@ -121,9 +121,4 @@ class DocumentConverter {
   bool writerVerdict_ = true;
 };
 
-// Moves source over target without ever deleting target first: a rename,
-// or across file systems a copy beside target renamed over it. On failure
-// target is as it was and source is removed.
-bool ReplaceFileAtomically(const std::string& source, const std::string& target);
-
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <vector>
@@ -72,20 +73,28 @@ std::string TempFolder::Release() {
 }
 
 AtomicFileWriter::AtomicFileWriter(const std::string& target) : target_(target) {
-  std::vector<char> buffer;
-  const std::string pattern = target + ".tmp-XXXXXX";
-  buffer.assign(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  fd_ = mkostemp(buffer.data(), O_CLOEXEC);
-  if (fd_ < 0) {
-    error_ = errno;
-    return;
+  // A hidden name beside the target with the target's extension:
+  // "." + name + "." + process + "." + sequence + extension. Beside the
+  // target so the final rename never crosses file systems.
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+  static std::atomic<unsigned> sequence{0};
+  error_ = EEXIST;
+  for (int attempt = 0; attempt < 100 && error_ == EEXIST; ++attempt) {
+    const std::string path = folder + "." + name + "." + std::to_string(getpid()) + "." +
+                             std::to_string(sequence++) + extension;
+    // Exclusive create with the usual mode for new files.
+    fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0) {
+      temp_path_ = path;
+      error_ = 0;
+    } else {
+      error_ = errno;
+    }
   }
-  temp_path_ = buffer.data();
-  // mkostemp makes the file 0600; an output gets the usual mode for new files.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd_, 0666 & ~mask);
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
@@ -110,23 +119,30 @@ bool AtomicFileWriter::Write(std::string_view bytes) {
 
 bool AtomicFileWriter::Commit() {
   if (!ok() || committed_) return false;
-  if (fsync(fd_) != 0 && errno != EINVAL) {
-    error_ = errno;
+  auto fail = [this](int error) {
+    error_ = error;
     failed_ = true;
     return false;
-  }
+  };
+  if (fsync(fd_) != 0 && errno != EINVAL) return fail(errno);
+  struct stat held {};
+  const bool heldKnown = fstat(fd_, &held) == 0;
   const int rc = close(fd_);
   fd_ = -1;
-  if (rc != 0) {
-    error_ = errno;
-    failed_ = true;
-    return false;
+  if (rc != 0) return fail(errno);
+  // Whoever wrote by temp_path() may have put a file of its own there (an
+  // archive library that renames its copy into place): that one is synced.
+  struct stat now {};
+  if (stat(temp_path_.c_str(), &now) != 0) return fail(errno);
+  if (!heldKnown || now.st_ino != held.st_ino || now.st_dev != held.st_dev) {
+    const int fd = open(temp_path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(errno);
+    const bool synced = fsync(fd) == 0 || errno == EINVAL;
+    const int error = errno;
+    close(fd);
+    if (!synced) return fail(error);
   }
-  if (rename(temp_path_.c_str(), target_.c_str()) != 0) {
-    error_ = errno;
-    failed_ = true;
-    return false;
-  }
+  if (rename(temp_path_.c_str(), target_.c_str()) != 0) return fail(errno);
   committed_ = true;
   return true;
 }

@@ -141,15 +141,15 @@ class FakeDocument : public engine::ConversionDocument {
       case FakeBook::Failure::kFalseAtOnce: return false;
       default: break;
     }
-    std::string content;
+    // As the engine does: the book is written page by page under a
+    // temporary name and put in place only when finished.
+    platform::AtomicFileWriter book(platform::Utf16ToUtf8(output));
     for (int page = 1; page <= book_.pages; ++page) {
-      content += "page " + std::to_string(page) + "\n";
-      // Written in place, page by page, as a writer without a temporary name would.
-      if (!platform::WriteFileAtomic(platform::Utf16ToUtf8(output), content)) return false;
+      if (!book.Write("page " + std::to_string(page) + "\n")) return false;
       if (!context_.ReportProgress(page, book_.pages, 0)) return false;
       if (book_.failure == FakeBook::Failure::kFalse) return false;
     }
-    return true;
+    return book.Commit();
   }
 
   FakeLibrary* library_;

@@ -223,9 +223,10 @@ TEST_F(PdfConverterTest, FailuresAndWhatBecomesOfTheOutput) {
   const Case cases[] = {
       {"damaged.pdf", FakeBook::Failure::kNone, true, 0, true, "Could not open file ", true},
       {"fails.pdf", FakeBook::Failure::kFalse, false, 0, false, "Could not convert file ", false},
-      {"replaced.pdf", FakeBook::Failure::kFalse, false, 0, true, "Could not convert file ", false},
+      {"kept.pdf", FakeBook::Failure::kFalse, false, 0, true, "Could not convert file ", true},
       {"untouched.pdf", FakeBook::Failure::kFalseAtOnce, false, 0, true, "Could not convert file ", true},
       {"stopped.pdf", FakeBook::Failure::kNone, false, 2, false, nullptr, false},
+      {"stopped-kept.pdf", FakeBook::Failure::kNone, false, 2, true, nullptr, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

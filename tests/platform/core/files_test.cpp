@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -57,6 +58,41 @@ TEST(AtomicFileWriter, ReplacesOnlyOnCommit) {
   for (const auto& name : {"out.epub"}) entries += PathExists(dir.path() + "/" + name);
   EXPECT_EQ(entries, 1);
   EXPECT_FALSE(WriteFileAtomic(dir.path() + "/missing/dir/file", "x"));
+}
+
+TEST(AtomicFileWriter, CommitsWhatWasWrittenByTheTemporaryName) {
+  // Another writer may write the temporary file by its name, even put a new
+  // file there: that file is what the commit puts in place. The name is
+  // hidden, beside the target, with the target's extension.
+  TempFolder dir;
+  const std::string target = dir.path() + "/book.mobi";
+  ASSERT_TRUE(WriteFileAtomic(target, "old"));
+  for (const bool newFile : {false, true}) {
+    SCOPED_TRACE(newFile);
+    AtomicFileWriter writer(target);
+    ASSERT_TRUE(writer.ok());
+    const std::string temp = writer.temp_path();
+    EXPECT_EQ(temp.rfind(dir.path() + "/.book.mobi.", 0), 0u) << temp;
+    EXPECT_EQ(temp.substr(temp.size() - 5), ".mobi");
+    if (newFile) {
+      ASSERT_TRUE(WriteFileAtomic(temp, "replaced by name"));
+    } else {
+      FILE* f = std::fopen(temp.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      std::fputs("written by name", f);
+      ASSERT_EQ(std::fclose(f), 0);
+    }
+    EXPECT_TRUE(writer.Commit());
+    std::string bytes;
+    ASSERT_TRUE(ReadFile(target, bytes));
+    EXPECT_EQ(bytes, newFile ? "replaced by name" : "written by name");
+    EXPECT_FALSE(PathExists(temp));
+  }
+  // A folder that cannot hold the file: nothing to write to.
+  AtomicFileWriter nowhere(target + "/inside");
+  EXPECT_FALSE(nowhere.ok());
+  EXPECT_NE(nowhere.error(), 0);
+  EXPECT_FALSE(nowhere.Commit());
 }
 
 TEST(Files, KindsOfPath) {

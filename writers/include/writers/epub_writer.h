@@ -10,12 +10,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/guid.h"
-#include "platform/win_rand.h"
 #include "sink/msword_writer.h"
 
 // The converter writes the full book; the OCR plug-in's build has no drop
@@ -89,7 +90,8 @@ class EpubWriter : public MSWordWriter {
   // Read-only views of the book being built, for inspection.
   const std::vector<std::string>& BodyLines() const { return body_; }
   const std::vector<std::string>& StylesheetLines() const { return stylesheet_; }
-  const std::string& WorkFolder() const { return workFolder_; }
+  // The private folder of the open book; empty when none.
+  const std::string& WorkFolder() const;
   const std::string& Identifier() const { return identifier_; }
 
  private:
@@ -147,12 +149,11 @@ class EpubWriter : public MSWordWriter {
   void OpenPendingRow();
 
   const EpubProfile profile_;
-  platform::WinRand rand_;
 
   // Book.
   bool bookOpen_ = false;
   std::string outputPath_;
-  std::string workFolder_;
+  std::optional<platform::TempFolder> workFolder_;
   std::vector<std::string> chapters_;  // file names, in order
   std::vector<Picture> pictures_;
   std::vector<std::string> body_;

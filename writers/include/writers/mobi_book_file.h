@@ -57,9 +57,9 @@ struct MobiBook {
 // and extension, in Windows-1252, cut to 31 bytes.
 std::string MobiDatabaseName(std::u16string_view outputPath);
 
-// Writes the book to `path` (UTF-8) through a temporary file in the same
-// folder that is renamed over the target only when complete. False, with
-// nothing changed at `path`, when the book breaks a limit of the format (no
-// text record, too many records, a full name that does not fit, a file past
-// 4 GB) or the file cannot be written.
+// Writes the book to `path` (UTF-8), the caller's file to put in place. False
+// when the book breaks a limit of the format (no text record, too many
+// records, a full name that does not fit, a file past 4 GB), with nothing
+// written, or when the file cannot be written, which leaves `path` to the
+// caller to discard.
 bool SaveMobiBook(const MobiBook& book, const std::string& pathUtf8);

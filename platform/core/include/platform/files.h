@@ -44,7 +44,8 @@ class TempFolder {
 // Writes an output under a temporary name in the target's folder and renames
 // it over the target on Commit, so a reader never sees a half-written file and
 // a failed write leaves an existing target as it was. Without Commit the
-// temporary file is removed.
+// temporary file is removed. The bytes may come through Write or from
+// whoever is handed temp_path() and writes the file by its name.
 class AtomicFileWriter {
  public:
   explicit AtomicFileWriter(const std::string& target);
@@ -52,7 +53,10 @@ class AtomicFileWriter {
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
+  // False when no temporary file could be made beside the target (a
+  // missing or unwritable folder) or a write failed.
   bool ok() const { return fd_ >= 0 && !failed_; }
+  // Hidden, beside the target, with the target's extension.
   const std::string& temp_path() const { return temp_path_; }
   // Appends bytes; false (and the writer failed) when the disk refuses them.
   bool Write(std::string_view bytes);

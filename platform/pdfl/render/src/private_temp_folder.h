@@ -2,23 +2,24 @@
 
 #include <string>
 
+#include "platform/files.h"
+
 namespace pdfl::render::internal {
 
 // A folder only this user can enter (mkdtemp, mode 0700), removed with
 // everything in it when the object goes away.
 class PrivateTempFolder {
  public:
-  // `root` empty: $TMPDIR, else /tmp. Throws RenderError (kOpenFailed).
+  // `root` empty: the user's temporary folder. Throws RenderError (kOpenFailed).
   explicit PrivateTempFolder(const std::string& root);
-  ~PrivateTempFolder();
 
   PrivateTempFolder(const PrivateTempFolder&) = delete;
   PrivateTempFolder& operator=(const PrivateTempFolder&) = delete;
 
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return folder_.path(); }
 
  private:
-  std::string path_;
+  platform::TempFolder folder_;
 };
 
 }  // namespace pdfl::render::internal
