@@ -23,10 +23,10 @@ using namespace pagemodel;
 
 namespace {
 
-// The OCR plug-in writes its book under the temporary name of `output`;
+// The OCR plug-in writes its book to a temporary file of the output's name;
 // only a book it finished replaces the output.
 bool RunOcrInto(const ConversionHooks& hooks, const std::string& output, const std::vector<int>& pages, bool grey) {
-  platform::AtomicFileWriter book(output);
+  platform::AtomicFileWriter book(output, /*keepName=*/true);
   return book.ok() && hooks.runOcr(platform::Utf8ToUtf16(book.temp_path()), pages, grey) && book.Commit();
 }
 
@@ -117,10 +117,11 @@ bool DocumentConverter::ConvertDocument(MSWordWriter* writer, const std::u16stri
   }
 
   doc.CountStatistic("pages.toConvert", total);
-  // The writer builds the book under a temporary name beside the output;
-  // only a finished book replaces the output, so a stop or a failure leaves
+  // The writer builds the book in a hidden folder beside the output, under
+  // the output's own name (a Mobi book is named after its file); only a
+  // finished book replaces the output, so a stop or a failure leaves
   // whatever was there before, and nothing else.
-  platform::AtomicFileWriter book(target);
+  platform::AtomicFileWriter book(target, /*keepName=*/true);
   if (!book.ok()) return false;
   const std::u16string stagingPath = platform::Utf8ToUtf16(book.temp_path());
   if (!writer->BeginDocument(stagingPath.c_str(), options.optionBits)) return false;

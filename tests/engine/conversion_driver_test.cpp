@@ -309,8 +309,12 @@ TEST_F(ConversionDriverTest, FinishedBookReplacesTheOlderOne) {
     const std::u16string path = platform::Utf8ToUtf16(output);
     EXPECT_TRUE(std::string(name) == "out.epub" ? converter.ConvertToEpub(path, 1, &all)
                                                 : converter.ConvertToMobi(path, 1, &all));
-    EXPECT_NE(pdfl_test::ReadFile(output), "an older book");
-    EXPECT_GT(pdfl_test::ReadFile(output).size(), 100u);
+    const std::string book = pdfl_test::ReadFile(output);
+    EXPECT_NE(book, "an older book");
+    EXPECT_GT(book.size(), 100u);
+    // A Mobi book carries the name of its file, not of the file it was
+    // built in.
+    if (std::string(name) == "out.mobi") EXPECT_EQ(std::string(book.c_str()), "out");
     EXPECT_EQ(Names(tmp_.path()), std::vector<std::string>{});
   }
   EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{"book.pdf", "out.epub", "out.mobi"}));

@@ -72,10 +72,11 @@ std::string TempFolder::Release() {
   return kept;
 }
 
-AtomicFileWriter::AtomicFileWriter(const std::string& target) : target_(target) {
-  // A hidden name beside the target with the target's extension:
-  // "." + name + "." + process + "." + sequence + extension. Beside the
-  // target so the final rename never crosses file systems.
+AtomicFileWriter::AtomicFileWriter(const std::string& target, bool keepName) : target_(target) {
+  // A hidden name beside the target: "." + name + "." + process + "." +
+  // sequence, then the target's extension, or with keepName a folder of that
+  // name holding a file of the target's name. Beside the target so the final
+  // rename never crosses file systems.
   const std::size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -84,8 +85,15 @@ AtomicFileWriter::AtomicFileWriter(const std::string& target) : target_(target) 
   static std::atomic<unsigned> sequence{0};
   error_ = EEXIST;
   for (int attempt = 0; attempt < 100 && error_ == EEXIST; ++attempt) {
-    const std::string path = folder + "." + name + "." + std::to_string(getpid()) + "." +
-                             std::to_string(sequence++) + extension;
+    const std::string hidden = folder + "." + name + "." + std::to_string(getpid()) + "." + std::to_string(sequence++);
+    if (keepName) {
+      if (mkdir(hidden.c_str(), 0700) != 0) {
+        error_ = errno;
+        continue;
+      }
+      temp_folder_ = hidden;
+    }
+    const std::string path = keepName ? hidden + "/" + name : hidden + extension;
     // Exclusive create with the usual mode for new files.
     fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ >= 0) {
@@ -100,6 +108,8 @@ AtomicFileWriter::AtomicFileWriter(const std::string& target) : target_(target) 
 AtomicFileWriter::~AtomicFileWriter() {
   if (fd_ >= 0) close(fd_);
   if (!committed_ && !temp_path_.empty()) unlink(temp_path_.c_str());
+  // Whatever a writer left beside its file goes with the folder.
+  if (!temp_folder_.empty()) RemoveTree(temp_folder_);
 }
 
 bool AtomicFileWriter::Write(std::string_view bytes) {
@@ -144,6 +154,7 @@ bool AtomicFileWriter::Commit() {
   }
   if (rename(temp_path_.c_str(), target_.c_str()) != 0) return fail(errno);
   committed_ = true;
+  if (!temp_folder_.empty() && RemoveTree(temp_folder_)) temp_folder_.clear();
   return true;
 }
 

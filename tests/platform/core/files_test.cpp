@@ -3,7 +3,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/special_folders.h"
@@ -63,36 +65,58 @@ TEST(AtomicFileWriter, ReplacesOnlyOnCommit) {
 TEST(AtomicFileWriter, CommitsWhatWasWrittenByTheTemporaryName) {
   // Another writer may write the temporary file by its name, even put a new
   // file there: that file is what the commit puts in place. The name is
-  // hidden, beside the target, with the target's extension.
+  // hidden, beside the target, with the target's extension; with keepName it
+  // is the target's own name in a hidden folder, which goes with the commit
+  // or the discard.
   TempFolder dir;
   const std::string target = dir.path() + "/book.mobi";
+  auto listing = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      names.push_back(entry.path().filename().string());
+    return names;
+  };
   ASSERT_TRUE(WriteFileAtomic(target, "old"));
-  for (const bool newFile : {false, true}) {
-    SCOPED_TRACE(newFile);
-    AtomicFileWriter writer(target);
-    ASSERT_TRUE(writer.ok());
-    const std::string temp = writer.temp_path();
-    EXPECT_EQ(temp.rfind(dir.path() + "/.book.mobi.", 0), 0u) << temp;
-    EXPECT_EQ(temp.substr(temp.size() - 5), ".mobi");
-    if (newFile) {
-      ASSERT_TRUE(WriteFileAtomic(temp, "replaced by name"));
-    } else {
-      FILE* f = std::fopen(temp.c_str(), "wb");
-      ASSERT_NE(f, nullptr);
-      std::fputs("written by name", f);
-      ASSERT_EQ(std::fclose(f), 0);
+  for (const bool keepName : {false, true}) {
+    for (const bool newFile : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "keepName " << keepName << " newFile " << newFile);
+      AtomicFileWriter writer(target, keepName);
+      ASSERT_TRUE(writer.ok());
+      const std::string temp = writer.temp_path();
+      EXPECT_EQ(temp.rfind(dir.path() + "/.book.mobi.", 0), 0u) << temp;
+      if (keepName) {
+        EXPECT_EQ(temp.substr(temp.rfind('/')), "/book.mobi");
+      } else {
+        EXPECT_EQ(temp.substr(temp.size() - 5), ".mobi");
+      }
+      if (newFile) {
+        ASSERT_TRUE(WriteFileAtomic(temp, "replaced by name"));
+      } else {
+        FILE* f = std::fopen(temp.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("written by name", f);
+        ASSERT_EQ(std::fclose(f), 0);
+      }
+      EXPECT_TRUE(writer.Commit());
+      std::string bytes;
+      ASSERT_TRUE(ReadFile(target, bytes));
+      EXPECT_EQ(bytes, newFile ? "replaced by name" : "written by name");
+      EXPECT_FALSE(PathExists(temp));
     }
-    EXPECT_TRUE(writer.Commit());
-    std::string bytes;
-    ASSERT_TRUE(ReadFile(target, bytes));
-    EXPECT_EQ(bytes, newFile ? "replaced by name" : "written by name");
-    EXPECT_FALSE(PathExists(temp));
+    EXPECT_EQ(listing(), std::vector<std::string>{"book.mobi"});
+    {
+      AtomicFileWriter discarded(target, keepName);
+      ASSERT_TRUE(discarded.Write("never committed"));
+    }
+    EXPECT_EQ(listing(), std::vector<std::string>{"book.mobi"});
   }
   // A folder that cannot hold the file: nothing to write to.
-  AtomicFileWriter nowhere(target + "/inside");
-  EXPECT_FALSE(nowhere.ok());
-  EXPECT_NE(nowhere.error(), 0);
-  EXPECT_FALSE(nowhere.Commit());
+  for (const bool keepName : {false, true}) {
+    AtomicFileWriter nowhere(target + "/inside", keepName);
+    EXPECT_FALSE(nowhere.ok());
+    EXPECT_NE(nowhere.error(), 0);
+    EXPECT_FALSE(nowhere.Commit());
+  }
 }
 
 TEST(Files, KindsOfPath) {

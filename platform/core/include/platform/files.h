@@ -48,7 +48,10 @@ class TempFolder {
 // whoever is handed temp_path() and writes the file by its name.
 class AtomicFileWriter {
  public:
-  explicit AtomicFileWriter(const std::string& target);
+  // keepName: the temporary file carries the target's own name, inside a
+  // private hidden folder beside the target, for writers that take the
+  // document's name from the file they are given.
+  explicit AtomicFileWriter(const std::string& target, bool keepName = false);
   ~AtomicFileWriter();
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -56,7 +59,7 @@ class AtomicFileWriter {
   // False when no temporary file could be made beside the target (a
   // missing or unwritable folder) or a write failed.
   bool ok() const { return fd_ >= 0 && !failed_; }
-  // Hidden, beside the target, with the target's extension.
+  // Hidden, beside the target, with the target's extension (or its name).
   const std::string& temp_path() const { return temp_path_; }
   // Appends bytes; false (and the writer failed) when the disk refuses them.
   bool Write(std::string_view bytes);
@@ -68,6 +71,7 @@ class AtomicFileWriter {
  private:
   std::string target_;
   std::string temp_path_;
+  std::string temp_folder_;  // only with keepName
   int fd_ = -1;
   bool failed_ = false;
   bool committed_ = false;
