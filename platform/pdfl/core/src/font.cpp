@@ -10,19 +10,15 @@
 #include "page_internal.h"
 #include "pdfl/errors.h"
 
-#if HAVE_PLATFORM_PDFL_RESOURCES
 #include "pdfl/resources/font_dict.h"
 #include "pdfl/resources/font_encoding.h"
 #include "pdfl/resources/font_text.h"
 #include "pdfl/resources/pdf_function.h"
 #include "pdfl/resources/standard_fonts.h"
-#endif
 
 struct PDFontRec {
   QPDFObjectHandle dict;
-#if HAVE_PLATFORM_PDFL_RESOURCES
   std::unique_ptr<pdfl::resources::FontText> text;  // made on first use
-#endif
 };
 
 namespace pdfl::internal {
@@ -63,16 +59,10 @@ PDFontRec* RequireFont(PDFont font) {
   return font;
 }
 
-#if HAVE_PLATFORM_PDFL_RESOURCES
 const pdfl::resources::FontText& TextOf(PDFont font) {
   if (!font->text) font->text = std::make_unique<pdfl::resources::FontText>(font->dict);
   return *font->text;
 }
-#endif
-
-#if !HAVE_PLATFORM_PDFL_RESOURCES
-[[noreturn]] void NoResources() { ASRaiseWithDetail(pdErrBadFont, "This build has no font support."); }
-#endif
 
 }  // namespace
 
@@ -102,8 +92,6 @@ ASInt32 PDFontGetName(PDFont font, char* buffer, ASInt32 bufferSize) {
   }
   return static_cast<ASInt32>(name.size());
 }
-
-#if HAVE_PLATFORM_PDFL_RESOURCES
 
 namespace res = pdfl::resources;
 
@@ -203,18 +191,6 @@ void PDApplyFunction(CosObj function, const float* inputs, float* outputs) {
   if (!f) ASRaiseWithDetail(genErrBadParm, error);
   if (!f->Evaluate(inputs, outputs)) ASRaise(genErrBadParm);
 }
-
-#else
-
-void PDFontGetWidths(PDFont, ASInt16*) { NoResources(); }
-void PDFontGetMetrics(PDFont, PDFontMetrics*, ASUns32) { NoResources(); }
-void PDFontGetFontMatrix(PDFont, ASFixedMatrix*) { NoResources(); }
-const char** PDFontAcquireEncodingArray(PDFont) { NoResources(); }
-void PDFontEncodingArrayRelease(PDFont, const char**) {}
-ASInt32 PDFontXlateToUCS(PDFont, const ASUns8*, ASInt32, ASUns8*, ASInt32) { NoResources(); }
-void PDApplyFunction(CosObj, const float*, float*) { NoResources(); }
-
-#endif
 
 namespace {
 
