@@ -13,8 +13,12 @@
 #include "pdfl/resources/font_dict.h"
 #include "pdfl/resources/font_encoding.h"
 #include "pdfl/resources/font_text.h"
+#include "pdfl/resources/pdf_object.h"
 #include "pdfl/resources/pdf_function.h"
 #include "pdfl/resources/standard_fonts.h"
+
+using pdfl::internal::HandleOf;
+using pdfl::internal::ToCosObj;
 
 struct PDFontRec {
   QPDFObjectHandle dict;
@@ -67,7 +71,7 @@ const pdfl::resources::FontText& TextOf(PDFont font) {
 }  // namespace
 
 PDFont PDFontFromCosObj(CosObj fontDict) {
-  QPDFObjectHandle dict = fontDict.Handle();
+  QPDFObjectHandle dict = HandleOf(fontDict);
   if (!dict.isInitialized() || !dict.isDictionary()) ASRaise(pdErrBadFont);
   DocCore* core = pdfl::internal::DocumentOf(dict);
   if (!core) ASRaise(pdErrBadFont);
@@ -80,7 +84,7 @@ PDFont PDFontFromCosObj(CosObj fontDict) {
   return core->directFonts.back().get();
 }
 
-CosObj PDFontGetCosObj(PDFont font) { return CosObj(RequireFont(font)->dict); }
+CosObj PDFontGetCosObj(PDFont font) { return ToCosObj(RequireFont(font)->dict); }
 
 ASInt32 PDFontGetName(PDFont font, char* buffer, ASInt32 bufferSize) {
   QPDFObjectHandle base = RequireFont(font)->dict.getKey("/BaseFont");
@@ -187,7 +191,7 @@ ASInt32 PDFontXlateToUCS(PDFont font, const ASUns8* text, ASInt32 textLength, AS
 
 void PDApplyFunction(CosObj function, const float* inputs, float* outputs) {
   std::string error;
-  std::shared_ptr<const res::PdfFunction> f = res::PdfFunction::Load(function.Handle(), &error);
+  std::shared_ptr<const res::PdfFunction> f = res::PdfFunction::Load(HandleOf(function), &error);
   if (!f) ASRaiseWithDetail(genErrBadParm, error);
   if (!f->Evaluate(inputs, outputs)) ASRaise(genErrBadParm);
 }
@@ -211,7 +215,7 @@ void EnumerateResources(QPDFObjectHandle resources, FontEnumeration& e, int dept
       QPDFObjectHandle dict = fonts.getKey(key);
       if (!dict.isDictionary()) continue;
       if (dict.isIndirect() && !e.seenFonts.insert(dict.getObjGen()).second) continue;
-      PDFont font = PDFontFromCosObj(CosObj(dict));
+      PDFont font = PDFontFromCosObj(ToCosObj(dict));
       QPDFObjectHandle descriptor = dict.getKey("/FontDescriptor");
       QPDFObjectHandle descendants = dict.getKey("/DescendantFonts");
       if (!descriptor.isDictionary() && descendants.isArray() && descendants.getArrayNItems() > 0)

@@ -11,6 +11,7 @@
 #include "pdfl/resources/cid_vertical_metrics.h"
 #include "pdfl/resources/font_dict.h"
 #include "pdfl/resources/font_text.h"
+#include "pdfl/resources/pdf_object.h"
 #include "pdfl/resources/standard_fonts.h"
 
 namespace pdfl::internal {

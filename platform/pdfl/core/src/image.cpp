@@ -16,6 +16,8 @@
 #include "pdfl/filters/jbig2_decode.h"
 #include "pdfl/filters/jpx_decode.h"
 
+using pdfl::internal::ToCosObj;
+
 struct ImageDecodeCache {
   std::string samples;  // exactly height × rowBytes
   int components = 0;   // as decoded (a JPX image without /ColorSpace decides its own)
@@ -314,4 +316,4 @@ ASBool PDEImageHasSMask(PDEImage image, PDEImage* sMask) {
 
 PDEImage PDEImageGetMaskImage(PDEImage image) { return RequireImage(image)->maskImage.get(); }
 
-CosObj PDEImageGetCosObj(PDEImage image) { return CosObj(RequireImage(image)->stream); }
+CosObj PDEImageGetCosObj(PDEImage image) { return ToCosObj(RequireImage(image)->stream); }
