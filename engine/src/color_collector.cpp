@@ -8,7 +8,6 @@
 
 #include "pdfl/atoms.h"
 #include "pdfl/errors.h"
-#include "pdfl/resources/pdf_function.h"
 #include "engine/document_support.h"
 
 namespace engine {
@@ -315,7 +314,7 @@ bool PDFColorCollector::LoadAlternate(PDEColorSpace space) {
     if (CosObjGetType(array) != CosArray) return false;
     tintFunction_ = CosArrayGet(array, 3);
     DURING
-      tint_ = res::PdfFunction::Load(tintFunction_.Handle());
+      tint_ = pdfl::LoadPdfFunction(tintFunction_);
     HANDLER
       tint_.reset();
     END_HANDLER
@@ -672,7 +671,7 @@ bool EvaluatePDFFunction(CosObj function, const float* in, float* out, int outCo
       const float sub = static_cast<float>(e0 + t * (e1 - e0));
       written = EvaluatePDFFunction(CosArrayGet(functions, selected), &sub, out, outCount, false);
     } else if (!ownOnly) {
-      auto fn = pdfl::resources::PdfFunction::Load(function.Handle());
+      auto fn = pdfl::LoadPdfFunction(function);
       if (fn && fn->inputs() == 1 && fn->outputs() >= outCount) {
         std::vector<float> input{in[0]}, output;
         if (fn->Evaluate(input, &output)) {

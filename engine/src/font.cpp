@@ -7,9 +7,8 @@
 #include <cstring>
 
 #include "gdi/font_enumerator.h"
-#include "pdfl/resources/font_dict.h"
-#include "pdfl/resources/font_encoding.h"
-#include "pdfl/resources/font_text.h"
+#include "pdfl/atoms.h"
+#include "pdfl/font_dict.h"
 #include "engine/font_file_collection.h"
 #include "engine/font_names.h"
 #include "engine/font_unicode.h"
@@ -20,8 +19,8 @@ namespace engine {
 namespace res = pdfl::resources;
 
 struct PDFFont::Decoder {
-  explicit Decoder(QPDFObjectHandle font) : text(font) {}
-  res::FontText text;
+  explicit Decoder(CosObj font) : text(pdfl::ReadFontText(font)) {}
+  std::shared_ptr<const res::FontText> text;
 };
 
 namespace {
@@ -57,10 +56,13 @@ bool IsSymbolFamily(const std::string& family) {
   return StartsWithNoCase(family, "Wingdings") || StartsWithNoCase(family, "Webdings");
 }
 
-std::string NameValue(QPDFObjectHandle h) { return h.isName() ? h.getName().substr(1) : std::string(); }
+bool IsType(CosObj obj, CosType type) { return CosObjGetType(obj) == type; }
 
-QPDFObjectHandle DictGet(QPDFObjectHandle dict, const char* key) {
-  return dict.isDictionary() ? dict.getKey(key) : QPDFObjectHandle::newNull();
+std::string NameValue(CosObj obj) { return IsType(obj, CosName) ? ASAtomGetString(CosNameValue(obj)) : std::string(); }
+
+// A key of a dictionary (not of a stream's); the null object for anything else.
+CosObj DictGet(CosObj dict, const char* key) {
+  return IsType(dict, CosDict) ? CosDictGetKeyString(dict, key) : CosNewNull();
 }
 
 std::string WithoutSpaces(const std::string& s) {
@@ -121,8 +123,8 @@ void PDFFont::Reset() {
 }
 
 bool PDFFont::Load(CosObj fontDict) {
-  QPDFObjectHandle font = fontDict.Handle();
-  if (!font.isDictionary()) return false;
+  CosObj font = fontDict;
+  if (!IsType(font, CosDict)) return false;
   Reset();
   dict_ = fontDict;
   try {
@@ -134,10 +136,10 @@ bool PDFFont::Load(CosObj fontDict) {
   // their base encoding's glyph have none (the encoding kind covers them).
   {
     res::EncodingArray names;
-    QPDFObjectHandle encoding = DictGet(font, "/Encoding");
-    if (encoding.isDictionary() && encoding.getKey("/Differences").isArray()) {
+    CosObj encoding = DictGet(font, "Encoding");
+    if (IsType(encoding, CosDict) && IsType(DictGet(encoding, "Differences"), CosArray)) {
       try {
-        res::ApplyDifferences(encoding.getKey("/Differences"), &names);
+        pdfl::ApplyDifferences(DictGet(encoding, "Differences"), &names);
       } catch (const std::exception&) {
         names = res::EncodingArray();
       }
@@ -151,7 +153,7 @@ bool PDFFont::Load(CosObj fontDict) {
 
   res::FontMetrics metrics;
   try {
-    metrics = res::ReadFontMetrics(font);
+    metrics = pdfl::ReadFontMetrics(font);
   } catch (const std::exception&) {
     return false;  // a font without readable metrics is no font
   }
@@ -164,17 +166,17 @@ bool PDFFont::Load(CosObj fontDict) {
     }
     weight_ = metrics.font_weight;
   }
-  composite_ = strcasecmp(NameValue(DictGet(font, "/Subtype")).c_str(), "Type0") == 0;
-  object_number_ = font.isIndirect() ? font.getObjectID() : -1;
-  multi_byte_ = res::FontIsMultiByte(font);
+  composite_ = strcasecmp(NameValue(DictGet(font, "Subtype")).c_str(), "Type0") == 0;
+  object_number_ = CosObjGetID(font) > 0 ? CosObjGetID(font) : -1;
+  multi_byte_ = pdfl::FontIsMultiByte(font);
   codes_.assign(multi_byte_ ? 65536 : 256, kCodeNone);
 
-  raw_name_ = res::FontBaseName(font).substr(0, kFontNameSize - 1);
+  raw_name_ = pdfl::FontBaseName(font).substr(0, kFontNameSize - 1);
   ParseStyleWords();
   if (StartsWith(family_name_, "TT") || StartsWith(family_name_, "MSTT")) needs_glyph_identification_ = true;
   if (!IsToUnicodeUsable(fontDict)) needs_glyph_identification_ = true;
 
-  embedded_ = res::FontIsEmbedded(font);
+  embedded_ = pdfl::FontIsEmbedded(font);
   if (!embedded_ && files_) {
     for (const char* suffix : {"", "MT", "PS", "PSMT"}) {
       int face_index = 0;
@@ -189,7 +191,7 @@ bool PDFFont::Load(CosObj fontDict) {
   ReadWidths(fontDict);
   ReadEncoding(fontDict);
 
-  if (DictGet(font, "/CharProcs").isDictionary()) {
+  if (IsType(DictGet(font, "CharProcs"), CosDict)) {
     // Type 3 glyph procedures are analysed by the glyph recogniser, which
     // fills the glyph records; blank glyphs read as spaces.
     font_kind_ = 3;
@@ -273,11 +275,13 @@ bool PDFFont::Load(CosObj fontDict) {
 
   if (font_kind_ == 3) {
     try {
-      QPDFObjectHandle matrix = font.getKey("/FontMatrix");
-      if (matrix.isArray() && matrix.getArrayNItems() == 6) {
+      CosObj matrix = DictGet(font, "FontMatrix");
+      if (IsType(matrix, CosArray) && CosArrayLength(matrix) == 6) {
         for (int i = 0; i < 6; ++i) {
-          double v = 0;
-          if (matrix.getArrayItem(i).getValueAsNumber(v)) font_matrix_[i] = static_cast<std::int32_t>(v * 65536.0);
+          CosObj item = CosArrayGet(matrix, i);
+          if (IsType(item, CosInteger) || IsType(item, CosFixed)) {
+            font_matrix_[i] = static_cast<std::int32_t>(CosFloatValue(item) * 65536.0);
+          }
         }
       }
     } catch (const std::exception&) {
@@ -303,15 +307,15 @@ void PDFFont::ParseStyleWords() {
 }
 
 void PDFFont::ReadWidths(CosObj fontDict) {
-  QPDFObjectHandle font = fontDict.Handle();
+  CosObj font = fontDict;
   try {
-    widths_ = res::SimpleFontWidths(font);
+    widths_ = pdfl::SimpleFontWidths(font);
   } catch (const std::exception&) {
     widths_.fill(0);
   }
-  QPDFObjectHandle first = DictGet(font, "/FirstChar");
-  if (first.isInteger()) {
-    const long long below = std::min<long long>(first.getIntValue(), 256);
+  CosObj first = DictGet(font, "FirstChar");
+  if (IsType(first, CosInteger)) {
+    const long long below = std::min<long long>(CosIntegerValue(first), 256);
     for (long long code = 0; code < below; ++code) widths_[code] = 0;
   }
 }
@@ -336,10 +340,9 @@ int PDFFont::UnicodeForGlyphName(const char* name) const {
 }
 
 void PDFFont::ReadEncoding(CosObj fontDict) {
-  QPDFObjectHandle font = fontDict.Handle();
-  QPDFObjectHandle encoding = DictGet(font, "/Encoding");
-  if (encoding.isName()) encoding_name_ = NameValue(encoding);
-  else if (encoding.isDictionary()) encoding_name_ = NameValue(encoding.getKey("/BaseEncoding"));
+  CosObj encoding = DictGet(fontDict, "Encoding");
+  if (IsType(encoding, CosName)) encoding_name_ = NameValue(encoding);
+  else if (IsType(encoding, CosDict)) encoding_name_ = NameValue(DictGet(encoding, "BaseEncoding"));
   else encoding_name_.clear();
   encoding_name_ = encoding_name_.substr(0, kFontNameSize - 1);
 
@@ -469,16 +472,15 @@ void PDFFont::CodesFromFontProgram() {
 
 void PDFFont::LoadEmbeddedProgram(CosObj fontDict) {
   if (program_ || !files_) return;
-  QPDFObjectHandle font = fontDict.Handle();
-  QPDFObjectHandle descendants = DictGet(font, "/DescendantFonts");
-  if (descendants.isArray()) {
-    QPDFObjectHandle first = descendants.getArrayNItems() > 0 ? descendants.getArrayItem(0)
-                                                                     : QPDFObjectHandle::newNull();
-    if (!first.isDictionary()) return;
+  CosObj font = fontDict;
+  CosObj descendants = DictGet(font, "DescendantFonts");
+  if (IsType(descendants, CosArray)) {
+    CosObj first = CosArrayGet(descendants, 0);
+    if (!IsType(first, CosDict)) return;
     font = first;
   }
   try {
-    cid_to_gid_ = res::CidToGidMap(font);
+    cid_to_gid_ = pdfl::CidToGidMap(font);
   } catch (const std::exception&) {
     cid_to_gid_.clear();
   }
@@ -486,12 +488,12 @@ void PDFFont::LoadEmbeddedProgram(CosObj fontDict) {
   for (char& c : name) {
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) c = '_';
   }
-  QPDFObjectHandle descriptor = DictGet(font, "/FontDescriptor");
-  if (!descriptor.isDictionary()) return;
-  for (const char* key : {"/FontFile", "/FontFile2", "/FontFile3"}) {
-    QPDFObjectHandle stream = descriptor.getKey(key);
-    if (!stream.isStream()) continue;
-    program_ = files_->LoadStream(CosObj(stream), glyph_database_index_, needs_glyph_identification_,
+  CosObj descriptor = DictGet(font, "FontDescriptor");
+  if (!IsType(descriptor, CosDict)) return;
+  for (const char* key : {"FontFile", "FontFile2", "FontFile3"}) {
+    CosObj stream = DictGet(descriptor, key);
+    if (!IsType(stream, CosStream)) continue;
+    program_ = files_->LoadStream(stream, glyph_database_index_, needs_glyph_identification_,
                                   encoding_kind_, name.c_str(), document_);
   }
 }
@@ -502,7 +504,7 @@ bool PDFFont::TranslateToUnicode(CosObj fontDict, std::vector<int>* out) const {
   const int size = static_cast<int>(codes_.size());
   std::vector<std::u16string> translations(size);
   for (int code = 0; code < size; ++code) {
-    const res::CMap* map = decoder_->text.to_unicode();
+    const res::CMap* map = decoder_->text->to_unicode();
     if (!map) break;
     try {
       const auto c = static_cast<std::uint32_t>(code);
@@ -524,7 +526,7 @@ bool PDFFont::TranslateToUnicode(CosObj fontDict, std::vector<int>* out) const {
 }
 
 bool PDFFont::ApplyToUnicode(CosObj fontDict) {
-  if (codes_.empty() || !DictGet(fontDict.Handle(), "/ToUnicode").isStream()) return false;
+  if (codes_.empty() || !IsType(DictGet(fontDict, "ToUnicode"), CosStream)) return false;
   std::vector<int> translated;
   if (!TranslateToUnicode(fontDict, &translated)) return false;
   const int size = static_cast<int>(codes_.size());
@@ -541,7 +543,7 @@ bool PDFFont::ApplyToUnicode(CosObj fontDict) {
 }
 
 bool PDFFont::IsToUnicodeUsable(CosObj fontDict) {
-  if (!DictGet(fontDict.Handle(), "/ToUnicode").isStream()) return true;
+  if (!IsType(DictGet(fontDict, "ToUnicode"), CosStream)) return true;
   std::vector<int> translated;
   return TranslateToUnicode(fontDict, &translated);
 }
@@ -600,7 +602,7 @@ void PDFFont::FindWindowsFace(int style, int weight, bool italic) {
 bool PDFFont::IsSameFont(CosObj fontDict, int objectNumber) const {
   if (objectNumber != object_number_) return false;
   if (objectNumber != -1) return true;
-  return HasBaseFontName(res::FontBaseName(fontDict.Handle()).substr(0, kFontNameSize - 1).c_str());
+  return HasBaseFontName(pdfl::FontBaseName(fontDict).substr(0, kFontNameSize - 1).c_str());
 }
 
 int PDFFont::CopyFamilyName(char* out) const {
@@ -815,7 +817,7 @@ std::u16string PDFFont::NormalizeUnicodeText(const std::u16string& text, bool* s
 std::u16string PDFFont::TranslateCode(std::uint32_t code, std::size_t length) const {
   if (!decoder_) return std::u16string();
   try {
-    return decoder_->text.ToUnicode(code, length);
+    return decoder_->text->ToUnicode(code, length);
   } catch (const std::exception&) {
     return std::u16string();
   }

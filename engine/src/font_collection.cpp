@@ -8,8 +8,8 @@ namespace engine {
 namespace {
 
 int ObjectNumber(CosObj dict) {
-  QPDFObjectHandle handle = dict.Handle();
-  return handle.isIndirect() ? handle.getObjectID() : -1;
+  const ASInt32 id = CosObjGetID(dict);
+  return id > 0 ? id : -1;
 }
 
 }  // namespace

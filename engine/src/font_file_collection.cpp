@@ -33,10 +33,8 @@ class InstalledFaceProgram : public FontProgram {
 
 std::string StreamBytes(CosObj stream) {
   try {
-    QPDFObjectHandle handle = stream.Handle();
-    if (!handle.isStream()) return std::string();
-    const auto buffer = handle.getStreamData(qpdf_dl_generalized);
-    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+    if (CosObjGetType(stream) != CosStream) return std::string();
+    return CosStreamData(stream);
   } catch (const std::exception&) {
     return std::string();
   }
@@ -47,8 +45,7 @@ std::string StreamBytes(CosObj stream) {
 FontProgram* PDFFontFileCollection::LoadStream(CosObj stream, int glyphDatabaseIndex,
                                                bool needsGlyphIdentification, int encodingKind,
                                                const char* name, PDFDocument* document) {
-  QPDFObjectHandle handle = stream.Handle();
-  const int id = handle.isIndirect() ? handle.getObjectID() : 0;
+  const int id = CosObjGetID(stream);
   if (id > 0) {
     for (Entry& entry : files_) {
       if (std::find(entry.stream_ids.begin(), entry.stream_ids.end(), id) != entry.stream_ids.end()) {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "pdfl/resources/glyph_list.h"
+#include "pdfl/font_dict.h"
 #include "engine/encoding_tables.h"
 
 namespace engine {

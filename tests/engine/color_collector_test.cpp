@@ -10,13 +10,14 @@
 #include "pdfl/atoms.h"
 #include "pdfl/session.h"
 #include "engine/color_collector.h"
+#include "cos_bridge.h"
 
 namespace {
 
 using engine::COLORREF;
 using engine::PDFColorCollector;
 
-CosObj Parse(const std::string& text) { return CosObj(QPDFObjectHandle::parse(text)); }
+CosObj Parse(const std::string& text) { return pdfl_test::ToCosObj(QPDFObjectHandle::parse(text)); }
 
 class ColorCollectorTest : public ::testing::Test {
  protected:

@@ -14,6 +14,7 @@
 #include "engine/document_support.h"
 #include "engine/pdf_document.h"
 #include "platform/text_codec.h"
+#include "cos_bridge.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ TEST(DocumentSupportTest, ReadsWholeDecodedStreams) {
     PDPage page = PDDocAcquirePage(document.GetPDDoc(), 0);
     CosObj pageObj = PDPageGetCosObj(page);
     PDPageRelease(page);
-    CosObj stream(pageObj.Handle().getOwningQPDF()->getObjectByID(5, 0));
+    CosObj stream = pdfl_test::ToCosObj(pdfl_test::HandleOf(pageObj).getOwningQPDF()->getObjectByID(5, 0));
     EXPECT_EQ(engine::ReadCosStream(stream, nullptr), 10000u);
     const std::string bytes = engine::ReadCosStreamBytes(stream);
     EXPECT_EQ(bytes, data);

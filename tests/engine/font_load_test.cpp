@@ -16,6 +16,7 @@
 #include "engine/font_file_collection.h"
 #include "engine/pdf_document.h"
 #include "engine/windows_fonts.h"
+#include "cos_bridge.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ class FontLoadTest : public testing::Test {
 
   CosObj Dict(const std::string& text, bool indirect = true) {
     QPDFObjectHandle h = QPDFObjectHandle::parse(&pdf_, text);
-    return CosObj(indirect ? pdf_.makeIndirectObject(h) : h);
+    return pdfl_test::ToCosObj(indirect ? pdf_.makeIndirectObject(h) : h);
   }
   QPDFObjectHandle Stream(const std::string& data) {
     return pdf_.makeIndirectObject(QPDFObjectHandle::newStream(&pdf_, data));
@@ -169,7 +170,7 @@ TEST_F(FontLoadTest, IdentityHWithToUnicode) {
       " /FontDescriptor << /Type /FontDescriptor /FontName /ABCDEF+Calibri-Italic /Flags 96 /ItalicAngle -11"
       " /FontBBox [0 -250 1000 750] /Ascent 750 /Descent -250 /CapHeight 644 /StemV 80 >> >>] >>");
   font.replaceKey("/ToUnicode", to_unicode);
-  auto loaded = Load(CosObj(pdf_.makeIndirectObject(font)));
+  auto loaded = Load(pdfl_test::ToCosObj(pdf_.makeIndirectObject(font)));
   ASSERT_NE(loaded, nullptr);
   EXPECT_TRUE(loaded->IsMultiByte());
   EXPECT_TRUE(loaded->IsComposite());
@@ -216,7 +217,7 @@ TEST_F(FontLoadTest, ToUnicodeOfPrivateUseOnlyIsRejected) {
   QPDFObjectHandle font =
       QPDFObjectHandle::parse(&pdf_, "<< /Type /Font /Subtype /TrueType /BaseFont /Foo /Encoding /WinAnsiEncoding >>");
   font.replaceKey("/ToUnicode", to_unicode);
-  auto loaded = Load(CosObj(pdf_.makeIndirectObject(font)));
+  auto loaded = Load(pdfl_test::ToCosObj(pdf_.makeIndirectObject(font)));
   ASSERT_NE(loaded, nullptr);
   EXPECT_TRUE(loaded->needs_glyph_identification());
   EXPECT_EQ(Text(*loaded, 'B'), u"B");  // the encoding stands
@@ -238,7 +239,7 @@ TEST_F(FontLoadTest, NamesAndTypeThreeWidths) {
   type3->GetFontMatrix(matrix);
   EXPECT_EQ(matrix[0], 65);  // 0.001 in 16.16
 
-  EXPECT_EQ(Load(CosObj(QPDFObjectHandle::newInteger(3))), nullptr);
+  EXPECT_EQ(Load(pdfl_test::ToCosObj(QPDFObjectHandle::newInteger(3))), nullptr);
 }
 
 TEST_F(FontLoadTest, VotesAnswerBeforeTheTable) {
@@ -262,14 +263,14 @@ TEST_F(FontLoadTest, CollectionSharesFontsAndForgetsFailures) {
   PDFFont* first = fonts.GetFont(indirect, document);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(fonts.GetFont(indirect, document), first);
-  EXPECT_EQ(first->GetObjectId(), indirect.Handle().getObjectID());
+  EXPECT_EQ(first->GetObjectId(), pdfl_test::HandleOf(indirect).getObjectID());
 
   CosObj direct1 = Dict("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>", false);
   CosObj direct2 = Dict("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>", false);
   EXPECT_EQ(fonts.GetFont(direct1, document), fonts.GetFont(direct2, document));
   EXPECT_EQ(fonts.GetCount(), 2);
 
-  EXPECT_EQ(fonts.GetFont(CosObj(QPDFObjectHandle::newNull()), document), nullptr);
+  EXPECT_EQ(fonts.GetFont(pdfl_test::ToCosObj(QPDFObjectHandle::newNull()), document), nullptr);
   EXPECT_EQ(fonts.GetCount(), 2);
 
   const std::string long_name(200, 'F');
@@ -353,15 +354,15 @@ TEST_F(FontLoadTest, FileCollectionSharesIdenticalEmbeddedPrograms) {
     return std::make_unique<engine::FontProgram>();
   });
   QPDFObjectHandle a = Stream("program bytes"), b = Stream("program bytes"), c = Stream("other bytes");
-  engine::FontProgram* first = files_.LoadStream(CosObj(a), -1, false, 7, "A", nullptr);
+  engine::FontProgram* first = files_.LoadStream(pdfl_test::ToCosObj(a), -1, false, 7, "A", nullptr);
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(files_.LoadStream(CosObj(b), -1, false, 7, "B", nullptr), first);  // same content
-  EXPECT_EQ(files_.LoadStream(CosObj(b), -1, false, 7, "B", nullptr), first);  // now by identity
-  EXPECT_NE(files_.LoadStream(CosObj(c), -1, false, 7, "C", nullptr), first);
+  EXPECT_EQ(files_.LoadStream(pdfl_test::ToCosObj(b), -1, false, 7, "B", nullptr), first);  // same content
+  EXPECT_EQ(files_.LoadStream(pdfl_test::ToCosObj(b), -1, false, 7, "B", nullptr), first);  // now by identity
+  EXPECT_NE(files_.LoadStream(pdfl_test::ToCosObj(c), -1, false, 7, "C", nullptr), first);
   EXPECT_EQ(reads, 2);
   QPDFObjectHandle broken = Stream("broken");
-  EXPECT_EQ(files_.LoadStream(CosObj(broken), -1, false, 7, "D", nullptr), nullptr);
-  EXPECT_EQ(files_.LoadStream(CosObj(broken), -1, false, 7, "D", nullptr), nullptr);
+  EXPECT_EQ(files_.LoadStream(pdfl_test::ToCosObj(broken), -1, false, 7, "D", nullptr), nullptr);
+  EXPECT_EQ(files_.LoadStream(pdfl_test::ToCosObj(broken), -1, false, 7, "D", nullptr), nullptr);
   EXPECT_EQ(reads, 4);  // a failed program is not cached
   EXPECT_EQ(files_.GetCount(), 2);
 }

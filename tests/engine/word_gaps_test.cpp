@@ -22,6 +22,7 @@
 #include "engine/font.h"
 #include "engine/font_file_collection.h"
 #include "engine/windows_fonts.h"
+#include "cos_bridge.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ class SpaceWidthTest : public ::testing::Test {
     engine::PDFFontFileCollection files;
     engine::PDFFont font(nullptr);
     font.SetFileCollection(&files);
-    if (!font.Load(CosObj(pdf.makeIndirectObject(QPDFObjectHandle::parse(&pdf, dict))))) return -1;
+    if (!font.Load(pdfl_test::ToCosObj(pdf.makeIndirectObject(QPDFObjectHandle::parse(&pdf, dict))))) return -1;
     return font.GetSpaceWidth();
   }
 

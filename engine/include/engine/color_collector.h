@@ -8,10 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "pdfl/color.h"
 #include "pdfl/cos.h"
 #include "pdfl/pde.h"
-#include "pdfl/resources/color_engine.h"
-#include "pdfl/resources/pdf_function.h"
 #include "platform/win_types.h"
 
 namespace engine {

@@ -2,14 +2,15 @@
 // loads it: clean and family names, weight, width and family class,
 // descriptor flags, encoding, the installed faces found, and each code's
 // text.
-#include <qpdf/QPDFPageObjectHelper.hh>
-
 #include <cstdio>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands.h"
+#include "pdfl/atoms.h"
+#include "pdfl/cos.h"
 #include "pdfl/page.h"
 #include "engine/font.h"
 #include "engine/font_collection.h"
@@ -23,26 +24,36 @@ using engine::PDFFont;
 struct FontUse {
   int page;
   std::string resource;
-  QPDFObjectHandle dict;
+  CosObj dict;
 };
 
+// The entries of a dictionary in key order, keys with their slash.
+std::vector<std::pair<std::string, CosObj>> Entries(CosObj dict) {
+  std::vector<std::pair<std::string, CosObj>> entries;
+  if (CosObjGetType(dict) != CosDict) return entries;
+  CosObjEnum(
+      dict,
+      [](CosObj key, CosObj value, void* data) -> ASBool {
+        auto* out = static_cast<std::vector<std::pair<std::string, CosObj>>*>(data);
+        out->emplace_back(std::string("/") + ASAtomGetString(CosNameValue(key)), value);
+        return true;
+      },
+      &entries);
+  return entries;
+}
+
 // Fonts of a resource dictionary and of the forms it holds, in order.
-void CollectFonts(QPDFObjectHandle resources, int page, std::set<QPDFObjGen>* seen_forms,
-                  std::vector<FontUse>* out) {
-  if (!resources.isDictionary()) return;
-  QPDFObjectHandle fonts = resources.getKey("/Font");
-  if (fonts.isDictionary()) {
-    for (const std::string& key : fonts.getKeys()) {
-      if (fonts.getKey(key).isDictionary()) out->push_back(FontUse{page, key, fonts.getKey(key)});
-    }
+void CollectFonts(CosObj resources, int page, std::set<ASInt32>* seen_forms, std::vector<FontUse>* out) {
+  if (CosObjGetType(resources) != CosDict) return;
+  for (const auto& [key, font] : Entries(CosDictGetKeyString(resources, "Font"))) {
+    if (CosObjGetType(font) == CosDict) out->push_back(FontUse{page, key, font});
   }
-  QPDFObjectHandle xobjects = resources.getKey("/XObject");
-  if (!xobjects.isDictionary()) return;
-  for (const std::string& key : xobjects.getKeys()) {
-    QPDFObjectHandle form = xobjects.getKey(key);
-    if (!form.isStream() || !form.getDict().getKey("/Subtype").isNameAndEquals("/Form")) continue;
-    if (form.isIndirect() && !seen_forms->insert(form.getObjGen()).second) continue;
-    CollectFonts(form.getDict().getKey("/Resources"), page, seen_forms, out);
+  for (const auto& [key, form] : Entries(CosDictGetKeyString(resources, "XObject"))) {
+    if (CosObjGetType(form) != CosStream) continue;
+    CosObj subtype = CosDictGetKeyString(form, "Subtype");
+    if (CosObjGetType(subtype) != CosName || CosNameValue(subtype) != ASAtomFromString("Form")) continue;
+    if (CosObjGetID(form) > 0 && !seen_forms->insert(CosObjGetID(form)).second) continue;
+    CollectFonts(CosDictGetKeyString(form, "Resources"), page, seen_forms, out);
   }
 }
 
@@ -115,17 +126,16 @@ int RunFonts(ToolDocument& doc) {
   // The collection only hands the document on to each font.
   auto* document = reinterpret_cast<engine::PDFDocument*>(&fonts);
   std::vector<FontUse> uses;
-  std::set<QPDFObjGen> seen_forms;
+  std::set<ASInt32> seen_forms;
   const int pages = PDDocGetNumPages(doc.doc());
   for (int index = 0; index < pages; ++index) {
     PDPage page = PDDocAcquirePage(doc.doc(), index);
-    QPDFPageObjectHelper helper(PDPageGetCosObj(page).Handle());
-    CollectFonts(helper.getAttribute("/Resources", false), index + 1, &seen_forms, &uses);
+    CollectFonts(PDPageGetCosResources(page), index + 1, &seen_forms, &uses);
     PDPageRelease(page);
   }
   std::set<const PDFFont*> printed;
   for (const FontUse& use : uses) {
-    const PDFFont* font = fonts.GetFont(CosObj(use.dict), document);
+    const PDFFont* font = fonts.GetFont(use.dict, document);
     if (!font) {
       std::printf("font %s on page %d: cannot be loaded\n", use.resource.c_str(), use.page);
       continue;

@@ -3,14 +3,34 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "document_internal.h"
 #include "pdfl/atoms.h"
 #include "pdfl/errors.h"
 
+using pdfl::internal::CosAccess;
+using pdfl::internal::ToCosObj;
+
+static_assert(sizeof(QPDFObjectHandle) <= sizeof(CosObj) && alignof(QPDFObjectHandle) <= alignof(CosObj),
+              "CosObj must hold a QPDFObjectHandle in place");
+
+CosObj::CosObj() noexcept { new (storage_) QPDFObjectHandle(); }
+CosObj::CosObj(const CosObj& other) noexcept { new (storage_) QPDFObjectHandle(CosAccess::Handle(other)); }
+CosObj::CosObj(CosObj&& other) noexcept { new (storage_) QPDFObjectHandle(std::move(CosAccess::Handle(other))); }
+CosObj& CosObj::operator=(const CosObj& other) noexcept {
+  CosAccess::Handle(*this) = CosAccess::Handle(other);
+  return *this;
+}
+CosObj& CosObj::operator=(CosObj&& other) noexcept {
+  CosAccess::Handle(*this) = std::move(CosAccess::Handle(other));
+  return *this;
+}
+CosObj::~CosObj() { CosAccess::Handle(*this).~QPDFObjectHandle(); }
+
 namespace {
 
-QPDFObjectHandle H(const CosObj& obj) { return obj.Handle(); }
+QPDFObjectHandle H(const CosObj& obj) { return pdfl::internal::HandleOf(obj); }
 
 void RequireNumber(const CosObj& obj) {
   if (!H(obj).isNumber()) ASRaise(cosErrExpectedType);
@@ -18,7 +38,7 @@ void RequireNumber(const CosObj& obj) {
 
 }  // namespace
 
-CosObj CosNewNull() { return CosObj(QPDFObjectHandle::newNull()); }
+CosObj CosNewNull() { return ToCosObj(QPDFObjectHandle::newNull()); }
 
 CosType CosObjGetType(CosObj obj) {
   QPDFObjectHandle h = H(obj);
@@ -99,7 +119,7 @@ CosObj CosDictGetKeyString(CosObj dict, const char* key) {
   if (!d.isInitialized()) return CosNewNull();
   if (d.isStream()) d = d.getDict();
   if (!d.isDictionary() || !key) return CosNewNull();
-  return CosObj(d.getKey(std::string("/") + key));
+  return ToCosObj(d.getKey(std::string("/") + key));
 }
 
 CosObj CosDictGet(CosObj dict, ASAtom key) { return CosDictGetKeyString(dict, ASAtomGetString(key)); }
@@ -113,12 +133,12 @@ ASInt32 CosArrayLength(CosObj array) {
 
 CosObj CosArrayGet(CosObj array, ASInt32 index) {
   if (!H(array).isArray() || index < 0 || index >= H(array).getArrayNItems()) return CosNewNull();
-  return CosObj(H(array).getArrayItem(index));
+  return ToCosObj(H(array).getArrayItem(index));
 }
 
 CosObj CosStreamDict(CosObj stream) {
   if (!H(stream).isStream()) ASRaise(cosErrExpectedType);
-  return CosObj(H(stream).getDict());
+  return ToCosObj(H(stream).getDict());
 }
 
 ASBool CosObjEnum(CosObj obj, CosObjEnumProc proc, void* clientData) {
@@ -127,11 +147,11 @@ ASBool CosObjEnum(CosObj obj, CosObjEnumProc proc, void* clientData) {
   if (h.isStream()) h = h.getDict();
   if (h.isDictionary()) {
     for (const std::string& key : h.getKeys()) {
-      if (!proc(CosObj(QPDFObjectHandle::newName(key)), CosObj(h.getKey(key)), clientData)) return false;
+      if (!proc(ToCosObj(QPDFObjectHandle::newName(key)), ToCosObj(h.getKey(key)), clientData)) return false;
     }
   } else if (h.isArray()) {
     for (QPDFObjectHandle item : h.aitems()) {
-      if (!proc(CosNewNull(), CosObj(item), clientData)) return false;
+      if (!proc(CosNewNull(), ToCosObj(item), clientData)) return false;
     }
   }
   return true;
@@ -139,7 +159,7 @@ ASBool CosObjEnum(CosObj obj, CosObjEnumProc proc, void* clientData) {
 
 CosObj CosDocGetRoot(CosDoc doc) {
   if (!doc || !doc->core || !doc->core->qpdf) return CosNewNull();
-  return CosObj(doc->core->qpdf->getRoot());
+  return ToCosObj(doc->core->qpdf->getRoot());
 }
 
 struct ASStmRec {
@@ -147,18 +167,21 @@ struct ASStmRec {
   std::size_t position = 0;
 };
 
-ASStm CosStreamOpenStm(CosObj stream, CosStreamOpenMode mode) {
+std::string CosStreamData(CosObj stream, CosStreamOpenMode mode) {
   if (!H(stream).isStream()) ASRaise(cosErrExpectedType);
-  auto* stm = new ASStmRec;
   try {
     std::shared_ptr<Buffer> buffer = mode == cosOpenUnfiltered ? H(stream).getRawStreamData()
                                                                : H(stream).getStreamData(qpdf_dl_generalized);
-    stm->data.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
   } catch (...) {
-    delete stm;
     pdfl::RethrowAsPdflError(fileErrRead);
   }
-  return stm;
+}
+
+ASStm CosStreamOpenStm(CosObj stream, CosStreamOpenMode mode) {
+  auto stm = std::make_unique<ASStmRec>();
+  stm->data = CosStreamData(stream, mode);
+  return stm.release();
 }
 
 ASSize_t ASStmRead(void* ptr, ASSize_t itemSize, ASSize_t nItems, ASStm stm) {

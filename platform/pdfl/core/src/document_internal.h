@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cos_internal.h"
 #include "pdfl/document.h"
 #include "pdfl/page.h"
 

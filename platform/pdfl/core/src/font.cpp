@@ -10,19 +10,19 @@
 #include "page_internal.h"
 #include "pdfl/errors.h"
 
-#if HAVE_PLATFORM_PDFL_RESOURCES
 #include "pdfl/resources/font_dict.h"
 #include "pdfl/resources/font_encoding.h"
 #include "pdfl/resources/font_text.h"
+#include "pdfl/resources/pdf_object.h"
 #include "pdfl/resources/pdf_function.h"
 #include "pdfl/resources/standard_fonts.h"
-#endif
+
+using pdfl::internal::HandleOf;
+using pdfl::internal::ToCosObj;
 
 struct PDFontRec {
   QPDFObjectHandle dict;
-#if HAVE_PLATFORM_PDFL_RESOURCES
   std::unique_ptr<pdfl::resources::FontText> text;  // made on first use
-#endif
 };
 
 namespace pdfl::internal {
@@ -63,21 +63,15 @@ PDFontRec* RequireFont(PDFont font) {
   return font;
 }
 
-#if HAVE_PLATFORM_PDFL_RESOURCES
 const pdfl::resources::FontText& TextOf(PDFont font) {
   if (!font->text) font->text = std::make_unique<pdfl::resources::FontText>(font->dict);
   return *font->text;
 }
-#endif
-
-#if !HAVE_PLATFORM_PDFL_RESOURCES
-[[noreturn]] void NoResources() { ASRaiseWithDetail(pdErrBadFont, "This build has no font support."); }
-#endif
 
 }  // namespace
 
 PDFont PDFontFromCosObj(CosObj fontDict) {
-  QPDFObjectHandle dict = fontDict.Handle();
+  QPDFObjectHandle dict = HandleOf(fontDict);
   if (!dict.isInitialized() || !dict.isDictionary()) ASRaise(pdErrBadFont);
   DocCore* core = pdfl::internal::DocumentOf(dict);
   if (!core) ASRaise(pdErrBadFont);
@@ -90,7 +84,7 @@ PDFont PDFontFromCosObj(CosObj fontDict) {
   return core->directFonts.back().get();
 }
 
-CosObj PDFontGetCosObj(PDFont font) { return CosObj(RequireFont(font)->dict); }
+CosObj PDFontGetCosObj(PDFont font) { return ToCosObj(RequireFont(font)->dict); }
 
 ASInt32 PDFontGetName(PDFont font, char* buffer, ASInt32 bufferSize) {
   QPDFObjectHandle base = RequireFont(font)->dict.getKey("/BaseFont");
@@ -102,8 +96,6 @@ ASInt32 PDFontGetName(PDFont font, char* buffer, ASInt32 bufferSize) {
   }
   return static_cast<ASInt32>(name.size());
 }
-
-#if HAVE_PLATFORM_PDFL_RESOURCES
 
 namespace res = pdfl::resources;
 
@@ -199,22 +191,10 @@ ASInt32 PDFontXlateToUCS(PDFont font, const ASUns8* text, ASInt32 textLength, AS
 
 void PDApplyFunction(CosObj function, const float* inputs, float* outputs) {
   std::string error;
-  std::shared_ptr<const res::PdfFunction> f = res::PdfFunction::Load(function.Handle(), &error);
+  std::shared_ptr<const res::PdfFunction> f = res::PdfFunction::Load(HandleOf(function), &error);
   if (!f) ASRaiseWithDetail(genErrBadParm, error);
   if (!f->Evaluate(inputs, outputs)) ASRaise(genErrBadParm);
 }
-
-#else
-
-void PDFontGetWidths(PDFont, ASInt16*) { NoResources(); }
-void PDFontGetMetrics(PDFont, PDFontMetrics*, ASUns32) { NoResources(); }
-void PDFontGetFontMatrix(PDFont, ASFixedMatrix*) { NoResources(); }
-const char** PDFontAcquireEncodingArray(PDFont) { NoResources(); }
-void PDFontEncodingArrayRelease(PDFont, const char**) {}
-ASInt32 PDFontXlateToUCS(PDFont, const ASUns8*, ASInt32, ASUns8*, ASInt32) { NoResources(); }
-void PDApplyFunction(CosObj, const float*, float*) { NoResources(); }
-
-#endif
 
 namespace {
 
@@ -235,7 +215,7 @@ void EnumerateResources(QPDFObjectHandle resources, FontEnumeration& e, int dept
       QPDFObjectHandle dict = fonts.getKey(key);
       if (!dict.isDictionary()) continue;
       if (dict.isIndirect() && !e.seenFonts.insert(dict.getObjGen()).second) continue;
-      PDFont font = PDFontFromCosObj(CosObj(dict));
+      PDFont font = PDFontFromCosObj(ToCosObj(dict));
       QPDFObjectHandle descriptor = dict.getKey("/FontDescriptor");
       QPDFObjectHandle descendants = dict.getKey("/DescendantFonts");
       if (!descriptor.isDictionary() && descendants.isArray() && descendants.getArrayNItems() > 0)

@@ -8,12 +8,11 @@
 
 #include "document_internal.h"
 
-#if HAVE_PLATFORM_PDFL_RESOURCES
 #include "pdfl/resources/cid_vertical_metrics.h"
 #include "pdfl/resources/font_dict.h"
 #include "pdfl/resources/font_text.h"
+#include "pdfl/resources/pdf_object.h"
 #include "pdfl/resources/standard_fonts.h"
-#endif
 
 namespace pdfl::internal {
 namespace {
@@ -44,8 +43,6 @@ void VerticalExtent(QPDFObjectHandle font, double* ascent, double* descent) {
     *descent = -250;
   }
 }
-
-#if HAVE_PLATFORM_PDFL_RESOURCES
 
 class ResourceFontInfo : public FontInfo {
  public:
@@ -105,8 +102,6 @@ class ResourceFontInfo : public FontInfo {
   std::array<std::int16_t, 256> simpleWidths_{};
   double ascent_ = 750, descent_ = -250;
 };
-
-#endif
 
 // Used when the resource library is not built: /Widths, or two-byte codes
 // with /W and /DW for Type0 fonts.
@@ -185,13 +180,11 @@ namespace {
 
 std::shared_ptr<const FontInfo> ReadFontInfo(QPDFObjectHandle font) {
   if (!font.isDictionary()) font = QPDFObjectHandle::newDictionary();
-#if HAVE_PLATFORM_PDFL_RESOURCES
   try {
     return std::make_shared<ResourceFontInfo>(font);
   } catch (...) {
     // Fall through to the plain reading of the dictionary.
   }
-#endif
   try {
     return std::make_shared<PlainFontInfo>(font);
   } catch (...) {

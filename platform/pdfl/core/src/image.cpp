@@ -11,12 +11,12 @@
 #include "pdfl/atoms.h"
 #include "pdfl/errors.h"
 
-#if HAVE_PLATFORM_PDFL_FILTERS
 #include "pdfl/filters/ccitt_decode.h"
 #include "pdfl/filters/dct_decode.h"
 #include "pdfl/filters/jbig2_decode.h"
 #include "pdfl/filters/jpx_decode.h"
-#endif
+
+using pdfl::internal::ToCosObj;
 
 struct ImageDecodeCache {
   std::string samples;  // exactly height × rowBytes
@@ -135,7 +135,6 @@ std::string PrefixDecoded(PDEImageRec* image, const std::vector<QPDFObjectHandle
   return BufferString(temp.getStreamData(qpdf_dl_generalized));
 }
 
-#if HAVE_PLATFORM_PDFL_FILTERS
 std::string Specialised(const std::string& filter, const std::string& data, QPDFObjectHandle parms,
                         PDEImageRec* image, int* components) {
   namespace f = pdfl::filters;
@@ -176,7 +175,6 @@ std::string Specialised(const std::string& filter, const std::string& data, QPDF
   *components = decoded.components;
   return std::string(decoded.pixels.begin(), decoded.pixels.end());
 }
-#endif
 
 ImageDecodeCache& Decode(PDEImageRec* image) {
   if (image->cache) return *image->cache;
@@ -189,14 +187,10 @@ ImageDecodeCache& Decode(PDEImageRec* image) {
     cache->components = IsMask(image) ? 1 : image->colorSpace ? image->colorSpace->numComps : 0;
     if (IsSpecialised(last)) {
       const std::string prefix = PrefixDecoded(image, filters, parms);
-#if HAVE_PLATFORM_PDFL_FILTERS
       QPDFObjectHandle lastParms = parms.size() == filters.size() ? parms.back() : QPDFObjectHandle::newNull();
       int decodedComponents = 0;
       cache->samples = Specialised(last, prefix, lastParms, image, &decodedComponents);
       if (cache->components == 0) cache->components = decodedComponents;
-#else
-      ASRaiseWithDetail(pdErrBadImage, "No decoder for " + last.substr(1) + ".");
-#endif
     } else {
       cache->samples = BufferString(image->stream.getStreamData(qpdf_dl_generalized));
     }
@@ -322,4 +316,4 @@ ASBool PDEImageHasSMask(PDEImage image, PDEImage* sMask) {
 
 PDEImage PDEImageGetMaskImage(PDEImage image) { return RequireImage(image)->maskImage.get(); }
 
-CosObj PDEImageGetCosObj(PDEImage image) { return CosObj(RequireImage(image)->stream); }
+CosObj PDEImageGetCosObj(PDEImage image) { return ToCosObj(RequireImage(image)->stream); }

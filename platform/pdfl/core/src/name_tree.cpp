@@ -7,6 +7,9 @@
 #include "pdfl/atoms.h"
 #include "pdfl/errors.h"
 
+using pdfl::internal::HandleOf;
+using pdfl::internal::ToCosObj;
+
 namespace {
 
 constexpr int kMaxDepth = 64;
@@ -42,16 +45,18 @@ PDNameTree PDDocGetNameTree(PDDoc doc, ASAtom name) {
   if (!doc || !doc->core) ASRaise(genErrBadParm);
   QPDFObjectHandle names = doc->core->qpdf->getRoot().getKey("/Names");
   if (!names.isDictionary()) return PDNameTree{CosNewNull()};
-  return PDNameTree{CosObj(names.getKey(std::string("/") + ASAtomGetString(name)))};
+  return PDNameTree{ToCosObj(names.getKey(std::string("/") + ASAtomGetString(name)))};
 }
 
-ASBool PDNameTreeIsValid(PDNameTree tree) { return tree.root.Handle().isInitialized() && tree.root.Handle().isDictionary(); }
+ASBool PDNameTreeIsValid(PDNameTree tree) {
+  return HandleOf(tree.root).isInitialized() && HandleOf(tree.root).isDictionary();
+}
 
 CosObj PDNameTreeLookup(PDNameTree tree, const char* key, ASInt32 keyLength) {
   if (!PDNameTreeIsValid(tree) || !key || keyLength < 0) return CosNewNull();
   std::set<QPDFObjGen> seen;
   QPDFObjectHandle out;
-  if (Lookup(tree.root.Handle(), std::string(key, static_cast<std::size_t>(keyLength)), 0, seen, out))
-    return CosObj(out);
+  if (Lookup(HandleOf(tree.root), std::string(key, static_cast<std::size_t>(keyLength)), 0, seen, out))
+    return ToCosObj(out);
   return CosNewNull();
 }

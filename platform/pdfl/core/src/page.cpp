@@ -8,6 +8,9 @@
 #include "pdfl/atoms.h"
 #include "pdfl/errors.h"
 
+using pdfl::internal::HandleOf;
+using pdfl::internal::ToCosObj;
+
 namespace pdfl::internal {
 
 QPDFObjectHandle InheritedAttribute(const QPDFObjectHandle& page, const char* key) {
@@ -148,16 +151,16 @@ void PDPageGetFlippedMatrix(PDPage page, ASFixedMatrix* matrix) {
                           FloatToASFixed(m[3]), FloatToASFixed(m[4]), FloatToASFixed(m[5])};
 }
 
-CosObj PDPageGetCosObj(PDPage page) { return CosObj(RequirePage(page)->pageObj); }
+CosObj PDPageGetCosObj(PDPage page) { return ToCosObj(RequirePage(page)->pageObj); }
 
 CosObj PDPageGetCosResources(PDPage page) {
   QPDFObjectHandle resources = pdfl::internal::InheritedAttribute(RequirePage(page)->pageObj, "/Resources");
-  return CosObj(resources.isDictionary() ? resources : QPDFObjectHandle::newNull());
+  return ToCosObj(resources.isDictionary() ? resources : QPDFObjectHandle::newNull());
 }
 
 ASInt32 PDPageNumFromCosObj(CosDoc doc, CosObj pageObj) {
-  if (!doc || !doc->core || !pageObj.Handle().isInitialized() || !pageObj.Handle().isIndirect()) return -1;
-  const QPDFObjGen target = pageObj.Handle().getObjGen();
+  if (!doc || !doc->core || !HandleOf(pageObj).isInitialized() || !HandleOf(pageObj).isIndirect()) return -1;
+  const QPDFObjGen target = HandleOf(pageObj).getObjGen();
   const auto& pages = doc->core->pages;
   for (std::size_t i = 0; i < pages.size(); ++i)
     if (pages[i].getObjGen() == target) return static_cast<ASInt32>(i);
@@ -178,11 +181,11 @@ ASInt32 PDPageGetNumAnnots(PDPage page) { return Annots(RequirePage(page)).getAr
 PDAnnot PDPageGetAnnot(PDPage page, ASInt32 index) {
   QPDFObjectHandle annots = Annots(RequirePage(page));
   if (index < 0 || index >= annots.getArrayNItems()) ASRaise(pdErrBadPage);
-  return PDAnnot{CosObj(annots.getArrayItem(index))};
+  return PDAnnot{ToCosObj(annots.getArrayItem(index))};
 }
 
 ASAtom PDAnnotGetSubtype(PDAnnot annot) {
-  QPDFObjectHandle subtype = annot.obj.Handle().isDictionary() ? annot.obj.Handle().getKey("/Subtype")
+  QPDFObjectHandle subtype = HandleOf(annot.obj).isDictionary() ? HandleOf(annot.obj).getKey("/Subtype")
                                                                : QPDFObjectHandle::newNull();
   return subtype.isName() ? ASAtomFromString(subtype.getName().c_str() + 1) : ASAtomNull;
 }

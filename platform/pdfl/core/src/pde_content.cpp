@@ -3,6 +3,9 @@
 #include "pde_internal.h"
 #include "pdfl/errors.h"
 
+using pdfl::internal::HandleOf;
+using pdfl::internal::ToCosObj;
+
 namespace pdfl::internal {
 
 void DropPageContent(PDPageRec* page) {
@@ -37,8 +40,8 @@ void PDPageReleasePDEContent(PDPage page, ASInt32) {
 PDEContent PDEContentCreateFromCosObj(const CosObj* contents, const CosObj* resources) {
   if (!contents) ASRaise(genErrBadParm);
   try {
-    QPDFObjectHandle stream = contents->Handle();
-    QPDFObjectHandle res = resources ? resources->Handle() : QPDFObjectHandle::newNull();
+    QPDFObjectHandle stream = HandleOf(*contents);
+    QPDFObjectHandle res = resources ? HandleOf(*resources) : QPDFObjectHandle::newNull();
     if (!res.isDictionary() && stream.isStream()) res = stream.getDict().getKey("/Resources");
     int unresolved = 0;
     Ref<PDEContentRec> content = pdfl::internal::InterpretContent(stream, res, {}, &unresolved);
@@ -68,15 +71,15 @@ PDEContent PDEFormGetContent(PDEForm form) {
 
 CosObj PDEFormGetCosObj(PDEForm form) {
   if (!form || form->type != kPDEForm) ASRaise(genErrBadParm);
-  return CosObj(form->xobject);
+  return ToCosObj(form->xobject);
 }
 
 PDEForm PDEFormCreateFromCosObj(const CosObj* xObject, const CosObj* resources, const ASFixedMatrix* matrix) {
-  if (!xObject || !xObject->Handle().isStream()) ASRaise(cosErrExpectedType);
+  if (!xObject || !HandleOf(*xObject).isStream()) ASRaise(cosErrExpectedType);
   auto* form = new PDEFormRec;
-  form->xobject = xObject->Handle();
+  form->xobject = HandleOf(*xObject);
   QPDFObjectHandle own = form->xobject.getDict().getKey("/Resources");
-  form->resources = own.isDictionary() ? own : resources ? resources->Handle() : QPDFObjectHandle::newNull();
+  form->resources = own.isDictionary() ? own : resources ? HandleOf(*resources) : QPDFObjectHandle::newNull();
   if (form->xobject.isIndirect()) form->ancestors.insert(form->xobject.getObjGen());
   if (matrix) form->matrix = *matrix;
   return form;

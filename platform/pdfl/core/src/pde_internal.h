@@ -4,7 +4,7 @@
 #include "document_internal.h"
 #include "font_metrics.h"
 #include "pdfl/pde.h"
-#include "pdfl/pde_records.h"
+#include "pde_records.h"
 
 using pdfl::internal::Ref;
 

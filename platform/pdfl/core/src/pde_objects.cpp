@@ -6,6 +6,9 @@
 #include "pdfl/atoms.h"
 #include "pdfl/errors.h"
 
+using pdfl::internal::HandleOf;
+using pdfl::internal::ToCosObj;
+
 namespace {
 
 template <typename T>
@@ -34,6 +37,10 @@ void PDERelease(PDEObject obj) {
   if (obj && --obj->refCount == 0) delete obj;
 }
 
+ASInt32 PDEObjectGetType(PDEElement element) { return PDEObjectGetType(static_cast<PDEObject>(element)); }
+void PDEAcquire(PDEElement element) { PDEAcquire(static_cast<PDEObject>(element)); }
+void PDERelease(PDEElement element) { PDERelease(static_cast<PDEObject>(element)); }
+
 // ---- extended graphic state, colour ---------------------------------------
 
 ASFixed PDEExtGStateGetOpacityFill(PDEExtGState s) { return Require(s, kPDEExtGState)->opacityFill; }
@@ -43,7 +50,7 @@ ASAtom PDEExtGStateGetBlendMode(PDEExtGState s) {
   return ASAtomFromString(Require(s, kPDEExtGState)->blendMode.c_str());
 }
 ASBool PDEExtGStateHasSoftMask(PDEExtGState s) { return Require(s, kPDEExtGState)->softMask; }
-CosObj PDEExtGStateGetCosObj(PDEExtGState s) { return CosObj(Require(s, kPDEExtGState)->obj); }
+CosObj PDEExtGStateGetCosObj(PDEExtGState s) { return ToCosObj(Require(s, kPDEExtGState)->obj); }
 
 ASAtom PDEColorSpaceGetName(PDEColorSpace space) {
   return ASAtomFromString(Require(space, kPDEColorSpace)->family.c_str());
@@ -64,11 +71,11 @@ ASInt32 PDEColorSpaceGetCTable(PDEColorSpace space, ASUns8* buffer, ASInt32 buff
 }
 
 PDEColorSpace PDEColorSpaceGetBase(PDEColorSpace space) { return Require(space, kPDEColorSpace)->base.get(); }
-CosObj PDEColorSpaceGetCosObj(PDEColorSpace space) { return CosObj(Require(space, kPDEColorSpace)->obj); }
+CosObj PDEColorSpaceGetCosObj(PDEColorSpace space) { return ToCosObj(Require(space, kPDEColorSpace)->obj); }
 
 PDEColorSpace PDEColorSpaceCreateFromCosObj(const CosObj* obj) {
   if (!obj) ASRaise(genErrBadParm);
-  Ref<PDEColorSpaceRec> space = pdfl::internal::MakeColorSpace(obj->Handle(), QPDFObjectHandle());
+  Ref<PDEColorSpaceRec> space = pdfl::internal::MakeColorSpace(HandleOf(*obj), QPDFObjectHandle());
   if (!space) ASRaise(pdErrBadColorSpace);
   return space.Release();
 }
@@ -81,7 +88,7 @@ PDEColorSpace PDEColorSpaceCreateFromName(ASAtom name) {
   return space.Release();
 }
 
-CosObj PDEPatternGetCosObj(PDEPattern pattern) { return CosObj(Require(pattern, kPDEPattern)->obj); }
+CosObj PDEPatternGetCosObj(PDEPattern pattern) { return ToCosObj(Require(pattern, kPDEPattern)->obj); }
 
 ASFixed PDEDeviceNColorsGetColorValue(PDEDeviceNColors colors, ASInt32 index) {
   Require(colors, kPDEDeviceNColors);
@@ -268,16 +275,16 @@ void PDETextGetQuad(PDEText text, ASUns32 flags, ASInt32 index, ASFixedQuad* qua
   quad->br = r.run->chars.back().quad.br;
 }
 
-CosObj PDEFontGetCosObj(PDEFont font) { return CosObj(Require(font, kPDEFont)->obj); }
+CosObj PDEFontGetCosObj(PDEFont font) { return ToCosObj(Require(font, kPDEFont)->obj); }
 ASBool PDEFontIsMultiByte(PDEFont font) {
   Require(font, kPDEFont);
   return font->info && font->info->MultiByte();
 }
 
 PDEFont PDEFontCreateFromCosObj(const CosObj* fontObj) {
-  if (!fontObj || !fontObj->Handle().isDictionary()) ASRaise(pdErrBadFont);
+  if (!fontObj || !HandleOf(*fontObj).isDictionary()) ASRaise(pdErrBadFont);
   auto* font = new PDEFontRec;
-  font->obj = fontObj->Handle();
+  font->obj = HandleOf(*fontObj);
   font->info = pdfl::internal::LoadFontInfo(font->obj);
   return font;
 }
@@ -295,18 +302,18 @@ ASAtom PDEContainerGetMCTag(PDEContainer container) {
 ASBool PDEContainerGetDict(PDEContainer container, CosObj* dict, ASBool* isInline) {
   Require(container, kPDEContainer);
   if (!container->hasDict) return false;
-  if (dict) *dict = CosObj(container->dict);
+  if (dict) *dict = ToCosObj(container->dict);
   if (isInline) *isInline = container->dictInline;
   return true;
 }
 
 PDEContent PDEGroupGetContent(PDEGroup group) { return Require(group, kPDEGroup)->content.get(); }
 
-CosObj PDEShadingGetCosObj(PDEShading shading) { return CosObj(Require(shading, kPDEShading)->obj); }
+CosObj PDEShadingGetCosObj(PDEShading shading) { return ToCosObj(Require(shading, kPDEShading)->obj); }
 
 PDEShading PDEShadingCreateFromCosObj(const CosObj* shading, const ASFixedMatrix* matrix) {
   if (!shading) ASRaise(genErrBadParm);
-  QPDFObjectHandle obj = shading->Handle();
+  QPDFObjectHandle obj = HandleOf(*shading);
   if (!obj.isDictionary() && !obj.isStream()) ASRaise(cosErrExpectedType);
   auto* element = new PDEShadingRec;
   element->obj = obj;

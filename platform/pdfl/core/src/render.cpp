@@ -6,16 +6,13 @@
 #include "pdfl/atoms.h"
 #include "pdfl/errors.h"
 
-#if HAVE_PLATFORM_PDFL_RENDER
 #include "pdfl/render/page_renderer.h"
-#endif
 
 namespace {
 
 thread_local ASInt32 antialiasLevel = 0;
 thread_local ASBool useOutputIntents = false;
 
-#if HAVE_PLATFORM_PDFL_RENDER
 namespace r = pdfl::render;
 
 r::PageRenderer& RendererFor(DocCore& core) {
@@ -28,12 +25,10 @@ r::PageRenderer& RendererFor(DocCore& core) {
   }
   return *std::static_pointer_cast<r::PageRenderer>(core.renderer);
 }
-#endif
 
 ASSize_t Draw(PDPage page, const ASFixedMatrix* matrix, ASUns32 smoothFlags, ASAtom colorSpace,
               const ASFixedRect* destRect, char* buffer, ASInt32 bufferSize, const PDPageDrawKinds& kinds) {
   if (!page || !matrix || !destRect) ASRaise(genErrBadParm);
-#if HAVE_PLATFORM_PDFL_RENDER
   r::RenderRequest request;
   request.page_index = page->index;
   request.matrix = {ASFixedToFloat(matrix->a), ASFixedToFloat(matrix->b), ASFixedToFloat(matrix->c),
@@ -70,10 +65,6 @@ ASSize_t Draw(PDPage page, const ASFixedMatrix* matrix, ASUns32 smoothFlags, ASA
   } catch (const r::RenderError& e) {
     ASRaiseWithDetail(pdErrRender, e.what());
   }
-#else
-  (void)smoothFlags, (void)colorSpace, (void)buffer, (void)bufferSize, (void)kinds;
-  ASRaiseWithDetail(pdErrRender, "This build has no renderer.");
-#endif
 }
 
 }  // namespace

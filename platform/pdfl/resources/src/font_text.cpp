@@ -9,6 +9,7 @@
 #include "pdfl/resources/font_dict.h"
 #include "pdfl/resources/font_encoding.h"
 #include "pdfl/resources/glyph_list.h"
+#include "pdfl/resources/pdf_object.h"
 #include "pdfl/resources/standard_fonts.h"
 
 namespace pdfl::resources {
@@ -69,7 +70,8 @@ std::string StringOf(QPDFObjectHandle object) {
 
 }  // namespace
 
-FontText::FontText(QPDFObjectHandle font) {
+FontText::FontText(const PdfObject& object) {
+  QPDFObjectHandle font = object.handle;
   multi_byte_ = FontIsMultiByte(font);
   QPDFObjectHandle to_unicode = Get(font, "/ToUnicode");
   if (to_unicode.isStream()) {

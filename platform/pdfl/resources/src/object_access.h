@@ -6,6 +6,8 @@
 
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include "pdfl/resources/pdf_object.h"
+
 namespace pdfl::resources::internal {
 
 // The value of `key` in a dictionary (or a stream's dictionary); a null

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "object_access.h"
+#include "pdfl/resources/pdf_object.h"
 #include "postscript_calculator.h"
 
 namespace pdfl::resources {
@@ -334,8 +335,8 @@ class FunctionLoader {
   }
 };
 
-std::shared_ptr<const PdfFunction> PdfFunction::Load(QPDFObjectHandle object, std::string* error) {
-  return FunctionLoader::Load(object, 0, error);
+std::shared_ptr<const PdfFunction> PdfFunction::Load(const PdfObject& object, std::string* error) {
+  return FunctionLoader::Load(object.handle, 0, error);
 }
 
 bool PdfFunction::Evaluate(const float* in, float* out) const {

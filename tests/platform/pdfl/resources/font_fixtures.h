@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "pdfl/resources/pdf_object.h"
+
 namespace pdfl::resources::test {
 
 class FontFixtures {

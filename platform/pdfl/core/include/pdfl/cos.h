@@ -2,8 +2,6 @@
 // copy of a reference to one object of an open document (or a null object).
 #pragma once
 
-#include <qpdf/QPDFObjectHandle.hh>
-
 #include <string>
 
 #include "pdfl/fixed.h"
@@ -21,14 +19,24 @@ enum CosType : ASInt32 {
   CosStream = 8,
 };
 
+namespace pdfl::internal {
+struct CosAccess;
+}
+
 class CosObj {
  public:
-  CosObj() = default;
-  explicit CosObj(QPDFObjectHandle handle) : handle_(std::move(handle)) {}
-  QPDFObjectHandle Handle() const { return handle_; }
+  CosObj() noexcept;
+  CosObj(const CosObj& other) noexcept;
+  CosObj(CosObj&& other) noexcept;
+  CosObj& operator=(const CosObj& other) noexcept;
+  CosObj& operator=(CosObj&& other) noexcept;
+  ~CosObj();
 
  private:
-  QPDFObjectHandle handle_;
+  friend struct pdfl::internal::CosAccess;
+  // The library's object reference (one shared pointer), kept in place so
+  // that copies cost no allocation.
+  alignas(void*) unsigned char storage_[2 * sizeof(void*)];
 };
 
 struct CosDocRec;
@@ -74,6 +82,9 @@ enum CosStreamOpenMode { cosOpenFiltered = 0, cosOpenUnfiltered = 1 };
 struct ASStmRec;
 using ASStm = ASStmRec*;
 ASStm CosStreamOpenStm(CosObj stream, CosStreamOpenMode mode);
+// The stream's bytes at once; raises cosErrExpectedType for a non-stream,
+// fileErrRead when the data cannot be read.
+std::string CosStreamData(CosObj stream, CosStreamOpenMode mode = cosOpenFiltered);
 // Reads up to itemSize × nItems bytes; returns the number of whole items read.
 ASSize_t ASStmRead(void* ptr, ASSize_t itemSize, ASSize_t nItems, ASStm stm);
 void ASStmClose(ASStm stm);

@@ -70,6 +70,11 @@ ASInt32 PDEObjectGetType(PDEObject obj);
 void PDEAcquire(PDEObject obj);
 // Safe on null.
 void PDERelease(PDEObject obj);
+// The records are opaque, so element handles do not convert to PDEObject by
+// themselves; these take them as they come from a content.
+ASInt32 PDEObjectGetType(PDEElement element);
+void PDEAcquire(PDEElement element);
+void PDERelease(PDEElement element);
 
 // ---- graphic state ----------------------------------------------------------
 
@@ -295,6 +300,3 @@ PDEContent PDEGroupGetContent(PDEGroup group);
 CosObj PDEShadingGetCosObj(PDEShading shading);
 // A shading element for the shading dictionary or stream, placed with matrix.
 PDEShading PDEShadingCreateFromCosObj(const CosObj* shading, const ASFixedMatrix* matrix);
-
-// The record types, so that handles convert to their base handles.
-#include "pdfl/pde_records.h"

@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include <qpdf/QPDFObjectHandle.hh>
-
 #include "pdfl/resources/base_encodings.h"
 #include "pdfl/resources/cmap.h"
 
 namespace pdfl::resources {
+
+struct PdfObject;
 
 class FontText {
  public:
   // Reads what decoding needs once: the ToUnicode CMap, the encoding array
   // (simple fonts), the encoding CMap and the character collection (Type0).
   // Never fails: missing or broken parts only leave codes without text.
-  explicit FontText(QPDFObjectHandle font);
+  explicit FontText(const PdfObject& font);
 
   bool multi_byte() const { return multi_byte_; }
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include <qpdf/QPDFObjectHandle.hh>
-
 namespace pdfl::resources {
+
+struct PdfObject;
 
 class PdfFunction {
  public:
@@ -19,7 +19,7 @@ class PdfFunction {
   // shadings allow) becomes one function whose outputs are theirs in order;
   // they must share one input count. Null with a reason in `error` when the
   // object is malformed. Nesting is limited so that cycles cannot recurse.
-  static std::shared_ptr<const PdfFunction> Load(QPDFObjectHandle object, std::string* error = nullptr);
+  static std::shared_ptr<const PdfFunction> Load(const PdfObject& object, std::string* error = nullptr);
 
   int inputs() const { return static_cast<int>(domain_.size() / 2); }
   int outputs() const { return outputs_; }

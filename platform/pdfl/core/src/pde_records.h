@@ -1,6 +1,4 @@
-// The records behind the element handles. They are public only so that the
-// handle types convert to their bases (a PDEText is a PDEElement is a
-// PDEObject); use the functions of pdfl/pde.h, never the fields.
+// The records behind the element handles.
 #pragma once
 
 #include <qpdf/QPDFObjGen.hh>
