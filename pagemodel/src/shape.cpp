@@ -11,9 +11,13 @@ namespace pagemodel {
 
 namespace {
 
-// Process-wide, so that a domain handed between threads never takes another
-// thread's count for its own; a change anywhere only costs a walk.
-std::atomic<std::uint64_t> g_shapeChanges{1};
+// Each analysing thread works on a document copy of its own, so shape
+// changes are counted per thread: one thread's pages no longer spoil the
+// caches of another's. Every thread counts up from a base of its own, so a
+// stamp taken on one thread never matches another thread's count and a
+// domain handed between threads is walked again rather than trusted.
+std::atomic<std::uint64_t> g_nextThreadBase{1};
+thread_local std::uint64_t t_shapeChanges = g_nextThreadBase.fetch_add(1, std::memory_order_relaxed) << 40;
 
 struct Pt {
   long long x, y;
@@ -57,9 +61,9 @@ int PDFShape::SegmentChecksum(const PathSegment& s) {
   return static_cast<int>(sum);
 }
 
-std::uint64_t ShapeChangeCount() { return g_shapeChanges.load(std::memory_order_relaxed); }
+std::uint64_t ShapeChangeCount() { return t_shapeChanges; }
 
-void NoteShapeChange() { g_shapeChanges.fetch_add(1, std::memory_order_relaxed); }
+void NoteShapeChange() { ++t_shapeChanges; }
 
 bool PDFShape::ReserveSegments(int n) {
   if (n <= static_cast<int>(segments.capacity())) return true;

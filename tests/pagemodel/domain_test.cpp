@@ -6,6 +6,7 @@
 #include <climits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "layoutkit/domain_dump.h"
@@ -615,6 +616,26 @@ TEST(PageDomain, RemoveEmptyShapesSeesEveryLaterChange) {
     }
     EXPECT_FALSE(shape != expectGone && shape->deleted);
   }
+}
+
+TEST(PageDomain, ShapeChangesOfAnotherThreadLeaveThisThreadsStampsStanding) {
+  // Pages analysed on other threads change shapes all the time; a domain
+  // found free of empty shapes here need not be walked again for that. A
+  // domain checked on another thread is walked again here.
+  PageBuilder page;
+  page.AddRect(RECT{0, 0, 100, 100}, 0);
+  EXPECT_EQ(page.Page().RemoveEmptyShapes(), 0);
+  const std::uint64_t here = ShapeChangeCount();
+  std::uint64_t there = 0;
+  std::thread other([&] {
+    NoteShapeChange();
+    NoteShapeChange();
+    there = ShapeChangeCount();
+  });
+  other.join();
+  EXPECT_EQ(ShapeChangeCount(), here);
+  EXPECT_NE(there, here);
+  EXPECT_NE(there, here + 2);
 }
 
 TEST(PageDomain, ContentMargins) {

@@ -121,6 +121,8 @@ class PDFShape : public PDFObject {
 // an object that is not a text run: while it stands still, no shape can have
 // become empty, so a domain found free of empty shapes stays free of them.
 // Code that rewrites a shape's segments in place calls NoteShapeChange.
+// Counted per thread (each analysing thread has its own document copy);
+// the counts of two threads never meet.
 std::uint64_t ShapeChangeCount();
 void NoteShapeChange();
 
