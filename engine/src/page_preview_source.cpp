@@ -10,14 +10,10 @@
 #include "pdfl/fixed.h"
 #include "pdfl/page.h"
 #include "pdfl/render.h"
-#include "pdfl/session.h"
 #include "pdfl/text.h"
 #include "platform/text_codec.h"
 
 namespace engine {
-
-bool BeginPreviewLibrarySession() { return PDFLInit(nullptr) == 0; }
-void EndPreviewLibrarySession() { PDFLTerm(); }
 
 struct PagePreviewSource::Document {
   PDDoc doc = nullptr;

@@ -5,20 +5,15 @@
 #include <optional>
 
 #include "../platform/pdfl/core/pdf_builder.h"
+#include "engine/pdf_library_session.h"
 #include "platform/text_codec.h"
 
 namespace engine {
 namespace {
 
-class PreviewSession {
+class PreviewSession : public PdfLibrarySession {
  public:
-  PreviewSession() : started_(BeginPreviewLibrarySession()) {}
-  ~PreviewSession() {
-    if (started_) EndPreviewLibrarySession();
-  }
-
- private:
-  bool started_;
+  PreviewSession() : PdfLibrarySession({}) {}
 };
 
 // A 200 x 100 page whose left half is black.

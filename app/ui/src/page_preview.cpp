@@ -8,6 +8,8 @@
 
 #include "app/password_cache.h"
 #include "app/path_buffer.h"
+#include "app/pdf_library_folders.h"
+#include "engine/pdf_library_session.h"
 #include "engine/page_preview_source.h"
 
 namespace app::ui {
@@ -43,14 +45,13 @@ int CropTracker::HitTest(const QPoint& point) const {
 PDFPreviewCtrl::PDFPreviewCtrl(QWidget* parent) : QWidget(parent) {
   // The thread that owns the control may not have a library session yet;
   // sessions nest, so this one only keeps the library up while we live.
-  library_session_ = engine::BeginPreviewLibrarySession();
+  library_session_ = std::make_unique<engine::PdfLibrarySession>(PdfLibraryFolders());
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMinimumSize(60, 60);
 }
 
 PDFPreviewCtrl::~PDFPreviewCtrl() {
   Close();
-  if (library_session_) engine::EndPreviewLibrarySession();
 }
 
 void PDFPreviewCtrl::Close() {

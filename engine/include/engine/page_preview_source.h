@@ -13,12 +13,6 @@
 
 namespace engine {
 
-// Starts a session of the PDF library on the calling thread for the preview;
-// true when one was started, to be ended with EndPreviewLibrarySession.
-// Sessions nest, so a thread that has one already just keeps it up longer.
-bool BeginPreviewLibrarySession();
-void EndPreviewLibrarySession();
-
 // A page placed on the preview's device: page index (0-based), zoom (1 is one
 // pixel a point), and where its top-left corner lies.
 struct PreviewPlacement {

@@ -16,6 +16,10 @@
 #include "app/conversion_document.h"
 #include "app/ui/preview_geometry.h"
 
+namespace engine {
+class PdfLibrarySession;
+}  // namespace engine
+
 class QScrollBar;
 
 namespace engine {
@@ -142,7 +146,7 @@ class PDFPreviewCtrl : public QWidget {
   int image_top_ = 0;
   int scroll_x_ = 0;
   int scroll_y_ = 0;
-  bool library_session_ = false;
+  std::unique_ptr<engine::PdfLibrarySession> library_session_;
 
   bool crop_mode_ = false;
   std::unique_ptr<CropTracker> tracker_;
