@@ -99,9 +99,13 @@ def include_edges(src):
     return edges
 
 
-def allowed(frm, to):
+def allowed(frm, to, include=None):
     if to in PDF_LAYER_ONLY:
         return frm == "pdfl"
+    # The engine reads PDF through one door: the PDF layer's core headers
+    # (pdfl/name.h), never its resource, filter or render parts.
+    if frm == "engine" and to == "pdfl" and include and include.count("/") > 1:
+        return False
     return frm == to or to in ALLOWED[frm]
 
 
@@ -120,7 +124,7 @@ def main():
     for rel, inc, fa, fb in include_edges(src):
         if fa != fb and fb not in PDF_LAYER_ONLY:
             graph.setdefault(fa, set()).add(fb)
-        if not allowed(fa, fb):
+        if not allowed(fa, fb, inc):
             bad.append("include %s (%s) -> %s" % (rel, fa, inc))
     print("floors and what each uses:")
     for floor in ORDER:
