@@ -81,42 +81,42 @@ PDFFont::~PDFFont() = default;
 
 void PDFFont::Reset() {
   widths_.fill(0);
-  multi_byte_ = composite_ = false;
-  raw_name_.clear();
-  clean_name_.clear();
-  family_name_.clear();
-  descriptor_flags_ = 0;
-  flag_fixed_pitch_ = flag_serif_ = flag_symbolic_ = flag_script_ = flag_italic_ = false;
-  flag_all_caps_ = flag_small_caps_ = flag_force_bold_ = false;
-  style_monospace_ = style_serif_ = style_sans_serif_ = style_script_ = style_italic_ = false;
-  style_all_caps_ = style_small_caps_ = style_bold_ = false;
+  multiByte_ = composite_ = false;
+  rawName_.clear();
+  cleanName_.clear();
+  familyName_.clear();
+  descriptorFlags_ = 0;
+  flagFixedPitch_ = flagSerif_ = flagSymbolic_ = flagScript_ = flagItalic_ = false;
+  flagAllCaps_ = flagSmallCaps_ = flagForceBold_ = false;
+  styleMonospace_ = styleSerif_ = styleSansSerif_ = styleScript_ = styleItalic_ = false;
+  styleAllCaps_ = styleSmallCaps_ = styleBold_ = false;
   panose_.fill(0);
-  family_class_ = 0;
-  font_matrix_ = {65536, 0, 0, 65536, 0, 0};
-  font_kind_ = 4;
-  object_number_ = -1;
-  space_width_ = -1;
-  face_space_width_ = 0;
-  pitch_width_ = 0;
-  weight_ = width_class_ = 0;
-  encoding_kind_ = kEncodingNone;
-  encoding_name_.clear();
-  glyph_database_index_ = -1;
+  familyClass_ = 0;
+  fontMatrix_ = {65536, 0, 0, 65536, 0, 0};
+  fontKind_ = 4;
+  objectNumber_ = -1;
+  spaceWidth_ = -1;
+  faceSpaceWidth_ = 0;
+  pitchWidth_ = 0;
+  weight_ = widthClass_ = 0;
+  encodingKind_ = kEncodingNone;
+  encodingName_.clear();
+  glyphDatabaseIndex_ = -1;
   program_ = nullptr;
-  face_files_.fill(nullptr);
-  needs_glyph_identification_ = false;
-  ascent_ = descent_ = box_top_ = box_bottom_ = 0;
-  for (auto& name : glyph_names_) name.reset();
+  faceFiles_.fill(nullptr);
+  needsGlyphIdentification_ = false;
+  ascent_ = descent_ = boxTop_ = boxBottom_ = 0;
+  for (auto& name : glyphNames_) name.reset();
   glyphs_.fill(PDFGlyphRecord{});
-  bounds_left_ = bounds_bottom_ = INT_MAX;
-  bounds_right_ = bounds_top_ = INT_MIN;
-  sample_sum_ = 0;
-  sample_count_ = 0;
+  boundsLeft_ = boundsBottom_ = INT_MAX;
+  boundsRight_ = boundsTop_ = INT_MIN;
+  sampleSum_ = 0;
+  sampleCount_ = 0;
   faces_.fill(gdi::WINDOWS_FONT{});
-  face_found_.fill(false);
+  faceFound_.fill(false);
   embedded_ = false;
-  cid_to_gid_.clear();
-  identity_h_ = false;
+  cidToGid_.clear();
+  identityH_ = false;
   codes_.clear();
   votes_.clear();
   decoder_.reset();
@@ -146,8 +146,8 @@ bool PDFFont::Load(CosObj fontDict) {
     }
     for (int code = 0; code < 256; ++code) {
       if (names[code].empty()) continue;
-      glyph_names_[code].reset(new char[names[code].size() + 1]);
-      std::memcpy(glyph_names_[code].get(), names[code].c_str(), names[code].size() + 1);
+      glyphNames_[code].reset(new char[names[code].size() + 1]);
+      std::memcpy(glyphNames_[code].get(), names[code].c_str(), names[code].size() + 1);
     }
   }
 
@@ -162,25 +162,25 @@ bool PDFFont::Load(CosObj fontDict) {
                                            "SemiCondensed",  "Normal",         "SemiExpanded",
                                            "Expanded",       "ExtraExpanded",  "UltraExpanded"};
     for (int i = 0; i < 9; ++i) {
-      if (metrics.font_stretch == kStretch[i]) width_class_ = i + 1;
+      if (metrics.font_stretch == kStretch[i]) widthClass_ = i + 1;
     }
     weight_ = metrics.font_weight;
   }
   composite_ = strcasecmp(NameValue(DictGet(font, "Subtype")).c_str(), "Type0") == 0;
-  object_number_ = CosObjGetID(font) > 0 ? CosObjGetID(font) : -1;
-  multi_byte_ = pdfl::FontIsMultiByte(font);
-  codes_.assign(multi_byte_ ? 65536 : 256, kCodeNone);
+  objectNumber_ = CosObjGetID(font) > 0 ? CosObjGetID(font) : -1;
+  multiByte_ = pdfl::FontIsMultiByte(font);
+  codes_.assign(multiByte_ ? 65536 : 256, kCodeNone);
 
-  raw_name_ = pdfl::FontBaseName(font).substr(0, kFontNameSize - 1);
+  rawName_ = pdfl::FontBaseName(font).substr(0, kFontNameSize - 1);
   ParseStyleWords();
-  if (StartsWith(family_name_, "TT") || StartsWith(family_name_, "MSTT")) needs_glyph_identification_ = true;
-  if (!IsToUnicodeUsable(fontDict)) needs_glyph_identification_ = true;
+  if (StartsWith(familyName_, "TT") || StartsWith(familyName_, "MSTT")) needsGlyphIdentification_ = true;
+  if (!IsToUnicodeUsable(fontDict)) needsGlyphIdentification_ = true;
 
   embedded_ = pdfl::FontIsEmbedded(font);
   if (!embedded_ && files_) {
     for (const char* suffix : {"", "MT", "PS", "PSMT"}) {
       int face_index = 0;
-      const char* path = gdi::InstalledFonts().FindByPostScriptName((raw_name_ + suffix).c_str(), &face_index);
+      const char* path = gdi::InstalledFonts().FindByPostScriptName((rawName_ + suffix).c_str(), &face_index);
       if (!path) continue;
       if (FontProgram* program = files_->LoadFile(path, face_index)) {
         program_ = program;
@@ -194,61 +194,61 @@ bool PDFFont::Load(CosObj fontDict) {
   if (IsType(DictGet(font, "CharProcs"), CosDict)) {
     // Type 3 glyph procedures are analysed by the glyph recogniser, which
     // fills the glyph records; blank glyphs read as spaces.
-    font_kind_ = 3;
+    fontKind_ = 3;
     for (int code = 0; code < 256 && code < static_cast<int>(codes_.size()); ++code) {
       if (glyphs_[code].blank) codes_[code] = 32;
     }
   }
   for (const PDFGlyphRecord& g : glyphs_) {
     if (!g.llx && !g.lly && !g.urx && !g.ury) continue;
-    bounds_left_ = std::min(bounds_left_, static_cast<int>(g.llx));
-    bounds_bottom_ = std::min(bounds_bottom_, static_cast<int>(g.lly));
-    bounds_right_ = std::max(bounds_right_, static_cast<int>(g.urx));
-    bounds_top_ = std::max(bounds_top_, static_cast<int>(g.ury));
+    boundsLeft_ = std::min(boundsLeft_, static_cast<int>(g.llx));
+    boundsBottom_ = std::min(boundsBottom_, static_cast<int>(g.lly));
+    boundsRight_ = std::max(boundsRight_, static_cast<int>(g.urx));
+    boundsTop_ = std::max(boundsTop_, static_cast<int>(g.ury));
   }
-  if (glyph_database_index_ == -1 && program_) glyph_database_index_ = program_->DatabaseFontId();
+  if (glyphDatabaseIndex_ == -1 && program_) glyphDatabaseIndex_ = program_->DatabaseFontId();
   if (weight_ == 900 && program_ && program_->Weight() == 400) weight_ = 400;
 
   ascent_ = metrics.ascent;
   descent_ = metrics.descent;
-  box_top_ = metrics.bbox[3];
-  box_bottom_ = metrics.bbox[1];
+  boxTop_ = metrics.bbox[3];
+  boxBottom_ = metrics.bbox[1];
   for (int i = 0; i < 4; ++i) {
     if (panose_[i] == 0) panose_[i] = metrics.panose[i];
   }
-  descriptor_flags_ = metrics.flags;
-  flag_fixed_pitch_ = metrics.flags & res::kFontFixedPitch;
-  flag_serif_ = metrics.flags & res::kFontSerif;
-  flag_symbolic_ = metrics.flags & res::kFontSymbolic;
-  flag_script_ = metrics.flags & res::kFontScript;
-  flag_italic_ = metrics.flags & res::kFontItalic;
-  flag_all_caps_ = metrics.flags & res::kFontAllCap;
-  flag_small_caps_ = metrics.flags & res::kFontSmallCap;
-  flag_force_bold_ = metrics.flags & res::kFontForceBold;
+  descriptorFlags_ = metrics.flags;
+  flagFixedPitch_ = metrics.flags & res::kFontFixedPitch;
+  flagSerif_ = metrics.flags & res::kFontSerif;
+  flagSymbolic_ = metrics.flags & res::kFontSymbolic;
+  flagScript_ = metrics.flags & res::kFontScript;
+  flagItalic_ = metrics.flags & res::kFontItalic;
+  flagAllCaps_ = metrics.flags & res::kFontAllCap;
+  flagSmallCaps_ = metrics.flags & res::kFontSmallCap;
+  flagForceBold_ = metrics.flags & res::kFontForceBold;
 
-  if (program_ && program_->HasStraightLetters()) style_sans_serif_ = true;
-  if (family_name_ == "Clearface") style_serif_ = true;
+  if (program_ && program_->HasStraightLetters()) styleSansSerif_ = true;
+  if (familyName_ == "Clearface") styleSerif_ = true;
   ComputeFamilyClass();
 
-  if (!StartsWith(family_name_, "Wingdings")) {
+  if (!StartsWith(familyName_, "Wingdings")) {
     if (embedded_ && program_ && program_->CapHeight() != 0) {
-      if (program_->XHeight() == program_->CapHeight()) style_all_caps_ = true;
+      if (program_->XHeight() == program_->CapHeight()) styleAllCaps_ = true;
     } else if (metrics.cap_height != 0 && metrics.cap_height <= metrics.ascent &&
                metrics.cap_height == metrics.x_height) {
-      style_all_caps_ = true;
+      styleAllCaps_ = true;
     }
   }
-  if (width_class_ == 0) width_class_ = program_ && program_->WidthClass() ? program_->WidthClass() : 5;
+  if (widthClass_ == 0) widthClass_ = program_ && program_->WidthClass() ? program_->WidthClass() : 5;
   if (weight_ == 0 || weight_ > 400) {
     if (program_ && program_->Weight() > weight_) weight_ = program_->Weight();
   }
-  if ((style_bold_ || flag_force_bold_) && weight_ <= 500) weight_ = 700;
+  if ((styleBold_ || flagForceBold_) && weight_ <= 500) weight_ = 700;
   if (weight_ == 0) weight_ = 400;
 
   FindWindowsFaces();
 
-  if (face_found_[kRegular] && IsSymbolFamily(faces_[kRegular].family_name)) {
-    encoding_name_.clear();
+  if (faceFound_[kRegular] && IsSymbolFamily(faces_[kRegular].family_name)) {
+    encodingName_.clear();
     int overrides[256];
     GlyphNamesToCodes(overrides);
     BaseEncodingCodes(overrides);
@@ -257,8 +257,8 @@ bool PDFFont::Load(CosObj fontDict) {
     if (!any) ReadEncoding(fontDict);
   }
 
-  if (program_ || (!embedded_ && face_files_[kRegular])) {
-    space_width_ = program_ ? program_->SpaceWidth() : face_files_[kRegular]->SpaceWidth();
+  if (program_ || (!embedded_ && faceFiles_[kRegular])) {
+    spaceWidth_ = program_ ? program_->SpaceWidth() : faceFiles_[kRegular]->SpaceWidth();
   } else {
     int found = -1, count = 0;
     for (int code = 0; code < 256 && code < static_cast<int>(codes_.size()); ++code) {
@@ -267,43 +267,43 @@ bool PDFFont::Load(CosObj fontDict) {
         ++count;
       }
     }
-    space_width_ = count == 1 && widths_[found] > 0 ? widths_[found] : -1;
-    if (space_width_ < 0 && face_files_[kRegular]) space_width_ = face_files_[kRegular]->SpaceWidth();
+    spaceWidth_ = count == 1 && widths_[found] > 0 ? widths_[found] : -1;
+    if (spaceWidth_ < 0 && faceFiles_[kRegular]) spaceWidth_ = faceFiles_[kRegular]->SpaceWidth();
   }
-  face_space_width_ = face_files_[kRegular] ? std::max(0, face_files_[kRegular]->SpaceWidth()) : 0;
-  pitch_width_ = MostCommonWidth(widths_);
+  faceSpaceWidth_ = faceFiles_[kRegular] ? std::max(0, faceFiles_[kRegular]->SpaceWidth()) : 0;
+  pitchWidth_ = MostCommonWidth(widths_);
 
-  if (font_kind_ == 3) {
+  if (fontKind_ == 3) {
     try {
       CosObj matrix = DictGet(font, "FontMatrix");
       if (IsType(matrix, CosArray) && CosArrayLength(matrix) == 6) {
         for (int i = 0; i < 6; ++i) {
           CosObj item = CosArrayGet(matrix, i);
           if (IsType(item, CosInteger) || IsType(item, CosFixed)) {
-            font_matrix_[i] = static_cast<std::int32_t>(CosFloatValue(item) * 65536.0);
+            fontMatrix_[i] = static_cast<std::int32_t>(CosFloatValue(item) * 65536.0);
           }
         }
       }
     } catch (const std::exception&) {
-      font_matrix_ = {65536, 0, 0, 65536, 0, 0};
+      fontMatrix_ = {65536, 0, 0, 65536, 0, 0};
     }
   }
   return true;
 }
 
 void PDFFont::ParseStyleWords() {
-  const FontNameStyle style = ParseFontNameStyle(raw_name_);
-  clean_name_ = style.clean_name;
-  family_name_ = style.family_name;
-  style_monospace_ = style.monospace;
-  style_serif_ = style.serif;
-  style_sans_serif_ = style.sans_serif;
-  style_script_ = style.script;
-  style_italic_ = style.italic;
-  style_small_caps_ = style.small_caps;
-  style_bold_ = style.bold;
+  const FontNameStyle style = ParseFontNameStyle(rawName_);
+  cleanName_ = style.clean_name;
+  familyName_ = style.family_name;
+  styleMonospace_ = style.monospace;
+  styleSerif_ = style.serif;
+  styleSansSerif_ = style.sans_serif;
+  styleScript_ = style.script;
+  styleItalic_ = style.italic;
+  styleSmallCaps_ = style.small_caps;
+  styleBold_ = style.bold;
   if (style.weight > 0) weight_ = style.weight;
-  if (style.width_class > 0) width_class_ = style.width_class;
+  if (style.width_class > 0) widthClass_ = style.width_class;
 }
 
 void PDFFont::ReadWidths(CosObj fontDict) {
@@ -321,13 +321,13 @@ void PDFFont::ReadWidths(CosObj fontDict) {
 }
 
 const char* PDFFont::glyph_name(int code) const {
-  return code >= 0 && code < 256 ? glyph_names_[code].get() : nullptr;
+  return code >= 0 && code < 256 ? glyphNames_[code].get() : nullptr;
 }
 
 // The value of a glyph name: through the regular installed face when there
 // is one, else the glyph list and the naming conventions.
 int PDFFont::ValueOfGlyphName(const char* name) const {
-  if (face_files_[kRegular]) return face_files_[kRegular]->UnicodeForGlyphName(name);
+  if (faceFiles_[kRegular]) return faceFiles_[kRegular]->UnicodeForGlyphName(name);
   return UnicodeForGlyphName(name);
 }
 
@@ -341,28 +341,28 @@ int PDFFont::UnicodeForGlyphName(const char* name) const {
 
 void PDFFont::ReadEncoding(CosObj fontDict) {
   CosObj encoding = DictGet(fontDict, "Encoding");
-  if (IsType(encoding, CosName)) encoding_name_ = NameValue(encoding);
-  else if (IsType(encoding, CosDict)) encoding_name_ = NameValue(DictGet(encoding, "BaseEncoding"));
-  else encoding_name_.clear();
-  encoding_name_ = encoding_name_.substr(0, kFontNameSize - 1);
+  if (IsType(encoding, CosName)) encodingName_ = NameValue(encoding);
+  else if (IsType(encoding, CosDict)) encodingName_ = NameValue(DictGet(encoding, "BaseEncoding"));
+  else encodingName_.clear();
+  encodingName_ = encodingName_.substr(0, kFontNameSize - 1);
 
   static const char* const kKinds[] = {"StandardEncoding", "MacRomanEncoding", "WinAnsiEncoding",
                                        "PDFDocEncoding", "MacExpertEncoding"};
-  encoding_kind_ = kEncodingNone;
+  encodingKind_ = kEncodingNone;
   for (int i = 0; i < 5; ++i) {
-    if (encoding_name_ == kKinds[i]) encoding_kind_ = i;
+    if (encodingName_ == kKinds[i]) encodingKind_ = i;
   }
-  if (encoding_name_ == "Identity-H") identity_h_ = true;
-  if (encoding_kind_ == kEncodingNone && !embedded_) {
+  if (encodingName_ == "Identity-H") identityH_ = true;
+  if (encodingKind_ == kEncodingNone && !embedded_) {
     static const char* const kLatinStandard[] = {
         "Times-Roman",    "Times-Bold",        "Times-Italic",         "Times-BoldItalic",
         "Helvetica",      "Helvetica-Bold",    "Helvetica-Oblique",    "Helvetica-BoldOblique",
         "Courier",        "Courier-Bold",      "Courier-Oblique",      "Courier-BoldOblique"};
-    bool latin = family_name_ == "Times" || family_name_ == "Helvetica" || family_name_ == "Courier";
-    for (const char* name : kLatinStandard) latin |= raw_name_ == name;
-    if (latin) encoding_kind_ = kEncodingPDFDoc;
-    else if (raw_name_ == "Symbol") encoding_kind_ = kEncodingSymbol;
-    else if (raw_name_ == "ZapfDingbats") encoding_kind_ = kEncodingZapfDingbats;
+    bool latin = familyName_ == "Times" || familyName_ == "Helvetica" || familyName_ == "Courier";
+    for (const char* name : kLatinStandard) latin |= rawName_ == name;
+    if (latin) encodingKind_ = kEncodingPDFDoc;
+    else if (rawName_ == "Symbol") encodingKind_ = kEncodingSymbol;
+    else if (rawName_ == "ZapfDingbats") encodingKind_ = kEncodingZapfDingbats;
   }
   LoadEmbeddedProgram(fontDict);
 
@@ -372,7 +372,7 @@ void PDFFont::ReadEncoding(CosObj fontDict) {
   ApplyToUnicode(fontDict);
 
   for (const char* family : {"CyrillicII", "CyrillicIISans", "BalticaBold", "BalticaPlain", "BalticaItalic"}) {
-    if (family_name_ != family) continue;
+    if (familyName_ != family) continue;
     for (int& v : codes_) {
       if (v >= 0) v = RemapCyrillicLatin(v);
     }
@@ -405,7 +405,7 @@ void PDFFont::ReadEncoding(CosObj fontDict) {
 
 bool PDFFont::GlyphNamesToCodes(int overrides[256]) const {
   for (int code = 0; code < 256; ++code) {
-    const char* name = glyph_names_[code].get();
+    const char* name = glyphNames_[code].get();
     if (!name) {
       overrides[code] = kCodeNoOverride;
       continue;
@@ -420,10 +420,10 @@ bool PDFFont::GlyphNamesToCodes(int overrides[256]) const {
 
 void PDFFont::BaseEncodingCodes(const int* overrides) {
   const int size = static_cast<int>(codes_.size());
-  if (encoding_kind_ < 0 || encoding_kind_ == kEncodingMacExpert || encoding_kind_ == kEncodingZapfDingbats ||
-      encoding_kind_ == kEncodingNone) {
+  if (encodingKind_ < 0 || encodingKind_ == kEncodingMacExpert || encodingKind_ == kEncodingZapfDingbats ||
+      encodingKind_ == kEncodingNone) {
     CodesFromFontProgram();
-  } else if (encoding_kind_ == kEncodingSymbol) {
+  } else if (encodingKind_ == kEncodingSymbol) {
     std::fill(codes_.begin(), codes_.end(), kCodeSpace);
     for (int code = 0; code < 256 && code < size; ++code) {
       const char* name = res::BaseEncodingGlyphName(res::BaseEncoding::Symbol, static_cast<unsigned char>(code));
@@ -434,11 +434,11 @@ void PDFFont::BaseEncodingCodes(const int* overrides) {
     }
   } else {
     std::fill(codes_.begin(), codes_.end(), kCodeSpace);
-    if (IsSymbolFamily(family_name_)) {
+    if (IsSymbolFamily(familyName_)) {
       for (int code = 32; code < size; ++code) codes_[code] = 0xF000 + code;
     } else {
       for (const LatinCharsetRow& row : LatinCharsetTable) {
-        const int code = row.codes[encoding_kind_];
+        const int code = row.codes[encodingKind_];
         if (code >= 0 && code < size) codes_[code] = ValueOfGlyphName(row.name);
       }
     }
@@ -452,11 +452,11 @@ void PDFFont::BaseEncodingCodes(const int* overrides) {
 void PDFFont::CodesFromFontProgram() {
   if (!program_) return;
   const int size = static_cast<int>(codes_.size());
-  if (identity_h_) {
+  if (identityH_) {
     for (int code = 0; code < size; ++code) {
       codes_[code] = kCodeNone;
-      const int glyph = !cid_to_gid_.empty() && code < static_cast<int>(cid_to_gid_.size())
-                            ? static_cast<int>(cid_to_gid_[code])
+      const int glyph = !cidToGid_.empty() && code < static_cast<int>(cidToGid_.size())
+                            ? static_cast<int>(cidToGid_[code])
                             : code;
       if (const char* name = program_->GlyphNameForGlyph(glyph)) codes_[code] = ValueOfGlyphName(name);
       if (code < 256) widths_[code] = static_cast<std::int16_t>(std::max(0, program_->AdvanceForGlyph(glyph, nullptr)));
@@ -480,11 +480,11 @@ void PDFFont::LoadEmbeddedProgram(CosObj fontDict) {
     font = first;
   }
   try {
-    cid_to_gid_ = pdfl::CidToGidMap(font);
+    cidToGid_ = pdfl::CidToGidMap(font);
   } catch (const std::exception&) {
-    cid_to_gid_.clear();
+    cidToGid_.clear();
   }
-  std::string name = NormalizeBaseFontName(raw_name_, false);
+  std::string name = NormalizeBaseFontName(rawName_, false);
   for (char& c : name) {
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) c = '_';
   }
@@ -493,8 +493,8 @@ void PDFFont::LoadEmbeddedProgram(CosObj fontDict) {
   for (const char* key : {"FontFile", "FontFile2", "FontFile3"}) {
     CosObj stream = DictGet(descriptor, key);
     if (!IsType(stream, CosStream)) continue;
-    program_ = files_->LoadStream(stream, glyph_database_index_, needs_glyph_identification_,
-                                  encoding_kind_, name.c_str(), document_);
+    program_ = files_->LoadStream(stream, glyphDatabaseIndex_, needsGlyphIdentification_,
+                                  encodingKind_, name.c_str(), document_);
   }
 }
 
@@ -508,7 +508,7 @@ bool PDFFont::TranslateToUnicode(CosObj fontDict, std::vector<int>* out) const {
     if (!map) break;
     try {
       const auto c = static_cast<std::uint32_t>(code);
-      if (!map->LookupUnicode(c, multi_byte_ ? 2 : 1, &translations[code]) && multi_byte_ && code < 256) {
+      if (!map->LookupUnicode(c, multiByte_ ? 2 : 1, &translations[code]) && multiByte_ && code < 256) {
         map->LookupUnicode(c, 1, &translations[code]);
       }
     } catch (const std::exception&) {
@@ -522,7 +522,7 @@ bool PDFFont::TranslateToUnicode(CosObj fontDict, std::vector<int>* out) const {
     const int advance = GetGlyphWidth(code, &box);
     return advance > 0 && box.top == box.bottom && box.right > box.left;
   };
-  return JudgeToUnicode(translations, IsSymbolFamily(family_name_), blank_dot, out);
+  return JudgeToUnicode(translations, IsSymbolFamily(familyName_), blank_dot, out);
 }
 
 bool PDFFont::ApplyToUnicode(CosObj fontDict) {
@@ -549,11 +549,11 @@ bool PDFFont::IsToUnicodeUsable(CosObj fontDict) {
 }
 
 void PDFFont::ComputeFamilyClass() {
-  if (style_script_ || flag_script_) family_class_ = 4;
-  else if (IsFixedPitch()) family_class_ = 3;
-  else if (style_serif_ || (flag_serif_ && !style_sans_serif_)) family_class_ = 1;
-  else family_class_ = 2;
-  if (encoding_kind_ == kEncodingSymbol || family_name_ == "Symbol") family_class_ = 6;
+  if (styleScript_ || flagScript_) familyClass_ = 4;
+  else if (IsFixedPitch()) familyClass_ = 3;
+  else if (styleSerif_ || (flagSerif_ && !styleSansSerif_)) familyClass_ = 1;
+  else familyClass_ = 2;
+  if (encodingKind_ == kEncodingSymbol || familyName_ == "Symbol") familyClass_ = 6;
 }
 
 void PDFFont::FindWindowsFaces() {
@@ -565,32 +565,32 @@ void PDFFont::FindWindowsFaces() {
                  {kBoldItalic, bold_weight, true}};
   for (const auto& s : kStyles) {
     FindWindowsFace(s.style, s.weight, s.italic);
-    if (!face_found_[s.style]) {
+    if (!faceFound_[s.style]) {
       // The family falls back to a face every system has, and the search
       // runs once more under it.
-      family_name_ = family_class_ == 1 || family_class_ == 6 ? "TimesNewRoman"
-                     : family_class_ == 3                     ? "CourierNew"
+      familyName_ = familyClass_ == 1 || familyClass_ == 6 ? "TimesNewRoman"
+                     : familyClass_ == 3                     ? "CourierNew"
                                                               : "Arial";
       FindWindowsFace(s.style, s.weight, s.italic);
     }
-    if (face_found_[s.style] && files_) {
-      face_files_[s.style] = files_->LoadFile(faces_[s.style].file_path.c_str(), faces_[s.style].face_index);
+    if (faceFound_[s.style] && files_) {
+      faceFiles_[s.style] = files_->LoadFile(faces_[s.style].file_path.c_str(), faces_[s.style].face_index);
     }
   }
 }
 
 void PDFFont::FindWindowsFace(int style, int weight, bool italic) {
-  if (face_found_[style] || (style != kRegular && !face_found_[kRegular])) return;
-  std::string name = WithoutSpaces(style == kRegular ? family_name_ : faces_[kRegular].family_name);
+  if (faceFound_[style] || (style != kRegular && !faceFound_[kRegular])) return;
+  std::string name = WithoutSpaces(style == kRegular ? familyName_ : faces_[kRegular].family_name);
   for (int step = 0; step < 64; ++step) {  // the substitution chains end long before
-    name = WindowsFaceSearchName(name, weight, width_class_);
+    name = WindowsFaceSearchName(name, weight, widthClass_);
     bool found = false;
     gdi::WINDOWS_FONT face;
-    gdi::InstalledFonts().FindBestFace(name.c_str(), weight, width_class_, italic, style != kRegular, &found, &face);
+    gdi::InstalledFonts().FindBestFace(name.c_str(), weight, widthClass_, italic, style != kRegular, &found, &face);
     if (found) {
-      if (style == kRegular) family_name_ = face.family_name.substr(0, kFontNameSize - 1);
+      if (style == kRegular) familyName_ = face.family_name.substr(0, kFontNameSize - 1);
       faces_[style] = face;
-      face_found_[style] = true;
+      faceFound_[style] = true;
       return;
     }
     const char* next = FontFamilySubstitute(name);
@@ -600,39 +600,39 @@ void PDFFont::FindWindowsFace(int style, int weight, bool italic) {
 }
 
 bool PDFFont::IsSameFont(CosObj fontDict, int objectNumber) const {
-  if (objectNumber != object_number_) return false;
+  if (objectNumber != objectNumber_) return false;
   if (objectNumber != -1) return true;
   return HasBaseFontName(pdfl::FontBaseName(fontDict).substr(0, kFontNameSize - 1).c_str());
 }
 
 int PDFFont::CopyFamilyName(char* out) const {
-  std::memcpy(out, family_name_.c_str(), family_name_.size() + 1);
-  return static_cast<int>(family_name_.size() + 1);
+  std::memcpy(out, familyName_.c_str(), familyName_.size() + 1);
+  return static_cast<int>(familyName_.size() + 1);
 }
 
 bool PDFFont::IsBold() const {
-  if (face_found_[kRegular]) return faces_[kRegular].bold_by_style_name;
-  return style_bold_ || flag_force_bold_ || weight_ >= 600;
+  if (faceFound_[kRegular]) return faces_[kRegular].bold_by_style_name;
+  return styleBold_ || flagForceBold_ || weight_ >= 600;
 }
 
 bool PDFFont::BoldFaceAgrees() const {
-  return !(face_found_[kBold] && face_files_[kBold] && !faces_[kBold].bold_by_style_name);
+  return !(faceFound_[kBold] && faceFiles_[kBold] && !faces_[kBold].bold_by_style_name);
 }
 
 bool PDFFont::IsItalic() const {
-  return (face_found_[kRegular] && faces_[kRegular].italic_by_style_name) || (program_ && program_->IsItalic()) ||
-         style_italic_ || flag_italic_;
+  return (faceFound_[kRegular] && faces_[kRegular].italic_by_style_name) || (program_ && program_->IsItalic()) ||
+         styleItalic_ || flagItalic_;
 }
 
 bool PDFFont::IsFixedPitch() const {
-  return style_monospace_ || flag_fixed_pitch_ || (program_ && program_->IsFixedPitch());
+  return styleMonospace_ || flagFixedPitch_ || (program_ && program_->IsFixedPitch());
 }
 
 void PDFFont::GetPanose(std::uint8_t out[10]) const {
   std::array<std::uint8_t, 10> p{};
-  if (face_found_[kRegular]) {
+  if (faceFound_[kRegular]) {
     p = faces_[kRegular].panose;
-  } else if (!face_files_[kRegular]) {
+  } else if (!faceFiles_[kRegular]) {
     p = program_ ? program_->Panose() : panose_;
     if (p[3] == 0 && IsFixedPitch()) p[3] = 9;
   }
@@ -641,7 +641,7 @@ void PDFFont::GetPanose(std::uint8_t out[10]) const {
 
 bool PDFFont::GetFontSignature(std::uint8_t out[24]) const {
   std::memset(out, 0, 24);
-  if (!face_found_[kRegular]) return false;
+  if (!faceFound_[kRegular]) return false;
   const gdi::WINDOWS_FONT& f = faces_[kRegular];
   std::uint32_t words[6] = {f.unicode_range[0], f.unicode_range[1], f.unicode_range[2],
                             f.unicode_range[3], f.code_page_range[0], f.code_page_range[1]};
@@ -650,7 +650,7 @@ bool PDFFont::GetFontSignature(std::uint8_t out[24]) const {
 }
 
 bool PDFFont::GetFaceLineMetrics(double* ascent, double* descent, double* leading) const {
-  if (!face_found_[kRegular]) return false;
+  if (!faceFound_[kRegular]) return false;
   const gdi::WINDOWS_FONT& f = faces_[kRegular];
   if (f.win_ascent == 0 || f.win_descent == 0 || f.units_per_em <= 0) return false;
   *ascent = static_cast<double>(f.win_ascent) / f.units_per_em;
@@ -663,12 +663,12 @@ double PDFFont::MeasureText(const char16_t* text, bool bold, bool italic) const 
   const bool self_bold = IsBold(), self_italic = IsItalic();
   const FontProgram* face = nullptr;
   if (bold && !self_bold) {
-    if (italic && !self_italic) face = face_files_[kBoldItalic] ? face_files_[kBoldItalic] : face_files_[kRegular];
-    else face = face_files_[kBold] ? face_files_[kBold] : face_files_[kRegular];
+    if (italic && !self_italic) face = faceFiles_[kBoldItalic] ? faceFiles_[kBoldItalic] : faceFiles_[kRegular];
+    else face = faceFiles_[kBold] ? faceFiles_[kBold] : faceFiles_[kRegular];
   } else if (italic && !self_italic) {
-    face = face_files_[kItalic] ? face_files_[kItalic] : face_files_[kRegular];
+    face = faceFiles_[kItalic] ? faceFiles_[kItalic] : faceFiles_[kRegular];
   } else {
-    face = face_files_[kRegular];
+    face = faceFiles_[kRegular];
   }
   if (!face || !text) return -1;
   double sum = 0;
@@ -681,36 +681,36 @@ double PDFFont::MeasureText(const char16_t* text, bool bold, bool italic) const 
 }
 
 int PDFFont::GetSubscriptScale() const {
-  const int size = face_files_[kRegular] ? face_files_[kRegular]->SubscriptSize() : 0;
+  const int size = faceFiles_[kRegular] ? faceFiles_[kRegular]->SubscriptSize() : 0;
   return size > 0 ? size : 700;
 }
 
 int PDFFont::GetSuperscriptScale() const {
-  const int size = face_files_[kRegular] ? face_files_[kRegular]->SuperscriptSize() : 0;
+  const int size = faceFiles_[kRegular] ? faceFiles_[kRegular]->SuperscriptSize() : 0;
   return size > 0 ? size : 700;
 }
 
 int PDFFont::GetSpaceWidth() const {
-  if (space_width_ > 0) return space_width_;
+  if (spaceWidth_ > 0) return spaceWidth_;
   if (!IsFixedPitch()) return 250;
   // A monospaced space is as wide as every other glyph of the font. A full
   // em would be nearly twice that, and word gaps of one space would then
   // read as letters touching.
-  return pitch_width_ > 0 ? pitch_width_ : kDefaultPitchWidth;
+  return pitchWidth_ > 0 ? pitchWidth_ : kDefaultPitchWidth;
 }
 
-void PDFFont::GetFontMatrix(std::int32_t out[6]) const { std::memcpy(out, font_matrix_.data(), sizeof(std::int32_t) * 6); }
+void PDFFont::GetFontMatrix(std::int32_t out[6]) const { std::memcpy(out, fontMatrix_.data(), sizeof(std::int32_t) * 6); }
 
 const PDFGlyphRecord* PDFFont::GetGlyphRecord(int code) const {
   return code >= 0 && code < 256 ? &glyphs_[code] : nullptr;
 }
 
 bool PDFFont::GetGlyphBounds(int* left, int* bottom, int* right, int* top) const {
-  if (bounds_right_ < bounds_left_ || bounds_top_ < bounds_bottom_) return false;
-  *left = bounds_left_;
-  *bottom = bounds_bottom_;
-  *right = bounds_right_;
-  *top = bounds_top_;
+  if (boundsRight_ < boundsLeft_ || boundsTop_ < boundsBottom_) return false;
+  *left = boundsLeft_;
+  *bottom = boundsBottom_;
+  *right = boundsRight_;
+  *top = boundsTop_;
   return true;
 }
 
@@ -718,15 +718,15 @@ int PDFFont::GetGlyphWidth(int code, GlyphBox* box) const {
   if (box) *box = GlyphBox{};
   if (code < 0) return 0;
   if (program_) {
-    if (!cid_to_gid_.empty() && code < static_cast<int>(cid_to_gid_.size())) {
-      return std::max(0, program_->AdvanceForGlyph(static_cast<int>(cid_to_gid_[code]), box));
+    if (!cidToGid_.empty() && code < static_cast<int>(cidToGid_.size())) {
+      return std::max(0, program_->AdvanceForGlyph(static_cast<int>(cidToGid_[code]), box));
     }
-    if (identity_h_ || composite_) return std::max(0, program_->AdvanceForGlyph(code, box));
+    if (identityH_ || composite_) return std::max(0, program_->AdvanceForGlyph(code, box));
   }
-  if (multi_byte_ || code >= 256) return 0;
+  if (multiByte_ || code >= 256) return 0;
   if (program_) {
-    if (glyph_names_[code]) {
-      const int advance = program_->AdvanceForGlyphName(glyph_names_[code].get(), box);
+    if (glyphNames_[code]) {
+      const int advance = program_->AdvanceForGlyphName(glyphNames_[code].get(), box);
       if (advance >= 0) return advance;
     }
     const int advance = program_->AdvanceForCode(code, box);
@@ -736,17 +736,17 @@ int PDFFont::GetGlyphWidth(int code, GlyphBox* box) const {
 }
 
 bool PDFFont::FaceHasGlyph(char16_t unicode) const {
-  return face_files_[kRegular] && face_files_[kRegular]->HasUnicodeGlyph(unicode);
+  return faceFiles_[kRegular] && faceFiles_[kRegular]->HasUnicodeGlyph(unicode);
 }
 
 void PDFFont::AddSample(double value) {
-  sample_sum_ += value;
-  ++sample_count_;
+  sampleSum_ += value;
+  ++sampleCount_;
 }
 
 bool PDFFont::GetMeanSample(double* out) const {
-  if (sample_count_ == 0) return false;
-  *out = sample_sum_ / sample_count_;
+  if (sampleCount_ == 0) return false;
+  *out = sampleSum_ / sampleCount_;
   return true;
 }
 

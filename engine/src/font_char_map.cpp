@@ -44,7 +44,7 @@ int PDFFontCharMap::MaxGlyph() const {
 bool PDFFontCharMap::IsUnicode() const {
   constexpr int kUnic = ('u' << 24) | ('n' << 16) | ('i' << 8) | 'c';
   return (platform_ == 0 && encoding_ >= 0 && encoding_ <= 3) || (platform_ == 2 && encoding_ == 1) ||
-         (platform_ == 3 && (encoding_ == 0 || encoding_ == 1)) || encoding_tag_ == kUnic;
+         (platform_ == 3 && (encoding_ == 0 || encoding_ == 1)) || encodingTag_ == kUnic;
 }
 
 bool PDFFontCharMap::IsSymbolPrivateUse() const {

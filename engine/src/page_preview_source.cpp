@@ -89,7 +89,7 @@ ASBool Authorize(PDDoc doc, void* client_data) {
 }  // namespace
 
 PagePreviewSource::PagePreviewSource(std::unique_ptr<Document> document, int page_count)
-    : document_(std::move(document)), page_count_(page_count) {}
+    : document_(std::move(document)), pageCount_(page_count) {}
 
 PagePreviewSource::~PagePreviewSource() = default;
 

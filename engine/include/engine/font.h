@@ -44,35 +44,35 @@ class PDFFont : public pagemodel::TextRunFont {
   void SetFileCollection(PDFFontFileCollection* files) { files_ = files; }
   void SetPage(PDPageRec* page) { page_ = page; }
   bool IsSameFont(CosObj fontDict, int objectNumber) const;
-  bool HasBaseFontName(const char* name) const { return raw_name_ == (name ? name : ""); }
+  bool HasBaseFontName(const char* name) const { return rawName_ == (name ? name : ""); }
 
   // The text run's questions.
-  const char* GetName() const override { return clean_name_.c_str(); }
+  const char* GetName() const override { return cleanName_.c_str(); }
   int CopyFamilyName(char* out) const override;
   bool IsBold() const override;
   bool BoldFaceAgrees() const override;
   bool IsItalic() const override;
-  bool IsSmallCaps() const override { return style_small_caps_ || flag_small_caps_; }
-  bool IsAllCaps() const override { return style_all_caps_ || flag_all_caps_; }
+  bool IsSmallCaps() const override { return styleSmallCaps_ || flagSmallCaps_; }
+  bool IsAllCaps() const override { return styleAllCaps_ || flagAllCaps_; }
   bool IsFixedPitch() const override;
-  int GetFamilyClass() const override { return family_class_; }
+  int GetFamilyClass() const override { return familyClass_; }
   void GetPanose(std::uint8_t out[10]) const override;
   bool GetFontSignature(std::uint8_t out[24]) const override;
-  int GetFaceSpaceWidth() const override { return face_space_width_; }
+  int GetFaceSpaceWidth() const override { return faceSpaceWidth_; }
   bool GetFaceLineMetrics(double* ascent, double* descent, double* leading) const override;
   double MeasureText(const char16_t* text, bool bold, bool italic) const override;
   int GetSubscriptScale() const override;
   int GetSuperscriptScale() const override;
 
-  int GetObjectId() const { return object_number_; }
-  bool IsType3() const { return font_kind_ == 3; }
+  int GetObjectId() const { return objectNumber_; }
+  bool IsType3() const { return fontKind_ == 3; }
   bool IsEmbedded() const { return embedded_; }
-  bool IsMultiByte() const { return multi_byte_; }
+  bool IsMultiByte() const { return multiByte_; }
   bool IsComposite() const { return composite_; }
-  bool IsIdentityH() const { return identity_h_; }
+  bool IsIdentityH() const { return identityH_; }
   int GetSpaceWidth() const;
-  int GetAscent(bool fromBox) const { return fromBox ? box_top_ : ascent_; }
-  int GetDescent(bool fromBox) const { return fromBox ? box_bottom_ : descent_; }
+  int GetAscent(bool fromBox) const { return fromBox ? boxTop_ : ascent_; }
+  int GetDescent(bool fromBox) const { return fromBox ? boxBottom_ : descent_; }
   void GetFontMatrix(std::int32_t out[6]) const;
   const PDFGlyphRecord* GetGlyphRecord(int code) const;
   bool GetGlyphBounds(int* left, int* bottom, int* right, int* top) const;
@@ -105,17 +105,17 @@ class PDFFont : public pagemodel::TextRunFont {
   static void ElectVote(VoteRecord* record);
 
   // What `pdfmodel-tool fonts` and tests look at.
-  const std::string& raw_name() const { return raw_name_; }
-  const std::string& family_name() const { return family_name_; }
+  const std::string& raw_name() const { return rawName_; }
+  const std::string& family_name() const { return familyName_; }
   int weight() const { return weight_; }
-  int width_class() const { return width_class_; }
-  std::uint32_t descriptor_flags() const { return descriptor_flags_; }
-  int encoding_kind() const { return encoding_kind_; }
-  const std::string& encoding_name() const { return encoding_name_; }
+  int width_class() const { return widthClass_; }
+  std::uint32_t descriptor_flags() const { return descriptorFlags_; }
+  int encoding_kind() const { return encodingKind_; }
+  const std::string& encoding_name() const { return encodingName_; }
   const std::vector<int>& code_table() const { return codes_; }
   const std::array<std::int16_t, 256>& widths() const { return widths_; }
-  bool needs_glyph_identification() const { return needs_glyph_identification_; }
-  bool face_found(int style) const { return face_found_[style]; }
+  bool needs_glyph_identification() const { return needsGlyphIdentification_; }
+  bool face_found(int style) const { return faceFound_[style]; }
   const gdi::WINDOWS_FONT& face(int style) const { return faces_[style]; }
   const char* glyph_name(int code) const;
 
@@ -144,41 +144,41 @@ class PDFFont : public pagemodel::TextRunFont {
   CosObj dict_;
 
   std::array<std::int16_t, 256> widths_{};
-  bool multi_byte_ = false;
+  bool multiByte_ = false;
   bool composite_ = false;
-  std::string raw_name_, clean_name_, family_name_;
-  std::uint32_t descriptor_flags_ = 0;
-  bool flag_fixed_pitch_ = false, flag_serif_ = false, flag_symbolic_ = false, flag_script_ = false,
-       flag_italic_ = false, flag_all_caps_ = false, flag_small_caps_ = false, flag_force_bold_ = false;
-  bool style_monospace_ = false, style_serif_ = false, style_sans_serif_ = false, style_script_ = false,
-       style_italic_ = false, style_all_caps_ = false, style_small_caps_ = false, style_bold_ = false;
+  std::string rawName_, cleanName_, familyName_;
+  std::uint32_t descriptorFlags_ = 0;
+  bool flagFixedPitch_ = false, flagSerif_ = false, flagSymbolic_ = false, flagScript_ = false,
+       flagItalic_ = false, flagAllCaps_ = false, flagSmallCaps_ = false, flagForceBold_ = false;
+  bool styleMonospace_ = false, styleSerif_ = false, styleSansSerif_ = false, styleScript_ = false,
+       styleItalic_ = false, styleAllCaps_ = false, styleSmallCaps_ = false, styleBold_ = false;
   std::array<std::uint8_t, 10> panose_{};
-  int family_class_ = 0;
-  std::array<std::int32_t, 6> font_matrix_{};
-  int font_kind_ = 4;
-  int object_number_ = -1;
-  int space_width_ = -1;
-  int face_space_width_ = 0;
-  int pitch_width_ = 0;  // the common advance of a monospaced font, 0 when unknown
+  int familyClass_ = 0;
+  std::array<std::int32_t, 6> fontMatrix_{};
+  int fontKind_ = 4;
+  int objectNumber_ = -1;
+  int spaceWidth_ = -1;
+  int faceSpaceWidth_ = 0;
+  int pitchWidth_ = 0;  // the common advance of a monospaced font, 0 when unknown
   int weight_ = 0;
-  int width_class_ = 0;
-  int encoding_kind_ = kEncodingNone;
-  std::string encoding_name_;
-  int glyph_database_index_ = -1;
+  int widthClass_ = 0;
+  int encodingKind_ = kEncodingNone;
+  std::string encodingName_;
+  int glyphDatabaseIndex_ = -1;
   FontProgram* program_ = nullptr;
-  std::array<FontProgram*, 4> face_files_{};
-  bool needs_glyph_identification_ = false;
-  int ascent_ = 0, descent_ = 0, box_top_ = 0, box_bottom_ = 0;
-  std::array<std::unique_ptr<char[]>, 256> glyph_names_;
+  std::array<FontProgram*, 4> faceFiles_{};
+  bool needsGlyphIdentification_ = false;
+  int ascent_ = 0, descent_ = 0, boxTop_ = 0, boxBottom_ = 0;
+  std::array<std::unique_ptr<char[]>, 256> glyphNames_;
   std::array<PDFGlyphRecord, 256> glyphs_{};
-  int bounds_left_, bounds_bottom_, bounds_right_, bounds_top_;
-  double sample_sum_ = 0;
-  int sample_count_ = 0;
+  int boundsLeft_, boundsBottom_, boundsRight_, boundsTop_;
+  double sampleSum_ = 0;
+  int sampleCount_ = 0;
   std::array<gdi::WINDOWS_FONT, 4> faces_{};
-  std::array<bool, 4> face_found_{};
+  std::array<bool, 4> faceFound_{};
   bool embedded_ = false;
-  std::vector<std::uint32_t> cid_to_gid_;
-  bool identity_h_ = false;
+  std::vector<std::uint32_t> cidToGid_;
+  bool identityH_ = false;
   std::vector<int> codes_;
   std::vector<VoteRecord> votes_;
   struct Decoder;

@@ -12,7 +12,7 @@ class PDFFontCharMap {
   PDFFontCharMap() = default;
   virtual ~PDFFontCharMap() = default;
 
-  void SetEncodingTag(int tag) { encoding_tag_ = tag; }
+  void SetEncodingTag(int tag) { encodingTag_ = tag; }
   void SetPlatform(int platform, int encoding) {
     platform_ = static_cast<std::int16_t>(platform);
     encoding_ = static_cast<std::int16_t>(encoding);
@@ -37,14 +37,14 @@ class PDFFontCharMap {
   int FillTable(int* out, bool lowByte) const;
   void SetFlag(std::uint8_t flag) { flag_ = flag; }
   std::uint8_t GetFlag() const { return flag_; }
-  int GetEncodingTag() const { return encoding_tag_; }
+  int GetEncodingTag() const { return encodingTag_; }
   int GetPairCount() const { return static_cast<int>(pairs_.size()); }
 
  private:
   struct Pair {
     int code, glyph;
   };
-  int encoding_tag_ = 0;
+  int encodingTag_ = 0;
   std::int16_t platform_ = -1;
   std::int16_t encoding_ = -1;
   std::vector<Pair> pairs_;

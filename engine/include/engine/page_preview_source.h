@@ -43,7 +43,7 @@ class PagePreviewSource {
   PagePreviewSource(const PagePreviewSource&) = delete;
   PagePreviewSource& operator=(const PagePreviewSource&) = delete;
 
-  int page_count() const { return page_count_; }
+  int page_count() const { return pageCount_; }
 
   // The page's crop box as shown (after /Rotate), in points; false when the
   // page cannot be read.
@@ -65,7 +65,7 @@ class PagePreviewSource {
   explicit PagePreviewSource(std::unique_ptr<Document> document, int page_count);
 
   std::unique_ptr<Document> document_;
-  int page_count_ = 0;
+  int pageCount_ = 0;
 };
 
 }  // namespace engine
