@@ -11,8 +11,7 @@ void InstallAnnotationHooks(ConversionHooks* hooks) {
     hooks->registerFormFonts = [](PDFDocument& document, PDPage page) { RegisterFormFonts(&document, page); };
   if (!hooks->readAnnotations)
     hooks->readAnnotations = [](PDFDocument& document, PDPage page, const PageGeometry& geometry) {
-      ReadAnnotations(&document, page, &geometry.fullMatrix, &geometry.pageMatrix, geometry.width,
-                      geometry.height);
+      ReadAnnotations(&document, page, &geometry.fullMatrix, &geometry.pageMatrix, geometry.width, geometry.height);
     };
 }
 

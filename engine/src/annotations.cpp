@@ -5,15 +5,15 @@
 #include <optional>
 #include <string>
 
-#include "pagemodel/graphic_state.h"
-#include "pdfl/atoms.h"
-#include "pdfl/errors.h"
-#include "pdfl/pde.h"
 #include "engine/color_collector.h"
 #include "engine/form_fields.h"
 #include "engine/links.h"
 #include "engine/page_font_resources.h"
 #include "engine/pdf_document.h"
+#include "pagemodel/graphic_state.h"
+#include "pdfl/atoms.h"
+#include "pdfl/errors.h"
+#include "pdfl/pde.h"
 
 namespace engine {
 
@@ -23,10 +23,10 @@ namespace {
 constexpr int kMaxParentDepth = 64;
 
 const char* const kKnownSubtypes[] = {
-    "Text",     "Link",     "FreeText",  "Line",           "Square", "Circle",      "Polygon",
-    "PolyLine", "Highlight", "Underline", "Squiggly",      "StrikeOut", "Stamp",     "Caret",
-    "Ink",      "Popup",    "FileAttachment", "Sound",     "Movie",  "Widget",      "Screen",
-    "PrinterMark", "TrapNet", "Watermark", "3D",
+    "Text",        "Link",      "FreeText",       "Line",     "Square",    "Circle", "Polygon",
+    "PolyLine",    "Highlight", "Underline",      "Squiggly", "StrikeOut", "Stamp",  "Caret",
+    "Ink",         "Popup",     "FileAttachment", "Sound",    "Movie",     "Widget", "Screen",
+    "PrinterMark", "TrapNet",   "Watermark",      "3D",
 };
 
 std::string SubtypeCounter(const std::string& subtype) {
@@ -39,9 +39,7 @@ std::string NameText(CosObj obj) {
   return CosObjGetType(obj) == CosName ? std::string(ASAtomGetString(CosNameValue(obj))) : std::string();
 }
 
-int IntegerOr(CosObj obj, int fallback) {
-  return CosObjGetType(obj) == CosInteger ? CosIntegerValue(obj) : fallback;
-}
+int IntegerOr(CosObj obj, int fallback) { return CosObjGetType(obj) == CosInteger ? CosIntegerValue(obj) : fallback; }
 
 int ToTwips(ASFixed value, double scale) {
   return static_cast<int>(static_cast<double>(value) * 20.0 / 65536.0 * scale);
@@ -104,8 +102,7 @@ CosObj NormalAppearance(PDFDocument* document, CosObj annot, bool isField) {
 }
 
 // Walks the appearance into the page domain; false when it cannot be drawn.
-bool WalkAppearance(PDFDocument* document, CosObj stream, const ASFixed rect[4],
-                    const ASFixedMatrix* contentMatrix) {
+bool WalkAppearance(PDFDocument* document, CosObj stream, const ASFixed rect[4], const ASFixedMatrix* contentMatrix) {
   CosObj dict = CosStreamDict(stream);
   ASFixed bbox[4];
   if (!ReadFixedArray(dict, "BBox", bbox, 4)) return false;
@@ -179,9 +176,9 @@ void ReadAnnotation(PDFDocument* document, PDPage page, ASInt32 index, const ASF
   CosObj obj = PDAnnotGetCosObj(annot);
   std::string subtype;
   DURING
-    subtype = ASAtomGetString(PDAnnotGetSubtype(annot));
+  subtype = ASAtomGetString(PDAnnotGetSubtype(annot));
   HANDLER
-    subtype.clear();
+  subtype.clear();
   END_HANDLER
   RegisterResourceFonts(document, obj);
 
@@ -213,8 +210,7 @@ void ReadAnnotation(PDFDocument* document, PDPage page, ASInt32 index, const ASF
                      document->GetPageDomain().GetCount());
     return;
   }
-  if (field.isField)
-    AddWidgetField(document, obj, contentMatrix, pageMatrix, pageWidth, pageHeight, -1, -1);
+  if (field.isField) AddWidgetField(document, obj, contentMatrix, pageMatrix, pageWidth, pageHeight, -1, -1);
 }
 
 }  // namespace
@@ -244,16 +240,16 @@ void ReadAnnotations(PDFDocument* document, PDPage page, const ASFixedMatrix* co
   if (!document || !page || !contentMatrix || !pageMatrix) return;
   ASInt32 count = 0;
   DURING
-    count = PDPageGetNumAnnots(page);
+  count = PDPageGetNumAnnots(page);
   HANDLER
-    document->CountStatistic("annot.listError");
-    return;
+  document->CountStatistic("annot.listError");
+  return;
   END_HANDLER
   for (ASInt32 i = 0; i < count; ++i) {
     DURING
-      ReadAnnotation(document, page, i, contentMatrix, pageMatrix, pageWidth, pageHeight);
+    ReadAnnotation(document, page, i, contentMatrix, pageMatrix, pageWidth, pageHeight);
     HANDLER
-      document->CountStatistic("annot.error");
+    document->CountStatistic("annot.error");
     END_HANDLER
   }
 }

@@ -6,8 +6,8 @@
 #include <memory>
 #include <new>
 
-#include "pdfl/errors.h"
 #include "engine/pdf_document.h"
+#include "pdfl/errors.h"
 
 namespace engine {
 
@@ -59,8 +59,7 @@ PDFObject* ClipPathContainer::Clone() const {
     for (PDFObject* run = m; run; run = run->next) {
       PDFObject* c = run->Clone();
       if (!c) return nullptr;
-      if (last)
-        last->LinkNext(c);
+      if (last) last->LinkNext(c);
       copy->members_.push_back(c);
       last = c;
     }
@@ -125,8 +124,8 @@ void ClipPathContainer::Simplify(const pagemodel::RECT& pageBox, bool useTwips) 
         segs[1].kind == pagemodel::kRectSegment) {
       bool same = true;
       for (int i = 0; i < 4; ++i)
-        same = same && (useTwips ? pagemodel::SamePoint(segs[0].twips[i], segs[1].twips[i])
-                                 : segs[0].pts[i] == segs[1].pts[i]);
+        same = same &&
+               (useTwips ? pagemodel::SamePoint(segs[0].twips[i], segs[1].twips[i]) : segs[0].pts[i] == segs[1].pts[i]);
       if (same) {
         s->MarkDeleted();
         Purge();
@@ -146,9 +145,10 @@ void ClipPathContainer::Simplify(const pagemodel::RECT& pageBox, bool useTwips) 
       for (std::size_t j = 0; j < members_.size(); ++j) {
         PDFObject* m = members_[j];
         if (j == i || m->deleted) continue;
-        const bool inside = m->GetType() == pagemodel::kTypeShape
-                                ? static_cast<PDFShape*>(m)->IsPathInsideQuad(q, useTwips)
-                                : m->GetType() == pagemodel::kTypeDomain && DomainInside(static_cast<PDFObjectDomain*>(m), q);
+        const bool inside =
+            m->GetType() == pagemodel::kTypeShape
+                ? static_cast<PDFShape*>(m)->IsPathInsideQuad(q, useTwips)
+                : m->GetType() == pagemodel::kTypeDomain && DomainInside(static_cast<PDFObjectDomain*>(m), q);
         if (inside) {
           members_[i]->MarkDeleted();
           break;
@@ -284,10 +284,10 @@ ClipPathContainer* MakeClipFromElement(PDFDocument* doc, PDEElement element, con
   PDEClip clip = nullptr;
   ASInt32 n = 0;
   DURING
-    clip = PDEElementGetClip(element);
-    n = clip ? PDEClipGetNumElems(clip) : 0;
+  clip = PDEElementGetClip(element);
+  n = clip ? PDEClipGetNumElems(clip) : 0;
   HANDLER
-    return nullptr;
+  return nullptr;
   END_HANDLER
   if (n <= 0) return nullptr;
   std::unique_ptr<ClipPathContainer> c = StartContainer(doc, parent);
@@ -305,10 +305,10 @@ ClipPathContainer* MakeClipFromElement(PDFDocument* doc, PDEElement element, con
     PDEElement e = nullptr;
     ASInt32 type = -1;
     DURING
-      e = PDEClipGetElem(clip, k);
-      type = PDEObjectGetType(reinterpret_cast<PDEObject>(e));
+    e = PDEClipGetElem(clip, k);
+    type = PDEObjectGetType(reinterpret_cast<PDEObject>(e));
     HANDLER
-      return nullptr;
+    return nullptr;
     END_HANDLER
     ASFixedMatrix m;
     GetElementMatrix(e, matrix, &m);
@@ -323,19 +323,19 @@ ClipPathContainer* MakeClipFromElement(PDFDocument* doc, PDEElement element, con
       PDEContent inner = nullptr;
       ASInt32 count = 0;
       DURING
-        inner = PDEContainerGetContent(reinterpret_cast<PDEContainer>(e));
-        count = inner ? PDEContentGetNumElems(inner) : 0;
+      inner = PDEContainerGetContent(reinterpret_cast<PDEContainer>(e));
+      count = inner ? PDEContentGetNumElems(inner) : 0;
       HANDLER
-        count = 0;
+      count = 0;
       END_HANDLER
       for (ASInt32 j = 0; j < count; ++j) {
         PDEElement ie = nullptr;
         ASInt32 itype = -1;
         DURING
-          ie = PDEContentGetElem(inner, j);
-          itype = PDEObjectGetType(reinterpret_cast<PDEObject>(ie));
+        ie = PDEContentGetElem(inner, j);
+        itype = PDEObjectGetType(reinterpret_cast<PDEObject>(ie));
         HANDLER
-          continue;
+        continue;
         END_HANDLER
         if (itype != kPDEText && itype != kPDEPath) continue;
         ASFixedMatrix im;

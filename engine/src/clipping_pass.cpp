@@ -4,10 +4,10 @@
 #include <memory>
 #include <new>
 
-#include "pagemodel/text_run.h"
 #include "engine/clip_paths.h"
 #include "engine/document_support.h"
 #include "engine/image_passes.h"
+#include "pagemodel/text_run.h"
 
 namespace engine {
 
@@ -189,7 +189,8 @@ void ClipShape(PDFShape* o, ClipPathContainer* clip, PDFObjectDomain& page) {
         PDFObject* copy = t ? t->Clone() : nullptr;
         if (!copy) continue;
         copy->fillColor = o->fillColor;
-        if (copy->GetType() == pagemodel::kTypeTextRun) static_cast<pagemodel::PDFTextRun*>(copy)->style.colour = o->fillColor;
+        if (copy->GetType() == pagemodel::kTypeTextRun)
+          static_cast<pagemodel::PDFTextRun*>(copy)->style.colour = o->fillColor;
         copy->zOrder = o->zOrder;
         copy->SetClip(nullptr);
         if (!page.Add(copy)) delete copy;

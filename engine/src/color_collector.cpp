@@ -6,9 +6,9 @@
 #include <limits>
 #include <string>
 
+#include "engine/document_support.h"
 #include "pdfl/atoms.h"
 #include "pdfl/errors.h"
-#include "engine/document_support.h"
 
 namespace engine {
 
@@ -142,53 +142,52 @@ bool PDFColorCollector::SetColorSpace(PDEColorSpace space, ASAtom intent) {
   if (!space) return false;
   bool ok = false;
   DURING
-    const int family = FindColorSpaceFamily(PDEColorSpaceGetName(space));
-    if (family == kFamilyNone) return false;
-    components_ = PDEColorSpaceGetNumComps(space);
-    if (components_ > kMaxColorComponents || components_ < 0) return false;
-    for (int i = 0; i < kMaxColorComponents; ++i) {
-      decodeMin_[i] = 0;
-      decodeMax_[i] = fixedOne;
-    }
-    family_ = family;
-    LoadDecodeRanges(space);
-    switch (family) {
-      case kFamilyDeviceGray:
-      case kFamilyDeviceRGB:
-      case kFamilyPattern:
-        ok = true;
-        break;
-      case kFamilyDeviceCMYK:
-        if (cache_) {
-          const std::vector<double> none;
-          if (!cache_->Find(kColorTransformKindCMYK, none, intent_, &transform_)) {
-            auto t = PDFColorTransformCollection::MakeTransformToSRGB(res::ProfileFromCode(res::kProfileCMYK),
-                                                                      intent_);
-            transform_ = cache_->Add(kColorTransformKindCMYK, none, intent_, std::move(t));
-          }
+  const int family = FindColorSpaceFamily(PDEColorSpaceGetName(space));
+  if (family == kFamilyNone) return false;
+  components_ = PDEColorSpaceGetNumComps(space);
+  if (components_ > kMaxColorComponents || components_ < 0) return false;
+  for (int i = 0; i < kMaxColorComponents; ++i) {
+    decodeMin_[i] = 0;
+    decodeMax_[i] = fixedOne;
+  }
+  family_ = family;
+  LoadDecodeRanges(space);
+  switch (family) {
+    case kFamilyDeviceGray:
+    case kFamilyDeviceRGB:
+    case kFamilyPattern:
+      ok = true;
+      break;
+    case kFamilyDeviceCMYK:
+      if (cache_) {
+        const std::vector<double> none;
+        if (!cache_->Find(kColorTransformKindCMYK, none, intent_, &transform_)) {
+          auto t = PDFColorTransformCollection::MakeTransformToSRGB(res::ProfileFromCode(res::kProfileCMYK), intent_);
+          transform_ = cache_->Add(kColorTransformKindCMYK, none, intent_, std::move(t));
         }
-        ok = true;
-        break;
-      case kFamilyCalGray:
-      case kFamilyCalRGB:
-      case kFamilyLab:
-        ok = LoadCalibrated(space);
-        break;
-      case kFamilyICCBased:
-        ok = LoadIcc(space);
-        break;
-      case kFamilyIndexed:
-        ok = LoadPalette(space);
-        break;
-      case kFamilySeparation:
-      case kFamilyDeviceN:
-        ok = LoadAlternate(space);
-        break;
-      default:
-        break;
-    }
+      }
+      ok = true;
+      break;
+    case kFamilyCalGray:
+    case kFamilyCalRGB:
+    case kFamilyLab:
+      ok = LoadCalibrated(space);
+      break;
+    case kFamilyICCBased:
+      ok = LoadIcc(space);
+      break;
+    case kFamilyIndexed:
+      ok = LoadPalette(space);
+      break;
+    case kFamilySeparation:
+    case kFamilyDeviceN:
+      ok = LoadAlternate(space);
+      break;
+    default:
+      break;
+  }
   HANDLER
-    ok = false;
+  ok = false;
   END_HANDLER
   if (!ok) Reset();
   return ok;
@@ -314,9 +313,9 @@ bool PDFColorCollector::LoadAlternate(PDEColorSpace space) {
     if (CosObjGetType(array) != CosArray) return false;
     tintFunction_ = CosArrayGet(array, 3);
     DURING
-      tint_ = pdfl::LoadPdfFunction(tintFunction_);
+    tint_ = pdfl::LoadPdfFunction(tintFunction_);
     HANDLER
-      tint_.reset();
+    tint_.reset();
     END_HANDLER
   }
   auto alternate = std::make_unique<PDFColorCollector>(cache_);
@@ -475,18 +474,18 @@ bool PDFColorCollector::ConvertColorSpec(const PDEColorSpec* spec, COLORREF* out
   if (family_ == kFamilyDeviceN && spec->value.colorObj &&
       PDEObjectGetType(spec->value.colorObj) == kPDEDeviceNColors) {
     DURING
-      ASFixed replaced[kMaxColorComponents];
-      auto* colors = reinterpret_cast<PDEDeviceNColors>(spec->value.colorObj);
-      for (int i = 0; i < components_; ++i) replaced[i] = PDEDeviceNColorsGetColorValue(colors, i);
-      std::copy(replaced, replaced + components_, values);
+    ASFixed replaced[kMaxColorComponents];
+    auto* colors = reinterpret_cast<PDEDeviceNColors>(spec->value.colorObj);
+    for (int i = 0; i < components_; ++i) replaced[i] = PDEDeviceNColorsGetColorValue(colors, i);
+    std::copy(replaced, replaced + components_, values);
     HANDLER
     END_HANDLER
   }
   return Convert(values, out);
 }
 
-void PDFColorCollector::DecodeComponents(const ASFixed* decode, std::vector<ASFixed>* mins,
-                                         std::vector<ASFixed>* maxs, int maxRaw) const {
+void PDFColorCollector::DecodeComponents(const ASFixed* decode, std::vector<ASFixed>* mins, std::vector<ASFixed>* maxs,
+                                         int maxRaw) const {
   mins->assign(components_, 0);
   maxs->assign(components_, 0);
   for (int i = 0; i < components_; ++i) {
@@ -569,8 +568,8 @@ std::vector<std::uint8_t> PDFColorCollector::DecodeImage(const std::uint8_t* sam
     const std::uint8_t* in = samples + static_cast<std::size_t>(y) * rowSamples * bytesPerSample;
     if (family_ == kFamilyDeviceCMYK && transform_ && !mask && plain) {
       std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * 3);
-      if (res::ApplyTransform(*transform_, res::PixelFormat::Cmyk8, in, res::PixelFormat::Rgb8, rgb.data(),
-                              width) == 0) {
+      if (res::ApplyTransform(*transform_, res::PixelFormat::Cmyk8, in, res::PixelFormat::Rgb8, rgb.data(), width) ==
+          0) {
         for (int x = 0; x < width; ++x) {
           row[3 * x] = rgb[3 * x + 2];
           row[3 * x + 1] = rgb[3 * x + 1];
@@ -617,71 +616,70 @@ bool EvaluatePDFFunction(CosObj function, const float* in, float* out, int outCo
   if (outCount <= 0 || outCount > 32) return false;
   bool written = false;
   DURING
-    CosObj dict = CosObjGetType(function) == CosStream ? CosStreamDict(function) : function;
-    CosObj typeObj = CosDictGetKeyString(dict, "FunctionType");
-    if (CosObjGetType(typeObj) != CosInteger) return false;
-    const int type = CosIntegerValue(typeObj);
-    double domain[2] = {0, 1};
-    ReadDoubles(dict, "Domain", domain, 2);
-    std::vector<double> range(2 * outCount);
-    for (int i = 0; i < outCount; ++i) range[2 * i] = 0, range[2 * i + 1] = 1;
-    ReadDoubles(dict, "Range", range.data(), 2 * outCount);
-    const double x = std::clamp<double>(in[0], domain[0], std::max(domain[0], domain[1]));
-    if (type == 2) {
-      std::vector<double> c0(outCount, 0.0), c1(outCount, 1.0);
-      if (CosDictKnown(dict, ASAtomFromString("C0")) && !ReadDoubles(dict, "C0", c0.data(), outCount)) return false;
-      if (CosDictKnown(dict, ASAtomFromString("C1")) && !ReadDoubles(dict, "C1", c1.data(), outCount)) return false;
-      CosObj nObj = CosDictGetKeyString(dict, "N");
-      if (!IsNumber(nObj)) return false;
-      const double n = CosFloatValue(nObj);
-      for (int i = 0; i < outCount; ++i) {
-        const double v = c0[i] + std::pow(x, n) * (c1[i] - c0[i]);
-        out[i] = static_cast<float>(std::clamp(v, range[2 * i], std::max(range[2 * i], range[2 * i + 1])));
+  CosObj dict = CosObjGetType(function) == CosStream ? CosStreamDict(function) : function;
+  CosObj typeObj = CosDictGetKeyString(dict, "FunctionType");
+  if (CosObjGetType(typeObj) != CosInteger) return false;
+  const int type = CosIntegerValue(typeObj);
+  double domain[2] = {0, 1};
+  ReadDoubles(dict, "Domain", domain, 2);
+  std::vector<double> range(2 * outCount);
+  for (int i = 0; i < outCount; ++i) range[2 * i] = 0, range[2 * i + 1] = 1;
+  ReadDoubles(dict, "Range", range.data(), 2 * outCount);
+  const double x = std::clamp<double>(in[0], domain[0], std::max(domain[0], domain[1]));
+  if (type == 2) {
+    std::vector<double> c0(outCount, 0.0), c1(outCount, 1.0);
+    if (CosDictKnown(dict, ASAtomFromString("C0")) && !ReadDoubles(dict, "C0", c0.data(), outCount)) return false;
+    if (CosDictKnown(dict, ASAtomFromString("C1")) && !ReadDoubles(dict, "C1", c1.data(), outCount)) return false;
+    CosObj nObj = CosDictGetKeyString(dict, "N");
+    if (!IsNumber(nObj)) return false;
+    const double n = CosFloatValue(nObj);
+    for (int i = 0; i < outCount; ++i) {
+      const double v = c0[i] + std::pow(x, n) * (c1[i] - c0[i]);
+      out[i] = static_cast<float>(std::clamp(v, range[2 * i], std::max(range[2 * i], range[2 * i + 1])));
+    }
+    written = true;
+  } else if (type == 3) {
+    CosObj functions = CosDictGetKeyString(dict, "Functions");
+    CosObj bounds = CosDictGetKeyString(dict, "Bounds");
+    CosObj encode = CosDictGetKeyString(dict, "Encode");
+    if (CosObjGetType(functions) != CosArray || CosObjGetType(bounds) != CosArray || CosObjGetType(encode) != CosArray)
+      return false;
+    const int k = CosArrayLength(functions);
+    if (k < 1 || CosArrayLength(bounds) != k - 1 || CosArrayLength(encode) != 2 * k) return false;
+    double lo = domain[0], hi = domain[1];
+    int selected = -1;
+    for (int i = 0; i < k - 1; ++i) {
+      const double b = CosFloatValue(CosArrayGet(bounds, i));
+      if (lo <= x && x < b) {
+        selected = i;
+        hi = b;
+        break;
       }
-      written = true;
-    } else if (type == 3) {
-      CosObj functions = CosDictGetKeyString(dict, "Functions");
-      CosObj bounds = CosDictGetKeyString(dict, "Bounds");
-      CosObj encode = CosDictGetKeyString(dict, "Encode");
-      if (CosObjGetType(functions) != CosArray || CosObjGetType(bounds) != CosArray ||
-          CosObjGetType(encode) != CosArray)
-        return false;
-      const int k = CosArrayLength(functions);
-      if (k < 1 || CosArrayLength(bounds) != k - 1 || CosArrayLength(encode) != 2 * k) return false;
-      double lo = domain[0], hi = domain[1];
-      int selected = -1;
-      for (int i = 0; i < k - 1; ++i) {
-        const double b = CosFloatValue(CosArrayGet(bounds, i));
-        if (lo <= x && x < b) {
-          selected = i;
-          hi = b;
-          break;
-        }
-        lo = b;
-      }
-      if (selected < 0 && lo <= x && x <= domain[1]) {
-        selected = k - 1;
-        hi = domain[1];
-      }
-      if (selected < 0) return false;
-      const double e0 = CosFloatValue(CosArrayGet(encode, 2 * selected));
-      const double e1 = CosFloatValue(CosArrayGet(encode, 2 * selected + 1));
-      // An empty interval maps to the start of its encoding.
-      const double t = hi > lo ? (x - lo) / (hi - lo) : 0.0;
-      const float sub = static_cast<float>(e0 + t * (e1 - e0));
-      written = EvaluatePDFFunction(CosArrayGet(functions, selected), &sub, out, outCount, false);
-    } else if (!ownOnly) {
-      auto fn = pdfl::LoadPdfFunction(function);
-      if (fn && fn->inputs() == 1 && fn->outputs() >= outCount) {
-        std::vector<float> input{in[0]}, output;
-        if (fn->Evaluate(input, &output)) {
-          for (int i = 0; i < outCount; ++i) out[i] = output[i];
-          written = true;
-        }
+      lo = b;
+    }
+    if (selected < 0 && lo <= x && x <= domain[1]) {
+      selected = k - 1;
+      hi = domain[1];
+    }
+    if (selected < 0) return false;
+    const double e0 = CosFloatValue(CosArrayGet(encode, 2 * selected));
+    const double e1 = CosFloatValue(CosArrayGet(encode, 2 * selected + 1));
+    // An empty interval maps to the start of its encoding.
+    const double t = hi > lo ? (x - lo) / (hi - lo) : 0.0;
+    const float sub = static_cast<float>(e0 + t * (e1 - e0));
+    written = EvaluatePDFFunction(CosArrayGet(functions, selected), &sub, out, outCount, false);
+  } else if (!ownOnly) {
+    auto fn = pdfl::LoadPdfFunction(function);
+    if (fn && fn->inputs() == 1 && fn->outputs() >= outCount) {
+      std::vector<float> input{in[0]}, output;
+      if (fn->Evaluate(input, &output)) {
+        for (int i = 0; i < outCount; ++i) out[i] = output[i];
+        written = true;
       }
     }
+  }
   HANDLER
-    written = false;
+  written = false;
   END_HANDLER
   return written;
 }
@@ -690,22 +688,23 @@ bool ReadFixedArray(CosObj dict, const char* key, ASFixed* out, int count) {
   if (count <= 0 || !out) return false;
   bool ok = false;
   DURING
-    CosObj a = CosDictGetKeyString(dict, key);
-    if (CosObjGetType(a) != CosArray || CosArrayLength(a) != count) return false;
-    for (int i = 0; i < count; ++i) {
-      CosObj e = CosArrayGet(a, i);
-      if (!IsNumber(e)) return false;
-      if (CosNumberIsWithinASFixedRange(e)) {
-        out[i] = CosFixedValue(e);
-      } else {
-        const double v = std::trunc(CosFloatValue(e));
-        out[i] = v >= 2147483647.0 ? 2147483647 : v <= -2147483648.0 ? std::numeric_limits<ASFixed>::min()
-                                                                       : static_cast<ASFixed>(v);
-      }
+  CosObj a = CosDictGetKeyString(dict, key);
+  if (CosObjGetType(a) != CosArray || CosArrayLength(a) != count) return false;
+  for (int i = 0; i < count; ++i) {
+    CosObj e = CosArrayGet(a, i);
+    if (!IsNumber(e)) return false;
+    if (CosNumberIsWithinASFixedRange(e)) {
+      out[i] = CosFixedValue(e);
+    } else {
+      const double v = std::trunc(CosFloatValue(e));
+      out[i] = v >= 2147483647.0    ? 2147483647
+               : v <= -2147483648.0 ? std::numeric_limits<ASFixed>::min()
+                                    : static_cast<ASFixed>(v);
     }
-    ok = true;
+  }
+  ok = true;
   HANDLER
-    ok = false;
+  ok = false;
   END_HANDLER
   return ok;
 }
@@ -714,12 +713,12 @@ bool ReadFloatArray(CosObj dict, const char* key, float* out, int count) {
   if (count <= 0 || !out) return false;
   bool ok = false;
   DURING
-    CosObj a = CosDictGetKeyString(dict, key);
-    if (CosObjGetType(a) != CosArray || CosArrayLength(a) != count) return false;
-    for (int i = 0; i < count; ++i) out[i] = static_cast<float>(CosFloatValue(CosArrayGet(a, i)));
-    ok = true;
+  CosObj a = CosDictGetKeyString(dict, key);
+  if (CosObjGetType(a) != CosArray || CosArrayLength(a) != count) return false;
+  for (int i = 0; i < count; ++i) out[i] = static_cast<float>(CosFloatValue(CosArrayGet(a, i)));
+  ok = true;
   HANDLER
-    ok = false;
+  ok = false;
   END_HANDLER
   return ok;
 }

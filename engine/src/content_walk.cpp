@@ -4,22 +4,22 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/clip_paths.h"
+#include "engine/color_collector.h"
+#include "engine/graphic_state_reader.h"
+#include "engine/image_extraction.h"
+#include "engine/pdf_document.h"
+#include "engine/shadings.h"
 #include "pagemodel/image.h"
 #include "pdfl/atoms.h"
 #include "pdfl/errors.h"
-#include "engine/color_collector.h"
-#include "engine/graphic_state_reader.h"
-#include "engine/pdf_document.h"
-#include "engine/shadings.h"
-#include "engine/clip_paths.h"
-#include "engine/image_extraction.h"
 
 namespace engine {
 
+using pagemodel::PathSegment;
 using pagemodel::PDFClipContainer;
 using pagemodel::PDFGraphicState;
 using pagemodel::PDFShape;
-using pagemodel::PathSegment;
 
 namespace {
 
@@ -83,34 +83,32 @@ PDFShape* MakeStateOnlyCopy(const PDFShape* shape) { return pagemodel::CopyShape
 // shading's objects inside the path's outline. False when the fill is
 // something else or the outline cannot be made; the caller then draws the
 // path as a shape.
-bool AddShadingPatternFill(PDFDocument* doc, PDEPath path, const PDEGraphicState& record,
-                           const ASFixedMatrix* matrix, const ASFixedMatrix* elementMatrix,
-                           const PDFGraphicState* state, ASFixed fillAlpha, ASFixed strokeAlpha,
-                           PDFClipContainer* clip, bool opaqueAllowed) {
+bool AddShadingPatternFill(PDFDocument* doc, PDEPath path, const PDEGraphicState& record, const ASFixedMatrix* matrix,
+                           const ASFixedMatrix* elementMatrix, const PDFGraphicState* state, ASFixed fillAlpha,
+                           ASFixed strokeAlpha, PDFClipContainer* clip, bool opaqueAllowed) {
   PDEObject pattern = record.fillColorSpec.value.colorObj;
   PDEShading shading = nullptr;
   ASFixedMatrix patternMatrix = ASFixedIdentityMatrix;
   DURING
-    if (!(PDEPathGetPaintOp(path) & (kPDEFill | kPDEEoFill)) || !pattern ||
-        PDEObjectGetType(pattern) != kPDEPattern)
-      return false;
-    CosObj dict = PDEPatternGetCosObj(reinterpret_cast<PDEPattern>(pattern));
-    if (CosObjGetType(dict) != CosDict) return false;
-    CosObj type = CosDictGetKeyString(dict, "PatternType");
-    if (CosObjGetType(type) != CosInteger || CosIntegerValue(type) != 2) return false;
-    if (CosObjGetType(CosDictGetKeyString(dict, "Matrix")) != CosNull) {
-      ASFixed v[6];
-      if (ReadFixedArray(dict, "Matrix", v, 6))
-        patternMatrix = {v[0], v[1], v[2], v[3], v[4], v[5]};
-      else
-        doc->CountStatistic("walk.badPatternMatrix");
-    }
-    CosObj shadingObj = CosDictGetKeyString(dict, "Shading");
-    if (CosObjGetType(shadingObj) != CosDict && CosObjGetType(shadingObj) != CosStream) return false;
-    shading = PDEShadingCreateFromCosObj(&shadingObj, &patternMatrix);
-  HANDLER
-    doc->CountStatistic("walk.patternError");
+  if (!(PDEPathGetPaintOp(path) & (kPDEFill | kPDEEoFill)) || !pattern || PDEObjectGetType(pattern) != kPDEPattern)
     return false;
+  CosObj dict = PDEPatternGetCosObj(reinterpret_cast<PDEPattern>(pattern));
+  if (CosObjGetType(dict) != CosDict) return false;
+  CosObj type = CosDictGetKeyString(dict, "PatternType");
+  if (CosObjGetType(type) != CosInteger || CosIntegerValue(type) != 2) return false;
+  if (CosObjGetType(CosDictGetKeyString(dict, "Matrix")) != CosNull) {
+    ASFixed v[6];
+    if (ReadFixedArray(dict, "Matrix", v, 6))
+      patternMatrix = {v[0], v[1], v[2], v[3], v[4], v[5]};
+    else
+      doc->CountStatistic("walk.badPatternMatrix");
+  }
+  CosObj shadingObj = CosDictGetKeyString(dict, "Shading");
+  if (CosObjGetType(shadingObj) != CosDict && CosObjGetType(shadingObj) != CosStream) return false;
+  shading = PDEShadingCreateFromCosObj(&shadingObj, &patternMatrix);
+  HANDLER
+  doc->CountStatistic("walk.patternError");
+  return false;
   END_HANDLER
   if (!shading) return false;
   // The shading paints inside the path's outline; the path itself is not
@@ -135,33 +133,33 @@ bool AddShadingPatternFill(PDFDocument* doc, PDEPath path, const PDEGraphicState
 void GetElementMatrix(PDEElement element, const ASFixedMatrix* current, ASFixedMatrix* out) {
   ASFixedMatrix m = ASFixedIdentityMatrix;
   DURING
-    PDEElementGetMatrix(element, &m);
+  PDEElementGetMatrix(element, &m);
   HANDLER
-    m = ASFixedIdentityMatrix;
+  m = ASFixedIdentityMatrix;
   END_HANDLER
   if (m.a == 0 && m.b == 0 && m.c == 0 && m.d == 0 && m.h == 0 && m.v == 0) m = ASFixedIdentityMatrix;
   ASFixedMatrixConcat(out, current, &m);
 }
 
-void PDFDocument::WalkContent(PDEContent content, const ASFixedMatrix* matrix, ASFixed fillAlpha,
-                              ASFixed strokeAlpha, PDFClipContainer* clip, bool opaqueAllowed, int blendMode) {
+void PDFDocument::WalkContent(PDEContent content, const ASFixedMatrix* matrix, ASFixed fillAlpha, ASFixed strokeAlpha,
+                              PDFClipContainer* clip, bool opaqueAllowed, int blendMode) {
   if (!content) return;
   ASInt32 count = 0;
   DURING
-    count = PDEContentGetNumElems(content);
+  count = PDEContentGetNumElems(content);
   HANDLER
-    CountStatistic("walk.contentError");
-    return;
+  CountStatistic("walk.contentError");
+  return;
   END_HANDLER
   for (ASInt32 i = 0; i < count; ++i) {
     PDEElement element = nullptr;
     ASInt32 type = -1;
     DURING
-      element = PDEContentGetElem(content, i);
-      type = PDEObjectGetType(element);
+    element = PDEContentGetElem(content, i);
+    type = PDEObjectGetType(element);
     HANDLER
-      CountStatistic("walk.elementError");
-      continue;
+    CountStatistic("walk.elementError");
+    continue;
     END_HANDLER
 
     // Graphic state of the element.
@@ -169,9 +167,9 @@ void PDFDocument::WalkContent(PDEContent content, const ASFixedMatrix* matrix, A
     PDEGraphicState record{};
     bool hasState = false;
     DURING
-      hasState = PDEElementHasGState(element, &record, sizeof record);
+    hasState = PDEElementHasGState(element, &record, sizeof record);
     HANDLER
-      hasState = false;
+    hasState = false;
     END_HANDLER
     if (hasState) {
       SetFromPDEGraphicState(&state, record, &colorTransforms_);
@@ -212,10 +210,10 @@ void PDFDocument::WalkContent(PDEContent content, const ASFixedMatrix* matrix, A
       case kPDEGroup: {
         PDEContent inner = nullptr;
         DURING
-          inner = type == kPDEContainer ? PDEContainerGetContent(reinterpret_cast<PDEContainer>(element))
-                                        : PDEGroupGetContent(reinterpret_cast<PDEGroup>(element));
+        inner = type == kPDEContainer ? PDEContainerGetContent(reinterpret_cast<PDEContainer>(element))
+                                      : PDEGroupGetContent(reinterpret_cast<PDEGroup>(element));
         HANDLER
-          inner = nullptr;
+        inner = nullptr;
         END_HANDLER
         WalkContent(inner, &m, fillAlpha, strokeAlpha, elementClip, opaqueAllowed, pagemodel::kBlendNormal);
         break;
@@ -235,8 +233,7 @@ void PDFDocument::WalkContent(PDEContent content, const ASFixedMatrix* matrix, A
 }
 
 void PDFDocument::WalkFormElement(PDEForm form, const ASFixedMatrix* matrix, const PDFGraphicState* state,
-                                  ASFixed fillAlpha, ASFixed strokeAlpha, PDFClipContainer* clip,
-                                  bool opaqueAllowed) {
+                                  ASFixed fillAlpha, ASFixed strokeAlpha, PDFClipContainer* clip, bool opaqueAllowed) {
   // The form's own opacities multiply into what its content gets.
   PDFShape probe;
   probe.SetGraphicState(state, fillAlpha, strokeAlpha);
@@ -246,13 +243,13 @@ void PDFDocument::WalkFormElement(PDEForm form, const ASFixedMatrix* matrix, con
   PDEContent content = nullptr;
   CosObj dict;
   DURING
-    content = PDEFormGetContent(form);
-    dict = PDEFormGetCosObj(form);
-    if (CosObjGetType(dict) == CosStream) dict = CosStreamDict(dict);
+  content = PDEFormGetContent(form);
+  dict = PDEFormGetCosObj(form);
+  if (CosObjGetType(dict) == CosStream) dict = CosStreamDict(dict);
   HANDLER
-    CountStatistic("walk.formError");
-    PDERelease(reinterpret_cast<PDEObject>(content));
-    return;
+  CountStatistic("walk.formError");
+  PDERelease(reinterpret_cast<PDEObject>(content));
+  return;
   END_HANDLER
   // A form has no paint operation of its own, so nothing inside it may hide
   // what lies beneath.
@@ -270,18 +267,18 @@ void PDFDocument::WalkFormElement(PDEForm form, const ASFixedMatrix* matrix, con
   ASFixedMatrix inner;
   ASFixedMatrixConcat(&inner, matrix, &formMatrix);
   DURING
-    if (content) {
-      // Nothing of a form shows outside its bounding box.
-      PDFClipContainer* formClip = clip;
-      ASFixed box[4];
-      if (options_.clipping && ReadFixedArray(dict, "BBox", box, 4)) {
-        if (PDFClipContainer* boxed = MakeClipFromBox(this, box[0], box[1], box[2], box[3], &inner, clip))
-          formClip = boxed;
-      }
-      WalkContent(content, &inner, innerFill, innerStroke, formClip, innerOpaque, state->blendMode);
+  if (content) {
+    // Nothing of a form shows outside its bounding box.
+    PDFClipContainer* formClip = clip;
+    ASFixed box[4];
+    if (options_.clipping && ReadFixedArray(dict, "BBox", box, 4)) {
+      if (PDFClipContainer* boxed = MakeClipFromBox(this, box[0], box[1], box[2], box[3], &inner, clip))
+        formClip = boxed;
     }
+    WalkContent(content, &inner, innerFill, innerStroke, formClip, innerOpaque, state->blendMode);
+  }
   HANDLER
-    CountStatistic("walk.formError");
+  CountStatistic("walk.formError");
   END_HANDLER
   PDERelease(reinterpret_cast<PDEObject>(content));
 }
@@ -292,10 +289,10 @@ void PDFDocument::AddTextElement(pagemodel::PDFObjectDomain* domain, PDEText tex
   if (!options_.text || !text || !domain) return;
   ASInt32 runs = 0;
   DURING
-    runs = PDETextGetNumRuns(text);
+  runs = PDETextGetNumRuns(text);
   HANDLER
-    CountStatistic("text.runError");
-    return;
+  CountStatistic("text.runError");
+  return;
   END_HANDLER
   for (ASInt32 r = 0; r < runs; ++r) {
     ASInt32 n = 0, first = 0;
@@ -303,12 +300,12 @@ void PDFDocument::AddTextElement(pagemodel::PDFObjectDomain* domain, PDEText tex
     PDFGraphicState state;
     bool stateOk = true;
     DURING
-      n = PDETextRunGetNumChars(text, r);
-      first = PDETextRunGetCharOffset(text, r);
-      PDEFont pdeFont = PDETextGetFont(text, kPDETextRun, r);
-      if (pdeFont && fontSource_) font = fontSource_->GetFont(PDEFontGetCosObj(pdeFont));
+    n = PDETextRunGetNumChars(text, r);
+    first = PDETextRunGetCharOffset(text, r);
+    PDEFont pdeFont = PDETextGetFont(text, kPDETextRun, r);
+    if (pdeFont && fontSource_) font = fontSource_->GetFont(PDEFontGetCosObj(pdeFont));
     HANDLER
-      font = nullptr;
+    font = nullptr;
     END_HANDLER
     // A run without a font gives no characters and no numbers.
     if (!font) {
@@ -317,11 +314,11 @@ void PDFDocument::AddTextElement(pagemodel::PDFObjectDomain* domain, PDEText tex
     }
     if (!clipText) {
       DURING
-        PDEGraphicState record{};
-        PDETextGetGState(text, kPDETextRun, r, &record, sizeof record);
-        SetFromPDEGraphicState(&state, record, &colorTransforms_);
+      PDEGraphicState record{};
+      PDETextGetGState(text, kPDETextRun, r, &record, sizeof record);
+      SetFromPDEGraphicState(&state, record, &colorTransforms_);
       HANDLER
-        stateOk = false;
+      stateOk = false;
       END_HANDLER
     }
     if (!stateOk) {
@@ -330,41 +327,40 @@ void PDFDocument::AddTextElement(pagemodel::PDFObjectDomain* domain, PDEText tex
     }
     pagemodel::PDFTextRun* previous = nullptr;
     DURING
-      for (ASInt32 k = 0; k < n; ++k) {
-        pagemodel::PDFTextRun* run = ExtractTextRuns(this, text, first + k, matrix, font, clipText ? nullptr : &state,
-                                                     fillAlpha, strokeAlpha, clip, opaqueAllowed, clipText);
-        if (run) {
-          run->sequence = characterNumber_;
-          if (!domain->Add(run)) {
-            delete run;
-            run = nullptr;
-          } else if (previous) {
-            previous->LinkNext(run);
-          }
+    for (ASInt32 k = 0; k < n; ++k) {
+      pagemodel::PDFTextRun* run = ExtractTextRuns(this, text, first + k, matrix, font, clipText ? nullptr : &state,
+                                                   fillAlpha, strokeAlpha, clip, opaqueAllowed, clipText);
+      if (run) {
+        run->sequence = characterNumber_;
+        if (!domain->Add(run)) {
+          delete run;
+          run = nullptr;
+        } else if (previous) {
+          previous->LinkNext(run);
         }
-        previous = run;
-        ++characterNumber_;
       }
+      previous = run;
+      ++characterNumber_;
+    }
     HANDLER
-      CountStatistic("text.extractError");
+    CountStatistic("text.extractError");
     END_HANDLER
   }
 }
 
-PDFShape* BuildShapeFromPath(PDEPath path, const ASFixedMatrix* matrix, const PDFGraphicState* state,
-                             ASFixed fillAlpha, ASFixed strokeAlpha, bool force, int blendMode) {
+PDFShape* BuildShapeFromPath(PDEPath path, const ASFixedMatrix* matrix, const PDFGraphicState* state, ASFixed fillAlpha,
+                             ASFixed strokeAlpha, bool force, int blendMode) {
   ASUns32 op = 0;
   std::vector<ASInt32> data;
   DURING
-    op = PDEPathGetPaintOp(path);
-    const ASInt32 size = PDEPathGetData(path, nullptr, 0);
-    if (size <= 0 || size % 4 != 0) return nullptr;
-    data.resize(static_cast<std::size_t>(size) / 4);
-    PDEPathGetData(path, data.data(), static_cast<ASUns32>(size));
+  op = PDEPathGetPaintOp(path);
+  const ASInt32 size = PDEPathGetData(path, nullptr, 0);
+  if (size <= 0 || size % 4 != 0) return nullptr;
+  data.resize(static_cast<std::size_t>(size) / 4);
+  PDEPathGetData(path, data.data(), static_cast<ASUns32>(size));
   HANDLER
-    return nullptr;
-  END_HANDLER
-  (void)kStackPathBytes;  // the data lives in one vector whatever its size
+  return nullptr;
+  END_HANDLER(void) kStackPathBytes;  // the data lives in one vector whatever its size
 
   COLORREF fill = pagemodel::kNoColour, stroke = pagemodel::kNoColour;
   if (state) {
@@ -384,13 +380,27 @@ PDFShape* BuildShapeFromPath(PDEPath path, const ASFixedMatrix* matrix, const PD
   for (std::size_t i = 0; i < data.size();) {
     switch (data[i]) {
       case kPDEMoveTo:
-      case kPDELineTo: i += 3; ++segments; break;
-      case kPDECurveTo: i += 7; ++segments; break;
+      case kPDELineTo:
+        i += 3;
+        ++segments;
+        break;
+      case kPDECurveTo:
+        i += 7;
+        ++segments;
+        break;
       case kPDECurveToV:
       case kPDECurveToY:
-      case kPDERect: i += 5; ++segments; break;
-      case kPDEClosePath: i += 1; ++segments; break;
-      default: i += 1; break;
+      case kPDERect:
+        i += 5;
+        ++segments;
+        break;
+      case kPDEClosePath:
+        i += 1;
+        ++segments;
+        break;
+      default:
+        i += 1;
+        break;
     }
   }
   auto shape = std::make_unique<PDFShape>();
@@ -549,11 +559,10 @@ bool PDFDocument::AddPathElement(PDEPath path, const ASFixedMatrix* matrix, cons
 }
 
 bool PDFDocument::AddImageElement(PDEImage image, const ASFixedMatrix* matrix, const PDFGraphicState* state,
-                                  ASFixed fillAlpha, ASFixed strokeAlpha, PDFClipContainer* clip,
-                                  bool opaqueAllowed) {
+                                  ASFixed fillAlpha, ASFixed strokeAlpha, PDFClipContainer* clip, bool opaqueAllowed) {
   if (!options_.images || !image) return false;
-  std::unique_ptr<pagemodel::PDFObject> placed(
-      ReadImage(image, matrix, state, fillAlpha, strokeAlpha, clip, opaqueAllowed, {&imageRecords_, &colorTransforms_}));
+  std::unique_ptr<pagemodel::PDFObject> placed(ReadImage(image, matrix, state, fillAlpha, strokeAlpha, clip,
+                                                         opaqueAllowed, {&imageRecords_, &colorTransforms_}));
   if (!placed || !pageDomain_.Add(placed.get())) return false;
   placed.release();
   return true;

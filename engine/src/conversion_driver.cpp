@@ -7,11 +7,11 @@
 #include <memory>
 #include <thread>
 
-#include "pagemodel/page_model_document.h"
 #include "engine/annotation_hooks.h"
 #include "engine/image_hooks.h"
 #include "engine/windows_fonts.h"
 #include "page_analysis_pool.h"
+#include "pagemodel/page_model_document.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
 #include "writers/epub_writer.h"
@@ -170,8 +170,7 @@ bool DocumentConverter::ConvertDocument(MSWordWriter* writer, const std::u16stri
         doc.CountStatistic("domains.singleLine", singleLine);
         settings.pageScale = analysed.pageScale;
         PageModelEmitter emitter(writer, settings);
-        const RECT content{margins.left, margins.top, analysed.width - margins.right,
-                           analysed.height - margins.bottom};
+        const RECT content{margins.left, margins.top, analysed.width - margins.right, analysed.height - margins.bottom};
         emitter.EmitDomain(&page, false, false, &content, false);
       }
       writer->EndPage(last);

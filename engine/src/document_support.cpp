@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "pdfl/errors.h"
 #include "engine/color_collector.h"
+#include "pdfl/errors.h"
 
 namespace engine {
 
@@ -14,8 +14,10 @@ bool DecomposeMatrix(const ASFixedMatrix& m, ASFixed* angle, int* lengthA, int* 
   const double angle1 = std::atan2(b, a);
   const double angle2 = std::atan2(d, c);
   double diff = angle2 - angle1;
-  if (diff > M_PI) diff -= 2 * M_PI;
-  else if (diff <= -M_PI) diff += 2 * M_PI;
+  if (diff > M_PI)
+    diff -= 2 * M_PI;
+  else if (diff <= -M_PI)
+    diff += 2 * M_PI;
   *lengthA = static_cast<int>(std::sqrt(a * a + b * b));
   *lengthB = static_cast<int>(std::sqrt(c * c + d * d));
   const double positive = angle1 < 0 ? angle1 + 2 * M_PI : angle1;
@@ -43,9 +45,9 @@ std::size_t ReadCosStream(CosObj stream, void* buffer) {
   if (CosObjGetType(stream) != CosStream) return 0;
   std::size_t total = 0;
   DURING
-    total = ReadStream(CosStreamOpenStm(stream, cosOpenFiltered), buffer);
+  total = ReadStream(CosStreamOpenStm(stream, cosOpenFiltered), buffer);
   HANDLER
-    total = 0;
+  total = 0;
   END_HANDLER
   return total;
 }
@@ -54,16 +56,16 @@ std::string ReadCosStreamBytes(CosObj stream) {
   if (CosObjGetType(stream) != CosStream) return {};
   std::string bytes;
   DURING
-    ASStm stm = CosStreamOpenStm(stream, cosOpenFiltered);
-    char chunk[4096];
-    for (;;) {
-      const std::size_t got = ASStmRead(chunk, 1, sizeof chunk, stm);
-      bytes.append(chunk, got);
-      if (got < sizeof chunk) break;
-    }
-    ASStmClose(stm);
+  ASStm stm = CosStreamOpenStm(stream, cosOpenFiltered);
+  char chunk[4096];
+  for (;;) {
+    const std::size_t got = ASStmRead(chunk, 1, sizeof chunk, stm);
+    bytes.append(chunk, got);
+    if (got < sizeof chunk) break;
+  }
+  ASStmClose(stm);
   HANDLER
-    bytes.clear();
+  bytes.clear();
   END_HANDLER
   return bytes;
 }

@@ -6,13 +6,13 @@
 #include <climits>
 #include <cstring>
 
-#include "gdi/font_enumerator.h"
-#include "pdfl/atoms.h"
-#include "pdfl/font_dict.h"
 #include "engine/font_file_collection.h"
 #include "engine/font_names.h"
 #include "engine/font_unicode.h"
 #include "engine/glyph_names.h"
+#include "gdi/font_enumerator.h"
+#include "pdfl/atoms.h"
+#include "pdfl/font_dict.h"
 
 namespace engine {
 
@@ -320,9 +320,7 @@ void PDFFont::ReadWidths(CosObj fontDict) {
   }
 }
 
-const char* PDFFont::glyph_name(int code) const {
-  return code >= 0 && code < 256 ? glyphNames_[code].get() : nullptr;
-}
+const char* PDFFont::glyph_name(int code) const { return code >= 0 && code < 256 ? glyphNames_[code].get() : nullptr; }
 
 // The value of a glyph name: through the regular installed face when there
 // is one, else the glyph list and the naming conventions.
@@ -341,13 +339,16 @@ int PDFFont::UnicodeForGlyphName(const char* name) const {
 
 void PDFFont::ReadEncoding(CosObj fontDict) {
   CosObj encoding = DictGet(fontDict, "Encoding");
-  if (IsType(encoding, CosName)) encodingName_ = NameValue(encoding);
-  else if (IsType(encoding, CosDict)) encodingName_ = NameValue(DictGet(encoding, "BaseEncoding"));
-  else encodingName_.clear();
+  if (IsType(encoding, CosName))
+    encodingName_ = NameValue(encoding);
+  else if (IsType(encoding, CosDict))
+    encodingName_ = NameValue(DictGet(encoding, "BaseEncoding"));
+  else
+    encodingName_.clear();
   encodingName_ = encodingName_.substr(0, kFontNameSize - 1);
 
-  static const char* const kKinds[] = {"StandardEncoding", "MacRomanEncoding", "WinAnsiEncoding",
-                                       "PDFDocEncoding", "MacExpertEncoding"};
+  static const char* const kKinds[] = {"StandardEncoding", "MacRomanEncoding", "WinAnsiEncoding", "PDFDocEncoding",
+                                       "MacExpertEncoding"};
   encodingKind_ = kEncodingNone;
   for (int i = 0; i < 5; ++i) {
     if (encodingName_ == kKinds[i]) encodingKind_ = i;
@@ -355,14 +356,17 @@ void PDFFont::ReadEncoding(CosObj fontDict) {
   if (encodingName_ == "Identity-H") identityH_ = true;
   if (encodingKind_ == kEncodingNone && !embedded_) {
     static const char* const kLatinStandard[] = {
-        "Times-Roman",    "Times-Bold",        "Times-Italic",         "Times-BoldItalic",
-        "Helvetica",      "Helvetica-Bold",    "Helvetica-Oblique",    "Helvetica-BoldOblique",
-        "Courier",        "Courier-Bold",      "Courier-Oblique",      "Courier-BoldOblique"};
+        "Times-Roman", "Times-Bold",     "Times-Italic",      "Times-BoldItalic",
+        "Helvetica",   "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+        "Courier",     "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique"};
     bool latin = familyName_ == "Times" || familyName_ == "Helvetica" || familyName_ == "Courier";
     for (const char* name : kLatinStandard) latin |= rawName_ == name;
-    if (latin) encodingKind_ = kEncodingPDFDoc;
-    else if (rawName_ == "Symbol") encodingKind_ = kEncodingSymbol;
-    else if (rawName_ == "ZapfDingbats") encodingKind_ = kEncodingZapfDingbats;
+    if (latin)
+      encodingKind_ = kEncodingPDFDoc;
+    else if (rawName_ == "Symbol")
+      encodingKind_ = kEncodingSymbol;
+    else if (rawName_ == "ZapfDingbats")
+      encodingKind_ = kEncodingZapfDingbats;
   }
   LoadEmbeddedProgram(fontDict);
 
@@ -455,9 +459,8 @@ void PDFFont::CodesFromFontProgram() {
   if (identityH_) {
     for (int code = 0; code < size; ++code) {
       codes_[code] = kCodeNone;
-      const int glyph = !cidToGid_.empty() && code < static_cast<int>(cidToGid_.size())
-                            ? static_cast<int>(cidToGid_[code])
-                            : code;
+      const int glyph =
+          !cidToGid_.empty() && code < static_cast<int>(cidToGid_.size()) ? static_cast<int>(cidToGid_[code]) : code;
       if (const char* name = program_->GlyphNameForGlyph(glyph)) codes_[code] = ValueOfGlyphName(name);
       if (code < 256) widths_[code] = static_cast<std::int16_t>(std::max(0, program_->AdvanceForGlyph(glyph, nullptr)));
     }
@@ -493,8 +496,8 @@ void PDFFont::LoadEmbeddedProgram(CosObj fontDict) {
   for (const char* key : {"FontFile", "FontFile2", "FontFile3"}) {
     CosObj stream = DictGet(descriptor, key);
     if (!IsType(stream, CosStream)) continue;
-    program_ = files_->LoadStream(stream, glyphDatabaseIndex_, needsGlyphIdentification_,
-                                  encodingKind_, name.c_str(), document_);
+    program_ = files_->LoadStream(stream, glyphDatabaseIndex_, needsGlyphIdentification_, encodingKind_, name.c_str(),
+                                  document_);
   }
 }
 
@@ -549,10 +552,14 @@ bool PDFFont::IsToUnicodeUsable(CosObj fontDict) {
 }
 
 void PDFFont::ComputeFamilyClass() {
-  if (styleScript_ || flagScript_) familyClass_ = 4;
-  else if (IsFixedPitch()) familyClass_ = 3;
-  else if (styleSerif_ || (flagSerif_ && !styleSansSerif_)) familyClass_ = 1;
-  else familyClass_ = 2;
+  if (styleScript_ || flagScript_)
+    familyClass_ = 4;
+  else if (IsFixedPitch())
+    familyClass_ = 3;
+  else if (styleSerif_ || (flagSerif_ && !styleSansSerif_))
+    familyClass_ = 1;
+  else
+    familyClass_ = 2;
   if (encodingKind_ == kEncodingSymbol || familyName_ == "Symbol") familyClass_ = 6;
 }
 
@@ -561,7 +568,9 @@ void PDFFont::FindWindowsFaces() {
   const struct {
     int style, weight;
     bool italic;
-  } kStyles[] = {{kRegular, weight_, IsItalic()}, {kBold, bold_weight, false}, {kItalic, weight_, true},
+  } kStyles[] = {{kRegular, weight_, IsItalic()},
+                 {kBold, bold_weight, false},
+                 {kItalic, weight_, true},
                  {kBoldItalic, bold_weight, true}};
   for (const auto& s : kStyles) {
     FindWindowsFace(s.style, s.weight, s.italic);
@@ -569,8 +578,8 @@ void PDFFont::FindWindowsFaces() {
       // The family falls back to a face every system has, and the search
       // runs once more under it.
       familyName_ = familyClass_ == 1 || familyClass_ == 6 ? "TimesNewRoman"
-                     : familyClass_ == 3                     ? "CourierNew"
-                                                              : "Arial";
+                    : familyClass_ == 3                    ? "CourierNew"
+                                                           : "Arial";
       FindWindowsFace(s.style, s.weight, s.italic);
     }
     if (faceFound_[s.style] && files_) {
@@ -643,7 +652,7 @@ bool PDFFont::GetFontSignature(std::uint8_t out[24]) const {
   std::memset(out, 0, 24);
   if (!faceFound_[kRegular]) return false;
   const gdi::WINDOWS_FONT& f = faces_[kRegular];
-  std::uint32_t words[6] = {f.unicode_range[0], f.unicode_range[1], f.unicode_range[2],
+  std::uint32_t words[6] = {f.unicode_range[0], f.unicode_range[1],   f.unicode_range[2],
                             f.unicode_range[3], f.code_page_range[0], f.code_page_range[1]};
   std::memcpy(out, words, 24);
   return true;
@@ -663,8 +672,10 @@ double PDFFont::MeasureText(const char16_t* text, bool bold, bool italic) const 
   const bool self_bold = IsBold(), self_italic = IsItalic();
   const FontProgram* face = nullptr;
   if (bold && !self_bold) {
-    if (italic && !self_italic) face = faceFiles_[kBoldItalic] ? faceFiles_[kBoldItalic] : faceFiles_[kRegular];
-    else face = faceFiles_[kBold] ? faceFiles_[kBold] : faceFiles_[kRegular];
+    if (italic && !self_italic)
+      face = faceFiles_[kBoldItalic] ? faceFiles_[kBoldItalic] : faceFiles_[kRegular];
+    else
+      face = faceFiles_[kBold] ? faceFiles_[kBold] : faceFiles_[kRegular];
   } else if (italic && !self_italic) {
     face = faceFiles_[kItalic] ? faceFiles_[kItalic] : faceFiles_[kRegular];
   } else {
@@ -699,7 +710,9 @@ int PDFFont::GetSpaceWidth() const {
   return pitchWidth_ > 0 ? pitchWidth_ : kDefaultPitchWidth;
 }
 
-void PDFFont::GetFontMatrix(std::int32_t out[6]) const { std::memcpy(out, fontMatrix_.data(), sizeof(std::int32_t) * 6); }
+void PDFFont::GetFontMatrix(std::int32_t out[6]) const {
+  std::memcpy(out, fontMatrix_.data(), sizeof(std::int32_t) * 6);
+}
 
 const PDFGlyphRecord* PDFFont::GetGlyphRecord(int code) const {
   return code >= 0 && code < 256 ? &glyphs_[code] : nullptr;
@@ -802,8 +815,8 @@ std::u16string PDFFont::GetUnicodeForCode(int code, bool* unmapped) const {
     value = codes_[code];
   }
   bool real_blank = false;
-  if (value < 0 && value != kCodeSpace && value != kCodeNone && value != kCodeLigatureTh &&
-      value != kCodeLigatureFj && value != kCodeLigatureFt) {
+  if (value < 0 && value != kCodeSpace && value != kCodeNone && value != kCodeLigatureTh && value != kCodeLigatureFj &&
+      value != kCodeLigatureFt) {
     GlyphBox box;
     real_blank = GetGlyphWidth(code, &box) > 0 && (box.right <= box.left || box.top <= box.bottom);
   }

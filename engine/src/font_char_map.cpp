@@ -59,9 +59,12 @@ bool PDFFontCharMap::IsStandardOrderSymbol() const {
   int counted = 0;
   for (const Pair& p : pairs_) {
     int expected = -1;
-    if (p.code >= 0xF030 && p.code <= 0xF039) expected = 19 + (p.code - 0xF030);
-    else if (p.code >= 0xF041 && p.code <= 0xF05A) expected = 36 + (p.code - 0xF041);
-    else if (p.code >= 0xF061 && p.code <= 0xF07A) expected = 68 + (p.code - 0xF061);
+    if (p.code >= 0xF030 && p.code <= 0xF039)
+      expected = 19 + (p.code - 0xF030);
+    else if (p.code >= 0xF041 && p.code <= 0xF05A)
+      expected = 36 + (p.code - 0xF041);
+    else if (p.code >= 0xF061 && p.code <= 0xF07A)
+      expected = 68 + (p.code - 0xF061);
     if (expected < 0) continue;
     if (p.glyph != expected) return false;
     ++counted;

@@ -13,9 +13,7 @@ class InstalledFaceProgram : public FontProgram {
  public:
   explicit InstalledFaceProgram(std::shared_ptr<const gdi::FaceMetrics> face) : face_(std::move(face)) {}
 
-  int UnicodeForGlyphName(const char* name) const override {
-    return name ? face_->UnicodeForGlyphName(name) : -2;
-  }
+  int UnicodeForGlyphName(const char* name) const override { return name ? face_->UnicodeForGlyphName(name) : -2; }
   int AdvanceForUnicode(char16_t unicode, GlyphBox* box) const override {
     const gdi::FaceMetrics::Glyph* glyph = face_->GlyphFor(unicode);
     if (!glyph) return -1;
@@ -42,9 +40,8 @@ std::string StreamBytes(CosObj stream) {
 
 }  // namespace
 
-FontProgram* PDFFontFileCollection::LoadStream(CosObj stream, int glyphDatabaseIndex,
-                                               bool needsGlyphIdentification, int encodingKind,
-                                               const char* name, PDFDocument* document) {
+FontProgram* PDFFontFileCollection::LoadStream(CosObj stream, int glyphDatabaseIndex, bool needsGlyphIdentification,
+                                               int encodingKind, const char* name, PDFDocument* document) {
   const int id = CosObjGetID(stream);
   if (id > 0) {
     for (Entry& entry : files_) {

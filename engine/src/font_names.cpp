@@ -48,8 +48,8 @@ bool DropMakerSuffixes(std::string* name) {
 }
 
 bool RemovePrefixesAndTags(std::string* name) {
-  static const char* const kPrefixes[] = {"pdf-", "TeX-", "AdobeCorpID-", "Apple-", "VSV-", "MMMaths-",
-                                          "Gen_", "Gen.", "|",    "_",            "Adv"};
+  static const char* const kPrefixes[] = {"pdf-", "TeX-", "AdobeCorpID-", "Apple-", "VSV-", "MMMaths-", "Gen_", "Gen.",
+                                          "|",    "_",    "Adv"};
   bool changed = false;
   for (const char* prefix : kPrefixes) {
     if (StartsWith(*name, prefix)) {
@@ -85,8 +85,8 @@ bool RemoveSuffixes(std::string* name, bool dropMakerSuffix) {
       break;
     }
   }
-  if (!removed && name->size() >= 2 && (*name)[name->size() - 2] == '+' &&
-      (*name)[name->size() - 1] >= '0' && (*name)[name->size() - 1] <= '9') {
+  if (!removed && name->size() >= 2 && (*name)[name->size() - 2] == '+' && (*name)[name->size() - 1] >= '0' &&
+      (*name)[name->size() - 1] <= '9') {
     name->resize(name->size() - 2);
     removed = true;
   }
@@ -110,8 +110,8 @@ bool RemoveSuffixes(std::string* name, bool dropMakerSuffix) {
   return changed;
 }
 
-void ApplyStyleRow(const internal::FontStyleWord& row, int* weight, int* widthClass, bool* italic,
-                   bool* script, bool* smallCaps) {
+void ApplyStyleRow(const internal::FontStyleWord& row, int* weight, int* widthClass, bool* italic, bool* script,
+                   bool* smallCaps) {
   if (row.weight > 0) *weight = row.weight;
   if (row.width_class != 0) *widthClass = row.width_class;
   if (row.italic) *italic = true;
@@ -139,8 +139,7 @@ void NormalizeBaseFontName(char* name, bool dropMakerSuffix) {
   std::memcpy(name, clean.c_str(), clean.size() + 1);  // never longer than the input
 }
 
-void ParseStyleSuffix(char* suffix, int* weight, int* widthClass, bool* italic, bool* script,
-                      bool* smallCaps) {
+void ParseStyleSuffix(char* suffix, int* weight, int* widthClass, bool* italic, bool* script, bool* smallCaps) {
   for (const auto& row : internal::FontStyleAbbreviations) {
     if (std::strcmp(suffix, row.word) == 0) {
       suffix[0] = '\0';

@@ -9,11 +9,16 @@ std::u16string TextForCodeValue(int value, bool realBlank, bool* unmapped) {
   if (value == kCodeNone) return std::u16string();
   *unmapped = false;
   switch (value) {
-    case kCodeLigatureFt: return u"ft";
-    case kCodeLigatureFj: return u"fj";
-    case kCodeLigatureTh: return u"Th";
-    case kCodeSpace: return u" ";
-    default: break;
+    case kCodeLigatureFt:
+      return u"ft";
+    case kCodeLigatureFj:
+      return u"fj";
+    case kCodeLigatureTh:
+      return u"Th";
+    case kCodeSpace:
+      return u" ";
+    default:
+      break;
   }
   if (value >= 0) return std::u16string(1, static_cast<char16_t>(value));
   *unmapped = !realBlank;
@@ -84,9 +89,18 @@ int TwoUnitValue(char16_t a, char16_t b) {
     int value;
   };
   static const Pair kPairs[] = {
-      {u'f', u'f', 0xFB00}, {u'f', u'i', 0xFB01},      {u'f', u'l', 0xFB02},      {u'T', u'h', kCodeLigatureTh},
-      {u'f', u'j', kCodeLigatureFj}, {u'f', u't', kCodeLigatureFt}, {0xB7, 0x2219, 0x2219}, {u' ', 0xA0, u' '},
-      {u'-', 0xAD, u'-'},   {u'(', 0xFFFF, u'('},      {u')', 0xFFFF, u')'},      {u' ', u'.', u'.'},
+      {u'f', u'f', 0xFB00},
+      {u'f', u'i', 0xFB01},
+      {u'f', u'l', 0xFB02},
+      {u'T', u'h', kCodeLigatureTh},
+      {u'f', u'j', kCodeLigatureFj},
+      {u'f', u't', kCodeLigatureFt},
+      {0xB7, 0x2219, 0x2219},
+      {u' ', 0xA0, u' '},
+      {u'-', 0xAD, u'-'},
+      {u'(', 0xFFFF, u'('},
+      {u')', 0xFFFF, u')'},
+      {u' ', u'.', u'.'},
   };
   for (const Pair& p : kPairs) {
     if (p.a == a && p.b == b) return p.value;
@@ -98,16 +112,20 @@ int TwoUnitValue(char16_t a, char16_t b) {
 
 int TranslationValue(const std::u16string& t) {
   switch (t.size()) {
-    case 1: return t[0];
-    case 2: return TwoUnitValue(t[0], t[1]);
+    case 1:
+      return t[0];
+    case 2:
+      return TwoUnitValue(t[0], t[1]);
     case 3:
       if (t == u"-\u00AD\u2010") return u'-';
       if (t == u"\t\r ") return u' ';
       if (t == u"ffi") return 0xFB03;
       if (t == u"ffl") return 0xFB04;
       return kCodeNone;
-    case 4: return t == u"\t\r \u00A0" ? static_cast<int>(u' ') : static_cast<int>(kCodeNone);
-    default: return kCodeNone;
+    case 4:
+      return t == u"\t\r \u00A0" ? static_cast<int>(u' ') : static_cast<int>(kCodeNone);
+    default:
+      return kCodeNone;
   }
 }
 

@@ -7,16 +7,16 @@
 #include <new>
 #include <string>
 
-#include "layout/text_box_style.h"
-#include "pagemodel/text_run.h"
-#include "pdfl/atoms.h"
-#include "pdfl/errors.h"
 #include "engine/annotations.h"
 #include "engine/color_collector.h"
 #include "engine/document_support.h"
 #include "engine/font_collection.h"
 #include "engine/page_font_resources.h"
 #include "engine/pdf_document.h"
+#include "layout/text_box_style.h"
+#include "pagemodel/text_run.h"
+#include "pdfl/atoms.h"
+#include "pdfl/errors.h"
 
 namespace engine {
 
@@ -122,8 +122,7 @@ int ToTwips(ASFixed value, double scale) {
 }  // namespace
 
 void AddWidgetField(PDFDocument* document, CosObj annot, const ASFixedMatrix* contentMatrix,
-                    const ASFixedMatrix* pageMatrix, int pageWidth, int pageHeight, int firstObject,
-                    int endObject) {
+                    const ASFixedMatrix* pageMatrix, int pageWidth, int pageHeight, int firstObject, int endObject) {
   if (!document) return;
   const int output = document->GetOutputType();
   if (output != pagemodel::kOutputRtf && output != pagemodel::kOutputWord) return;

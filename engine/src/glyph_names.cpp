@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "pdfl/font_dict.h"
 #include "engine/encoding_tables.h"
+#include "pdfl/font_dict.h"
 
 namespace engine {
 namespace {

@@ -12,20 +12,20 @@ namespace {
 
 // The colour of one colour value (space and components) and its family; -1 and 0 when it
 // cannot be converted.
-void ConvertSpec(const PDEColorSpec& spec, ASAtom intent, PDFColorTransformCollection* cache,
-                 COLORREF* colour, int* family) {
+void ConvertSpec(const PDEColorSpec& spec, ASAtom intent, PDFColorTransformCollection* cache, COLORREF* colour,
+                 int* family) {
   *colour = pagemodel::kNoColour;
   *family = 0;
   DURING
-    PDFColorCollector collector(cache);
-    COLORREF c = 0;
-    if (collector.ConvertColorSpec(&spec, &c, intent)) {
-      *colour = c;
-      *family = collector.GetFamily();
-    }
+  PDFColorCollector collector(cache);
+  COLORREF c = 0;
+  if (collector.ConvertColorSpec(&spec, &c, intent)) {
+    *colour = c;
+    *family = collector.GetFamily();
+  }
   HANDLER
-    *colour = pagemodel::kNoColour;
-    *family = 0;
+  *colour = pagemodel::kNoColour;
+  *family = 0;
   END_HANDLER
 }
 
@@ -60,10 +60,10 @@ void SetFromPDEGraphicState(pagemodel::PDFGraphicState* out, const PDEGraphicSta
   out->strokeOpacity = fixedOne;
   if (state.extGState) {
     DURING
-      out->fillOpacity = PDEExtGStateGetOpacityFill(state.extGState);
-      out->strokeOpacity = PDEExtGStateGetOpacityStroke(state.extGState);
-      out->overprintFill = PDEExtGStateGetOPFill(state.extGState) ? 1 : 0;
-      out->blendMode = pagemodel::BlendModeFromName(ASAtomGetString(PDEExtGStateGetBlendMode(state.extGState)));
+    out->fillOpacity = PDEExtGStateGetOpacityFill(state.extGState);
+    out->strokeOpacity = PDEExtGStateGetOpacityStroke(state.extGState);
+    out->overprintFill = PDEExtGStateGetOPFill(state.extGState) ? 1 : 0;
+    out->blendMode = pagemodel::BlendModeFromName(ASAtomGetString(PDEExtGStateGetBlendMode(state.extGState)));
     HANDLER
     END_HANDLER
   }

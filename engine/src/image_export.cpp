@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "imagekit/multipage_tiff.h"
 #include "engine/pdf_document.h"
 #include "engine/region_rendering.h"
+#include "imagekit/multipage_tiff.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
 
@@ -53,10 +53,10 @@ void SetCodec(imagekit::Image* image, int kind, int mode) {
     image->SetJpegOptions(options);
   } else if (kind == kPageTiff) {
     const int m = mode & 15;
-    image->SetTiffCompression(m == 0   ? imagekit::TiffCompression::None
-                              : m == 1 ? (image->Bpp() == 1 ? imagekit::TiffCompression::Group4
-                                                            : imagekit::TiffCompression::Lzw)
-                                       : imagekit::TiffCompression::Lzw);
+    image->SetTiffCompression(
+        m == 0   ? imagekit::TiffCompression::None
+        : m == 1 ? (image->Bpp() == 1 ? imagekit::TiffCompression::Group4 : imagekit::TiffCompression::Lzw)
+                 : imagekit::TiffCompression::Lzw);
   } else if (kind == kPageGif && image->Bpp() > 8) {
     image->QuantizeOctree(256, 7);
   }
@@ -64,18 +64,22 @@ void SetCodec(imagekit::Image* image, int kind, int mode) {
 
 imagekit::ImageType KitType(int kind) {
   switch (kind) {
-    case kPageJpeg: return imagekit::ImageType::Jpeg;
-    case kPageTiff: return imagekit::ImageType::Tiff;
-    case kPageBmp: return imagekit::ImageType::Bmp;
-    case kPageGif: return imagekit::ImageType::Gif;
-    default: return imagekit::ImageType::Png;
+    case kPageJpeg:
+      return imagekit::ImageType::Jpeg;
+    case kPageTiff:
+      return imagekit::ImageType::Tiff;
+    case kPageBmp:
+      return imagekit::ImageType::Bmp;
+    case kPageGif:
+      return imagekit::ImageType::Gif;
+    default:
+      return imagekit::ImageType::Png;
   }
 }
 
 // A page at the first resolution that fits, retried once with every kind
 // of content asked for explicitly. dpiOut receives the resolution to record.
-bool RenderPage(PDFDocument* document, int page, const PageExportRequest& request, imagekit::Image* out,
-                int* dpiOut) {
+bool RenderPage(PDFDocument* document, int page, const PageExportRequest& request, imagekit::Image* out, int* dpiOut) {
   const bool grey = (request.mode & 15) == 1 || request.grey;
   static const PDPageDrawKinds kAll;
   for (int attempt = 0; attempt < 2; ++attempt) {

@@ -7,12 +7,12 @@
 #include <memory>
 #include <new>
 
+#include "engine/pdf_document.h"
 #include "pagemodel/image.h"
 #include "pagemodel/shape.h"
 #include "pdfl/atoms.h"
 #include "pdfl/cos.h"
 #include "pdfl/errors.h"
-#include "engine/pdf_document.h"
 
 namespace engine {
 
@@ -29,9 +29,9 @@ constexpr ASFixed kFixedOneValue = 0x10000;
 bool ReadAttrs(PDEImage image, PDEImageAttrs* attrs) {
   std::memset(attrs, 0, sizeof *attrs);
   DURING
-    PDEImageGetAttrs(image, attrs, sizeof *attrs);
+  PDEImageGetAttrs(image, attrs, sizeof *attrs);
   HANDLER
-    return false;
+  return false;
   END_HANDLER
   return true;
 }
@@ -43,9 +43,9 @@ bool IsInvertedDecode(const PDEImageAttrs& a) {
 PDEColorSpace ImageColorSpace(PDEImage image) {
   PDEColorSpace space = nullptr;
   DURING
-    space = PDEImageGetColorSpace(image);
+  space = PDEImageGetColorSpace(image);
   HANDLER
-    space = nullptr;
+  space = nullptr;
   END_HANDLER
   return space;
 }
@@ -53,9 +53,9 @@ PDEColorSpace ImageColorSpace(PDEImage image) {
 int SpaceFamily(PDEColorSpace space) {
   ASAtom name = ASAtomNull;
   DURING
-    name = PDEColorSpaceGetName(space);
+  name = PDEColorSpaceGetName(space);
   HANDLER
-    return kFamilyNone;
+  return kFamilyNone;
   END_HANDLER
   return FindColorSpaceFamily(name);
 }
@@ -63,9 +63,9 @@ int SpaceFamily(PDEColorSpace space) {
 int SpaceComponents(PDEColorSpace space) {
   ASInt32 n = 0;
   DURING
-    n = PDEColorSpaceGetNumComps(space);
+  n = PDEColorSpaceGetNumComps(space);
   HANDLER
-    n = 0;
+  n = 0;
   END_HANDLER
   return n;
 }
@@ -113,14 +113,14 @@ pagemodel::PDFObject* ReadOneBitImage(PDEImage image, const PDEImageAttrs& attrs
   const std::size_t packed = (std::size_t(width) + 7) / 8;
   std::vector<std::uint8_t> data(packed * std::size_t(height), 0);
   DURING
-    PDEImageGetData(image, 0, data.data(), static_cast<ASInt32>(data.size()));
+  PDEImageGetData(image, 0, data.data(), static_cast<ASInt32>(data.size()));
   HANDLER
-    CountStatistic(doc, "image.dataError");
-    return nullptr;
+  CountStatistic(doc, "image.dataError");
+  return nullptr;
   END_HANDLER
   for (int y = 0; y < height; ++y)
-    std::memcpy(dib.data() + 48 + std::size_t(height - 1 - y) * std::size_t(stride), data.data() + std::size_t(y) * packed,
-                packed);
+    std::memcpy(dib.data() + 48 + std::size_t(height - 1 - y) * std::size_t(stride),
+                data.data() + std::size_t(y) * packed, packed);
 
   COLORREF zero = 0, one = 0xFFFFFF;
   COLORREF transparent = kNoImageColour;
@@ -205,12 +205,12 @@ std::vector<std::uint8_t> DecodeImageSamples(PDEImage image, int* components, in
   const std::size_t rowBytes = (rowSamples * std::size_t(bits) + 7) / 8;
   std::vector<std::uint8_t> raw;
   DURING
-    const ASInt32 length = PDEImageGetDataLen(image);
-    raw.assign(std::max<std::size_t>(std::size_t(length > 0 ? length : 0), rowBytes * h), 0);
-    PDEImageGetData(image, 0, raw.data(), static_cast<ASInt32>(raw.size()));
+  const ASInt32 length = PDEImageGetDataLen(image);
+  raw.assign(std::max<std::size_t>(std::size_t(length > 0 ? length : 0), rowBytes * h), 0);
+  PDEImageGetData(image, 0, raw.data(), static_cast<ASInt32>(raw.size()));
   HANDLER
-    CountStatistic(document, "image.dataError");
-    return {};
+  CountStatistic(document, "image.dataError");
+  return {};
   END_HANDLER
   const int bytesOut = bits == 16 ? 2 : 1;
   std::vector<std::uint8_t> out(rowSamples * h * std::size_t(bytesOut));
@@ -239,9 +239,9 @@ std::vector<std::uint8_t> DecodeImageSamples(PDEImage image, int* components, in
   return out;
 }
 
-pagemodel::PDFObject* MakeImageObject(PDF_IMAGE_DATA* record, const ASFixedMatrix* matrix,
-                                      const PDFGraphicState* state, ASFixed fillAlpha, ASFixed strokeAlpha,
-                                      bool interpolate, pagemodel::PDFClipContainer* clip, bool opaqueAllowed) {
+pagemodel::PDFObject* MakeImageObject(PDF_IMAGE_DATA* record, const ASFixedMatrix* matrix, const PDFGraphicState* state,
+                                      ASFixed fillAlpha, ASFixed strokeAlpha, bool interpolate,
+                                      pagemodel::PDFClipContainer* clip, bool opaqueAllowed) {
   if (!record) return nullptr;
   const pagemodel::ASFixedMatrix m = ToPageMatrix(*matrix);
   if (record->uniformColor != kNoImageColour) {
@@ -288,16 +288,16 @@ pagemodel::PDFObject* ReadImage(PDEImage image, const ASFixedMatrix* matrix, con
   CosObj stream;
   bool interpolate = false;
   DURING
-    stream = PDEImageGetCosObj(image);
-    CosObj dict = CosObjGetType(stream) == CosStream ? CosStreamDict(stream) : stream;
-    CosObj flag = CosDictGetKeyString(dict, "Interpolate");
-    if (CosObjGetType(flag) == CosBoolean) {
-      CountStatistic(doc, "image.interpolateEntry");
-      interpolate = CosBooleanValue(flag) != 0;
-    }
+  stream = PDEImageGetCosObj(image);
+  CosObj dict = CosObjGetType(stream) == CosStream ? CosStreamDict(stream) : stream;
+  CosObj flag = CosDictGetKeyString(dict, "Interpolate");
+  if (CosObjGetType(flag) == CosBoolean) {
+    CountStatistic(doc, "image.interpolateEntry");
+    interpolate = CosBooleanValue(flag) != 0;
+  }
   HANDLER
-    CountStatistic(doc, "image.readError");
-    return nullptr;
+  CountStatistic(doc, "image.readError");
+  return nullptr;
   END_HANDLER
 
   PDEImageAttrs attrs;
@@ -321,14 +321,14 @@ pagemodel::PDFObject* ReadImage(PDEImage image, const ASFixedMatrix* matrix, con
   PDEImage sMask = nullptr;
   bool hasSMask = false;
   DURING
-    hasSMask = PDEImageHasSMask(image, &sMask) != 0;
+  hasSMask = PDEImageHasSMask(image, &sMask) != 0;
   HANDLER
-    hasSMask = false;
+  hasSMask = false;
   END_HANDLER
 
   if (bpp == 1 && !hasSMask && fillAlpha == kFixedOneValue)
-    return ReadOneBitImage(image, attrs, space, family, cosId, matrix, state, fillAlpha, strokeAlpha, interpolate,
-                           clip, opaqueAllowed, ctx);
+    return ReadOneBitImage(image, attrs, space, family, cosId, matrix, state, fillAlpha, strokeAlpha, interpolate, clip,
+                           opaqueAllowed, ctx);
 
   if (space && (family == kFamilyNone || family == kFamilyPattern)) {
     CountStatistic(doc, "image.unsupportedSpace");
@@ -388,13 +388,13 @@ pagemodel::PDFObject* ReadImage(PDEImage image, const ASFixedMatrix* matrix, con
     } else if (attrs.flags & kPDEImageMaskedByImage) {
       PDEImage maskImage = nullptr;
       DURING
-        maskImage = PDEImageGetMaskImage(image);
+      maskImage = PDEImageGetMaskImage(image);
       HANDLER
-        maskImage = nullptr;
+      maskImage = nullptr;
       END_HANDLER
       int mc = 0, mw = 0, mh = 0;
-      std::vector<std::uint8_t> m = maskImage ? DecodeImageSamples(maskImage, &mc, &mw, &mh, doc)
-                                              : std::vector<std::uint8_t>();
+      std::vector<std::uint8_t> m =
+          maskImage ? DecodeImageSamples(maskImage, &mc, &mw, &mh, doc) : std::vector<std::uint8_t>();
       if (!m.empty() && mw == width && mh == height && mc == 1) {
         maskPlane = std::move(m);
       } else {
@@ -402,12 +402,12 @@ pagemodel::PDFObject* ReadImage(PDEImage image, const ASFixedMatrix* matrix, con
       }
     } else if (attrs.flags & kPDEImageMaskedByColor) {
       DURING
-        CosObj dict = CosObjGetType(stream) == CosStream ? CosStreamDict(stream) : stream;
-        CosObj keys = CosDictGetKeyString(dict, "Mask");
-        if (CosObjGetType(keys) == CosArray && CosArrayLength(keys) == 2 * comps)
-          maskPlane = ColourKeyPlane(keys, samples, comps, width, height, attrs.bitsPerComponent);
+      CosObj dict = CosObjGetType(stream) == CosStream ? CosStreamDict(stream) : stream;
+      CosObj keys = CosDictGetKeyString(dict, "Mask");
+      if (CosObjGetType(keys) == CosArray && CosArrayLength(keys) == 2 * comps)
+        maskPlane = ColourKeyPlane(keys, samples, comps, width, height, attrs.bitsPerComponent);
       HANDLER
-        maskPlane.clear();
+      maskPlane.clear();
       END_HANDLER
     }
     if (fillAlpha < kFixedOneValue) {
@@ -429,8 +429,8 @@ pagemodel::PDFObject* ReadImage(PDEImage image, const ASFixedMatrix* matrix, con
       CountStatistic(doc, "image.colourSpaceFailed");
       return nullptr;
     }
-    req.dib = collector.DecodeImage(samples.data(), maskPlane.empty() ? nullptr : maskPlane.data(), kMaskColour,
-                                    width, height, attrs.bitsPerComponent,
+    req.dib = collector.DecodeImage(samples.data(), maskPlane.empty() ? nullptr : maskPlane.data(), kMaskColour, width,
+                                    height, attrs.bitsPerComponent,
                                     (attrs.flags & kPDEImageHaveDecode) ? attrs.decode : nullptr);
     if (req.dib.empty()) {
       CountStatistic(doc, "image.colourConversionFailed");

@@ -47,8 +47,8 @@ void InstallImageHooks(ConversionHooks* hooks) {
       pagemodel::RECT m{}, d{};
       if (margins) m = pagemodel::RECT{margins->left, margins->top, margins->right, margins->bottom};
       if (defaults) d = pagemodel::RECT{defaults->left, defaults->top, defaults->right, defaults->bottom};
-      RasterFallback(&doc, pageIndex, &geometry.turnMatrix, geometry.width, geometry.height,
-                     margins ? &m : nullptr, defaults ? &d : nullptr);
+      RasterFallback(&doc, pageIndex, &geometry.turnMatrix, geometry.width, geometry.height, margins ? &m : nullptr,
+                     defaults ? &d : nullptr);
       if (margins) *margins = Margins{m.left, m.top, m.right, m.bottom};
     };
   if (!hooks->imageData) hooks->imageData = GetEncodedImage;

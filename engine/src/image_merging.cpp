@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/document_support.h"
 #include "pagemodel/image.h"
 #include "pdfl/fixed.h"
-#include "engine/document_support.h"
 
 namespace engine {
 
@@ -36,7 +36,8 @@ bool ScaleFits(double displayedL, int pixelsL, double displayedC, int pixelsC, d
 // nothing changed) when a strip cannot be decoded or the result is too big.
 bool JoinGroup(const std::vector<Strip*>& group, bool sideBySide, ImageRecordStore& store) {
   std::uint64_t total = 0;
-  for (const Strip* s : group) total += std::uint64_t(sideBySide ? RecordOf(s->image)->width : RecordOf(s->image)->height);
+  for (const Strip* s : group)
+    total += std::uint64_t(sideBySide ? RecordOf(s->image)->width : RecordOf(s->image)->height);
   PDF_IMAGE_DATA* first = RecordOf(group.front()->image);
   const std::uint64_t across = std::uint64_t(sideBySide ? first->height : first->width);
   if (total > std::uint64_t(kMaxImageSide) || total * across > kImagePixelCap) return false;
@@ -64,8 +65,8 @@ bool JoinGroup(const std::vector<Strip*>& group, bool sideBySide, ImageRecordSto
   PDFImage* image = head->image;
   first->Release();
   image->record = nullptr;
-  const pagemodel::ASFixedMatrix scale{(box.right - box.left) * 65536 / 20, 0, 0, (box.bottom - box.top) * 65536 / 20,
-                                       0, 0};
+  const pagemodel::ASFixedMatrix scale{(box.right - box.left) * 65536 / 20, 0, 0,
+                                       (box.bottom - box.top) * 65536 / 20, 0, 0};
   image->SetImageMatrix(&scale);
   image->quad.p[0] = {box.left, box.bottom};
   image->quad.p[1] = {box.right, box.bottom};
@@ -111,13 +112,12 @@ int MergePass(std::vector<Strip>& strips, bool sideBySide, ImageRecordStore& sto
       if (cr->transparentColor != lr->transparentColor) break;
       const bool samePixels = sideBySide ? cr->height == lr->height : cr->width == lr->width;
       if (!samePixels) continue;
-      const bool adjacent =
-          sideBySide ? std::abs(c->left - last->right) <= 2 : std::abs(c->top - last->bottom) <= 2;
+      const bool adjacent = sideBySide ? std::abs(c->left - last->right) <= 2 : std::abs(c->top - last->bottom) <= 2;
       if (!adjacent) break;
-      const bool fits = sideBySide ? ScaleFits(last->right - last->left, lr->width, c->right - c->left, cr->width,
-                                               c->right - last->left)
-                                   : ScaleFits(last->bottom - last->top, lr->height, c->bottom - c->top, cr->height,
-                                               c->bottom - last->top);
+      const bool fits =
+          sideBySide
+              ? ScaleFits(last->right - last->left, lr->width, c->right - c->left, cr->width, c->right - last->left)
+              : ScaleFits(last->bottom - last->top, lr->height, c->bottom - c->top, cr->height, c->bottom - last->top);
       if (!fits) {
         CountStatistic(doc, "merge.scaleRejected");
         break;

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "pdfl/fixed.h"
 #include "engine/document_support.h"
+#include "pdfl/fixed.h"
 
 namespace engine {
 

@@ -55,11 +55,16 @@ PDF_IMAGE_DATA* ImageRecordStore::CreateEncodedImageRecord(std::vector<std::uint
 
 int FormatToKitType(int format) {
   switch (format) {
-    case kImageRawDib: return static_cast<int>(ImageType::Bmp);
-    case kImageJpeg: return static_cast<int>(ImageType::Jpeg);
-    case kImagePng: return static_cast<int>(ImageType::Png);
-    case kImageGif: return static_cast<int>(ImageType::Gif);
-    default: return 0;
+    case kImageRawDib:
+      return static_cast<int>(ImageType::Bmp);
+    case kImageJpeg:
+      return static_cast<int>(ImageType::Jpeg);
+    case kImagePng:
+      return static_cast<int>(ImageType::Png);
+    case kImageGif:
+      return static_cast<int>(ImageType::Gif);
+    default:
+      return 0;
   }
 }
 

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/pdf_document.h"
 #include "pdfl/atoms.h"
 #include "pdfl/document.h"
 #include "pdfl/errors.h"
 #include "pdfl/page.h"
-#include "engine/pdf_document.h"
 
 namespace engine {
 
@@ -69,9 +69,8 @@ bool IsUrlSafe(const char* text) {
   if (!text || !*text) return false;
   for (const char* p = text; *p; ++p) {
     const unsigned char c = static_cast<unsigned char>(*p);
-    const bool ok = (c >= '#' && c <= '+') || (c >= '-' && c <= ';') || c == '=' ||
-                    (c >= '?' && c <= '[') || c == ']' || c == '_' || (c >= 'a' && c <= 'z') ||
-                    c == '~';
+    const bool ok = (c >= '#' && c <= '+') || (c >= '-' && c <= ';') || c == '=' || (c >= '?' && c <= '[') ||
+                    c == ']' || c == '_' || (c >= 'a' && c <= 'z') || c == '~';
     if (!ok) return false;
   }
   return true;
@@ -102,21 +101,20 @@ CosObj FindNamedDestination(PDFDocument* document, CosObj name) {
   const std::optional<std::string> key = KeyText(name);
   if (!key || !document || !document->GetPDDoc()) return CosNewNull();
   DURING
-    CosObj root = CosDocGetRoot(PDDocGetCosDoc(document->GetPDDoc()));
-    CosObj dests = CosDictGetKeyString(root, "Dests");
-    if (CosObjGetType(dests) == CosDict && key->find('\0') == std::string::npos) {
-      CosObj dest = DestinationOfEntry(CosDictGetKeyString(dests, key->c_str()));
-      if (CosObjGetType(dest) != CosNull) return dest;
-    }
-    PDNameTree tree = PDDocGetNameTree(document->GetPDDoc(), ASAtomFromString("Dests"));
-    if (PDNameTreeIsValid(tree)) {
-      CosObj dest = DestinationOfEntry(
-          PDNameTreeLookup(tree, key->data(), static_cast<ASInt32>(key->size())));
-      if (CosObjGetType(dest) != CosNull) return dest;
-    }
+  CosObj root = CosDocGetRoot(PDDocGetCosDoc(document->GetPDDoc()));
+  CosObj dests = CosDictGetKeyString(root, "Dests");
+  if (CosObjGetType(dests) == CosDict && key->find('\0') == std::string::npos) {
+    CosObj dest = DestinationOfEntry(CosDictGetKeyString(dests, key->c_str()));
+    if (CosObjGetType(dest) != CosNull) return dest;
+  }
+  PDNameTree tree = PDDocGetNameTree(document->GetPDDoc(), ASAtomFromString("Dests"));
+  if (PDNameTreeIsValid(tree)) {
+    CosObj dest = DestinationOfEntry(PDNameTreeLookup(tree, key->data(), static_cast<ASInt32>(key->size())));
+    if (CosObjGetType(dest) != CosNull) return dest;
+  }
   HANDLER
-    document->CountStatistic("link.namedDestinationError");
-    return CosNewNull();
+  document->CountStatistic("link.namedDestinationError");
+  return CosNewNull();
   END_HANDLER
   document->CountStatistic("link.namedDestinationMissing");
   return CosNewNull();
@@ -127,11 +125,11 @@ std::optional<std::string> MakePageTarget(PDFDocument* document, CosObj destinat
   if (CosObjGetType(destination) != CosArray || CosArrayLength(destination) < 1) return std::nullopt;
   ASInt32 index = -1;
   DURING
-    CosObj page = CosArrayGet(destination, 0);
-    if (CosObjGetType(page) != CosDict) return std::nullopt;
-    index = PDPageNumFromCosObj(PDDocGetCosDoc(document->GetPDDoc()), page);
+  CosObj page = CosArrayGet(destination, 0);
+  if (CosObjGetType(page) != CosDict) return std::nullopt;
+  index = PDPageNumFromCosObj(PDDocGetCosDoc(document->GetPDDoc()), page);
   HANDLER
-    return std::nullopt;
+  return std::nullopt;
   END_HANDLER
   if (index < 0) return std::nullopt;
   // The writers find pages by their place in the book, which a page range
@@ -149,43 +147,43 @@ std::optional<std::string> MakePageTarget(PDFDocument* document, CosObj destinat
 std::optional<std::string> GetLinkTarget(PDFDocument* document, CosObj annotation) {
   if (!document) return std::nullopt;
   DURING
-    CosObj action = CosDictGetKeyString(annotation, "A");
-    if (CosObjGetType(action) == CosDict) {
-      CosObj kind = CosDictGetKeyString(action, "S");
-      if (CosObjGetType(kind) != CosName) {
-        document->CountStatistic("link.actionWithoutKind");
-        return std::nullopt;
-      }
-      const std::string s = ASAtomGetString(CosNameValue(kind));
-      if (s == "URI") {
-        CosObj uri = CosDictGetKeyString(action, "URI");
-        if (CosObjGetType(uri) == CosString) {
-          std::string text = CosStringValue(uri);
-          // The text is narrow and NUL-terminated where it travels.
-          text = text.substr(0, text.find('\0'));
-          if (!text.empty()) {
-            document->CountStatistic("link.uri");
-            return text;
-          }
-        }
-        document->CountStatistic("link.uriMissing");
-        return std::nullopt;
-      }
-      if (s == "GoTo") {
-        CosObj dest = CosDictGetKeyString(action, "D");
-        if (CosObjGetType(dest) == CosName) {  // a name is not followed in an action
-          document->CountStatistic("link.goToName");
-          return std::nullopt;
-        }
-        return TargetOfDestination(document, dest, "link.goTo");
-      }
-      document->CountStatistic("link.otherAction");
+  CosObj action = CosDictGetKeyString(annotation, "A");
+  if (CosObjGetType(action) == CosDict) {
+    CosObj kind = CosDictGetKeyString(action, "S");
+    if (CosObjGetType(kind) != CosName) {
+      document->CountStatistic("link.actionWithoutKind");
       return std::nullopt;
     }
-    return TargetOfDestination(document, CosDictGetKeyString(annotation, "Dest"), "link.dest");
-  HANDLER
-    document->CountStatistic("link.error");
+    const std::string s = ASAtomGetString(CosNameValue(kind));
+    if (s == "URI") {
+      CosObj uri = CosDictGetKeyString(action, "URI");
+      if (CosObjGetType(uri) == CosString) {
+        std::string text = CosStringValue(uri);
+        // The text is narrow and NUL-terminated where it travels.
+        text = text.substr(0, text.find('\0'));
+        if (!text.empty()) {
+          document->CountStatistic("link.uri");
+          return text;
+        }
+      }
+      document->CountStatistic("link.uriMissing");
+      return std::nullopt;
+    }
+    if (s == "GoTo") {
+      CosObj dest = CosDictGetKeyString(action, "D");
+      if (CosObjGetType(dest) == CosName) {  // a name is not followed in an action
+        document->CountStatistic("link.goToName");
+        return std::nullopt;
+      }
+      return TargetOfDestination(document, dest, "link.goTo");
+    }
+    document->CountStatistic("link.otherAction");
     return std::nullopt;
+  }
+  return TargetOfDestination(document, CosDictGetKeyString(annotation, "Dest"), "link.dest");
+  HANDLER
+  document->CountStatistic("link.error");
+  return std::nullopt;
   END_HANDLER
 }
 
@@ -197,8 +195,7 @@ std::optional<std::string> PrepareLinkTarget(PDFDocument* document, CosObj annot
     return std::nullopt;
   }
   if (StartsWith(*target, kPageTargetPrefix)) return target;
-  if (StartsWith(*target, "http:") && !StartsWith(*target, "http://"))
-    *target = "http://" + target->substr(5);
+  if (StartsWith(*target, "http:") && !StartsWith(*target, "http://")) *target = "http://" + target->substr(5);
   const int output = document->GetOutputType();
   if (StartsWith(*target, "file:") && (output == pagemodel::kOutputEpub || output == pagemodel::kOutputMobi)) {
     document->CountStatistic("link.fileDropped");

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/conversion_driver.h"
 #include "layout/pass_sequence.h"
 #include "pagemodel/image.h"
 #include "pagemodel/shape.h"
@@ -11,19 +12,18 @@
 #include "pdfl/errors.h"
 #include "pdfl/page.h"
 #include "pdfl/pde.h"
-#include "engine/conversion_driver.h"
 
 namespace engine {
 
+using pagemodel::kTypeDomain;
+using pagemodel::kTypeImage;
+using pagemodel::kTypeShape;
+using pagemodel::kTypeTextRun;
 using pagemodel::PDFObject;
 using pagemodel::PDFObjectDomain;
 using pagemodel::PDFShape;
 using pagemodel::PDFTextRun;
 using pagemodel::RECT;
-using pagemodel::kTypeShape;
-using pagemodel::kTypeImage;
-using pagemodel::kTypeTextRun;
-using pagemodel::kTypeDomain;
 
 namespace {
 
@@ -88,52 +88,52 @@ bool DocumentConverter::ReadPage(int pageIndex, int* width, int* height) {
   PDPage page = nullptr;
   PDEContent content = nullptr;
   DURING
-    page = PDDocAcquirePage(doc.GetPDDoc(), pageIndex);
-    ASFixedRect crop{}, media{};
-    ASFixedMatrix flipped{};
-    PDPageGetCropBox(page, &crop);
-    PDPageGetMediaBox(page, &media);
-    PDPageGetFlippedMatrix(page, &flipped);
-    const ASFixedRect& box = doc.GetConversionOptions().mediaBox ? media : crop;
+  page = PDDocAcquirePage(doc.GetPDDoc(), pageIndex);
+  ASFixedRect crop{}, media{};
+  ASFixedMatrix flipped{};
+  PDPageGetCropBox(page, &crop);
+  PDPageGetMediaBox(page, &media);
+  PDPageGetFlippedMatrix(page, &flipped);
+  const ASFixedRect& box = doc.GetConversionOptions().mediaBox ? media : crop;
 
-    const ASFixedMatrix yFlip{fixedOne, 0, 0, -fixedOne, 0, 0};
-    ASFixedMatrix full{}, turned{};
-    ASFixedMatrixConcat(&full, &yFlip, &flipped);
-    ASFixedMatrixConcat(&turned, &geometry_.turnMatrix, &full);
-    ASFixedRect pageBox{};
-    ASFixedMatrixTransformRect(&pageBox, &turned, &box);
-    geometry_.fullMatrix = turned;
-    geometry_.pageBox = pageBox;
-    doc.SetPageBox(pageBox);
-    geometry_.pageMatrix = ASFixedMatrix{fixedOne, 0, 0, -fixedOne, -pageBox.left, pageBox.top};
-    geometry_.pageScale = 1.0;
+  const ASFixedMatrix yFlip{fixedOne, 0, 0, -fixedOne, 0, 0};
+  ASFixedMatrix full{}, turned{};
+  ASFixedMatrixConcat(&full, &yFlip, &flipped);
+  ASFixedMatrixConcat(&turned, &geometry_.turnMatrix, &full);
+  ASFixedRect pageBox{};
+  ASFixedMatrixTransformRect(&pageBox, &turned, &box);
+  geometry_.fullMatrix = turned;
+  geometry_.pageBox = pageBox;
+  doc.SetPageBox(pageBox);
+  geometry_.pageMatrix = ASFixedMatrix{fixedOne, 0, 0, -fixedOne, -pageBox.left, pageBox.top};
+  geometry_.pageScale = 1.0;
 
-    const double exactWidth = (static_cast<double>(pageBox.right) - pageBox.left) * 20 / 65536;
-    const double exactHeight = (static_cast<double>(pageBox.top) - pageBox.bottom) * 20 / 65536;
-    const int w = static_cast<int>(exactWidth), h = static_cast<int>(exactHeight);
-    if (w > kLargestSide || h > kLargestSide)
-      geometry_.pageScale = std::min(static_cast<double>(kLargestSide) / w, static_cast<double>(kLargestSide) / h);
-    geometry_.width = *width = static_cast<int>(exactWidth * geometry_.pageScale);
-    geometry_.height = *height = static_cast<int>(exactHeight * geometry_.pageScale);
+  const double exactWidth = (static_cast<double>(pageBox.right) - pageBox.left) * 20 / 65536;
+  const double exactHeight = (static_cast<double>(pageBox.top) - pageBox.bottom) * 20 / 65536;
+  const int w = static_cast<int>(exactWidth), h = static_cast<int>(exactHeight);
+  if (w > kLargestSide || h > kLargestSide)
+    geometry_.pageScale = std::min(static_cast<double>(kLargestSide) / w, static_cast<double>(kLargestSide) / h);
+  geometry_.width = *width = static_cast<int>(exactWidth * geometry_.pageScale);
+  geometry_.height = *height = static_cast<int>(exactHeight * geometry_.pageScale);
 
-    const RECT pageRect{0, 0, *width, *height};
-    doc.GetPageDomain().SetPageBox(&pageRect, *width, *height, geometry_.pageScale);
-    doc.GetClipDomain().SetPageBox(&pageRect, *width, *height, geometry_.pageScale);
+  const RECT pageRect{0, 0, *width, *height};
+  doc.GetPageDomain().SetPageBox(&pageRect, *width, *height, geometry_.pageScale);
+  doc.GetClipDomain().SetPageBox(&pageRect, *width, *height, geometry_.pageScale);
 
-    content = PDPageAcquirePDEContent(page, 0);
-    if (content) {
-      doc.ResetCharacterNumber();
-      doc.WalkContent(content, &turned, fixedOne, fixedOne, nullptr, true, pagemodel::kBlendNormal);
-      if (hooks_.registerFormFonts) hooks_.registerFormFonts(doc, page);
-      if (hooks_.readAnnotations) hooks_.readAnnotations(doc, page, geometry_);
-      ok = true;
-    }
+  content = PDPageAcquirePDEContent(page, 0);
+  if (content) {
+    doc.ResetCharacterNumber();
+    doc.WalkContent(content, &turned, fixedOne, fixedOne, nullptr, true, pagemodel::kBlendNormal);
+    if (hooks_.registerFormFonts) hooks_.registerFormFonts(doc, page);
+    if (hooks_.readAnnotations) hooks_.readAnnotations(doc, page, geometry_);
+    ok = true;
+  }
   HANDLER
-    ok = false;
+  ok = false;
   END_HANDLER
   DURING
-    if (content) PDPageReleasePDEContent(page, 0);
-    if (page) PDPageRelease(page);
+  if (content) PDPageReleasePDEContent(page, 0);
+  if (page) PDPageRelease(page);
   HANDLER
   END_HANDLER
   return ok;
@@ -167,8 +167,7 @@ void DocumentConverter::RunEarlyPasses() {
   if (hooks_.applyClipping) hooks_.applyClipping(doc, geometry_);
 }
 
-bool DocumentConverter::AnalyzePage(int pageIndex, int* width, int* height, const Margins* defaults,
-                                    Margins* margins) {
+bool DocumentConverter::AnalyzePage(int pageIndex, int* width, int* height, const Margins* defaults, Margins* margins) {
   int w = kDefaultWidth, h = kDefaultHeight;
   geometry_ = PageGeometry{};
   geometry_.turnMatrix = kIdentity;

@@ -1,7 +1,7 @@
 #include "page_analysis_pool.h"
 
-#include "pdfl/session.h"
 #include "engine/pdf_library_session.h"
+#include "pdfl/session.h"
 
 namespace engine {
 

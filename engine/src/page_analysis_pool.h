@@ -75,8 +75,8 @@ class PageAnalysisPool {
   std::mutex lock_;
   std::condition_variable changed_;
   std::vector<Slot> slots_;
-  int next_ = 0;      // the next place no analyser has taken
-  int released_ = 0;  // places emitted so far
+  int next_ = 0;        // the next place no analyser has taken
+  int released_ = 0;    // places emitted so far
   int helpersRunning_;  // helpers that have not ended
   bool stopping_ = false;
   std::exception_ptr failure_;

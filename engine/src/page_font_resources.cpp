@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "engine/collection_text_font.h"
+#include "engine/pdf_document.h"
 #include "pdfl/atoms.h"
 #include "pdfl/document.h"
 #include "pdfl/errors.h"
-#include "engine/collection_text_font.h"
-#include "engine/pdf_document.h"
 
 namespace engine {
 
@@ -22,10 +22,10 @@ ASBool RegisterOne(CosObj key, CosObj value, void* clientData) {
   if (CosObjGetType(key) != CosName) return false;
   if (CosObjGetType(value) != CosDict) return true;
   DURING
-    context->fonts->AddNamed(ASAtomGetString(CosNameValue(key)), value, context->document);
+  context->fonts->AddNamed(ASAtomGetString(CosNameValue(key)), value, context->document);
   HANDLER
-    context->document->CountStatistic("resourceFonts.error");
-    return false;
+  context->document->CountStatistic("resourceFonts.error");
+  return false;
   END_HANDLER
   return true;
 }
@@ -42,15 +42,15 @@ void RegisterResourceFonts(PDFDocument* document, CosObj dict) {
   PDFFontCollection* fonts = GetDocumentFontCollection(document);
   if (!fonts) return;
   DURING
-    CosObj resources = CosDictGetKeyString(dict, "Resources");
-    if (CosObjGetType(resources) != CosDict) resources = CosDictGetKeyString(dict, "DR");
-    if (CosObjGetType(resources) != CosDict) return;
-    CosObj fontDict = CosDictGetKeyString(resources, "Font");
-    if (CosObjGetType(fontDict) != CosDict) return;
-    RegisterContext context{document, fonts};
-    CosObjEnum(fontDict, RegisterOne, &context);
+  CosObj resources = CosDictGetKeyString(dict, "Resources");
+  if (CosObjGetType(resources) != CosDict) resources = CosDictGetKeyString(dict, "DR");
+  if (CosObjGetType(resources) != CosDict) return;
+  CosObj fontDict = CosDictGetKeyString(resources, "Font");
+  if (CosObjGetType(fontDict) != CosDict) return;
+  RegisterContext context{document, fonts};
+  CosObjEnum(fontDict, RegisterOne, &context);
   HANDLER
-    document->CountStatistic("resourceFonts.error");
+  document->CountStatistic("resourceFonts.error");
   END_HANDLER
 }
 
@@ -58,17 +58,17 @@ bool RegisterFormFonts(PDFDocument* document, PDPage page) {
   if (!document || !document->GetPDDoc()) return false;
   CosObj form;
   DURING
-    form = CosDictGetKeyString(CosDocGetRoot(PDDocGetCosDoc(document->GetPDDoc())), "AcroForm");
+  form = CosDictGetKeyString(CosDocGetRoot(PDDocGetCosDoc(document->GetPDDoc())), "AcroForm");
   HANDLER
-    form = CosNewNull();
+  form = CosNewNull();
   END_HANDLER
   if (CosObjGetType(form) != CosDict) return false;
   RegisterResourceFonts(document, form);
   CosObj pageObj;
   DURING
-    pageObj = PDPageGetCosObj(page);
+  pageObj = PDPageGetCosObj(page);
   HANDLER
-    return true;
+  return true;
   END_HANDLER
   RegisterResourceFonts(document, pageObj);
   return true;

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/document_support.h"
+#include "engine/pdf_document.h"
 #include "imagekit/image.h"
 #include "layout/text_box_style.h"
 #include "pagemodel/page_model_document.h"
-#include "engine/document_support.h"
-#include "engine/pdf_document.h"
 
 namespace engine {
 
@@ -23,34 +23,45 @@ bool IsRtl(char16_t c) { return (c >= 0x0590 && c <= 0x06FF) || (c >= 0x0750 && 
 
 // [45, 135) or [225, 315) degrees: the object stands on its side.
 bool OnItsSide(ASFixed angle) {
-  return (angle >= 45 * kDegree && angle < 135 * kDegree) ||
-         (angle >= 225 * kDegree && angle < 315 * kDegree);
+  return (angle >= 45 * kDegree && angle < 135 * kDegree) || (angle >= 225 * kDegree && angle < 315 * kDegree);
 }
 
 int WriterJoin(int pdfJoin) {
   switch (pdfJoin) {
-    case 0: return 1;
-    case 1: return 2;
-    case 2: return 0;
-    default: return 2;
+    case 0:
+      return 1;
+    case 1:
+      return 2;
+    case 2:
+      return 0;
+    default:
+      return 2;
   }
 }
 
 int WriterCap(int pdfCap) {
   switch (pdfCap) {
-    case 0: return 2;
-    case 1: return 0;
-    case 2: return 1;
-    default: return 2;
+    case 0:
+      return 2;
+    case 1:
+      return 0;
+    case 2:
+      return 1;
+    default:
+      return 2;
   }
 }
 
 imagekit::ImageType KitType(int format) {
   switch (format) {
-    case kPictureJpeg: return imagekit::ImageType::Jpeg;
-    case kPicturePng: return imagekit::ImageType::Png;
-    case kPictureGif: return imagekit::ImageType::Gif;
-    default: return imagekit::ImageType::Bmp;
+    case kPictureJpeg:
+      return imagekit::ImageType::Jpeg;
+    case kPicturePng:
+      return imagekit::ImageType::Png;
+    case kPictureGif:
+      return imagekit::ImageType::Gif;
+    default:
+      return imagekit::ImageType::Bmp;
   }
 }
 
@@ -383,8 +394,12 @@ void PageModelEmitter::EmitShape(PDFShape* shape) {
     for (int i = 0; i < count; ++i) {
       const PathSegment& s = segments[i];
       switch (s.kind) {
-        case kMoveTo: writer_->MoveTo(s.twips[0].x, s.twips[0].y); break;
-        case kLineTo: writer_->LineTo(s.twips[0].x, s.twips[0].y); break;
+        case kMoveTo:
+          writer_->MoveTo(s.twips[0].x, s.twips[0].y);
+          break;
+        case kLineTo:
+          writer_->LineTo(s.twips[0].x, s.twips[0].y);
+          break;
         case kCurveTo:
           writer_->CurveTo(s.twips[1].x, s.twips[1].y, s.twips[2].x, s.twips[2].y, s.twips[3].x, s.twips[3].y);
           break;
@@ -393,8 +408,11 @@ void PageModelEmitter::EmitShape(PDFShape* shape) {
           for (int k = 1; k < 4; ++k) writer_->LineTo(s.twips[k].x, s.twips[k].y);
           writer_->ClosePath();
           break;
-        case kClosePath: writer_->ClosePath(); break;
-        default: break;
+        case kClosePath:
+          writer_->ClosePath();
+          break;
+        default:
+          break;
       }
     }
   }
@@ -475,8 +493,12 @@ void PageModelEmitter::EmitImage(PDFImage* image) {
 void PageModelEmitter::EmitAttachedObject(PDFObject* object) {
   if (!object || object->deleted) return;
   switch (object->GetType()) {
-    case kTypeShape: EmitShape(static_cast<PDFShape*>(object)); break;
-    case kTypeImage: EmitImage(static_cast<PDFImage*>(object)); break;
+    case kTypeShape:
+      EmitShape(static_cast<PDFShape*>(object));
+      break;
+    case kTypeImage:
+      EmitImage(static_cast<PDFImage*>(object));
+      break;
     case kTypeDomain: {
       auto* domain = static_cast<PDFObjectDomain*>(object);
       MSWordTextBox record;
@@ -484,7 +506,8 @@ void PageModelEmitter::EmitAttachedObject(PDFObject* object) {
       domain->textBoxId = writer_->BeginTextBox(&record);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -20,7 +20,7 @@ struct PagePreviewSource::Document {
   ~Document() {
     if (!doc) return;
     DURING
-      PDDocClose(doc);
+    PDDocClose(doc);
     HANDLER
     END_HANDLER
   }
@@ -39,11 +39,11 @@ PageFrame ReadPageFrame(PDDoc document, int index) {
   PageFrame frame;
   PDPage page = PDDocAcquirePage(document, index);
   DURING
-    PDPageGetCropBox(page, &frame.crop_box);
-    PDPageGetFlippedMatrix(page, &frame.flipped);
+  PDPageGetCropBox(page, &frame.crop_box);
+  PDPageGetFlippedMatrix(page, &frame.flipped);
   HANDLER
-    PDPageRelease(page);
-    throw;
+  PDPageRelease(page);
+  throw;
   END_HANDLER
   PDPageRelease(page);
   return frame;
@@ -75,9 +75,9 @@ ASBool Authorize(PDDoc doc, void* client_data) {
     const std::string narrow = platform::Utf16ToUtf8(password);
     PDPermReqStatus status = PDPermReqDenied;
     DURING
-      status = PDDocPermRequest(doc, PDPermReqObjDoc, PDPermReqOprOpen, const_cast<char*>(narrow.c_str()));
+    status = PDDocPermRequest(doc, PDPermReqObjDoc, PDPermReqOprOpen, const_cast<char*>(narrow.c_str()));
     HANDLER
-      return false;
+    return false;
     END_HANDLER
     if (status == PDPermReqGranted) return true;
   }
@@ -99,15 +99,15 @@ std::unique_ptr<PagePreviewSource> PagePreviewSource::Open(const std::u16string&
   ASPathName path_name = nullptr;
   int page_count = 0;
   DURING
-    ASText text = ASTextFromUnicode(path.c_str(), kUTF16HostEndian);
-    path_name = ASFileSysCreatePathName(nullptr, ASAtomFromString("DIPathWithASText"), text, nullptr);
-    ASTextDestroy(text);
-    if (!path_name) ASRaise(fileErrFNF);
-    document->doc = PDDocOpenEx(path_name, ASGetDefaultFileSys(), &Authorize, &request, true);
-    page_count = PDDocGetNumPages(document->doc);
+  ASText text = ASTextFromUnicode(path.c_str(), kUTF16HostEndian);
+  path_name = ASFileSysCreatePathName(nullptr, ASAtomFromString("DIPathWithASText"), text, nullptr);
+  ASTextDestroy(text);
+  if (!path_name) ASRaise(fileErrFNF);
+  document->doc = PDDocOpenEx(path_name, ASGetDefaultFileSys(), &Authorize, &request, true);
+  page_count = PDDocGetNumPages(document->doc);
   HANDLER
-    if (path_name) ASFileSysReleasePathName(nullptr, path_name);
-    return nullptr;
+  if (path_name) ASFileSysReleasePathName(nullptr, path_name);
+  return nullptr;
   END_HANDLER
   ASFileSysReleasePathName(nullptr, path_name);
   return std::unique_ptr<PagePreviewSource>(new PagePreviewSource(std::move(document), page_count));
@@ -115,30 +115,30 @@ std::unique_ptr<PagePreviewSource> PagePreviewSource::Open(const std::u16string&
 
 bool PagePreviewSource::PageSize(int page, double* width, double* height) const {
   DURING
-    const PageFrame frame = ReadPageFrame(document_->doc, page);
-    ASFixedRect shown;
-    ASFixedMatrixTransformRect(&shown, &frame.flipped, &frame.crop_box);
-    *width = ASFixedToFloat(shown.right - shown.left);
-    *height = ASFixedToFloat(shown.top - shown.bottom);
+  const PageFrame frame = ReadPageFrame(document_->doc, page);
+  ASFixedRect shown;
+  ASFixedMatrixTransformRect(&shown, &frame.flipped, &frame.crop_box);
+  *width = ASFixedToFloat(shown.right - shown.left);
+  *height = ASFixedToFloat(shown.top - shown.bottom);
   HANDLER
-    return false;
+  return false;
   END_HANDLER
   return true;
 }
 
 bool PagePreviewSource::ImageSize(int page, double zoom, int* width, int* height) const {
   DURING
-    const PageFrame frame = ReadPageFrame(document_->doc, page);
-    const ASFixed scale = FloatToASFixed(zoom);
-    const ASFixedMatrix zoom_matrix{scale, 0, 0, scale, 0, 0};
-    ASFixedMatrix device;
-    ASFixedMatrixConcat(&device, &zoom_matrix, &frame.flipped);
-    ASFixedRect box;
-    ASFixedMatrixTransformRect(&box, &device, &frame.crop_box);
-    *width = static_cast<int>(std::ceil(ASFixedToFloat(box.right - box.left)));
-    *height = static_cast<int>(std::ceil(ASFixedToFloat(box.top - box.bottom)));
+  const PageFrame frame = ReadPageFrame(document_->doc, page);
+  const ASFixed scale = FloatToASFixed(zoom);
+  const ASFixedMatrix zoom_matrix{scale, 0, 0, scale, 0, 0};
+  ASFixedMatrix device;
+  ASFixedMatrixConcat(&device, &zoom_matrix, &frame.flipped);
+  ASFixedRect box;
+  ASFixedMatrixTransformRect(&box, &device, &frame.crop_box);
+  *width = static_cast<int>(std::ceil(ASFixedToFloat(box.right - box.left)));
+  *height = static_cast<int>(std::ceil(ASFixedToFloat(box.top - box.bottom)));
   HANDLER
-    return false;
+  return false;
   END_HANDLER
   return true;
 }
@@ -147,9 +147,9 @@ bool PagePreviewSource::RenderRegion(const PreviewPlacement& placement, int x, i
                                      PreviewPixels* pixels) const {
   ASFixedMatrix matrix{};
   DURING
-    matrix = DeviceMatrix(document_->doc, placement);
+  matrix = DeviceMatrix(document_->doc, placement);
   HANDLER
-    return false;
+  return false;
   END_HANDLER
   pixels->width = std::max(width, 0);
   pixels->height = std::max(height, 0);
@@ -160,19 +160,19 @@ bool PagePreviewSource::RenderRegion(const PreviewPlacement& placement, int x, i
   const ASFixedRect region{Int32ToFixed(x), Int32ToFixed(y + height), Int32ToFixed(x + width), Int32ToFixed(y)};
   PDPage page = nullptr;
   DURING
-    page = PDDocAcquirePage(document_->doc, placement.page);
-    PDPrefSetAntialiasLevel(0x1000003);
-    PDPrefSetUseOutputIntents(false);
-    const ASAtom rgb = ASAtomFromString("DeviceRGB");
-    const ASSize_t needed = PDPageDrawContentsToMemory(page, 0x41, &matrix, nullptr, 7, rgb, 8, &region, nullptr, 0,
-                                                       nullptr, nullptr);
-    // Never fewer bytes than the rows the caller reads.
-    pixels->bytes.assign(std::max(static_cast<size_t>(needed), size), 0xFF);
-    PDPageDrawContentsToMemory(page, 0x41, &matrix, nullptr, 7, rgb, 8, &region,
-                               reinterpret_cast<char*>(pixels->bytes.data()),
-                               static_cast<ASInt32>(pixels->bytes.size()), nullptr, nullptr);
+  page = PDDocAcquirePage(document_->doc, placement.page);
+  PDPrefSetAntialiasLevel(0x1000003);
+  PDPrefSetUseOutputIntents(false);
+  const ASAtom rgb = ASAtomFromString("DeviceRGB");
+  const ASSize_t needed =
+      PDPageDrawContentsToMemory(page, 0x41, &matrix, nullptr, 7, rgb, 8, &region, nullptr, 0, nullptr, nullptr);
+  // Never fewer bytes than the rows the caller reads.
+  pixels->bytes.assign(std::max(static_cast<size_t>(needed), size), 0xFF);
+  PDPageDrawContentsToMemory(page, 0x41, &matrix, nullptr, 7, rgb, 8, &region,
+                             reinterpret_cast<char*>(pixels->bytes.data()), static_cast<ASInt32>(pixels->bytes.size()),
+                             nullptr, nullptr);
   HANDLER
-    pixels->bytes.assign(size, 0xFF);  // a page that fails to draw shows white inside its frame
+  pixels->bytes.assign(size, 0xFF);  // a page that fails to draw shows white inside its frame
   END_HANDLER
   if (page) PDPageRelease(page);
   return true;
@@ -181,16 +181,16 @@ bool PagePreviewSource::RenderRegion(const PreviewPlacement& placement, int x, i
 bool PagePreviewSource::DeviceToPage(const PreviewPlacement& placement, int x, int y, std::int32_t* page_x,
                                      std::int32_t* page_y) const {
   DURING
-    const ASFixedMatrix device = DeviceMatrix(document_->doc, placement);
-    ASFixedMatrix inverse{};
-    ASFixedMatrixInvert(&inverse, &device);
-    const ASFixedPoint client{Int32ToFixed(x), Int32ToFixed(y)};
-    ASFixedPoint point{};
-    ASFixedMatrixTransform(&point, &inverse, &client);
-    *page_x = point.h;
-    *page_y = point.v;
+  const ASFixedMatrix device = DeviceMatrix(document_->doc, placement);
+  ASFixedMatrix inverse{};
+  ASFixedMatrixInvert(&inverse, &device);
+  const ASFixedPoint client{Int32ToFixed(x), Int32ToFixed(y)};
+  ASFixedPoint point{};
+  ASFixedMatrixTransform(&point, &inverse, &client);
+  *page_x = point.h;
+  *page_y = point.v;
   HANDLER
-    return false;
+  return false;
   END_HANDLER
   return true;
 }

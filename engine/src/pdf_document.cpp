@@ -2,26 +2,26 @@
 
 #include <algorithm>
 
+#include "engine/collection_text_font.h"
 #include "pdfl/atoms.h"
 #include "pdfl/errors.h"
 #include "pdfl/text.h"
-#include "engine/collection_text_font.h"
 #include "platform/text_codec.h"
 
 namespace engine {
 
 namespace {
 
-constexpr const char* kInfoKeys[kInfoKeyCount] = {"Title",    "Author",   "Subject",      "Keywords",
-                                                  "Creator",  "Producer", "CreationDate", "ModDate"};
+constexpr const char* kInfoKeys[kInfoKeyCount] = {"Title",   "Author",   "Subject",      "Keywords",
+                                                  "Creator", "Producer", "CreationDate", "ModDate"};
 
 // PDFDocEncoding (PDF 1.7 Annex D) where it differs from Latin-1; 0 marks
 // the codes the encoding leaves undefined.
 constexpr char16_t kDocEncodingLow[8] = {0x02D8, 0x02C7, 0x02C6, 0x02D9, 0x02DD, 0x02DB, 0x02DA, 0x02DC};
-constexpr char16_t kDocEncodingHigh[33] = {
-    0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044, 0x2039, 0x203A, 0x2212,
-    0x2030, 0x201E, 0x201C, 0x201D, 0x2018, 0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141,
-    0x0152, 0x0160, 0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E, 0x0000, 0x20AC};
+constexpr char16_t kDocEncodingHigh[33] = {0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044, 0x2039,
+                                           0x203A, 0x2212, 0x2030, 0x201E, 0x201C, 0x201D, 0x2018, 0x2019, 0x201A,
+                                           0x2122, 0xFB01, 0xFB02, 0x0141, 0x0152, 0x0160, 0x0178, 0x017D, 0x0131,
+                                           0x0142, 0x0153, 0x0161, 0x017E, 0x0000, 0x20AC};
 
 char16_t DocEncodingChar(unsigned char byte) {
   if (byte >= 0x18 && byte <= 0x1F) return kDocEncodingLow[byte - 0x18];
@@ -41,9 +41,9 @@ bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
 std::optional<bool> PasswordOpens(PDDoc doc, std::string password) {
   PDPermReqStatus status = PDPermReqDenied;
   DURING
-    status = PDDocPermRequest(doc, PDPermReqObjDoc, PDPermReqOprOpen, password.data());
+  status = PDDocPermRequest(doc, PDPermReqObjDoc, PDPermReqOprOpen, password.data());
   HANDLER
-    return std::nullopt;
+  return std::nullopt;
   END_HANDLER
   return status == PDPermReqGranted;
 }
@@ -119,15 +119,15 @@ bool PDFDocument::OpenDocument(const std::u16string& path) {
   int pages = -1;
   bool opened = false;
   DURING
-    ASText text = ASTextFromUnicode(path.c_str(), kUTF16HostEndian);
-    pathName = ASFileSysCreatePathName(ASGetDefaultFileSys(), ASAtomFromString("DIPathWithASText"), text, nullptr);
-    ASTextDestroy(text);
-    doc = PDDocOpenEx(pathName, ASGetDefaultFileSys(), PasswordRequestThunk, this, true);
-    pages = PDDocGetNumPages(doc);
-    opened = true;
+  ASText text = ASTextFromUnicode(path.c_str(), kUTF16HostEndian);
+  pathName = ASFileSysCreatePathName(ASGetDefaultFileSys(), ASAtomFromString("DIPathWithASText"), text, nullptr);
+  ASTextDestroy(text);
+  doc = PDDocOpenEx(pathName, ASGetDefaultFileSys(), PasswordRequestThunk, this, true);
+  pages = PDDocGetNumPages(doc);
+  opened = true;
   HANDLER
-    PDDocClose(doc);
-    doc = nullptr;
+  PDDocClose(doc);
+  doc = nullptr;
   END_HANDLER
   if (pathName) ASFileSysReleasePathName(ASGetDefaultFileSys(), pathName);
   if (!opened) {
@@ -154,14 +154,14 @@ std::optional<std::u16string> PDFDocument::GetInfoString(const char* key) const 
   if (!doc_) return std::nullopt;
   std::optional<std::u16string> result;
   DURING
-    const ASInt32 length = PDDocGetInfo(doc_, key, nullptr, 0);
-    if (length <= 0) return std::nullopt;
-    std::string bytes(static_cast<std::size_t>(length) + 1, '\0');
-    const ASInt32 got = PDDocGetInfo(doc_, key, bytes.data(), length + 1);
-    bytes.resize(static_cast<std::size_t>(std::max(0, std::min(got, length))));
-    result = DecodeInfoString(bytes);
+  const ASInt32 length = PDDocGetInfo(doc_, key, nullptr, 0);
+  if (length <= 0) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(length) + 1, '\0');
+  const ASInt32 got = PDDocGetInfo(doc_, key, bytes.data(), length + 1);
+  bytes.resize(static_cast<std::size_t>(std::max(0, std::min(got, length))));
+  result = DecodeInfoString(bytes);
   HANDLER
-    result.reset();
+  result.reset();
   END_HANDLER
   return result;
 }
@@ -169,7 +169,7 @@ std::optional<std::u16string> PDFDocument::GetInfoString(const char* key) const 
 void PDFDocument::Close() {
   if (doc_) {
     DURING
-      PDDocClose(doc_);
+    PDDocClose(doc_);
     HANDLER
     END_HANDLER
     doc_ = nullptr;

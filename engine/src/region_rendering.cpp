@@ -7,11 +7,11 @@
 #include <new>
 #include <vector>
 
+#include "engine/image_records.h"
+#include "engine/pdf_document.h"
 #include "pdfl/atoms.h"
 #include "pdfl/errors.h"
 #include "pdfl/page.h"
-#include "engine/image_records.h"
-#include "engine/pdf_document.h"
 
 namespace engine {
 
@@ -41,88 +41,88 @@ bool RenderPageToImage(PDDoc pdDoc, int pageIndex, const RenderRequest& request,
   PDPage page = nullptr;
   bool ok = false;
   DURING
-    page = PDDocAcquirePage(pdDoc, pageIndex);
-    ASFixedRect crop{};
-    ASFixedMatrix flipped{}, m{}, scaled{};
-    PDPageGetCropBox(page, &crop);
-    PDPageGetFlippedMatrix(page, &flipped);
-    const ASFixed s = static_cast<ASFixed>(request.dpi * (1.0 / 72) * 65536);
-    const ASFixedMatrix scale{s, 0, 0, s, 0, 0};
-    ASFixedMatrixConcat(&scaled, &scale, &flipped);
-    m = scaled;
-    if (request.extra) ASFixedMatrixConcat(&m, request.extra, &scaled);
-    ASFixedRect box{};
-    ASFixedMatrixTransformRect(&box, &m, &crop);
-    const int left = Trunc(std::min(box.left, box.right)), right = Trunc(std::max(box.left, box.right));
-    const int bottom = Trunc(std::min(box.bottom, box.top)), top = Trunc(std::max(box.bottom, box.top));
-    const int width = right - left, height = top - bottom;
-    if (width < 1 || height < 1) {
-      Count(document, "render.emptyBox");
-    } else if (std::uint64_t(width) * std::uint64_t(height) > limit) {
-      Count(document, "render.beyondLimit");
+  page = PDDocAcquirePage(pdDoc, pageIndex);
+  ASFixedRect crop{};
+  ASFixedMatrix flipped{}, m{}, scaled{};
+  PDPageGetCropBox(page, &crop);
+  PDPageGetFlippedMatrix(page, &flipped);
+  const ASFixed s = static_cast<ASFixed>(request.dpi * (1.0 / 72) * 65536);
+  const ASFixedMatrix scale{s, 0, 0, s, 0, 0};
+  ASFixedMatrixConcat(&scaled, &scale, &flipped);
+  m = scaled;
+  if (request.extra) ASFixedMatrixConcat(&m, request.extra, &scaled);
+  ASFixedRect box{};
+  ASFixedMatrixTransformRect(&box, &m, &crop);
+  const int left = Trunc(std::min(box.left, box.right)), right = Trunc(std::max(box.left, box.right));
+  const int bottom = Trunc(std::min(box.bottom, box.top)), top = Trunc(std::max(box.bottom, box.top));
+  const int width = right - left, height = top - bottom;
+  if (width < 1 || height < 1) {
+    Count(document, "render.emptyBox");
+  } else if (std::uint64_t(width) * std::uint64_t(height) > limit) {
+    Count(document, "render.beyondLimit");
+  } else {
+    const ASFixedRect dest{left * 65536, top * 65536, right * 65536, bottom * 65536};
+    const ASAtom space = ASAtomFromString(request.grey ? "DeviceGray" : "DeviceRGB");
+    const ASUns32 smooth = request.smoothing ? 7 : 0;
+    const ASSize_t size =
+        request.kinds
+            ? PDPageDrawContentsToMemoryWithKinds(page, &m, smooth, space, &dest, nullptr, 0, request.kinds)
+            : PDPageDrawContentsToMemory(page, 1, &m, nullptr, smooth, space, 8, &dest, nullptr, 0, nullptr, nullptr);
+    if (size == 0) {
+      Count(document, "render.noSize");
     } else {
-      const ASFixedRect dest{left * 65536, top * 65536, right * 65536, bottom * 65536};
-      const ASAtom space = ASAtomFromString(request.grey ? "DeviceGray" : "DeviceRGB");
-      const ASUns32 smooth = request.smoothing ? 7 : 0;
-      const ASSize_t size =
-          request.kinds ? PDPageDrawContentsToMemoryWithKinds(page, &m, smooth, space, &dest, nullptr, 0, request.kinds)
-                        : PDPageDrawContentsToMemory(page, 1, &m, nullptr, smooth, space, 8, &dest, nullptr, 0,
-                                                     nullptr, nullptr);
-      if (size == 0) {
-        Count(document, "render.noSize");
-      } else {
-        std::vector<char> buffer(size, static_cast<char>(0xFF));
-        if (request.kinds)
-          PDPageDrawContentsToMemoryWithKinds(page, &m, smooth, space, &dest, buffer.data(),
-                                              static_cast<ASInt32>(size), request.kinds);
-        else
-          PDPageDrawContentsToMemory(page, 65, &m, nullptr, smooth, space, 8, &dest, buffer.data(),
-                                     static_cast<ASInt32>(size), nullptr, nullptr);
-        const int channels = request.grey ? 1 : 3;
-        const std::size_t stride = (std::size_t(width) * std::size_t(channels) + 3) / 4 * 4;
-        if (out->Create(width, height, request.grey ? 8 : 24) && buffer.size() >= stride * std::size_t(height)) {
-          for (int y = 0; y < height; ++y) {
-            const auto* src = reinterpret_cast<const std::uint8_t*>(buffer.data()) + std::size_t(y) * stride;
-            std::uint8_t* dst = out->Row(y);
-            if (request.grey) {
-              std::memcpy(dst, src, std::size_t(width));
-            } else {
-              for (int x = 0; x < width; ++x) {  // RGB from the renderer, BGR in the kit
-                dst[3 * x] = src[3 * x + 2];
-                dst[3 * x + 1] = src[3 * x + 1];
-                dst[3 * x + 2] = src[3 * x];
-              }
+      std::vector<char> buffer(size, static_cast<char>(0xFF));
+      if (request.kinds)
+        PDPageDrawContentsToMemoryWithKinds(page, &m, smooth, space, &dest, buffer.data(), static_cast<ASInt32>(size),
+                                            request.kinds);
+      else
+        PDPageDrawContentsToMemory(page, 65, &m, nullptr, smooth, space, 8, &dest, buffer.data(),
+                                   static_cast<ASInt32>(size), nullptr, nullptr);
+      const int channels = request.grey ? 1 : 3;
+      const std::size_t stride = (std::size_t(width) * std::size_t(channels) + 3) / 4 * 4;
+      if (out->Create(width, height, request.grey ? 8 : 24) && buffer.size() >= stride * std::size_t(height)) {
+        for (int y = 0; y < height; ++y) {
+          const auto* src = reinterpret_cast<const std::uint8_t*>(buffer.data()) + std::size_t(y) * stride;
+          std::uint8_t* dst = out->Row(y);
+          if (request.grey) {
+            std::memcpy(dst, src, std::size_t(width));
+          } else {
+            for (int x = 0; x < width; ++x) {  // RGB from the renderer, BGR in the kit
+              dst[3 * x] = src[3 * x + 2];
+              dst[3 * x + 1] = src[3 * x + 1];
+              dst[3 * x + 2] = src[3 * x];
             }
           }
-          // OCR page images leave out what lies outside the crop area.
-          platform::POINT a{}, b{};
-          if (document && request.pixelLimit == std::int64_t(kPageImagePixelLimit) && document->GetCropArea(&a, &b)) {
-            ASFixedPoint pa{a.x * 65536, a.y * 65536}, pb{b.x * 65536, b.y * 65536}, ta, tb;
-            ASFixedMatrixTransform(&ta, &m, &pa);
-            ASFixedMatrixTransform(&tb, &m, &pb);
-            const int x0 = Trunc(std::min(ta.h, tb.h)) - left, x1 = Trunc(std::max(ta.h, tb.h)) - left;
-            const int y0 = Trunc(std::min(ta.v, tb.v)) - bottom, y1 = Trunc(std::max(ta.v, tb.v)) - bottom;
-            const imagekit::Rgb white = imagekit::Rgb::Of(255, 255, 255);
-            for (int y = 0; y < height; ++y)
-              for (int x = 0; x < width; ++x)
-                if (x < x0 || x >= x1 || y < y0 || y >= y1) {
-                  if (request.grey)
-                    out->Row(y)[x] = 255;
-                  else
-                    out->SetPixelColor(x, y, white);
-                }
-          }
-          ok = true;
         }
+        // OCR page images leave out what lies outside the crop area.
+        platform::POINT a{}, b{};
+        if (document && request.pixelLimit == std::int64_t(kPageImagePixelLimit) && document->GetCropArea(&a, &b)) {
+          ASFixedPoint pa{a.x * 65536, a.y * 65536}, pb{b.x * 65536, b.y * 65536}, ta, tb;
+          ASFixedMatrixTransform(&ta, &m, &pa);
+          ASFixedMatrixTransform(&tb, &m, &pb);
+          const int x0 = Trunc(std::min(ta.h, tb.h)) - left, x1 = Trunc(std::max(ta.h, tb.h)) - left;
+          const int y0 = Trunc(std::min(ta.v, tb.v)) - bottom, y1 = Trunc(std::max(ta.v, tb.v)) - bottom;
+          const imagekit::Rgb white = imagekit::Rgb::Of(255, 255, 255);
+          for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+              if (x < x0 || x >= x1 || y < y0 || y >= y1) {
+                if (request.grey)
+                  out->Row(y)[x] = 255;
+                else
+                  out->SetPixelColor(x, y, white);
+              }
+        }
+        ok = true;
       }
     }
+  }
   HANDLER
-    Count(document, "render.failed");
-    ok = false;
+  Count(document, "render.failed");
+  ok = false;
   END_HANDLER
   if (page) {
     DURING
-      PDPageRelease(page);
+    PDPageRelease(page);
     HANDLER
     END_HANDLER
   }
@@ -132,8 +132,7 @@ bool RenderPageToImage(PDDoc pdDoc, int pageIndex, const RenderRequest& request,
 
 pagemodel::PDFImage* RenderRegionImage(PDFDocument* document, int pageIndex, const ASFixedMatrix* matrix, int dpi,
                                        bool keepText) {
-  if (!document || document->GetConversionOptions().mediaBox || !document->IsOpen() ||
-      document->GetPageCount() < 1)
+  if (!document || document->GetConversionOptions().mediaBox || !document->IsOpen() || document->GetPageCount() < 1)
     return nullptr;
   const ConversionOptions& options = document->GetConversionOptions();
   PDPageDrawKinds kinds;
@@ -248,8 +247,8 @@ void ApplyCropArea(PDFDocument* document, const ASFixedMatrix& fullMatrix, const
     x[i] = static_cast<int>(r.h * 20.0 / 65536 * scale);
     y[i] = static_cast<int>(r.v * 20.0 / 65536 * scale);
   }
-  document->GetPageDomain().RemoveObjectsOutsideRect(std::min(x[0], x[1]), std::min(y[0], y[1]),
-                                                     std::max(x[0], x[1]), std::max(y[0], y[1]));
+  document->GetPageDomain().RemoveObjectsOutsideRect(std::min(x[0], x[1]), std::min(y[0], y[1]), std::max(x[0], x[1]),
+                                                     std::max(y[0], y[1]));
 }
 
 }  // namespace engine

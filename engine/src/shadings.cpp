@@ -7,14 +7,14 @@
 #include <new>
 #include <vector>
 
+#include "engine/clip_paths.h"
+#include "engine/image_extraction.h"
+#include "engine/pdf_document.h"
 #include "pagemodel/image.h"
 #include "pagemodel/shape.h"
 #include "pdfl/atoms.h"
 #include "pdfl/cos.h"
 #include "pdfl/errors.h"
-#include "engine/clip_paths.h"
-#include "engine/image_extraction.h"
-#include "engine/pdf_document.h"
 
 namespace engine {
 
@@ -135,21 +135,21 @@ bool AddShadingObjects(PDFDocument* doc, PDEShading shading, const ASFixedMatrix
   int type = 0;
   PDFColorCollector collector(&doc->GetColorTransforms());
   DURING
-    CosObj obj = PDEShadingGetCosObj(shading);
-    dict = CosObjGetType(obj) == CosStream ? CosStreamDict(obj) : obj;
-    if (CosObjGetType(dict) != CosDict) return false;
-    CosObj spaceObj = CosDictGetKeyString(dict, "ColorSpace");
-    if (CosObjGetType(spaceObj) == CosNull) return false;
-    PDEColorSpace space = PDEColorSpaceCreateFromCosObj(&spaceObj);
-    const bool loaded = space && collector.SetColorSpace(space, ASAtomFromString("RelativeColorimetric"));
-    if (space) PDERelease(reinterpret_cast<PDEObject>(space));
-    if (!loaded) return false;
-    CosObj typeObj = CosDictGetKeyString(dict, "ShadingType");
-    if (CosObjGetType(typeObj) != CosInteger) return false;
-    type = CosIntegerValue(typeObj);
+  CosObj obj = PDEShadingGetCosObj(shading);
+  dict = CosObjGetType(obj) == CosStream ? CosStreamDict(obj) : obj;
+  if (CosObjGetType(dict) != CosDict) return false;
+  CosObj spaceObj = CosDictGetKeyString(dict, "ColorSpace");
+  if (CosObjGetType(spaceObj) == CosNull) return false;
+  PDEColorSpace space = PDEColorSpaceCreateFromCosObj(&spaceObj);
+  const bool loaded = space && collector.SetColorSpace(space, ASAtomFromString("RelativeColorimetric"));
+  if (space) PDERelease(reinterpret_cast<PDEObject>(space));
+  if (!loaded) return false;
+  CosObj typeObj = CosDictGetKeyString(dict, "ShadingType");
+  if (CosObjGetType(typeObj) != CosInteger) return false;
+  type = CosIntegerValue(typeObj);
   HANDLER
-    doc->CountStatistic("shading.readError");
-    return false;
+  doc->CountStatistic("shading.readError");
+  return false;
   END_HANDLER
 
   if (type != 2 && type != 3) {
@@ -159,10 +159,10 @@ bool AddShadingObjects(PDFDocument* doc, PDEShading shading, const ASFixedMatrix
   float d0 = 0, d1 = 1;
   CosObj function;
   DURING
-    ReadDomain(doc, dict, &d0, &d1);
-    function = CosDictGetKeyString(dict, "Function");
+  ReadDomain(doc, dict, &d0, &d1);
+  function = CosDictGetKeyString(dict, "Function");
   HANDLER
-    return false;
+  return false;
   END_HANDLER
 
   // The region in the shading's average colour, the fallback of every case.
@@ -206,14 +206,14 @@ bool AddShadingObjects(PDFDocument* doc, PDEShading shading, const ASFixedMatrix
   if (!ReadFixedArray(dict, "Coords", coords, 4)) return false;
   bool extendStart = false, extendEnd = false;
   DURING
-    CosObj extend = CosDictGetKeyString(dict, "Extend");
-    if (CosObjGetType(extend) == CosArray && CosArrayLength(extend) == 2 &&
-        CosObjGetType(CosArrayGet(extend, 0)) == CosBoolean && CosObjGetType(CosArrayGet(extend, 1)) == CosBoolean) {
-      extendStart = CosBooleanValue(CosArrayGet(extend, 0)) != 0;
-      extendEnd = CosBooleanValue(CosArrayGet(extend, 1)) != 0;
-    }
+  CosObj extend = CosDictGetKeyString(dict, "Extend");
+  if (CosObjGetType(extend) == CosArray && CosArrayLength(extend) == 2 &&
+      CosObjGetType(CosArrayGet(extend, 0)) == CosBoolean && CosObjGetType(CosArrayGet(extend, 1)) == CosBoolean) {
+    extendStart = CosBooleanValue(CosArrayGet(extend, 0)) != 0;
+    extendEnd = CosBooleanValue(CosArrayGet(extend, 1)) != 0;
+  }
   HANDLER
-    extendStart = extendEnd = false;
+  extendStart = extendEnd = false;
   END_HANDLER
   ASFixedPoint p0{coords[0], coords[1]}, p1{coords[2], coords[3]}, q0, q1;
   ASFixedMatrixTransform(&q0, matrix, &p0);

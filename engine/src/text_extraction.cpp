@@ -6,9 +6,9 @@
 #include <cstring>
 #include <memory>
 
-#include "pdfl/errors.h"
 #include "engine/document_support.h"
 #include "engine/pdf_document.h"
+#include "pdfl/errors.h"
 
 namespace engine {
 
@@ -54,12 +54,12 @@ pagemodel::Quad ToModelQuad(const FixedQuad& q) {
 bool LibraryQuad(PDEText text, int index, const ASFixedMatrix& matrix, FixedQuad* out) {
   bool ok = false;
   DURING
-    ASFixedQuad q;
-    PDETextGetQuad(text, kPDETextChar, index, &q);
-    *out = MapQuad(FixedQuad{q.tl, q.tr, q.bl, q.br}, matrix);
-    ok = true;
+  ASFixedQuad q;
+  PDETextGetQuad(text, kPDETextChar, index, &q);
+  *out = MapQuad(FixedQuad{q.tl, q.tr, q.bl, q.br}, matrix);
+  ok = true;
   HANDLER
-    ok = false;
+  ok = false;
   END_HANDLER
   return ok;
 }
@@ -83,8 +83,7 @@ ASFixed MulDiv(ASFixed a, ASFixed b, ASFixed c) {
 
 PDFTextRun* ExtractTextRuns(PDFDocument* document, PDEText text, int charIndex, const ASFixedMatrix* matrix,
                             TextFont* font, const pagemodel::PDFGraphicState* state, ASFixed fillAlpha,
-                            ASFixed strokeAlpha, pagemodel::PDFClipContainer* clip, bool opaqueAllowed,
-                            bool clipText) {
+                            ASFixed strokeAlpha, pagemodel::PDFClipContainer* clip, bool opaqueAllowed, bool clipText) {
   auto count = [document](const char* what) { pagemodel::CountStatistic(document, what); };
   if (!text || !font || !matrix) return nullptr;
 
@@ -92,11 +91,11 @@ PDFTextRun* ExtractTextRuns(PDFDocument* document, PDEText text, int charIndex, 
   ASUns8 bytes[256];
   int byteCount = 0;
   DURING
-    byteCount = PDETextGetNumBytes(text, kPDETextChar, charIndex);
-    if (byteCount > 255) return nullptr;
-    byteCount = PDETextGetText(text, kPDETextChar, charIndex, bytes, static_cast<ASInt32>(sizeof bytes));
+  byteCount = PDETextGetNumBytes(text, kPDETextChar, charIndex);
+  if (byteCount > 255) return nullptr;
+  byteCount = PDETextGetText(text, kPDETextChar, charIndex, bytes, static_cast<ASInt32>(sizeof bytes));
   HANDLER
-    return nullptr;
+  return nullptr;
   END_HANDLER
   int code;
   if (byteCount == 1)
@@ -142,20 +141,29 @@ PDFTextRun* ExtractTextRuns(PDFDocument* document, PDEText text, int charIndex, 
   ASFixedMatrix textMatrix;
   PDETextState textState{};
   DURING
-    PDETextGetTextMatrix(text, kPDETextChar, charIndex, &textMatrix);
-    PDETextGetState(text, kPDETextChar, charIndex, &textState, sizeof textState);
+  PDETextGetTextMatrix(text, kPDETextChar, charIndex, &textMatrix);
+  PDETextGetState(text, kPDETextChar, charIndex, &textState, sizeof textState);
   HANDLER
-    count("text.stateError");
-    return nullptr;
+  count("text.stateError");
+  return nullptr;
   END_HANDLER
 
   // 7. Rendering mode.
   const int mode = clipText ? 0 : textState.renderMode;
   bool filled, stroked;
   switch (mode) {
-    case 0: case 4: filled = true, stroked = false; break;
-    case 1: case 5: filled = false, stroked = true; break;
-    case 2: case 6: filled = true, stroked = true; break;
+    case 0:
+    case 4:
+      filled = true, stroked = false;
+      break;
+    case 1:
+    case 5:
+      filled = false, stroked = true;
+      break;
+    case 2:
+    case 6:
+      filled = true, stroked = true;
+      break;
     default:
       count("text.invisible");
       return nullptr;
@@ -193,10 +201,10 @@ PDFTextRun* ExtractTextRuns(PDFDocument* document, PDEText text, int charIndex, 
   ASFixedMatrixConcat(&T, matrix, &textMatrix);
   ASFixed advance = 0;
   DURING
-    advance = PDETextGetAdvanceWidth(text, kPDETextChar, charIndex);
+  advance = PDETextGetAdvanceWidth(text, kPDETextChar, charIndex);
   HANDLER
-    advance = 0;
-    count("text.advanceError");
+  advance = 0;
+  count("text.advanceError");
   END_HANDLER
 
   // 11. The glyph's box from the font.
@@ -332,8 +340,7 @@ PDFTextRun* ExtractTextRuns(PDFDocument* document, PDEText text, int charIndex, 
     DecomposeMatrix(T, &ignoredAngle, &lengthA, &verticalScale, &mirrored);
     const double vertical = verticalScale / 65536.0;
     if (fontBoxFound && unicode.size() == 1 &&
-        ((unicode[0] >= u'A' && unicode[0] <= u'Z') || (unicode[0] >= u'0' && unicode[0] <= u'9')) &&
-        vertical > 0) {
+        ((unicode[0] >= u'A' && unicode[0] <= u'Z') || (unicode[0] >= u'0' && unicode[0] <= u'9')) && vertical > 0) {
       const int height = pagemodel::PointDistance(fontBox.tl.h, fontBox.tl.v, fontBox.bl.h, fontBox.bl.v);
       font->AddSample(std::trunc(4.0 * height / 3) / vertical);
       count("text.type3Sample");
@@ -369,7 +376,8 @@ PDFTextRun* ExtractTextRuns(PDFDocument* document, PDEText text, int charIndex, 
     const double q = static_cast<double>(widthScale) / size * 6553600.0;
     if (q > 0) stretch = static_cast<ASFixed>(std::min(q, 2147483647.0));
   }
-  const ASFixed spaceWidth = static_cast<ASFixed>(std::trunc(font->GetSpaceWidth() * static_cast<double>(size) * 0.001));
+  const ASFixed spaceWidth =
+      static_cast<ASFixed>(std::trunc(font->GetSpaceWidth() * static_cast<double>(size) * 0.001));
 
   // 19. The run.
   auto run = std::make_unique<PDFTextRun>();

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "gdi/font_enumerator.h"
 #include "engine/font_names.h"
+#include "gdi/font_enumerator.h"
 
 namespace engine {
 

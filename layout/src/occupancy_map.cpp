@@ -252,8 +252,7 @@ void PDFMap::FindRegions(PageModelDocument* stats) {
         b.empty = true;
       }
     }
-  regions_.erase(std::remove_if(regions_.begin(), regions_.end(),
-                                [](const Region& r) { return r.empty; }),
+  regions_.erase(std::remove_if(regions_.begin(), regions_.end(), [](const Region& r) { return r.empty; }),
                  regions_.end());
 }
 

@@ -19,12 +19,8 @@ namespace {
 std::atomic<unsigned> g_debugColourCounter{0};
 
 bool IsNestedDomain(const PDFObject* o) { return o && o->GetType() == kTypeDomain; }
-bool IsDomainOrTable(const PDFObject* o) {
-  return o && (o->GetType() == kTypeDomain || o->GetType() == kTypeTable);
-}
-PDFTextRun* AsRun(PDFObject* o) {
-  return o && o->GetType() == kTypeTextRun ? static_cast<PDFTextRun*>(o) : nullptr;
-}
+bool IsDomainOrTable(const PDFObject* o) { return o && (o->GetType() == kTypeDomain || o->GetType() == kTypeTable); }
+PDFTextRun* AsRun(PDFObject* o) { return o && o->GetType() == kTypeTextRun ? static_cast<PDFTextRun*>(o) : nullptr; }
 const PDFTextRun* AsRun(const PDFObject* o) {
   return o && o->GetType() == kTypeTextRun ? static_cast<const PDFTextRun*>(o) : nullptr;
 }
@@ -68,8 +64,7 @@ PDFObjectDomain::~PDFObjectDomain() { Clear(true); }
 
 bool PDFObjectDomain::Add(PDFObject* obj) {
   try {
-    if (entries_.size() == entries_.capacity())
-      entries_.reserve(entries_.empty() ? 1 : entries_.capacity() * 2);
+    if (entries_.size() == entries_.capacity()) entries_.reserve(entries_.empty() ? 1 : entries_.capacity() * 2);
     entries_.push_back(obj);
   } catch (const std::bad_alloc&) {
     return false;
@@ -243,8 +238,7 @@ class ChainLineFacts {
       int top, bottom;
       GetQuadBounds(r->lineBoxValid ? r->lineBox : r->quad, nullptr, &top, nullptr, &bottom);
       Widen(&all, top, bottom);
-      if (!r->style.subscript && !r->style.superscript && !r->synthetic)
-        Widen(&selected, top, bottom);
+      if (!r->style.subscript && !r->style.superscript && !r->synthetic) Widen(&selected, top, bottom);
       GetQuadBounds(r->quad, nullptr, &top, nullptr, &bottom);
       Widen(&glyphs, top, bottom);
     }
@@ -280,8 +274,7 @@ bool ShareLineByBoxes(ChainLineFacts& fa, ChainLineFacts& fb) {
   int b1 = 0, s1 = 0, b2 = 0, s2 = 0;
   fa.Baseline(&b1, &s1);
   fb.Baseline(&b2, &s2);
-  return (b2 - 7 * s2 / 10 <= b1 && b1 <= b2) || (b1 - 7 * s1 / 10 <= b2 && b2 <= b1) ||
-         b1 == b2;
+  return (b2 - 7 * s2 / 10 <= b1 && b1 <= b2) || (b1 - 7 * s1 / 10 <= b2 && b2 <= b1) || b1 == b2;
 }
 
 bool IsPlainHorizontalText(const PDFTextRun* r) {
@@ -294,8 +287,7 @@ namespace {
 
 // The chain heads of the list that the line test compares; false when a
 // chain is not horizontal plain text.
-bool LineTestHeads(PDFObject* const* objects, int count, bool nonEmptyOnly,
-                   std::vector<ChainLineFacts>* heads) {
+bool LineTestHeads(PDFObject* const* objects, int count, bool nonEmptyOnly, std::vector<ChainLineFacts>* heads) {
   for (int i = 0; i < count; ++i) {
     const PDFObject* o = objects[i];
     if (!o || o->prev) continue;
@@ -322,11 +314,9 @@ bool ChainsOnSeparateLines(PDFObject* const* objects, int count, bool nonEmptyOn
   return true;
 }
 
-bool ChainListsOnSeparateLines(PDFObject* const* a, int countA, PDFObject* const* b,
-                               int countB) {
+bool ChainListsOnSeparateLines(PDFObject* const* a, int countA, PDFObject* const* b, int countB) {
   std::vector<ChainLineFacts> ha, hb;
-  if (!LineTestHeads(a, countA, false, &ha) || !LineTestHeads(b, countB, false, &hb))
-    return false;
+  if (!LineTestHeads(a, countA, false, &ha) || !LineTestHeads(b, countB, false, &hb)) return false;
   for (ChainLineFacts& x : ha)
     for (ChainLineFacts& y : hb) {
       if (x.Head()->originY == y.Head()->originY) return false;
@@ -372,8 +362,7 @@ bool ListsStackable(PDFObject* const* a, int countA, PDFObject* const* b, int co
   if (!a || !b || countA <= 0 || countB <= 0) return false;
   // A chain that cannot be measured refuses the pair more often than two
   // chains sharing a line do: it is looked for first.
-  return ChainsMeasurable(a, countA) && ChainsMeasurable(b, countB) &&
-         ListsStackableMeasured(a, countA, b, countB);
+  return ChainsMeasurable(a, countA) && ChainsMeasurable(b, countB) && ListsStackableMeasured(a, countA, b, countB);
 }
 
 int PDFObjectDomain::CountPlainTextChars() const {
@@ -496,9 +485,7 @@ int PDFObjectDomain::GetContentMargins(const RECT* box, RECT* margins, const REC
     c.top = box->top;
     c.bottom = box->bottom;
   }
-  if (margins)
-    *margins = RECT{c.left - box->left, c.top - box->top, box->right - c.right,
-                    box->bottom - c.bottom};
+  if (margins) *margins = RECT{c.left - box->left, c.top - box->top, box->right - c.right, box->bottom - c.bottom};
   return Compact();
 }
 
@@ -542,12 +529,21 @@ RunOrderKey MakeRunOrderKey(int kind, PDFTextRun* r) {
   int first = 0, second = 0, third = z;
   switch (kind) {
     case kRunsByLine:
-    case kRunsDownByRow: first = y, second = x, third = ~z; break;
+    case kRunsDownByRow:
+      first = y, second = x, third = ~z;
+      break;
     case kRunsByColumn:
-    case kRunsDownByColumn: first = x, second = y, third = ~z; break;
-    case kRunsUpByColumn: first = x, second = ~y, third = ~z; break;
-    case kRunsUpByRow: first = ~y, second = x, third = ~z; break;
-    default: break;
+    case kRunsDownByColumn:
+      first = x, second = y, third = ~z;
+      break;
+    case kRunsUpByColumn:
+      first = x, second = ~y, third = ~z;
+      break;
+    case kRunsUpByRow:
+      first = ~y, second = x, third = ~z;
+      break;
+    default:
+      break;
   }
   return RunOrderKey{std::uint64_t{Biased(first)} << 32 | Biased(second), Biased(third), r};
 }
@@ -558,12 +554,19 @@ std::vector<PDFTextRun*> PDFObjectDomain::GetSortedRuns(int kind) const {
   int direction = 4;
   switch (kind) {
     case kRunsByLine:
-    case kRunsByColumn: direction = kLeftToRight; break;
+    case kRunsByColumn:
+      direction = kLeftToRight;
+      break;
     case kRunsDownByColumn:
-    case kRunsDownByRow: direction = kTopToBottom; break;
+    case kRunsDownByRow:
+      direction = kTopToBottom;
+      break;
     case kRunsUpByColumn:
-    case kRunsUpByRow: direction = kBottomToTop; break;
-    case kRunsByContentOrder: break;
+    case kRunsUpByRow:
+      direction = kBottomToTop;
+      break;
+    case kRunsByContentOrder:
+      break;
     case kRunsByText: {
       std::vector<PDFTextRun*> runs = CollectRuns(4, false);
       std::stable_sort(runs.begin(), runs.end(), [](const PDFTextRun* a, const PDFTextRun* b) {
@@ -572,7 +575,8 @@ std::vector<PDFTextRun*> PDFObjectDomain::GetSortedRuns(int kind) const {
       });
       return runs;
     }
-    default: return {};
+    default:
+      return {};
   }
   // The runs are scattered in memory: each is read once, in the pass that
   // collects it (as CollectRuns would), into a compact key kept between calls.
@@ -618,8 +622,7 @@ namespace {
 bool IsGraphicObject(const PDFObject* o, bool graphicTextIsGraphic) {
   const int t = o->GetType();
   if (t == kTypeShape || t == kTypeImage || t == kTypeClipContainer) return true;
-  if (t == kTypeTextRun && graphicTextIsGraphic)
-    return static_cast<const PDFTextRun*>(o)->IsGraphicText();
+  if (t == kTypeTextRun && graphicTextIsGraphic) return static_cast<const PDFTextRun*>(o)->IsGraphicText();
   return false;
 }
 
@@ -627,10 +630,8 @@ bool IsGraphicObject(const PDFObject* o, bool graphicTextIsGraphic) {
 int CompareTextRuns(const PDFTextRun* a, const PDFTextRun* b) {
   if (a->direction != b->direction) return a->direction < b->direction ? -1 : 1;
   if (a->lineExtents && b->lineExtents) {
-    if (a->lineExtents->top != b->lineExtents->top)
-      return a->lineExtents->top < b->lineExtents->top ? -1 : 1;
-    if (a->lineExtents->left != b->lineExtents->left)
-      return a->lineExtents->left < b->lineExtents->left ? -1 : 1;
+    if (a->lineExtents->top != b->lineExtents->top) return a->lineExtents->top < b->lineExtents->top ? -1 : 1;
+    if (a->lineExtents->left != b->lineExtents->left) return a->lineExtents->left < b->lineExtents->left ? -1 : 1;
   } else {
     if (a->originY != b->originY) return a->originY < b->originY ? -1 : 1;
     if (a->originX != b->originX) return a->originX < b->originX ? -1 : 1;
@@ -654,8 +655,7 @@ bool RankedLess(const PDFObject* a, const PDFObject* b, bool graphicTextIsGraphi
     const bool mb = static_cast<const PDFObjectDomain*>(b)->IsMainFlow();
     if (ma != mb) return ma;
   } else if (ra == 2 && a->GetType() == kTypeTextRun && b->GetType() == kTypeTextRun) {
-    const int c = CompareTextRuns(static_cast<const PDFTextRun*>(a),
-                                  static_cast<const PDFTextRun*>(b));
+    const int c = CompareTextRuns(static_cast<const PDFTextRun*>(a), static_cast<const PDFTextRun*>(b));
     if (c != 0) return c < 0;
   }
   return a->zOrder < b->zOrder;
@@ -673,7 +673,7 @@ struct LayoutKey {
   PDFObject* object;
   int zOrder;
   int direction;
-  int top, left;          // line extents, when hasExtents
+  int top, left;  // line extents, when hasExtents
   int originY, originX;
   std::uint8_t background;
   std::uint8_t rank;      // 0 graphic, 1 domain or table, 2 other
@@ -768,8 +768,7 @@ bool SpreadsheetLess(const PDFObject* a, const PDFObject* b) {
   if (ta != tb) return ta;
   if (ta) {
     int ax, ay, bx, by;
-    if (static_cast<const PDFTable*>(a)->GetOrigin(&ax, &ay) &&
-        static_cast<const PDFTable*>(b)->GetOrigin(&bx, &by)) {
+    if (static_cast<const PDFTable*>(a)->GetOrigin(&ax, &ay) && static_cast<const PDFTable*>(b)->GetOrigin(&bx, &by)) {
       if (ay != by) return ay < by;
       if (ax != bx) return ax < bx;
     }
@@ -783,8 +782,7 @@ bool SpreadsheetLess(const PDFObject* a, const PDFObject* b) {
 void PDFObjectDomain::SortByZOrder() {
   Compact();
   const auto byZ = [](const PDFObject* a, const PDFObject* b) { return a->zOrder < b->zOrder; };
-  if (!std::is_sorted(entries_.begin(), entries_.end(), byZ))
-    std::stable_sort(entries_.begin(), entries_.end(), byZ);
+  if (!std::is_sorted(entries_.begin(), entries_.end(), byZ)) std::stable_sort(entries_.begin(), entries_.end(), byZ);
   FlattenChains();
 }
 
@@ -865,8 +863,7 @@ void ZeroCounts(GatherStats* st) {
 
 }  // namespace
 
-bool PDFObjectDomain::GatherObjectsInRects(const GatherStats& optionsIn, GatherRequest* requests,
-                                           int count) {
+bool PDFObjectDomain::GatherObjectsInRects(const GatherStats& optionsIn, GatherRequest* requests, int count) {
   const GatherStats options = optionsIn;  // a request's stats may be optionsIn
   for (int k = 0; k < count; ++k) {
     if (requests[k].stats) ZeroCounts(requests[k].stats);
@@ -931,22 +928,20 @@ bool PDFObjectDomain::GatherObjectsInRects(const GatherStats& optionsIn, GatherR
       box = QuadBounds(o->quad);
       ratio = 0.99;
     }
-    if (options.excluded && std::find(options.excluded, options.excluded + options.excludedCount,
-                                      o) != options.excluded + options.excludedCount)
+    if (options.excluded && std::find(options.excluded, options.excluded + options.excludedCount, o) !=
+                                options.excluded + options.excludedCount)
       continue;
     if (IsInverted(box)) continue;
     const RECT wide = OneTwipBox(box);
     const double threshold = options.wholeOnly ? 1.0 : ratio;
-    const std::vector<int>* candidates =
-        bands ? &bands->Candidates(wide.top, wide.bottom) : nullptr;
+    const std::vector<int>* candidates = bands ? &bands->Candidates(wide.top, wide.bottom) : nullptr;
     const int candidateCount = candidates ? static_cast<int>(candidates->size()) : count;
     for (int c = 0; c < candidateCount; ++c) {
       GatherRequest& req = requests[candidates ? (*candidates)[c] : c];
       if (o == req.target || IsInverted(req.rect)) continue;
       const RECT wideRect = OneTwipBox(req.rect);
       const RECT inter{std::max(wide.left, wideRect.left), std::max(wide.top, wideRect.top),
-                       std::min(wide.right, wideRect.right),
-                       std::min(wide.bottom, wideRect.bottom)};
+                       std::min(wide.right, wideRect.right), std::min(wide.bottom, wideRect.bottom)};
       if (inter.left >= inter.right || inter.top >= inter.bottom) continue;
       GatherStats& st = req.stats ? *req.stats : unused;
       ++st.overlapping;
@@ -956,17 +951,26 @@ bool PDFObjectDomain::GatherObjectsInRects(const GatherStats& optionsIn, GatherR
       if (!options.countOnly && !req.target->Add(o)) continue;
       ++st.taken;
       switch (o->GetType()) {
-        case kTypeTextRun: st.characters += static_cast<int>(AsRun(o)->text.size()); break;
-        case kTypeShape: ++st.shapes; break;
-        case kTypeImage: ++st.images; break;
-        case kTypeTable: ++st.tables; break;
+        case kTypeTextRun:
+          st.characters += static_cast<int>(AsRun(o)->text.size());
+          break;
+        case kTypeShape:
+          ++st.shapes;
+          break;
+        case kTypeImage:
+          ++st.images;
+          break;
+        case kTypeTable:
+          ++st.tables;
+          break;
         case kTypeDomain:
           if (static_cast<PDFObjectDomain*>(o)->IsTextBox())
             ++st.textBoxes;
           else
             ++st.otherDomains;
           break;
-        default: break;
+        default:
+          break;
       }
       // Taken: the later requests no longer find it here.
       if (!options.countOnly) {

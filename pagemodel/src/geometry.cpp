@@ -12,17 +12,13 @@ ASFixedPoint FixedMatrixTransform(const ASFixedMatrix& m, ASFixedPoint p) {
   return r;
 }
 
-int FixedToTwips(ASFixed v, double scale) {
-  return static_cast<int>(v / 65536.0 * scale * 20.0);
-}
+int FixedToTwips(ASFixed v, double scale) { return static_cast<int>(v / 65536.0 * scale * 20.0); }
 
 POINT FixedPointToTwips(ASFixed x, ASFixed y, double scale) {
   return POINT{FixedToTwips(x, scale), FixedToTwips(y, scale)};
 }
 
-int FixedToEMU(int fixedLength) {
-  return static_cast<int>(fixedLength * 0.152587890625 * 1.27);
-}
+int FixedToEMU(int fixedLength) { return static_cast<int>(fixedLength * 0.152587890625 * 1.27); }
 
 int PointDistance(int x1, int y1, int x2, int y2) {
   double dx = static_cast<double>(x2) - x1;
@@ -68,8 +64,7 @@ bool PointNearRect(int x1, int y1, int x2, int y2, int px, int py, int margin) {
   return py >= lo - margin && py <= hi + margin;
 }
 
-bool PointsNearRect(int x1, int y1, int x2, int y2, const POINT* points, int count,
-                    int margin) {
+bool PointsNearRect(int x1, int y1, int x2, int y2, const POINT* points, int count, int margin) {
   if (!points) return false;
   for (int i = 0; i < count; ++i)
     if (!PointNearRect(x1, y1, x2, y2, points[i].x, points[i].y, margin)) return false;

@@ -7,10 +7,9 @@
 namespace pagemodel {
 
 int BlendModeFromName(const char* name) {
-  static const char* const kNames[] = {
-      "Compatible", "Normal",    "Multiply",  "Screen",     "Difference", "Darken",
-      "Lighten",    "ColorDodge", "ColorBurn", "Exclusion", "HardLight",  "Overlay",
-      "SoftLight",  "Luminosity", "Hue",       "Saturation", "Color"};
+  static const char* const kNames[] = {"Compatible", "Normal",     "Multiply",  "Screen",     "Difference", "Darken",
+                                       "Lighten",    "ColorDodge", "ColorBurn", "Exclusion",  "HardLight",  "Overlay",
+                                       "SoftLight",  "Luminosity", "Hue",       "Saturation", "Color"};
   if (!name) return kBlendCompatible;
   for (int i = 0; i < static_cast<int>(sizeof kNames / sizeof kNames[0]); ++i)
     if (std::strcmp(name, kNames[i]) == 0) return i;
@@ -38,14 +37,12 @@ void PDFGraphicState::Reset() {
 bool PDFGraphicState::operator==(const PDFGraphicState& o) const {
   return headerWord == o.headerWord &&
          std::memcmp(fillColourValues, o.fillColourValues, sizeof fillColourValues) == 0 &&
-         fillColour == o.fillColour && fillFamily == o.fillFamily &&
-         strokeColour == o.strokeColour && strokeFamily == o.strokeFamily &&
-         dashPhase == o.dashPhase && dashCount == o.dashCount &&
-         std::memcmp(dashes, o.dashes, sizeof dashes) == 0 && lineWidth == o.lineWidth &&
-         miterLimit == o.miterLimit && flatness == o.flatness && lineCap == o.lineCap &&
-         lineJoin == o.lineJoin && blendMode == o.blendMode &&
-         overprintFill == o.overprintFill && fillOpacity == o.fillOpacity &&
-         strokeOpacity == o.strokeOpacity && defaultState == o.defaultState;
+         fillColour == o.fillColour && fillFamily == o.fillFamily && strokeColour == o.strokeColour &&
+         strokeFamily == o.strokeFamily && dashPhase == o.dashPhase && dashCount == o.dashCount &&
+         std::memcmp(dashes, o.dashes, sizeof dashes) == 0 && lineWidth == o.lineWidth && miterLimit == o.miterLimit &&
+         flatness == o.flatness && lineCap == o.lineCap && lineJoin == o.lineJoin && blendMode == o.blendMode &&
+         overprintFill == o.overprintFill && fillOpacity == o.fillOpacity && strokeOpacity == o.strokeOpacity &&
+         defaultState == o.defaultState;
 }
 
 namespace {

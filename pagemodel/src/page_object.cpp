@@ -19,9 +19,8 @@ bool PDFObject::IsOpaque() const { return IsFilled() && opaqueAllowed && opaqueS
 
 bool PDFObject::IsEqual(const PDFObject* o) const {
   if (!o || o->GetType() != GetType()) return false;
-  if (fillColor != o->fillColor || strokeColor != o->strokeColor ||
-      lineWidth != o->lineWidth || fillAlpha != o->fillAlpha ||
-      strokeAlpha != o->strokeAlpha || matrix != o->matrix)
+  if (fillColor != o->fillColor || strokeColor != o->strokeColor || lineWidth != o->lineWidth ||
+      fillAlpha != o->fillAlpha || strokeAlpha != o->strokeAlpha || matrix != o->matrix)
     return false;
   if (graphicState.IsDefault() && o->graphicState.IsDefault()) return true;
   if (graphicState.IsDefault() || o->graphicState.IsDefault()) return false;
@@ -51,9 +50,7 @@ void PDFObject::SetGraphicState(const PDFGraphicState* state, ASFixed fillA, ASF
   if (fillAlpha != kFixedOne) opaqueState = 0;
 }
 
-const PDFGraphicState* PDFObject::GetGraphicState() const {
-  return graphicState.IsDefault() ? nullptr : &graphicState;
-}
+const PDFGraphicState* PDFObject::GetGraphicState() const { return graphicState.IsDefault() ? nullptr : &graphicState; }
 
 void PDFObject::UpdateLineWidth() {
   lineWidth = 0;
@@ -80,8 +77,7 @@ bool PDFObject::CheckPageBounds(int w, int h) {
 bool PDFObject::IsSameQuad(const PDFObject* o) const {
   if (!o) return false;
   for (int i = 0; i < 4; ++i)
-    if (std::abs(quad.p[i].x - o->quad.p[i].x) > 7 || std::abs(quad.p[i].y - o->quad.p[i].y) > 7)
-      return false;
+    if (std::abs(quad.p[i].x - o->quad.p[i].x) > 7 || std::abs(quad.p[i].y - o->quad.p[i].y) > 7) return false;
   return true;
 }
 

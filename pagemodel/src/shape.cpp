@@ -32,9 +32,7 @@ Pt PointAt(const PathSegment& s, int i, bool useTwips) {
   return useTwips ? Pt{s.twips[i].x, s.twips[i].y} : Pt{s.pts[i].h, s.pts[i].v};
 }
 
-bool Between(long long v, long long a, long long b) {
-  return (a <= v && v <= b) || (b <= v && v <= a);
-}
+bool Between(long long v, long long a, long long b) { return (a <= v && v <= b) || (b <= v && v <= a); }
 
 void Widen(RECT* r, long long x, long long y) {
   r->left = static_cast<int>(std::min<long long>(r->left, x));
@@ -53,11 +51,10 @@ PDFShape::~PDFShape() {
 }
 
 int PDFShape::SegmentChecksum(const PathSegment& s) {
-  std::uint32_t sum = static_cast<std::uint32_t>(s.kind) + 1u +
-                      static_cast<std::uint32_t>(s.pointCount) + s.hasPageCoords;
+  std::uint32_t sum =
+      static_cast<std::uint32_t>(s.kind) + 1u + static_cast<std::uint32_t>(s.pointCount) + s.hasPageCoords;
   const int n = std::clamp(s.pointCount, 0, 4);
-  for (int i = 0; i < n; ++i)
-    sum += static_cast<std::uint32_t>(s.pts[i].h) + static_cast<std::uint32_t>(s.pts[i].v);
+  for (int i = 0; i < n; ++i) sum += static_cast<std::uint32_t>(s.pts[i].h) + static_cast<std::uint32_t>(s.pts[i].v);
   return static_cast<int>(sum);
 }
 
@@ -109,8 +106,8 @@ bool PDFShape::AddSegment(const PathSegment& s, bool untransformed) {
 
   auto append = [this](const PathSegment& x) {
     segments.push_back(x);
-    pathChecksum = static_cast<int>(static_cast<std::uint32_t>(pathChecksum) +
-                                    static_cast<std::uint32_t>(SegmentChecksum(x)));
+    pathChecksum =
+        static_cast<int>(static_cast<std::uint32_t>(pathChecksum) + static_cast<std::uint32_t>(SegmentChecksum(x)));
   };
   if (synthetic || n == 0) {
     append(seg);
@@ -127,9 +124,7 @@ bool PDFShape::AddSegment(const PathSegment& s, bool untransformed) {
       }
       break;
     case kLineTo: {
-      if (p.kind == kLineTo && p.hasPageCoords && fixed &&
-          FirstPoint(p, true) == FirstPoint(seg, true))
-        return true;
+      if (p.kind == kLineTo && p.hasPageCoords && fixed && FirstPoint(p, true) == FirstPoint(seg, true)) return true;
       if (n >= 2 && fixed && p.hasPageCoords && p.kind == kLineTo) {
         const PathSegment& q = segments[n - 2];
         if (q.hasPageCoords && (q.kind == kMoveTo || q.kind == kLineTo)) {
@@ -155,13 +150,12 @@ bool PDFShape::AddSegment(const PathSegment& s, bool untransformed) {
       }
       if (n >= 4) {
         const PathSegment* f = &segments[n - 4];
-        bool shape = f[0].kind == kMoveTo && f[1].kind == kLineTo && f[2].kind == kLineTo &&
-                     f[3].kind == kLineTo;
+        bool shape = f[0].kind == kMoveTo && f[1].kind == kLineTo && f[2].kind == kLineTo && f[3].kind == kLineTo;
         for (int i = 0; i < 4 && shape; ++i)
           if (f[i].hasPageCoords != seg.hasPageCoords) shape = false;
         if (shape) {
-          Pt P0 = FirstPoint(f[0], fixed), P1 = FirstPoint(f[1], fixed),
-             P2 = FirstPoint(f[2], fixed), P3 = FirstPoint(f[3], fixed);
+          Pt P0 = FirstPoint(f[0], fixed), P1 = FirstPoint(f[1], fixed), P2 = FirstPoint(f[2], fixed),
+             P3 = FirstPoint(f[3], fixed);
           if (P1.y == P0.y && P2.x == P1.x && P3.y == P2.y && P3.x == P0.x) {
             PathSegment r;
             r.kind = kRectSegment;
@@ -191,9 +185,15 @@ int PDFShape::CountPoints() const {
   int total = 0;
   for (const PathSegment& s : segments) {
     switch (s.kind) {
-      case kCurveTo: total += 3; break;
-      case kRectSegment: total += 5; break;
-      default: total += 1; break;
+      case kCurveTo:
+        total += 3;
+        break;
+      case kRectSegment:
+        total += 5;
+        break;
+      default:
+        total += 1;
+        break;
     }
   }
   return total;
@@ -289,15 +289,13 @@ bool PDFShape::IsRectangle(POINT* out, bool useTwips) const {
   }
   if (!out) return false;
   if (!(n == 4 || (n == 5 && segments[4].kind == kClosePath))) return false;
-  if (segments[0].kind != kMoveTo || segments[1].kind != kLineTo ||
-      segments[2].kind != kLineTo || segments[3].kind != kLineTo)
+  if (segments[0].kind != kMoveTo || segments[1].kind != kLineTo || segments[2].kind != kLineTo ||
+      segments[3].kind != kLineTo)
     return false;
   Pt P[4];
   for (int i = 0; i < 4; ++i) P[i] = PointAt(segments[i], 0, useTwips);
-  const bool horizontalFirst =
-      P[0].y == P[1].y && P[1].x == P[2].x && P[2].y == P[3].y && P[3].x == P[0].x;
-  const bool verticalFirst =
-      P[0].x == P[1].x && P[1].y == P[2].y && P[3].x == P[2].x && P[3].y == P[0].y;
+  const bool horizontalFirst = P[0].y == P[1].y && P[1].x == P[2].x && P[2].y == P[3].y && P[3].x == P[0].x;
+  const bool verticalFirst = P[0].x == P[1].x && P[1].y == P[2].y && P[3].x == P[2].x && P[3].y == P[0].y;
   if (!horizontalFirst && !verticalFirst) return false;
   for (int i = 0; i < 4; ++i) out[i] = POINT{static_cast<int>(P[i].x), static_cast<int>(P[i].y)};
   return true;
@@ -319,8 +317,7 @@ int SolveQuadratic(double a, double b, double c, double roots[2]) {
 }
 
 void CurveBounds(const POINT p[4], RECT* out) {
-  RECT r{std::min(p[0].x, p[3].x), std::min(p[0].y, p[3].y), std::max(p[0].x, p[3].x),
-         std::max(p[0].y, p[3].y)};
+  RECT r{std::min(p[0].x, p[3].x), std::min(p[0].y, p[3].y), std::max(p[0].x, p[3].x), std::max(p[0].y, p[3].y)};
   const double x[4] = {double(p[0].x), double(p[1].x), double(p[2].x), double(p[3].x)};
   const double y[4] = {double(p[0].y), double(p[1].y), double(p[2].y), double(p[3].y)};
   auto at = [](const double* v, double t) {
@@ -329,8 +326,8 @@ void CurveBounds(const POINT p[4], RECT* out) {
   };
   for (const double* v : {x, y}) {
     double roots[2];
-    const int k = SolveQuadratic(3 * v[3] - 9 * v[2] + 9 * v[1] - 3 * v[0],
-                                 6 * v[2] - 12 * v[1] + 6 * v[0], 3 * v[1] - 3 * v[0], roots);
+    const int k = SolveQuadratic(3 * v[3] - 9 * v[2] + 9 * v[1] - 3 * v[0], 6 * v[2] - 12 * v[1] + 6 * v[0],
+                                 3 * v[1] - 3 * v[0], roots);
     for (int i = 0; i < k; ++i) {
       const double t = roots[i];
       if (!(t > 0 && t < 1)) continue;
@@ -430,8 +427,7 @@ std::vector<std::pair<int, int>> SubpathRanges(const std::vector<PathSegment>& s
 
 bool PDFShape::HasOverlappingSubpaths() const {
   const auto ranges = SubpathRanges(segments);
-  if ((paintOp == kPaintEvenOddFill || paintOp == kPaintEvenOddFillStroke) && ranges.size() >= 2)
-    return true;
+  if ((paintOp == kPaintEvenOddFill || paintOp == kPaintEvenOddFillStroke) && ranges.size() >= 2) return true;
   if (!IsFilled()) return false;
   RECT prev{};
   for (size_t i = 0; i < ranges.size(); ++i) {

@@ -5,8 +5,7 @@
 
 namespace pagemodel {
 
-int SegmentIntersection(const POINT& a1, const POINT& a2, const POINT& b1, const POINT& b2,
-                        POINT* out) {
+int SegmentIntersection(const POINT& a1, const POINT& a2, const POINT& b1, const POINT& b2, POINT* out) {
   const double ax = double(a2.x) - a1.x, ay = double(a2.y) - a1.y;
   const double bx = double(b2.x) - b1.x, by = double(b2.y) - b1.y;
   const double denominator = ax * by - ay * bx;
@@ -25,13 +24,17 @@ bool PDFShape::HasSelfIntersection(bool* found, bool useTwips) const {
   for (const PathSegment& s : segments) {
     const POINT p = useTwips ? s.twips[0] : POINT{s.pts[0].h, s.pts[0].v};
     switch (s.kind) {
-      case kMoveTo: rings.push_back({p}); break;
+      case kMoveTo:
+        rings.push_back({p});
+        break;
       case kLineTo:
         if (rings.empty()) rings.emplace_back();
         rings.back().push_back(p);
         break;
-      case kClosePath: break;
-      default: return false;
+      case kClosePath:
+        break;
+      default:
+        return false;
     }
   }
   for (std::vector<POINT>& ring : rings) {
@@ -41,8 +44,7 @@ bool PDFShape::HasSelfIntersection(bool* found, bool useTwips) const {
     for (size_t i = 0; i < n; ++i)
       for (size_t j = i + 2; j < n; ++j) {
         if (i == 0 && j == n - 1) continue;  // neighbours across the closing edge
-        if (SegmentIntersection(ring[i], ring[(i + 1) % n], ring[j], ring[(j + 1) % n],
-                                nullptr) == 3) {
+        if (SegmentIntersection(ring[i], ring[(i + 1) % n], ring[j], ring[(j + 1) % n], nullptr) == 3) {
           if (found) *found = true;
           return true;
         }

@@ -24,9 +24,7 @@ class BezierFlattener {
  public:
   explicit BezierFlattener(std::vector<PointD>* out) : out_(out) {}
 
-  void Run(PointD p1, PointD p2, PointD p3, PointD p4) {
-    Recurse(p1.x, p1.y, p2.x, p2.y, p3.x, p3.y, p4.x, p4.y, 0);
-  }
+  void Run(PointD p1, PointD p2, PointD p3, PointD p4) { Recurse(p1.x, p1.y, p2.x, p2.y, p3.x, p3.y, p4.x, p4.y, 0); }
 
  private:
   static constexpr double kCollinearity = 1e-30;
@@ -39,8 +37,7 @@ class BezierFlattener {
   }
   void Add(double x, double y) { out_->push_back(PointD{x, y}); }
 
-  void Recurse(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
-               double y4, int level) {
+  void Recurse(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4, int level) {
     if (level > 10) return;
     const double x12 = (x1 + x2) / 2, y12 = (y1 + y2) / 2;
     const double x23 = (x2 + x3) / 2, y23 = (y2 + y3) / 2;
@@ -147,8 +144,7 @@ PathSegment PointSegment(int kind, double x, double y, bool useTwips) {
 }
 
 PointD SegmentPoint(const PathSegment& s, int i, bool useTwips) {
-  return useTwips ? PointD{double(s.twips[i].x), double(s.twips[i].y)}
-                  : PointD{double(s.pts[i].h), double(s.pts[i].v)};
+  return useTwips ? PointD{double(s.twips[i].x), double(s.twips[i].y)} : PointD{double(s.pts[i].h), double(s.pts[i].v)};
 }
 
 // Offsets round by truncating toward zero, then rounding up a remainder of
@@ -169,9 +165,7 @@ PDFShape* PDFShape::MakeFlattenedCopy(bool useTwips) const {
   if (!copy) return nullptr;
   copy->synthetic = 1;
   if (!copy->ReserveSegments(GetSegmentCount())) return nullptr;
-  auto add = [&](int kind, PointD p) {
-    return copy->AddSegment(PointSegment(kind, p.x, p.y, useTwips), true);
-  };
+  auto add = [&](int kind, PointD p) { return copy->AddSegment(PointSegment(kind, p.x, p.y, useTwips), true); };
   PointD current{0, 0};
   for (const PathSegment& s : segments) {
     switch (s.kind) {
@@ -189,8 +183,7 @@ PDFShape* PDFShape::MakeFlattenedCopy(bool useTwips) const {
         }
         BezierFlattener(&pts).Run(p[0], p[1], p[2], p[3]);
         for (const PointD& q : pts)
-          if (!add(kLineTo, PointD{std::trunc(FromTwips(q.x, useTwips)),
-                                   std::trunc(FromTwips(q.y, useTwips))}))
+          if (!add(kLineTo, PointD{std::trunc(FromTwips(q.x, useTwips)), std::trunc(FromTwips(q.y, useTwips))}))
             return nullptr;
         current = SegmentPoint(s, 3, useTwips);
         if (!add(kLineTo, current)) return nullptr;
@@ -213,12 +206,9 @@ PDFShape* PDFShape::MakeFlattenedCopy(bool useTwips) const {
 }
 
 PDFShape* PDFShape::MakeStrokeOutline(bool useTwips) const {
-  if (!(paintOp == kPaintStroke || paintOp == kPaintFillStroke ||
-        paintOp == kPaintEvenOddFillStroke) ||
-      lineWidth <= 0)
+  if (!(paintOp == kPaintStroke || paintOp == kPaintFillStroke || paintOp == kPaintEvenOddFillStroke) || lineWidth <= 0)
     return nullptr;
-  const double w = useTwips ? lineWidth / 635
-                            : std::trunc(static_cast<double>(lineWidth) * 65536.0 / 12700.0);
+  const double w = useTwips ? lineWidth / 635 : std::trunc(static_cast<double>(lineWidth) * 65536.0 / 12700.0);
   const double L = std::ceil(w / 2), R = std::floor(w / 2);
   std::unique_ptr<PDFShape> flat(MakeFlattenedCopy(useTwips));
   if (!flat) return nullptr;
@@ -267,13 +257,11 @@ PDFShape* PDFShape::MakeStrokeOutline(bool useTwips) const {
         const PointD p2{p3.x - 2 * back.x / 3, p3.y - 2 * back.y / 3};
         first.push_back(p0);
         std::vector<PointD> pts;
-        BezierFlattener(&pts).Run(
-            PointD{ToTwips(p0.x, useTwips), ToTwips(p0.y, useTwips)},
-            PointD{ToTwips(p1.x, useTwips), ToTwips(p1.y, useTwips)},
-            PointD{ToTwips(p2.x, useTwips), ToTwips(p2.y, useTwips)},
-            PointD{ToTwips(p3.x, useTwips), ToTwips(p3.y, useTwips)});
-        for (const PointD& q : pts)
-          first.push_back(PointD{FromTwips(q.x, useTwips), FromTwips(q.y, useTwips)});
+        BezierFlattener(&pts).Run(PointD{ToTwips(p0.x, useTwips), ToTwips(p0.y, useTwips)},
+                                  PointD{ToTwips(p1.x, useTwips), ToTwips(p1.y, useTwips)},
+                                  PointD{ToTwips(p2.x, useTwips), ToTwips(p2.y, useTwips)},
+                                  PointD{ToTwips(p3.x, useTwips), ToTwips(p3.y, useTwips)});
+        for (const PointD& q : pts) first.push_back(PointD{FromTwips(q.x, useTwips), FromTwips(q.y, useTwips)});
         first.push_back(p3);
       } else if (cap == 2) {
         const PointD a = Along(c, t + kPi / 4, L * std::sqrt(2.0));
@@ -334,8 +322,7 @@ PDFShape* PDFShape::MakeStrokeOutline(bool useTwips) const {
       addCap(v[n - 1], v[n - 2]);
     }
     auto emit = [&](int kind, PointD p) {
-      return flat->AddSegment(PointSegment(kind, RoundOffset(p.x), RoundOffset(p.y), useTwips),
-                              true);
+      return flat->AddSegment(PointSegment(kind, RoundOffset(p.x), RoundOffset(p.y), useTwips), true);
     };
     for (size_t i = 0; i < first.size(); ++i)
       if (!emit(i == 0 ? kMoveTo : kLineTo, first[i])) return nullptr;

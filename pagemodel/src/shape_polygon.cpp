@@ -13,8 +13,7 @@ namespace pagemodel {
 bool PDFShape::ToPolygon(polyclip::Polygon* out, bool useTwips, bool outlineStroke) const {
   if (!out) return false;
   out->contours.clear();
-  std::unique_ptr<PDFShape> shape(outlineStroke ? MakeStrokeOutline(useTwips)
-                                                : MakeFlattenedCopy(useTwips));
+  std::unique_ptr<PDFShape> shape(outlineStroke ? MakeStrokeOutline(useTwips) : MakeFlattenedCopy(useTwips));
   if (!shape) return false;
   if (shape->CountSubpaths() == 0) {
     CountStatistic(owner ? owner->GetDocument() : nullptr, "shape.polygonWithoutContours");
@@ -78,8 +77,7 @@ void PDFShape::FromPolygon(const polyclip::Polygon& polygon, bool useTwips) {
   for (const polyclip::Contour& c : polygon.contours) {
     if (c.vertices.empty()) continue;
     AddSegment(segment(kMoveTo, &c.vertices[0]), true);
-    for (size_t i = 1; i < c.vertices.size(); ++i)
-      AddSegment(segment(kLineTo, &c.vertices[i]), true);
+    for (size_t i = 1; i < c.vertices.size(); ++i) AddSegment(segment(kLineTo, &c.vertices[i]), true);
     AddSegment(segment(kClosePath, nullptr), true);
   }
 }
@@ -107,8 +105,7 @@ void SimplifyPolygon(polyclip::Contour* contour) {
     }
   };
   pass([](const polyclip::Vertex& a, const polyclip::Vertex& b, const polyclip::Vertex& c) {
-    return a.x == b.x && b.x == c.x &&
-           ((a.y <= b.y && b.y <= c.y) || (a.y >= b.y && b.y >= c.y));
+    return a.x == b.x && b.x == c.x && ((a.y <= b.y && b.y <= c.y) || (a.y >= b.y && b.y >= c.y));
   });
   pass([](const polyclip::Vertex& a, const polyclip::Vertex& b, const polyclip::Vertex& c) {
     return a.x == b.x && b.x == c.x && a.y >= b.y && b.y >= c.y;
@@ -145,13 +142,14 @@ bool PolygonsEqual(const polyclip::Polygon& a, const polyclip::Polygon& b) {
 
 std::string PDFShape::DebugDump(const char* prefix) const {
   char buf[128];
-  std::snprintf(buf, sizeof buf, "%s.Shape(%d).PaintOp = %d\n", prefix ? prefix : "", zOrder,
-                paintOp);
+  std::snprintf(buf, sizeof buf, "%s.Shape(%d).PaintOp = %d\n", prefix ? prefix : "", zOrder, paintOp);
   std::string out = buf;
   for (const PathSegment& s : segments) {
-    const char* name = s.kind == kMoveTo ? "::MoveTo " : s.kind == kLineTo ? "::LineTo "
-                       : s.kind == kCurveTo ? "::CurveTo " : s.kind == kRectSegment ? "::Rect "
-                       : "::ClosePath ";
+    const char* name = s.kind == kMoveTo        ? "::MoveTo "
+                       : s.kind == kLineTo      ? "::LineTo "
+                       : s.kind == kCurveTo     ? "::CurveTo "
+                       : s.kind == kRectSegment ? "::Rect "
+                                                : "::ClosePath ";
     out += name;
     const int points = s.kind == kClosePath ? 0 : std::min(std::max(s.pointCount, 0), 4);
     for (int i = 0; i < points; ++i) {

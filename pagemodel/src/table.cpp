@@ -104,10 +104,9 @@ bool CTableCell::CheckBorders() const {
   if (!leadingPresent_ || !leftPresent_ || !topPresent_) return false;
   const RuleSegment& h = leadingHorizontal_;
   const RuleSegment& v = leadingVertical_;
-  const bool horizontalJoins =
-      h.y == top_.y && h.colour == top_.colour && std::abs(h.x + h.width - top_.x) <= 1;
-  const bool verticalJoins = v.x == left_.x && v.width == left_.width &&
-                             v.colour == left_.colour && std::abs(v.y + v.height - left_.y) <= 1;
+  const bool horizontalJoins = h.y == top_.y && h.colour == top_.colour && std::abs(h.x + h.width - top_.x) <= 1;
+  const bool verticalJoins =
+      v.x == left_.x && v.width == left_.width && v.colour == left_.colour && std::abs(v.y + v.height - left_.y) <= 1;
   return horizontalJoins && verticalJoins;
 }
 
@@ -120,8 +119,7 @@ bool CTableCell::GetBounds(RECT* out) const {
     any = true;
   }
   const std::pair<const RuleSegment*, std::uint8_t> borders[] = {
-      {&left_, leftPresent_}, {&top_, topPresent_}, {&right_, rightPresent_},
-      {&bottom_, bottomPresent_}};
+      {&left_, leftPresent_}, {&top_, topPresent_}, {&right_, rightPresent_}, {&bottom_, bottomPresent_}};
   for (const auto& b : borders)
     if (b.second) {
       Unite(&r, RuleRect(*b.first));
@@ -168,9 +166,7 @@ bool CTableCell::GetOrigin(int* x, int* y) const {
   return true;
 }
 
-bool CTableCell::IsBoxed() const {
-  return leftPresent_ && topPresent_ && rightPresent_ && bottomPresent_;
-}
+bool CTableCell::IsBoxed() const { return leftPresent_ && topPresent_ && rightPresent_ && bottomPresent_; }
 
 PDFTable::PDFTable() : PDFObjectDomain(kTypeTable) { synthetic = 1; }
 
@@ -207,8 +203,7 @@ CTableCell* PDFTable::GetCell(int index) const {
 
 int PDFTable::FindCell(int row, int column) const {
   for (size_t i = 0; i < cells_.size(); ++i)
-    if (cells_[i]->GetRow() == row && cells_[i]->GetColumn() == column)
-      return static_cast<int>(i);
+    if (cells_[i]->GetRow() == row && cells_[i]->GetColumn() == column) return static_cast<int>(i);
   return -1;
 }
 
@@ -436,8 +431,7 @@ bool PDFTable::CompleteBorders() {
       CTableCell* lower = CellAt(r, c);
       if (!upper || !lower) return false;
       RECT ur, lr;
-      const bool sameRight = upper->GetCentreRect(&ur) && lower->GetCentreRect(&lr) &&
-                             ur.right == lr.right;
+      const bool sameRight = upper->GetCentreRect(&ur) && lower->GetCentreRect(&lr) && ur.right == lr.right;
       if (sameRight && !upper->HasBottomBorder() && lower->HasTopBorder())
         upper->CompleteBottomBorder(lower->TopBorder().height, lower->TopBorder().colour);
     }
@@ -454,8 +448,7 @@ void PDFTable::PropagateRowSpans() {
     for (const auto& o : cells_) {
       if (o.get() == m.get()) continue;
       const int gr = o->GetGridRow(), gc = o->GetGridColumn();
-      if (gr < r || gr > r + m->GetRowSpan() - 1 || gc < c || gc > c + m->GetColSpan() - 1)
-        continue;
+      if (gr < r || gr > r + m->GetRowSpan() - 1 || gc < c || gc > c + m->GetColSpan() - 1) continue;
       if (gc == c) o->SetColSpan(m->GetColSpan());
       if (gr > r) o->MarkCovered();
     }

@@ -14,7 +14,6 @@
 
 namespace pagemodel {
 
-
 PDFTextRun::~PDFTextRun() {
   MarkDeleted();
   attached.clear();
@@ -31,12 +30,8 @@ PDFTextRun* PDFTextRun::LastRun() const {
 }
 
 bool PDFTextRun::IsOpaque() const { return style.filled && opaqueAllowed && opaqueState; }
-bool PDFTextRun::IsStroked() const {
-  return renderMode == 1 || renderMode == 2 || renderMode == 5 || renderMode == 6;
-}
-bool PDFTextRun::IsFilled() const {
-  return renderMode == 0 || renderMode == 2 || renderMode == 4 || renderMode == 6;
-}
+bool PDFTextRun::IsStroked() const { return renderMode == 1 || renderMode == 2 || renderMode == 5 || renderMode == 6; }
+bool PDFTextRun::IsFilled() const { return renderMode == 0 || renderMode == 2 || renderMode == 4 || renderMode == 6; }
 
 void PDFTextRun::CopyRunTo(PDFTextRun* c) const {
   c->glyphQuad = glyphQuad;
@@ -109,12 +104,10 @@ void PDFTextRun::Transform(const ASFixedMatrix* m, double scale) {
   quad = MapQuad(glyphQuad, m, scale);
   if (fontBoxValid) fontBoxTwips = MapQuad(fontBoxQuad, m, scale);
   spaceWidthTwips = FixedToTwips(spaceWidth, scale);
-  if (font && font->GetFaceSpaceWidth() > 0)
-    spaceWidthTwips = font->GetFaceSpaceWidth() * sizeTwips / 1000;
+  if (font && font->GetFaceSpaceWidth() > 0) spaceWidthTwips = font->GetFaceSpaceWidth() * sizeTwips / 1000;
   spacingAfter = FixedToTwips(charSpacing, scale);
   if (IsWhiteSpace(false))
-    spacingAfter = PointDistance(quad.p[0].x, quad.p[0].y, quad.p[1].x, quad.p[1].y) -
-                   spaceWidthTwips;
+    spacingAfter = PointDistance(quad.p[0].x, quad.p[0].y, quad.p[1].x, quad.p[1].y) - spaceWidthTwips;
   ComputeLineBox();
 }
 
@@ -134,9 +127,7 @@ void PDFTextRun::ComputeLineBox() {
   lineBoxValid = 1;
 }
 
-bool PDFTextRun::IsBold() const {
-  return font && (font->IsBold() || style.syntheticBold) && font->BoldFaceAgrees();
-}
+bool PDFTextRun::IsBold() const { return font && (font->IsBold() || style.syntheticBold) && font->BoldFaceAgrees(); }
 
 bool PDFTextRun::IsItalic() const { return font && (font->IsItalic() || style.syntheticItalic); }
 
@@ -175,15 +166,15 @@ bool PDFTextRun::IsWhiteSpace(bool evenIfUnmapped) const {
 bool PDFTextRun::IsSinglePunctuation() const {
   if (text.size() != 1 || unmapped) return false;
   const char16_t c = text[0];
-  return c <= 42 || (c >= 44 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 96) ||
-         (c >= 123 && c <= 126) || c == 0xA0 || c == 0xAD || c == 0x201C || c == 0x201D;
+  return c <= 42 || (c >= 44 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 96) || (c >= 123 && c <= 126) ||
+         c == 0xA0 || c == 0xAD || c == 0x201C || c == 0x201D;
 }
 
 bool PDFTextRun::ContainsBreakChar() const {
   if (text.empty() || unmapped) return false;
   for (char16_t c : text) {
-    if (c == 9 || c == 10 || c == 13 || c == 32 || c == u'-' || c == 0x2002 || c == 0x2003 ||
-        c == 0x2005 || c == 0x200B || c == 0x200C || (c >= 0x2012 && c <= 0x2014))
+    if (c == 9 || c == 10 || c == 13 || c == 32 || c == u'-' || c == 0x2002 || c == 0x2003 || c == 0x2005 ||
+        c == 0x200B || c == 0x200C || (c >= 0x2012 && c <= 0x2014))
       return true;
   }
   return false;
@@ -194,8 +185,7 @@ int PDFTextRun::CountRtlChars() const {
   int count = 0;
   for (const PDFTextRun* r = this; r; r = r->NextRun())
     for (char16_t c : r->text)
-      if ((c >= 0x0590 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F))
-        count += static_cast<int>(r->text.size());
+      if ((c >= 0x0590 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F)) count += static_cast<int>(r->text.size());
   return count;
 }
 
@@ -222,8 +212,7 @@ void QuadYRange(const Quad& q, int* top, int* bottom) {
 
 }  // namespace
 
-void PDFTextRun::GetChainBounds(int* left, int* top, int* right, int* bottom,
-                                bool useFontBox) const {
+void PDFTextRun::GetChainBounds(int* left, int* top, int* right, int* bottom, bool useFontBox) const {
   int l = INT_MAX, t = INT_MAX, r = INT_MIN, b = INT_MIN;
   // One walk finds the chain's end and its runs of other directions.
   const PDFTextRun* last = this;
@@ -355,8 +344,7 @@ FLOWING_LINE_DESC* PDFTextRun::ComputeLineExtents(bool withFontExtent) {
   RECT glyph, fontBox, afterMarker;
   GetChainBounds(&glyph.left, &glyph.top, &glyph.right, &glyph.bottom, false);
   GetChainBounds(&fontBox.left, &fontBox.top, &fontBox.right, &fontBox.bottom, true);
-  textStart->GetChainBounds(&afterMarker.left, &afterMarker.top, &afterMarker.right,
-                            &afterMarker.bottom, false);
+  textStart->GetChainBounds(&afterMarker.left, &afterMarker.top, &afterMarker.right, &afterMarker.bottom, false);
   if (fontBox.bottom < fontBox.top) {
     fontBox.top = glyph.top;
     fontBox.bottom = glyph.bottom;
@@ -446,8 +434,8 @@ bool PDFTextRun::MeasureText(double* width, PageModelDocument* statistics) const
   return true;
 }
 
-int PDFTextRun::MeasureChain(int* spacingSum, int* negativeSpacingSum,
-                             PageModelDocument* statistics, int* scaledWidth) const {
+int PDFTextRun::MeasureChain(int* spacingSum, int* negativeSpacingSum, PageModelDocument* statistics,
+                             int* scaledWidth) const {
   int spacing = 0, negative = 0;
   double total = 0, scaled = 0;
   int result = 0;
@@ -580,8 +568,7 @@ PDFTextRun* PDFTextRun::NewSpaceRun() const {
 }
 
 bool PDFTextRun::CreateSpaceRunBefore(PDFTextRun* nextRun) {
-  if (!nextRun || nextRun->direction != direction || direction < 0 || direction > 2)
-    return false;
+  if (!nextRun || nextRun->direction != direction || direction < 0 || direction > 2) return false;
   PDFTextRun* s = NewSpaceRun();
   if (!s) return false;
   int start, gap;
@@ -591,8 +578,7 @@ bool PDFTextRun::CreateSpaceRunBefore(PDFTextRun* nextRun) {
     s->originX = start;
   } else {
     const int along = std::abs(quad.p[0].y - quad.p[1].y);
-    start = direction == kTopToBottom ? originY + along - spacingAfter
-                                      : originY + spacingAfter - along;
+    start = direction == kTopToBottom ? originY + along - spacingAfter : originY + spacingAfter - along;
     gap = std::abs(start - nextRun->originY);
     s->originY = start;
   }
@@ -600,8 +586,7 @@ bool PDFTextRun::CreateSpaceRunBefore(PDFTextRun* nextRun) {
   const PDFTextRun* tpl = this;
   if (UsesSymbolFont()) {
     tpl = nextRun->UsesSymbolFont() ? this : nextRun;
-  } else if (!nextRun->UsesSymbolFont() &&
-             std::abs(nextRun->spaceWidthTwips - gap) < std::abs(spaceWidthTwips - gap)) {
+  } else if (!nextRun->UsesSymbolFont() && std::abs(nextRun->spaceWidthTwips - gap) < std::abs(spaceWidthTwips - gap)) {
     tpl = nextRun;
   }
   s->spaceWidth = tpl->spaceWidth;
@@ -745,8 +730,7 @@ bool PDFTextRun::IsNumberedItem(PDFTextRun** textStart) const {
   while (r && r->text.size() == 1) {
     const char16_t c = r->text[0];
     const bool letter = c >= u'a' && c <= u'z';
-    const bool ok = (c >= u'0' && c <= u'9') || letter || c == u'.' || c == u')' ||
-                    (c == u'(' && marker.empty());
+    const bool ok = (c >= u'0' && c <= u'9') || letter || c == u'.' || c == u')' || (c == u'(' && marker.empty());
     if (!ok) break;
     marker.push_back(c);
     if (marker.size() > 64) return false;
@@ -757,10 +741,9 @@ bool PDFTextRun::IsNumberedItem(PDFTextRun** textStart) const {
   }
   if (marker.empty() || marker[0] == u'.' || marker[0] == u')') return false;
   if (hasLetter) {
-    const bool letterDot = marker.size() == 2 && marker[0] >= u'a' && marker[0] <= u'z' &&
-                           marker[1] == u'.';
-    const bool parenthesised = marker.size() == 3 && marker[0] == u'(' &&
-                               marker[1] >= u'a' && marker[1] <= u'z' && marker[2] == u')';
+    const bool letterDot = marker.size() == 2 && marker[0] >= u'a' && marker[0] <= u'z' && marker[1] == u'.';
+    const bool parenthesised =
+        marker.size() == 3 && marker[0] == u'(' && marker[1] >= u'a' && marker[1] <= u'z' && marker[2] == u')';
     if (!letterDot && !parenthesised) return false;
   }
   int gap = last->spacingAfter;
@@ -805,8 +788,7 @@ bool PDFTextRun::FindLeaderChars(bool* isDashes) const {
 bool IntervalsOverlap(int a1, int a2, int pointA, int b1, int b2, int pointB) {
   if (a1 > a2) std::swap(a1, a2);
   if (b1 > b2) std::swap(b1, b2);
-  const long long overlap =
-      static_cast<long long>(std::min(a2, b2)) - std::max(a1, b1) + 1;
+  const long long overlap = static_cast<long long>(std::min(a2, b2)) - std::max(a1, b1) + 1;
   if (overlap <= 0) return false;
   const long long la = static_cast<long long>(a2) - a1 + 1;
   const long long lb = static_cast<long long>(b2) - b1 + 1;

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/clip_paths.h"
 #include "page_walk_helper.h"
 #include "pagemodel/image.h"
 #include "pagemodel/shape.h"
 #include "pagemodel/text_run.h"
-#include "engine/clip_paths.h"
 
 namespace {
 
@@ -51,14 +51,26 @@ TEST_F(ClipTest, ShapesAgainstTheirClip) {
     pagemodel::RECT bounds;  // twips of the first shape left
     platform::COLORREF fill;
   } cases[] = {
-      {"inside a rectangle clip: unchanged", "0 0 100 50 re W n 1 0 0 rg 10 10 20 20 re f", 1,
-       {200, 1400, 600, 1800}, 0x0000FF},
-      {"rectangle around a triangle clip: the triangle in its colours", "10 10 m 50 10 l 30 40 l h W n 0 0 1 rg 0 0 100 50 re f",
-       1, {200, 1200, 1000, 1800}, 0xFF0000},
-      {"rectangle cut by a smaller rectangle", "20 20 40 20 re W n 0 1 0 rg 0 0 100 50 re f", 1,
-       {400, 1200, 1200, 1600}, 0x00FF00},
-      {"even-odd pair of one rectangle hides everything", "0 0 50 50 re 0 0 50 50 re W* n 1 0 0 rg 10 10 20 20 re f",
-       0, {}, 0},
+      {"inside a rectangle clip: unchanged",
+       "0 0 100 50 re W n 1 0 0 rg 10 10 20 20 re f",
+       1,
+       {200, 1400, 600, 1800},
+       0x0000FF},
+      {"rectangle around a triangle clip: the triangle in its colours",
+       "10 10 m 50 10 l 30 40 l h W n 0 0 1 rg 0 0 100 50 re f",
+       1,
+       {200, 1200, 1000, 1800},
+       0xFF0000},
+      {"rectangle cut by a smaller rectangle",
+       "20 20 40 20 re W n 0 1 0 rg 0 0 100 50 re f",
+       1,
+       {400, 1200, 1200, 1600},
+       0x00FF00},
+      {"even-odd pair of one rectangle hides everything",
+       "0 0 50 50 re 0 0 50 50 re W* n 1 0 0 rg 10 10 20 20 re f",
+       0,
+       {},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

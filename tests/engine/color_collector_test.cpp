@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cos_bridge.h"
+#include "engine/color_collector.h"
 #include "pdfl/atoms.h"
 #include "pdfl/session.h"
-#include "engine/color_collector.h"
-#include "cos_bridge.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/conversion_driver.h"
+#include "page_walk_helper.h"
 #include "pagemodel/image.h"
 #include "pagemodel/shape.h"
 #include "pagemodel/text_run.h"
-#include "page_walk_helper.h"
-#include "engine/conversion_driver.h"
 
 namespace {
 
@@ -80,17 +80,17 @@ TEST_F(ContentWalkTest, RenderingModesDecideFillStrokeAndVisibility) {
   const Case cases[] = {
       {"0 Tr", 1, 1, 0, 0, 0},
       {"1 Tr", 1, 0, 1, 0, 1},
-      {"3 Tr", 0, 0, 0, 0, 0},  // invisible
-      {"7 Tr", 0, 0, 0, 0, 0},  // clip only
+      {"3 Tr", 0, 0, 0, 0, 0},                    // invisible
+      {"7 Tr", 0, 0, 0, 0, 0},                    // clip only
       {"2 Tr 1 0 0 rg 1 0 0 RG", 1, 1, 0, 1, 0},  // same colour: synthetic bold, plain text
       {"2 Tr 1 0 0 rg 0 0 1 RG", 1, 1, 1, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ops);
     engine::PDFDocument document;
-    ASSERT_TRUE(walk_test::OpenBytes(document, dir_, "mode.pdf",
-                                     SinglePagePdf(std::string("BT /F1 10 Tf ") + c.ops + " 20 50 Td (A) Tj ET",
-                                                   kHelvetica)));
+    ASSERT_TRUE(
+        walk_test::OpenBytes(document, dir_, "mode.pdf",
+                             SinglePagePdf(std::string("BT /F1 10 Tf ") + c.ops + " 20 50 Td (A) Tj ET", kHelvetica)));
     walk_test::WalkPage(document, 0);
     auto& domain = document.GetPageDomain();
     ASSERT_EQ(static_cast<size_t>(domain.GetCount()), c.runs);
@@ -168,7 +168,8 @@ TEST_F(ContentWalkTest, Type3FontWithoutCapitalSamplesGivesSevenPoints) {
       "BT /F1 10 Tf 20 50 Td (ab) Tj ET", "<< /Font << /F1 5 0 R >> >>",
       {Obj("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 600 700] /FontMatrix [0.001 0 0 0.001 0 0] "
            "/CharProcs << /a 6 0 R /b 6 0 R >> /Encoding << /Differences [97 /a /b] >> /FirstChar 97 /LastChar 98 "
-           "/Widths [" + widths + "] /Resources << >> >>"),
+           "/Widths [" +
+           widths + "] /Resources << >> >>"),
        Stream("<< >>", "600 0 0 0 600 700 d1 0 0 600 700 re f")});
   ASSERT_TRUE(Walk(pdf));
   ASSERT_EQ(Runs().size(), 2u);
@@ -225,15 +226,14 @@ TEST_F(ContentWalkTest, WhiteUnderDarkenDropsOnlyInsideForms) {
       {"black in darkened form", "/GS1 gs /X2 Do", 1},
       {"white at page level", "/GS1 gs 1 g 10 10 50 50 re f", 1},
   };
-  const std::string resources =
-      "<< /ExtGState << /GS1 << /BM /Darken >> >> /XObject << /X1 5 0 R /X2 6 0 R >> >>";
+  const std::string resources = "<< /ExtGState << /GS1 << /BM /Darken >> >> /XObject << /X1 5 0 R /X2 6 0 R >> >>";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     engine::PDFDocument document;
-    const std::string pdf = SinglePagePdf(
-        c.content, resources,
-        {Stream("<< /Type /XObject /Subtype /Form /BBox [0 0 200 100] >>", "1 g 10 10 50 50 re f"),
-         Stream("<< /Type /XObject /Subtype /Form /BBox [0 0 200 100] >>", "0 g 10 10 50 50 re f")});
+    const std::string pdf =
+        SinglePagePdf(c.content, resources,
+                      {Stream("<< /Type /XObject /Subtype /Form /BBox [0 0 200 100] >>", "1 g 10 10 50 50 re f"),
+                       Stream("<< /Type /XObject /Subtype /Form /BBox [0 0 200 100] >>", "0 g 10 10 50 50 re f")});
     ASSERT_TRUE(walk_test::OpenBytes(document, dir_, "darken.pdf", pdf));
     walk_test::WalkPage(document, 0);
     EXPECT_EQ(static_cast<size_t>(document.GetPageDomain().GetCount()), c.shapes);
@@ -304,7 +304,8 @@ void Collect(const pagemodel::PDFObjectDomain& domain, std::vector<const PDFShap
     if (!o || o->deleted) continue;
     if (o->GetType() == pagemodel::kTypeShape) shapes->push_back(static_cast<const PDFShape*>(o));
     if (o->GetType() == pagemodel::kTypeTextRun) *text += static_cast<const PDFTextRun*>(o)->text;
-    if (o->GetType() == pagemodel::kTypeDomain) Collect(*static_cast<const pagemodel::PDFObjectDomain*>(o), shapes, text);
+    if (o->GetType() == pagemodel::kTypeDomain)
+      Collect(*static_cast<const pagemodel::PDFObjectDomain*>(o), shapes, text);
   }
 }
 
@@ -319,8 +320,9 @@ TEST_F(ContentWalkTest, FormBoundingBoxClipsTheFormsContent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bbox);
     engine::PDFDocument document;
-    const std::string form = "0 0 1 rg 0 0 100 100 re f BT /F1 8 Tf 5 10 Td (Inside) Tj ET "
-                             "BT /F1 8 Tf 70 10 Td (Outside) Tj ET";
+    const std::string form =
+        "0 0 1 rg 0 0 100 100 re f BT /F1 8 Tf 5 10 Td (Inside) Tj ET "
+        "BT /F1 8 Tf 70 10 Td (Outside) Tj ET";
     const std::string font = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>";
     ASSERT_TRUE(walk_test::OpenBytes(
         document, dir_, "form.pdf",

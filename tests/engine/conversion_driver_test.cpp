@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "../support/scoped_env.h"
+#include "engine/conversion_driver.h"
 #include "layoutkit/recording_writer.h"
 #include "page_walk_helper.h"
 #include "pdf_builder.h"
-#include "engine/conversion_driver.h"
 #include "platform/text_codec.h"
-#include "../support/scoped_env.h"
 
 namespace {
 
@@ -331,8 +331,8 @@ TEST_F(ConversionDriverTest, OutputFolderThatCannotHoldTheBookFailsAtOnce) {
     stopper_ = Stopper{};
     const PageRange all{1, 0};
     engine::DocumentConverter converter(document_);
-    EXPECT_FALSE(converter.ConvertDocument(&writer_, platform::Utf8ToUtf16(dir_.path() + folder + "/out.epub"), 1,
-                                           &all));
+    EXPECT_FALSE(
+        converter.ConvertDocument(&writer_, platform::Utf8ToUtf16(dir_.path() + folder + "/out.epub"), 1, &all));
     EXPECT_TRUE(writer_.Lines().empty());
     EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{"book.pdf", "file"}));
     EXPECT_EQ(pdfl_test::ReadFile(dir_.path() + "/file"), "not a folder");
@@ -349,12 +349,10 @@ TEST_F(ConversionDriverTest, OcrFallbackReplacesTheBookOnlyWhenItSucceeds) {
     bool writerUsed;
   };
   const Case cases[] = {
-      {0, true, true, true, "ocr book", true},
-      {0, true, false, true, "", true},   // the writer's (empty) book stands
-      {0, false, true, true, "", true},   // text pages: no OCR
-      {2, true, true, true, "", true},    // never
-      {1, false, true, true, "ocr book", false},
-      {1, false, false, false, "-", false},
+      {0, true, true, true, "ocr book", true},   {0, true, false, true, "", true},  // the writer's (empty) book stands
+      {0, false, true, true, "", true},                                             // text pages: no OCR
+      {2, true, true, true, "", true},                                              // never
+      {1, false, true, true, "ocr book", false}, {1, false, false, false, "-", false},
   };
   for (const Case& c : cases) {
     document_.Close();
@@ -417,8 +415,8 @@ TEST(PageAnalysisTest, PageSizeFollowsBoxRotationAndTheLargestSide) {
   };
   for (const PageBoxCase& c : cases) {
     engine::PDFDocument document;
-    ASSERT_TRUE(walk_test::OpenBytes(document, dir, "box.pdf",
-                                     pdfl_test::PagesPdf({"0 0 m 10 10 l S"}, "<< >>", c.pageExtra)));
+    ASSERT_TRUE(
+        walk_test::OpenBytes(document, dir, "box.pdf", pdfl_test::PagesPdf({"0 0 m 10 10 l S"}, "<< >>", c.pageExtra)));
     engine::ConversionOptions options;
     options.mediaBox = c.mediaBox;
     document.SetConversionOptions(options);
@@ -436,8 +434,8 @@ TEST(PageAnalysisTest, MostlyVerticalTextTurnsThePage) {
   // Text set downwards; with the vote on the page is read again turned by
   // 90 degrees.
   const std::string content = "BT /F1 10 Tf 0 -1 1 0 100 90 Tm (VERTICAL) Tj ET";
-  const std::string pdf = pdfl_test::PagesPdf(
-      {content}, "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>");
+  const std::string pdf =
+      pdfl_test::PagesPdf({content}, "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>");
   struct Case {
     bool vote;
     bool turned;

@@ -8,13 +8,13 @@
 
 #include <qpdf/QPDF.hh>
 
+#include "cos_bridge.h"
+#include "engine/document_support.h"
+#include "engine/pdf_document.h"
 #include "pdf_builder.h"
 #include "pdfl/page.h"
 #include "pdfl/session.h"
-#include "engine/document_support.h"
-#include "engine/pdf_document.h"
 #include "platform/text_codec.h"
-#include "cos_bridge.h"
 
 namespace {
 
@@ -101,8 +101,8 @@ TEST(DocumentSupportTest, ReadsWholeDecodedStreams) {
     std::string data(10000, 'x');
     data[9999] = 'y';
     engine::PDFDocument document;
-    ASSERT_TRUE(document.Open(platform::Utf8ToUtf16(dir.Write(
-        "s.pdf", pdfl_test::SinglePagePdf("", "<< >>", {pdfl_test::Stream("<< >>", data)})))));
+    ASSERT_TRUE(document.Open(platform::Utf8ToUtf16(
+        dir.Write("s.pdf", pdfl_test::SinglePagePdf("", "<< >>", {pdfl_test::Stream("<< >>", data)})))));
     // Object 5 is the extra stream (1 to 4 are the page tree and content).
     PDPage page = PDDocAcquirePage(document.GetPDDoc(), 0);
     CosObj pageObj = PDPageGetCosObj(page);

@@ -38,9 +38,8 @@ TEST(FontCharMap, Kinds) {
     int platform, encoding;
     bool unicode, adobe_custom;
   };
-  const Case cases[] = {{0, 3, true, false}, {2, 1, true, false}, {3, 1, true, false},
-                        {3, 0, true, false}, {3, 10, false, false}, {1, 0, false, false},
-                        {7, 2, false, true}};
+  const Case cases[] = {{0, 3, true, false},   {2, 1, true, false},  {3, 1, true, false}, {3, 0, true, false},
+                        {3, 10, false, false}, {1, 0, false, false}, {7, 2, false, true}};
   for (const Case& c : cases) {
     PDFFontCharMap map;
     map.SetPlatform(c.platform, c.encoding);

@@ -1,22 +1,22 @@
 // PDF fonts loaded from font dictionaries built in memory, with the
 // installed faces taken from a private folder of the free stand-in fonts.
 #include <gtest/gtest.h>
-#include <qpdf/QPDF.hh>
 #include <unistd.h>
+#include <qpdf/QPDF.hh>
 
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "gdi/font_enumerator.h"
+#include "cos_bridge.h"
 #include "engine/collection_text_font.h"
 #include "engine/font.h"
 #include "engine/font_collection.h"
 #include "engine/font_file_collection.h"
 #include "engine/pdf_document.h"
 #include "engine/windows_fonts.h"
-#include "cos_bridge.h"
+#include "gdi/font_enumerator.h"
 
 namespace {
 
@@ -30,8 +30,8 @@ class FontLoadTest : public testing::Test {
     ASSERT_NE(mkdtemp(folder_.data()), nullptr);
     const std::string lib = "/usr/share/fonts/truetype/liberation2/";
     for (const char* file : {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf", "LiberationSans-Italic.ttf",
-                             "LiberationSans-BoldItalic.ttf", "LiberationSerif-Regular.ttf",
-                             "LiberationSerif-Bold.ttf", "LiberationMono-Regular.ttf"}) {
+                             "LiberationSans-BoldItalic.ttf", "LiberationSerif-Regular.ttf", "LiberationSerif-Bold.ttf",
+                             "LiberationMono-Regular.ttf"}) {
       ASSERT_EQ(access((lib + file).c_str(), R_OK), 0) << "font package file missing: " << file;
       links_.push_back(folder_ + "/" + file);
       ASSERT_EQ(symlink((lib + file).c_str(), links_.back().c_str()), 0);
@@ -85,7 +85,7 @@ TEST_F(FontLoadTest, StandardFontWithoutWidthsOrDescriptor) {
   EXPECT_EQ(font->encoding_kind(), engine::kEncodingPDFDoc);
   EXPECT_EQ(Text(*font, 'A'), u"A");
   EXPECT_EQ(Text(*font, 0x80), u"\u2022");  // PDFDocEncoding's bullet
-  EXPECT_EQ(font->widths()['A'], 667);       // the standard metrics
+  EXPECT_EQ(font->widths()['A'], 667);      // the standard metrics
   EXPECT_EQ(font->weight(), 400);
   EXPECT_EQ(font->width_class(), 5);
   EXPECT_EQ(font->GetFamilyClass(), 2);
@@ -108,11 +108,11 @@ TEST_F(FontLoadTest, StandardFontWithoutWidthsOrDescriptor) {
 }
 
 TEST_F(FontLoadTest, WinAnsiTrueTypeWithStyleInItsName) {
-  auto font = Load(Dict(
-      "<< /Type /Font /Subtype /TrueType /BaseFont /Arial,Bold /Encoding /WinAnsiEncoding"
-      " /FirstChar 65 /LastChar 67 /Widths [722 722 722]"
-      " /FontDescriptor << /Type /FontDescriptor /FontName /Arial,Bold /Flags 32 /FontBBox [-628 -376 2000 1010]"
-      " /Ascent 905 /Descent -212 /CapHeight 716 /ItalicAngle 0 /StemV 80 >> >>"));
+  auto font = Load(
+      Dict("<< /Type /Font /Subtype /TrueType /BaseFont /Arial,Bold /Encoding /WinAnsiEncoding"
+           " /FirstChar 65 /LastChar 67 /Widths [722 722 722]"
+           " /FontDescriptor << /Type /FontDescriptor /FontName /Arial,Bold /Flags 32 /FontBBox [-628 -376 2000 1010]"
+           " /Ascent 905 /Descent -212 /CapHeight 716 /ItalicAngle 0 /StemV 80 >> >>"));
   ASSERT_NE(font, nullptr);
   EXPECT_STREQ(font->GetName(), "Arial,Bold");
   EXPECT_EQ(font->family_name(), "Arial");
@@ -127,10 +127,10 @@ TEST_F(FontLoadTest, WinAnsiTrueTypeWithStyleInItsName) {
 }
 
 TEST_F(FontLoadTest, DifferencesWithNamingConventions) {
-  auto font = Load(Dict(
-      "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Minion-Regular"
-      " /Encoding << /BaseEncoding /WinAnsiEncoding"
-      " /Differences [65 /uni00E9 /afii10017 /g42 /f_f_i /uni00e9 /T_h] >> >>"));
+  auto font =
+      Load(Dict("<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Minion-Regular"
+                " /Encoding << /BaseEncoding /WinAnsiEncoding"
+                " /Differences [65 /uni00E9 /afii10017 /g42 /f_f_i /uni00e9 /T_h] >> >>"));
   ASSERT_NE(font, nullptr);
   EXPECT_STREQ(font->GetName(), "Minion-Regular");
   bool unmapped = false;
@@ -149,8 +149,10 @@ TEST_F(FontLoadTest, DifferencesWithNamingConventions) {
 TEST_F(FontLoadTest, LowerCasedCapitalsAreRestored) {
   std::string differences = "65";
   for (char c = 'a'; c <= 'z'; ++c) differences += std::string(" /") + c;
-  auto font = Load(Dict("<< /Type /Font /Subtype /Type1 /BaseFont /Foo /FontDescriptor << /Flags 32 /FontFile "
-                        "<< >> >> /Encoding << /Differences [" + differences + "] >> >>"));
+  auto font =
+      Load(Dict("<< /Type /Font /Subtype /Type1 /BaseFont /Foo /FontDescriptor << /Flags 32 /FontFile "
+                "<< >> >> /Encoding << /Differences [" +
+                differences + "] >> >>"));
   ASSERT_NE(font, nullptr);
   EXPECT_EQ(Text(*font, 'A'), u"A");
   EXPECT_EQ(Text(*font, 'Z'), u"Z");
@@ -185,10 +187,10 @@ TEST_F(FontLoadTest, IdentityHWithToUnicode) {
 }
 
 TEST_F(FontLoadTest, PredefinedCjkCMapFallsBackOnThePdfsOwnDecoding) {
-  auto font = Load(Dict(
-      "<< /Type /Font /Subtype /Type0 /BaseFont /KozMinPro-Regular /Encoding /UniJIS-UCS2-H"
-      " /DescendantFonts [<< /Type /Font /Subtype /CIDFontType0 /BaseFont /KozMinPro-Regular"
-      " /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 4 >> >>] >>"));
+  auto font =
+      Load(Dict("<< /Type /Font /Subtype /Type0 /BaseFont /KozMinPro-Regular /Encoding /UniJIS-UCS2-H"
+                " /DescendantFonts [<< /Type /Font /Subtype /CIDFontType0 /BaseFont /KozMinPro-Regular"
+                " /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 4 >> >>] >>"));
   ASSERT_NE(font, nullptr);
   EXPECT_TRUE(font->IsMultiByte());
   EXPECT_EQ(Text(*font, 0x3042), u"");  // the table knows nothing without a program
@@ -204,7 +206,8 @@ TEST_F(FontLoadTest, SymbolAndWingdings) {
   EXPECT_EQ(Text(*symbol, 20), u" ");  // codes without a name are spaces
   EXPECT_EQ(symbol->GetFamilyClass(), 6);
 
-  auto wingdings = Load(Dict("<< /Type /Font /Subtype /TrueType /BaseFont /Wingdings-Regular /Encoding /WinAnsiEncoding >>"));
+  auto wingdings =
+      Load(Dict("<< /Type /Font /Subtype /TrueType /BaseFont /Wingdings-Regular /Encoding /WinAnsiEncoding >>"));
   ASSERT_NE(wingdings, nullptr);
   EXPECT_EQ(Text(*wingdings, 32), u"\uF020");
   EXPECT_EQ(Text(*wingdings, 255), u"\uF0FF");
@@ -347,8 +350,8 @@ TEST_F(FontLoadTest, FileCollectionReadsAnInstalledFaceOnce) {
 
 TEST_F(FontLoadTest, FileCollectionSharesIdenticalEmbeddedPrograms) {
   int reads = 0;
-  files_.SetEmbeddedProgramReader([&reads](const std::string& bytes, int, bool, int, const char*, engine::PDFDocument*)
-                                      -> std::unique_ptr<engine::FontProgram> {
+  files_.SetEmbeddedProgramReader([&reads](const std::string& bytes, int, bool, int, const char*,
+                                           engine::PDFDocument*) -> std::unique_ptr<engine::FontProgram> {
     ++reads;
     if (bytes == "broken") return nullptr;
     return std::make_unique<engine::FontProgram>();

@@ -29,7 +29,7 @@ TEST(FontNames, NormalizeBaseFontName) {
       {"Helvetica-", true, "Helvetica"},
       {"TimesNewRomanPSMT", true, "TimesNewRoman"},
       {"TimesNewRomanPSMT", false, "TimesNewRomanPSMT"},
-      {"MT", true, "MT"},                            // too short to drop
+      {"MT", true, "MT"},  // too short to drop
       {"GaramondOV-ABCDEF", true, "Garamond"},
       {"Gen_Helvetica", true, "Helvetica"},
   };
@@ -58,9 +58,9 @@ TEST(FontNames, StyleSuffixWordsAndAbbreviations) {
       {"SemiboldIt", 600, 0, true, false, false, ""},
       {"SmallCaps", 0, 0, false, false, true, ""},
       {"Script", 0, 0, false, true, false, ""},
-      {"Roman", 0, 0, false, false, false, ""},      // a word that carries nothing
-      {"Zzz", 0, 0, false, false, false, "Zzz"},     // no style word
-      {"bold", 0, 0, false, false, false, "bold"},   // words are case-sensitive
+      {"Roman", 0, 0, false, false, false, ""},     // a word that carries nothing
+      {"Zzz", 0, 0, false, false, false, "Zzz"},    // no style word
+      {"bold", 0, 0, false, false, false, "bold"},  // words are case-sensitive
   };
   for (const Case& c : cases) {
     char buffer[64];
@@ -86,17 +86,20 @@ TEST(FontNames, FontNameStyle) {
     bool italic, bold, serif, sans, mono, small_caps;
   };
   const Case cases[] = {
-      {"ABCDEF+Garamond-BoldItalic", "Garamond-BoldItalic", "Garamond", 700, 0, true, false, false, false, false, false},
+      {"ABCDEF+Garamond-BoldItalic", "Garamond-BoldItalic", "Garamond", 700, 0, true, false, false, false, false,
+       false},
       {"Arial,Bold", "Arial,Bold", "Arial", 700, 0, false, false, false, false, false, false},
       {"Arial-BoldMT", "Arial-Bold", "Arial", 700, 0, false, false, false, false, false, false},
-      {"TimesNewRomanPS-ItalicMT", "TimesNewRomanPS-Italic", "TimesNewRoman", 0, 0, true, false, false, false, false, false},
+      {"TimesNewRomanPS-ItalicMT", "TimesNewRomanPS-Italic", "TimesNewRoman", 0, 0, true, false, false, false, false,
+       false},
       {"MS-Mincho", "MS-Mincho", "MSMincho", 0, 0, false, false, false, false, false, false},
       {"Futura BOLD", "Futura BOLD", "Futura", 700, 0, false, true, false, false, false, false},
       {"CMBX10", "CMBX10", "CMBX10", 0, 7, false, true, true, false, false, false},
       {"CMTT10", "CMTT10", "CMTT10", 0, 5, false, false, true, false, true, false},
       {"CMSS10", "CMSS10", "CMSS10", 0, 5, false, false, false, true, false, false},
       {"MinionPro-SCaps", "MinionPro-SCaps", "MinionPro", 0, 0, false, false, false, false, false, true},
-      {"Helvetica-Condensed-Black", "Helvetica-Condensed-Black", "Helvetica", 900, 3, false, false, false, false, false, false},
+      {"Helvetica-Condensed-Black", "Helvetica-Condensed-Black", "Helvetica", 900, 3, false, false, false, false, false,
+       false},
   };
   for (const Case& c : cases) {
     const engine::FontNameStyle s = engine::ParseFontNameStyle(c.raw);

@@ -3,10 +3,10 @@
 // with uniXXXX/afii/G names, Identity-H with ToUnicode, a predefined CJK
 // CMap and a symbol font.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,9 +46,7 @@ class FontToolTest : public testing::Test {
     auto stream = [&pdf](const std::string& data) {
       return pdf.makeIndirectObject(QPDFObjectHandle::newStream(&pdf, data));
     };
-    auto font = [&pdf](const std::string& text) {
-      return pdf.makeIndirectObject(QPDFObjectHandle::parse(&pdf, text));
-    };
+    auto font = [&pdf](const std::string& text) { return pdf.makeIndirectObject(QPDFObjectHandle::parse(&pdf, text)); };
     QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
     fonts.replaceKey("/F1", font("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>"));
     fonts.replaceKey("/F2", font("<< /Type /Font /Subtype /TrueType /BaseFont /TimesNewRomanPS-ItalicMT"
@@ -71,8 +69,8 @@ class FontToolTest : public testing::Test {
     fonts.replaceKey("/F6", font("<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>"));
     QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
     resources.replaceKey("/Font", fonts);
-    QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-        "<< /Type /Page /MediaBox [0 0 612 792] >>"));
+    QPDFObjectHandle page =
+        pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>"));
     page.replaceKey("/Resources", resources);
     page.replaceKey("/Contents", stream("BT /F1 12 Tf 72 700 Td (A) Tj ET\n"));
     QPDFPageDocumentHelper(pdf).addPage(page, false);
@@ -117,8 +115,8 @@ TEST_F(FontToolTest, PrintsNamesStyleAndCodeText) {
        {"  clean name: Helvetica-Bold\n", "  family: Arial\n", "  weight: 700  width class: 5  family class: 2\n",
         "  style: bold\n", "  regular face: Arial-BoldMT (Arial)\n", "  65 -> U+0041\n", "  128 -> U+2022\n"}},
       {"F2",
-       {"  clean name: TimesNewRomanPS-Italic\n", "  family: Times New Roman\n", "  flags: 98 serif nonsymbolic italic\n",
-        "  128 -> U+20AC\n", "  encoding: WinAnsiEncoding (kind 2)\n"}},
+       {"  clean name: TimesNewRomanPS-Italic\n", "  family: Times New Roman\n",
+        "  flags: 98 serif nonsymbolic italic\n", "  128 -> U+20AC\n", "  encoding: WinAnsiEncoding (kind 2)\n"}},
       {"F3",
        {"  clean name: Garamond-BoldItalic\n", "  weight: 700  width class: 5  family class: 2\n", "  1 -> U+20AC\n",
         "  2 -> U+0410\n", "  65 -> U+0041 (from the PDF)\n"}},

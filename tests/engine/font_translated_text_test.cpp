@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "../support/book_checks.h"
-#include "pagemodel/text_run.h"
 #include "page_walk_helper.h"
+#include "pagemodel/text_run.h"
 #include "pdf_builder.h"
 
 namespace {
@@ -52,8 +52,8 @@ std::string WidthsArray() {
 // A font named like a subset of CMR10, without an encoding, whose text
 // comes from kLigatureMap (object 5) and the encoding it implies.
 std::string TranslatedFont() {
-  return "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+CMR10 /FirstChar 32 /LastChar 126 /Widths " +
-         WidthsArray() + " /ToUnicode 5 0 R >>";
+  return "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+CMR10 /FirstChar 32 /LastChar 126 /Widths " + WidthsArray() +
+         " /ToUnicode 5 0 R >>";
 }
 
 class TranslatedTextTest : public ::testing::Test {
@@ -90,16 +90,16 @@ TEST_F(TranslatedTextTest, RunsAreUnmappedOnlyWhenNothingTranslatesTheCode) {
        "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+CMR10 /Encoding << /Differences [1 /hyphen /a] >> >>",
        "<01 02>", u"-a", false, kLigatureMap},
       {"a glyph name nothing knows",
-       "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+CMR10 /Encoding << /Differences [1 /g123xyz] >> >>",
-       "<01>", u" ", true, kLigatureMap},
+       "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+CMR10 /Encoding << /Differences [1 /g123xyz] >> >>", "<01>",
+       u" ", true, kLigatureMap},
       {"control characters from the map", TranslatedFont(), "<01 02>", u"  ", true, kControlMap},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     engine::PDFDocument document;
-    const auto runs = WalkRuns(document, SinglePagePdf(std::string("BT /F1 10 Tf 20 50 Td ") + c.shown + " Tj ET",
-                                                       "<< /Font << /F1 " + c.font + " >> >>",
-                                                       {Stream("<< >>", c.map)}));
+    const auto runs =
+        WalkRuns(document, SinglePagePdf(std::string("BT /F1 10 Tf 20 50 Td ") + c.shown + " Tj ET",
+                                         "<< /Font << /F1 " + c.font + " >> >>", {Stream("<< >>", c.map)}));
     std::u16string text;
     for (const PDFTextRun* run : runs) {
       text += run->text;
@@ -113,12 +113,10 @@ TEST_F(TranslatedTextTest, HyphenAtALineEndJoinsTheWordInTheBook) {
   ASSERT_TRUE(book_checks::HasProgram("ebook-convert")) << "calibre (ebook-convert) is needed";
   // A justified paragraph, 11 points on a 14-point pitch, 432 points wide;
   // the third line ends in the first half of "programming".
-  const std::vector<std::string> lines = {
-      "GLPK is a set of routines that solve linear programming problems and",
-      "other related problems of optimization, and it is organized in the",
-      "form of a callable library written in the ANSI C program-",
-      "ming language, so that any application can call its routines",
-      "directly."};
+  const std::vector<std::string> lines = {"GLPK is a set of routines that solve linear programming problems and",
+                                          "other related problems of optimization, and it is organized in the",
+                                          "form of a callable library written in the ANSI C program-",
+                                          "ming language, so that any application can call its routines", "directly."};
   constexpr double kSize = 11, kMeasure = 432;
   std::string content = "BT /F1 11 Tf 72 720 Td 14 TL\n";
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -132,8 +130,8 @@ TEST_F(TranslatedTextTest, HyphenAtALineEndJoinsTheWordInTheBook) {
     content += std::string(tw) + " Tw (" + line + ") Tj T*\n";
   }
   content += "ET";
-  std::string page = SinglePagePdf(content, "<< /Font << /F1 " + TranslatedFont() + " >> >>",
-                                   {Stream("<< >>", kLigatureMap)});
+  std::string page =
+      SinglePagePdf(content, "<< /Font << /F1 " + TranslatedFont() + " >> >>", {Stream("<< >>", kLigatureMap)});
   // SinglePagePdf sets a 200 x 100 page: make it a letter page.
   const std::string small = "/MediaBox [0 0 200 100]";
   const std::size_t box = page.find(small);
@@ -148,9 +146,8 @@ TEST_F(TranslatedTextTest, HyphenAtALineEndJoinsTheWordInTheBook) {
 
   const std::string epub = dir_.path() + "/hyphen.epub", txt = dir_.path() + "/hyphen.txt";
   int status = 0;
-  const std::string log = book_checks::Capture(std::string("'") + PDFMODEL_TOOL + "' convert '" + pdf + "' '" +
-                                                   epub + "' 2>&1",
-                                               &status);
+  const std::string log =
+      book_checks::Capture(std::string("'") + PDFMODEL_TOOL + "' convert '" + pdf + "' '" + epub + "' 2>&1", &status);
   ASSERT_EQ(status, 0) << log;
   std::string calibre;
   ASSERT_TRUE(book_checks::CalibreConvert(epub, txt, dir_.path(), &calibre)) << calibre;

@@ -36,15 +36,15 @@ TEST(FontUnicode, NormalizeText) {
   };
   const Case cases[] = {
       {u"a\u00A0b\u3000c\tz", u"a b c z", false},
-      {u"\uFB03x", u"ffix", false},                 // grows by two
-      {u"a\u200Bb\u200F", u"ab", false},            // shrinks
+      {u"\uFB03x", u"ffix", false},       // grows by two
+      {u"a\u200Bb\u200F", u"ab", false},  // shrinks
       {u"\u00AD\u2212\u02BC", u"--'", false},
       {u"\uF761\uF77A", u"az", true},
       {u"\uF730\uF739\uF724", u"09$", false},
       {u"\uF6D9\uF8E9", u"\u00A9\u00A9", false},
       {u"\u25CF\uF642\uF643", u"\u2022%0", false},  // no face: replaced
       {u"\uFB8A\uFBDD\uFBE1", u"\u0698\u0677\u06C5", false},
-      {u"\U0001F600", u"\U0001F600", false},        // surrogates pass through
+      {u"\U0001F600", u"\U0001F600", false},  // surrogates pass through
   };
   for (const Case& c : cases) {
     bool small_caps = false;
@@ -103,7 +103,8 @@ TEST(FontUnicode, JudgeToUnicodeValues) {
   t[9] = u".";
   t[10] = u".";
   std::vector<int> out;
-  ASSERT_TRUE(JudgeToUnicode(t, false, [](int code) { return code == 10; }, &out));
+  ASSERT_TRUE(JudgeToUnicode(
+      t, false, [](int code) { return code == 10; }, &out));
   EXPECT_EQ(out[1], 0xFB01);
   EXPECT_EQ(out[2], kCodeLigatureTh);
   EXPECT_EQ(out[3], 0xFB04);

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "page_walk_helper.h"
 #include "engine/glyph_content.h"
+#include "page_walk_helper.h"
 
 namespace {
 
@@ -13,8 +13,9 @@ class GlyphContentTest : public ::testing::Test {
   // The element tree of a one-page document with this content.
   PDEContent Content(const std::string& content) {
     EXPECT_TRUE(walk_test::OpenBytes(document_, dir_, "glyph.pdf",
-                                     pdfl_test::SinglePagePdf(content, "<< /Font << /F1 << /Type /Font /Subtype "
-                                                                       "/Type1 /BaseFont /Helvetica >> >> >>")));
+                                     pdfl_test::SinglePagePdf(content,
+                                                              "<< /Font << /F1 << /Type /Font /Subtype "
+                                                              "/Type1 /BaseFont /Helvetica >> >> >>")));
     page_ = PDDocAcquirePage(document_.GetPDDoc(), 0);
     return PDPageAcquirePDEContent(page_, 0);
   }

@@ -18,14 +18,38 @@ TEST(GlyphNames, ValueOfAGlyphName) {
     int value;
   };
   const Case cases[] = {
-      {"A", 'A'},          {"eacute", 0xE9},    {"afii10017", 0x410},  {"uni00E9", 0xE9},
-      {"uni00e9", -2},     {"uniXYZW", -2},     {"u00E9", 0xE9},       {"u00e9", -2},
-      {"abcdefg", -2},     {"abcde", -2},       {"C65", 65},           {"L100", 100},
-      {"MT200", 200},      {"C300", -2},        {"X65", -2},           {"C6x", -2},
-      {"C1234567", -2},    {"f_f_i", 0xFB03},   {"T_h", kCodeLigatureTh}, {"f_t", kCodeLigatureFt},
-      {".notdef", -1},     {"A_grave", 0xC0},   {"Shtcyr", 0x429},     {"ergcyr", 0x44A},
-      {"yacyr", 0x44F},    {"equal1", '='},     {"#", '#'},            {"123", 123},
-      {"99999", -2},       {"g42", -2},         {"", -2},        {"MT", -2},
+      {"A", 'A'},
+      {"eacute", 0xE9},
+      {"afii10017", 0x410},
+      {"uni00E9", 0xE9},
+      {"uni00e9", -2},
+      {"uniXYZW", -2},
+      {"u00E9", 0xE9},
+      {"u00e9", -2},
+      {"abcdefg", -2},
+      {"abcde", -2},
+      {"C65", 65},
+      {"L100", 100},
+      {"MT200", 200},
+      {"C300", -2},
+      {"X65", -2},
+      {"C6x", -2},
+      {"C1234567", -2},
+      {"f_f_i", 0xFB03},
+      {"T_h", kCodeLigatureTh},
+      {"f_t", kCodeLigatureFt},
+      {".notdef", -1},
+      {"A_grave", 0xC0},
+      {"Shtcyr", 0x429},
+      {"ergcyr", 0x44A},
+      {"yacyr", 0x44F},
+      {"equal1", '='},
+      {"#", '#'},
+      {"123", 123},
+      {"99999", -2},
+      {"g42", -2},
+      {"", -2},
+      {"MT", -2},
   };
   for (const Case& c : cases) EXPECT_EQ(UnicodeValueForGlyphName(c.name), c.value) << c.name;
   EXPECT_EQ(UnicodeValueForGlyphName(nullptr), -2);
@@ -62,9 +86,8 @@ TEST(GlyphNames, LatinCharacterSet) {
     int std, mac, win, pdf;
   };
   // Spot values of the published table.
-  const Row rows[] = {{"quotesingle", 169, 39, 39, 39}, {"grave", 193, 96, 96, 96},
-                      {"fi", 174, 222, -1, 147},        {"minus", -1, -1, -1, 138},
-                      {"brokenbar", -1, -1, 166, 166},  {"Lslash", 232, -1, -1, 149}};
+  const Row rows[] = {{"quotesingle", 169, 39, 39, 39}, {"grave", 193, 96, 96, 96},      {"fi", 174, 222, -1, 147},
+                      {"minus", -1, -1, -1, 138},       {"brokenbar", -1, -1, 166, 166}, {"Lslash", 232, -1, -1, 149}};
   for (const Row& r : rows) {
     const LatinCharsetRow* found = nullptr;
     for (const auto& row : LatinCharsetTable) {

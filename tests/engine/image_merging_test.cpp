@@ -3,9 +3,9 @@
 
 #include <vector>
 
+#include "engine/image_merging.h"
 #include "pagemodel/domain.h"
 #include "pagemodel/image.h"
-#include "engine/image_merging.h"
 
 namespace {
 
@@ -43,9 +43,7 @@ class MergeTest : public ::testing::Test {
     EXPECT_TRUE(domain_.Add(image));
     return image;
   }
-  PDF_IMAGE_DATA* RecordOf(pagemodel::PDFImage* image) {
-    return static_cast<PDF_IMAGE_DATA*>(image->GetRecord());
-  }
+  PDF_IMAGE_DATA* RecordOf(pagemodel::PDFImage* image) { return static_cast<PDF_IMAGE_DATA*>(image->GetRecord()); }
 
   pagemodel::PageModelDocument doc_;
   engine::ImageRecordStore store_;

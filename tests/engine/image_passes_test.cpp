@@ -3,9 +3,9 @@
 
 #include <memory>
 
+#include "engine/image_passes.h"
 #include "pagemodel/domain.h"
 #include "pagemodel/image.h"
-#include "engine/image_passes.h"
 
 namespace {
 
@@ -42,9 +42,7 @@ class ImagePassTest : public ::testing::Test {
     EXPECT_TRUE(domain_.Add(image));
     return image;
   }
-  PDF_IMAGE_DATA* RecordOf(pagemodel::PDFImage* image) {
-    return static_cast<PDF_IMAGE_DATA*>(image->GetRecord());
-  }
+  PDF_IMAGE_DATA* RecordOf(pagemodel::PDFImage* image) { return static_cast<PDF_IMAGE_DATA*>(image->GetRecord()); }
   imagekit::Rgb Pixel(pagemodel::PDFImage* image, int x, int y) {
     imagekit::Image pixels;
     EXPECT_TRUE(engine::DecodeImageRecord(*RecordOf(image), &pixels));

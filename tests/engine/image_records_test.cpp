@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "../support/book_checks.h"
+#include "engine/image_records.h"
 #include "imagekit/image.h"
 #include "page_walk_helper.h"
 #include "pagemodel/image.h"
 #include "pagemodel/shape.h"
-#include "engine/image_records.h"
 
 namespace {
 
@@ -38,9 +38,7 @@ ImageRecordRequest Dib24(int w, int h, F colour) {
 bool Near(imagekit::Rgb a, imagekit::Rgb b) {
   return std::abs(a.red - b.red) <= 1 && std::abs(a.green - b.green) <= 1 && std::abs(a.blue - b.blue) <= 1;
 }
-bool Near(platform::COLORREF a, platform::COLORREF b) {
-  return Near(engine::ColourToRgb(a), engine::ColourToRgb(b));
-}
+bool Near(platform::COLORREF a, platform::COLORREF b) { return Near(engine::ColourToRgb(a), engine::ColourToRgb(b)); }
 
 imagekit::Rgb Photo(int x, int y) {
   return imagekit::Rgb::Of(static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 5),
@@ -178,8 +176,7 @@ class ImageElementTest : public ::testing::Test {
             const std::vector<pdfl_test::PdfObject>& more = {}) {
     std::vector<pdfl_test::PdfObject> extra{pdfl_test::Stream(imageDict, data)};
     extra.insert(extra.end(), more.begin(), more.end());
-    const std::string pdf =
-        pdfl_test::SinglePagePdf(content, "<< /XObject << /Im 5 0 R >> >>", extra);
+    const std::string pdf = pdfl_test::SinglePagePdf(content, "<< /XObject << /Im 5 0 R >> >>", extra);
     ASSERT_TRUE(walk_test::OpenBytes(document_, dir_, "image.pdf", pdf));
     walk_test::WalkPage(document_, 0);
   }
@@ -204,8 +201,9 @@ class ImageElementTest : public ::testing::Test {
   engine::PDFDocument document_;
 };
 
-const char* kRgbDict = "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB "
-                       "/BitsPerComponent 8";
+const char* kRgbDict =
+    "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB "
+    "/BitsPerComponent 8";
 
 TEST_F(ImageElementTest, ObjectDrawnTwiceSharesOneRecord) {
   Walk("q 20 0 0 10 0 0 cm /Im Do Q q 20 0 0 10 50 50 cm /Im Do Q", std::string(kRgbDict) + " >>",
@@ -327,8 +325,7 @@ TEST(ImageBookTest, PicturesReachTheEpubAsPng) {
       "<< /XObject << /Im 5 0 R /St 6 0 R >> /Font << /F1 7 0 R >> >>",
       {pdfl_test::Stream("<< /Subtype /Image /Width 40 /Height 40 /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
                          photo),
-       pdfl_test::Stream("<< /Subtype /Image /Width 30 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
-                         strip),
+       pdfl_test::Stream("<< /Subtype /Image /Width 30 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 >>", strip),
        pdfl_test::Obj("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")});
   engine::PDFDocument document;
   ASSERT_TRUE(walk_test::OpenBytes(document, dir, "pictures.pdf", pdf));
@@ -344,8 +341,8 @@ TEST(ImageBookTest, PicturesReachTheEpubAsPng) {
   EXPECT_EQ(listing.find(".dib"), std::string::npos) << listing;
   EXPECT_EQ(listing.find(".bmp"), std::string::npos) << listing;
   EXPECT_EQ(listing.find(".gif"), std::string::npos) << listing;
-  const std::string check = Capture("java -XX:TieredStopAtLevel=1 -XX:+UseSerialGC -jar /usr/share/java/epubcheck.jar '" +
-                                    epub + "' 2>&1");
+  const std::string check =
+      Capture("java -XX:TieredStopAtLevel=1 -XX:+UseSerialGC -jar /usr/share/java/epubcheck.jar '" + epub + "' 2>&1");
   EXPECT_NE(check.find("No errors or warnings detected"), std::string::npos) << check;
 }
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "pagemodel/text_run.h"
-#include "page_walk_helper.h"
 #include "engine/annotations.h"
 #include "engine/conversion_driver.h"
 #include "engine/font_collection.h"
 #include "engine/links.h"
 #include "engine/page_font_resources.h"
+#include "page_walk_helper.h"
+#include "pagemodel/text_run.h"
 
 namespace {
 
@@ -25,12 +25,18 @@ TEST(LinkText, UrlSafeCharacters) {
     const char* text;
     bool safe;
   } cases[] = {
-      {"http://example.com/a-b_c~d?e=f&g#h", true}, {"", false},
-      {"http://a.org/a b", false},                  {"http://a.org/\"q\"", false},
-      {"http://a.org/<x>", false},                  {"http://a.org/{x}|y", false},
-      {"http://a.org/a\\b", false},                 {"http://a.org/^`", false},
-      {"http://a.org/!", false},                    {"http://a.org/\x01", false},
-      {"http://a.org/\xc3\xa9", false},             {"mailto:a@b.org", true},
+      {"http://example.com/a-b_c~d?e=f&g#h", true},
+      {"", false},
+      {"http://a.org/a b", false},
+      {"http://a.org/\"q\"", false},
+      {"http://a.org/<x>", false},
+      {"http://a.org/{x}|y", false},
+      {"http://a.org/a\\b", false},
+      {"http://a.org/^`", false},
+      {"http://a.org/!", false},
+      {"http://a.org/\x01", false},
+      {"http://a.org/\xc3\xa9", false},
+      {"mailto:a@b.org", true},
   };
   for (const Case& c : cases) EXPECT_EQ(engine::IsUrlSafe(c.text), c.safe) << c.text;
   EXPECT_FALSE(engine::IsUrlSafe(nullptr));
@@ -41,11 +47,14 @@ TEST(LinkText, AbsoluteUrls) {
     const char* url;
     bool valid;
   } cases[] = {
-      {"http://example.com", true},  {"HTTPS://example.com/x?y#z", true}, {"ftp://user@host/f", true},
-      {"mailto:a@b.org", true},      {"file:///tmp/a.pdf", true},          {"news:comp.lang", true},
-      {"example.com", false},        {"www.example.com", false},           {"C:/docs/a.pdf", false},
-      {"http:", false},              {"http://", false},                   {"http:example.com", false},
-      {"http://@:80/", false},       {"1http://a.org", false},             {"ht tp://a.org", false},
+      {"http://example.com", true}, {"HTTPS://example.com/x?y#z", true},
+      {"ftp://user@host/f", true},  {"mailto:a@b.org", true},
+      {"file:///tmp/a.pdf", true},  {"news:comp.lang", true},
+      {"example.com", false},       {"www.example.com", false},
+      {"C:/docs/a.pdf", false},     {"http:", false},
+      {"http://", false},           {"http:example.com", false},
+      {"http://@:80/", false},      {"1http://a.org", false},
+      {"ht tp://a.org", false},
   };
   for (const Case& c : cases) EXPECT_EQ(engine::IsValidUrl(c.url), c.valid) << c.url;
 }
@@ -76,8 +85,8 @@ TEST(AppearanceMatrix, FitsTheBoxOntoTheRect) {
   EXPECT_EQ(m.h, 10 * fixedOne);
   EXPECT_EQ(m.v, 20 * fixedOne);
   // Box (50, 10)-(150, 30): its corner goes to the Rect's corner.
-  ASSERT_TRUE(engine::ComputeAppearanceMatrix(
-      ASFixedRect{50 * fixedOne, 30 * fixedOne, 150 * fixedOne, 10 * fixedOne}, rect, &m));
+  ASSERT_TRUE(engine::ComputeAppearanceMatrix(ASFixedRect{50 * fixedOne, 30 * fixedOne, 150 * fixedOne, 10 * fixedOne},
+                                              rect, &m));
   EXPECT_EQ(m.h, 10 * fixedOne - 25 * fixedOne);
   EXPECT_EQ(m.v, 20 * fixedOne - 10 * fixedOne);
   // A box without width or height cannot be fitted.
@@ -103,9 +112,9 @@ class AnnotationPdf {
   }
   // An appearance stream drawing text in Helvetica at (0, 5).
   int TextAppearance(const std::string& text, const std::string& bbox = "[0 0 100 20]") {
-    return b_.AddStream("<< /Type /XObject /Subtype /Form /BBox " + bbox +
-                            " /Resources << /Font << /F1 " + kHelvetica + " >> >> >>",
-                        "BT /F1 10 Tf 0 5 Td (" + text + ") Tj ET");
+    return b_.AddStream(
+        "<< /Type /XObject /Subtype /Form /BBox " + bbox + " /Resources << /Font << /F1 " + kHelvetica + " >> >> >>",
+        "BT /F1 10 Tf 0 5 Td (" + text + ") Tj ET");
   }
   // The content and resources of every page (none by default).
   void Content(std::string content, std::string resources) {
@@ -115,10 +124,13 @@ class AnnotationPdf {
   std::string Build() {
     std::string list;
     for (int a : annots_) list += std::to_string(a) + " 0 R ";
-    b_.Set(1, "<< /Type /Catalog /Pages 2 0 R /Dests << /Chap << /D [4 0 R /Fit] >> >> "
-              "/Names << /Dests << /Names [(Sec) [5 0 R /Fit]] >> >> " + catalogExtra_ + " >>");
+    b_.Set(1,
+           "<< /Type /Catalog /Pages 2 0 R /Dests << /Chap << /D [4 0 R /Fit] >> >> "
+           "/Names << /Dests << /Names [(Sec) [5 0 R /Fit]] >> >> " +
+               catalogExtra_ + " >>");
     b_.Set(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
-    const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Resources " + resources_ + " /Contents 6 0 R";
+    const std::string page =
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Resources " + resources_ + " /Contents 6 0 R";
     b_.Set(3, page + " /Annots [" + list + "] >>");
     b_.Set(4, page + " >>");
     b_.Set(5, page + " >>");
@@ -216,8 +228,7 @@ TEST_F(Annotations, LinkTargets) {
       {"file for Mobi", "/A << /S /URI /URI (file:///tmp/a.pdf) >>", pagemodel::kOutputMobi, "none"},
       {"file for Word", "/A << /S /URI /URI (file:///tmp/a.pdf) >>", pagemodel::kOutputWord, "file:///tmp/a.pdf"},
       {"no scheme", "/A << /S /URI /URI (example.com) >>", pagemodel::kOutputEpub, "none"},
-      {"second hash", "/A << /S /URI /URI (http://a.org/x#one#two) >>", pagemodel::kOutputEpub,
-       "http://a.org/x#one"},
+      {"second hash", "/A << /S /URI /URI (http://a.org/x#one#two) >>", pagemodel::kOutputEpub, "http://a.org/x#one"},
       {"empty address", "/A << /S /URI /URI () >>", pagemodel::kOutputEpub, "none"},
       {"other action", "/A << /S /Launch /F (a.exe) >>", pagemodel::kOutputEpub, "none"},
       {"hidden", "/F 2 /A << /S /URI /URI (http://a.org) >>", pagemodel::kOutputEpub, "none"},
@@ -245,10 +256,7 @@ TEST_F(Annotations, PageTargetsNameThePlaceOfThePageInTheBook) {
     std::vector<int> bookPages;
     const char* target;
   } cases[] = {
-      {{}, "bkm://bkmpage2"},
-      {{0, 1, 2}, "bkm://bkmpage2"},
-      {{0, 2}, "bkm://bkmpage1"},
-      {{2}, "bkm://bkmpage0"},
+      {{}, "bkm://bkmpage2"}, {{0, 1, 2}, "bkm://bkmpage2"}, {{0, 2}, "bkm://bkmpage1"}, {{2}, "bkm://bkmpage0"},
       {{0, 1}, "none"},
   };
   for (const Case& c : cases) {
@@ -296,8 +304,8 @@ TEST_F(Annotations, CheckBoxesShowTheirState) {
     AnnotationPdf pdf;
     const int yes = pdf.TextAppearance("Y");
     const int off = pdf.TextAppearance("N");
-    pdf.Annot(std::string("/Subtype /Widget /FT /Btn /AS /") + state + " /AP << /N << /Yes " +
-              std::to_string(yes) + " 0 R /Off " + std::to_string(off) + " 0 R >> >>");
+    pdf.Annot(std::string("/Subtype /Widget /FT /Btn /AS /") + state + " /AP << /N << /Yes " + std::to_string(yes) +
+              " 0 R /Off " + std::to_string(off) + " 0 R >> >>");
     ASSERT_TRUE(Read(pdf.Build())) << state;
     EXPECT_EQ(Text(Domain()), std::string(state) == "Yes" ? u"Y" : u"N") << state;
   }
@@ -367,8 +375,8 @@ TEST_F(Annotations, LoopingParentsAndHugeCombsStayBounded) {
   // A field whose Parent chain loops back to itself: inherited keys end.
   AnnotationPdf looping;
   const int self = looping.Builder().Reserve();
-  looping.Builder().Set(self, "<< /Type /Annot /Subtype /Widget /Rect [10 20 60 40] /Parent " +
-                                  std::to_string(self) + " 0 R >>");
+  looping.Builder().Set(
+      self, "<< /Type /Annot /Subtype /Widget /Rect [10 20 60 40] /Parent " + std::to_string(self) + " 0 R >>");
   std::string bytes = looping.Build();
   // The page lists no annotations yet; point it at the looping one.
   const std::string empty = "/Annots [] >>";
@@ -407,8 +415,7 @@ TEST(AnnotationsInTheDriver, LinksReachTheTextTheyCover) {
       const PDFObject* o = d->GetAt(i);
       if (!o) continue;
       if (o->GetType() == pagemodel::kTypeDomain) pending.push_back(static_cast<const PDFObjectDomain*>(o));
-      if (o->GetType() == pagemodel::kTypeTextRun && o->linkTarget &&
-          std::string(o->linkTarget) == "bkm://bkmpage2")
+      if (o->GetType() == pagemodel::kTypeTextRun && o->linkTarget && std::string(o->linkTarget) == "bkm://bkmpage2")
         ++linked;
     }
   }

@@ -6,21 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "engine/page_model_emitter.h"
 #include "imagekit/image.h"
 #include "layout/pass_sequence.h"
 #include "layoutkit/fake_document.h"
 #include "layoutkit/letter_page.h"
 #include "layoutkit/page_builder.h"
 #include "layoutkit/recording_writer.h"
-#include "engine/page_model_emitter.h"
 
 namespace {
 
 using namespace pagemodel;
-using layoutkit::PageBuilder;
-using layoutkit::RecordingWriter;
 using engine::EncodedImage;
 using engine::PageModelEmitter;
+using layoutkit::PageBuilder;
+using layoutkit::RecordingWriter;
 
 std::vector<std::string> Starting(const RecordingWriter& w, const std::vector<std::string>& names) {
   std::vector<std::string> out;

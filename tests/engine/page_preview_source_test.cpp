@@ -66,8 +66,8 @@ TEST(PagePreviewSource, RegionsAndPointsOfAPlacedPage) {
   EXPECT_EQ(pixels.height, 30);
   EXPECT_EQ(pixels.stride, 304);
   ASSERT_GE(pixels.bytes.size(), static_cast<size_t>(pixels.stride) * 30);
-  EXPECT_EQ(Pixel(pixels, 0, 0), 0x000000u);      // device x 150: page x 70
-  EXPECT_EQ(Pixel(pixels, 100, 29), 0xFFFFFFu);   // device x 250: page x 120
+  EXPECT_EQ(Pixel(pixels, 0, 0), 0x000000u);     // device x 150: page x 70
+  EXPECT_EQ(Pixel(pixels, 100, 29), 0xFFFFFFu);  // device x 250: page x 120
 
   std::int32_t x = 0, y = 0;
   ASSERT_TRUE(source->DeviceToPage(placement, 10, 20, &x, &y));
@@ -85,8 +85,7 @@ TEST(PagePreviewSource, RegionsAndPointsOfAPlacedPage) {
 // Up to three passwords; after three refusals the prompt hears "ERROR".
 TEST(PagePreviewSource, AsksForThePasswordOfAnEncryptedFile) {
   PreviewSession session;
-  const std::u16string path =
-      platform::Utf8ToUtf16(std::string(ORVANT_TEST_DATA_DIR) + "/app/ui/data/encrypted.pdf");
+  const std::u16string path = platform::Utf8ToUtf16(std::string(ORVANT_TEST_DATA_DIR) + "/app/ui/data/encrypted.pdf");
   const struct {
     const char* name;
     std::vector<std::optional<std::u16string>> answers;

@@ -5,11 +5,11 @@
 
 #include <string>
 
+#include "engine/pdf_document.h"
 #include "pdf_builder.h"
 #include "pdfl/page.h"
 #include "pdfl/pde.h"
 #include "pdfl/session.h"
-#include "engine/pdf_document.h"
 #include "platform/text_codec.h"
 
 namespace walk_test {

@@ -19,9 +19,13 @@ TEST(InfoStringTest, Decoding) {
       {"Plain title", u"Plain title"},
       {std::string("\xFE\xFF\x00T\x00\xE9", 6), u"T\u00E9"},
       {"\xFE\xFF", std::nullopt},
-      {"\xEF\xBB\xBF" "Caf\xC3\xA9", u"Caf\u00E9"},  // PDF 2.0 UTF-8
+      {"\xEF\xBB\xBF"
+       "Caf\xC3\xA9",
+       u"Caf\u00E9"},  // PDF 2.0 UTF-8
       // PDFDocEncoding: bullet, em dash, curly quotes, euro; not controls.
-      {"\x80 \x84 \x8D" "a\x8E \xA0", u"\u2022 \u2014 \u201Ca\u201D \u20AC"},
+      {"\x80 \x84 \x8D"
+       "a\x8E \xA0",
+       u"\u2022 \u2014 \u201Ca\u201D \u20AC"},
       {"caf\xE9", u"caf\u00E9"},
       {"  \x01\x02 \t ", std::nullopt},
       {" A\tB\n", u"A B"},
@@ -42,8 +46,8 @@ class PDFDocumentTest : public ::testing::Test {
 TEST_F(PDFDocumentTest, InformationStringsAndFileNameTitle) {
   PDFDocument document;
   const std::string path =
-      Write("My Book.v2.pdf", pdfl_test::PagesPdf({"", ""}, "<< >>", "",
-                                                  "<< /Title (\x01 \x02) /Author <FEFF00C9006D0069006C0065> >>"));
+      Write("My Book.v2.pdf",
+            pdfl_test::PagesPdf({"", ""}, "<< >>", "", "<< /Title (\x01 \x02) /Author <FEFF00C9006D0069006C0065> >>"));
   ASSERT_TRUE(document.Open(platform::Utf8ToUtf16(path)));
   EXPECT_EQ(document.GetPageCount(), 2);
   // A title of only control characters is absent: the file name stands in.

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "../support/book_checks.h"
+#include "engine/conversion_driver.h"
 #include "imagekit/image.h"
 #include "page_walk_helper.h"
-#include "engine/conversion_driver.h"
 #include "platform/text_codec.h"
 
 namespace {
@@ -83,8 +83,8 @@ TEST_F(RasterFallbackTest, PageRichInDrawingsBecomesOnePictureBehindItsText) {
   // dots below.
   const std::string bytes = Capture("unzip -p '" + Book() + "' '" + pictures[0] + "'");
   imagekit::Image picture;
-  ASSERT_TRUE(picture.Decode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
-                             imagekit::ImageType::Unknown));
+  ASSERT_TRUE(
+      picture.Decode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), imagekit::ImageType::Unknown));
   EXPECT_NEAR(picture.Width(), 2 * picture.Height(), 2);
   const imagekit::Rgb top = picture.GetPixelColor(picture.Width() / 2, picture.Height() / 20);
   EXPECT_GT(top.red, 200);

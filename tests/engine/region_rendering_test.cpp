@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "page_walk_helper.h"
 #include "engine/image_export.h"
 #include "engine/region_rendering.h"
+#include "page_walk_helper.h"
 #include "platform/files.h"
 
 namespace {
@@ -33,9 +33,7 @@ std::string Command(const std::string& command) {
 
 class RenderTest : public ::testing::Test {
  protected:
-  bool Open(const std::string& box) {
-    return walk_test::OpenBytes(document_, dir_, "page.pdf", EmptyPage(box));
-  }
+  bool Open(const std::string& box) { return walk_test::OpenBytes(document_, dir_, "page.pdf", EmptyPage(box)); }
   walk_test::Session session_;
   pdfl_test::TempDir dir_;
   engine::PDFDocument document_;
@@ -72,8 +70,8 @@ TEST_F(RenderTest, PageImagesFallInResolutionToFitTheLimit) {
   struct Case {
     const char* box;
     bool ok;
-    int pixels;      // width and height of the file
-    int dpi;         // recorded in the file
+    int pixels;  // width and height of the file
+    int dpi;     // recorded in the file
   } cases[] = {
       {"[0 0 595 842]", true, 2479, 300},
       {"[0 0 2880 2880]", true, 3840, 174},  // 40 inches: 96 dpi, claims 22 inches

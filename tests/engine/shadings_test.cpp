@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/image_records.h"
 #include "page_walk_helper.h"
 #include "pagemodel/image.h"
 #include "pagemodel/shape.h"
-#include "engine/image_records.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ const char* kConstant = "<< /FunctionType 2 /Domain [0 1] /C0 [0 1 0] /C1 [0 1 0
 
 struct Outcome {
   int images = 0;
-  int stripWidth = 0;       // pixels of the strip image
+  int stripWidth = 0;  // pixels of the strip image
   int shapes = 0;
   platform::COLORREF fill = 0;  // of the shape
 };
@@ -44,8 +44,7 @@ class ShadingTest : public ::testing::Test {
       if (!o || o->deleted) continue;
       if (o->GetType() == pagemodel::kTypeImage) {
         ++out.images;
-        out.stripWidth =
-            static_cast<engine::PDF_IMAGE_DATA*>(static_cast<pagemodel::PDFImage*>(o)->GetRecord())->width;
+        out.stripWidth = static_cast<engine::PDF_IMAGE_DATA*>(static_cast<pagemodel::PDFImage*>(o)->GetRecord())->width;
         const pagemodel::RECT b = pagemodel::QuadBounds(o->quad);
         imageBounds_ = b;
         // The plain 100-unit axis under the 100 x 50 clip spans the clip.
@@ -64,7 +63,7 @@ class ShadingTest : public ::testing::Test {
 
   walk_test::Session session_;
   pdfl_test::TempDir dir_;
-  std::string patternExtra_;      // more entries of the pattern dictionary
+  std::string patternExtra_;       // more entries of the pattern dictionary
   pagemodel::RECT imageBounds_{};  // of the last image, in twips
 };
 
@@ -89,11 +88,10 @@ TEST_F(ShadingTest, AxialAndRadialShadings) {
       {"constant function: a filled shape", clip, Axial("0 0 100 0"), kConstant, 0, 0, 1},
       {"axis ends that coincide: average fill", clip, Axial("30 30 30 30"), kRedToBlue, 0, 0, 1},
       {"radial without clip", "/Sh sh",
-       "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [50 50 0 50 50 20] /Function 6 0 R >>", kRedToBlue, 0, 0,
-       1},
+       "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [50 50 0 50 50 20] /Function 6 0 R >>", kRedToBlue, 0, 0, 1},
       {"mesh: nothing", clip, "<< /ShadingType 4 /ColorSpace /DeviceRGB /Function 6 0 R >>", kRedToBlue, 0, 0, 0},
-      {"no colour space: nothing", clip, "<< /ShadingType 2 /Coords [0 0 100 0] /Function 6 0 R >>", kRedToBlue, 0,
-       0, 0},
+      {"no colour space: nothing", clip, "<< /ShadingType 2 /Coords [0 0 100 0] /Function 6 0 R >>", kRedToBlue, 0, 0,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -28,7 +28,6 @@ using pdfl_test::Obj;
 using pdfl_test::SinglePagePdf;
 using pdfl_test::Stream;
 
-
 using book_checks::Capture;
 using book_checks::HasProgram;
 
@@ -157,9 +156,10 @@ TEST_F(WalkTextTest, FontFixturesGiveTheTextOfPdftotext) {
                           }() +
                           "] >>")})},
       {"Differences with uni and afii names",
-       SinglePagePdf("BT /F1 12 Tf 10 50 Td <0102030420> Tj ET", f1,
-                     {Obj("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding "
-                          "/BaseEncoding /WinAnsiEncoding /Differences [1 /uni0416 /afii10017 /uni20AC /Euro] >> >>")})},
+       SinglePagePdf(
+           "BT /F1 12 Tf 10 50 Td <0102030420> Tj ET", f1,
+           {Obj("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding "
+                "/BaseEncoding /WinAnsiEncoding /Differences [1 /uni0416 /afii10017 /uni20AC /Euro] >> >>")})},
       {"Identity-H with ToUnicode",
        SinglePagePdf("BT /F1 12 Tf 10 50 Td <000300040005> Tj ET", f1,
                      {Obj("<< /Type /Font /Subtype /Type0 /BaseFont /Fixture /Encoding /Identity-H "
@@ -167,9 +167,8 @@ TEST_F(WalkTextTest, FontFixturesGiveTheTextOfPdftotext) {
                       Obj("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Fixture /CIDSystemInfo << /Registry "
                           "(Adobe) /Ordering (Identity) /Supplement 0 >> /DW 600 >>"),
                       Stream("<< >>", kToUnicode)})},
-      {"symbol font",
-       SinglePagePdf("BT /F1 12 Tf 10 50 Td (abgp) Tj ET", f1,
-                     {Obj("<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>")})},
+      {"symbol font", SinglePagePdf("BT /F1 12 Tf 10 50 Td (abgp) Tj ET", f1,
+                                    {Obj("<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>")})},
   };
   for (const Fixture& f : fixtures) {
     SCOPED_TRACE(f.name);
@@ -177,8 +176,8 @@ TEST_F(WalkTextTest, FontFixturesGiveTheTextOfPdftotext) {
     const std::u32string walked = WalkedText(WalkRuns(path, 1));
     const std::u32string expected = PdftotextRaw(path, 1);
     EXPECT_FALSE(expected.empty());
-    EXPECT_TRUE(walked == expected) << platform::Utf16ToUtf8(std::u16string(walked.begin(), walked.end()))
-                                    << " vs " << platform::Utf16ToUtf8(std::u16string(expected.begin(), expected.end()));
+    EXPECT_TRUE(walked == expected) << platform::Utf16ToUtf8(std::u16string(walked.begin(), walked.end())) << " vs "
+                                    << platform::Utf16ToUtf8(std::u16string(expected.begin(), expected.end()));
   }
 }
 
@@ -190,10 +189,8 @@ TEST_F(WalkTextTest, BadRequestsFailClearly) {
     int status;
   };
   const Case cases[] = {
-      {"walk '" + one + "' 1", 0},
-      {"walk '" + one + "' 2", 1},
-      {"walk '" + junk + "' 1", 1},
-      {"walk '" + dir_.path() + "/missing.pdf' 1", 1},
+      {"walk '" + one + "' 1", 0},  {"walk '" + one + "' 2", 1},
+      {"walk '" + junk + "' 1", 1}, {"walk '" + dir_.path() + "/missing.pdf' 1", 1},
       {"walk '" + one + "' 0", 2},
   };
   for (const Case& c : cases) {
@@ -208,15 +205,14 @@ TEST_F(WalkTextTest, BadRequestsFailClearly) {
   }
 }
 
-
 TEST_F(WalkTextTest, RealManualsMatchPdftotext) {
   struct Manual {
     const char* package;
     const char* file;
   };
   const Manual manuals[] = {
-      {"glpk-doc", "usr/share/doc/glpk-doc/cnfsat.pdf"},       // dvipdfmx, Type 1C builtin encodings
-      {"ddd-doc", "usr/share/doc/ddd/ddd-themes.pdf.gz"},     // pdfTeX, Type 1 custom encodings
+      {"glpk-doc", "usr/share/doc/glpk-doc/cnfsat.pdf"},   // dvipdfmx, Type 1C builtin encodings
+      {"ddd-doc", "usr/share/doc/ddd/ddd-themes.pdf.gz"},  // pdfTeX, Type 1 custom encodings
   };
   for (const Manual& manual : manuals) {
     SCOPED_TRACE(manual.file);

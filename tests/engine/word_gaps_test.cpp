@@ -4,9 +4,9 @@
 // calibre's ebook-convert, must keep apart the words that pdftotext keeps
 // apart.
 #include <gtest/gtest.h>
-#include <qpdf/QPDF.hh>
 #include <stdio.h>
 #include <unistd.h>
+#include <qpdf/QPDF.hh>
 
 #include <cctype>
 #include <cstdlib>
@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "gdi/font_enumerator.h"
 #include "../support/book_checks.h"
-#include "pdf_builder.h"
+#include "cos_bridge.h"
 #include "engine/font.h"
 #include "engine/font_file_collection.h"
 #include "engine/windows_fonts.h"
-#include "cos_bridge.h"
+#include "gdi/font_enumerator.h"
+#include "pdf_builder.h"
 
 namespace {
 
@@ -89,20 +89,20 @@ TEST_F(WordGapsTest, GapsBetweenWordsBecomeSpaces) {
   const std::string resources =
       "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >> "
       "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> >> >>";
-  const std::string pdf = dir_.Write(
-      "gaps.pdf",
-      pdfl_test::PagesPdf(
-          {// A title whose spaces are TJ offsets of exactly one space, most
-           // of them narrower than half the glyph before them.
-           "BT /F1 12 Tf 10 60 Td [(Shared)-278(MIME-inf)20(o)-278(Database)] TJ ET",
-           // TeX's way: kerns, word spaces of a third of an em, and a wider
-           // space after a full stop that ends a sentence mid-line.
-           "BT /F2 10.9 Tf 10 70 Td [(GLPK)-333(assumes)-333(the)-334(follo)27(wing)] TJ "
-           "0 -14 Td [(a)-437(callable)-437(library)82(.)-755(It)-437(is)-438(in)27(tended)] TJ ET",
-           // A letter-spaced heading: every glyph moved apart by nearly a
-           // space, the words by a space more.
-           "BT /F1 10 Tf 10 50 Td 2 Tc (Letter spaced heading) Tj ET"},
-          resources));
+  const std::string pdf =
+      dir_.Write("gaps.pdf",
+                 pdfl_test::PagesPdf(
+                     {// A title whose spaces are TJ offsets of exactly one space, most
+                      // of them narrower than half the glyph before them.
+                      "BT /F1 12 Tf 10 60 Td [(Shared)-278(MIME-inf)20(o)-278(Database)] TJ ET",
+                      // TeX's way: kerns, word spaces of a third of an em, and a wider
+                      // space after a full stop that ends a sentence mid-line.
+                      "BT /F2 10.9 Tf 10 70 Td [(GLPK)-333(assumes)-333(the)-334(follo)27(wing)] TJ "
+                      "0 -14 Td [(a)-437(callable)-437(library)82(.)-755(It)-437(is)-438(in)27(tended)] TJ ET",
+                      // A letter-spaced heading: every glyph moved apart by nearly a
+                      // space, the words by a space more.
+                      "BT /F1 10 Tf 10 50 Td 2 Tc (Letter spaced heading) Tj ET"},
+                     resources));
   const std::vector<std::string> reference = Words(Pdftotext(pdf));
   const std::vector<std::string> ours = Words(BookText(pdf));
   ASSERT_EQ(reference.size(), 16u);
@@ -114,8 +114,7 @@ TEST_F(WordGapsTest, RealManualKeepsItsWordsApart) {
   // monospaced font that has no space glyph. Pages 9 to 12 hold its
   // introduction and first example.
   std::string log;
-  const std::string pdf =
-      book_checks::FetchManual(dir_.path(), "glpk-doc", "usr/share/doc/glpk-doc/glpk.pdf", &log);
+  const std::string pdf = book_checks::FetchManual(dir_.path(), "glpk-doc", "usr/share/doc/glpk-doc/glpk.pdf", &log);
   ASSERT_FALSE(pdf.empty()) << log;
   const std::vector<std::string> reference = Words(Pdftotext(pdf, 9, 12));
   const std::string text = BookText(pdf, "9-12");
@@ -129,8 +128,8 @@ TEST_F(WordGapsTest, RealManualKeepsItsWordsApart) {
   EXPECT_LE(joined.size(), 5u) << ::testing::PrintToString(joined);
   // Its fonts name only their ligatures in ToUnicode: a hyphen ending a
   // line is still text, and the word halves meet at a soft hyphen.
-  for (const char* phrase : {"GLPK assumes the following", "LP problem", "The statement s1 creates",
-                             "ANSI C program\u00ADming language"})
+  for (const char* phrase :
+       {"GLPK assumes the following", "LP problem", "The statement s1 creates", "ANSI C program\u00ADming language"})
     EXPECT_NE(text.find(phrase), std::string::npos) << phrase;
 }
 
@@ -175,9 +174,10 @@ std::string SpaceWidthTest::folder_;
 std::unique_ptr<std::string> SpaceWidthTest::former_;
 
 TEST_F(SpaceWidthTest, MonospacedFontWithoutASpaceTakesItsPitch) {
-  const std::string descriptor = " /FontDescriptor << /Type /FontDescriptor /FontName /XYZABC+CMTT10 /Flags 33 "
-                                 "/FontBBox [0 -200 600 800] /ItalicAngle 0 /Ascent 800 /Descent -200 "
-                                 "/CapHeight 600 /StemV 80 >>";
+  const std::string descriptor =
+      " /FontDescriptor << /Type /FontDescriptor /FontName /XYZABC+CMTT10 /Flags 33 "
+      "/FontBBox [0 -200 600 800] /ItalicAngle 0 /Ascent 800 /Descent -200 "
+      "/CapHeight 600 /StemV 80 >>";
   const struct {
     const char* name;
     std::string dict;
@@ -185,12 +185,15 @@ TEST_F(SpaceWidthTest, MonospacedFontWithoutASpaceTakesItsPitch) {
   } cases[] = {
       {"monospaced, widths of its letters only",
        "<< /Type /Font /Subtype /Type1 /BaseFont /XYZABC+CMTT10 /FirstChar 97 /LastChar 100 "
-       "/Widths [525 525 0 525]" + descriptor + " >>",
+       "/Widths [525 525 0 525]" +
+           descriptor + " >>",
        525},
       {"monospaced without widths", "<< /Type /Font /Subtype /Type1 /BaseFont /XYZABC+CMTT10" + descriptor + " >>",
        600},
-      {"monospaced with its space", "<< /Type /Font /Subtype /Type1 /BaseFont /XYZABC+CMTT10 /FirstChar 32 "
-       "/LastChar 33 /Widths [500 525]" + descriptor + " >>",
+      {"monospaced with its space",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /XYZABC+CMTT10 /FirstChar 32 "
+       "/LastChar 33 /Widths [500 525]" +
+           descriptor + " >>",
        500},
       {"proportional without a space",
        "<< /Type /Font /Subtype /Type1 /BaseFont /XYZABC+CMR10 /FirstChar 97 /LastChar 98 /Widths [500 556] "

@@ -2,9 +2,9 @@
 
 #include "layoutkit/geometry_text.h"
 
+#include "layout/occupancy_map.h"
 #include "layoutkit/fake_document.h"
 #include "layoutkit/page_builder.h"
-#include "layout/occupancy_map.h"
 
 namespace layout {
 namespace {
@@ -131,7 +131,7 @@ TEST(PageOccupancyMap, FillValues) {
   ASSERT_TRUE(map.Init(200, 200));
   map.Fill(0, 0, 2, 2, 0);
   map.Fill(0, 0, 0, 0, 0);
-  EXPECT_EQ(map.GetCell(0, 0), 2);  // value 0 counts up
+  EXPECT_EQ(map.GetCell(0, 0), 2);          // value 0 counts up
   map.Fill(-5, -5, 100, 100, kCellRegion);  // clipped to the grid
   EXPECT_EQ(map.GetCell(9, 9), kCellRegion);
   map.Fill(2, 2, 6, 6, 5);

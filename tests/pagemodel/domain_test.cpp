@@ -42,11 +42,8 @@ TEST(PageDomain, CompactKeepsStyledBoxesAndTables) {
     int kind;  // 0 plain domain, 1 text box, 2 table, 3 deleted shape, 4 null slot
     bool kept;
   } cases[] = {
-      {"empty domain", 0, false},
-      {"empty text box", 1, true},
-      {"empty table", 2, true},
-      {"deleted shape", 3, false},
-      {"null slot", 4, false},
+      {"empty domain", 0, false},  {"empty text box", 1, true}, {"empty table", 2, true},
+      {"deleted shape", 3, false}, {"null slot", 4, false},
   };
   for (const Case& c : cases) {
     PageBuilder page;
@@ -105,7 +102,7 @@ TEST(PageDomain, CompactLeavesNoDanglingChainLinks) {
 
 struct GatherCase {
   const char* name;
-  RECT object;       // a filled rectangle, or a text run's line box when text is set
+  RECT object;  // a filled rectangle, or a text run's line box when text is set
   bool text;
   bool wholeOnly;
   bool taken;
@@ -207,8 +204,7 @@ TEST(PageDomain, GatherIntoManyRectsAsOneAfterAnother) {
   std::vector<RECT> rects;
   for (int row = 0; row < 6; ++row)
     for (int col = 0; col < 3; ++col)
-      rects.push_back(RECT{600 + col * 3600, 700 + row * 2200, 3700 + col * 3600,
-                           2800 + row * 2200});
+      rects.push_back(RECT{600 + col * 3600, 700 + row * 2200, 3700 + col * 3600, 2800 + row * 2200});
   rects.push_back(RECT{0, 0, 12240, 15840});  // overlaps them all
   rects.push_back(RECT{500, 500, 400, 400});  // inverted
   rects.push_back(RECT{700, 13000, 1500, 14500});
@@ -217,10 +213,8 @@ TEST(PageDomain, GatherIntoManyRectsAsOneAfterAnother) {
     bool textOnly, wholeOnly, countOnly;
     int zThreshold;
   } options[] = {
-      {"text only", true, false, false, -1},
-      {"everything", false, false, false, INT_MIN},
-      {"whole only", false, true, false, INT_MIN},
-      {"above a z-order", false, false, false, 40},
+      {"text only", true, false, false, -1},       {"everything", false, false, false, INT_MIN},
+      {"whole only", false, true, false, INT_MIN}, {"above a z-order", false, false, false, 40},
       {"counting", false, false, true, INT_MIN},
   };
   for (const Options& o : options) {
@@ -240,11 +234,9 @@ TEST(PageDomain, GatherIntoManyRectsAsOneAfterAnother) {
       batchTargets.emplace_back(new PDFObjectDomain);
       ASSERT_TRUE(one.Page().GatherObjectsInRect(
           GatherRequest{o.countOnly ? nullptr : oneTargets[k].get(), rects[k], &oneStats[k]}));
-      requests.push_back(
-          GatherRequest{o.countOnly ? nullptr : batchTargets[k].get(), rects[k], &batchStats[k]});
+      requests.push_back(GatherRequest{o.countOnly ? nullptr : batchTargets[k].get(), rects[k], &batchStats[k]});
     }
-    ASSERT_TRUE(batch.Page().GatherObjectsInRects(opts, requests.data(),
-                                                  static_cast<int>(requests.size())));
+    ASSERT_TRUE(batch.Page().GatherObjectsInRects(opts, requests.data(), static_cast<int>(requests.size())));
     int takenSomewhere = 0;
     for (size_t k = 0; k < rects.size(); ++k) {
       EXPECT_EQ(layoutkit::DumpDomain(*batchTargets[k]), layoutkit::DumpDomain(*oneTargets[k]))
@@ -267,8 +259,7 @@ TEST(PageDomain, GatherIntoRectsNeedsEveryTarget) {
   PageBuilder page;
   page.AddLine(u"ab", 100, 1000);
   PDFObjectDomain target;
-  GatherRequest requests[] = {{&target, RECT{0, 0, 5000, 5000}, nullptr},
-                              {nullptr, RECT{0, 0, 5000, 5000}, nullptr}};
+  GatherRequest requests[] = {{&target, RECT{0, 0, 5000, 5000}, nullptr}, {nullptr, RECT{0, 0, 5000, 5000}, nullptr}};
   EXPECT_FALSE(page.Page().GatherObjectsInRects(GatherStats{}, requests, 2));
   EXPECT_EQ(page.Page().GetCount(), 2);  // nothing moved
 }
@@ -358,10 +349,8 @@ TEST(PageDomain, ChainListsOnSeparateLines) {
     if (c.vertical) b[0]->direction = kTopToBottom;
     PDFObjectDomain& d = page.Page();
     std::vector<PDFObject*> first, second;
-    for (int i = 0; i < d.GetCount(); ++i)
-      (i < 4 ? first : second).push_back(d.GetAt(i));
-    EXPECT_EQ(ChainListsOnSeparateLines(first.data(), 4, second.data(), 2), c.separate)
-        << c.name;
+    for (int i = 0; i < d.GetCount(); ++i) (i < 4 ? first : second).push_back(d.GetAt(i));
+    EXPECT_EQ(ChainListsOnSeparateLines(first.data(), 4, second.data(), 2), c.separate) << c.name;
     std::vector<PDFObject*> all = first;
     all.insert(all.end(), second.begin(), second.end());
     EXPECT_EQ(ChainsOnSeparateLines(all.data(), 6, false), c.separate) << c.name;
@@ -483,8 +472,8 @@ TEST(PageDomain, TextRunBoundsJoinAsTheMergedBlock) {
   RECT ra, rb;
   ASSERT_TRUE(a->GetTextRunBounds(&ra));
   ASSERT_TRUE(b->GetTextRunBounds(&rb));
-  const RECT joined{std::min(ra.left, rb.left), std::min(ra.top, rb.top),
-                    std::max(ra.right, rb.right), std::max(ra.bottom, rb.bottom)};
+  const RECT joined{std::min(ra.left, rb.left), std::min(ra.top, rb.top), std::max(ra.right, rb.right),
+                    std::max(ra.bottom, rb.bottom)};
   b->MoveObjectsTo(a, -1);
   RECT walked;
   ASSERT_TRUE(a->GetTextRunBounds(&walked));

@@ -24,16 +24,13 @@ TEST(PageGeometry, PointInQuadCases) {
     int margin;
     bool inside;
   } cases[] = {
-      {{50, 50}, 0, true},
-      {{0, 0}, 0, false},      // a corner: two signs are zero
-      {{50, 0}, 0, false},     // on one edge
-      {{101, 50}, 0, false},
-      {{101, 50}, 2, true},    // the margin moves the corners outward
-      {{-2, -2}, 2, false},    // the moved corner itself
+      {{50, 50}, 0, true},   {{0, 0}, 0, false},    // a corner: two signs are zero
+      {{50, 0}, 0, false},                          // on one edge
+      {{101, 50}, 0, false}, {{101, 50}, 2, true},  // the margin moves the corners outward
+      {{-2, -2}, 2, false},                         // the moved corner itself
       {{-1, -1}, 2, true},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(PointInQuad(square, c.p, c.margin), c.inside) << c.p.x << "," << c.p.y;
+  for (const Case& c : cases) EXPECT_EQ(PointInQuad(square, c.p, c.margin), c.inside) << c.p.x << "," << c.p.y;
   // A rotated quad (a diamond) still answers by its edges, not its bounds.
   Quad diamond;
   diamond.p[0] = {50, 0};
@@ -50,11 +47,10 @@ TEST(PageGeometry, OverlapRuleWidensZeroSizedRectangles) {
     RECT other;
     bool overlap;
   } cases[] = {
-      {{50, 100, 60, 100}, true},    // zero height on the top edge: one twip high
-      {{50, 300, 60, 300}, false},   // on the bottom edge
-      {{200, 150, 300, 160}, false}, // touching on the right
-      {{199, 150, 300, 160}, true},
-      {{10, 10, 5, 20}, false},      // inverted
+      {{50, 100, 60, 100}, true},                               // zero height on the top edge: one twip high
+      {{50, 300, 60, 300}, false},                              // on the bottom edge
+      {{200, 150, 300, 160}, false},                            // touching on the right
+      {{199, 150, 300, 160}, true},  {{10, 10, 5, 20}, false},  // inverted
       {{0, 100, 200, 300}, true},
   };
   for (const Case& c : cases) EXPECT_EQ(RectsOverlap(r, c.other), c.overlap);

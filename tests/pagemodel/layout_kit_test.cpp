@@ -130,13 +130,12 @@ TEST(LayoutKit, RecordedLogReplaysToTheSameCalls) {
 }
 
 TEST(LayoutKit, ReplayRejectsMalformedLines) {
-  const char* bad[] = {"Frobnicate 1", "BeginPage 1 2 3", "WriteText \"open", "EndPage 1 2",
-                       "SetCharFormat { size=24 }", "MoveTo x 1"};
+  const char* bad[] = {"Frobnicate 1", "BeginPage 1 2 3",           "WriteText \"open",
+                       "EndPage 1 2",  "SetCharFormat { size=24 }", "MoveTo x 1"};
   for (const char* line : bad) {
     RecordingWriter w;
     std::string error;
-    EXPECT_FALSE(layoutkit::ReplayWriterLog(std::string("BeginPath\n") + line + "\n", &w, &error))
-        << line;
+    EXPECT_FALSE(layoutkit::ReplayWriterLog(std::string("BeginPath\n") + line + "\n", &w, &error)) << line;
     EXPECT_EQ(error.rfind("line 2:", 0), 0u) << error;
   }
 }
@@ -151,8 +150,7 @@ std::string EpubcheckCommand() {
   while (start <= dirs.size()) {
     size_t end = dirs.find(':', start);
     if (end == std::string::npos) end = dirs.size();
-    const std::filesystem::path candidate =
-        std::filesystem::path(dirs.substr(start, end - start)) / "epubcheck";
+    const std::filesystem::path candidate = std::filesystem::path(dirs.substr(start, end - start)) / "epubcheck";
     start = end + 1;
     std::error_code ec;
     if (!std::filesystem::exists(candidate, ec)) continue;
@@ -185,12 +183,10 @@ TEST(LayoutKit, ReplayDrivesARealWriter) {
   ASSERT_TRUE(std::filesystem::exists(book));
   const std::string epubcheck = EpubcheckCommand();
   ASSERT_FALSE(epubcheck.empty()) << "epubcheck is not installed";
-  const std::string command =
-      epubcheck + " -q '" + book + "' > '" + (dir / "check.txt").string() + "' 2>&1";
+  const std::string command = epubcheck + " -q '" + book + "' > '" + (dir / "check.txt").string() + "' 2>&1";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "epubcheck rejected the replayed book, see "
-                                      << (dir / "check.txt").string();
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "epubcheck rejected the replayed book, see " << (dir / "check.txt").string();
   if (!HasFailure()) std::filesystem::remove_all(dir);
 }
 

@@ -36,20 +36,18 @@ TEST(PageObject, OpacityFolding) {
     ASFixed fill, stroke;
     bool opaque;
   } cases[] = {
-      {"multiply halves filled and stroked", kPaintFillStroke, true, kBlendMultiply,
-       kFixedOne, kFixedOne, kFixedOne, kFixedOne, 0x8000, 0x8000, false},
-      {"multiply on a shape painting nothing", kPaintNone, true, kBlendMultiply,
-       kFixedOne, kFixedOne, kFixedOne, kFixedOne, kFixedOne, kFixedOne, false},
-      {"no state, half fill", kPaintFill, false, 0, 0, 0, 0x8000, kFixedOne, 0x8000,
-       kFixedOne, false},
-      {"no state, half stroke keeps opaque", kPaintFill, false, 0, 0, 0, kFixedOne, 0x8000,
-       kFixedOne, 0x8000, true},
-      {"normal blend, state opacity folds in", kPaintFill, true, kBlendNormal, 0x8000,
-       kFixedOne, 0x8000, kFixedOne, 0x4000, kFixedOne, false},
-      {"screen blend is never opaque", kPaintFill, true, kBlendScreen, kFixedOne, kFixedOne,
-       kFixedOne, kFixedOne, kFixedOne, kFixedOne, false},
-      {"plain state", kPaintFill, true, kBlendCompatible, kFixedOne, kFixedOne, kFixedOne,
-       kFixedOne, kFixedOne, kFixedOne, true},
+      {"multiply halves filled and stroked", kPaintFillStroke, true, kBlendMultiply, kFixedOne, kFixedOne, kFixedOne,
+       kFixedOne, 0x8000, 0x8000, false},
+      {"multiply on a shape painting nothing", kPaintNone, true, kBlendMultiply, kFixedOne, kFixedOne, kFixedOne,
+       kFixedOne, kFixedOne, kFixedOne, false},
+      {"no state, half fill", kPaintFill, false, 0, 0, 0, 0x8000, kFixedOne, 0x8000, kFixedOne, false},
+      {"no state, half stroke keeps opaque", kPaintFill, false, 0, 0, 0, kFixedOne, 0x8000, kFixedOne, 0x8000, true},
+      {"normal blend, state opacity folds in", kPaintFill, true, kBlendNormal, 0x8000, kFixedOne, 0x8000, kFixedOne,
+       0x4000, kFixedOne, false},
+      {"screen blend is never opaque", kPaintFill, true, kBlendScreen, kFixedOne, kFixedOne, kFixedOne, kFixedOne,
+       kFixedOne, kFixedOne, false},
+      {"plain state", kPaintFill, true, kBlendCompatible, kFixedOne, kFixedOne, kFixedOne, kFixedOne, kFixedOne,
+       kFixedOne, true},
   };
   for (const Case& c : cases) {
     auto sp = MakeShape(c.paintOp);
@@ -70,7 +68,7 @@ TEST(PageObject, OpacityFolding) {
 
 TEST(PageObject, OverprintMakesTransparent) {
   auto sp = MakeShape(kPaintFill);
-    PDFShape& s = *sp;
+  PDFShape& s = *sp;
   PDFGraphicState state;
   state.overprintFill = 1;
   s.SetGraphicState(&state, kFixedOne, kFixedOne);
@@ -83,14 +81,9 @@ TEST(PageObject, OffPageTest) {
     RECT box;
     bool stays;
   } cases[] = {
-      {{12247, 100, 12300, 200}, true},
-      {{12248, 100, 12300, 200}, false},
-      {{-3000, 100, -1530, 200}, true},
-      {{-3000, 100, -1531, 200}, false},
-      {{100, 15847, 200, 16000}, true},
-      {{100, 15848, 200, 16000}, false},
-      {{100, -4000, 200, -1980}, true},
-      {{100, -4000, 200, -1981}, false},
+      {{12247, 100, 12300, 200}, true},  {{12248, 100, 12300, 200}, false}, {{-3000, 100, -1530, 200}, true},
+      {{-3000, 100, -1531, 200}, false}, {{100, 15847, 200, 16000}, true},  {{100, 15848, 200, 16000}, false},
+      {{100, -4000, 200, -1980}, true},  {{100, -4000, 200, -1981}, false},
   };
   for (const Case& c : cases) {
     auto sp = MakeShape(kPaintFill);
@@ -126,7 +119,7 @@ TEST(PageObject, ChainLinksStayConsistent) {
 TEST(PageObject, CopyBaseSharesTheClipAndClearsLinks) {
   PDFClipContainer clip;
   auto srcp = MakeShape(kPaintFill);
-    PDFShape& src = *srcp;
+  PDFShape& src = *srcp;
   src.SetClip(&clip);
   src.zOrder = 7;
   src.background = 1;
@@ -161,13 +154,13 @@ TEST(PageObject, SameQuadWithinSevenTwips) {
 
 TEST(PageObject, LineWidthFromStateAndMatrix) {
   auto sp = MakeShape(kPaintStroke);
-    PDFShape& s = *sp;
+  PDFShape& s = *sp;
   s.graphicState.lineWidth = 2 * kFixedOne;
   s.matrix.a = s.matrix.d = 3 * kFixedOne;
   s.UpdateLineWidth();
   EXPECT_EQ(s.lineWidth, 6 * 12700);
   auto fp = MakeShape(kPaintFill);
-    PDFShape& f = *fp;
+  PDFShape& f = *fp;
   f.UpdateLineWidth();
   EXPECT_EQ(f.lineWidth, 0);
 }

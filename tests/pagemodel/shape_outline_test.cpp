@@ -13,8 +13,7 @@ namespace {
 
 using layoutkit::PageBuilder;
 
-std::unique_ptr<PDFShape> Stroke(std::vector<PathSegment> segs, int widthTwips, int cap = 0,
-                                 int join = 0) {
+std::unique_ptr<PDFShape> Stroke(std::vector<PathSegment> segs, int widthTwips, int cap = 0, int join = 0) {
   auto s = std::make_unique<PDFShape>();
   s->paintOp = kPaintStroke;
   s->lineWidth = widthTwips * 635;
@@ -70,8 +69,7 @@ TEST(PageShapeOutline, LineCaps) {
 
 TEST(PageShapeOutline, MiterLimitFallsBackToBevel) {
   // A sharp turn: out to the right and almost straight back.
-  std::vector<PathSegment> path{PageBuilder::MoveTo(0, 0), PageBuilder::LineTo(1000, 0),
-                                PageBuilder::LineTo(0, 100)};
+  std::vector<PathSegment> path{PageBuilder::MoveTo(0, 0), PageBuilder::LineTo(1000, 0), PageBuilder::LineTo(0, 100)};
   auto sharp = Stroke(path, 20, 0, 0);
   const RECT mitered = Bounds(Outline(*sharp).contours[0]);
   sharp->graphicState.miterLimit = 100 * kFixedOne;
@@ -79,9 +77,8 @@ TEST(PageShapeOutline, MiterLimitFallsBackToBevel) {
   EXPECT_LT(mitered.right, 1020);  // bevelled at the default limit of 10
   EXPECT_GT(long_.right, 1100);    // a long miter point when the limit allows it
   // A right angle stays within the limit: one miter corner.
-  auto square = Stroke({PageBuilder::MoveTo(0, 0), PageBuilder::LineTo(1000, 0),
-                        PageBuilder::LineTo(1000, 1000)},
-                       20, 0, 0);
+  auto square =
+      Stroke({PageBuilder::MoveTo(0, 0), PageBuilder::LineTo(1000, 0), PageBuilder::LineTo(1000, 1000)}, 20, 0, 0);
   const RECT corner = Bounds(Outline(*square).contours[0]);
   EXPECT_EQ(corner.right, 1010);
   EXPECT_EQ(corner.top, -10);
@@ -194,9 +191,8 @@ TEST(PageShapeOutline, SelfIntersection) {
     PDFShape s;
     s.synthetic = 1;  // keep every point as given
     for (size_t i = 0; i < c.ring.size(); ++i)
-      s.AddSegment(i == 0 ? PageBuilder::MoveTo(c.ring[i].x, c.ring[i].y)
-                          : PageBuilder::LineTo(c.ring[i].x, c.ring[i].y),
-                   true);
+      s.AddSegment(
+          i == 0 ? PageBuilder::MoveTo(c.ring[i].x, c.ring[i].y) : PageBuilder::LineTo(c.ring[i].x, c.ring[i].y), true);
     s.AddSegment(PageBuilder::Close(), true);
     bool found = !c.crossing;
     ASSERT_TRUE(s.HasSelfIntersection(&found, true));
@@ -220,8 +216,7 @@ TEST(PageShapeOutline, DebugDumpListsTwipsPoints) {
   s.paintOp = kPaintStroke;
   s.AddSegment(PageBuilder::MoveTo(1, 2), true);
   s.AddSegment(PageBuilder::LineTo(3, 4), true);
-  EXPECT_EQ(s.DebugDump("Page"),
-            "Page.Shape(3).PaintOp = 1\n::MoveTo [1, 2] \n::LineTo [3, 4] \n");
+  EXPECT_EQ(s.DebugDump("Page"), "Page.Shape(3).PaintOp = 1\n::MoveTo [1, 2] \n::LineTo [3, 4] \n");
 }
 
 }  // namespace

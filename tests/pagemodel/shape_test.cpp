@@ -29,13 +29,15 @@ std::string Describe(const PDFShape& s) {
   int n = 0;
   const PathSegment* segs = s.GetSegments(&n);
   for (int i = 0; i < n; ++i) {
-    const char* k = segs[i].kind == kMoveTo ? "M" : segs[i].kind == kLineTo ? "L"
-                    : segs[i].kind == kRectSegment ? "R" : segs[i].kind == kClosePath ? "Z" : "C";
+    const char* k = segs[i].kind == kMoveTo        ? "M"
+                    : segs[i].kind == kLineTo      ? "L"
+                    : segs[i].kind == kRectSegment ? "R"
+                    : segs[i].kind == kClosePath   ? "Z"
+                                                   : "C";
     if (!out.empty()) out += " ";
     out += k;
     if (segs[i].kind == kMoveTo || segs[i].kind == kLineTo || segs[i].kind == kRectSegment)
-      out += std::to_string(segs[i].pts[0].h / kFixedOne) + "," +
-             std::to_string(segs[i].pts[0].v / kFixedOne);
+      out += std::to_string(segs[i].pts[0].h / kFixedOne) + "," + std::to_string(segs[i].pts[0].v / kFixedOne);
   }
   return out;
 }
@@ -46,29 +48,23 @@ TEST(PageShape, SegmentFolding) {
     std::vector<PathSegment> in;
     const char* stored;
   } cases[] = {
-      {"repeated move", {Seg(kMoveTo, 1, 1), Seg(kMoveTo, 2, 2), Seg(kLineTo, 3, 3)},
-       "M2,2 L3,3"},
-      {"collinear horizontal", {Seg(kMoveTo, 0, 0), Seg(kLineTo, 5, 0), Seg(kLineTo, 10, 0)},
-       "M0,0 L10,0"},
-      {"middle point not between",
-       {Seg(kMoveTo, 0, 0), Seg(kLineTo, 10, 0), Seg(kLineTo, 5, 0)}, "M0,0 L10,0 L5,0"},
-      {"collinear vertical", {Seg(kMoveTo, 0, 0), Seg(kLineTo, 0, 4), Seg(kLineTo, 0, 9)},
-       "M0,0 L0,9"},
-      {"line to the same point", {Seg(kMoveTo, 0, 0), Seg(kLineTo, 5, 5), Seg(kLineTo, 5, 5)},
-       "M0,0 L5,5"},
+      {"repeated move", {Seg(kMoveTo, 1, 1), Seg(kMoveTo, 2, 2), Seg(kLineTo, 3, 3)}, "M2,2 L3,3"},
+      {"collinear horizontal", {Seg(kMoveTo, 0, 0), Seg(kLineTo, 5, 0), Seg(kLineTo, 10, 0)}, "M0,0 L10,0"},
+      {"middle point not between", {Seg(kMoveTo, 0, 0), Seg(kLineTo, 10, 0), Seg(kLineTo, 5, 0)}, "M0,0 L10,0 L5,0"},
+      {"collinear vertical", {Seg(kMoveTo, 0, 0), Seg(kLineTo, 0, 4), Seg(kLineTo, 0, 9)}, "M0,0 L0,9"},
+      {"line to the same point", {Seg(kMoveTo, 0, 0), Seg(kLineTo, 5, 5), Seg(kLineTo, 5, 5)}, "M0,0 L5,5"},
       {"rectangle, first edge horizontal",
-       {Seg(kMoveTo, 0, 0), Seg(kLineTo, 10, 0), Seg(kLineTo, 10, 5), Seg(kLineTo, 0, 5),
-        Seg(kClosePath)},
+       {Seg(kMoveTo, 0, 0), Seg(kLineTo, 10, 0), Seg(kLineTo, 10, 5), Seg(kLineTo, 0, 5), Seg(kClosePath)},
        "R0,0"},
       {"rectangle, first edge vertical",
-       {Seg(kMoveTo, 0, 0), Seg(kLineTo, 0, 5), Seg(kLineTo, 10, 5), Seg(kLineTo, 10, 0),
-        Seg(kClosePath)},
+       {Seg(kMoveTo, 0, 0), Seg(kLineTo, 0, 5), Seg(kLineTo, 10, 5), Seg(kLineTo, 10, 0), Seg(kClosePath)},
        "M0,0 L0,5 L10,5 L10,0 Z"},
-      {"close after close", {Seg(kMoveTo, 0, 0), Seg(kLineTo, 1, 7), Seg(kLineTo, 4, 2),
-                             Seg(kClosePath), Seg(kClosePath)},
+      {"close after close",
+       {Seg(kMoveTo, 0, 0), Seg(kLineTo, 1, 7), Seg(kLineTo, 4, 2), Seg(kClosePath), Seg(kClosePath)},
        "M0,0 L1,7 L4,2 Z"},
       {"closed single line ends with a move back",
-       {Seg(kMoveTo, 0, 0), Seg(kLineTo, 5, 5), Seg(kClosePath)}, "M0,0 L5,5 M0,0"},
+       {Seg(kMoveTo, 0, 0), Seg(kLineTo, 5, 5), Seg(kClosePath)},
+       "M0,0 L5,5 M0,0"},
       {"close after move", {Seg(kMoveTo, 3, 3), Seg(kClosePath)}, "M3,3"},
   };
   for (const Case& c : cases) {
@@ -137,16 +133,14 @@ TEST(PageShape, TransformMapsPointsAndTakesTheirBounds) {
 
 TEST(PageShape, RectangleTest) {
   PDFShape vertical;
-  for (auto seg : {Seg(kMoveTo, 0, 0), Seg(kLineTo, 0, 5), Seg(kLineTo, 10, 5),
-                   Seg(kLineTo, 10, 0), Seg(kClosePath)})
+  for (auto seg : {Seg(kMoveTo, 0, 0), Seg(kLineTo, 0, 5), Seg(kLineTo, 10, 5), Seg(kLineTo, 10, 0), Seg(kClosePath)})
     vertical.AddSegment(seg, true);
   POINT corners[4];
   EXPECT_FALSE(vertical.IsRectangle(nullptr, false));  // the line form needs an output
   ASSERT_TRUE(vertical.IsRectangle(corners, false));
   EXPECT_EQ(corners[2].x, IntToFixed(10));
   PDFShape skew;
-  for (auto seg : {Seg(kMoveTo, 0, 0), Seg(kLineTo, 1, 5), Seg(kLineTo, 10, 5),
-                   Seg(kLineTo, 10, 0)})
+  for (auto seg : {Seg(kMoveTo, 0, 0), Seg(kLineTo, 1, 5), Seg(kLineTo, 10, 5), Seg(kLineTo, 10, 0)})
     skew.AddSegment(seg, true);
   EXPECT_FALSE(skew.IsRectangle(corners, false));
   PDFShape rect;

@@ -21,8 +21,7 @@ TEST(PageTextRun, TransformSizesAndSpacing) {
   struct Case {
     ASFixed size;
     int sizeTwips;
-  } cases[] = {{IntToFixed(12), 240}, {IntToFixed(12) + 0x4000, 240}, {0x1000, 10},
-               {IntToFixed(0), 10}};
+  } cases[] = {{IntToFixed(12), 240}, {IntToFixed(12) + 0x4000, 240}, {0x1000, 10}, {IntToFixed(0), 10}};
   for (const Case& c : cases) {
     PDFTextRun r;
     r.font = &font;
@@ -51,19 +50,13 @@ TEST(PageTextRun, TextTests) {
     bool unmapped;
     bool white, whiteEvenUnmapped, punctuation, breakChar;
   } cases[] = {
-      {u" ", false, true, true, true, true},
-      {u" ", true, false, true, false, false},
-      {u",", false, false, false, true, false},
-      {u"(", false, false, false, true, false},
-      {u"+", false, false, false, false, false},
-      {u"7", false, false, false, false, false},
-      {u",,", false, false, false, false, false},
-      {u"\u00A0", false, true, true, true, false},
-      {u"\u0085", false, true, true, false, false},   // next line: the first space past ASCII
-      {u"\u0084", false, false, false, false, false},
-      {u" \t", false, true, true, false, true},
-      {u"a-b", false, false, false, false, true},
-      {u"\u2014", false, false, false, false, true},
+      {u" ", false, true, true, true, true},          {u" ", true, false, true, false, false},
+      {u",", false, false, false, true, false},       {u"(", false, false, false, true, false},
+      {u"+", false, false, false, false, false},      {u"7", false, false, false, false, false},
+      {u",,", false, false, false, false, false},     {u"\u00A0", false, true, true, true, false},
+      {u"\u0085", false, true, true, false, false},  // next line: the first space past ASCII
+      {u"\u0084", false, false, false, false, false}, {u" \t", false, true, true, false, true},
+      {u"a-b", false, false, false, false, true},     {u"\u2014", false, false, false, false, true},
       {u"", false, false, false, false, false},
   };
   for (const Case& c : cases) {
@@ -125,8 +118,7 @@ TEST(PageTextRun, InsertSpaceAfterLinksBlankRunsDirectly) {
 
 // Builds a chain of runs, one per text, laid out from x = 0 with the given
 // spacing after each.
-std::vector<PDFTextRun*> Chain(PageBuilder& page, const std::vector<std::u16string>& texts,
-                               int spacing = 0) {
+std::vector<PDFTextRun*> Chain(PageBuilder& page, const std::vector<std::u16string>& texts, int spacing = 0) {
   std::vector<PDFTextRun*> runs;
   int x = 0;
   for (const std::u16string& t : texts) {
@@ -150,12 +142,12 @@ TEST(PageTextRun, NumberedItems) {
       {{u"a", u"b", u".", u" ", u"Text"}, 0, false},
       {{u".", u"1", u" ", u"Text"}, 0, false},
       {{u"1", u"2", u".", u"Text"}, 0, true},
-      {{u"1", u"2", u"Text"}, 0, false},     // a bare number right before text
-      {{u"1", u"2", u"Text"}, 120, true},    // ... unless the gap is half the size
+      {{u"1", u"2", u"Text"}, 0, false},   // a bare number right before text
+      {{u"1", u"2", u"Text"}, 120, true},  // ... unless the gap is half the size
       {{u"1", u".", u"3", u".", u" ", u"Text"}, 0, true},
       {{u"1", u".", u"3", u" ", u"Text"}, 0, false},  // one space is below half the size
       {{u")", u" ", u"Text"}, 0, false},
-      {{u"1", u"."}, 0, false},              // nothing after the marker
+      {{u"1", u"."}, 0, false},  // nothing after the marker
   };
   for (const Case& c : cases) {
     PageBuilder page;

@@ -6,12 +6,12 @@
 
 #include <vector>
 
+#include "engine/image_records.h"
 #include "pagemodel/domain.h"
 #include "pagemodel/image.h"
 #include "pagemodel/page_object.h"
 #include "pagemodel/shape.h"
 #include "pdfl/pde.h"
-#include "engine/image_records.h"
 
 namespace engine {
 
@@ -70,8 +70,7 @@ int ApplyPageBox(pagemodel::PDFObjectDomain& clipDomain, const pagemodel::RECT& 
 
 // Cuts the shape by the container's shape members; false when nothing
 // changed or the clip holds text (then the shape keeps its clip).
-bool ClipShapeByContainer(pagemodel::PDFShape* shape, ClipPathContainer* container,
-                          pagemodel::PDFObjectDomain& page);
+bool ClipShapeByContainer(pagemodel::PDFShape* shape, ClipPathContainer* container, pagemodel::PDFObjectDomain& page);
 
 // The clipping pass over the page domain (in twips).
 void ApplyClipping(pagemodel::PDFObjectDomain& page, ImageRecordStore& store);

@@ -62,8 +62,8 @@ class PDFColorTransformCollection {
   int GetCount() const { return static_cast<int>(entries_.size()); }
   void Clear() { entries_.clear(); }
 
-  static pdfl::resources::ColorTransformRef MakeTransformToSRGB(
-      const pdfl::resources::ColorProfileRef& profile, int intent);
+  static pdfl::resources::ColorTransformRef MakeTransformToSRGB(const pdfl::resources::ColorProfileRef& profile,
+                                                                int intent);
 
  private:
   std::vector<PDFColorTransform> entries_;
@@ -87,9 +87,8 @@ class PDFColorCollector {
   // bytes receive its colour. decode: min/max pairs per component or null.
   bool ConvertEntries(std::uint8_t* entries, int count, int bits, const ASFixed* decode) const;
   // A 24-bit DIB (header, rows, 2 spare bytes), or empty on failure.
-  std::vector<std::uint8_t> DecodeImage(const std::uint8_t* samples, const std::uint8_t* mask,
-                                        COLORREF maskColour, int width, int height, int bits,
-                                        const ASFixed* decode) const;
+  std::vector<std::uint8_t> DecodeImage(const std::uint8_t* samples, const std::uint8_t* mask, COLORREF maskColour,
+                                        int width, int height, int bits, const ASFixed* decode) const;
 
   int GetFamily() const { return family_; }
   int GetComponentCount() const { return components_; }
@@ -104,8 +103,8 @@ class PDFColorCollector {
   bool LoadAlternate(PDEColorSpace space);
   bool LoadPalette(PDEColorSpace space);
   bool ApplyEngine(pdfl::resources::PixelFormat format, const std::uint8_t* in, COLORREF* out) const;
-  void DecodeComponents(const ASFixed* decode, std::vector<ASFixed>* mins,
-                        std::vector<ASFixed>* maxs, int maxRaw) const;
+  void DecodeComponents(const ASFixed* decode, std::vector<ASFixed>* mins, std::vector<ASFixed>* maxs,
+                        int maxRaw) const;
 
   int family_ = kFamilyNone;
   int intent_ = 1;

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "pdfl/fixed.h"
-#include "pdfl/page.h"
 #include "engine/page_model_emitter.h"
 #include "engine/pdf_document.h"
+#include "pdfl/fixed.h"
+#include "pdfl/page.h"
 #include "sink/msword_writer.h"
 
 namespace engine {
@@ -29,10 +29,10 @@ struct Margins {
 
 // What one page analysis leaves in the document's hands.
 struct PageGeometry {
-  ASFixedMatrix pageMatrix{};      // the turned PDF space to y-down twips
-  ASFixedMatrix fullMatrix{};      // what the content walk places elements with
-  ASFixedMatrix turnMatrix{};      // identity unless the page was turned
-  ASFixedRect pageBox{};           // the transformed page box
+  ASFixedMatrix pageMatrix{};  // the turned PDF space to y-down twips
+  ASFixedMatrix fullMatrix{};  // what the content walk places elements with
+  ASFixedMatrix turnMatrix{};  // identity unless the page was turned
+  ASFixedRect pageBox{};       // the transformed page box
   double pageScale = 1.0;
   int width = 11520, height = 15840;
 };
@@ -44,8 +44,7 @@ struct ConversionHooks {
   std::function<void(PDFDocument&, const PageGeometry&)> normalizePageImages;
   std::function<void(PDFDocument&, const PageGeometry&)> applyClipping;
   std::function<void(PDFDocument&, pagemodel::PDFObjectDomain&)> mergeAdjacentImages;
-  std::function<void(PDFDocument&, int pageIndex, const PageGeometry&, Margins* margins,
-                     const Margins* defaults)>
+  std::function<void(PDFDocument&, int pageIndex, const PageGeometry&, Margins* margins, const Margins* defaults)>
       rasterFallback;
   // After the content walk, with the page still acquired.
   std::function<void(PDFDocument&, PDPage)> registerFormFonts;
@@ -80,8 +79,7 @@ class DocumentConverter {
   // True when the output was written (by the writer or the OCR plug-in);
   // false when nothing could be converted, the writer failed or the caller
   // asked to stop (then no output is left behind).
-  bool ConvertDocument(MSWordWriter* writer, const std::u16string& outputPath, int rangeCount,
-                       const PageRange* ranges);
+  bool ConvertDocument(MSWordWriter* writer, const std::u16string& outputPath, int rangeCount, const PageRange* ranges);
 
   // How many pages a conversion analyses at once. Beyond the calling thread,
   // each page is read on a thread of its own from a copy of the document

@@ -31,8 +31,7 @@ bool ParseAppearanceString(const char* text, int length, std::string* fontNameOu
                            platform::COLORREF* colour);
 // numbers[0] is the size; numbers[1..] the components of space 1 grey, 2 RGB
 // or 3 CMYK.
-bool ParseAppearanceColour(const char* const* numbers, int count, int space, ASFixed* size,
-                           platform::COLORREF* colour);
+bool ParseAppearanceColour(const char* const* numbers, int count, int space, ASFixed* size, platform::COLORREF* colour);
 
 // True when every 24-bit pixel of the DIB (40-byte header, padded rows) has
 // three equal bytes; blackAndWhite stays true only when each is 0 or 255.

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/encoding_tables.h"
+#include "engine/font_program.h"
 #include "gdi/windows_font.h"
 #include "pagemodel/text_run_font.h"
 #include "pdfl/cos.h"
-#include "engine/encoding_tables.h"
-#include "engine/font_program.h"
 
 struct PDPageRec;
 
@@ -148,8 +148,8 @@ class PDFFont : public pagemodel::TextRunFont {
   bool composite_ = false;
   std::string rawName_, cleanName_, familyName_;
   std::uint32_t descriptorFlags_ = 0;
-  bool flagFixedPitch_ = false, flagSerif_ = false, flagSymbolic_ = false, flagScript_ = false,
-       flagItalic_ = false, flagAllCaps_ = false, flagSmallCaps_ = false, flagForceBold_ = false;
+  bool flagFixedPitch_ = false, flagSerif_ = false, flagSymbolic_ = false, flagScript_ = false, flagItalic_ = false,
+       flagAllCaps_ = false, flagSmallCaps_ = false, flagForceBold_ = false;
   bool styleMonospace_ = false, styleSerif_ = false, styleSansSerif_ = false, styleScript_ = false,
        styleItalic_ = false, styleAllCaps_ = false, styleSmallCaps_ = false, styleBold_ = false;
   std::array<std::uint8_t, 10> panose_{};

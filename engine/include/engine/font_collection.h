@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "pdfl/cos.h"
 #include "engine/font.h"
+#include "pdfl/cos.h"
 
 struct PDPageRec;
 

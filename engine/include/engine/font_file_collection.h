@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "pdfl/cos.h"
 #include "engine/font_program.h"
+#include "pdfl/cos.h"
 
 namespace engine {
 
@@ -19,8 +19,8 @@ class PDFDocument;
 // The embedded-program reader registers itself here; without one, embedded
 // fonts are read from their PDF dictionaries alone.
 using EmbeddedProgramReader = std::function<std::unique_ptr<FontProgram>(
-    const std::string& bytes, int glyphDatabaseIndex, bool needsGlyphIdentification, int encodingKind,
-    const char* name, PDFDocument* document)>;
+    const std::string& bytes, int glyphDatabaseIndex, bool needsGlyphIdentification, int encodingKind, const char* name,
+    PDFDocument* document)>;
 
 class PDFFontFileCollection {
  public:
@@ -32,8 +32,8 @@ class PDFFontFileCollection {
   void SetDocument(PDFDocument* document) { document_ = document; }
   void SetEmbeddedProgramReader(EmbeddedProgramReader reader) { reader_ = std::move(reader); }
 
-  FontProgram* LoadStream(CosObj stream, int glyphDatabaseIndex, bool needsGlyphIdentification,
-                          int encodingKind, const char* name, PDFDocument* document);
+  FontProgram* LoadStream(CosObj stream, int glyphDatabaseIndex, bool needsGlyphIdentification, int encodingKind,
+                          const char* name, PDFDocument* document);
   FontProgram* LoadFile(const char* path, int faceIndex);
   void Clear();
   void OnConversionStart() {}

@@ -19,8 +19,7 @@ std::string NormalizeBaseFontName(std::string name, bool dropMakerSuffix);
 // Takes the style words off one name suffix ("BoldItalic", "Cn", "BI"):
 // each word found is removed and sets what its row carries; values a row
 // does not carry stay as they were.
-void ParseStyleSuffix(char* suffix, int* weight, int* widthClass, bool* italic, bool* script,
-                      bool* smallCaps);
+void ParseStyleSuffix(char* suffix, int* weight, int* widthClass, bool* italic, bool* script, bool* smallCaps);
 
 // What a base font name says about a font.
 struct FontNameStyle {

@@ -16,7 +16,6 @@ class PDFDocument;
 // cell, else one), each a box holding an empty run in the field's default
 // appearance font. -1 for both says the appearance was not walked.
 void AddWidgetField(PDFDocument* document, CosObj annotation, const ASFixedMatrix* contentMatrix,
-                    const ASFixedMatrix* pageMatrix, int pageWidth, int pageHeight, int firstObject,
-                    int endObject);
+                    const ASFixedMatrix* pageMatrix, int pageWidth, int pageHeight, int firstObject, int endObject);
 
 }  // namespace engine

@@ -3,9 +3,9 @@
 // blend mode and opacities.
 #pragma once
 
+#include "engine/color_collector.h"
 #include "pagemodel/graphic_state.h"
 #include "pdfl/pde.h"
-#include "engine/color_collector.h"
 
 namespace engine {
 

@@ -5,18 +5,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/color_collector.h"
+#include "engine/image_records.h"
 #include "pagemodel/graphic_state.h"
 #include "pagemodel/page_object.h"
 #include "pdfl/pde.h"
-#include "engine/color_collector.h"
-#include "engine/image_records.h"
 
 namespace engine {
 
 // Where images read from the content go.
 struct ImageReadContext {
-  ImageRecordStore* store = nullptr;                    // required
-  PDFColorTransformCollection* transforms = nullptr;    // may be null
+  ImageRecordStore* store = nullptr;                  // required
+  PDFColorTransformCollection* transforms = nullptr;  // may be null
 };
 
 // The samples of an image, one byte each (two in machine order for 16 bits),
@@ -33,8 +33,7 @@ pagemodel::PDFObject* ReadImage(PDEImage image, const ASFixedMatrix* matrix, con
 
 // The object that shows a record (see ReadImage); null without a record.
 pagemodel::PDFObject* MakeImageObject(PDF_IMAGE_DATA* record, const ASFixedMatrix* matrix,
-                                      const pagemodel::PDFGraphicState* state, ASFixed fillAlpha,
-                                      ASFixed strokeAlpha, bool interpolate, pagemodel::PDFClipContainer* clip,
-                                      bool opaqueAllowed);
+                                      const pagemodel::PDFGraphicState* state, ASFixed fillAlpha, ASFixed strokeAlpha,
+                                      bool interpolate, pagemodel::PDFClipContainer* clip, bool opaqueAllowed);
 
 }  // namespace engine

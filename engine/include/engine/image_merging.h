@@ -1,8 +1,8 @@
 // Joining strips of one picture that a PDF stores as separate images.
 #pragma once
 
-#include "pagemodel/domain.h"
 #include "engine/image_records.h"
+#include "pagemodel/domain.h"
 
 namespace engine {
 

@@ -3,9 +3,9 @@
 // clip rectangle.
 #pragma once
 
+#include "engine/image_records.h"
 #include "pagemodel/domain.h"
 #include "pagemodel/image.h"
-#include "engine/image_records.h"
 
 namespace engine {
 
@@ -26,7 +26,7 @@ pagemodel::PDFImage* CropImageToRect(pagemodel::PDFImage* image, const pagemodel
 
 // Gives the image a record with new pixels: in place when the image is the
 // record's only user, else through a copy joined to the store.
-void ReplaceImagePixels(pagemodel::PDFImage* image, const imagekit::Image& pixels,
-                        std::vector<std::uint8_t> bytes, ImageRecordStore& store);
+void ReplaceImagePixels(pagemodel::PDFImage* image, const imagekit::Image& pixels, std::vector<std::uint8_t> bytes,
+                        ImageRecordStore& store);
 
 }  // namespace engine

@@ -33,8 +33,8 @@ struct EncodedImage {
 using ImageDataSource = std::function<bool(const pagemodel::PDFImage&, EncodedImage*)>;
 
 struct EmitterSettings {
-  int outputType = 6;   // pagemodel::OutputType
-  int optionBits = 0;   // MSWordWriterOption
+  int outputType = 6;  // pagemodel::OutputType
+  int optionBits = 0;  // MSWordWriterOption
   double pageScale = 1.0;
   ImageDataSource imageData;
 };
@@ -44,8 +44,8 @@ class PageModelEmitter {
   PageModelEmitter(MSWordWriter* writer, EmitterSettings settings);
 
   // Nothing when the domain or box is null.
-  void EmitDomain(pagemodel::PDFObjectDomain* domain, bool asTextBox, bool asGroup,
-                  const pagemodel::RECT* box, bool cellContent);
+  void EmitDomain(pagemodel::PDFObjectDomain* domain, bool asTextBox, bool asGroup, const pagemodel::RECT* box,
+                  bool cellContent);
   void EmitShape(pagemodel::PDFShape* shape);
   void EmitImage(pagemodel::PDFImage* image);
   void EmitAttachedObject(pagemodel::PDFObject* object);
@@ -74,7 +74,6 @@ struct PicturePlan {
   bool reencode = false;
   bool write = false;  // false: the picture is dropped
 };
-PicturePlan PlanPicture(const pagemodel::PDFImage& image, const EncodedImage& data, int outputType,
-                        int optionBits);
+PicturePlan PlanPicture(const pagemodel::PDFImage& image, const EncodedImage& data, int outputType, int optionBits);
 
 }  // namespace engine

@@ -57,8 +57,7 @@ class PagePreviewSource {
                     PreviewPixels* pixels) const;
   // The device point (x, y) in page points; false when the page cannot be
   // read.
-  bool DeviceToPage(const PreviewPlacement& placement, int x, int y, std::int32_t* page_x,
-                    std::int32_t* page_y) const;
+  bool DeviceToPage(const PreviewPlacement& placement, int x, int y, std::int32_t* page_x, std::int32_t* page_y) const;
 
  private:
   struct Document;

@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/color_collector.h"
 #include "engine/conversion.h"
+#include "engine/image_records.h"
+#include "engine/text_font.h"
 #include "pagemodel/domain.h"
 #include "pagemodel/page_model_document.h"
 #include "pagemodel/shape.h"
 #include "pagemodel/text_run.h"
 #include "pdfl/document.h"
 #include "pdfl/pde.h"
-#include "engine/color_collector.h"
-#include "engine/image_records.h"
-#include "engine/text_font.h"
 #include "platform/win_types.h"
 #include "writers/epub_writer.h"
 #include "writers/mobi_writer.h"
@@ -34,8 +34,15 @@ using PasswordCallback = bool (*)(std::u16string* password, const char16_t* inpu
 using ProgressCallback = bool (*)(void* userData, int done, int total, int kind);
 
 enum InfoKey : int {
-  kInfoTitle = 0, kInfoAuthor, kInfoSubject, kInfoKeywords, kInfoCreator, kInfoProducer,
-  kInfoCreationDate, kInfoModDate, kInfoKeyCount,
+  kInfoTitle = 0,
+  kInfoAuthor,
+  kInfoSubject,
+  kInfoKeywords,
+  kInfoCreator,
+  kInfoProducer,
+  kInfoCreationDate,
+  kInfoModDate,
+  kInfoKeyCount,
 };
 
 class PDFDocument : public pagemodel::PageModelDocument {
@@ -141,11 +148,9 @@ class PDFDocument : public pagemodel::PageModelDocument {
   void WalkContent(PDEContent content, const ASFixedMatrix* matrix, ASFixed fillAlpha, ASFixed strokeAlpha,
                    pagemodel::PDFClipContainer* clip, bool opaqueAllowed, int blendMode);
   void WalkFormElement(PDEForm form, const ASFixedMatrix* matrix, const pagemodel::PDFGraphicState* state,
-                       ASFixed fillAlpha, ASFixed strokeAlpha, pagemodel::PDFClipContainer* clip,
-                       bool opaqueAllowed);
-  void AddTextElement(pagemodel::PDFObjectDomain* domain, PDEText text, const ASFixedMatrix* matrix,
-                      ASFixed fillAlpha, ASFixed strokeAlpha, pagemodel::PDFClipContainer* clip,
-                      bool opaqueAllowed, bool clipText);
+                       ASFixed fillAlpha, ASFixed strokeAlpha, pagemodel::PDFClipContainer* clip, bool opaqueAllowed);
+  void AddTextElement(pagemodel::PDFObjectDomain* domain, PDEText text, const ASFixedMatrix* matrix, ASFixed fillAlpha,
+                      ASFixed strokeAlpha, pagemodel::PDFClipContainer* clip, bool opaqueAllowed, bool clipText);
   bool AddPathElement(PDEPath path, const ASFixedMatrix* matrix, const pagemodel::PDFGraphicState* state,
                       ASFixed fillAlpha, ASFixed strokeAlpha, bool force, pagemodel::PDFClipContainer* clip,
                       bool opaqueAllowed, int blendMode);
@@ -209,8 +214,8 @@ class PDFDocument : public pagemodel::PageModelDocument {
 // The shape of a path element under matrix; null when it paints nothing
 // visible or has no segments. force marks clip members (blue, 25 %).
 pagemodel::PDFShape* BuildShapeFromPath(PDEPath path, const ASFixedMatrix* matrix,
-                                        const pagemodel::PDFGraphicState* state, ASFixed fillAlpha,
-                                        ASFixed strokeAlpha, bool force, int blendMode);
+                                        const pagemodel::PDFGraphicState* state, ASFixed fillAlpha, ASFixed strokeAlpha,
+                                        bool force, int blendMode);
 
 // current × the element's matrix; an unreadable or all-zero element matrix
 // counts as the identity.
@@ -218,9 +223,8 @@ void GetElementMatrix(PDEElement element, const ASFixedMatrix* current, ASFixedM
 
 // The text run of one character of a text element, or null when the
 // character gives none (see the extraction's reasons in its source).
-pagemodel::PDFTextRun* ExtractTextRuns(PDFDocument* document, PDEText text, int charIndex,
-                                       const ASFixedMatrix* matrix, TextFont* font,
-                                       const pagemodel::PDFGraphicState* state, ASFixed fillAlpha,
+pagemodel::PDFTextRun* ExtractTextRuns(PDFDocument* document, PDEText text, int charIndex, const ASFixedMatrix* matrix,
+                                       TextFont* font, const pagemodel::PDFGraphicState* state, ASFixed fillAlpha,
                                        ASFixed strokeAlpha, pagemodel::PDFClipContainer* clip, bool opaqueAllowed,
                                        bool clipText);
 

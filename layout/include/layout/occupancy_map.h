@@ -16,8 +16,8 @@ class PageModelDocument;
 
 namespace layout {
 
-using pagemodel::PDFObject;
 using pagemodel::PageModelDocument;
+using pagemodel::PDFObject;
 using pagemodel::RECT;
 
 enum MapCell : std::uint8_t {
@@ -64,9 +64,7 @@ class PDFMap {
     int left, top, right, bottom;  // cell indexes, inclusive
     bool empty;
   };
-  std::uint8_t& At(int column, int row) {
-    return cells_[static_cast<std::size_t>(row) * columns_ + column];
-  }
+  std::uint8_t& At(int column, int row) { return cells_[static_cast<std::size_t>(row) * columns_ + column]; }
   void GrowRegion(int column, int row);
   // Widens the rectangle of cells written since Init (cell indexes, inclusive).
   void NoteMarked(int left, int top, int right, int bottom);

@@ -58,14 +58,14 @@ struct TextBoxStyle {
 
 // Orders of GetSortedRuns.
 enum SortedRunsKind : int {
-  kRunsByLine = 0,           // horizontal: baseline y, x, z descending
-  kRunsByColumn = 1,         // horizontal: x, baseline y, z descending
-  kRunsDownByColumn = 2,     // top-to-bottom: x, y, z descending
-  kRunsDownByRow = 3,        // top-to-bottom: y, x, z descending
-  kRunsUpByColumn = 4,       // bottom-to-top: x, y descending, z descending
-  kRunsUpByRow = 5,          // bottom-to-top: y descending, x, z descending
-  kRunsByText = 6,           // all, graphic text included: text, z ascending
-  kRunsByContentOrder = 7,   // all, no graphic text: z ascending
+  kRunsByLine = 0,          // horizontal: baseline y, x, z descending
+  kRunsByColumn = 1,        // horizontal: x, baseline y, z descending
+  kRunsDownByColumn = 2,    // top-to-bottom: x, y, z descending
+  kRunsDownByRow = 3,       // top-to-bottom: y, x, z descending
+  kRunsUpByColumn = 4,      // bottom-to-top: x, y descending, z descending
+  kRunsUpByRow = 5,         // bottom-to-top: y descending, x, z descending
+  kRunsByText = 6,          // all, graphic text included: text, z ascending
+  kRunsByContentOrder = 7,  // all, no graphic text: z ascending
 };
 
 class PDFObjectDomain : public PDFObject {
@@ -81,9 +81,7 @@ class PDFObjectDomain : public PDFObject {
   // Container.
   bool Add(PDFObject* obj);
   bool Reserve(int n);
-  PDFObject* GetAt(int index) const {
-    return index < 0 || index >= GetCount() ? nullptr : entries_[index];
-  }
+  PDFObject* GetAt(int index) const { return index < 0 || index >= GetCount() ? nullptr : entries_[index]; }
   int SetAt(int index, PDFObject* obj);
   int GetCount() const { return static_cast<int>(entries_.size()); }
   int Compact();
@@ -201,8 +199,7 @@ class PDFObjectDomain : public PDFObject {
 bool ChainsOnSeparateLines(PDFObject* const* objects, int count, bool nonEmptyOnly);
 // ChainsOnSeparateLines of the two lists together, for lists that each pass
 // it on their own: only pairs of a chain of each are compared.
-bool ChainListsOnSeparateLines(PDFObject* const* a, int countA, PDFObject* const* b,
-                               int countB);
+bool ChainListsOnSeparateLines(PDFObject* const* a, int countA, PDFObject* const* b, int countB);
 // Both lists hold only horizontal plain text chains that can be stacked: no
 // chain of one shares a line with a chain of the other, except on the very
 // same baseline.

@@ -12,9 +12,7 @@ constexpr ASFixed kFixedOne = 0x10000;
 inline ASFixed IntToFixed(int v) { return static_cast<ASFixed>(v * 65536); }
 inline double FixedToDouble(ASFixed v) { return v / 65536.0; }
 // 16.16 product, truncated toward zero.
-inline ASFixed FixedMul(ASFixed a, ASFixed b) {
-  return static_cast<ASFixed>(static_cast<std::int64_t>(a) * b / 65536);
-}
+inline ASFixed FixedMul(ASFixed a, ASFixed b) { return static_cast<ASFixed>(static_cast<std::int64_t>(a) * b / 65536); }
 
 struct ASFixedPoint {
   ASFixed h = 0;

@@ -52,8 +52,7 @@ inline bool RectsOverlap(const RECT& a, const RECT& b, RECT* out = nullptr);
 // x1 - margin <= px <= x2 + margin and py between y1 and y2 (either order)
 // widened by margin.
 bool PointNearRect(int x1, int y1, int x2, int y2, int px, int py, int margin);
-bool PointsNearRect(int x1, int y1, int x2, int y2, const POINT* points, int count,
-                    int margin);
+bool PointsNearRect(int x1, int y1, int x2, int y2, const POINT* points, int count, int margin);
 // Every corner lies inside the quad grown by margin.
 bool QuadInsideQuad(const Quad& q, const POINT corners[4], int margin);
 
@@ -87,8 +86,7 @@ inline double RectArea(const RECT& r) {
 }
 
 inline bool RectsOverlap(const RECT& a, const RECT& b, RECT* out) {
-  if (a.left > a.right || a.top > a.bottom || b.left > b.right || b.top > b.bottom)
-    return false;
+  if (a.left > a.right || a.top > a.bottom || b.left > b.right || b.top > b.bottom) return false;
   RECT wa = a, wb = b;
   if (wa.right == wa.left) wa.right += 1;
   if (wa.bottom == wa.top) wa.bottom += 1;

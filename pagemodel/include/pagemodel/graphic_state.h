@@ -11,10 +11,23 @@
 namespace pagemodel {
 
 enum BlendMode : int {
-  kBlendCompatible = 0, kBlendNormal, kBlendMultiply, kBlendScreen, kBlendDifference,
-  kBlendDarken, kBlendLighten, kBlendColorDodge, kBlendColorBurn, kBlendExclusion,
-  kBlendHardLight, kBlendOverlay, kBlendSoftLight, kBlendLuminosity, kBlendHue,
-  kBlendSaturation, kBlendColor,
+  kBlendCompatible = 0,
+  kBlendNormal,
+  kBlendMultiply,
+  kBlendScreen,
+  kBlendDifference,
+  kBlendDarken,
+  kBlendLighten,
+  kBlendColorDodge,
+  kBlendColorBurn,
+  kBlendExclusion,
+  kBlendHardLight,
+  kBlendOverlay,
+  kBlendSoftLight,
+  kBlendLuminosity,
+  kBlendHue,
+  kBlendSaturation,
+  kBlendColor,
 };
 
 // The code of an extended graphic state's blend-mode name (exact

@@ -9,16 +9,16 @@ namespace pagemodel {
 class PDFTextRun;
 
 struct FLOWING_LINE_DESC {
-  int left = 0;         // left of the chain's glyphs
-  int textLeft = 0;     // left of the text after a list marker
+  int left = 0;      // left of the chain's glyphs
+  int textLeft = 0;  // left of the text after a list marker
   int right = 0;
-  int textRight = 0;    // right end of the last run that is not white space
+  int textRight = 0;  // right end of the last run that is not white space
   int top = 0;
   int bottom = 0;
   int spaceBefore = 0;
   int gapAfter = 0;
   int height = -1;
-  int fontExtra = 0;    // font ascent minus descent, when asked for
+  int fontExtra = 0;  // font ascent minus descent, when asked for
   int firstIndent = 0;
   int leftIndent = 0;
   int rightIndent = 0;

@@ -15,8 +15,8 @@ struct RuleSegment {
   int index = -1;
   int zOrder = 0;
   COLORREF colour = 0;
-  int x = 0, y = 0;            // top-left corner, twips
-  int width = 1, height = 1;   // twips, at least 1
+  int x = 0, y = 0;           // top-left corner, twips
+  int width = 1, height = 1;  // twips, at least 1
   std::uint8_t removed = 0;
   RuleSegment* prev = nullptr;
   RuleSegment* next = nullptr;

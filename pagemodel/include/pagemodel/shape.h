@@ -137,8 +137,7 @@ int SolveQuadratic(double a, double b, double c, double roots[2]);
 
 // 0 parallel, 1 collinear, 2 the lines cross outside a segment, 3 they cross
 // inside both (the crossing, truncated, goes to out).
-int SegmentIntersection(const POINT& a1, const POINT& a2, const POINT& b1, const POINT& b2,
-                        POINT* out);
+int SegmentIntersection(const POINT& a1, const POINT& a2, const POINT& b1, const POINT& b2, POINT* out);
 
 // Drops repeated vertices, a last vertex repeating the first, and the middle
 // of three vertices on one axis-parallel line.

@@ -71,8 +71,7 @@ class CTableCell {
  private:
   int row_, column_;
   RuleSegment leadingVertical_, leadingHorizontal_, left_, top_, right_, bottom_;
-  std::uint8_t leadingPresent_ = 0, topPresent_ = 0, leftPresent_ = 0, rightPresent_ = 0,
-               bottomPresent_ = 0;
+  std::uint8_t leadingPresent_ = 0, topPresent_ = 0, leftPresent_ = 0, rightPresent_ = 0, bottomPresent_ = 0;
   PDFObjectDomain content_;
   PageModelDocument* document_ = nullptr;
   int colSpan_ = 1, rowSpan_ = 1;

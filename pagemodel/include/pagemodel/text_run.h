@@ -34,8 +34,7 @@ struct TextStyle {
   COLORREF shadowColour = 0;
   int shadowOffsetX = 0, shadowOffsetY = 0;  // EMU
   COLORREF colour = 0;
-  int filled = 0, stroked = 0, graphicText = 0, syntheticBold = 0, syntheticItalic = 0,
-      smallCaps = 0;
+  int filled = 0, stroked = 0, graphicText = 0, syntheticBold = 0, syntheticItalic = 0, smallCaps = 0;
 };
 
 class PDFTextRun : public PDFObject {
@@ -86,8 +85,7 @@ class PDFTextRun : public PDFObject {
   FLOWING_LINE_DESC* ComputeLineExtents(bool withFontExtent);
 
   bool MeasureText(double* width, PageModelDocument* statistics) const;
-  int MeasureChain(int* spacingSum, int* negativeSpacingSum, PageModelDocument* statistics,
-                   int* scaledWidth) const;
+  int MeasureChain(int* spacingSum, int* negativeSpacingSum, PageModelDocument* statistics, int* scaledWidth) const;
   bool MeasureFirstWord(int* width);
   int GetMinSpacing() const;
   int SumExtraSpacing() const;
@@ -106,8 +104,8 @@ class PDFTextRun : public PDFObject {
 
   void SetText(std::u16string t) { text = std::move(t); }
 
-  Quad glyphQuad;          // 16.16 user space
-  Quad fontBoxQuad;        // 16.16 user space
+  Quad glyphQuad;    // 16.16 user space
+  Quad fontBoxQuad;  // 16.16 user space
   Quad fontBoxTwips;
   std::uint8_t fontBoxValid = 0;
   Quad lineBox;
@@ -115,9 +113,9 @@ class PDFTextRun : public PDFObject {
   int originX = 0, originY = 0;  // baseline start (16.16 until transformed)
   std::u16string text;
   ASFixedMatrix textMatrix;
-  ASFixed size = 0;        // font size in user space
+  ASFixed size = 0;  // font size in user space
   ASFixed widthScale = 0;
-  ASFixed stretch = 0;     // percent, 100.0 = 0x640000
+  ASFixed stretch = 0;  // percent, 100.0 = 0x640000
   ASFixed angle = 0;
   int direction = kLeftToRight;
   TextStyle style;
@@ -161,6 +159,5 @@ bool IntervalsOverlap(int a1, int a2, int pointA, int b1, int b2, int pointB);
 template <typename T>
 void pagemodel::SortTextRunArray(std::vector<T*>& objects) {
   if (objects.size() < 2) return;
-  std::stable_sort(objects.begin(), objects.end(),
-                   [](const T* a, const T* b) { return a->zOrder < b->zOrder; });
+  std::stable_sort(objects.begin(), objects.end(), [](const T* a, const T* b) { return a->zOrder < b->zOrder; });
 }

@@ -18,21 +18,21 @@ constexpr COLORREF kNoColor = 0xFFFFFFFFu;
 
 // Picture encodings of MSWordPicture::format and SetFillStyle.
 enum MSWordPictureFormat : int {
-  kPictureDib = 0,   // a BITMAPINFO block followed by the pixels
+  kPictureDib = 0,  // a BITMAPINFO block followed by the pixels
   kPictureJpeg = 1,
   kPicturePng = 2,
-  kPictureGif = 3,   // named by the EPUB writer only
+  kPictureGif = 3,  // named by the EPUB writer only
 };
 
 // Character format of the text that follows SetCharFormat.
 struct MSWordCharFormat {
-  int size = 0;                       // half-points
-  char fontName[128] = {};            // narrow, NUL-terminated family name
-  std::uint8_t panose[10] = {};       // PANOSE classification
-  int family = 0;                     // 0 any, 1 roman, 2 swiss, 3 modern, 4 script,
-                                      // 5 decorative, 6 technical, 7 bidirectional
+  int size = 0;                         // half-points
+  char fontName[128] = {};              // narrow, NUL-terminated family name
+  std::uint8_t panose[10] = {};         // PANOSE classification
+  int family = 0;                       // 0 any, 1 roman, 2 swiss, 3 modern, 4 script,
+                                        // 5 decorative, 6 technical, 7 bidirectional
   std::uint8_t fontSignature[24] = {};  // four Unicode-range words, two code-page words
-  int bold = 0;                       // style flags: nonzero = on
+  int bold = 0;                         // style flags: nonzero = on
   int italic = 0;
   int underline = 0;
   int strike = 0;
@@ -42,21 +42,21 @@ struct MSWordCharFormat {
   int subscript = 0;
   int superscript = 0;
   COLORREF shadowColor = 0;
-  int shadowOffsetX = 0;              // EMU
-  int shadowOffsetY = 0;              // EMU
-  int baselineShift = 0;              // half-points, positive = raised
-  int spacing = 0;                    // twips of extra space after the character
-  int horizontalScale = 100;          // percent
+  int shadowOffsetX = 0;      // EMU
+  int shadowOffsetY = 0;      // EMU
+  int baselineShift = 0;      // half-points, positive = raised
+  int spacing = 0;            // twips of extra space after the character
+  int horizontalScale = 100;  // percent
   bool fixedPitch = false;
   COLORREF color = 0;
-  const char* link = nullptr;         // null = none; "bkm://" targets lie inside the document
-  int spaceWidth = 0;                 // twips, 0 when the font gives none
+  const char* link = nullptr;  // null = none; "bkm://" targets lie inside the document
+  int spaceWidth = 0;          // twips, 0 when the font gives none
 };
 
 // Paragraph format, all twips unless stated.
 struct MSWordParagraphFormat {
   int left = 0, top = 0, right = 0, bottom = 0;  // the paragraph's box on the page
-  int firstIndent = 0;      // relative to leftIndent; negative = hanging
+  int firstIndent = 0;                           // relative to leftIndent; negative = hanging
   int leftIndent = 0;
   int rightIndent = 0;
   int spaceBefore = 0;
@@ -72,16 +72,16 @@ struct MSWordTextBox {
   int left = 0, top = 0, right = 0, bottom = 0;
   int innerLeft = 0, innerTop = 0, innerRight = 0, innerBottom = 0;  // box less half the border
   int insetLeft = 0, insetTop = 0, insetRight = 0, insetBottom = 0;  // text distance from edges
-  int id = -1;                       // -1 = none yet
+  int id = -1;                                                       // -1 = none yet
   bool lineOn = false;
   COLORREF lineColor = kNoColor;
-  int lineWidth = 0;                 // twips
+  int lineWidth = 0;  // twips
   bool fillOn = false;
   COLORREF fillColor = kNoColor;
   bool shadowOn = false;
   COLORREF shadowColor = kNoColor;
   int shadowOffsetX = 0, shadowOffsetY = 0;  // twips
-  int textAlignment = -1;            // 0 left, 1 centre, 2 right, -1 not set
+  int textAlignment = -1;                    // 0 left, 1 centre, 2 right, -1 not set
   bool fitToText = false;
 };
 
@@ -89,15 +89,15 @@ struct MSWordTextBox {
 struct MSWordPicture {
   int left = 0, top = 0, right = 0, bottom = 0;  // placement on the page
   int pixelWidth = 0, pixelHeight = 0;
-  int format = kPictureDib;          // MSWordPictureFormat
+  int format = kPictureDib;  // MSWordPictureFormat
   const void* data = nullptr;
   int dataLength = 0;
   int flipHorizontal = 0;
   int flipVertical = 0;
-  int rotation = 0;                  // 16.16 degrees
+  int rotation = 0;  // 16.16 degrees
   COLORREF transparentColor = kNoColor;
   int zOrder = 0;
-  bool inFront = false;              // in front of the text (false: behind it)
+  bool inFront = false;  // in front of the text (false: behind it)
   // Work fields of the Word writer; callers send them as zero.
   bool anchoredToFrame = false;
   int frameTop = 0;
@@ -106,12 +106,12 @@ struct MSWordPicture {
 
 // One table cell, sent by EndCell after the cell's content.
 struct MSWordTableCell {
-  int left = 0, right = 0;           // relative to the table's left edge
+  int left = 0, right = 0;  // relative to the table's left edge
   COLORREF backgroundColor = kNoColor;
-  bool borderPresent[4] = {};        // left, top, right, bottom
-  int borderWidth[4] = {};           // twips, 0 where absent
+  bool borderPresent[4] = {};  // left, top, right, bottom
+  int borderWidth[4] = {};     // twips, 0 where absent
   COLORREF borderColor[4] = {};
   int rowSpan = 1;
   int colSpan = 1;
-  bool continuesMerge = false;       // covered by a merged cell above
+  bool continuesMerge = false;  // covered by a merged cell above
 };

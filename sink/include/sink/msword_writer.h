@@ -36,8 +36,7 @@ class MSWordWriter {
   // False when the document no longer fits the format's limits.
   virtual bool IsWithinLimits() = 0;
 
-  virtual void BeginPage(int width, int height, int leftMargin, int topMargin,
-                         int rightMargin, int bottomMargin) = 0;
+  virtual void BeginPage(int width, int height, int leftMargin, int topMargin, int rightMargin, int bottomMargin) = 0;
   virtual void EndPage(bool isLast) = 0;
 
   // One free-form drawing: BeginPath, segments, EndPath.
@@ -60,20 +59,15 @@ class MSWordWriter {
 
   virtual int InsertPicture(const MSWordPicture* picture, const char* link) = 0;
   // Text laid out as a drawing; rotation in 16.16 degrees.
-  virtual void InsertTextShape(int left, int top, int right, int bottom,
-                               const MSWordCharFormat* format, int rotation,
-                               int zOrder, const char16_t* text,
-                               const char* link) = 0;
+  virtual void InsertTextShape(int left, int top, int right, int bottom, const MSWordCharFormat* format, int rotation,
+                               int zOrder, const char16_t* text, const char* link) = 0;
 
   // width in EMU, miter limit and opacity in 16.16.
-  virtual void SetLineStyle(int width, int dashStyle, int joinStyle,
-                            int endCapStyle, int miterLimit, bool lineOn,
+  virtual void SetLineStyle(int width, int dashStyle, int joinStyle, int endCapStyle, int miterLimit, bool lineOn,
                             COLORREF color, int opacity) = 0;
   // pictureFormat: MSWordPictureFormat; pictureBytes null = plain colour.
-  virtual void SetFillStyle(bool fillOn, COLORREF color, int opacity,
-                            int pictureWidth, int pictureHeight,
-                            int pictureFormat, const void* pictureBytes,
-                            int byteCount) = 0;
+  virtual void SetFillStyle(bool fillOn, COLORREF color, int opacity, int pictureWidth, int pictureHeight,
+                            int pictureFormat, const void* pictureBytes, int byteCount) = 0;
 
   virtual void BeginTable(int left, int top) = 0;
   virtual void EndTable() = 0;

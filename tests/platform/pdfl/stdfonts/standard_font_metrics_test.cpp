@@ -27,9 +27,9 @@ int Width(const char* font, const char* glyph) {
 
 TEST(StandardFontMetrics, TablesInOrderWithTheirCounts) {
   const char* names[kStandardFontCount] = {
-      "Courier", "Courier-Bold", "Courier-BoldOblique", "Courier-Oblique", "Helvetica",
-      "Helvetica-Bold", "Helvetica-BoldOblique", "Helvetica-Oblique", "Symbol", "Times-Bold",
-      "Times-BoldItalic", "Times-Italic", "Times-Roman", "ZapfDingbats"};
+      "Courier",          "Courier-Bold",          "Courier-BoldOblique", "Courier-Oblique", "Helvetica",
+      "Helvetica-Bold",   "Helvetica-BoldOblique", "Helvetica-Oblique",   "Symbol",          "Times-Bold",
+      "Times-BoldItalic", "Times-Italic",          "Times-Roman",         "ZapfDingbats"};
   for (int i = 0; i < kStandardFontCount; ++i) {
     const StandardFontTable& t = StandardFontMetrics[i];
     EXPECT_STREQ(t.fontName, names[i]);
@@ -60,8 +60,8 @@ TEST(StandardFontMetrics, PublishedWidths) {
       {"onesuperior", {600, 333, 333, 300, 300, 300, 300, -1, -1}},
       {"fraction", {600, 167, 167, 167, 167, 167, 167, 167, -1}},
   };
-  const char* fonts[9] = {"Courier", "Helvetica", "Helvetica-Bold", "Times-Roman", "Times-Bold",
-                          "Times-Italic", "Times-BoldItalic", "Symbol", "ZapfDingbats"};
+  const char* fonts[9] = {"Courier",      "Helvetica",        "Helvetica-Bold", "Times-Roman", "Times-Bold",
+                          "Times-Italic", "Times-BoldItalic", "Symbol",         "ZapfDingbats"};
   for (const Row& r : rows)
     for (int f = 0; f < 9; ++f) EXPECT_EQ(Width(fonts[f], r.glyph), r.widths[f]) << fonts[f] << " " << r.glyph;
   EXPECT_EQ(Width("Symbol", "Alpha"), 722);
@@ -88,8 +88,8 @@ TEST(StandardFontMetrics, FacesThatShareWidths) {
     const StandardFontTable* t = Font(font);
     for (int e = 0; e < t->entryCount; ++e) EXPECT_EQ(t->entries[e].width, 600) << font;
   }
-  for (auto pair : {std::make_pair("Helvetica", "Helvetica-Oblique"),
-                    std::make_pair("Helvetica-Bold", "Helvetica-BoldOblique")}) {
+  for (auto pair :
+       {std::make_pair("Helvetica", "Helvetica-Oblique"), std::make_pair("Helvetica-Bold", "Helvetica-BoldOblique")}) {
     const StandardFontTable* a = Font(pair.first);
     for (int e = 0; e < a->entryCount; ++e)
       EXPECT_EQ(Width(pair.second, a->entries[e].glyphName), a->entries[e].width) << a->entries[e].glyphName;

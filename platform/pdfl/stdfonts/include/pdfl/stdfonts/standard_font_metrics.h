@@ -7,16 +7,16 @@
 namespace stdfonts {
 
 struct GlyphWidthEntry {
-  const char* glyphName;    // PostScript name as in the AFM file
-  std::uint16_t width;      // advance in thousandths of the font size
-  GlyphWidthEntry* next;    // bucket chain of a glyph-width index; null as loaded
+  const char* glyphName;  // PostScript name as in the AFM file
+  std::uint16_t width;    // advance in thousandths of the font size
+  GlyphWidthEntry* next;  // bucket chain of a glyph-width index; null as loaded
 };
 
 struct StandardFontTable {
-  const char* fontName;     // PostScript name, e.g. "Times-Roman"
+  const char* fontName;  // PostScript name, e.g. "Times-Roman"
   GlyphWidthEntry* entries;
   int entryCount;
-  int encodingType;         // the StandardGlyphEncodings table its codes use
+  int encodingType;  // the StandardGlyphEncodings table its codes use
 };
 
 constexpr int kStandardFontCount = 14;
