@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "pdfl/resources/glyph_list.h"
+#include "postscript_tokens.h"
 
 namespace pdfl::resources {
 
@@ -24,120 +25,39 @@ struct Token {
   std::string text;  // bytes of Hex and String, name without '/', keyword, number text
 };
 
-// The small PostScript subset CMaps are written in.
+// CMap operands and operators, as the parser below wants them: every
+// operator, brace, dictionary bracket or stray delimiter is a Keyword, and
+// array brackets carry no text.
 class Tokenizer {
  public:
-  explicit Tokenizer(std::string_view text) : s_(text) {}
+  explicit Tokenizer(std::string_view text) : lexer_(text, internal::PsSyntax::Full) {}
 
   Token Next() {
-    SkipSpace();
+    using Kind = internal::PsToken::Kind;
+    internal::PsToken p = lexer_.Next();
     Token t;
-    if (pos_ >= s_.size()) return t;
-    const char c = s_[pos_];
-    if (c == '<' && pos_ + 1 < s_.size() && s_[pos_ + 1] == '<') {
-      pos_ += 2;
-      t.kind = TokenKind::Keyword;
-      t.text = "<<";
-    } else if (c == '>' && pos_ + 1 < s_.size() && s_[pos_ + 1] == '>') {
-      pos_ += 2;
-      t.kind = TokenKind::Keyword;
-      t.text = ">>";
-    } else if (c == '<') {
-      ++pos_;
-      t.kind = TokenKind::Hex;
-      int nibble = -1;
-      while (pos_ < s_.size() && s_[pos_] != '>') {
-        const int d = HexValue(s_[pos_++]);
-        if (d < 0) continue;
-        if (nibble < 0) {
-          nibble = d;
-        } else {
-          t.text.push_back(static_cast<char>(nibble * 16 + d));
-          nibble = -1;
-        }
-      }
-      if (nibble >= 0) t.text.push_back(static_cast<char>(nibble * 16));
-      if (pos_ < s_.size()) ++pos_;
-    } else if (c == '(') {
-      ++pos_;
-      t.kind = TokenKind::String;
-      int depth = 1;
-      while (pos_ < s_.size()) {
-        char ch = s_[pos_++];
-        if (ch == '\\' && pos_ < s_.size()) {
-          ch = s_[pos_++];
-          switch (ch) {
-            case 'n': ch = '\n'; break;
-            case 'r': ch = '\r'; break;
-            case 't': ch = '\t'; break;
-            case 'b': ch = '\b'; break;
-            case 'f': ch = '\f'; break;
-            default:
-              if (ch >= '0' && ch <= '7') {
-                int v = ch - '0';
-                for (int i = 0; i < 2 && pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '7'; ++i)
-                  v = v * 8 + (s_[pos_++] - '0');
-                ch = static_cast<char>(v);
-              }
-          }
-        } else if (ch == '(') {
-          ++depth;
-        } else if (ch == ')' && --depth == 0) {
-          break;
-        }
-        t.text.push_back(ch);
-      }
-    } else if (c == '[' || c == ']') {
-      ++pos_;
-      t.kind = c == '[' ? TokenKind::ArrayOpen : TokenKind::ArrayClose;
-    } else if (c == '{' || c == '}') {
-      ++pos_;
-      t.kind = TokenKind::Keyword;
-      t.text = std::string(1, c);
-    } else {
-      if (c == '/') ++pos_;
-      const std::size_t start = pos_;
-      while (pos_ < s_.size() && !IsDelimiter(s_[pos_])) ++pos_;
-      if (pos_ == start && c != '/') ++pos_;  // a stray delimiter: skip it
-      t.text = std::string(s_.substr(start, pos_ - start));
-      if (c == '/') {
-        t.kind = TokenKind::Name;
-      } else {
-        char* end = nullptr;
-        std::strtod(t.text.c_str(), &end);
-        t.kind = (!t.text.empty() && end && *end == '\0') ? TokenKind::Number : TokenKind::Keyword;
+    switch (p.kind) {
+      case Kind::End: return t;
+      case Kind::Hex: t.kind = TokenKind::Hex; break;
+      case Kind::String: t.kind = TokenKind::String; break;
+      case Kind::Name: t.kind = TokenKind::Name; break;
+      case Kind::ArrayOpen: t.kind = TokenKind::ArrayOpen; return t;
+      case Kind::ArrayClose: t.kind = TokenKind::ArrayClose; return t;
+      case Kind::DictOpen: case Kind::DictClose: case Kind::ProcOpen: case Kind::ProcClose: case Kind::Stray:
+        t.kind = TokenKind::Keyword;
+        break;
+      case Kind::Regular: {
+        internal::PsNumber number;
+        t.kind = internal::ReadPsNumber(p.text, &number) ? TokenKind::Number : TokenKind::Keyword;
+        break;
       }
     }
+    t.text = std::move(p.text);
     return t;
   }
 
  private:
-  static int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  }
-  static bool IsDelimiter(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0' || c == '(' ||
-           c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
-           c == '%';
-  }
-  void SkipSpace() {
-    while (pos_ < s_.size()) {
-      const char c = s_[pos_];
-      if (c == '%') {
-        while (pos_ < s_.size() && s_[pos_] != '\n' && s_[pos_] != '\r') ++pos_;
-      } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0') {
-        ++pos_;
-      } else {
-        break;
-      }
-    }
-  }
-
-  std::string_view s_;
-  std::size_t pos_ = 0;
+  internal::PsTokenizer lexer_;
 };
 
 bool CodeOf(const std::string& bytes, std::uint32_t* code) {

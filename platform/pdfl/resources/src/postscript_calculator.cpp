@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <map>
+
+#include "postscript_tokens.h"
 
 namespace pdfl::resources::internal {
 
@@ -32,87 +33,71 @@ const std::map<std::string_view, Op>& Operators() {
 
 class Parser {
  public:
-  Parser(std::string_view text, std::vector<CalculatorProgram::Instruction>* code) : s_(text), code_(code) {}
+  Parser(std::string_view text, std::vector<CalculatorProgram::Instruction>* code)
+      : tokens_(text, PsSyntax::Calculator), code_(code) {}
 
   bool Program(std::string* error) {
-    if (Next() != "{") return Fail(error, "a calculator program starts with {");
+    if (tokens_.Next().kind != Kind::ProcOpen) return Fail(error, "a calculator program starts with {");
     if (!Block(0, error)) return false;
-    if (!Next().empty()) return Fail(error, "text after the program");
+    if (tokens_.Next().kind != Kind::End) return Fail(error, "text after the program");
     return true;
   }
 
  private:
+  using Kind = PsToken::Kind;
+
   static bool Fail(std::string* error, const char* reason) {
     *error = reason;
     return false;
+  }
+
+  static bool IsOperator(const PsToken& token, std::string_view name) {
+    return token.kind == Kind::Regular && token.text == name;
   }
 
   // Reads up to the closing brace of the current block.
   bool Block(int depth, std::string* error) {
     if (depth > kMaxNesting) return Fail(error, "blocks nested too deep");
     for (;;) {
-      const std::string_view token = Next();
-      if (token.empty()) return Fail(error, "missing }");
-      if (token == "}") return true;
-      if (token == "{") {
+      const PsToken token = tokens_.Next();
+      if (token.kind == Kind::End) return Fail(error, "missing }");
+      if (token.kind == Kind::ProcClose) return true;
+      if (token.kind == Kind::ProcOpen) {
         // `{ a } if` or `{ a } { b } ifelse`.
         const std::size_t branch = code_->size();
         code_->push_back({Op::JumpIfFalse, {}, 0});
         if (!Block(depth + 1, error)) return false;
-        const std::string_view after = Next();
-        if (after == "if") {
+        const PsToken after = tokens_.Next();
+        if (IsOperator(after, "if")) {
           (*code_)[branch].target = code_->size();
-        } else if (after == "{") {
+        } else if (after.kind == Kind::ProcOpen) {
           const std::size_t skip = code_->size();
           code_->push_back({Op::Jump, {}, 0});
           (*code_)[branch].target = code_->size();
           if (!Block(depth + 1, error)) return false;
-          if (Next() != "ifelse") return Fail(error, "two blocks without ifelse");
+          if (!IsOperator(tokens_.Next(), "ifelse")) return Fail(error, "two blocks without ifelse");
           (*code_)[skip].target = code_->size();
         } else {
           return Fail(error, "a block without if or ifelse");
         }
         continue;
       }
-      const auto op = Operators().find(token);
+      // The calculator syntax leaves nothing but Regular tokens here.
+      const auto op = Operators().find(token.text);
       if (op != Operators().end()) {
         code_->push_back({op->second, {}, 0});
         continue;
       }
-      const std::string number(token);
-      char* end = nullptr;
-      const double v = std::strtod(number.c_str(), &end);
-      if (!end || *end != '\0') return Fail(error, "unknown operator in calculator program");
+      PsNumber number;
+      if (!ReadPsNumber(token.text, &number)) return Fail(error, "unknown operator in calculator program");
       Value value;
-      const bool integral = number.find_first_of(".eE") == std::string::npos && std::fabs(v) < 2147483648.0;
-      value.kind = integral ? Value::Int : Value::Real;
-      value.number = v;
+      value.kind = number.integer ? Value::Int : Value::Real;
+      value.number = number.value;
       code_->push_back({Op::Push, value, 0});
     }
   }
 
-  std::string_view Next() {
-    while (pos_ < s_.size()) {
-      const char c = s_[pos_];
-      if (c == '%') {
-        while (pos_ < s_.size() && s_[pos_] != '\n' && s_[pos_] != '\r') ++pos_;
-      } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0') {
-        ++pos_;
-      } else {
-        break;
-      }
-    }
-    if (pos_ >= s_.size()) return {};
-    const std::size_t start = pos_;
-    if (s_[pos_] == '{' || s_[pos_] == '}') return s_.substr(pos_++, 1);
-    while (pos_ < s_.size() && std::string_view(" \t\r\n\f{}%").find(s_[pos_]) == std::string_view::npos &&
-           s_[pos_] != '\0')
-      ++pos_;
-    return s_.substr(start, pos_ - start);
-  }
-
-  std::string_view s_;
-  std::size_t pos_ = 0;
+  PsTokenizer tokens_;
   std::vector<CalculatorProgram::Instruction>* code_;
 };
 
