@@ -1,6 +1,7 @@
 #include "app/ui/converter_app.h"
 
 #include <QApplication>
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ std::vector<std::u16string> CommandLineFiles(int argc, const char* const* argv) 
 }  // namespace
 
 int RunConverter(QApplication&, int argc, const char* const* argv) {
+  // The application set the C library to the user's locale; with a decimal
+  // comma, "0.5" in a PDF (read by the C library, in qpdf as in our CMaps
+  // and functions) would be taken for 0. The window shows numbers through
+  // its own separators.
+  std::setlocale(LC_NUMERIC, "C");
   InstallQtServices();
   // The conversion's questions go to our dialogs unless someone (a test)
   // answers them already.

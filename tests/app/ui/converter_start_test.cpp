@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
+#include <clocale>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -17,6 +19,8 @@
 #include "app/ui/options_pages.h"
 #include "app/ui/page_range_list_box.h"
 #include "app/ui/success_dialog.h"
+#include "platform/files.h"
+#include "platform/process.h"
 #include "platform/shell_path.h"
 #include "ui_test_support.h"
 
@@ -77,6 +81,30 @@ TEST(ConverterStart, OpensItsLogShowsTheWindowAndExitsCleanly) {
     ASSERT_NE(found, std::string::npos) << part << "\n" << text;
     pos = found;
   }
+}
+
+TEST(ConverterStart, PdfNumbersAreReadTheSameInAnyLocale) {
+  // Qt hands the C library the user's locale; one with a decimal comma must
+  // not change how the conversion reads "0.5".
+  TempHome home;
+  TestApplication();
+  platform::TempFolder locales;
+  ASSERT_EQ(platform::RunProcess({"/usr/bin/localedef", "-i", "de_DE", "-f", "UTF-8", locales.path() + "/de_DE.UTF-8"}),
+            0)
+      << "localedef and the locale sources (package locales) are needed";
+  setenv("LOCPATH", locales.path().c_str(), 1);
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+  double read = 0;
+  QTimer::singleShot(0, [&] {
+    read = std::strtod("0.5", nullptr);
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible()) w->close();
+  });
+  EXPECT_EQ(RunProgram({}), 0);
+  EXPECT_EQ(read, 0.5);
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  unsetenv("LOCPATH");
 }
 
 // The program started with two PDFs lists them and converts them without a
