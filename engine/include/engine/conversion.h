@@ -97,7 +97,7 @@ class ConversionDocument {
   virtual void SetCropArea(bool enable, const CropPoint& first, const CropPoint& second) = 0;
   virtual void SetConversionOptions(const ConversionOptions& options) = 0;
   // The pages of `ranges` (`count` of them) into `outputPath`; false when the
-  // conversion failed or was stopped.
+  // conversion failed or was stopped, and then `outputPath` is as it was.
   virtual bool ConvertToEpub(const std::u16string& outputPath, int count, const PageRange* ranges) = 0;
   virtual bool ConvertToMobi(const std::u16string& outputPath, int count, const PageRange* ranges) = 0;
   virtual bool IsScannedDocument() = 0;
