@@ -11,6 +11,7 @@
 #include <poppler/Gfx.h>
 #include <poppler/GfxState.h>
 #include <poppler/GlobalParams.h>
+#include <poppler/JBIG2Stream.h>
 #include <poppler/OutputDev.h>
 #include <poppler/PDFDoc.h>
 #include <poppler/Page.h>
@@ -27,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "pdfl/filters/jbig2_decode.h"
 #include "pdfl/render/render_error.h"
 
 namespace pdfl::render::internal {
@@ -127,7 +129,7 @@ class KindFilterOutputDev final : public SplashOutputDev {
   // Images. The base OutputDev versions read past inline image data.
   void drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
                      bool interpolate, bool inline_img) override {
-    if (Draws(Kind::kImage)) {
+    if (Draws(Kind::kImage) && Readable(ref, str, width, height, inline_img)) {
       SplashOutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate, inline_img);
     } else {
       OutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate, inline_img);
@@ -135,7 +137,7 @@ class KindFilterOutputDev final : public SplashOutputDev {
   }
   void setSoftMaskFromImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
                                 bool inline_img, double* base_matrix) override {
-    const bool keep = Draws(Kind::kImage);
+    const bool keep = Draws(Kind::kImage) && Readable(ref, str, width, height, inline_img);
     mask_kept_.push_back(keep);
     if (keep) {
       ++kept_depth_;
@@ -158,7 +160,7 @@ class KindFilterOutputDev final : public SplashOutputDev {
   }
   void drawImage(GfxState* state, Object* ref, Stream* str, int width, int height, GfxImageColorMap* color_map,
                  bool interpolate, const int* mask_colors, bool inline_img) override {
-    if (Draws(Kind::kImage)) {
+    if (Draws(Kind::kImage) && Readable(ref, str, width, height, inline_img)) {
       SplashOutputDev::drawImage(state, ref, str, width, height, color_map, interpolate, mask_colors, inline_img);
     } else {
       OutputDev::drawImage(state, ref, str, width, height, color_map, interpolate, mask_colors, inline_img);
@@ -167,14 +169,18 @@ class KindFilterOutputDev final : public SplashOutputDev {
   void drawMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
                        GfxImageColorMap* color_map, bool interpolate, Stream* mask_str, int mask_width,
                        int mask_height, bool mask_invert, bool mask_interpolate) override {
-    if (!Draws(Kind::kImage)) return;
+    if (!Draws(Kind::kImage) || !Readable(ref, str, width, height, false) ||
+        !Readable(nullptr, mask_str, mask_width, mask_height, false))
+      return;
     SplashOutputDev::drawMaskedImage(state, ref, str, width, height, color_map, interpolate, mask_str, mask_width,
                                      mask_height, mask_invert, mask_interpolate);
   }
   void drawSoftMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
                            GfxImageColorMap* color_map, bool interpolate, Stream* mask_str, int mask_width,
                            int mask_height, GfxImageColorMap* mask_color_map, bool mask_interpolate) override {
-    if (!Draws(Kind::kImage)) return;
+    if (!Draws(Kind::kImage) || !Readable(ref, str, width, height, false) ||
+        !Readable(nullptr, mask_str, mask_width, mask_height, false))
+      return;
     SplashOutputDev::drawSoftMaskedImage(state, ref, str, width, height, color_map, interpolate, mask_str,
                                          mask_width, mask_height, mask_color_map, mask_interpolate);
   }
@@ -229,6 +235,55 @@ class KindFilterOutputDev final : public SplashOutputDev {
  private:
   enum class Kind { kText, kImage, kPathOrShading };
 
+  // poppler's own JBIG2 decoder can loop for ever on damaged data. A JBIG2
+  // image is drawn only when the PDF layer's decoder, which runs poppler's in
+  // a child process it gives up after a few seconds, can read it; the answer
+  // is kept per image object, as the preview draws the same page again and
+  // again. An inline image's data cannot be read twice, so it is drawn as it
+  // is.
+  bool Readable(Object* ref, Stream* str, int width, int height, bool inline_img) {
+    if (!str || str->getKind() != strJBIG2 || inline_img) return true;
+    const bool known = ref && ref->isRef();
+    if (known) {
+      const auto found = jbig2_readable_.find({ref->getRefNum(), ref->getRefGen()});
+      if (found != jbig2_readable_.end()) return found->second;
+    }
+    auto* jbig2 = static_cast<JBIG2Stream*>(str);
+    std::vector<std::uint8_t> data, globals;
+    bool readable = ReadAll(jbig2->getNextStream(), &data);
+    Object* globals_object = jbig2->getGlobalsStream();
+    if (readable && globals_object && globals_object->isStream())
+      readable = ReadAll(globals_object->getStream(), &globals);
+    if (readable) {
+      filters::Jbig2Params params;
+      params.width = width;
+      params.height = height;
+      params.globals = globals.empty() ? nullptr : globals.data();
+      params.globalsSize = globals.size();
+      // A decoder that fails or does not finish raises; nothing may cross
+      // poppler's frames, and the image is left out either way.
+      try {
+        readable = !filters::DecodeJbig2(data.data(), data.size(), params).empty();
+      } catch (...) {
+        readable = false;
+      }
+    }
+    if (known) jbig2_readable_[{ref->getRefNum(), ref->getRefGen()}] = readable;
+    return readable;
+  }
+
+  // The bytes of an image's encoded data, at most 64 MiB of them.
+  static bool ReadAll(Stream* str, std::vector<std::uint8_t>* out) {
+    constexpr std::size_t kMost = std::size_t{64} << 20;
+    if (!str) return false;
+    str->reset();
+    for (int c; (c = str->getChar()) != EOF;) {
+      if (out->size() >= kMost) return false;
+      out->push_back(static_cast<std::uint8_t>(c));
+    }
+    return true;
+  }
+
   Kind PaintKind() const { return string_depth_ > 0 ? Kind::kText : Kind::kPathOrShading; }
 
   bool Draws(Kind kind) const {
@@ -257,6 +312,7 @@ class KindFilterOutputDev final : public SplashOutputDev {
   int dropped_depth_ = 0;  // inside something a dropped element draws: draw nothing
   std::vector<bool> group_is_soft_mask_;
   std::vector<bool> mask_kept_;
+  std::map<std::pair<int, int>, bool> jbig2_readable_;  // by object number and generation
 };
 
 std::optional<GooString> PasswordOrNone(const std::string& password) {

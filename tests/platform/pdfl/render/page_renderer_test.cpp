@@ -1,7 +1,10 @@
 #include "pdfl/render/page_renderer.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -390,6 +393,38 @@ TEST(PageRendererTest, DamagedContentIsDrawnAsFarAsItGoes) {
           << "the blue square before the damage is drawn";
     }
   }
+}
+
+TEST(PageRendererTest, AJbig2ImageThatLoopsTheDecoderIsLeftOut) {
+  // Damaged MMR data in a JBIG2 image sends poppler's decoder into a loop
+  // without end (found by the fuzzer, the image drawn from a form). The page
+  // is drawn without that image, in a child so that a hang fails the test.
+  const std::string file =
+      std::string(ORVANT_TEST_DATA_DIR) + "/platform/pdfl/core/fuzz-corpus/jbig2-mmr-loop-form.pdf";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int drawn = 0;
+    try {
+      auto renderer = PageRenderer::Open(file);
+      for (int page = 0; page < renderer->PageCount(); ++page) {
+        RenderWholePage(*renderer, page, 72.0);
+        ++drawn;
+      }
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+    }
+    _exit(drawn > 0 ? 0 : 3);
+  }
+  int status = 0;
+  for (int tenths = 0; tenths < 600 && waitpid(child, &status, WNOHANG) == 0; ++tenths) usleep(100000);
+  if (waitpid(child, &status, WNOHANG) == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the render did not end within a minute";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "no page was drawn";
 }
 
 TEST(PageRendererTest, DisagreeingReadersRenderFromAPrivateRepairedCopy) {
