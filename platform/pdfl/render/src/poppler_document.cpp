@@ -11,7 +11,6 @@
 #include <poppler/Gfx.h>
 #include <poppler/GfxState.h>
 #include <poppler/GlobalParams.h>
-#include <poppler/JBIG2Stream.h>
 #include <poppler/OutputDev.h>
 #include <poppler/PDFDoc.h>
 #include <poppler/Page.h>
@@ -248,12 +247,12 @@ class KindFilterOutputDev final : public SplashOutputDev {
       const auto found = jbig2_readable_.find({ref->getRefNum(), ref->getRefGen()});
       if (found != jbig2_readable_.end()) return found->second;
     }
-    auto* jbig2 = static_cast<JBIG2Stream*>(str);
     std::vector<std::uint8_t> data, globals;
-    bool readable = ReadAll(jbig2->getNextStream(), &data);
-    Object* globals_object = jbig2->getGlobalsStream();
-    if (readable && globals_object && globals_object->isStream())
-      readable = ReadAll(globals_object->getStream(), &globals);
+    bool readable = ReadAll(str->getNextStream(), &data);
+    // The shared segments come from the image's own parameters; poppler's
+    // stream class is not asked, as its type information is not exported.
+    const Object globals_object = Jbig2Globals(str->getDict());
+    if (readable && globals_object.isStream()) readable = ReadAll(globals_object.getStream(), &globals);
     if (readable) {
       filters::Jbig2Params params;
       params.width = width;
@@ -270,6 +269,25 @@ class KindFilterOutputDev final : public SplashOutputDev {
     }
     if (known) jbig2_readable_[{ref->getRefNum(), ref->getRefGen()}] = readable;
     return readable;
+  }
+
+  // The /JBIG2Globals stream of an image dictionary's decode parameters (one
+  // dictionary, or one of an array of them); null when there is none.
+  static Object Jbig2Globals(Dict* image) {
+    if (!image) return Object(objNull);
+    Object parms = image->lookup("DecodeParms");
+    if (parms.isNull()) parms = image->lookup("DP");
+    if (parms.isDict()) return parms.dictLookup("JBIG2Globals");
+    if (parms.isArray()) {
+      for (int i = 0; i < parms.arrayGetLength(); ++i) {
+        Object item = parms.arrayGet(i);
+        if (item.isDict()) {
+          Object globals = item.dictLookup("JBIG2Globals");
+          if (globals.isStream()) return globals;
+        }
+      }
+    }
+    return Object(objNull);
   }
 
   // The bytes of an image's encoded data, at most 64 MiB of them.
