@@ -2,6 +2,7 @@
 
 #include "engine/pdf_library_session.h"
 #include "pdfl/session.h"
+#include "platform/text_codec.h"
 
 namespace engine {
 
@@ -10,7 +11,8 @@ PageAnalysisPool::PageAnalysisPool(DocumentConverter& caller, PDFDocument& docum
     : pages_(pages), defaults_(defaults), slots_(pages.size()), helpersRunning_(helpers) {
   caller_.document = &document;
   caller_.converter = &caller;
-  const std::vector<std::string> folders = PDFLGetResourceDirs();
+  std::vector<std::u16string> folders;
+  for (const std::string& folder : PDFLGetResourceDirs()) folders.push_back(platform::Utf8ToUtf16(folder));
   for (int i = 0; i < helpers; ++i) {
     auto helper = std::make_unique<Analyser>();
     helper->own = std::make_unique<PDFDocument>();
@@ -27,16 +29,17 @@ PageAnalysisPool::PageAnalysisPool(DocumentConverter& caller, PDFDocument& docum
     try {
       threads_.emplace_back([this, analyser = helper.get(), folders, path = document.GetInputPath(),
                              password = document.GetAcceptedPassword()] {
-        // The caller's font and CMap folders serve the copy too.
-        StartLibrarySession(folders);
-        try {
-          if (analyser->own->OpenWithPassword(path, password)) RunHelper(analyser);
-        } catch (...) {
-          // A copy that cannot be opened (out of memory) leaves its pages to
-          // the others, or to the caller.
+        {
+          // The caller's font and CMap folders serve the copy too.
+          PdfLibrarySession session(folders);
+          try {
+            if (analyser->own->OpenWithPassword(path, password)) RunHelper(analyser);
+          } catch (...) {
+            // A copy that cannot be opened (out of memory) leaves its pages
+            // to the others, or to the caller.
+          }
+          analyser->own->Close();
         }
-        analyser->own->Close();
-        PDFLTerm();
         std::lock_guard<std::mutex> guard(lock_);
         --helpersRunning_;
         changed_.notify_all();

@@ -9,6 +9,8 @@
 
 namespace engine {
 
+namespace {
+
 int StartLibrarySession(const std::vector<std::string>& folders) {
   ASFileSys files = ASGetDefaultFileSys();
   const ASAtom c_string = ASAtomFromString("Cstring");
@@ -26,6 +28,8 @@ int StartLibrarySession(const std::vector<std::string>& folders) {
     if (path) ASFileSysReleasePathName(files, path);
   return result;
 }
+
+}  // namespace
 
 PdfLibrarySession::PdfLibrarySession(const std::vector<std::u16string>& folders) {
   std::vector<std::string> utf8;

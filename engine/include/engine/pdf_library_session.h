@@ -23,9 +23,4 @@ class PdfLibrarySession {
   int initResult_ = 0;
 };
 
-// Starts a session of the PDF library on the calling thread with the given
-// font and CMap folders (UTF-8; an empty entry stays an empty entry);
-// the library's result, 0 on success. End it with PDFLTerm.
-int StartLibrarySession(const std::vector<std::string>& folders);
-
 }  // namespace engine
