@@ -5,7 +5,9 @@
 
 The floors, from the bottom: platform (its PDF layer, platform/pdfl, apart)
 <- sink <- pagemodel <- layout <- engine <- app; writers stand on sink and
-serve the engine; ocr stands on platform, sink and writers only. Two kinds of
+serve the engine; ocr stands on platform, sink and writers only. The plug-in's
+boundary header (ocr_api/ocr_abi.h, target ocr_abi) is a floor of its own at
+the bottom, since both deliverables must read the same records. Two kinds of
 edge are read: the CMake links between the libraries (from CMake's own
 graph of the configured BUILD_DIR) and the #include lines of every source
 and header below each floor's folders. Tests and developer tools may use
@@ -21,17 +23,18 @@ import tempfile
 
 # What each floor may use besides itself.
 ALLOWED = {
+    "ocr_abi": set(),
     "platform": set(),
     "pdfl": {"platform"},
     "sink": {"platform"},
     "writers": {"platform", "sink"},
     "pagemodel": {"platform", "sink"},
     "layout": {"platform", "sink", "pagemodel"},
-    "engine": {"platform", "pdfl", "sink", "pagemodel", "layout", "writers"},
+    "engine": {"platform", "pdfl", "sink", "pagemodel", "layout", "writers", "ocr_abi"},
     "app": {"platform", "sink", "engine"},
-    "ocr": {"platform", "pdfl", "sink", "writers"},
+    "ocr": {"platform", "pdfl", "sink", "writers", "ocr_abi"},
 }
-ORDER = ["platform", "pdfl", "sink", "writers", "pagemodel", "layout", "engine", "app", "ocr"]
+ORDER = ["ocr_abi", "platform", "pdfl", "sink", "writers", "pagemodel", "layout", "engine", "app", "ocr"]
 
 # The folder (relative to the source root) a floor's code lives in.
 def floor_of_path(rel):
@@ -46,6 +49,7 @@ INCLUDE_ROOTS = {
     "platform": "platform", "gdi": "platform", "imagekit": "platform", "polyclip": "platform",
     "pdfl": "pdfl", "sink": "sink", "writers": "writers", "pagemodel": "pagemodel",
     "layout": "layout", "engine": "engine", "app": "app", "ocr": "ocr",
+    "ocr_api": "ocr_abi",
 }
 PDF_LAYER_ONLY = ("qpdf", "poppler")
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([A-Za-z0-9_]+)/([^>"]*)[>"]')
@@ -73,6 +77,8 @@ def cmake_edges(src, build):
     for target in codemodel["configurations"][0]["targets"]:
         info = json.load(open(os.path.join(reply, target["jsonFile"])))
         floors[info["name"]] = floor_of_path(info["paths"]["source"])
+    if "ocr_abi" in floors:
+        floors["ocr_abi"] = "ocr_abi"
     return [(a, b, floors.get(a), floors.get(b)) for a, b in links if floors.get(a) and floors.get(b)]
 
 
