@@ -499,6 +499,9 @@ void PageModelEmitter::EmitAttachedObject(PDFObject* object) {
     case kTypeImage:
       EmitImage(static_cast<PDFImage*>(object));
       break;
+    case kTypeTable:
+      EmitTable(static_cast<PDFTable*>(object), nullptr);
+      break;
     case kTypeDomain: {
       auto* domain = static_cast<PDFObjectDomain*>(object);
       MSWordTextBox record;

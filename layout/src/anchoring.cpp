@@ -88,9 +88,10 @@ RECT DisplayBoxOf(PDFObject* o) {
   return box;
 }
 
+// A table is a nested domain too: it travels with the text beside it.
 bool IsAnchorable(const PDFObject* o) {
   const int t = o->GetType();
-  return t == kTypeShape || t == kTypeImage || t == kTypeDomain;
+  return t == kTypeShape || t == kTypeImage || t == kTypeDomain || t == kTypeTable;
 }
 
 void Anchor(PDFTextRun* run, PDFObject* x) {

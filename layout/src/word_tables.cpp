@@ -10,7 +10,9 @@
 #include "layout/frames_and_fills.h"
 #include "layout/page_passes.h"
 #include "layout/paragraphs.h"
+#include "layout/ruling_tables.h"
 #include "layout/runs_into_lines.h"
+#include "layout/table_cells.h"
 #include "pass_util.h"
 
 namespace layout {
@@ -36,52 +38,6 @@ int ClassOf(const RuleSegment* r) {
 RuleSegment* SkipRemoved(RuleSegment* r) {
   while (r && r->removed) r = r->next;
   return r;
-}
-
-// The ruling-line table recogniser joins here once it is built; until
-// then it finds no tables.
-int CollectHVLinesFromPathsForNewTable(PDFObjectDomain&) { return 0; }
-
-// Moves every object of the table (outside its cells) into the cell whose
-// inside holds the object's centre.
-void DistributeContentToCells(PDFTable& table) {
-  for (int i = 0; i < table.GetCount(); ++i) {
-    PDFObject* o = table.GetAt(i);
-    if (!o || o->deleted) continue;
-    RECT b = QuadBounds(o->quad);
-    if (const PDFTextRun* r = internal::AsRun(o))
-      if (r->fontBoxValid) b = QuadBounds(r->fontBoxTwips);
-    const POINT c{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
-    for (int k = 0; k < table.GetCellCount(); ++k) {
-      CTableCell* cell = table.GetCell(k);
-      RECT inner;
-      if (!cell || !cell->GetInnerRect(&inner)) continue;
-      if (c.x < inner.left || c.x > inner.right || c.y < inner.top || c.y > inner.bottom)
-        continue;
-      if (cell->GetContentDomain()->Add(o)) table.SetAt(i, nullptr);
-      break;
-    }
-  }
-  table.Compact();
-  table.CutCrossDomainLinks();
-}
-
-// Chains each cell's text into lines and gives the cell its bounds.
-void LayoutCells(PDFTable& table, bool chainShapes) {
-  for (int k = 0; k < table.GetCellCount(); ++k) {
-    PDFObjectDomain* d = table.GetCell(k)->GetContentDomain();
-    d->SetDocument(table.GetDocument());
-    d->SetRootDomain(table.GetRootDomain());
-    d->SetLayoutFlags(false, chainShapes);
-    d->pageWidth = table.pageWidth;
-    d->pageHeight = table.pageHeight;
-    d->SetOwners();
-    d->CutCrossDomainLinks();
-    ProcessTextRecursive(*d, true);
-    MarkBackgroundImages(*d);
-    d->SortObjects();
-    d->UpdateBounds(false);
-  }
 }
 
 void BuildCellParagraphs(PDFTable& table) {

@@ -1,0 +1,222 @@
+// Tables drawn with ruling lines: grids of thin horizontal and vertical rules
+// that bound cells. The recogniser is pure geometry over a list of rulings
+// (twips, y down); the domain's bridge collects the rulings from the page's
+// rule segments and turns every accepted grid into a PDFTable.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "pagemodel/domain.h"
+
+namespace layout {
+
+// One ruling, or a merged run of rulings. sources are the indexes of the
+// rule segments it was made from.
+struct RulingLine {
+  int top = 0, left = 0, right = -1, bottom = -1;
+  int red = -1, green = -1, blue = -1;
+  std::uint8_t flag = 0;
+  std::vector<int> sources;
+
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+  bool SameColour(const RulingLine& o) const { return red == o.red && green == o.green && blue == o.blue; }
+};
+
+struct ColourGroup {
+  int red = -1, green = -1, blue = -1;
+  int count = 0;
+  std::vector<RulingLine> lines;
+  std::vector<int> positions;
+};
+
+// A cell frame: a rectangle bounded by four rulings.
+struct RulingCell {
+  int top = 0, left = 0, right = -1, bottom = -1;
+  RulingLine leftBorder, topBorder, rightBorder, bottomBorder;
+};
+
+struct GridBand {
+  int position = 0;
+  int size = 0;
+};
+
+struct TableRegion {
+  int top = 0, left = 0, right = -1, bottom = -1;
+  std::vector<RulingLine> horizontals, verticals;
+};
+
+struct TableGridCell {
+  int left = 0, top = 0, right = -1, bottom = -1;
+  int column = -1, row = -1;
+  RulingCell frame;
+  RulingLine leftBorder, topBorder, rightBorder, bottomBorder;
+  int columnSpan = 1, rowSpan = 1;
+  std::uint8_t fitsColumn = 0, fitsRow = 0;
+};
+
+struct TableGridRow {
+  std::vector<TableGridCell> cells;  // by left
+  int left = -1, top = -1, right = -1, bottom = -1;
+};
+
+struct TableGrid {
+  int left = -1, top = -1, right = -1, bottom = -1;
+  std::vector<RulingCell> frames;
+  std::vector<TableGridRow> rows;
+  std::vector<GridBand> rowBands, columnBands;
+  int borderColourCount = 0;
+};
+
+// Kinds of a candidate (and the recogniser's status).
+enum RulingTableKind : int {
+  kRulingUndecided = 0,
+  kRulingAccepted = 1,
+  kRulingRejectedGrid = 2,
+  kRulingGaveUp = 3,
+  kRulingRejectedRegion = 4,
+};
+
+// One result. The candidate owns its grids: they leave the recogniser with
+// it, so nothing else frees them.
+struct TableCandidate {
+  std::unique_ptr<TableGrid> grid;  // null for kind 4
+  int kind = 0;
+  std::vector<int> usedSegments, droppedSegments;
+  int top = 0, left = 0, right = -1, bottom = -1;
+  std::vector<RulingLine> horizontals, verticals;
+  bool useAlternative = false;
+  std::unique_ptr<TableGrid> alternativeGrid;  // the span grid, when cells merge
+  std::vector<int> outsideSegments;
+};
+
+// Turns the cell frames of one table into rows, bands and spans, and judges
+// the result: kind 1 (a well-formed table) or 2.
+class TableCellGrid {
+ public:
+  bool Build(const std::vector<RulingCell>& frames, double scale);
+  int kind() const { return kind_; }
+  std::unique_ptr<TableGrid> TakeGrid() { return std::move(grid_); }
+
+ private:
+  void PlaceCells();
+  void ComputeColumns();
+  void ComputeRows();
+  void ComputeColumnSpans();
+  void ComputeRowSpans();
+  bool ValidateGrid();
+
+  std::vector<RulingCell> frames_, working_;
+  std::vector<GridBand> columnBands_, rowBands_;
+  std::vector<int> irregularRows_;
+  double scale_ = 1.0;
+  int rowTolerance_ = 105;
+  int kind_ = 0;
+  std::unique_ptr<TableGrid> grid_;
+};
+
+// Places a cell made from frame into the grid's rows: into the first row
+// whose top lies within tolerance of its own, else a new row in top order;
+// inside the row by left. The row's and the grid's rectangles grow.
+void PlaceGridCell(TableGrid* grid, const RulingCell& frame, int tolerance);
+
+// One recogniser serves one page: construct, Run once, TakeTables.
+class RulingTableRecognizer {
+ public:
+  bool Run(const std::vector<RulingLine>& lines, int pageWidth, int pageHeight, double scale);
+  // Hands the candidates over; the recogniser keeps none.
+  std::vector<TableCandidate> TakeTables() { return std::move(candidates_); }
+  int status() const { return status_; }
+
+  // The passes, public so that each can be tried on a literal list.
+  void ScaleThresholds(double scale);
+  void Reset();
+  void SelectRulingColours(std::vector<RulingLine>& lines);
+  static void GroupByColour(std::vector<ColourGroup>* out, const std::vector<RulingLine>& lines);
+  // Most rulings first; equal counts keep their first appearance's order.
+  static void SortColourGroups(std::vector<ColourGroup>& groups);
+  static double GetRulingPitch(const std::vector<RulingLine>& lines, bool horizontal);
+  void ClassifyRulings(const std::vector<RulingLine>& lines);
+  static void DropThickRulings(std::vector<RulingLine>& horizontals, std::vector<RulingLine>& verticals);
+  void AttachSquarePieces();
+  void DropHeavyHorizontals(const std::vector<int>& horizontalThicknesses, const std::vector<int>& verticalThicknesses);
+  void DropHeavyVerticals(const std::vector<int>& verticalThicknesses, const std::vector<int>& horizontalThicknesses);
+  void MergeTwinStrokes();
+  void MergeOverlappingRulings();
+  void DropSmallPieces(std::vector<RulingLine>& lines);
+
+  void ChainHorizontalPieces();
+  void ChainVerticalPieces();
+
+  static void AlignHorizontalRulings(std::vector<RulingLine>& horizontals);
+  static void AlignVerticalRulings(std::vector<RulingLine>& verticals);
+  static void FilterRulingsByColour(std::vector<RulingLine>& lines, bool horizontal);
+  static void CollectThicknesses(const std::vector<RulingLine>& lines, std::vector<int>* out, bool horizontal);
+  static int MeanValue(const std::vector<int>& values);
+  static void RemoveOuterFrame(std::vector<RulingLine>& horizontals, std::vector<RulingLine>& verticals);
+
+  void SplitRegionsColumnsFirst(const std::vector<TableRegion>& rects);
+  void SplitRegionsRowsFirst(const std::vector<TableRegion>& rects);
+  void FindColumnCuts(int top, int left, int right, int bottom);
+  void FindRowCuts(int top, int left, int right, int bottom);
+  static void SplitRegionAtCuts(std::vector<TableRegion>* out, const TableRegion& rect,
+                                const std::vector<RulingLine>& cuts);
+  int CollectHorizontalsInside(std::vector<RulingLine>* out, const TableRegion& rect) const;
+  int CollectVerticalsInside(std::vector<RulingLine>* out, const TableRegion& rect) const;
+
+  void BuildRegionTables(std::vector<TableRegion>& regions);
+  static void DropHorizontalsAboveVerticals(std::vector<RulingLine>& h, const std::vector<RulingLine>& v);
+  static void DropVerticalsAboveHorizontals(const std::vector<RulingLine>& h, std::vector<RulingLine>& v);
+  static void DropShortHorizontals(std::vector<RulingLine>& h, const std::vector<RulingLine>& v);
+  static void JoinCollinearPieces(std::vector<RulingLine>& h, std::vector<RulingLine>& v);
+
+  void BuildRegionTable(TableRegion& region);
+  static void MergeCoincidentRulings(std::vector<RulingLine>& h, std::vector<RulingLine>& v);
+  static void MergeSecondColourVerticals(const std::vector<ColourGroup>& groups, std::vector<RulingLine>& v);
+  static void MergeDoubleHorizontals(std::vector<RulingLine>& h);
+  void BuildRulingCells(std::vector<RulingCell>* frames, std::vector<RulingLine>& h, std::vector<RulingLine>& v);
+  static TableRegion GetRulingExtent(const std::vector<RulingLine>& lines);
+  static void CompleteOuterBorder(std::vector<RulingLine>& h, std::vector<RulingLine>& v, int tH, int tV);
+  static void AlignOuterRulingEnds(std::vector<RulingLine>& h, std::vector<RulingLine>& v);
+  static void MergeEdgeVerticals(std::vector<RulingLine>& h, std::vector<RulingLine>& v);
+  void DropNarrowCells(std::vector<RulingCell>& frames) const;
+  void SeparateNestedCells(std::vector<RulingCell>& frames);
+
+  static void GroupNestedCells(std::vector<std::vector<RulingCell>>* out, std::vector<RulingCell>& split);
+  void BuildCellGrid();
+  void CollectGridRulings(TableGrid& grid, std::vector<RulingLine>* out) const;
+  void CollectOutsideSegments(const TableGrid& grid, const std::vector<RulingLine>& rulings);
+  void CollectUsedSegments();
+  static bool HasSpannedCells(const TableGrid& grid);
+  void SplitDroppedSegments(TableCandidate& candidate) const;
+
+  static void BuildSpanGrid(TableGrid* out, const TableGrid& grid);
+  static int GetCellSpan(const TableGrid& grid, int row, int column, bool rowSpan);
+
+  // Working lists, open to the tests of single passes.
+  std::vector<RulingLine> lines_, squares_, horizontals_, verticals_;
+  std::vector<TableRegion> regions_;
+  std::vector<RulingLine> columnCuts_, rowCuts_;
+  std::vector<RulingCell> frames_, splitFrames_;
+  std::vector<int> usedSegments_, droppedSegments_, outsideSegments_;
+  std::vector<TableCandidate> candidates_;
+  std::unique_ptr<TableGrid> currentGrid_;
+
+ private:
+  void SplitRegions(const std::vector<TableRegion>& rects, bool columnsFirst);
+  void AddRejectedRegion(const TableRegion& region);
+
+  int status_ = 0;
+  int acceptedCount_ = 0;
+  int pageWidth_ = 0, pageHeight_ = 0;
+  double scale_ = 1.0;
+  int frameLength1_ = 80, frameLength2_ = 13, frameLength3_ = 26, frameLength4_ = 26;
+};
+
+// The domain's bridge to the recogniser: its rule segments as rulings, every
+// accepted grid a table finished into the domain. The number of tables made.
+int CollectHVLinesFromPathsForNewTable(pagemodel::PDFObjectDomain& domain);
+
+}  // namespace layout

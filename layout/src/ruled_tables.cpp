@@ -1,0 +1,161 @@
+// The domain's bridge to the ruling-line table recogniser: the domain's rule
+// segments become rulings, and every grid the recogniser accepts becomes a
+// PDFTable that FinishTable fills from the page and keeps or refuses.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <new>
+#include <unordered_set>
+#include <vector>
+
+#include "layout/ruling_tables.h"
+#include "layout/rule_segments.h"
+#include "layout/word_tables.h"
+#include "pagemodel/page_model_document.h"
+
+namespace layout {
+
+using namespace pagemodel;
+
+namespace {
+
+constexpr int kFewestRulings = 8;
+constexpr int kMostRulings = 5000;
+constexpr int kCollectedLimit = 10000;
+
+// Half up, truncated toward zero (a negative value moves one toward zero).
+int RoundCoordinate(int v) { return static_cast<int>(v + 0.5); }
+
+RulingLine ToRuling(const RuleSegment& r) {
+  RulingLine l;
+  l.top = RoundCoordinate(r.y);
+  l.left = RoundCoordinate(r.x);
+  l.right = RoundCoordinate(r.x + r.width);
+  l.bottom = RoundCoordinate(r.y + r.height);
+  l.red = static_cast<int>(r.colour & 0xFF);
+  l.green = static_cast<int>((r.colour >> 8) & 0xFF);
+  l.blue = static_cast<int>((r.colour >> 16) & 0xFF);
+  l.sources.push_back(r.index);
+  return l;
+}
+
+RuleSegment ToBorder(const RulingLine& l) {
+  RuleSegment r;
+  r.colour = static_cast<COLORREF>((l.red & 0xFF) | ((l.green & 0xFF) << 8) | ((l.blue & 0xFF) << 16));
+  r.x = l.left;
+  r.y = l.top;
+  r.width = l.right - l.left;
+  r.height = l.bottom - l.top;
+  r.zOrder = 0;
+  return r;
+}
+
+void BookRunTime(PageModelDocument* doc, double ms) {
+  static const int kBuckets[] = {2000, 1500, 1200, 1000, 500, 200, 100};
+  for (int limit : kBuckets)
+    if (ms > limit) {
+      CountStatistic(doc, "ruledtable.runtime.over" + std::to_string(limit));
+      return;
+    }
+  CountStatistic(doc, "ruledtable.runtime.fast");
+}
+
+// The table of a kind-1 candidate; null when memory runs out.
+PDFTable* MakeTable(const TableCandidate& c, PageModelDocument* doc) {
+  const TableGrid* grid = c.useAlternative && c.alternativeGrid ? c.alternativeGrid.get() : c.grid.get();
+  if (!grid) return nullptr;
+  if (c.useAlternative) CountStatistic(doc, "ruledtable.spanGrid");
+  auto table = std::unique_ptr<PDFTable>(new (std::nothrow) PDFTable);
+  if (!table) return nullptr;
+  table->SetDocument(doc);
+  for (std::size_t i = 0; i < grid->rows.size(); ++i) {
+    const auto& cells = grid->rows[i].cells;
+    for (std::size_t j = 0; j < cells.size(); ++j) {
+      const TableGridCell& cell = cells[j];
+      table->AddCell(static_cast<int>(i), static_cast<int>(j));
+      if (!table->GetCurrentCell()) return nullptr;
+      if (c.useAlternative) {
+        table->SetCellRowSpan(cell.rowSpan);
+        table->SetCellColSpan(cell.columnSpan);
+        table->SetCellGridRow(cell.row);
+        table->SetCellGridColumn(cell.column);
+      }
+      const RuleSegment left = ToBorder(cell.leftBorder), right = ToBorder(cell.rightBorder);
+      const RuleSegment top = ToBorder(cell.topBorder), bottom = ToBorder(cell.bottomBorder);
+      table->SetCellLeftBorder(&left);
+      table->SetCellRightBorder(&right);
+      table->SetCellTopBorder(&top);
+      table->SetCellBottomBorder(&bottom);
+    }
+  }
+  return table.release();
+}
+
+bool Holds(const std::vector<int>& sorted, int v) { return std::binary_search(sorted.begin(), sorted.end(), v); }
+
+void ClearMarks(RuleList& rules) {
+  for (RuleSegment* r = rules.first; r; r = r->next) r->tableCandidate = r->usedByTable = 0;
+}
+
+}  // namespace
+
+int CollectHVLinesFromPathsForNewTable(PDFObjectDomain& domain) {
+  PageModelDocument* doc = domain.GetDocument();
+  RuleList rules;
+  CollectRuleSegments(domain, &rules, true, false, true);
+  std::vector<RulingLine> lines;
+  for (RuleSegment* r = rules.first; r && lines.size() <= kCollectedLimit; r = r->next) lines.push_back(ToRuling(*r));
+  const std::size_t n = lines.size();
+  int made = 0;
+  if (n > kMostRulings) {
+    CountStatistic(doc, n > kCollectedLimit ? "ruledtable.tooManyRulings" : "ruledtable.manyRulings");
+  } else if (n >= kFewestRulings) {
+    std::vector<TableCandidate> candidates;
+    {
+      RulingTableRecognizer recognizer;
+      const auto start = std::chrono::steady_clock::now();
+      recognizer.Run(lines, domain.pageWidth, domain.pageHeight, 1.0);
+      BookRunTime(doc, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      candidates = recognizer.TakeTables();
+    }
+    for (TableCandidate& c : candidates) {
+      if (c.kind != kRulingAccepted) {
+        CountStatistic(doc, "ruledtable.kind" + std::to_string(c.kind));
+        continue;
+      }
+      PDFTable* table = MakeTable(c, doc);
+      if (!table) continue;
+      const int maxBorder = table->GetMaxBorderWidth();
+      if (maxBorder > 119)
+        CountStatistic(doc, "ruledtable.borderOver119");
+      else if (maxBorder > 39)
+        CountStatistic(doc, "ruledtable.borderOver39");
+      std::vector<int> outside = c.outsideSegments, used = c.usedSegments, dropped = c.droppedSegments;
+      for (auto* list : {&outside, &used, &dropped}) std::sort(list->begin(), list->end());
+      ClearMarks(rules);
+      for (RuleSegment* r = rules.first; r; r = r->next) {
+        if (r->removed || Holds(outside, r->index)) continue;
+        if (Holds(used, r->index))
+          r->tableCandidate = r->usedByTable = 1;
+        else if (!Holds(dropped, r->index))
+          r->usedByTable = 1;
+      }
+      const std::size_t rows = c.grid ? c.grid->rows.size() : 0;
+      if (FinishTable(domain, table, rules.first, true)) {
+        ++made;
+        if (rows >= 2 && rows <= 5) CountStatistic(doc, "ruledtable.rows" + std::to_string(rows));
+        if (c.grid && c.grid->borderColourCount > 1) CountStatistic(doc, "ruledtable.manyColours");
+      } else {
+        ClearMarks(rules);
+      }
+    }
+  }
+  FreeRuleList(&rules);
+  domain.RemoveEmptyShapes();
+  domain.Compact();
+  domain.SortByZOrder();
+  return made;
+}
+
+}  // namespace layout
