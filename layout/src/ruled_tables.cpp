@@ -9,8 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "layout/ruling_tables.h"
 #include "layout/rule_segments.h"
+#include "layout/ruling_tables.h"
 #include "layout/word_tables.h"
 #include "pagemodel/page_model_document.h"
 

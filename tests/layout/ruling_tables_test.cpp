@@ -91,10 +91,8 @@ TEST(RulingTableRecognizer, PagesOfRulings) {
   std::vector<RulingLine> manyColours;
   for (int i = 0; i < 61; ++i) manyColours.push_back(Line(1000 + 300 * i, 1000, 6000, 1010 + 300 * i, i, 0, 0));
   const Case cases[] = {
-      {"a 3 x 3 grid", Grid(xs, ys), true, 1, 0},
-      {"two tables one above the other", twoTables, true, 2, 0},
-      {"lone rules and underlines", lone, false, 0, 0},
-      {"only horizontal rules", onlyHorizontal, false, 0, 0},
+      {"a 3 x 3 grid", Grid(xs, ys), true, 1, 0},       {"two tables one above the other", twoTables, true, 2, 0},
+      {"lone rules and underlines", lone, false, 0, 0}, {"only horizontal rules", onlyHorizontal, false, 0, 0},
       {"61 colours", manyColours, false, 0, 0},
   };
   for (const Case& c : cases) {
@@ -252,7 +250,8 @@ TEST(RulingTableRecognizer, ChainingPieces) {
   } cases[] = {{"gaps of 30 chain", 30, 1}, {"gaps of 60 merge at the end", 60, 1}, {"gaps of 100 stay", 100, 5}};
   for (const Case& c : cases) {
     RulingTableRecognizer r;
-    for (int i = 0; i < 5; ++i) r.horizontals_.push_back(H(1000, 1000 + i * (200 + c.gap), 1200 + i * (200 + c.gap), 1));
+    for (int i = 0; i < 5; ++i)
+      r.horizontals_.push_back(H(1000, 1000 + i * (200 + c.gap), 1200 + i * (200 + c.gap), 1));
     r.ChainHorizontalPieces();
     ASSERT_EQ(r.horizontals_.size(), c.rulings) << c.name;
     if (c.rulings == 1) {
@@ -322,8 +321,8 @@ TEST(RulingTableRecognizer, SelectionAndAlignment) {
 
   // Colour groups of equal size keep the order in which they first appear,
   // so that whether black leads does not depend on the sort.
-  std::vector<RulingLine> mixed{Line(0, 0, 900, 10, 255, 0, 0), Line(100, 0, 900, 110), Line(400, 0, 900, 410, 255, 0, 0),
-                                Line(300, 0, 900, 310)};
+  std::vector<RulingLine> mixed{Line(0, 0, 900, 10, 255, 0, 0), Line(100, 0, 900, 110),
+                                Line(400, 0, 900, 410, 255, 0, 0), Line(300, 0, 900, 310)};
   std::vector<layout::ColourGroup> groups;
   RulingTableRecognizer::GroupByColour(&groups, mixed);
   RulingTableRecognizer::SortColourGroups(groups);
@@ -345,8 +344,7 @@ TEST(RulingTableRecognizer, SelectionAndAlignment) {
   // horizontal across the full width it stays.
   for (bool fullInner : {false, true}) {
     std::vector<RulingLine> hs{H(1000, 1000, 6010), H(2000, fullInner ? 1000 : 1500, fullInner ? 6010 : 5500),
-                               H(3000, 1500, 5500),
-                               H(4000, 1000, 6010)};
+                               H(3000, 1500, 5500), H(4000, 1000, 6010)};
     std::vector<RulingLine> vs{V(1000, 1000, 4010), V(3000, 1500, 3500), V(6000, 1000, 4010)};
     RulingTableRecognizer::RemoveOuterFrame(hs, vs);
     EXPECT_EQ(hs.size(), fullInner ? 4u : 2u);
@@ -518,8 +516,9 @@ TEST(TableCellGrid, JudgesTheGrid) {
       {"a column of 120", grid({0, 1000, 1120, 2000}, {0, 500, 1000}), 1},
       {"a cell across two columns", spanning, 1},
       {"rows beyond the row bands", chained, 2},
-      {"rows that do not touch", {Frame(0, 0, 1000, 500), Frame(1000, 0, 2000, 500), Frame(0, 600, 1000, 1100),
-                                  Frame(1000, 600, 2000, 1100)}, 2},
+      {"rows that do not touch",
+       {Frame(0, 0, 1000, 500), Frame(1000, 0, 2000, 500), Frame(0, 600, 1000, 1100), Frame(1000, 600, 2000, 1100)},
+       2},
   };
   for (const Case& c : cases) {
     layout::TableCellGrid b;

@@ -52,10 +52,9 @@ void RulingTableRecognizer::GroupNestedCells(std::vector<std::vector<RulingCell>
   }
   std::vector<CellBand> groups;
   for (std::size_t b = 0; b < bands.size(); ++b) {
-    auto group = bands.size() == 1 ? groups.end()
-                                   : std::find_if(groups.begin(), groups.end(), [&](const CellBand& g) {
-                                       return g.top <= bands[b].top && bands[b].top <= g.bottom;
-                                     });
+    auto group = bands.size() == 1 ? groups.end() : std::find_if(groups.begin(), groups.end(), [&](const CellBand& g) {
+      return g.top <= bands[b].top && bands[b].top <= g.bottom;
+    });
     if (group == groups.end()) {
       groups.push_back(CellBand{bands[b].top, bands[b].bottom, {}, {b}});
       continue;

@@ -301,13 +301,15 @@ void RulingTableRecognizer::BuildRulingCells(std::vector<RulingCell>* frames, st
 }
 
 void RulingTableRecognizer::DropNarrowCells(std::vector<RulingCell>& frames) const {
-  EraseIf(frames, [](const RulingCell& f) { return f.bottom - f.top <= kFrameLimit || f.right - f.left <= kFrameLimit; });
+  EraseIf(frames,
+          [](const RulingCell& f) { return f.bottom - f.top <= kFrameLimit || f.right - f.left <= kFrameLimit; });
 }
 
 void RulingTableRecognizer::SeparateNestedCells(std::vector<RulingCell>& frames) {
   std::vector<std::pair<std::size_t, long long>> byArea;
   for (std::size_t i = 0; i < frames.size(); ++i)
-    byArea.emplace_back(i, static_cast<long long>(frames[i].bottom - frames[i].top) * (frames[i].right - frames[i].left));
+    byArea.emplace_back(i,
+                        static_cast<long long>(frames[i].bottom - frames[i].top) * (frames[i].right - frames[i].left));
   std::stable_sort(byArea.begin(), byArea.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
   std::vector<RulingCell> nested, kept;
   for (const auto& [i, area] : byArea) {
@@ -325,4 +327,3 @@ void RulingTableRecognizer::SeparateNestedCells(std::vector<RulingCell>& frames)
 }
 
 }  // namespace layout
-

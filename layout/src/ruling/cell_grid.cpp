@@ -57,13 +57,13 @@ void PlaceGridCell(TableGrid* grid, const RulingCell& frame, int tolerance) {
   auto row = std::find_if(grid->rows.begin(), grid->rows.end(),
                           [&](const TableGridRow& r) { return std::abs(r.top - cell.top) < tolerance; });
   if (row == grid->rows.end()) {
-    const auto before = std::find_if(grid->rows.begin(), grid->rows.end(),
-                                     [&](const TableGridRow& r) { return r.top > cell.top; });
+    const auto before =
+        std::find_if(grid->rows.begin(), grid->rows.end(), [&](const TableGridRow& r) { return r.top > cell.top; });
     row = grid->rows.insert(before, TableGridRow{});
   }
   const bool rowEmpty = row->cells.empty();
-  const auto at = std::find_if(row->cells.begin(), row->cells.end(),
-                               [&](const TableGridCell& c) { return c.left > cell.left; });
+  const auto at =
+      std::find_if(row->cells.begin(), row->cells.end(), [&](const TableGridCell& c) { return c.left > cell.left; });
   row->cells.insert(at, cell);
   Grow(row->left, row->top, row->right, row->bottom, cell, rowEmpty);
   const bool gridEmpty = grid->rows.size() == 1 && rowEmpty;
@@ -86,8 +86,8 @@ bool TableCellGrid::Build(const std::vector<RulingCell>& frames, double scale) {
   }
   kind_ = kRulingRejectedGrid;
   for (std::size_t r = 0; r + 1 < rows.size(); ++r) {
-    const bool singleRowCell = std::any_of(rows[r].cells.begin(), rows[r].cells.end(),
-                                           [](const TableGridCell& c) { return c.rowSpan == 1; });
+    const bool singleRowCell =
+        std::any_of(rows[r].cells.begin(), rows[r].cells.end(), [](const TableGridCell& c) { return c.rowSpan == 1; });
     if (singleRowCell && rows[r].bottom != rows[r + 1].top) return false;
   }
   // A grid with more rows than row positions has rows no band describes.
@@ -232,7 +232,9 @@ void TableCellGrid::ComputeColumnSpans() {
   const int bands = static_cast<int>(columnBands_.size());
   const std::size_t rowBandCount = rowBands_.size();
   auto& rows = grid_->rows;
-  auto bandEnd = [this](int k) { return columnBands_[static_cast<std::size_t>(k)].position + columnBands_[static_cast<std::size_t>(k)].size; };
+  auto bandEnd = [this](int k) {
+    return columnBands_[static_cast<std::size_t>(k)].position + columnBands_[static_cast<std::size_t>(k)].size;
+  };
   for (int r : irregularRows_) {
     auto& cells = rows[static_cast<std::size_t>(r)].cells;
     if (cells.size() == 1) {

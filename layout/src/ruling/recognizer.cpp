@@ -206,8 +206,7 @@ void RulingTableRecognizer::ClassifyRulings(const std::vector<RulingLine>& lines
   }
 }
 
-void RulingTableRecognizer::DropThickRulings(std::vector<RulingLine>& horizontals,
-                                             std::vector<RulingLine>& verticals) {
+void RulingTableRecognizer::DropThickRulings(std::vector<RulingLine>& horizontals, std::vector<RulingLine>& verticals) {
   EraseIf(horizontals, [](const RulingLine& l) { return l.Height() >= kThickestKept; });
   EraseIf(verticals, [](const RulingLine& l) { return l.Width() >= kThickestKept; });
 }
@@ -356,8 +355,7 @@ void RulingTableRecognizer::MergeOverlappingRulings() {
     }
     RulingLine& p = out.back();
     const bool apart = std::max(p.left, h.left) >= std::min(p.right, h.right);
-    if (apart || h.top - p.bottom > kShortestOverlapping ||
-        static_cast<long long>(p.Width()) * 100 / h.Width() <= 30) {
+    if (apart || h.top - p.bottom > kShortestOverlapping || static_cast<long long>(p.Width()) * 100 / h.Width() <= 30) {
       out.push_back(std::move(h));
     } else if (p.SameColour(h)) {
       p.right = std::max(p.right, h.right);

@@ -70,8 +70,7 @@ void RulingTableRecognizer::FindColumnCuts(int a, int b, int c, int d) {
   for (std::size_t i = 0; i + 1 < vs.size(); ++i) {
     const RulingLine &v = *vs[i], &w = *vs[i + 1];
     const int x = (v.right + w.left) / 2;
-    if (std::any_of(hs.begin(), hs.end(), [x](const RulingLine& h) { return h.left <= x && x <= h.right; }))
-      continue;
+    if (std::any_of(hs.begin(), hs.end(), [x](const RulingLine& h) { return h.left <= x && x <= h.right; })) continue;
     if (!(b < x && x < c)) continue;
     if (x == v.left || v.left == w.left || w.left - v.left <= kColumnCutSpacing) continue;
     RulingLine cut = MakeLine(a, x, x, d, -1);
@@ -153,9 +152,7 @@ void RulingTableRecognizer::SplitRegionsColumnsFirst(const std::vector<TableRegi
   SplitRegions(rects, true);
 }
 
-void RulingTableRecognizer::SplitRegionsRowsFirst(const std::vector<TableRegion>& rects) {
-  SplitRegions(rects, false);
-}
+void RulingTableRecognizer::SplitRegionsRowsFirst(const std::vector<TableRegion>& rects) { SplitRegions(rects, false); }
 
 void RulingTableRecognizer::AddRejectedRegion(const TableRegion& region) {
   TableCandidate c;
