@@ -92,6 +92,11 @@ PDFTable* MakeTable(const TableCandidate& c, PageModelDocument* doc) {
   return table.release();
 }
 
+long long GridArea(const TableCandidate& c) {
+  if (!c.grid) return 0;
+  return static_cast<long long>(c.grid->right - c.grid->left) * (c.grid->bottom - c.grid->top);
+}
+
 bool Holds(const std::vector<int>& sorted, int v) { return std::binary_search(sorted.begin(), sorted.end(), v); }
 
 void ClearMarks(RuleList& rules) {
@@ -119,6 +124,11 @@ int CollectHVLinesFromPathsForNewTable(PDFObjectDomain& domain) {
       BookRunTime(doc, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
       candidates = recognizer.TakeTables();
     }
+    // Smaller tables first: a table drawn inside another's cell must be made
+    // before the outer one gathers the cell's content, or its cells would
+    // run together as lines of the outer cell.
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const TableCandidate& a, const TableCandidate& b) { return GridArea(a) < GridArea(b); });
     for (TableCandidate& c : candidates) {
       if (c.kind != kRulingAccepted) {
         CountStatistic(doc, "ruledtable.kind" + std::to_string(c.kind));

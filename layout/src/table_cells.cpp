@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "layout/frames_and_fills.h"
 #include "layout/main_flow.h"
@@ -113,7 +114,16 @@ void LayoutCells(PDFTable& table, bool chainShapes) {
     RemoveLeadingSpaces(d);
     MarkBackgroundImages(d);
     d.SortObjects();
+    // A table drawn inside the cell stays there: it is the cell's content.
+    std::vector<PDFObject*> nested;
+    for (int i = 0; i < d.GetCount(); ++i)
+      if (d.GetAt(i) && d.GetAt(i)->GetType() == kTypeTable) {
+        nested.push_back(d.GetAt(i));
+        d.SetAt(i, nullptr);
+      }
     d.MoveNonTextTo(&table);
+    for (PDFObject* t : nested)
+      if (!d.Add(t)) table.Add(t);
   });
   table.SetOwners();
 }
