@@ -121,6 +121,20 @@ PDFTextRun* FindAnchorLine(PDFObjectDomain& flow, int top, bool skipEmptyLines) 
   return anchor;
 }
 
+// A table above every line of the flow goes before the topmost line (the
+// emitter writes a run's objects before its text), not after the page's
+// text.
+void AnchorBeforeFirstLine(PDFObjectDomain& flow, PDFObject* x, bool skipEmptyLines) {
+  PDFTextRun* first = nullptr;
+  for (int i = 0; i < flow.GetCount(); ++i) {
+    PDFTextRun* r = internal::AsRun(flow.GetAt(i));
+    if (!r || r->deleted || r->prev || !r->lineExtents) continue;
+    if (skipEmptyLines && !r->next && r->text.empty()) continue;
+    if (!first || r->lineExtents->top < first->lineExtents->top) first = r;
+  }
+  if (first) Anchor(first, x);
+}
+
 void AnchorObject(PDFObjectDomain& flow, PDFTextRun* line, PDFObject* x) {
   const FLOWING_LINE_DESC& d = *line->lineExtents;
   PDFTextRun* z = line->LastRun();
@@ -194,7 +208,10 @@ void ReflowText(PDFObjectDomain& domain, bool selfIsFlow, bool skipEmptyLines) {
     if (!x || x->deleted || x->background || x == flow || x->prev || !IsAnchorable(x)) continue;
     if (!WellFormed(x->chainBox)) continue;
     PDFTextRun* line = FindAnchorLine(*flow, x->chainBox.top, skipEmptyLines);
-    if (line) AnchorObject(*flow, line, x);
+    if (line)
+      AnchorObject(*flow, line, x);
+    else if (x->GetType() == kTypeTable)
+      AnchorBeforeFirstLine(*flow, x, skipEmptyLines);
     CountStatistic(doc, std::string("anchor.") + KindName(x) + (x->consumed ? ".anchored" : ".free"));
   }
   // Anchored objects leave the shape chains they were drawn in.
