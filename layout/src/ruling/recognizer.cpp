@@ -307,11 +307,13 @@ void RulingTableRecognizer::DropHeavyVerticals(const std::vector<int>& verticalT
 namespace {
 
 // A rule stroked twice or drawn as two touching bars becomes one; the scan
-// starts over after every merge.
+// starts over after every merge. The pairs before the merged ruling did not
+// change, so the new scan begins with the pair that ends at it.
 void MergeTwins(std::vector<RulingLine>& lines, bool vertical) {
+  std::size_t start = 0;
   for (bool merged = true; merged;) {
     merged = false;
-    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    for (std::size_t i = start; i + 1 < lines.size(); ++i) {
       RulingLine& a = lines[i];
       const RulingLine& b = lines[i + 1];
       // Along: the ends that must agree; across: the sides that may merge.
@@ -333,6 +335,7 @@ void MergeTwins(std::vector<RulingLine>& lines, bool vertical) {
       AppendSources(a, b);
       lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i) + 1);
       merged = true;
+      start = i > 0 ? i - 1 : 0;
       break;
     }
   }
