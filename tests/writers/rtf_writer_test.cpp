@@ -86,7 +86,7 @@ TEST_F(RtfWriterTest, CharacterFormatWritesOnlyChangesAndAgainAfterPlain) {
   EXPECT_NE(rtf.find("\\f1\\fs24\\cf1\\b AB"), std::string::npos) << rtf;
   EXPECT_NE(rtf.find("\\f1\\fs24\\cf1\\b C"), std::string::npos);
   EXPECT_NE(rtf.find("{\\colortbl;\\red255\\green0\\blue0;}"), std::string::npos);
-  EXPECT_NE(rtf.find("{\\fonttbl;{\\f0\\froman Times New Roman;}{\\f1\\fnil Arial;}}"), std::string::npos);
+  EXPECT_NE(rtf.find("{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1\\fnil Arial;}}"), std::string::npos);
 }
 
 TEST_F(RtfWriterTest, HorizontalScaleIsClampedToWhatReadersAccept) {

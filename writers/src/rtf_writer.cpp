@@ -173,7 +173,7 @@ void RTFWriter::WriteInfo() {
 }
 
 void RTFWriter::WriteFontTable() {
-  Put("{\\fonttbl;");
+  Put("{\\fonttbl");
   for (std::size_t i = 0; i < fonts_.size(); ++i) {
     const RTFFont& f = fonts_[i];
     Putf("{\\f%d%s%s", static_cast<int>(i), FamilyWord(f.family), f.fixedPitch ? "\\fprq1" : "");
