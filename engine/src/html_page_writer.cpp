@@ -13,6 +13,7 @@
 #include "pagemodel/geometry.h"
 #include "pagemodel/image.h"
 #include "pagemodel/shape.h"
+#include "pagemodel/table.h"
 #include "pagemodel/text_run.h"
 #include "platform/text_codec.h"
 
@@ -39,13 +40,22 @@ class PageHtml {
         case kTypeImage: Image(static_cast<PDFImage*>(o)); break;
         case kTypeTextRun: Text(static_cast<PDFTextRun*>(o)); break;
         case kTypeDomain: Domain(static_cast<PDFObjectDomain*>(o)); break;
-        default: break;  // tables are not written
+        case kTypeTable: Cells(static_cast<PDFTable*>(o)); break;
+        default: break;
       }
     }
   }
 
  private:
   int Top(int y) const { return y + at_.verticalOffset; }
+
+  // A table's grid is not drawn, but its cells' text is: positioned like
+  // every other paragraph, it stands where the PDF shows it.
+  void Cells(PDFTable* table) {
+    for (int row = 0; row < table->GetRowCount(); ++row)
+      for (int column = 0; column < table->GetCellCountInRow(row); ++column)
+        if (table->SelectCell(row, column) >= 0) Domain(table->GetCurrentCellDomain());
+  }
 
   void Text(PDFTextRun* head) {
     if (head->direction != kLeftToRight || !head->IsFilled()) return;

@@ -2,7 +2,7 @@
 // chains as positioned paragraphs, axis-parallel rectangles and horizontal
 // and vertical line pieces of shapes as positioned boxes, images as files
 // beside the HTML with positioned IMG elements. Nested domains are written
-// in place; tables are not written.
+// in place, and so is the text of table cells (the grid is not drawn).
 #pragma once
 
 #include <string>
