@@ -36,12 +36,23 @@ class PageHtml {
       PDFObject* o = domain->GetAt(i);
       if (!o || o->deleted || o->prev) continue;
       switch (o->GetType()) {
-        case kTypeShape: Shapes(static_cast<PDFShape*>(o)); break;
-        case kTypeImage: Image(static_cast<PDFImage*>(o)); break;
-        case kTypeTextRun: Text(static_cast<PDFTextRun*>(o)); break;
-        case kTypeDomain: Domain(static_cast<PDFObjectDomain*>(o)); break;
-        case kTypeTable: Cells(static_cast<PDFTable*>(o)); break;
-        default: break;
+        case kTypeShape:
+          Shapes(static_cast<PDFShape*>(o));
+          break;
+        case kTypeImage:
+          Image(static_cast<PDFImage*>(o));
+          break;
+        case kTypeTextRun:
+          Text(static_cast<PDFTextRun*>(o));
+          break;
+        case kTypeDomain:
+          Domain(static_cast<PDFObjectDomain*>(o));
+          break;
+        case kTypeTable:
+          Cells(static_cast<PDFTable*>(o));
+          break;
+        default:
+          break;
       }
     }
   }
@@ -116,10 +127,10 @@ class PageHtml {
           for (int i = 0; i + 1 < k; ++i) Line(pts[i], pts[i + 1], head->strokeColor, w);
       };
       auto fourPoints = [&] {
-        const bool horizontalFirst = pts[0].y == pts[1].y && pts[2].y == pts[3].y && pts[0].x == pts[3].x &&
-                                     pts[1].x == pts[2].x;
-        const bool verticalFirst = pts[0].x == pts[1].x && pts[2].x == pts[3].x && pts[0].y == pts[3].y &&
-                                   pts[1].y == pts[2].y;
+        const bool horizontalFirst =
+            pts[0].y == pts[1].y && pts[2].y == pts[3].y && pts[0].x == pts[3].x && pts[1].x == pts[2].x;
+        const bool verticalFirst =
+            pts[0].x == pts[1].x && pts[2].x == pts[3].x && pts[0].y == pts[3].y && pts[1].y == pts[2].y;
         if (horizontalFirst || verticalFirst) {
           Quad q{{pts[0], pts[1], pts[2], pts[3]}};
           int l, t, r, b;
@@ -156,8 +167,11 @@ class PageHtml {
             k = 4;
             fourPoints();
             break;
-          case kCurveTo: k = 0; break;
-          default: break;
+          case kCurveTo:
+            k = 0;
+            break;
+          default:
+            break;
         }
       }
       flushLines();

@@ -48,8 +48,8 @@ void WriteHtmlHead(HTMLWriter& html, const PDFDocument& doc, const platform::Clo
   html.BeginHead();
   const platform::DateTime now = clock.LocalNow();
   char date[64];
-  std::snprintf(date, sizeof date, "%02d/%02d/%04d %02d:%02d:%02d", now.day, now.month, now.year, now.hour,
-                now.minute, now.second);
+  std::snprintf(date, sizeof date, "%02d/%02d/%04d %02d:%02d:%02d", now.day, now.month, now.year, now.hour, now.minute,
+                now.second);
   html.WriteMeta("creation-date", date);
   if (const auto& title = doc.GetTitle()) html.WriteTitle(*title);
   html.EndHead();

@@ -61,7 +61,7 @@ TEST_F(TextHtmlOutputsTest, TextIsUtf16WithLineEndsAndAFormFeedBetweenPages) {
   ASSERT_TRUE(converter.ConvertToText(Out("book.txt"), 1, &all));
   const std::string bytes = pdfl_test::ReadFile(dir_.path() + "/book.txt");
   EXPECT_EQ(bytes, "\xFF\xFE" + platform::EncodeUtf16Le(u"Page number 1 of the book\n\fPage number 2 of the book\n"
-                                                          u"\fPage number 3 of the book\n"));
+                                                        u"\fPage number 3 of the book\n"));
 }
 
 TEST_F(TextHtmlOutputsTest, PerPageHtmlNamesFilesAfterTheFirst) {

@@ -23,7 +23,7 @@ TEST(HtmlWriterFormatTest, PointsAndColours) {
   const struct {
     int twips;
     const char* text;
-  } kPoints[] = {{0, "0pt"}, {240, "12pt"}, {250, "12.5pt"}, {255, "12.75pt"}, {241, "12.05pt"},
+  } kPoints[] = {{0, "0pt"},       {240, "12pt"},   {250, "12.5pt"}, {255, "12.75pt"}, {241, "12.05pt"},
                  {-150, "-7.5pt"}, {-10, "-0.5pt"}, {-1, "-0.05pt"}, {-250, "-12.5pt"}};
   for (const auto& c : kPoints) EXPECT_EQ(HTMLWriter::FormatPoints(c.twips), c.text) << c.twips;
   EXPECT_EQ(HTMLWriter::FormatColor(true, 0x0080FF), "color:#ff8000");

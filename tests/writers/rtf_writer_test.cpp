@@ -60,7 +60,8 @@ TEST_F(RtfWriterTest, PagesWriteFirstAndLaterSectionFormsWithBookmarks) {
   EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi\\ansicpg1251\\uc1 {\\info{\\version1}", 0), 0u);
   // A page wider than readers lay out is capped; the paper lookup sees the
   // real size.
-  EXPECT_NE(rtf.find("\\sectd\\paperw23820\\paperh15840\\margl1417\\margr720\\margt1417\\margb1417"), std::string::npos);
+  EXPECT_NE(rtf.find("\\sectd\\paperw23820\\paperh15840\\margl1417\\margr720\\margt1417\\margb1417"),
+            std::string::npos);
   EXPECT_NE(rtf.find("\\sectd\\pgwsxn12240\\pghsxn15840\\marglsxn100\\margrsxn300\\margtsxn200\\margbsxn400\\psz1\n"),
             std::string::npos);
   EXPECT_NE(rtf.find("{\\*\\bkmstart bkmpage0}\\pard {\\*\\bkmend bkmpage0}\\sect"), std::string::npos);
@@ -93,7 +94,10 @@ TEST_F(RtfWriterTest, HorizontalScaleIsClampedToWhatReadersAccept) {
   const struct {
     int scale;
     const char* word;  // null: nothing written
-  } kCases[] = {{100, nullptr}, {0, "\\charscalex1"}, {-40, "\\charscalex1"}, {250, "\\charscalex250"},
+  } kCases[] = {{100, nullptr},
+                {0, "\\charscalex1"},
+                {-40, "\\charscalex1"},
+                {250, "\\charscalex250"},
                 {100000, "\\charscalex600"}};
   for (const auto& c : kCases) {
     RTFWriter writer;
@@ -185,15 +189,16 @@ TEST_F(RtfWriterTest, TableRowsFollowTheirCells) {
   writer_.EndTable();
   const std::string rtf = Finish();
   EXPECT_EQ(Count(rtf, "\\trowd"), 1);
-  EXPECT_NE(rtf.find("\\cell\n\\pard\\plain\\intbl\\trowd\\trgaph0\\tphpg\\tpvpg\\irow0\\irowband0\\trrh-300\\tposx500"
-                     "\\tposy600\\trleft0\n\\clbrdrl\\brdrs\\brdrcf1\\brdrw15\n\\clbrdrt\\brdrnone\n\\clbrdrr\\brdrnone\n"
-                     "\\clbrdrb\\brdrnone\n\\clcbpat2\\clcbpatraw2\\clvmgf\\cellx2000\n\\lastrow\\row\\pard\n\\plain\n"),
-            std::string::npos)
+  EXPECT_NE(
+      rtf.find("\\cell\n\\pard\\plain\\intbl\\trowd\\trgaph0\\tphpg\\tpvpg\\irow0\\irowband0\\trrh-300\\tposx500"
+               "\\tposy600\\trleft0\n\\clbrdrl\\brdrs\\brdrcf1\\brdrw15\n\\clbrdrt\\brdrnone\n\\clbrdrr\\brdrnone\n"
+               "\\clbrdrb\\brdrnone\n\\clcbpat2\\clcbpatraw2\\clvmgf\\cellx2000\n\\lastrow\\row\\pard\n\\plain\n"),
+      std::string::npos)
       << rtf;
 }
 
 TEST_F(RtfWriterTest, PathsBecomeFreeformShapes) {
-  writer_.SetLineStyle(12700, 0, 2, 2, 0x80000, true, 0, 0x10000);  // black line: no lineColor
+  writer_.SetLineStyle(12700, 0, 2, 2, 0x80000, true, 0, 0x10000);               // black line: no lineColor
   writer_.SetFillStyle(true, 0xFFFFFF, 0x10000, 0, 0, kPicturePng, nullptr, 0);  // white: no fillColor
   writer_.BeginPath();
   writer_.MoveTo(100, 100);
@@ -213,8 +218,9 @@ TEST_F(RtfWriterTest, PathsBecomeFreeformShapes) {
                      "{\\sp{\\sn shapeType}{\\sv 0}}{\\sp{\\sn geoRight}{\\sv 200}}{\\sp{\\sn geoBottom}{\\sv 300}}"),
             std::string::npos);
   EXPECT_NE(rtf.find("{\\*\\hl{\\hlfr http://example.com/a\\{b\\}}"), std::string::npos);
-  EXPECT_NE(rtf.find("{\\sv 8;4;(0,0);(200,0);(200,300);(0,300)}}{\\sp{\\sn pSegmentInfo}{\\sv 2;4;16384;3;24577;32768}}"),
-            std::string::npos)
+  EXPECT_NE(
+      rtf.find("{\\sv 8;4;(0,0);(200,0);(200,300);(0,300)}}{\\sp{\\sn pSegmentInfo}{\\sv 2;4;16384;3;24577;32768}}"),
+      std::string::npos)
       << rtf;
   EXPECT_NE(rtf.find("{\\sv 8;4;(0,0);(10,0);(20,10);(20,20)}}{\\sp{\\sn pSegmentInfo}{\\sv 2;3;16384;8193;32768}}"),
             std::string::npos);

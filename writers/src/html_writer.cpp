@@ -93,11 +93,20 @@ void HTMLWriter::WriteImage(int left, int top, int width, int height, int pixelW
   std::string src;
   for (const char* p = source ? source : ""; *p; ++p) {
     switch (*p) {
-      case '"': src += "&quot;"; break;
-      case '&': src += "&amp;"; break;
-      case '<': src += "&lt;"; break;
-      case '>': src += "&gt;"; break;
-      default: src += *p;
+      case '"':
+        src += "&quot;";
+        break;
+      case '&':
+        src += "&amp;";
+        break;
+      case '<':
+        src += "&lt;";
+        break;
+      case '>':
+        src += "&gt;";
+        break;
+      default:
+        src += *p;
     }
   }
   char buffer[256];
@@ -115,8 +124,7 @@ bool HTMLWriter::BeginParagraph(int x, int y, int direction, const MSWordCharFor
   if (direction == 1) style += "writing-mode: tb-rl;";
   if (direction == 2) style += "writing-mode: bt-rl;";
   style += "left:" + FormatPoints(x) + ";top:" + FormatPoints(y) + ";";
-  if (std::strncmp(f.fontName, "Times New Roman", sizeof f.fontName) != 0)
-    style += "font-family:" + FontName(f) + ";";
+  if (std::strncmp(f.fontName, "Times New Roman", sizeof f.fontName) != 0) style += "font-family:" + FontName(f) + ";";
   if (f.size != 20) style += "font-size:" + FormatPoints(f.size * 10) + ";";
   if (f.color != 0) style += FormatColor(true, f.color);
   Put("<p style=\"" + style + "\">");
@@ -206,9 +214,8 @@ void HTMLWriter::WriteRectangle(int left, int top, int width, int height, bool f
   if (height < 10) height = 10;
   Put("<SPAN STYLE=\"position:absolute;font-size:0;left:" + FormatPoints(left) + ";top:" + FormatPoints(top) +
       ";width:" + FormatPoints(width) + ";height:" + FormatPoints(height) + ";");
-  Put("background-color:" + (fillOn ? CssColor(fillColor) : std::string("transparent")) +
-      ";border-style:" + (borderOn ? "solid" : "none") +
-      ";border-width:" + (borderOn ? FormatPoints(borderWidth) : std::string("0pt")) +
+  Put("background-color:" + (fillOn ? CssColor(fillColor) : std::string("transparent")) + ";border-style:" +
+      (borderOn ? "solid" : "none") + ";border-width:" + (borderOn ? FormatPoints(borderWidth) : std::string("0pt")) +
       ";border-color:" + (borderOn ? CssColor(borderColor) : std::string("transparent")) + ";\"></SPAN>\n");
 }
 
@@ -223,10 +230,18 @@ std::string HTMLWriter::Escape(std::u16string_view text) {
       c = 0xFFFD;  // half a pair stands for no character
     }
     switch (c) {
-      case U'"': out += "&quot;"; break;
-      case U'&': out += "&amp;"; break;
-      case U'<': out += "&lt;"; break;
-      case U'>': out += "&gt;"; break;
+      case U'"':
+        out += "&quot;";
+        break;
+      case U'&':
+        out += "&amp;";
+        break;
+      case U'<':
+        out += "&lt;";
+        break;
+      case U'>':
+        out += "&gt;";
+        break;
       default:
         if (c < 0x20 || c == 0x7F)
           out += ' ';  // no character reference may name a control character

@@ -258,8 +258,8 @@ void RTFWriter::EndPath(bool behindText, const char* link) {
   path_.clear();
 }
 
-void RTFWriter::InsertTextShape(int left, int top, int right, int bottom, const MSWordCharFormat* format,
-                                int rotation, int zOrder, const char16_t* text, const char* link) {
+void RTFWriter::InsertTextShape(int left, int top, int right, int bottom, const MSWordCharFormat* format, int rotation,
+                                int zOrder, const char16_t* text, const char* link) {
   if (!file_ || !format || !text || !*text) return;
   // The page test sees the 16.16 value, so only an unturned shape must
   // touch the page.

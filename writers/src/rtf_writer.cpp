@@ -15,7 +15,7 @@ namespace {
 constexpr int kMaxPageSide = 23820;  // the largest page RTF readers lay out
 
 const char* FamilyWord(int family) {
-  static const char* const kWords[] = {"\\fnil",   "\\froman", "\\fswiss", "\\fmodern",
+  static const char* const kWords[] = {"\\fnil",    "\\froman", "\\fswiss", "\\fmodern",
                                        "\\fscript", "\\fdecor", "\\ftech",  "\\fbidi"};
   return family >= 0 && family < 8 ? kWords[family] : "";
 }
@@ -50,10 +50,17 @@ void RTFWriter::Putf(const char* format, ...) {
 
 void RTFWriter::EscapeChar(char c) {
   switch (c) {
-    case '\\': Put("\\\\"); break;
-    case '{': Put("\\{"); break;
-    case '}': Put("\\}"); break;
-    default: Put(std::string_view(&c, 1));
+    case '\\':
+      Put("\\\\");
+      break;
+    case '{':
+      Put("\\{");
+      break;
+    case '}':
+      Put("\\}");
+      break;
+    default:
+      Put(std::string_view(&c, 1));
   }
 }
 
@@ -226,8 +233,8 @@ void RTFWriter::BeginPage(int width, int height, int left, int top, int right, i
     Putf("\\sectd\\paperw%d\\paperh%d\\margl%d\\margr%d\\margt%d\\margb%d", pageTestWidth_, pageTestHeight_, left,
          right, top, bottom);
   else
-    Putf("\\sectd\\pgwsxn%d\\pghsxn%d\\marglsxn%d\\margrsxn%d\\margtsxn%d\\margbsxn%d", pageTestWidth_,
-         pageTestHeight_, left, right, top, bottom);
+    Putf("\\sectd\\pgwsxn%d\\pghsxn%d\\marglsxn%d\\margrsxn%d\\margtsxn%d\\margbsxn%d", pageTestWidth_, pageTestHeight_,
+         left, right, top, bottom);
   firstPage_ = false;
   bool landscape = false;
   const int paper = LookupPaperSize(width, height, &landscape);

@@ -305,9 +305,10 @@ class OfficeOutputsTest : public ::testing::Test {
   // Chromium's DOM of an HTML file after it has loaded it.
   static std::string Dom(const std::string& name) {
     const std::string profile = Path("chromium-profile");
-    return Capture("chromium --headless --no-sandbox --disable-gpu --disable-background-networking "
-                   "--disable-component-update --no-first-run --user-data-dir=" +
-                   Quote(profile) + " --dump-dom " + Quote("file://" + Path(name)) + " 2>/dev/null");
+    return Capture(
+        "chromium --headless --no-sandbox --disable-gpu --disable-background-networking "
+        "--disable-component-update --no-first-run --user-data-dir=" +
+        Quote(profile) + " --dump-dom " + Quote("file://" + Path(name)) + " 2>/dev/null");
   }
   static void ExpectXmllintPasses(const std::string& name) {
     int status = 0;
@@ -414,7 +415,8 @@ TEST_F(OfficeOutputsTest, ManualAsTextIsUtf16WithAFormFeedBetweenPages) {
   EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
   std::u16string text;
   for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-    text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    text +=
+        static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
   const std::string utf8 = platform::Utf16ToUtf8(text);
   const int pages = std::stoi(Capture("pdfinfo " + Quote(manual_) + " | sed -n 's/^Pages: *//p'"));
   EXPECT_EQ(static_cast<int>(std::count(text.begin(), text.end(), u'\f')), pages - 1);
