@@ -65,7 +65,8 @@ TEST_F(RtfWriterTest, PagesWriteFirstAndLaterSectionFormsWithBookmarks) {
   EXPECT_NE(rtf.find("\\sectd\\pgwsxn12240\\pghsxn15840\\marglsxn100\\margrsxn300\\margtsxn200\\margbsxn400\\psz1\n"),
             std::string::npos);
   EXPECT_NE(rtf.find("{\\*\\bkmstart bkmpage0}\\pard {\\*\\bkmend bkmpage0}\\sect"), std::string::npos);
-  EXPECT_NE(rtf.find("{\\*\\bkmstart bkmpage1}{\\*\\bkmend bkmpage1}\\sect"), std::string::npos);
+  EXPECT_NE(rtf.find("{\\*\\bkmstart bkmpage1}{\\*\\bkmend bkmpage1}\n\\plain\n}"), std::string::npos) << rtf;
+  EXPECT_EQ(Count(rtf, "\\sect\n"), 1) << "no empty section after the last page";
   EXPECT_EQ(rtf.back(), '}');
 }
 

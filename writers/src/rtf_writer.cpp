@@ -251,7 +251,8 @@ void RTFWriter::EndPage(bool isLast) {
   if (!file_) return;
   if (!isLast) Put("\\pard ");
   Putf("{\\*\\bkmend bkmpage%d}", pageCounter_);
-  Put("\\sect\n\\plain\n");
+  // A section break after the last page would open an empty page of its own.
+  Put(isLast ? "\n\\plain\n" : "\\sect\n\\plain\n");
   ResetCharState();
   ++pageCounter_;
 }

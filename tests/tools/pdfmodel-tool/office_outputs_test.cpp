@@ -355,8 +355,9 @@ TEST_F(OfficeOutputsTest, ScriptedRtfReadsInLibreOfficeAndUnrtf) {
 }
 
 TEST_F(OfficeOutputsTest, ScriptedRtfDrawsTableTextBoxPictureAndPath) {
-  // LibreOffice may anchor a text box on a later page than its own, so the
-  // drawings are counted on all pages.
+  EXPECT_EQ(Capture("pdfinfo " + Quote(Path("lo/scripted.pdf")) + " | sed -n 's/^Pages: *//p'"), "2\n");
+  // LibreOffice anchors a text box that no paragraph end follows in the
+  // next page's paragraph, so the drawings are counted on all pages.
   Capture("pdftoppm -r 20 " + Quote(Path("lo/scripted.pdf")) + " " + Quote(Path("lo/page")));
   std::string ppm;
   for (int page = 1; page <= 9; ++page) {
