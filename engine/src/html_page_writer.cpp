@@ -23,6 +23,10 @@ using namespace pagemodel;
 
 namespace {
 
+// Pixels to cut, truncated, never more than the picture has: a picture far
+// off the page would otherwise give a count no int holds.
+int Pixels(double v, int most) { return v >= most ? most : static_cast<int>(v); }
+
 class PageHtml {
  public:
   PageHtml(PDFDocument& document, HTMLWriter& writer, const HtmlPagePlacement& placement)
@@ -231,14 +235,15 @@ class PageHtml {
       const double kx = double(width) / (right - left), ky = double(height) / (bottom - top);
       int cl = 0, ct = 0, cr = width, cb = height;
       int newLeft = left, newTop = top, newRight = right, newBottom = bottom;
-      if (left < 0 && (cl = int(kx * -left)) != 0) newLeft = left + int((long long)(right - left) * cl / width);
+      if (left < 0 && (cl = Pixels(kx * -left, width)) != 0)
+        newLeft = left + int((long long)(right - left) * cl / width);
       if (right > at_.pageWidth) {
-        const int v = int(kx * (right - at_.pageWidth));
+        const int v = Pixels(kx * (right - at_.pageWidth), width);
         if (v != 0) cr = width - v, newRight = left + int((long long)(right - left) * cr / width);
       }
-      if (top < 0 && (ct = int(ky * -top)) != 0) newTop = top + int((long long)(bottom - top) * ct / height);
+      if (top < 0 && (ct = Pixels(ky * -top, height)) != 0) newTop = top + int((long long)(bottom - top) * ct / height);
       if (bottom > at_.pageHeight) {
-        const int v = int(ky * (bottom - at_.pageHeight));
+        const int v = Pixels(ky * (bottom - at_.pageHeight), height);
         if (v != 0) cb = height - v, newBottom = top + int((long long)(bottom - top) * cb / height);
       }
       if (cl != 0 || ct != 0 || cr != width || cb != height) {

@@ -92,6 +92,39 @@ TEST_F(TextHtmlOutputsTest, OneHtmlFileStacksThePages) {
   EXPECT_DOUBLE_EQ(std::stod(second) - std::stod(first), 100.0) << first << " " << second;
 }
 
+TEST_F(TextHtmlOutputsTest, APictureReachingOffThePageIsCutAtItsEdge) {
+  // A grey ramp of 1000 x 2 pixels shown 100 points wide from 5 points left
+  // of the page: the 5 % outside is cut away, in the file and in the box.
+  std::string pixels;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 1000; ++x) pixels += std::string(3, static_cast<char>(x % 256));
+  document_.Close();
+  ASSERT_TRUE(walk_test::OpenBytes(
+      document_, dir_, "picture.pdf",
+      pdfl_test::SinglePagePdf("q 100 0 0 20 -5 40 cm /Im1 Do Q", "<< /XObject << /Im1 5 0 R >> >>",
+                               {pdfl_test::Stream("<< /Type /XObject /Subtype /Image /Width 1000 /Height 2 "
+                                                  "/ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+                                                  pixels)})));
+  engine::DocumentConverter converter(document_);
+  const PageRange all{1, 0};
+  ASSERT_TRUE(converter.ConvertToHtml(Out("picture.html"), 1, &all, false, false));
+  const std::string html = pdfl_test::ReadFile(dir_.path() + "/picture.html");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(html, m,
+                                std::regex("<IMG WIDTH=(\\d+) HEIGHT=\\d+ style=\"left:([^;]*);top:[^;]*;"
+                                           "width:([^;]*);[^\"]*\" SRC=\"([^\"]*)\">")))
+      << html;
+  EXPECT_EQ(m[2].str(), "0pt");
+  EXPECT_EQ(m[3].str(), "95pt");
+  // The file beside the page holds the columns that are left.
+  const std::string png = pdfl_test::ReadFile(dir_.path() + "/" + m[4].str());
+  ASSERT_GT(png.size(), 24u);
+  const auto byte = [&](int i) { return static_cast<unsigned char>(png[static_cast<std::size_t>(i)]); };
+  const int fileWidth = (byte(16) << 24) | (byte(17) << 16) | (byte(18) << 8) | byte(19);
+  EXPECT_EQ(std::to_string(fileWidth), m[1].str());
+  EXPECT_LT(fileWidth, 1000);
+}
+
 TEST_F(TextHtmlOutputsTest, AStoppedOrUnwritableOutputLeavesNothing) {
   engine::DocumentConverter converter(document_);
   const PageRange all{1, 0};

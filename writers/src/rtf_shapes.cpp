@@ -270,7 +270,7 @@ void RTFWriter::InsertTextShape(int left, int top, int right, int bottom, const 
   WriteZOrder(zOrder);
   WriteIntProperty("shapeType", 136);
   WriteIntProperty("fGtext", 1);
-  WriteIntProperty("gtextSize", f.size * 32768);
+  WriteIntProperty("gtextSize", static_cast<int>(std::min<long long>(f.size * 32768LL, INT_MAX)));
   if (f.bold) WriteIntProperty("gtextFBold", f.bold);
   if (f.italic) WriteIntProperty("gtextFItalic", f.italic);
   if (f.underline) WriteIntProperty("gtextFUnderline", f.underline);
