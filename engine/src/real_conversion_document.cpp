@@ -42,6 +42,15 @@ class RealConversionDocument : public ConversionDocument {
   bool ConvertToMobi(const std::u16string& outputPath, int count, const PageRange* ranges) override {
     return converter_.ConvertToMobi(outputPath, count, ranges);
   }
+  bool ConvertToRtf(const std::u16string& outputPath, int count, const PageRange* ranges) override {
+    return converter_.ConvertToRtf(outputPath, count, ranges);
+  }
+  bool ConvertToText(const std::u16string& outputPath, int count, const PageRange* ranges) override {
+    return converter_.ConvertToText(outputPath, count, ranges);
+  }
+  bool ConvertToHtml(const std::u16string& outputPath, int count, const PageRange* ranges) override {
+    return converter_.ConvertToHtml(outputPath, count, ranges, false, false);
+  }
   // The scanned-document tests come with the OCR plug-in; until then no
   // document counts as scanned.
   bool IsScannedDocument() override { return false; }

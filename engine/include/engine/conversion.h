@@ -100,6 +100,11 @@ class ConversionDocument {
   // conversion failed or was stopped, and then `outputPath` is as it was.
   virtual bool ConvertToEpub(const std::u16string& outputPath, int count, const PageRange* ranges) = 0;
   virtual bool ConvertToMobi(const std::u16string& outputPath, int count, const PageRange* ranges) = 0;
+  // RTF, UTF-16LE plain text and positioned HTML (one file); the same
+  // promise. Not every document offers them: false when it does not.
+  virtual bool ConvertToRtf(const std::u16string&, int, const PageRange*) { return false; }
+  virtual bool ConvertToText(const std::u16string&, int, const PageRange*) { return false; }
+  virtual bool ConvertToHtml(const std::u16string&, int, const PageRange*) { return false; }
   virtual bool IsScannedDocument() = 0;
 };
 

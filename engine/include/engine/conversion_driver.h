@@ -81,6 +81,15 @@ class DocumentConverter {
   // asked to stop (then no output is left behind).
   bool ConvertDocument(MSWordWriter* writer, const std::u16string& outputPath, int rangeCount, const PageRange* ranges);
 
+  // RTF through the RTF writer; plain text (UTF-16LE, a form feed between
+  // pages) and absolutely positioned HTML (one file, or one per page named
+  // with the page's number before the extension) through drivers of their
+  // own. Each output is committed whole or not at all.
+  bool ConvertToRtf(const std::u16string& outputPath, int rangeCount, const PageRange* ranges);
+  bool ConvertToText(const std::u16string& outputPath, int rangeCount, const PageRange* ranges);
+  bool ConvertToHtml(const std::u16string& outputPath, int rangeCount, const PageRange* ranges, bool filePerPage,
+                     bool rasterize);
+
   // How many pages a conversion analyses at once. Beyond the calling thread,
   // each page is read on a thread of its own from a copy of the document
   // opened there; the pages still reach the writer one by one in book

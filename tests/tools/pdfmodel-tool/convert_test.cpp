@@ -552,7 +552,7 @@ TEST_F(ConvertTest, FailuresWriteNothing) {
     int status;
   };
   const Case cases[] = {
-      {pdf, "book.txt", "", 2},
+      {pdf, "book.odt", "", 2},
       {pdf, "book.epub", "--pages 0-2", 2},
       {pdf, "book.epub", "--pages 2-", 2},
       {pdf, "book.epub", "--pages x", 2},

@@ -1,10 +1,11 @@
-// convert: the document's EPUB or Mobi entry point on the pages asked for,
+// convert: the document's entry point for the output's extension on the pages asked for,
 // with page progress on standard error, as the converter drives it: the
 // engine's real conversion document, opened with a password from the
 // context, given the options of a default conversion, then converted.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,19 @@ static bool ParsePageRanges(const std::string& text, std::vector<engine::PageRan
 
 int RunConvert(const std::string& input, const std::string& output, const std::string& pages,
                const std::string& password, int threads) {
-  const bool epub = EndsWith(output, ".epub");
-  if (!epub && !EndsWith(output, ".mobi")) {
-    std::fprintf(stderr, "pdfmodel-tool: %s: the output must end in .epub or .mobi\n", output.c_str());
+  // The output's extension chooses the document's entry point.
+  using Entry = bool (engine::ConversionDocument::*)(const std::u16string&, int, const engine::PageRange*);
+  static const std::pair<const char*, Entry> kEntries[] = {
+      {".epub", &engine::ConversionDocument::ConvertToEpub}, {".mobi", &engine::ConversionDocument::ConvertToMobi},
+      {".rtf", &engine::ConversionDocument::ConvertToRtf},   {".html", &engine::ConversionDocument::ConvertToHtml},
+      {".txt", &engine::ConversionDocument::ConvertToText},
+  };
+  Entry entry = nullptr;
+  for (const auto& [extension, function] : kEntries)
+    if (EndsWith(output, extension)) entry = function;
+  if (!entry) {
+    std::fprintf(stderr, "pdfmodel-tool: %s: the output must end in .epub, .mobi, .rtf, .html or .txt\n",
+                 output.c_str());
     return 2;
   }
   std::vector<engine::PageRange> ranges{{1, 0}};
@@ -89,8 +100,7 @@ int RunConvert(const std::string& input, const std::string& output, const std::s
   document->SetConversionOptions(engine::ConversionOptions());
   const std::u16string out = platform::Utf8ToUtf16(output);
   const int count = static_cast<int>(ranges.size());
-  const bool ok = epub ? document->ConvertToEpub(out, count, ranges.data())
-                       : document->ConvertToMobi(out, count, ranges.data());
+  const bool ok = (document.get()->*entry)(out, count, ranges.data());
   if (!ok) {
     std::fprintf(stderr, "pdfmodel-tool: %s: conversion failed\n", input.c_str());
     return 1;

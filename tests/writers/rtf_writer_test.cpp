@@ -1,0 +1,294 @@
+// The RTF writer's output words for pages, formats, text, tables and
+// shapes, its DIB bounds and its write failures. What readers make of the
+// files is checked by office_checkers_test.cpp.
+#include "writers/rtf_writer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/text_codec.h"
+
+namespace {
+
+class RtfWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/rtf-writer-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    path_ = dir_ + "/out.rtf";
+    ASSERT_TRUE(writer_.BeginDocument(platform::Utf8ToUtf16(path_).c_str(), 0));
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+  // Ends the document and returns the file's text.
+  std::string Finish() {
+    EXPECT_TRUE(writer_.EndDocument());
+    std::ifstream in(path_, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static MSWordCharFormat Format(const char* font = "Arial", int size = 24) {
+    MSWordCharFormat f;
+    std::strcpy(f.fontName, font);
+    f.size = size;
+    return f;
+  }
+  static int Count(const std::string& text, const std::string& word) {
+    int n = 0;
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+    return n;
+  }
+
+  std::string dir_, path_;
+  RTFWriter writer_;
+};
+
+TEST_F(RtfWriterTest, PagesWriteFirstAndLaterSectionFormsWithBookmarks) {
+  writer_.BeginPage(30000, 15840, 1417, 1417, 720, 1417);
+  writer_.EndPage(false);
+  writer_.BeginPage(12240, 15840, 100, 200, 300, 400);
+  writer_.EndPage(true);
+  const std::string rtf = Finish();
+  EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi\\ansicpg1251\\uc1 {\\info{\\version1}", 0), 0u);
+  // A page wider than readers lay out is capped; the paper lookup sees the
+  // real size.
+  EXPECT_NE(rtf.find("\\sectd\\paperw23820\\paperh15840\\margl1417\\margr720\\margt1417\\margb1417"),
+            std::string::npos);
+  EXPECT_NE(rtf.find("\\sectd\\pgwsxn12240\\pghsxn15840\\marglsxn100\\margrsxn300\\margtsxn200\\margbsxn400\\psz1\n"),
+            std::string::npos);
+  EXPECT_NE(rtf.find("{\\*\\bkmstart bkmpage0}\\pard {\\*\\bkmend bkmpage0}\\sect"), std::string::npos);
+  EXPECT_NE(rtf.find("{\\*\\bkmstart bkmpage1}{\\*\\bkmend bkmpage1}\n\\plain\n}"), std::string::npos) << rtf;
+  EXPECT_EQ(Count(rtf, "\\sect\n"), 1) << "no empty section after the last page";
+  EXPECT_EQ(rtf.back(), '}');
+}
+
+TEST_F(RtfWriterTest, CharacterFormatWritesOnlyChangesAndAgainAfterPlain) {
+  writer_.BeginPage(12240, 15840, 0, 0, 0, 0);
+  MSWordCharFormat f = Format();
+  f.bold = 1;
+  f.color = 0x0000FF;
+  writer_.SetCharFormat(&f);
+  writer_.WriteText(u"A");
+  writer_.SetCharFormat(&f);
+  writer_.WriteText(u"B");
+  writer_.EndPage(false);  // "\plain": the next format writes the font again
+  writer_.BeginPage(12240, 15840, 0, 0, 0, 0);
+  writer_.SetCharFormat(&f);
+  writer_.WriteText(u"C");
+  writer_.EndPage(true);
+  const std::string rtf = Finish();
+  EXPECT_NE(rtf.find("\\f1\\fs24\\cf1\\b AB"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\f1\\fs24\\cf1\\b C"), std::string::npos);
+  EXPECT_NE(rtf.find("{\\colortbl;\\red255\\green0\\blue0;}"), std::string::npos);
+  EXPECT_NE(rtf.find("{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1\\fnil Arial;}}"), std::string::npos);
+}
+
+TEST_F(RtfWriterTest, HorizontalScaleIsClampedToWhatReadersAccept) {
+  const struct {
+    int scale;
+    const char* word;  // null: nothing written
+  } kCases[] = {{100, nullptr},
+                {0, "\\charscalex1"},
+                {-40, "\\charscalex1"},
+                {250, "\\charscalex250"},
+                {100000, "\\charscalex600"}};
+  for (const auto& c : kCases) {
+    RTFWriter writer;
+    const std::string path = dir_ + "/scale.rtf";
+    ASSERT_TRUE(writer.BeginDocument(platform::Utf8ToUtf16(path).c_str(), 0));
+    MSWordCharFormat f = Format("Times New Roman", 0);
+    f.family = 1;
+    f.horizontalScale = c.scale;
+    writer.SetCharFormat(&f);
+    writer.WriteText(u"x");
+    ASSERT_TRUE(writer.EndDocument());
+    std::ifstream in(path);
+    std::string rtf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (c.word)
+      EXPECT_NE(rtf.find(std::string(c.word) + "\\f0"), std::string::npos) << c.scale << "\n" << rtf;
+    else
+      EXPECT_EQ(rtf.find("\\charscalex"), std::string::npos) << c.scale;
+  }
+}
+
+TEST_F(RtfWriterTest, TextIsEscapedForRtf) {
+  MSWordCharFormat f = Format();
+  writer_.SetCharFormat(&f);
+  writer_.WriteText(u"{a}\\\tb\u00E9\u00AD\u4E2D\U0001F600");
+  const std::string rtf = Finish();
+  // Braces and backslash escaped, a tab as a space, Latin and CJK as
+  // Unicode words, the soft hyphen as optional hyphen, a character beyond
+  // the BMP as its two UTF-16 halves in RTF's signed form.
+  EXPECT_NE(rtf.find("\\{a\\}\\\\ b\\u233 ?{\\-}\\u20013 ?\\u-10179 ?\\u-8704 ?"), std::string::npos) << rtf;
+}
+
+TEST_F(RtfWriterTest, CharacterSpacingExpandsTheLastCharacterOnly) {
+  MSWordCharFormat f = Format();
+  f.spacing = 40;
+  writer_.SetCharFormat(&f);
+  writer_.WriteText(u"abc");
+  writer_.WriteText(u"de");
+  const std::string rtf = Finish();
+  EXPECT_NE(rtf.find("ab\\expndtw40 c\\expndtw0 d\\expndtw40 e"), std::string::npos) << rtf;
+}
+
+TEST_F(RtfWriterTest, FontNamesThatWouldBreakTheTableAreEscaped) {
+  MSWordCharFormat f = Format("Evil}{\\f;Caf\xE9");
+  writer_.SetCharFormat(&f);
+  writer_.WriteText(u"x");
+  const std::string rtf = Finish();
+  EXPECT_NE(rtf.find("{\\f1\\fnil Evil\\}\\{\\\\f\\'3bCaf\\'e9;}}"), std::string::npos) << rtf;
+}
+
+TEST_F(RtfWriterTest, ParagraphsAreFramesOutsideGroupsAndPlainInside) {
+  writer_.BeginPage(12240, 15840, 0, 0, 0, 0);
+  MSWordParagraphFormat p;
+  p.left = 100, p.top = 200, p.right = 3000, p.bottom = 500;
+  EXPECT_TRUE(writer_.BeginParagraph(&p));
+  writer_.EndParagraph(false);
+  p.direction = 1;
+  EXPECT_TRUE(writer_.BeginParagraph(&p));
+  p.direction = 5;
+  EXPECT_FALSE(writer_.BeginParagraph(&p));
+  p.direction = 0;
+  p.left = 13000, p.right = 14000;  // off the page
+  EXPECT_FALSE(writer_.BeginParagraph(&p));
+  writer_.BeginGroup(0, 0, 1000, 1000);
+  p.alignment = 1, p.lineSpacing = 360, p.lineSpacingBase = 1, p.firstIndent = -200, p.spaceAfter = 60;
+  EXPECT_TRUE(writer_.BeginParagraph(&p));  // no page test inside a group
+  writer_.EndParagraph(true);               // no break inside a group
+  writer_.EndGroup();
+  writer_.EndPage(true);
+  const std::string rtf = Finish();
+  EXPECT_NE(rtf.find("\\pard \\pvpg\\phpg\\posx100\\posy200\\dxfrtext144\\dfrmtxtx144\\dfrmtxty0\\frmtxlrtb \\par\n"),
+            std::string::npos);
+  EXPECT_NE(rtf.find("\\frmtxtbrl\\fittext300 "), std::string::npos);
+  EXPECT_NE(rtf.find("\\pard \\qc\\fi-200\\sl86400\\slmult1\\sa60 {"), std::string::npos) << rtf;
+}
+
+TEST_F(RtfWriterTest, TableRowsFollowTheirCells) {
+  writer_.BeginTable(500, 600);
+  writer_.BeginRow();
+  writer_.EndRow(300, false);  // no cell yet: nothing
+  writer_.BeginRow();
+  MSWordTableCell cell;
+  cell.left = 0, cell.right = 2000;
+  cell.borderWidth[0] = 15, cell.borderColor[0] = 0x00FF00;
+  cell.backgroundColor = 0xCCCCCC;
+  cell.rowSpan = 2;
+  writer_.BeginCell();
+  writer_.EndCell(&cell);
+  writer_.EndRow(300, true);
+  writer_.EndTable();
+  const std::string rtf = Finish();
+  EXPECT_EQ(Count(rtf, "\\trowd"), 1);
+  EXPECT_NE(
+      rtf.find("\\cell\n\\pard\\plain\\intbl\\trowd\\trgaph0\\tphpg\\tpvpg\\irow0\\irowband0\\trrh-300\\tposx500"
+               "\\tposy600\\trleft0\n\\clbrdrl\\brdrs\\brdrcf1\\brdrw15\n\\clbrdrt\\brdrnone\n\\clbrdrr\\brdrnone\n"
+               "\\clbrdrb\\brdrnone\n\\clcbpat2\\clcbpatraw2\\clvmgf\\cellx2000\n\\lastrow\\row\\pard\n\\plain\n"),
+      std::string::npos)
+      << rtf;
+}
+
+TEST_F(RtfWriterTest, PathsBecomeFreeformShapes) {
+  writer_.SetLineStyle(12700, 0, 2, 2, 0x80000, true, 0, 0x10000);               // black line: no lineColor
+  writer_.SetFillStyle(true, 0xFFFFFF, 0x10000, 0, 0, kPicturePng, nullptr, 0);  // white: no fillColor
+  writer_.BeginPath();
+  writer_.MoveTo(100, 100);
+  writer_.LineTo(300, 100);
+  writer_.LineTo(300, 400);
+  writer_.LineTo(100, 400);
+  writer_.ClosePath();
+  writer_.EndPath(false, "http://example.com/a{b}");
+  writer_.BeginPath();
+  writer_.MoveTo(5, 5);
+  writer_.EndPath(false, nullptr);  // a lone move: nothing
+  writer_.MoveTo(0, 0);
+  writer_.CurveTo(10, 0, 20, 10, 20, 20);  // outside a path: a shape of its own, behind the text
+  const std::string rtf = Finish();
+  EXPECT_EQ(Count(rtf, "{\\shp{"), 2);
+  EXPECT_NE(rtf.find("\\shpleft100\\shptop100\\shpright300\\shpbottom400\\shpbxpage\\shpbypage\\shpwr3\\shpfblwtxt1"
+                     "{\\sp{\\sn shapeType}{\\sv 0}}{\\sp{\\sn geoRight}{\\sv 200}}{\\sp{\\sn geoBottom}{\\sv 300}}"),
+            std::string::npos);
+  EXPECT_NE(rtf.find("{\\*\\hl{\\hlfr http://example.com/a\\{b\\}}"), std::string::npos);
+  EXPECT_NE(
+      rtf.find("{\\sv 8;4;(0,0);(200,0);(200,300);(0,300)}}{\\sp{\\sn pSegmentInfo}{\\sv 2;4;16384;3;24577;32768}}"),
+      std::string::npos)
+      << rtf;
+  EXPECT_NE(rtf.find("{\\sv 8;4;(0,0);(10,0);(20,10);(20,20)}}{\\sp{\\sn pSegmentInfo}{\\sv 2;3;16384;8193;32768}}"),
+            std::string::npos);
+  EXPECT_EQ(rtf.find("fillColor"), std::string::npos);
+  EXPECT_EQ(rtf.find("lineColor"), std::string::npos);
+  EXPECT_NE(rtf.find("{\\sp{\\sn fBehindDocument}{\\sv 0}}"), std::string::npos);
+  EXPECT_NE(rtf.find("{\\sp{\\sn fBehindDocument}{\\sv 1}}"), std::string::npos);
+}
+
+TEST_F(RtfWriterTest, TextShapesPicturesAndTextBoxes) {
+  writer_.BeginPage(12240, 15840, 0, 0, 0, 0);
+  MSWordCharFormat f = Format();
+  writer_.InsertTextShape(-900, -900, -100, -100, &f, 0, 1, u"off", nullptr);  // unturned, off the page
+  writer_.InsertTextShape(-900, -900, -100, -100, &f, 0x5A0000, 1, u"turned", nullptr);
+  const std::uint8_t png[] = {0x89, 'P', 'N', 'G'};
+  MSWordPicture picture;
+  picture.left = 10, picture.top = 20, picture.right = 110, picture.bottom = 220;
+  picture.format = kPicturePng, picture.data = png, picture.dataLength = 4, picture.inFront = true;
+  writer_.InsertPicture(&picture, nullptr);
+  MSWordTextBox box;
+  box.left = 1000, box.top = 1000, box.right = 3000, box.bottom = 2000;
+  box.insetLeft = 72;
+  box.textAlignment = 1;
+  writer_.BeginTextBox(&box);
+  writer_.EndTextBox();
+  writer_.EndGroup();
+  writer_.EndPage(true);
+  const std::string rtf = Finish();
+  EXPECT_EQ(rtf.find("off"), std::string::npos);
+  EXPECT_NE(rtf.find("{\\sp{\\sn rotation}{\\sv 5898240}}"), std::string::npos);
+  EXPECT_NE(rtf.find("{\\sp{\\sn gtextFont}{\\sv Arial}}{\\sp{\\sn gtextUNICODE}{\\sv turned}}}}"), std::string::npos);
+  EXPECT_NE(rtf.find("\\shpfblwtxt0\\shpleft10\\shptop20\\shpright111\\shpbottom221"), std::string::npos);
+  EXPECT_EQ(rtf.find("{\\sp{\\sn fBehindDocument}{\\sv 1}}"), std::string::npos);
+  EXPECT_NE(rtf.find("{\\pict\\picw0\\pich0\\pngblip 89504E47}}}}}"), std::string::npos);
+  EXPECT_NE(rtf.find("{\\sp{\\sn dxTextLeft}{\\sv 45720}}"), std::string::npos);
+  // An empty text box still holds a paragraph.
+  EXPECT_NE(rtf.find("{\\shptxt\\plain\n\\f0\\fs20\\fcs0\\qc\\par}}}"), std::string::npos) << rtf;
+}
+
+// A DIB picture fill: 2x2 pixels of 24 bits (rows of 8 bytes) after a
+// 40-byte header.
+std::vector<std::uint8_t> Dib(std::uint32_t sizeImage, std::size_t pixelBytes) {
+  std::vector<std::uint8_t> dib(40 + pixelBytes, 0xAB);
+  auto put32 = [&](int at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) dib[std::size_t(at + i)] = std::uint8_t(v >> (8 * i));
+  };
+  put32(0, 40), put32(4, 2), put32(8, 2);
+  dib[12] = 1, dib[13] = 0, dib[14] = 24, dib[15] = 0;
+  put32(16, 0), put32(20, sizeImage), put32(24, 0), put32(28, 0), put32(32, 0), put32(36, 0);
+  return dib;
+}
+
+TEST(DibPictureLengthTest, ComputesAMissingSizeAndStaysInsideTheData) {
+  EXPECT_EQ(DibPictureLength(Dib(0, 16).data(), 56), 56u);        // size 0: from the dimensions
+  EXPECT_EQ(DibPictureLength(Dib(0, 30).data(), 70), 56u);        // trailing bytes are not pixels
+  EXPECT_EQ(DibPictureLength(Dib(1000000, 16).data(), 56), 56u);  // a header larger than the data
+  EXPECT_EQ(DibPictureLength(Dib(0, 16).data(), 39), 0u);         // not even a header
+}
+
+TEST(RtfWriterFailureTest, AFailedWriteFailsTheDocument) {
+  RTFWriter writer;
+  ASSERT_TRUE(writer.BeginDocument(u"/dev/full", 0));
+  MSWordCharFormat f;
+  writer.SetCharFormat(&f);
+  writer.WriteText(u"lost");
+  EXPECT_FALSE(writer.EndDocument());
+  EXPECT_FALSE(writer.BeginDocument(u"/nonexistent-folder/out.rtf", 0));
+}
+
+}  // namespace
