@@ -99,22 +99,30 @@ int32_t OMultiThreadedTask::LaunchPending(int32_t released) {
   const int32_t budget = ProcessorCount() - g_runningWorkers + released;
   const int32_t k = std::max(1, std::min(budget, total - launchedCount.load()));
   int32_t started = 0;
+  bool failed = false;
   // Counted as running before they start, so a sub-task that ends at once
   // hands back a worker that was counted.
   g_runningWorkers += k - released;
   for (int32_t i = 0; i < k; ++i) {
+    // A threadless service runs each sub-task inside its Start, and its end
+    // launches the next ones: the list may be used up before k were started here.
+    if (launchedCount.load() >= total) break;
     OSingleThreadedTask* next = subTasks[launchedCount.load()];
-    if (!next) break;
+    if (!next) {
+      failed = true;
+      break;
+    }
     launchedCount.fetch_add(1);
     if (next->Start() != 2) {
       launchedCount.fetch_sub(1);
+      failed = true;
       break;
     }
     ++started;
   }
   g_runningWorkers -= k - started;
   if (g_runningWorkers < 0) g_runningWorkers = 0;
-  return started == k ? 0 : -1;
+  return failed ? -1 : 0;
 }
 
 void OMultiThreadedTask::Cancel(bool wait) {
