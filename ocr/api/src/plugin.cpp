@@ -13,15 +13,20 @@ constexpr int32_t kNoRecognitionDocument = -12;
 // What initialising the glyph service's document answers without a language pack.
 constexpr int32_t kNoLanguagePack = -2;
 
-// The log is the module's own; it is closed when the library goes.
+// The log is the module's own; it is closed when the library goes. Made on
+// the first call, after the library's own statics (the clock among them), so
+// it goes before them.
 struct ModuleLifetime {
   ~ModuleLifetime() { platform::DiagnosticLog::Close(); }
-} g_module;
+};
+
+void KeepModuleLifetime() { static ModuleLifetime lifetime; }
 
 }  // namespace
 
 ORVANT_OCR_EXPORT int32_t RunDocument(DocumentParams* params) {
   try {
+    KeepModuleLifetime();
     return ocr::RunDocumentWith(params, ocr::PluginStages());
   } catch (...) {
     return -1;
@@ -37,6 +42,7 @@ ORVANT_OCR_EXPORT int32_t RecognizeChar(CharRecognitionParams* request) {
 
 ORVANT_OCR_EXPORT int32_t ClearRecognitionCache() {
   try {
+    KeepModuleLifetime();
     platform::DiagnosticLog::Write(u"Clearing the recognition cache");
   } catch (...) {
   }
