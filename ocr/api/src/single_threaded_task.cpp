@@ -18,12 +18,14 @@ int32_t OSingleThreadedTask::Start() {
   OThread* handle = threading->StartThread(&OSingleThreadedTask::Trampoline, this);
   bool delete_now;
   {
+    // Notified under the lock: once it is released, a task that let itself
+    // go may be deleted by its thread, so nothing of it is touched after.
     std::lock_guard<std::mutex> hold(startMutex_);
     thread = handle;
     started_ = true;
     delete_now = deleteInStart_;
+    startDone_.notify_all();
   }
-  startDone_.notify_all();
   if (delete_now) {
     // Threadless service: the procedure already ran and let the task go.
     delete this;

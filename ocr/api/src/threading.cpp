@@ -32,7 +32,22 @@ OWinMultiThreadedAPI::OWinMultiThreadedAPI() {
   for (int32_t id = 1; id <= kLockCount; ++id) locks_[id] = std::make_unique<std::recursive_mutex>();
 }
 
-OWinMultiThreadedAPI::~OWinMultiThreadedAPI() = default;
+OWinMultiThreadedAPI::~OWinMultiThreadedAPI() {
+  std::set<OThread*> started;
+  {
+    std::lock_guard<std::mutex> hold(threadsLock_);
+    started = threads_;
+  }
+  // Outside the lock: a thread that is ending may still close its own handle.
+  for (OThread* t : started) {
+    if (t->thread.joinable()) t->thread.join();
+  }
+  std::lock_guard<std::mutex> hold(threadsLock_);
+  for (OThread* t : selfClosed_) {
+    if (t->thread.joinable()) t->thread.join();
+    delete t;
+  }
+}
 
 void OWinMultiThreadedAPI::Sleep(int32_t ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -70,17 +85,23 @@ OThread* OWinMultiThreadedAPI::StartThread(OThreadProc procedure, void* data) {
   } catch (const std::system_error&) {
     return nullptr;
   }
+  std::lock_guard<std::mutex> hold(threadsLock_);
+  threads_.insert(handle.get());
   return handle.release();
 }
 
 void OWinMultiThreadedAPI::CloseThread(OThread* thread) {
   if (!thread) return;
-  if (thread->thread.joinable()) {
-    if (thread->thread.get_id() == std::this_thread::get_id()) {
-      thread->thread.detach();  // a task that ends itself on its own thread
-    } else {
-      thread->thread.join();
-    }
+  if (thread->thread.get_id() == std::this_thread::get_id()) {
+    // A task that let itself go, on its own thread: the service joins it.
+    std::lock_guard<std::mutex> hold(threadsLock_);
+    selfClosed_.insert(thread);
+    return;
+  }
+  if (thread->thread.joinable()) thread->thread.join();
+  {
+    std::lock_guard<std::mutex> hold(threadsLock_);
+    threads_.erase(thread);
   }
   delete thread;
 }

@@ -134,7 +134,7 @@ TEST(SingleThreadedTask, ListenerAnswerDecidesTheFinalState) {
       task->state = ocr::kTaskReady;
       EXPECT_EQ(task->Start(), 2);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the sanitizer build sees a leak otherwise
+    // The services join the threads of released tasks when they go.
   }
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <set>
 
 namespace ocr {
 
@@ -50,12 +51,18 @@ class OWinMultiThreadedAPI : public OMultiThreadedAPI {
   int32_t WaitThread(OThread* thread, int32_t ms) override;
   // Null when the thread could not be made.
   OThread* StartThread(OThreadProc procedure, void* data) override;
-  // Joins the thread (a thread closing its own handle lets itself go) and
-  // frees the handle.
+  // Joins the thread and frees the handle. A thread closing its own handle
+  // (a task that let itself go) is joined when the service goes, so no
+  // thread outlives the service.
   void CloseThread(OThread* thread) override;
 
  private:
   std::map<int32_t, std::unique_ptr<std::recursive_mutex>> locks_;
+  // Every thread started and not yet closed by another thread; those that
+  // closed their own handle are joined and freed by the destructor.
+  std::mutex threadsLock_;
+  std::set<OThread*> threads_;
+  std::set<OThread*> selfClosed_;
 };
 
 // Holds one numbered lock of a service for a scope.
