@@ -85,8 +85,8 @@ bool SendErrorReport() {
     std::lock_guard<std::mutex> hold(r.lock);
     if (r.program.empty()) return false;
     argv.push_back(platform::Utf16ToUtf8(r.program));
-    argv.push_back(platform::Utf16ToUtf8(r.product_name.empty() ? std::u16string(u"OrvantPdfConverter")
-                                                                : r.product_name));
+    argv.push_back(
+        platform::Utf16ToUtf8(r.product_name.empty() ? std::u16string(u"OrvantPdfConverter") : r.product_name));
     argv.push_back("/s");
     argv.push_back(std::string());  // the log path, below
     for (const auto& file : r.files) argv.push_back(platform::Utf16ToUtf8(file));

@@ -155,7 +155,8 @@ int32_t DocumentJob::LoadPageImage(OPage* page, const std::u16string& path) {
     imagekit::Image picture;
     bool decoded = false;
     try {
-      decoded = ReadWholeFile(native, bytes) && picture.Decode(bytes.data(), bytes.size(), imagekit::ImageType::Unknown);
+      decoded =
+          ReadWholeFile(native, bytes) && picture.Decode(bytes.data(), bytes.size(), imagekit::ImageType::Unknown);
     } catch (...) {
       decoded = false;  // a loader failure is an unusable page, never an escape
     }

@@ -30,7 +30,7 @@ bool FormatFromText(const std::u16string& text, int32_t* id) {
   static const struct {
     const char16_t* text;
     int32_t id;
-  } kFormats[] = {{u"0", kOutRtf2}, {u"1", kOutPdf},  {u"2", kOutRtf3}, {u"3", kOutText},
+  } kFormats[] = {{u"0", kOutRtf2},  {u"1", kOutPdf},  {u"2", kOutRtf3}, {u"3", kOutText},
                   {u"4", kOutExcel}, {u"5", kOutEpub}, {u"6", kOutMobi}};
   for (const auto& f : kFormats) {
     if (WideStringEquals(text, f.text)) {

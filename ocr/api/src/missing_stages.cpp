@@ -10,9 +10,7 @@ class Missing : public RecognitionStages {
   OSingleThreadedTask* NewLocalizationTask(OPage&) override { return nullptr; }
   OMultiThreadedTask* NewRecognitionTask(OPage&, OProgressHandler*) override { return nullptr; }
   int32_t ExportDocumentTo(const std::u16string&, ExportHolder&, OFormatSettingsBase*, int32_t) override { return -1; }
-  int32_t ExportThroughWriters(const std::u16string&, const OEXCELCreatorSettings&, ODocument&) override {
-    return -1;
-  }
+  int32_t ExportThroughWriters(const std::u16string&, const OEXCELCreatorSettings&, ODocument&) override { return -1; }
 };
 
 }  // namespace

@@ -69,9 +69,10 @@ int32_t OMultiThreadedTask::AddSubTask(OSingleThreadedTask::Entry procedure, voi
 }
 
 void OMultiThreadedTask::SortSubTasksByWeight() {
-  std::stable_sort(subTasks.begin(), subTasks.end(), [this](const OSingleThreadedTask* a, const OSingleThreadedTask* b) {
-    return weights[a->index] > weights[b->index];
-  });
+  std::stable_sort(subTasks.begin(), subTasks.end(),
+                   [this](const OSingleThreadedTask* a, const OSingleThreadedTask* b) {
+                     return weights[a->index] > weights[b->index];
+                   });
 }
 
 int32_t OMultiThreadedTask::Start() {
@@ -230,8 +231,8 @@ int32_t OMultiThreadedTask::OnFinished(int32_t s, OTask* task) {
     }
   }
   const int32_t finished = doneCount + cancelledCount;
-  const bool all_finished = finished >= static_cast<int32_t>(subTasks.size()) ||
-                            (CancelRequested() && finished >= launchedCount.load());
+  const bool all_finished =
+      finished >= static_cast<int32_t>(subTasks.size()) || (CancelRequested() && finished >= launchedCount.load());
   if (all_finished) state = s == kTaskFailed ? kTaskFailed : cancelledCount > 0 ? kTaskCancelled : kTaskDone;
   if ((all_finished || s == kTaskFailed) && previous != kTaskFailed && listener) {
     // The owner deletes a multi-threaded task after waiting for it, whatever

@@ -52,8 +52,10 @@ int32_t DocumentJob::ProcessPage(OPage* page, int32_t /*pageNumber*/, OFileProgr
 
   task = nullptr;
   listener.ClearCancelledByCaller();
+  listener.BeginRecognition();
   const int32_t started = page->StartRecognition(&listener, &task);
   if (started != 0 || !task) {
+    listener.SetRunningTask(nullptr);
     // Nothing to wait for: the page counts as failed, like a page without text.
     delete task;
     if (params) StoreFlag(&params->poorPage, 1);
@@ -64,7 +66,9 @@ int32_t DocumentJob::ProcessPage(OPage* page, int32_t /*pageNumber*/, OFileProgr
   const int32_t final_state = task->Wait(-1);
   listener.SetRunningTask(nullptr);  // before the task goes: the watchdog may be reading the slot
   delete task;
-  if (final_state > kTaskDone) {
+  // A stop that came after the last piece of work still stops: the caller
+  // must not see the run go on after it said no.
+  if (final_state > kTaskDone || listener.CancelledByCaller()) {
     Log(u"Recognition cancelled");
     return -5;
   }
@@ -132,8 +136,7 @@ int32_t DocumentJob::ProcessPage(OPage* page, int32_t /*pageNumber*/, OFileProgr
   return 0;
 }
 
-int32_t DocumentJob::RetryInQuarterTurns(OFileProgressHandler& listener, OPage* page, int32_t pageNumber,
-                                         bool forced) {
+int32_t DocumentJob::RetryInQuarterTurns(OFileProgressHandler& listener, OPage* page, int32_t pageNumber, bool forced) {
   if (!params) return 0;
   DocumentParams& rec = *params;
   auto quality = [&rec] {

@@ -113,8 +113,8 @@ bool PageResultCache::ReadBack(OImage* image) {
   const int32_t marker = header[0], format = header[1], width = header[2], height = header[3], bpp = header[4],
                 entries = header[5];
   // The file is checked against itself before anything of the image changes.
-  if (format < kFormatBilevel || format > kFormatColour || width < 1 || height < 1 ||
-      StrideFor(width, bpp) == 0 || entries < 0 || entries > kMaxPaletteEntries)
+  if (format < kFormatBilevel || format > kFormatColour || width < 1 || height < 1 || StrideFor(width, bpp) == 0 ||
+      entries < 0 || entries > kMaxPaletteEntries)
     return false;
   std::vector<OColor> palette(static_cast<size_t>(entries));
   if (!Get(f.get(), palette.data(), palette.size() * sizeof(OColor))) return false;
@@ -154,7 +154,7 @@ uint8_t PageResultCache::SavePage(OImage* image) {
   }
   const int32_t entries = static_cast<int32_t>(image->palette.size());
   const int32_t header[6] = {image->constructionMarker, image->format, image->width, image->height,
-                             image->bitsPerPixel, entries};
+                             image->bitsPerPixel,       entries};
   bool ok = Put(f.get(), header, sizeof header) &&
             Put(f.get(), image->palette.data(), image->palette.size() * sizeof(OColor)) &&
             Put(f.get(), &image->stride, sizeof image->stride) && Put(f.get(), &image->modified, 1) &&

@@ -31,9 +31,29 @@ OFileProgressHandler::~OFileProgressHandler() {
   timers.reset();  // cancels a pending timer and waits for a running callback
 }
 
+void OFileProgressHandler::BeginRecognition() {
+  std::lock_guard<std::mutex> hold(taskLock_);
+  awaitingTask_ = true;
+  pendingCancel_ = false;
+}
+
 void OFileProgressHandler::SetRunningTask(OTask* task) {
   std::lock_guard<std::mutex> hold(taskLock_);
   runningTask_ = task;
+  awaitingTask_ = false;
+  // The task reports from its own threads as soon as it starts, before the
+  // driver has it in hand: a cancel asked for meanwhile is not lost.
+  if (task && pendingCancel_) task->Cancel(false);
+  pendingCancel_ = false;
+}
+
+void OFileProgressHandler::CancelRunningTask() {
+  std::lock_guard<std::mutex> hold(taskLock_);
+  if (runningTask_) {
+    runningTask_->Cancel(false);
+  } else if (awaitingTask_) {
+    pendingCancel_ = true;
+  }
 }
 
 void OFileProgressHandler::ArmWatchdog() {
@@ -56,8 +76,7 @@ void OFileProgressHandler::OnTimeout() {
     StoreFlag(&params->timedOut, 1);
     platform::DiagnosticLog::Write(u"!Time Out");
   }
-  std::lock_guard<std::mutex> hold(taskLock_);
-  if (runningTask_) runningTask_->Cancel(false);
+  CancelRunningTask();
 }
 
 void OFileProgressHandler::WriteProgressFile(const std::u16string& text) {
@@ -103,15 +122,15 @@ void OFileProgressHandler::OnProgress(double percent, OTask*) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   if (phase == kPhaseDocument) {
     if (pageCount <= 0) return;
-    const double value = (static_cast<uint32_t>(pagesDone) * 1000.0 + percent * 10.0) / static_cast<uint32_t>(pageCount);
+    const double value =
+        (static_cast<uint32_t>(pagesDone) * 1000.0 + percent * 10.0) / static_cast<uint32_t>(pageCount);
     if (value <= lastProgress) return;
     const auto n = static_cast<int32_t>(value + 0.5);
     WriteProgressFile(platform::Utf8ToUtf16(NumberText(value)));
     Print("Progress: " + std::to_string(n));
     if (progressCallback && progressCallback(n, callbackContext) == 0) {
       cancelledByCaller_ = true;
-      std::lock_guard<std::mutex> task_hold(taskLock_);
-      if (runningTask_) runningTask_->Cancel(false);
+      CancelRunningTask();
     }
     lastProgress = value;
     return;

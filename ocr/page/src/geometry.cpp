@@ -23,8 +23,7 @@ ORect& ORect::Intersect(ORect& a, const ORect& b) {
     a = ORect();
     return a;
   }
-  a = ORect{std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.right, b.right),
-            std::min(a.bottom, b.bottom)};
+  a = ORect{std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
   return a;
 }
 
@@ -91,8 +90,8 @@ int GrayDistance(const OColor& a, const OColor& b) {
 
 int MaxChannelDistance(const OColor& a, const OColor& b) {
   if (b.kind != kColorRgb) return std::abs(int{a.blue} - int{b.blue});
-  return std::max({std::abs(int{a.blue} - int{b.blue}), std::abs(int{a.green} - int{b.green}),
-                   std::abs(int{a.red} - int{b.red})});
+  return std::max(
+      {std::abs(int{a.blue} - int{b.blue}), std::abs(int{a.green} - int{b.green}), std::abs(int{a.red} - int{b.red})});
 }
 
 }  // namespace ocr

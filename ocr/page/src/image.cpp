@@ -14,10 +14,14 @@ constexpr int32_t kImageLock = 7;
 
 int32_t DepthOfFormat(int32_t format) {
   switch (format) {
-    case kFormatBilevel: return 1;
-    case kFormatGrey: return 8;
-    case kFormatColour: return 32;
-    default: return 8;
+    case kFormatBilevel:
+      return 1;
+    case kFormatGrey:
+      return 8;
+    case kFormatColour:
+      return 32;
+    default:
+      return 8;
   }
 }
 
@@ -39,12 +43,18 @@ class ImageLock {
 
 int32_t StrideFor(int32_t w, int32_t bpp) {
   switch (bpp) {
-    case 1: return ((w + 7) / 8 + 3) / 4 * 4;
-    case 4: return ((w + 1) / 2 + 3) / 4 * 4;
-    case 8: return (w + 3) / 4 * 4;
-    case 24: return (3 * w + 3) / 4 * 4;
-    case 32: return 4 * w;
-    default: return 0;
+    case 1:
+      return ((w + 7) / 8 + 3) / 4 * 4;
+    case 4:
+      return ((w + 1) / 2 + 3) / 4 * 4;
+    case 8:
+      return (w + 3) / 4 * 4;
+    case 24:
+      return (3 * w + 3) / 4 * 4;
+    case 32:
+      return 4 * w;
+    default:
+      return 0;
   }
 }
 
@@ -178,11 +188,23 @@ uint8_t OImage::CopyRect(const ORect& rect, const OImage& source) {
   int32_t first_byte = 0;
   int32_t bit_offset = 0;
   switch (depth) {
-    case 1: first_byte = rect.left / 8; bit_offset = rect.left % 8; break;
-    case 4: first_byte = rect.left / 2; bit_offset = 4 * (rect.left % 2); break;
-    case 8: first_byte = rect.left; break;
-    case 24: first_byte = 3 * rect.left; break;
-    default: first_byte = 4 * rect.left; break;
+    case 1:
+      first_byte = rect.left / 8;
+      bit_offset = rect.left % 8;
+      break;
+    case 4:
+      first_byte = rect.left / 2;
+      bit_offset = 4 * (rect.left % 2);
+      break;
+    case 8:
+      first_byte = rect.left;
+      break;
+    case 24:
+      first_byte = 3 * rect.left;
+      break;
+    default:
+      first_byte = 4 * rect.left;
+      break;
   }
   const size_t row_bytes = (static_cast<size_t>(width) * depth + 7) / 8;
   for (int32_t y = 0; y < height; ++y) {
@@ -223,20 +245,27 @@ int32_t OImage::ExpandFrom4Bit() {
 OColor OImage::GetPixel(int32_t x, int32_t y) const {
   const uint8_t* row = Row(y);
   switch (format) {
-    case kFormatBilevel: return OColor::Grey((row[x / 8] & (0x80 >> (x % 8))) ? 255 : 0);
-    case kFormatGrey: return OColor::Grey(row[x]);
+    case kFormatBilevel:
+      return OColor::Grey((row[x / 8] & (0x80 >> (x % 8))) ? 255 : 0);
+    case kFormatGrey:
+      return OColor::Grey(row[x]);
     case kFormatColour:
       switch (bitsPerPixel) {
-        case 32: return OColor{row[4 * x], row[4 * x + 1], row[4 * x + 2], kColorRgb};
-        case 24: return OColor{row[3 * x], row[3 * x + 1], row[3 * x + 2], kColorRgb};
-        case 8: return row[x] < palette.size() ? palette[row[x]] : OColor();
+        case 32:
+          return OColor{row[4 * x], row[4 * x + 1], row[4 * x + 2], kColorRgb};
+        case 24:
+          return OColor{row[3 * x], row[3 * x + 1], row[3 * x + 2], kColorRgb};
+        case 8:
+          return row[x] < palette.size() ? palette[row[x]] : OColor();
         case 4: {
           const uint8_t index = (x % 2) == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F;
           return index < palette.size() ? palette[index] : OColor();
         }
-        default: return OColor();
+        default:
+          return OColor();
       }
-    default: return OColor();
+    default:
+      return OColor();
   }
 }
 
@@ -254,7 +283,9 @@ void OImage::SetPixel(int32_t row_index, int32_t column, OColor c) {
       }
       break;
     }
-    case kFormatGrey: row[column] = v; break;
+    case kFormatGrey:
+      row[column] = v;
+      break;
     case kFormatColour:
       if (bitsPerPixel == 32) {
         uint8_t* p = row + 4 * column;
@@ -272,7 +303,8 @@ void OImage::SetPixel(int32_t row_index, int32_t column, OColor c) {
         if (FindNearestPaletteIndex(c, &index) == 0) row[column] = static_cast<uint8_t>(index);
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -282,8 +314,8 @@ int32_t OImage::FindNearestPaletteIndex(OColor c, int32_t* index) const {
   int best_distance = 0;
   for (size_t i = 0; i < palette.size(); ++i) {
     const OColor& p = palette[i];
-    const int d = std::abs(int{p.blue} - int{c.blue}) + std::abs(int{p.green} - int{c.green}) +
-                  std::abs(int{p.red} - int{c.red});
+    const int d =
+        std::abs(int{p.blue} - int{c.blue}) + std::abs(int{p.green} - int{c.green}) + std::abs(int{p.red} - int{c.red});
     if (best < 0 || d < best_distance) {
       best = static_cast<int>(i);
       best_distance = d;

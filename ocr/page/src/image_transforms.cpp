@@ -98,13 +98,25 @@ long double CosDegrees(double angle) {
     const double nearest = std::round(steps);
     if (std::fabs(steps - nearest) <= 1e-7) {
       switch (static_cast<int64_t>(nearest) % 12) {
-        case 0: return 1.0L;
-        case 1: case 11: return 0.866025403784439L;
-        case 2: case 10: return 0.5L;
-        case 3: case 9: return 0.0L;
-        case 4: case 8: return -0.5L;
-        case 5: case 7: return -0.866025403784439L;
-        case 6: return -1.0L;
+        case 0:
+          return 1.0L;
+        case 1:
+        case 11:
+          return 0.866025403784439L;
+        case 2:
+        case 10:
+          return 0.5L;
+        case 3:
+        case 9:
+          return 0.0L;
+        case 4:
+        case 8:
+          return -0.5L;
+        case 5:
+        case 7:
+          return -0.866025403784439L;
+        case 6:
+          return -1.0L;
       }
     }
   }
@@ -212,8 +224,8 @@ int32_t ShrinkImage(OImage& image, int32_t factor) {
     for (int32_t x = 0; x < w; ++x) {
       const uint32_t* sum = &sums[(static_cast<size_t>(y) * w + x) * 3];
       auto mean = [area](uint32_t v) { return static_cast<uint8_t>(std::min(255.0, std::trunc(0.5 + v / area))); };
-      result.SetPixel(y, x, colour ? OColor{mean(sum[0]), mean(sum[1]), mean(sum[2]), kColorRgb}
-                                   : OColor::Grey(mean(sum[0])));
+      result.SetPixel(
+          y, x, colour ? OColor{mean(sum[0]), mean(sum[1]), mean(sum[2]), kColorRgb} : OColor::Grey(mean(sum[0])));
     }
   }
   TakeResult(image, result);

@@ -8,8 +8,23 @@ namespace {
 // Punctuation that misread ink often turns into.
 bool IsSuspicious(char16_t c) {
   switch (c) {
-    case u'!': case u'$': case u'(': case u')': case u',': case u'-': case u'.': case u':': case u';':
-    case u'?': case u'[': case u']': case u'_': case u'{': case u'|': case u'}': case u'~':
+    case u'!':
+    case u'$':
+    case u'(':
+    case u')':
+    case u',':
+    case u'-':
+    case u'.':
+    case u':':
+    case u';':
+    case u'?':
+    case u'[':
+    case u']':
+    case u'_':
+    case u'{':
+    case u'|':
+    case u'}':
+    case u'~':
       return true;
     default:
       return false;
@@ -60,8 +75,9 @@ TextStatistics PageRegion::CountTextStatistics() const {
 bool TextStyle::Equals(const TextStyle& a, const TextStyle& b) {
   return a.bold == b.bold && a.italic == b.italic && a.underline == b.underline &&
          a.verticalPosition == b.verticalPosition && a.family == b.family &&
-         std::trunc(a.size + 0.5) == std::trunc(b.size + 0.5) && std::trunc(a.scale + 0.5) == std::trunc(b.scale + 0.5) &&
-         a.textColour.SameChannels(b.textColour) && a.backgroundColour.SameChannels(b.backgroundColour);
+         std::trunc(a.size + 0.5) == std::trunc(b.size + 0.5) &&
+         std::trunc(a.scale + 0.5) == std::trunc(b.scale + 0.5) && a.textColour.SameChannels(b.textColour) &&
+         a.backgroundColour.SameChannels(b.backgroundColour);
 }
 
 namespace {
@@ -79,7 +95,8 @@ bool ListNumbering::IsNextSibling(const ListNumbering& a, const ListNumbering& b
   if (a.kind != b.kind || a.delimiter != b.delimiter || a.upperCase != b.upperCase) return false;
   if (a.kind == 1) return true;
   const size_t n = a.numbers.size();
-  return n > 0 && n == b.numbers.size() && b.numbers.back() == a.numbers.back() + 1 && SamePrefix(a.numbers, b.numbers, n - 1);
+  return n > 0 && n == b.numbers.size() && b.numbers.back() == a.numbers.back() + 1 &&
+         SamePrefix(a.numbers, b.numbers, n - 1);
 }
 
 bool ListNumbering::IsFirstChild(const ListNumbering& a, const ListNumbering& b) {

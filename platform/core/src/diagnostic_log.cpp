@@ -122,8 +122,7 @@ std::u16string FormatElapsed(uint64_t tick_difference) {
   const uint64_t us = TicksToMicroseconds(tick_difference, GetClock().TicksPerSecond());
   const uint64_t seconds = us / 1000000;
   return Format(u"%02I64u:%02d:%02d.%03d'%03d", seconds / 3600, static_cast<int>(seconds / 60 % 60),
-                          static_cast<int>(seconds % 60), static_cast<int>(us / 1000 % 1000),
-                          static_cast<int>(us % 1000));
+                static_cast<int>(seconds % 60), static_cast<int>(us / 1000 % 1000), static_cast<int>(us % 1000));
 }
 
 bool WriteText(std::u16string_view message) {
@@ -207,10 +206,18 @@ void WriteProcessorInfo() {
   Write(u"--- Processor info ---");
   const unsigned arch = GetProcessorArchitecture();
   switch (arch) {
-    case kArchX86: Write(u"\tArchitecture: x86"); break;
-    case kArchIa64: Write(u"\tArchitecture: Intel Itanium Processor Family (IPF)"); break;
-    case kArchX64: Write(u"\tArchitecture: x64 (AMD or Intel)"); break;
-    default: Write(u"\tArchitecture: Unknown architecture."); break;
+    case kArchX86:
+      Write(u"\tArchitecture: x86");
+      break;
+    case kArchIa64:
+      Write(u"\tArchitecture: Intel Itanium Processor Family (IPF)");
+      break;
+    case kArchX64:
+      Write(u"\tArchitecture: x64 (AMD or Intel)");
+      break;
+    default:
+      Write(u"\tArchitecture: Unknown architecture.");
+      break;
   }
   Write(u"\tNumber of processors: %d", GetProcessorCount());
   Write(u"\tOEM ID: %u", arch);

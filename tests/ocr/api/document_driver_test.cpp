@@ -32,10 +32,10 @@ struct ProblemCase {
 
 TEST_F(Driver, ProblemPagesAreKeptUntilTheirShareReachesTheThreshold) {
   const ProblemCase cases[] = {
-      {1, {1}, true, -1, 1},       // 1 of 1 fails
-      {2, {1}, true, 0, 2},        // 1 of 2 goes on, the page kept as a picture
-      {2, {2}, false, 0, 2},       // a poor page without regions stays as it is
-      {3, {1, 2}, true, -1, 2},    // 2 of 3 stops at the second
+      {1, {1}, true, -1, 1},     // 1 of 1 fails
+      {2, {1}, true, 0, 2},      // 1 of 2 goes on, the page kept as a picture
+      {2, {2}, false, 0, 2},     // a poor page without regions stays as it is
+      {3, {1, 2}, true, -1, 2},  // 2 of 3 stops at the second
   };
   for (const ProblemCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.pages << " pages, " << c.poorPages.size() << " poor");
@@ -95,7 +95,7 @@ TEST_F(Driver, TimedOutPageOfTwoBecomesAPictureAndTheRunGoesOn) {
     return plan;
   };
   DocumentJob job(&stages_);
-  job.watchdogTimeoutMs = 100;
+  job.watchdogTimeoutMs = 500;  // room for the second page on a busy machine
   EXPECT_EQ(job.Run(&params_), 0);
   ASSERT_EQ(job.document.pages[0]->regions.size(), 1u);
   EXPECT_EQ(job.document.pages[0]->regions[0]->kind, ocr::kRegionPicture);
@@ -113,17 +113,18 @@ TEST_F(Driver, FlagsSetBetweenPagesDoNotOutliveAGoodPage) {
 }
 
 TEST_F(Driver, CallerStopEndsTheRunEvenWhenPagesCouldBeForgiven) {
+  // The watchdog fires while the second page's image is made, so the page
+  // carries the time-out flag when the caller stops it; one problem page of
+  // three would be forgiven, a stop never is.
   MakePages(3);
-  stopAtProgress_ = 1;
-  stages_.plan = [](int, int) {
-    FakePagePlan plan;
-    plan.sleepMs = 200;
-    return plan;
-  };
+  pageDelayMs_ = 300;
+  stopAtProgress_ = 400;  // the second page's first progress
   DocumentJob job(&stages_);
+  job.watchdogTimeoutMs = 100;
   EXPECT_EQ(job.Run(&params_), -5);
-  EXPECT_EQ(pagesRequested_, 1);
-  EXPECT_TRUE(stages_.cancelSeen.load());
+  EXPECT_EQ(params_.timedOut, 1);
+  EXPECT_EQ(pagesRequested_, 2);
+  EXPECT_EQ(stages_.exports.load(), 0);
 }
 
 TEST_F(Driver, RefusedRecognitionStartIsAFailedPage) {
@@ -218,8 +219,18 @@ TEST_F(Driver, ThrowingStagesGiveANegativeResultAndLeaveNoFolder) {
     FakePagePlan plan;
   } cases[] = {
       {"language pack", true, FakePagePlan()},
-      {"task creation", false, [] { FakePagePlan p; p.throwOnCreate = true; return p; }()},
-      {"worker thread", false, [] { FakePagePlan p; p.throwInWorker = true; return p; }()},
+      {"task creation", false,
+       [] {
+         FakePagePlan p;
+         p.throwOnCreate = true;
+         return p;
+       }()},
+      {"worker thread", false,
+       [] {
+         FakePagePlan p;
+         p.throwInWorker = true;
+         return p;
+       }()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -50,8 +50,7 @@ class DriverFixture : public ::testing::Test {
   static uint8_t PageImage(void* context, char16_t* buffer, int32_t length, int32_t index, uint8_t) {
     auto* self = static_cast<DriverFixture*>(context);
     ++self->pagesRequested_;
-    if (self->pageDelayMs_ > 0 && index > 0)
-      std::this_thread::sleep_for(std::chrono::milliseconds(self->pageDelayMs_));
+    if (self->pageDelayMs_ > 0 && index > 0) std::this_thread::sleep_for(std::chrono::milliseconds(self->pageDelayMs_));
     if (index < 0 || index >= static_cast<int32_t>(self->files_.size())) return 0;
     const std::u16string path = platform::Utf8ToUtf16(self->files_[index]);
     if (static_cast<int32_t>(path.size()) >= length) return 0;

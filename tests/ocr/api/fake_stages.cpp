@@ -160,8 +160,8 @@ ocr::OMultiThreadedTask* FakeStages::NewRecognitionTask(ocr::OPage& page, ocr::O
   return task;
 }
 
-int32_t FakeStages::ExportDocumentTo(const std::u16string& path, ocr::ExportHolder& holder,
-                                     ocr::OFormatSettingsBase*, int32_t formatId) {
+int32_t FakeStages::ExportDocumentTo(const std::u16string& path, ocr::ExportHolder& holder, ocr::OFormatSettingsBase*,
+                                     int32_t formatId) {
   if (!holder.document) return -1;
   ++exports;
   lastFormatId = formatId;

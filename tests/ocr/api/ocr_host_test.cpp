@@ -47,8 +47,8 @@ std::u16string ReadUtf16File(const std::string& path) {
   if (!platform::ReadFile(path, bytes) || bytes.size() < 2) return std::u16string();
   std::u16string text;
   for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-    text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                         (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    text.push_back(
+        static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8)));
   return text;
 }
 
@@ -134,9 +134,9 @@ TEST(OcrHost, PluginExportsOnlyItsSixEntryPoints) {
     }
     pclose(pipe);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"ClearRecognitionCache", "GetRecognizedChars",
-                                                "GetSupposedFontProperties", "InitModule", "RecognizeChar",
-                                                "RunDocument"}))
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"ClearRecognitionCache", "GetRecognizedChars", "GetSupposedFontProperties",
+                                        "InitModule", "RecognizeChar", "RunDocument"}))
         << library;
   }
 }

@@ -109,8 +109,8 @@ TEST_F(PageProcessing, RefusedTurnsLeaveThePageUprightAndRecognisedAgain) {
   {
     std::string bytes;
     ASSERT_TRUE(platform::ReadFile(files_[0], bytes));
-    ASSERT_TRUE(original.Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                                imagekit::ImageType::Png));
+    ASSERT_TRUE(
+        original.Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), imagekit::ImageType::Png));
   }
   params_.rotationAllowed = 1;
   stages_.plan = [](int page, int attempt) {
@@ -132,8 +132,7 @@ TEST_F(PageProcessing, RefusedTurnsLeaveThePageUprightAndRecognisedAgain) {
   const ocr::OWinImage& image = *job.document.pages[0]->image;
   ASSERT_EQ(image.width, 60);
   ASSERT_EQ(image.height, 40);
-  for (int y = 0; y < 40; ++y)
-    ASSERT_EQ(std::memcmp(image.Row(y), original.Row(y), 60), 0) << "row " << y;
+  for (int y = 0; y < 40; ++y) ASSERT_EQ(std::memcmp(image.Row(y), original.Row(y), 60), 0) << "row " << y;
   // The page was recognised upright once more after the three turns, and
   // kept as one picture.
   EXPECT_EQ(stages_.recognitionAttempts[1], 5);

@@ -83,7 +83,8 @@ TEST_F(Cache, FailedSwapWriteKeepsThePixels) {
   auto image = GreyImage(200, 100, 1);
   const std::vector<uint8_t> pixels = image->pixels;
   // Files may grow to 64 bytes only: the header fits, the rows do not.
-  struct sigaction ignore {}, old {};
+  struct sigaction ignore {
+  }, old{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &ignore, &old);
   rlimit saved;
@@ -149,7 +150,7 @@ TEST_F(Cache, EvictionEndsWhenNothingCanGo) {
   cache_->RegisterImage(a.get());
   cache_->RegisterImage(b.get());
   ASSERT_EQ(cache_->LoadPage(a.get()), 255);
-  memory_.script = {0};  // stays low whatever is freed
+  memory_.script = {0};                        // stays low whatever is freed
   cache_->SetFolder(u"/nonexistent-folder/");  // and every swap-out fails
   EXPECT_EQ(cache_->LoadPage(b.get()), 255);
   EXPECT_EQ(a->swapped, 0);

@@ -48,10 +48,10 @@ TEST(ProgressHandler, DocumentProgressOnlyRises) {
     double percent;
     std::vector<int32_t> after;
   } steps[] = {
-      {50.0, {375}},             // (1 x 1000 + 500) / 4
-      {50.0, {375}},             // the same value again: nothing
-      {40.0, {375}},             // lower: nothing
-      {50.2, {375, 376}},        // 375.5 rounds up
+      {50.0, {375}},       // (1 x 1000 + 500) / 4
+      {50.0, {375}},       // the same value again: nothing
+      {40.0, {375}},       // lower: nothing
+      {50.2, {375, 376}},  // 375.5 rounds up
   };
   for (const auto& s : steps) {
     h.OnProgress(s.percent, nullptr);

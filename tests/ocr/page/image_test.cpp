@@ -106,7 +106,7 @@ TEST(ImageLoader, BilevelKeepsWhiteAsSetBits) {
   imagekit::Image kit;
   kit.Create(9, 2, 1);
   kit.SetPalette({imagekit::Rgb::Of(255, 255, 255), imagekit::Rgb::Of(0, 0, 0)});  // white first
-  kit.SetPixelIndex(0, 0, 1);  // one black pixel
+  kit.SetPixelIndex(0, 0, 1);                                                      // one black pixel
   ocr::OWinImage image;
   ASSERT_EQ(image.LoadFromKitImage(kit), 0);
   EXPECT_EQ(image.format, ocr::kFormatBilevel);

@@ -41,7 +41,7 @@ TEST(Transforms, QuarterAndHalfTurns) {
 }
 
 TEST(Transforms, SmallRotationKeepsSizeAndFillsCorners) {
-  ocr::ODocument owner;  // its threading service runs the bands
+  ocr::ODocument owner;                       // its threading service runs the bands
   owner.systemAnalyzer->processorCount = 64;  // more bands than rows: all rows in the last
   for (int height : {40, 30}) {
     OImage image(&owner);
@@ -50,8 +50,8 @@ TEST(Transforms, SmallRotationKeepsSizeAndFillsCorners) {
     EXPECT_EQ(image.width, 40);
     EXPECT_EQ(image.height, height);
     EXPECT_EQ(image.format, ocr::kFormatGrey);
-    EXPECT_EQ(image.GetPixel(0, 0).blue, 200);            // no source pixel reaches the corner
-    EXPECT_EQ(image.GetPixel(20, height / 2).blue, 0);   // the middle stays ink
+    EXPECT_EQ(image.GetPixel(0, 0).blue, 200);          // no source pixel reaches the corner
+    EXPECT_EQ(image.GetPixel(20, height / 2).blue, 0);  // the middle stays ink
   }
 }
 

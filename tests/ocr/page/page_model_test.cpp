@@ -18,7 +18,7 @@ TEST(Rectangles, IntersectAndUnion) {
   } cases[] = {
       {{0, 0, 10, 10}, {5, 5, 20, 20}, {5, 5, 10, 10}},
       {{0, 0, 10, 10}, empty, empty},
-      {empty, {1, 2, 3, 4}, empty},             // an empty first operand is returned unchanged
+      {empty, {1, 2, 3, 4}, empty},                      // an empty first operand is returned unchanged
       {{0, 0, 3, 3}, {10, 10, 20, 20}, {10, 10, 3, 3}},  // disjoint: empty, but not the empty value
   };
   for (const auto& c : cases) {

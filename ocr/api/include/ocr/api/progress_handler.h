@@ -16,7 +16,12 @@
 
 namespace ocr {
 
-enum ProgressPhase : int32_t { kPhaseAutorotation = 0, kPhaseLocalization = 1, kPhaseRecognition = 2, kPhaseDocument = 3 };
+enum ProgressPhase : int32_t {
+  kPhaseAutorotation = 0,
+  kPhaseLocalization = 1,
+  kPhaseRecognition = 2,
+  kPhaseDocument = 3
+};
 
 // The caller's record is written by the watchdog's thread while the driver
 // reads it; its two flags are only touched through these.
@@ -38,6 +43,9 @@ class OFileProgressHandler : public OProgressHandler {
   void OnProgress(double percent, OTask* task) override;
   int32_t OnFinished(int32_t state, OTask* task) override;
 
+  // A recognition is being started: a cancel that comes before its task is
+  // in the slot is kept for it.
+  void BeginRecognition();
   // The task that the watchdog and a refusing callback cancel. Cleared by
   // the driver before it deletes the task.
   void SetRunningTask(OTask* task);
@@ -64,6 +72,7 @@ class OFileProgressHandler : public OProgressHandler {
   void ArmWatchdog();
   void DeleteWatchdog();
   void OnTimeout();
+  void CancelRunningTask();
   void WriteProgressFile(const std::u16string& text);
   void Print(const std::string& line);
 
@@ -73,6 +82,8 @@ class OFileProgressHandler : public OProgressHandler {
   platform::TimerQueue::TimerId timer_ = 0;
   std::mutex taskLock_;
   OTask* runningTask_ = nullptr;
+  bool awaitingTask_ = false;
+  bool pendingCancel_ = false;
   std::atomic<bool> cancelledByCaller_{false};
 };
 

@@ -28,8 +28,8 @@ enum TaskState : int32_t {
 };
 
 // Answers to OnFinished.
-constexpr int32_t kKeepState = 1974;   // the task takes the state it reported
-constexpr int32_t kLeaveState = 1975;  // the task's state stays as it is
+constexpr int32_t kKeepState = 1974;    // the task takes the state it reported
+constexpr int32_t kLeaveState = 1975;   // the task's state stays as it is
 constexpr int32_t kTaskReleased = 666;  // the task let itself go
 
 class OTask;

@@ -40,7 +40,7 @@ enum PageStatus : int32_t {
 };
 
 struct ListNumbering {
-  int32_t kind = 0;  // 0 none, 1 bullet, 2 arabic, 3 letters, 4 roman
+  int32_t kind = 0;              // 0 none, 1 bullet, 2 arabic, 3 letters, 4 roman
   std::vector<int32_t> numbers;  // outermost first
   char16_t delimiter = 0;
   uint8_t upperCase = 0;
