@@ -12,6 +12,15 @@ if(ORVANT_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+option(ORVANT_TSAN "Build with ThreadSanitizer" OFF)
+if(ORVANT_TSAN)
+  if(ORVANT_SANITIZE)
+    message(FATAL_ERROR "ORVANT_TSAN and ORVANT_SANITIZE cannot be combined: build them in separate folders")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 add_compile_options(-Wall -Wextra)
 
 find_package(Threads REQUIRED)

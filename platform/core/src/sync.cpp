@@ -3,10 +3,10 @@
 namespace platform {
 
 void Event::Set() {
-  {
-    std::lock_guard<std::mutex> hold(mutex_);
-    set_ = true;
-  }
+  // Notified under the lock: a waiter that sees the event set may free it at
+  // once, so nothing of it is touched after the lock is released.
+  std::lock_guard<std::mutex> hold(mutex_);
+  set_ = true;
   if (manual_reset_) changed_.notify_all();
   else changed_.notify_one();
 }

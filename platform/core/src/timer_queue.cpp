@@ -43,8 +43,11 @@ void TimerQueue::Run() {
     for (auto it = timers_.begin(); it != timers_.end(); ++it) {
       if (it->second.due < next->second.due) next = it;
     }
-    if (Clock::now() < next->second.due) {
-      changed_.wait_until(hold, next->second.due);
+    // A copy: the wait reads the time again after waking, when a delete may
+    // already have removed the timer that held it.
+    const Clock::time_point due = next->second.due;
+    if (Clock::now() < due) {
+      changed_.wait_until(hold, due);
       continue;
     }
     const TimerId id = next->first;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -74,6 +75,17 @@ TEST(TimerQueue, DeletedTimerNeverRuns) {
     queue.CreateTimer(3600000, [&] { ran = true; });  // the queue's end cancels it
   }
   EXPECT_FALSE(ran);
+}
+
+TEST(TimerQueue, DeletingTheTimerItWaitsForIsSafe) {
+  // The queue's thread sleeps until the only timer is due; deleting that
+  // timer wakes it (the sanitizer build saw the freed time read).
+  TimerQueue queue;
+  for (int i = 0; i < 20; ++i) {
+    const auto id = queue.CreateTimer(3600000, [] {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(queue.DeleteTimer(id));
+  }
 }
 
 TEST(TimerQueue, DeleteWaitsForTheRunningCallback) {

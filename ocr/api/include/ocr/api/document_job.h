@@ -1,0 +1,90 @@
+// One recognition run of one document: the run's settings (set through a
+// small argument parser), its recognition document, the caller's callbacks
+// and record, and the run's private temporary folder, which the job removes
+// when it goes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "ocr/api/document.h"
+#include "ocr/api/progress_handler.h"
+#include "ocr_api/ocr_abi.h"
+
+namespace ocr {
+
+// Internal output formats.
+enum OutputFormat : int32_t {
+  kOutRtf = 0,
+  kOutText = 1,
+  kOutRtf2 = 2,
+  kOutRtf3 = 3,
+  kOutPdf = 4,
+  kOutHtml = 5,
+  kOutExcel = 6,
+  kOutEpub = 7,
+  kOutMobi = 8,
+};
+
+// True when the string equals the literal exactly.
+bool WideStringEquals(const std::u16string& text, const char16_t* literal);
+
+class DocumentJob {
+ public:
+  // `stages` supply the page work and the exports (null: none yet);
+  // `analyzer` replaces the machine's (tests).
+  explicit DocumentJob(RecognitionStages* stages = nullptr, std::unique_ptr<OSystemAnalyzer> analyzer = nullptr);
+  // Removes the temporary folder first.
+  ~DocumentJob();
+  DocumentJob(const DocumentJob&) = delete;
+  DocumentJob& operator=(const DocumentJob&) = delete;
+
+  // -1 for a null record or null paths; else the run's result.
+  int32_t Run(DocumentParams* params);
+  void SetPendingOption(const std::u16string& option) { pendingOption = option; }
+  void ParseArgument(const std::u16string& argument);
+  void RemoveTemporaryFolder();
+
+  // The driver.
+  int32_t Execute();
+  int32_t InitDocument();
+  int32_t ProcessDocument();
+  int32_t LoadPageImage(OPage* page, const std::u16string& path);
+
+  // Page processing.
+  int32_t ProcessPage(OPage* page, int32_t pageNumber, OFileProgressHandler& listener);
+  int32_t RetryInQuarterTurns(OFileProgressHandler& listener, OPage* page, int32_t pageNumber, bool forced);
+
+  std::u16string pendingOption;
+  std::u16string inputPath;
+  std::u16string outputFolder;
+  std::u16string outputPath;
+  int32_t formatId = 0;
+  int16_t zip = -1;
+  int16_t layout = -1;
+  int32_t inputKind = 0;
+  ODocument document;
+  DocumentProgressCallback progressCallback = nullptr;
+  PageImageCallback pageImageCallback = nullptr;
+  void* callbackContext = nullptr;
+  DocumentParams* params = nullptr;
+  uint8_t consoleOutput = 255;
+  uint8_t progressFileOutput = 255;
+  uint8_t logEnabled = 255;
+  std::u16string temporaryFolder;
+  std::u16string libraryFolder;
+  // The page watchdog's time-out.
+  int32_t watchdogTimeoutMs = 300000;
+
+ private:
+  void Log(const std::u16string& text) const;
+  int32_t Export();
+  void ReplaceByPicture(OPage* page);
+};
+
+// Reads a decimal integer as the C library does: leading white space and a
+// sign, digits up to the first other character, 0 when no digit comes first.
+int32_t ParseDecimal(const std::u16string& text);
+
+}  // namespace ocr

@@ -1,0 +1,118 @@
+#include "ocr/api/document_job.h"
+
+#include <cstring>
+
+#include "ocr/page/page.h"
+#include "platform/files.h"
+#include "platform/text_codec.h"
+
+namespace ocr {
+
+bool WideStringEquals(const std::u16string& text, const char16_t* literal) { return text == literal; }
+
+int32_t ParseDecimal(const std::u16string& text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+  int64_t value = 0;
+  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+    value = value * 10 + (text[i] - u'0');
+    if (value > INT32_MAX) value = INT32_MAX;  // saturates as the C library does
+  }
+  return static_cast<int32_t>(negative ? -value : value);
+}
+
+namespace {
+
+// "0".."6" are the caller's format numbers.
+bool FormatFromText(const std::u16string& text, int32_t* id) {
+  static const struct {
+    const char16_t* text;
+    int32_t id;
+  } kFormats[] = {{u"0", kOutRtf2},  {u"1", kOutPdf},  {u"2", kOutRtf3}, {u"3", kOutText},
+                  {u"4", kOutExcel}, {u"5", kOutEpub}, {u"6", kOutMobi}};
+  for (const auto& f : kFormats) {
+    if (WideStringEquals(text, f.text)) {
+      *id = f.id;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+DocumentJob::DocumentJob(RecognitionStages* stages, std::unique_ptr<OSystemAnalyzer> analyzer)
+    : document(std::move(analyzer)) {
+  document.stages = stages;
+}
+
+DocumentJob::~DocumentJob() { RemoveTemporaryFolder(); }
+
+void DocumentJob::RemoveTemporaryFolder() {
+  if (temporaryFolder.empty()) return;
+  std::u16string folder = temporaryFolder;
+  if (folder.size() > 1 && folder.back() == u'/') folder.pop_back();
+  platform::RemoveTree(platform::Utf16ToUtf8(folder));
+}
+
+void DocumentJob::ParseArgument(const std::u16string& argument) {
+  auto set_output_dir = [this](const std::u16string& value) {
+    outputFolder = value;
+    const size_t slash = value.find_last_of(u"\\/");
+    outputPath = slash == std::u16string::npos ? value : value.substr(slash + 1);
+    outputFolder.push_back(u'\\');
+  };
+  if (!pendingOption.empty()) {
+    static const char16_t* const kInputKinds[] = {u"-mac", u"-arr", u"-pdf", u"-pdfdll"};
+    for (int32_t kind = 0; kind < 4; ++kind) {
+      if (WideStringEquals(pendingOption, kInputKinds[kind])) {
+        inputKind = kind;
+        inputPath = argument;
+        return;
+      }
+    }
+    if (WideStringEquals(pendingOption, u"-format")) {
+      FormatFromText(argument, &formatId);
+    } else if (WideStringEquals(pendingOption, u"-outputdir")) {
+      set_output_dir(argument);
+    } else if (WideStringEquals(pendingOption, u"-zip")) {
+      zip = static_cast<int16_t>(ParseDecimal(argument));
+    } else if (WideStringEquals(pendingOption, u"-layout")) {
+      layout = static_cast<int16_t>(ParseDecimal(argument));
+    }
+    return;
+  }
+  if (inputPath.empty()) {
+    inputPath = argument;
+  } else if (formatId == 0) {
+    FormatFromText(argument, &formatId);
+  } else if (outputFolder.empty()) {
+    set_output_dir(argument);
+  } else if (zip == -1) {
+    zip = static_cast<int16_t>(ParseDecimal(argument));
+  } else if (layout == -1) {
+    layout = static_cast<int16_t>(ParseDecimal(argument));
+  }
+}
+
+int32_t DocumentJob::Run(DocumentParams* record) {
+  if (!record) return -1;
+  // A run without an output or a data folder cannot write anything.
+  if (!record->outputPath || !record->libDir) return -1;
+  params = record;
+  StoreFlag(&record->timedOut, 0);
+  StoreFlag(&record->poorPage, 0);
+  progressCallback = record->progress;
+  pageImageCallback = record->pageImage;
+  callbackContext = record->callbackContext;
+  SetPendingOption(u"-format");
+  ParseArgument(platform::Utf8ToUtf16(std::to_string(record->format)));
+  outputPath = record->outputPath;
+  libraryFolder = record->libDir;
+  for (int32_t i = record->firstPage; i < record->endPage; ++i) document.AddPage();
+  return Execute();
+}
+
+}  // namespace ocr

@@ -1,0 +1,194 @@
+// One page's road: autorotation, localisation and recognition, each waited
+// for; then the page's statistics go into the caller's record. The
+// orientation retry recognises a doubtful page again in quarter turns.
+#include <memory>
+
+#include "ocr/api/document_job.h"
+#include "ocr/api/log_timed_block.h"
+#include "ocr/page/image_transforms.h"
+#include "ocr/page/page.h"
+#include "platform/diagnostic_log.h"
+
+namespace ocr {
+namespace {
+
+int32_t Rounded(double value) { return static_cast<int32_t>(value + 0.5); }
+
+// A listener that only makes a task keep its final state.
+std::unique_ptr<OFileProgressHandler> QuietListener() {
+  auto quiet = std::make_unique<OFileProgressHandler>();
+  quiet->consoleOutput = 0;
+  quiet->progressFileOutput = 0;
+  quiet->watchdogEnabled = 0;
+  return quiet;
+}
+
+void WaitAndDelete(OTask* task) {
+  if (!task) return;
+  task->Wait(-1);
+  delete task;
+}
+
+}  // namespace
+
+int32_t DocumentJob::ProcessPage(OPage* page, int32_t /*pageNumber*/, OFileProgressHandler& listener) {
+  LogTimedBlock block(u"Processing page");
+  // Every step keeps its task until it has been waited for: a task that let
+  // itself go could not be waited on.
+  auto quiet = QuietListener();
+
+  OTask* task = nullptr;
+  page->StartAutorotation(quiet.get(), &task);
+  WaitAndDelete(task);
+  const double angle = page->rotation;
+  if (params) {
+    params->skew10 = Rounded(angle * 10.0);
+    platform::DiagnosticLog::Write(u"Page rotated to (degrees*10): %d", params->skew10);
+  }
+
+  task = nullptr;
+  page->StartLocalization(quiet.get(), &task);
+  WaitAndDelete(task);
+
+  task = nullptr;
+  listener.ClearCancelledByCaller();
+  listener.BeginRecognition();
+  const int32_t started = page->StartRecognition(&listener, &task);
+  if (started != 0 || !task) {
+    listener.SetRunningTask(nullptr);
+    // Nothing to wait for: the page counts as failed, like a page without text.
+    delete task;
+    if (params) StoreFlag(&params->poorPage, 1);
+    Log(u"Recognition could not be started");
+    return -1;
+  }
+  listener.SetRunningTask(task);
+  const int32_t final_state = task->Wait(-1);
+  listener.SetRunningTask(nullptr);  // before the task goes: the watchdog may be reading the slot
+  delete task;
+  // A stop that came after the last piece of work still stops: the caller
+  // must not see the run go on after it said no.
+  if (final_state > kTaskDone || listener.CancelledByCaller()) {
+    Log(u"Recognition cancelled");
+    return -5;
+  }
+
+  int32_t text_regions = 0;
+  int32_t picture_regions = 0;
+  double text_area = 0;
+  double picture_area = 0;
+  TextStatistics sum;
+  for (const PageRegion* region : page->regions) {
+    const double area = (region->box.right - region->box.left) * (region->box.bottom - region->box.top);
+    if (region->kind == kRegionText) {
+      ++text_regions;
+      text_area += area;
+      const TextStatistics s = region->CountTextStatistics();
+      sum.elements += s.elements;
+      sum.recognised += s.recognised;
+      sum.validated += s.validated;
+      sum.suspicious += s.suspicious;
+      sum.words += s.words;
+      sum.wordLength += s.wordLength;
+    } else if (region->kind == kRegionPicture) {
+      ++picture_regions;
+      picture_area += area;
+    }
+  }
+  if (params) {
+    params->textRegions = text_regions;
+    params->pictureRegions = picture_regions;
+    platform::DiagnosticLog::Write(u"Text region count = %d", text_regions);
+    platform::DiagnosticLog::Write(u"Image region count = %d", picture_regions);
+  }
+  if (text_regions == 0) {
+    if (params) StoreFlag(&params->poorPage, 1);
+    Log(u"No text regions found in the page!");
+    return -1;
+  }
+  if (params) {
+    params->textArea1000 = 0;
+    params->pictureArea1000 = 0;
+    const double all = text_area + picture_area;
+    if (all != 0) {
+      params->textArea1000 = Rounded(1000.0 * text_area / all);
+      params->pictureArea1000 = Rounded(1000.0 * picture_area / all);
+    }
+    platform::DiagnosticLog::Write(u"AreaTextRegionsToAllRegions = %d", params->textArea1000);
+    platform::DiagnosticLog::Write(u"AreaImageRegionsToAllRegions = %d", params->pictureArea1000);
+    platform::DiagnosticLog::Write(u"Suspicious char count: %d", sum.suspicious);
+    platform::DiagnosticLog::Write(u"Total char count: %d", sum.recognised);
+    params->suspicionRatio10 = sum.recognised ? Rounded(10.0 * sum.suspicious / sum.recognised) : 0;
+    params->characterRecords = sum.elements;
+    params->recognisedChars = sum.recognised;
+    params->words = sum.words;
+    params->validatedChars = sum.validated;
+    params->averageWordLength10 = sum.words ? Rounded(10.0 * sum.wordLength / sum.words) : 0;
+    platform::DiagnosticLog::Write(u"Suspicion ratio: %d", params->suspicionRatio10);
+    platform::DiagnosticLog::Write(u"Total recognized symbols: %d", params->characterRecords);
+    platform::DiagnosticLog::Write(u"Recognized symbols: %d", params->recognisedChars);
+    platform::DiagnosticLog::Write(u"Validated symbols: %d", params->validatedChars);
+    platform::DiagnosticLog::Write(u"Total word count: %d", params->words);
+    platform::DiagnosticLog::Write(u"Average word length (*10): %d", params->averageWordLength10);
+  }
+  // The reading-order sort comes with the region analysis; until then the
+  // regions keep the order localisation gave them.
+  return 0;
+}
+
+int32_t DocumentJob::RetryInQuarterTurns(OFileProgressHandler& listener, OPage* page, int32_t pageNumber, bool forced) {
+  if (!params) return 0;
+  DocumentParams& rec = *params;
+  auto quality = [&rec] {
+    return rec.recognisedChars ? static_cast<double>(rec.validatedChars) / rec.recognisedChars : 0.0;
+  };
+  const double q0 = quality();
+  bool doubtful = rec.recognisedChars == 0 || q0 < 0.3 || rec.averageWordLength10 < 30 || rec.suspicionRatio10 > 4 ||
+                  rec.recognisedChars < 20;
+  if (doubtful && ((q0 > 0.085 && q0 < 0.3) || rec.recognisedChars > 20) && rec.textArea1000 > 200 &&
+      rec.averageWordLength10 > 30 - static_cast<int32_t>(q0 * 10))
+    doubtful = false;
+  if (!forced && !doubtful) return 0;
+
+  const OColor fill = page->background;
+  auto roll_back_skew = [&] {
+    if (rec.skew10 != 0) {
+      platform::DiagnosticLog::Write(u"Rollback previous autorototaion %d", rec.skew10);
+      RotateImage(*page->image, fill, &document, -rec.skew10 / 10.0);
+    }
+  };
+  static const struct {
+    double turn;
+    int32_t quarterTurns;
+    int32_t minRecognised;
+  } kTurns[] = {{90.0, 1, 15}, {180.0, 3, 30}, {-90.0, 2, 50}};
+  int32_t r = -1;
+  for (int32_t k = 1; k <= 3; ++k) {
+    const auto& turn = kTurns[k - 1];
+    Log(u"Enter rotation!");
+    listener.reporting = 0;
+    page->ClearRegions();
+    page->status = kPageImagePresent;
+    roll_back_skew();
+    RotateImage(*page->image, fill, &document, turn.turn);
+    rec.retriesRun = k;
+    rec.retryQuarterTurns = turn.quarterTurns;
+    r = ProcessPage(page, pageNumber, listener);
+    if (r == 0 && rec.suspicionRatio10 < 1 && rec.textArea1000 > 550 && rec.validatedChars > 15) return r;
+    const double q = quality();
+    const bool bad = r != 0 || q < 0.3 || rec.averageWordLength10 < 30 || rec.suspicionRatio10 > 4 ||
+                     rec.recognisedChars < turn.minRecognised;
+    if (!bad) return r;
+  }
+  roll_back_skew();
+  RotateImage(*page->image, fill, &document, 180.0);
+  // The regions of the last turn belong to an image that no longer stands
+  // that way: the page is recognised again as it came.
+  page->ClearRegions();
+  page->status = kPageImagePresent;
+  ProcessPage(page, pageNumber, listener);
+  StoreFlag(&rec.poorPage, 1);
+  return -1;
+}
+
+}  // namespace ocr

@@ -1,0 +1,178 @@
+// What the plug-in knows about a page: the page with its image, its regions
+// (text, picture, table; boxes in inches), the text lines of a region and
+// their characters (in page pixels), styles and list numbering.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ocr/page/geometry.h"
+#include "ocr/page/image.h"
+
+namespace ocr {
+
+class ODocument;
+class OPage;
+class OProgressHandler;
+class OTask;
+
+enum RegionKind : int32_t { kRegionUnset = 0, kRegionPicture = 1, kRegionText = 2, kRegionTable = 3 };
+
+enum CharKind : int32_t {
+  kCharUnrecognised = 1,
+  kCharRecognised = 2,
+  kCharSpace = 3,
+  kCharTab = 4,
+  kCharLineBreak = 5,
+  kCharUnresolved = 7,
+};
+
+enum PageStatus : int32_t {
+  kPageNew = 0,
+  kPageImagePresent = 1,
+  kPageAutorotating = 2,
+  kPageAutorotated = 3,
+  kPageLocalizing = 4,
+  kPageLocalized = 5,
+  kPageRecognizing = 6,
+  kPageRecognized = 7,
+};
+
+struct ListNumbering {
+  int32_t kind = 0;              // 0 none, 1 bullet, 2 arabic, 3 letters, 4 roman
+  std::vector<int32_t> numbers;  // outermost first
+  char16_t delimiter = 0;
+  uint8_t upperCase = 0;
+  uint8_t flag2 = 0;
+  uint8_t flag3 = 0;
+
+  // Whether item b continues the list of item a.
+  static bool IsNextSibling(const ListNumbering& a, const ListNumbering& b);
+  static bool IsFirstChild(const ListNumbering& a, const ListNumbering& b);
+  static bool IsNextAfterChild(const ListNumbering& a, const ListNumbering& b);
+};
+
+struct TextStyle {
+  uint8_t bold = 0;
+  uint8_t italic = 0;
+  OColor textColour = OColor::Grey(0);
+  OColor backgroundColour = OColor::Grey(255);
+  uint8_t underline = 0;
+  int32_t verticalPosition = 0;  // 0 normal, 1 subscript, 2 superscript
+  double size = 12.0;
+  int32_t family = 1;  // 1 Times New Roman, 2 Arial, 3 Courier New
+  double scale = 1.0;
+  const char16_t* fontName = nullptr;
+
+  static bool Equals(const TextStyle& a, const TextStyle& b);
+};
+
+struct CharRecord {
+  CharRecord() = default;
+  explicit CharRecord(int32_t k) : kind(k) {}
+  void InitWithKind(int32_t k) { *this = CharRecord(k); }
+
+  int32_t chosen = 0;
+  int32_t styleIndex = 0;
+  int32_t kind = kCharSpace;
+  int32_t source = 0;
+  ORectD box;
+  char16_t code = 0;
+  uint8_t flagA = 0;
+  int32_t counter = 0;
+  uint8_t flagB = 0;
+  uint8_t validated = 0;
+  int32_t lastInteger = -1;
+};
+
+struct TextLine {
+  double baseLine = -1.0;
+  std::vector<CharRecord> characters;
+  ORectD box;
+  ListNumbering numbering;
+  int32_t numberingValue = 0;
+  int32_t paragraphIndex = 0;
+  int32_t leftLimit = -1;
+  int32_t rightLimit = -1;
+
+  CharRecord& CharAt(size_t index) { return characters.at(index); }
+};
+
+// The six counts of a text region that the page statistics sum.
+struct TextStatistics {
+  int32_t elements = 0;    // every character record
+  int32_t recognised = 0;  // records of kind 2
+  int32_t validated = 0;   // recognised and validated
+  int32_t suspicious = 0;  // recognised punctuation that is often misread
+  int32_t words = 0;       // maximal runs of recognised records in a line
+  int32_t wordLength = 0;  // the summed length of those runs
+};
+
+class PageRegion {
+ public:
+  explicit PageRegion(OPage* owner = nullptr) : page(owner) {}
+  // A copy of the box, second box, kind, lines, analysis count and pair and
+  // page; every other field takes its default.
+  static PageRegion* CopyConstruct(const PageRegion& source);
+
+  TextStatistics CountTextStatistics() const;
+
+  ORectD box;  // inches
+  ORectD secondBox;
+  ORectD thirdBox;
+  int32_t kind = kRegionUnset;
+  std::vector<TextLine> lines;
+  std::vector<TextStyle> styles;
+  int32_t analysisCount = 0;
+  double analysisPair[2] = {0.0, 0.0};
+  OPage* page = nullptr;
+  std::u16string label;
+  std::u16string text;
+  std::vector<ORect> excludedRects;
+  int32_t dropCapFlag = 0;
+  int32_t dropCapLineCount = 0;
+  int32_t firstLineIndex = -1;
+  uint8_t tableCellFlag = 0;
+};
+
+class OPage {
+ public:
+  // A page with a new, empty image that it holds one reference to.
+  explicit OPage(ODocument* document);
+  // The cache forgets the image, the reference is released, the regions go.
+  virtual ~OPage();
+  OPage(const OPage&) = delete;
+  OPage& operator=(const OPage&) = delete;
+
+  void ClearRegions();
+  // Appends `region` (the page owns it), or a new empty region when null.
+  PageRegion* AddRegion(PageRegion* region = nullptr);
+  // Deletes the 1-based region `number`; false outside 1..count.
+  bool RemoveRegionAt(int32_t number);
+  int32_t GetDpiY() const { return dpiY > 0 ? dpiY : 72; }
+  int32_t GetDpiX() const { return dpiX > 0 ? dpiX : 72; }
+
+  // Create and start the page's tasks; `out` receives the task, which the
+  // caller waits for and deletes. Autorotation returns 1, localisation 0;
+  // recognition 0, -6 for a page without image, -5 while another task works
+  // on the page. A missing step gives no task.
+  int32_t StartAutorotation(OProgressHandler* listener, OTask** out);
+  int32_t StartLocalization(OProgressHandler* listener, OTask** out);
+  int32_t StartRecognition(OProgressHandler* listener, OTask** out);
+
+  OWinImage* image = nullptr;
+  std::u16string name;
+  std::vector<PageRegion*> regions;
+  OColor background;
+  double contrastThreshold = 0;
+  int32_t dpiY = 0;
+  int32_t dpiX = 0;
+  ODocument* document = nullptr;
+  int32_t status = kPageNew;
+  uint8_t pageFlag = 0;
+  double rotation = 0;  // degrees, the skew that autorotation corrected
+  uint8_t analysisFlag = 0;
+};
+
+}  // namespace ocr

@@ -1,0 +1,288 @@
+// The document run: page by page through the stand-in stages, the rule for
+// problem pages, the watchdog, page images and the export dispatch.
+#include <sys/stat.h>
+
+#include <chrono>
+
+#include "driver_fixture.h"
+#include "ocr/api/entry_points.h"
+#include "ocr/page/page.h"
+
+namespace ocr_test {
+namespace {
+
+using ocr::DocumentJob;
+
+FakePagePlan PoorPage(bool withRegion) {
+  FakePagePlan plan;
+  plan.textRegions = 0;  // no text: a poor page
+  plan.pictureRegions = withRegion ? 1 : 0;
+  return plan;
+}
+
+using Driver = DriverFixture;
+
+struct ProblemCase {
+  int pages;
+  std::vector<int> poorPages;
+  bool poorHasRegion;
+  int32_t result;
+  int requested;  // pages asked for
+};
+
+TEST_F(Driver, ProblemPagesAreKeptUntilTheirShareReachesTheThreshold) {
+  const ProblemCase cases[] = {
+      {1, {1}, true, -1, 1},     // 1 of 1 fails
+      {2, {1}, true, 0, 2},      // 1 of 2 goes on, the page kept as a picture
+      {2, {2}, false, 0, 2},     // a poor page without regions stays as it is
+      {3, {1, 2}, true, -1, 2},  // 2 of 3 stops at the second
+  };
+  for (const ProblemCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.pages << " pages, " << c.poorPages.size() << " poor");
+    files_.clear();
+    pagesRequested_ = 0;
+    MakePages(c.pages);
+    FakeStages stages;
+    stages.plan = [&c](int page, int) {
+      for (int poor : c.poorPages)
+        if (poor == page) return PoorPage(c.poorHasRegion);
+      return FakePagePlan();
+    };
+    DocumentJob job(&stages);
+    EXPECT_EQ(job.Run(&params_), c.result);
+    EXPECT_EQ(pagesRequested_, c.requested);
+    EXPECT_EQ(stages.exports.load(), c.result == 0 ? 1 : 0);
+    if (c.result == 0) {
+      EXPECT_EQ(params_.poorPage, 0);
+      const ocr::OPage* poor = job.document.pages[c.poorPages[0] - 1];
+      if (c.poorHasRegion) {
+        ASSERT_EQ(poor->regions.size(), 1u);
+        EXPECT_EQ(poor->regions[0]->kind, ocr::kRegionPicture);
+        EXPECT_DOUBLE_EQ(poor->regions[0]->box.right, (60 - 2) / 300.0);
+        EXPECT_DOUBLE_EQ(poor->regions[0]->box.bottom, (40 - 2) / 300.0);
+      } else {
+        EXPECT_TRUE(poor->regions.empty());
+      }
+    } else {
+      EXPECT_EQ(params_.poorPage, 1);  // the converter counts why the run failed
+    }
+  }
+}
+
+TEST_F(Driver, WatchdogCancelsASleepingRecognitionAndMarksThePage) {
+  MakePages(1);
+  stages_.plan = [](int, int) {
+    FakePagePlan plan;
+    plan.sleepMs = 20000;
+    return plan;
+  };
+  DocumentJob job(&stages_);
+  job.watchdogTimeoutMs = 100;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(job.Run(&params_), -5);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_TRUE(stages_.cancelSeen.load());
+  EXPECT_EQ(params_.timedOut, 1);
+  EXPECT_EQ(params_.poorPage, 0);
+  EXPECT_EQ(stages_.exports.load(), 0);
+}
+
+TEST_F(Driver, TimedOutPageOfTwoBecomesAPictureAndTheRunGoesOn) {
+  MakePages(2);
+  stages_.plan = [](int page, int) {
+    FakePagePlan plan;
+    if (page == 1) plan.sleepMs = 20000;
+    return plan;
+  };
+  DocumentJob job(&stages_);
+  job.watchdogTimeoutMs = 500;  // room for the second page on a busy machine
+  EXPECT_EQ(job.Run(&params_), 0);
+  ASSERT_EQ(job.document.pages[0]->regions.size(), 1u);
+  EXPECT_EQ(job.document.pages[0]->regions[0]->kind, ocr::kRegionPicture);
+  EXPECT_EQ(stages_.exports.load(), 1);
+}
+
+TEST_F(Driver, FlagsSetBetweenPagesDoNotOutliveAGoodPage) {
+  MakePages(2);
+  pageDelayMs_ = 400;  // the second page's image takes longer than the watchdog allows
+  DocumentJob job(&stages_);
+  job.watchdogTimeoutMs = 100;
+  EXPECT_EQ(job.Run(&params_), 0);
+  EXPECT_EQ(params_.timedOut, 0);
+  EXPECT_EQ(params_.poorPage, 0);
+}
+
+TEST_F(Driver, CallerStopEndsTheRunEvenWhenPagesCouldBeForgiven) {
+  // The watchdog fires while the second page's image is made, so the page
+  // carries the time-out flag when the caller stops it; one problem page of
+  // three would be forgiven, a stop never is.
+  MakePages(3);
+  pageDelayMs_ = 300;
+  stopAtProgress_ = 400;  // the second page's first progress
+  DocumentJob job(&stages_);
+  job.watchdogTimeoutMs = 100;
+  EXPECT_EQ(job.Run(&params_), -5);
+  EXPECT_EQ(params_.timedOut, 1);
+  EXPECT_EQ(pagesRequested_, 2);
+  EXPECT_EQ(stages_.exports.load(), 0);
+}
+
+TEST_F(Driver, RefusedRecognitionStartIsAFailedPage) {
+  MakePages(1);
+  stages_.plan = [](int, int) {
+    FakePagePlan plan;
+    plan.refuseRecognition = true;
+    return plan;
+  };
+  DocumentJob job(&stages_);
+  EXPECT_EQ(job.Run(&params_), -1);
+  EXPECT_EQ(params_.poorPage, 1);
+}
+
+TEST_F(Driver, PageImagesNeedMoreThanSixteenColumnsAndSixteenRows) {
+  const struct {
+    int width, height;
+    int32_t result;
+  } cases[] = {{16, 16, -1}, {17, 16, 0}, {17, 15, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
+    files_.clear();
+    MakePages(1, c.width, c.height);
+    FakeStages stages;
+    DocumentJob job(&stages);
+    EXPECT_EQ(job.Run(&params_), c.result);
+    EXPECT_FALSE(platform::PathExists(files_[0]));  // deleted whether or not it loaded
+  }
+}
+
+TEST_F(Driver, PageResolutionIsRoundedAndNeverBelow72) {
+  const struct {
+    unsigned perMetre;
+    int32_t dpi;
+  } cases[] = {{2850, 72}, {2858, 73}, {1000, 72}, {11811, 300}};  // 72.39, 72.59, 25.4, 300.0 dpi
+  for (const auto& c : cases) {
+    files_ = {dir_.path() + "/p1.png"};
+    ASSERT_TRUE(WritePagePngPerMetre(files_[0], 40, 30, c.perMetre));
+    params_.endPage = 1;
+    FakeStages stages;
+    DocumentJob job(&stages);
+    ASSERT_EQ(job.Run(&params_), 0);
+    EXPECT_EQ(job.document.pages[0]->dpiX, c.dpi) << c.perMetre;
+    EXPECT_EQ(job.document.pages[0]->dpiY, c.dpi) << c.perMetre;
+  }
+}
+
+TEST_F(Driver, UnreadablePageOrEmptyPathEndsTheRun) {
+  MakePages(2);
+  ASSERT_TRUE(platform::WriteFileAtomic(files_[0], "not an image"));
+  DocumentJob job(&stages_);
+  EXPECT_EQ(job.Run(&params_), -1);
+  EXPECT_EQ(pagesRequested_, 1);
+  EXPECT_FALSE(platform::PathExists(files_[0]));
+
+  files_.clear();  // the callback now gives an empty path
+  pagesRequested_ = 0;
+  DocumentJob second(&stages_);
+  params_.endPage = 2;
+  EXPECT_EQ(second.Run(&params_), -1);
+  EXPECT_EQ(pagesRequested_, 1);
+}
+
+TEST_F(Driver, FormatNumbersReachTheirExports) {
+  const struct {
+    int32_t number;
+    int32_t formatId;
+    int32_t writerKind;
+  } cases[] = {{0, 2, -1}, {1, 4, -1}, {2, 3, -1}, {3, 1, -1}, {4, 6, 0}, {5, 7, 1}, {6, 8, 2}, {9, 0, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    FakeStages stages;
+    params_.format = c.number;
+    params_.firstPage = params_.endPage = 0;  // no pages: straight to the export
+    DocumentJob job(&stages);
+    EXPECT_EQ(job.Run(&params_), 0);
+    EXPECT_EQ(stages.lastFormatId.load(), c.formatId);
+    EXPECT_EQ(stages.writerKind.load(), c.writerKind);
+  }
+}
+
+TEST_F(Driver, ExportFailureIsTheRunsResult) {
+  stages_.exportResult = -7;
+  DocumentJob job(&stages_);
+  EXPECT_EQ(job.Run(&params_), -7);
+}
+
+TEST_F(Driver, ThrowingStagesGiveANegativeResultAndLeaveNoFolder) {
+  const struct {
+    const char* name;
+    bool inLanguagePack;
+    FakePagePlan plan;
+  } cases[] = {
+      {"language pack", true, FakePagePlan()},
+      {"task creation", false,
+       [] {
+         FakePagePlan p;
+         p.throwOnCreate = true;
+         return p;
+       }()},
+      {"worker thread", false,
+       [] {
+         FakePagePlan p;
+         p.throwInWorker = true;
+         return p;
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    files_.clear();
+    MakePages(1);
+    FakeStages stages;
+    stages.throwInLanguagePack = c.inLanguagePack;
+    stages.plan = [&c](int, int) { return c.plan; };
+    EXPECT_LT(ocr::RunDocumentWith(&params_, &stages), 0);
+    EXPECT_FALSE(RunFoldersLeft());
+  }
+}
+
+TEST_F(Driver, NullRecordOrPathsAreRefused) {
+  EXPECT_EQ(ocr::RunDocumentWith(nullptr, &stages_), -1);
+  params_.outputPath = nullptr;
+  EXPECT_EQ(ocr::RunDocumentWith(&params_, &stages_), -1);
+  params_.outputPath = output_.c_str();
+  params_.libDir = nullptr;
+  EXPECT_EQ(ocr::RunDocumentWith(&params_, &stages_), -1);
+  EXPECT_EQ(pagesRequested_, 0);
+}
+
+TEST_F(Driver, RunFoldersArePrivateAndUniqueAndGoWithTheJob) {
+  std::string first, second;
+  {
+    DocumentJob a(&stages_);
+    DocumentJob b(&stages_);
+    ASSERT_EQ(a.InitDocument(), 0);
+    ASSERT_EQ(b.InitDocument(), 0);
+    first = platform::Utf16ToUtf8(a.temporaryFolder);
+    second = platform::Utf16ToUtf8(b.temporaryFolder);
+    EXPECT_NE(first, second);
+    struct stat st;
+    ASSERT_EQ(::stat(first.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat((dir_.path() + "/OCRTempDir-" + std::to_string(::geteuid())).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+  }
+  EXPECT_FALSE(platform::PathExists(first));
+  EXPECT_FALSE(platform::PathExists(second));
+}
+
+TEST_F(Driver, SharedParentThatOthersCanEnterIsRefused) {
+  const std::string parent = dir_.path() + "/OCRTempDir-" + std::to_string(::geteuid());
+  ASSERT_EQ(::mkdir(parent.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(parent.c_str(), 0777), 0);
+  MakePages(1);
+  DocumentJob job(&stages_);
+  EXPECT_LT(job.Run(&params_), 0);
+  EXPECT_EQ(pagesRequested_, 0);
+}
+
+}  // namespace
+}  // namespace ocr_test

@@ -1,0 +1,144 @@
+// The plug-in as the converter meets it: loaded with dlopen by ocr-host,
+// pages fed through the callbacks.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "page_files.h"
+#include "platform/files.h"
+#include "platform/text_codec.h"
+
+namespace {
+
+struct HostRun {
+  int exitCode = -1;
+  std::string output;
+};
+
+HostRun RunHost(const std::string& arguments, const std::string& tmpdir) {
+  HostRun run;
+  const std::string command = "TMPDIR='" + tmpdir + "' '" ORVANT_OCR_HOST "' " + arguments + " 2>&1";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char chunk[4096];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) run.output.append(chunk, n);
+  const int status = pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::vector<int> ProgressValues(const std::string& output) {
+  std::vector<int> values;
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("host-progress ", 0) == 0) values.push_back(std::stoi(line.substr(14)));
+  }
+  return values;
+}
+
+std::u16string ReadUtf16File(const std::string& path) {
+  std::string bytes;
+  if (!platform::ReadFile(path, bytes) || bytes.size() < 2) return std::u16string();
+  std::u16string text;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+    text.push_back(
+        static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+  return text;
+}
+
+// Everything the run made in the temporary folder, besides the private parent.
+std::vector<std::string> RunFolders(const std::string& tmpdir) {
+  std::vector<std::string> found;
+  std::FILE* pipe = popen(("find '" + tmpdir + "' -mindepth 2 -name '_*'").c_str(), "r");
+  char line[4096];
+  while (pipe && std::fgets(line, sizeof line, pipe)) found.emplace_back(line);
+  if (pipe) pclose(pipe);
+  return found;
+}
+
+TEST(OcrHost, TestBuildRecognisesThreePagesAndCleansUp) {
+  platform::TempFolder dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string tmp = dir.path() + "/tmp";
+  const std::string lib = dir.path() + "/lib";
+  ASSERT_TRUE(platform::CreateDirectories(tmp));
+  ASSERT_TRUE(platform::CreateDirectories(lib));
+  std::string pages;
+  std::vector<std::string> files;
+  for (int i = 1; i <= 3; ++i) {
+    files.push_back(dir.path() + "/p" + std::to_string(i) + ".png");
+    ASSERT_TRUE(ocr_test::WritePagePng(files.back(), 120, 90));
+    pages += " '" + files.back() + "'";
+  }
+  const std::string output = dir.path() + "/book.epub";
+  const HostRun run = RunHost("--plugin '" ORVANT_OCR_TEST_PLUGIN "' --format 5 --libdir '" + lib + "' --output '" +
+                                  output + "' --pages" + pages,
+                              tmp);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("result 0"), std::string::npos) << run.output;
+
+  const std::vector<int> progress = ProgressValues(run.output);
+  ASSERT_FALSE(progress.empty()) << run.output;
+  for (size_t i = 1; i < progress.size(); ++i) EXPECT_GT(progress[i], progress[i - 1]) << run.output;
+  EXPECT_EQ(progress.back(), 1000);
+
+  for (const auto& file : files) EXPECT_FALSE(platform::PathExists(file)) << file;
+  EXPECT_TRUE(RunFolders(tmp).empty());
+  EXPECT_TRUE(platform::PathExists(output));
+  const std::u16string log = ReadUtf16File(lib + "/OrvantOCRLog.txt");
+  EXPECT_NE(log.find(u" Total page count: 3"), std::u16string::npos);
+}
+
+TEST(OcrHost, CallerStopEndsTheRunWithMinusFive) {
+  platform::TempFolder dir;
+  const std::string page = dir.path() + "/p1.png";
+  ASSERT_TRUE(ocr_test::WritePagePng(page, 60, 40));
+  const HostRun run = RunHost("--plugin '" ORVANT_OCR_TEST_PLUGIN "' --format 5 --libdir '" + dir.path() +
+                                  "' --output '" + dir.path() + "/out.epub' --stop-at 1 --pages '" + page + "'",
+                              dir.path());
+  EXPECT_EQ(run.exitCode, 5) << run.output;
+  EXPECT_FALSE(platform::PathExists(dir.path() + "/out.epub"));
+}
+
+TEST(OcrHost, ProductionBuildFailsEveryFormatWithoutAskingForPages) {
+  platform::TempFolder dir;
+  const std::string page = dir.path() + "/p1.png";
+  ASSERT_TRUE(ocr_test::WritePagePng(page, 60, 40));
+  for (const char* format : {"0", "1", "3", "5", "6"}) {
+    const HostRun run = RunHost("--plugin '" ORVANT_OCR_PLUGIN "' --format " + std::string(format) + " --libdir '" +
+                                    dir.path() + "' --output '" + dir.path() + "/out' --pages '" + page + "'",
+                                dir.path());
+    EXPECT_GT(run.exitCode, 0) << format << run.output;
+    EXPECT_EQ(run.output.find("host-page"), std::string::npos) << run.output;
+  }
+  EXPECT_TRUE(platform::PathExists(page));
+  EXPECT_TRUE(RunFolders(dir.path()).empty());
+}
+
+TEST(OcrHost, PluginExportsOnlyItsSixEntryPoints) {
+  for (const char* library : {ORVANT_OCR_PLUGIN, ORVANT_OCR_TEST_PLUGIN}) {
+    std::FILE* pipe = popen(("nm -D --defined-only '" + std::string(library) + "'").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::vector<std::string> names;
+    char line[1024];
+    while (std::fgets(line, sizeof line, pipe)) {
+      std::string text(line);
+      text.erase(text.find_last_not_of("\r\n") + 1);
+      names.push_back(text.substr(text.rfind(' ') + 1));
+    }
+    pclose(pipe);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"ClearRecognitionCache", "GetRecognizedChars", "GetSupposedFontProperties",
+                                        "InitModule", "RecognizeChar", "RunDocument"}))
+        << library;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+// Page statistics and the orientation retry, through whole runs whose
+// stand-in recognition gives chosen counts per attempt (0 upright, then one
+// per quarter turn).
+#include <cstring>
+
+#include "driver_fixture.h"
+#include "imagekit/image.h"
+#include "ocr/page/page.h"
+
+namespace ocr_test {
+namespace {
+
+using ocr::DocumentJob;
+
+FakePagePlan Counts(int recognised, int validated, int suspicious, int wordLength, int pictures) {
+  FakePagePlan plan;
+  plan.recognised = recognised;
+  plan.validated = validated;
+  plan.suspicious = suspicious;
+  plan.wordLength = wordLength;
+  plan.pictureRegions = pictures;  // one text region of 5 square inches, pictures of 1
+  return plan;
+}
+
+using PageProcessing = DriverFixture;
+
+TEST_F(PageProcessing, StatisticsOfAPage) {
+  MakePages(1);
+  stages_.plan = [](int, int) {
+    FakePagePlan plan = Counts(25, 20, 5, 5, 3);
+    plan.skewDegrees = -1.26;
+    return plan;
+  };
+  DocumentJob job(&stages_);
+  ASSERT_EQ(job.Run(&params_), 0);
+  EXPECT_EQ(params_.skew10, -12);  // -12.6 + 0.5, fraction dropped
+  EXPECT_EQ(params_.textRegions, 1);
+  EXPECT_EQ(params_.pictureRegions, 3);
+  EXPECT_EQ(params_.textArea1000, 625);
+  EXPECT_EQ(params_.pictureArea1000, 375);
+  EXPECT_EQ(params_.recognisedChars, 25);
+  EXPECT_EQ(params_.characterRecords, 29);  // four spaces between five words
+  EXPECT_EQ(params_.validatedChars, 20);
+  EXPECT_EQ(params_.words, 5);
+  EXPECT_EQ(params_.averageWordLength10, 50);
+  EXPECT_EQ(params_.suspicionRatio10, 2);
+}
+
+TEST(TextStatistics, AnUnrecognisedGlyphSplitsAWord) {
+  ocr::PageRegion region;
+  ocr::TextLine line;
+  for (int kind : {2, 2, 1, 2, 3, 2}) {
+    ocr::CharRecord c(kind);
+    c.code = u'-';
+    line.characters.push_back(c);
+  }
+  region.lines.push_back(line);
+  const ocr::TextStatistics s = region.CountTextStatistics();
+  EXPECT_EQ(s.elements, 6);
+  EXPECT_EQ(s.recognised, 4);
+  EXPECT_EQ(s.suspicious, 4);
+  EXPECT_EQ(s.words, 3);
+  EXPECT_EQ(s.wordLength, 4);
+}
+
+struct RetryCase {
+  const char* name;
+  FakePagePlan upright;
+  std::vector<FakePagePlan> turns;  // what each quarter turn recognises
+  int32_t retries;
+  int32_t quarterTurns;
+};
+
+TEST_F(PageProcessing, OrientationRetryTable) {
+  const FakePagePlan good = Counts(40, 40, 0, 5, 0);
+  const FakePagePlan poor = Counts(5, 1, 0, 5, 0);
+  // First turn: nothing wrong with suspicion, area or validation, but words
+  // of one letter; still accepted at once.
+  const FakePagePlan acceptedAtOnce = Counts(16, 16, 0, 1, 0);
+  const RetryCase cases[] = {
+      {"good page is not retried", Counts(25, 20, 5, 5, 3), {}, 0, 0},
+      {"few characters are retried", Counts(10, 5, 0, 5, 0), {good}, 1, 1},
+      {"poor quality forgiven by area and words", Counts(24, 5, 0, 3, 15), {}, 0, 0},
+      {"first turn accepted at once", Counts(10, 5, 0, 5, 0), {acceptedAtOnce}, 1, 1},
+      {"second turn", Counts(10, 5, 0, 5, 0), {poor, good}, 2, 3},
+      {"all turns refused", Counts(10, 5, 0, 5, 0), {poor, poor, poor}, 3, 2},
+  };
+  for (const RetryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    files_.clear();
+    MakePages(1);
+    params_.rotationAllowed = 1;
+    FakeStages stages;
+    stages.plan = [&c, poor](int, int attempt) {
+      if (attempt == 0) return c.upright;
+      if (attempt - 1 < static_cast<int>(c.turns.size())) return c.turns[attempt - 1];
+      return poor;
+    };
+    DocumentJob job(&stages);
+    EXPECT_EQ(job.Run(&params_), 0);  // a page that recognised upright is kept either way
+    EXPECT_EQ(params_.retriesRun, c.retries);
+    EXPECT_EQ(params_.retryQuarterTurns, c.quarterTurns);
+  }
+}
+
+TEST_F(PageProcessing, RefusedTurnsLeaveThePageUprightAndRecognisedAgain) {
+  MakePages(2, 60, 40);
+  imagekit::Image original;
+  {
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadFile(files_[0], bytes));
+    ASSERT_TRUE(
+        original.Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), imagekit::ImageType::Png));
+  }
+  params_.rotationAllowed = 1;
+  stages_.plan = [](int page, int attempt) {
+    if (page == 2) return FakePagePlan();
+    // Upright it has no text region: a poor page, retried by force.
+    if (attempt == 0) {
+      FakePagePlan plan;
+      plan.textRegions = 0;
+      plan.pictureRegions = 1;
+      return plan;
+    }
+    if (attempt <= 3) return Counts(5, 1, 0, 5, 0);
+    return Counts(12, 2, 0, 4, 1);  // what the page recognises upright again
+  };
+  DocumentJob job(&stages_);
+  EXPECT_EQ(job.Run(&params_), 0);  // one poor page of two is forgiven
+  EXPECT_EQ(params_.retriesRun, 3);
+  EXPECT_EQ(params_.retryQuarterTurns, 2);
+  const ocr::OWinImage& image = *job.document.pages[0]->image;
+  ASSERT_EQ(image.width, 60);
+  ASSERT_EQ(image.height, 40);
+  for (int y = 0; y < 40; ++y) ASSERT_EQ(std::memcmp(image.Row(y), original.Row(y), 60), 0) << "row " << y;
+  // The page was recognised upright once more after the three turns, and
+  // kept as one picture.
+  EXPECT_EQ(stages_.recognitionAttempts[1], 5);
+  ASSERT_EQ(job.document.pages[0]->regions.size(), 1u);
+  EXPECT_EQ(job.document.pages[0]->regions[0]->kind, ocr::kRegionPicture);
+}
+
+}  // namespace
+}  // namespace ocr_test

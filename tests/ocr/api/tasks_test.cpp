@@ -1,0 +1,286 @@
+// The task framework and the threading service under it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "ocr/api/tasks.h"
+#include "platform/sync.h"
+
+namespace {
+
+using ocr::OMultiThreadedTask;
+using ocr::OSingleThreadedTask;
+
+class RecordingListener : public ocr::OProgressHandler {
+ public:
+  explicit RecordingListener(int32_t answer = ocr::kKeepState) : answer_(answer) {}
+  void OnStarted(ocr::OTask*) override { ++started; }
+  void OnProgress(double percent, ocr::OTask*) override { reported.push_back(percent); }
+  int32_t OnFinished(int32_t state, ocr::OTask*) override {
+    finishedStates.push_back(state);
+    return answer_;
+  }
+  std::atomic<int> started{0};
+  std::vector<double> reported;
+  std::vector<int32_t> finishedStates;
+
+ private:
+  int32_t answer_;
+};
+
+class FixedSystem : public ocr::OSystemAnalyzer {
+ public:
+  explicit FixedSystem(int processors) { processorCount = processors; }
+};
+
+int32_t Done(OSingleThreadedTask* task) {
+  task->OnStarted(task);
+  task->OnFinished(ocr::kTaskDone, task);
+  return 0;
+}
+
+// Holds its worker until the event it is given is set.
+int32_t Blocked(OSingleThreadedTask* task) {
+  task->OnStarted(task);
+  static_cast<platform::Event*>(task->entryData)->Wait();
+  task->OnFinished(ocr::kTaskDone, task);
+  return 0;
+}
+
+int32_t Throws(OSingleThreadedTask* task) {
+  task->OnStarted(task);
+  throw std::runtime_error("worker failed");
+}
+
+int32_t Fails(OSingleThreadedTask* task) {
+  task->OnStarted(task);
+  task->OnFinished(ocr::kTaskFailed, task);
+  return 0;
+}
+
+int32_t SleepsUntilCancelled(OSingleThreadedTask* task) {
+  task->OnStarted(task);
+  for (int i = 0; i < 5000 && !task->CancelRequested(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  task->OnFinished(task->CancelRequested() ? ocr::kTaskCancelled : ocr::kTaskDone, task);
+  return 0;
+}
+
+TEST(Threading, NumberedLocksExistFromOneToHundred) {
+  ocr::OWinMultiThreadedAPI api;
+  api.Lock(1);
+  api.Lock(100);
+  api.Unlock(100);
+  api.Unlock(1);
+  EXPECT_THROW(api.Lock(101), std::logic_error);
+  EXPECT_THROW(api.Lock(0), std::logic_error);
+  api.Unlock(101);  // ignored
+}
+
+TEST(Threading, WaitThreadTellsRunningFromEnded) {
+  ocr::OWinMultiThreadedAPI api;
+  platform::Event release;
+  ocr::OThread* thread = api.StartThread([](void* data) { static_cast<platform::Event*>(data)->Wait(); }, &release);
+  ASSERT_NE(thread, nullptr);
+  EXPECT_EQ(api.WaitThread(thread, 0), 1);
+  release.Set();
+  EXPECT_EQ(api.WaitThread(thread, -1), 2);
+  EXPECT_EQ(api.WaitThread(thread, 0), 2);
+  EXPECT_EQ(api.WaitThread(nullptr, 0), -2);
+  api.CloseThread(thread);
+}
+
+TEST(Threading, BaseServiceRunsWorkBeforeStartReturns) {
+  ocr::OMultiThreadedAPI api;
+  int ran = 0;
+  EXPECT_EQ(api.StartThread([](void* data) { ++*static_cast<int*>(data); }, &ran), reinterpret_cast<ocr::OThread*>(3));
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(api.StartThread(nullptr, &ran), nullptr);
+}
+
+TEST(SingleThreadedTask, ListenerAnswerDecidesTheFinalState) {
+  ocr::OWinMultiThreadedAPI api;
+  {
+    RecordingListener keep(ocr::kKeepState);
+    OSingleThreadedTask task;
+    task.threading = &api;
+    task.threadEntry = &Done;
+    task.listener = &keep;
+    task.state = ocr::kTaskReady;
+    EXPECT_EQ(task.Start(), 2);
+    EXPECT_EQ(task.Wait(-1), ocr::kTaskDone);
+  }
+  {
+    RecordingListener leave(ocr::kLeaveState);
+    OSingleThreadedTask task;
+    task.threading = &api;
+    task.threadEntry = &Done;
+    task.listener = &leave;
+    task.state = ocr::kTaskReady;
+    task.Start();
+    EXPECT_EQ(task.Wait(-1), ocr::kTaskRunning);  // its own notification set it; the task lives on
+  }
+  {
+    // Without a listener the task lets itself go once its procedure ends,
+    // on a real thread or on the threadless service alike.
+    ocr::OMultiThreadedAPI threadless;
+    for (ocr::OMultiThreadedAPI* service : {static_cast<ocr::OMultiThreadedAPI*>(&api), &threadless}) {
+      auto* task = new OSingleThreadedTask;
+      task->threading = service;
+      task->threadEntry = &Done;
+      task->state = ocr::kTaskReady;
+      EXPECT_EQ(task->Start(), 2);
+    }
+    // The services join the threads of released tasks when they go.
+  }
+}
+
+TEST(SingleThreadedTask, StartNeedsAReadyTaskWithProcedure) {
+  ocr::OWinMultiThreadedAPI api;
+  OSingleThreadedTask task;
+  EXPECT_EQ(task.Start(), -2);  // not ready
+  task.state = ocr::kTaskReady;
+  task.threading = &api;
+  EXPECT_EQ(task.Start(), -2);  // no procedure
+  EXPECT_EQ(task.state.load(), ocr::kTaskNotSetUp);
+}
+
+TEST(SingleThreadedTask, ThrowingProcedureFailsTheTask) {
+  ocr::OWinMultiThreadedAPI api;
+  RecordingListener keep;
+  OSingleThreadedTask task;
+  task.threading = &api;
+  task.threadEntry = &Throws;
+  task.listener = &keep;
+  task.state = ocr::kTaskReady;
+  task.Start();
+  EXPECT_EQ(task.Wait(-1), ocr::kTaskFailed);
+}
+
+class MultiTask : public ::testing::Test {
+ protected:
+  ocr::OWinMultiThreadedAPI api_;
+  FixedSystem system_{4};
+  RecordingListener listener_;
+};
+
+TEST_F(MultiTask, StartWithoutSubTasksAndAddWhileRunning) {
+  OMultiThreadedTask task;
+  EXPECT_EQ(task.AddSubTask(&Done, nullptr, 1.0), -2);  // not set up
+  task.Setup(&listener_, &api_, &system_);
+  EXPECT_EQ(task.Start(), -6);
+  EXPECT_EQ(task.state.load(), ocr::kTaskReady);
+  EXPECT_EQ(task.AddSubTask(nullptr, nullptr, 1.0), -4);
+
+  platform::Event release;
+  ASSERT_EQ(task.AddSubTask(&Blocked, &release, 1.0), 0);
+  ASSERT_EQ(task.Start(), 0);
+  EXPECT_EQ(task.AddSubTask(&Done, nullptr, 1.0), -3);
+  EXPECT_EQ(task.subTasks.size(), 1u);
+  release.Set();
+  EXPECT_EQ(task.Wait(-1), ocr::kTaskDone);
+  EXPECT_EQ(listener_.finishedStates, std::vector<int32_t>{ocr::kTaskDone});
+  EXPECT_EQ(listener_.started.load(), 1);
+}
+
+TEST_F(MultiTask, SortKeepsEqualWeightsInOrder) {
+  OMultiThreadedTask task;
+  task.Setup(nullptr, &api_, &system_);
+  for (double w : {1.0, 3.0, 3.0, 2.0}) task.AddSubTask(&Done, nullptr, w);
+  task.SortSubTasksByWeight();
+  std::vector<int32_t> order;
+  for (auto* sub : task.subTasks) order.push_back(sub->index);
+  EXPECT_EQ(order, (std::vector<int32_t>{1, 2, 3, 0}));
+}
+
+TEST_F(MultiTask, WorkerBudgetIsSharedByTheProcessAndNeverBelowOne) {
+  platform::Event release;
+  OMultiThreadedTask busy;
+  busy.Setup(nullptr, &api_, &system_);
+  for (int i = 0; i < 3; ++i) busy.AddSubTask(&Blocked, &release, 1.0);
+  ASSERT_EQ(busy.Start(), 0);
+  EXPECT_EQ(OMultiThreadedTask::RunningWorkers(), 3);
+
+  const struct {
+    int alreadyRunning;
+    int32_t launched;
+  } cases[] = {{3, 1}, {4, 1}};
+  std::vector<std::unique_ptr<OMultiThreadedTask>> tasks;
+  for (const auto& c : cases) {
+    ASSERT_EQ(OMultiThreadedTask::RunningWorkers(), c.alreadyRunning);
+    auto task = std::make_unique<OMultiThreadedTask>();
+    task->Setup(nullptr, &api_, &system_);
+    for (int i = 0; i < 8; ++i) task->AddSubTask(&Blocked, &release, 1.0);
+    ASSERT_EQ(task->Start(), 0);
+    EXPECT_EQ(task->launchedCount.load(), c.launched);
+    tasks.push_back(std::move(task));
+  }
+  release.Set();
+  EXPECT_EQ(busy.Wait(-1), ocr::kTaskDone);
+  for (auto& task : tasks) {
+    EXPECT_EQ(task->Wait(-1), ocr::kTaskDone);
+    EXPECT_EQ(task->launchedCount.load(), 8);
+  }
+  EXPECT_EQ(OMultiThreadedTask::RunningWorkers(), 0);
+}
+
+TEST_F(MultiTask, ProgressIsMergedByWeightAndReportedInWholeSteps) {
+  OMultiThreadedTask task;
+  task.Setup(&listener_, &api_, &system_);
+  task.AddSubTask(&Done, nullptr, 1.0);
+  ocr::OTask* sub = task.subTasks[0];
+  const struct {
+    double percent;
+    bool reported;
+    double value;
+  } steps[] = {{98.0, true, 98.0}, {98.5, false, 0}, {99.99, true, 100.0}, {100.0, true, 100.0}, {100.0, true, 100.0}};
+  for (const auto& s : steps) {
+    const size_t before = listener_.reported.size();
+    task.OnProgress(s.percent, sub);
+    ASSERT_EQ(listener_.reported.size(), before + (s.reported ? 1 : 0)) << s.percent;
+    if (s.reported) EXPECT_DOUBLE_EQ(listener_.reported.back(), s.value);
+  }
+
+  OMultiThreadedTask weighted;
+  RecordingListener listener;
+  weighted.Setup(&listener, &api_, &system_);
+  weighted.AddSubTask(&Done, nullptr, 1.0);
+  weighted.AddSubTask(&Done, nullptr, 3.0);
+  weighted.OnProgress(100.0, weighted.subTasks[1]);
+  EXPECT_DOUBLE_EQ(weighted.progress.load(), 75.0);
+}
+
+TEST_F(MultiTask, FailingSubTaskCancelsTheOthersAndFailsOnce) {
+  OMultiThreadedTask task;
+  task.Setup(&listener_, &api_, &system_);
+  task.AddSubTask(&SleepsUntilCancelled, nullptr, 1.0);
+  task.AddSubTask(&Fails, nullptr, 1.0);
+  ASSERT_EQ(task.Start(), 0);
+  EXPECT_EQ(task.Wait(-1), ocr::kTaskFailed);
+  EXPECT_EQ(listener_.finishedStates, std::vector<int32_t>{ocr::kTaskFailed});
+}
+
+TEST_F(MultiTask, CancelEndsTheTaskCancelled) {
+  OMultiThreadedTask task;
+  task.Setup(&listener_, &api_, &system_);
+  for (int i = 0; i < 6; ++i) task.AddSubTask(&SleepsUntilCancelled, nullptr, 1.0);
+  ASSERT_EQ(task.Start(), 0);
+  task.Cancel(false);
+  EXPECT_EQ(task.Wait(-1), ocr::kTaskCancelled);
+  EXPECT_LT(task.launchedCount.load(), 6);  // nothing new starts once cancelled
+}
+
+TEST_F(MultiTask, ThreadlessServiceRunsSubTasksInTurn) {
+  ocr::OMultiThreadedAPI threadless;
+  OMultiThreadedTask task;
+  task.Setup(&listener_, &threadless, &system_);
+  for (int i = 0; i < 5; ++i) task.AddSubTask(&Done, nullptr, 1.0);
+  ASSERT_EQ(task.Start(), 0);
+  EXPECT_EQ(task.launchedCount.load(), 5);
+  EXPECT_EQ(task.Wait(-1), ocr::kTaskDone);
+}
+
+}  // namespace
