@@ -42,6 +42,9 @@ class RealConversionDocument : public ConversionDocument {
   bool ConvertToMobi(const std::u16string& outputPath, int count, const PageRange* ranges) override {
     return converter_.ConvertToMobi(outputPath, count, ranges);
   }
+  bool ConvertToDoc(const std::u16string& outputPath, int count, const PageRange* ranges) override {
+    return converter_.ConvertToDoc(outputPath, count, ranges);
+  }
   // The scanned-document tests come with the OCR plug-in; until then no
   // document counts as scanned.
   bool IsScannedDocument() override { return false; }

@@ -100,6 +100,11 @@ class ConversionDocument {
   // conversion failed or was stopped, and then `outputPath` is as it was.
   virtual bool ConvertToEpub(const std::u16string& outputPath, int count, const PageRange* ranges) = 0;
   virtual bool ConvertToMobi(const std::u16string& outputPath, int count, const PageRange* ranges) = 0;
+  // A Word 97 document; no command of the converter offers it, and a
+  // document that cannot write one answers false.
+  virtual bool ConvertToDoc(const std::u16string& /*outputPath*/, int /*count*/, const PageRange* /*ranges*/) {
+    return false;
+  }
   virtual bool IsScannedDocument() = 0;
 };
 
