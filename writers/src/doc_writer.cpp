@@ -165,6 +165,7 @@ void DocWriter::ResetState() {
   textBoxFields_.clear();
   bookmarks_.clear();
   bookmarkEnds_.clear();
+  bookmarkIndex_.clear();
   pageWidth_ = pageHeight_ = 0;
   inGroup_ = groupFirstParagraphDone_ = false;
   groupLeft_ = groupTop_ = groupRight_ = groupBottom_ = baseY_ = 0;

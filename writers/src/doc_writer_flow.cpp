@@ -96,26 +96,26 @@ void DocWriter::PageEnd(bool isLast) {
   pageWidth_ = pageHeight_ = 0;
 }
 
+// Names are unique, so one index finds a bookmark (a long document has one
+// per page).
 void DocWriter::StartBookmark(const std::u16string& name) {
   const std::u16string kept = name.substr(0, 127);
-  for (const Bookmark& b : bookmarks_)
-    if (b.name == kept) return;
+  if (bookmarkIndex_.count(kept)) return;
   Bookmark b;
   b.first = Current().GetCount();
   b.name = kept;
+  bookmarkIndex_[kept] = bookmarks_.size();
   bookmarks_.push_back(b);
 }
 
 void DocWriter::EndBookmark(const std::u16string& name) {
-  const std::u16string kept = name.substr(0, 127);
-  for (Bookmark& b : bookmarks_) {
-    if (b.name == kept && b.limit == -1) {
-      b.limit = Current().GetCount();
-      b.ibkl = static_cast<std::int32_t>(bookmarkEnds_.size());
-      bookmarkEnds_.push_back(b.limit);
-      return;
-    }
-  }
+  const auto found = bookmarkIndex_.find(name.substr(0, 127));
+  if (found == bookmarkIndex_.end()) return;
+  Bookmark& b = bookmarks_[found->second];
+  if (b.limit != -1) return;
+  b.limit = Current().GetCount();
+  b.ibkl = static_cast<std::int32_t>(bookmarkEnds_.size());
+  bookmarkEnds_.push_back(b.limit);
 }
 
 bool DocWriter::BeginParagraph(const MSWordParagraphFormat* format) {

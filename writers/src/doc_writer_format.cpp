@@ -100,8 +100,13 @@ int DocWriter::FindOrAddFont(const MSWordCharFormat& f) {
   const std::string face(f.fontName, strnlen(f.fontName, sizeof f.fontName));
   std::u16string name;
   for (unsigned char c : face) name += static_cast<char16_t>(c);
+  const bool symbol = face == "Webdings" || face.rfind("Wingdings", 0) == 0;
+  // Symbol faces are kept under their name with a space in front; the
+  // lookup uses that name too, so a face is entered once.
+  std::u16string entryName = symbol ? u" " + name : name;
+  if (entryName.size() > 65) entryName.resize(65);
   for (std::size_t i = 0; i < fonts_.size(); ++i)
-    if (fonts_[i].name == name) return static_cast<int>(i);
+    if (fonts_[i].name == entryName) return static_cast<int>(i);
   // The font table's count is 16 bits.
   if (fonts_.size() >= 0xFFFF) {
     Overflow();
@@ -114,20 +119,18 @@ int DocWriter::FindOrAddFont(const MSWordCharFormat& f) {
   font.csb[0] &= 0x3FFFFFFF;
   font.csb[1] = 0;
   int ff = 0;
-  font.name = name;
+  // An entry holds 65 name units.
+  font.name = entryName;
   if (face == "Times New Roman") {
     ff = 1;
   } else if (face == "Arial") {
     ff = 2;
-  } else if (face == "Webdings" || face.rfind("Wingdings", 0) == 0) {
+  } else if (symbol) {
     ff = 2;
     font.weight = 400;
     font.usb[0] = 3;
-    font.name = u" " + name;
   }
   font.flags = static_cast<std::uint8_t>((f.fixedPitch ? 1 : 0) | (ff << 4));
-  // An entry holds 65 name units.
-  if (font.name.size() > 65) font.name.resize(65);
   fonts_.push_back(font);
   return static_cast<int>(fonts_.size() - 1);
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/clock.h"
@@ -203,6 +204,7 @@ class DocWriter : public MSWordWriter {
   std::vector<FieldChar> mainFields_, textBoxFields_;
   std::vector<Bookmark> bookmarks_;
   std::vector<std::int32_t> bookmarkEnds_;
+  std::unordered_map<std::u16string, std::size_t> bookmarkIndex_;
   int pageWidth_ = 0, pageHeight_ = 0;
   // Group state.
   bool inGroup_ = false, groupFirstParagraphDone_ = false;

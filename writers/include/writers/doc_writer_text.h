@@ -50,6 +50,7 @@ class DocWriterText {
   void AddCharacterRun(std::unique_ptr<PropertyRun> run);
   PropertyRun* BeginParagraphRun();
   PropertyRun* GetParagraphRun() { return openParagraph_.get(); }
+  const PropertyRun* GetParagraphRun() const { return openParagraph_.get(); }
   PropertyRun* EndParagraphRun();
   void BeginSection(int width, int height, int left, int top, int right, int bottom);
   void EndSection();
