@@ -207,7 +207,7 @@ TEST_F(DocWriterTest, EmptyDocumentGetsOneParagraphMark) {
   EXPECT_EQ(U16(word_, 0), 0xA5ECu);
   EXPECT_EQ(U32(word_, 76), 1u);     // ccpText
   EXPECT_EQ(U32(word_, 28), 1026u);  // fcMac
-  EXPECT_EQ(U32(word_, 64), word_.size());
+  EXPECT_LE(U32(word_, 64), word_.size());  // cbMac; the stream is padded to 4096 bytes
   EXPECT_EQ(PairLcb(word_, 12), 12u);  // one CHPX page
   EXPECT_EQ(PairLcb(word_, 13), 12u);  // one PAPX page
   EXPECT_EQ(PairLcb(word_, 0), 158u);

@@ -369,6 +369,10 @@ bool DocWriter::WriteFile() {
   docSummary.SetInt(platform::kPiddsiLineCount, 0);
   docSummary.SetInt(platform::kPiddsiParCount, 0);
 
+  // Readers that take the text from regular sectors only (antiword) need
+  // the document stream out of the mini stream: past the last field it
+  // stays at least 4096 bytes long.
+  if (wordDocument_.size() < 4096) wordDocument_.resize(4096, 0);
   bool ok = file.AddStream(u"\x0001" u"CompObj", CompObjBlock());
   ok = ok && file.AddStream(u"1Table", std::move(table_));
   ok = ok && file.AddStream(u"WordDocument", std::move(wordDocument_));
