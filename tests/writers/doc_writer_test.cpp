@@ -279,6 +279,21 @@ TEST_F(DocWriterTest, LinksFieldsAndPageBookmarks) {
   EXPECT_EQ(U16(assoc, 10), 9u);
 }
 
+// Strings longer than their fields keep what the field holds instead of
+// wrapping its count.
+TEST_F(DocWriterTest, LongTitleIsCutToItsFields) {
+  Begin();
+  const std::u16string title(70000, u'T');
+  writer_.SetTitle(title.c_str());
+  End();
+  const std::string assoc = Block(word_, table_, 32);
+  EXPECT_EQ(U16(assoc, 10), 65535u);
+  EXPECT_EQ(assoc.size(), 6u + 18 * 2 + 2 * 65535u);
+  const std::string summary = doc_test::ReadStream(path_, "\x05SummaryInformation");
+  EXPECT_NE(summary.find(std::string(1023, 'T') + '\0'), std::string::npos);
+  EXPECT_EQ(summary.find(std::string(1024, 'T')), std::string::npos);
+}
+
 TEST_F(DocWriterTest, GroupsFlowParagraphsAndNoBreakKeepsTheMark) {
   Begin();
   Page();
