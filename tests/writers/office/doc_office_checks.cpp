@@ -130,7 +130,7 @@ void WriteScriptedDocument(const std::string& path) {
 class DocOfficeCheck : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* program : {"soffice", "antiword", "file", "pdftotext", "pdfimages"})
+    for (const char* program : {"soffice", "antiword", "file", "pdftotext", "pdfimages", "qpdf"})
       ASSERT_TRUE(HasProgram(program)) << program << " is needed (see tools/packages.txt)";
     ASSERT_TRUE(dir_.ok());
   }
@@ -193,6 +193,10 @@ TEST_F(DocOfficeCheck, ScriptedDocumentIsReadByFileAntiwordAndLibreOffice) {
   EXPECT_NE(page2.find("Cell A1 Cell B1"), std::string::npos) << page2;
   EXPECT_NE(page2.find("Cell A2 Cell B2"), std::string::npos) << page2;
   EXPECT_LT(page2.find("Cell B1"), page2.find("Cell A2"));
+  // Both hyperlink fields became links: one to the second page, one out.
+  const std::string objects = Capture("qpdf --qdf --object-streams=disable " + Quote(pdf) + " - 2>/dev/null");
+  EXPECT_NE(objects.find("/URI (http://example.org/)"), std::string::npos);
+  EXPECT_NE(objects.find("/Dest ["), std::string::npos);
   // The picture is on the first page.
   const std::string images = Capture("pdfimages -list -f 1 -l 1 " + Quote(pdf) + " 2>&1");
   EXPECT_NE(images.find("  4     4 "), std::string::npos) << images;
