@@ -105,6 +105,11 @@ class ConversionDocument {
   virtual bool ConvertToRtf(const std::u16string&, int, const PageRange*) { return false; }
   virtual bool ConvertToText(const std::u16string&, int, const PageRange*) { return false; }
   virtual bool ConvertToHtml(const std::u16string&, int, const PageRange*) { return false; }
+  // A Word 97 document; no command of the converter offers it, and a
+  // document that cannot write one answers false.
+  virtual bool ConvertToDoc(const std::u16string& /*outputPath*/, int /*count*/, const PageRange* /*ranges*/) {
+    return false;
+  }
   virtual bool IsScannedDocument() = 0;
 };
 

@@ -76,6 +76,7 @@ class DocumentConverter {
   // Set the output type and convert with the format's writer.
   bool ConvertToEpub(const std::u16string& outputPath, int rangeCount, const PageRange* ranges);
   bool ConvertToMobi(const std::u16string& outputPath, int rangeCount, const PageRange* ranges);
+  bool ConvertToDoc(const std::u16string& outputPath, int rangeCount, const PageRange* ranges);
   // True when the output was written (by the writer or the OCR plug-in);
   // false when nothing could be converted, the writer failed or the caller
   // asked to stop (then no output is left behind).

@@ -21,6 +21,7 @@
 #include "pdfl/document.h"
 #include "pdfl/pde.h"
 #include "platform/win_types.h"
+#include "writers/doc_writer.h"
 #include "writers/epub_writer.h"
 #include "writers/mobi_writer.h"
 
@@ -113,6 +114,7 @@ class PDFDocument : public pagemodel::PageModelDocument {
   // document.
   EpubWriter& GetEpubWriter() { return epubWriter_; }
   MobiWriter& GetMobiWriter() { return mobiWriter_; }
+  DocWriter& GetDocWriter() { return docWriter_; }
 
   // ---- the page being converted -----------------------------------------
 
@@ -181,6 +183,7 @@ class PDFDocument : public pagemodel::PageModelDocument {
 
   EpubWriter epubWriter_;
   MobiWriter mobiWriter_;
+  DocWriter docWriter_;
 
   pagemodel::PDFObjectDomain clipDomain_;
   pagemodel::PDFObjectDomain pageDomain_;

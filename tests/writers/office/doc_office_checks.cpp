@@ -1,0 +1,205 @@
+// Word documents written by scripted writer calls, read back by programs
+// nobody here wrote: file, antiword and LibreOffice (its text and its PDF,
+// read with pdftotext and pdfimages). LibreOffice is slow, so every document
+// goes through one run per format.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "../../support/book_checks.h"
+#include "platform/files.h"
+#include "platform/text_codec.h"
+#include "writers/doc_writer.h"
+
+namespace {
+
+using book_checks::Capture;
+using book_checks::HasProgram;
+using book_checks::OneLine;
+using book_checks::Quote;
+
+// A 4x4 red PNG.
+const unsigned char kPng[] = {
+    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00,
+    0x04, 0x00, 0x00, 0x00, 0x04, 0x08, 0x02, 0x00, 0x00, 0x00, 0x26, 0x93, 0x09, 0x29, 0x00, 0x00, 0x00, 0x10, 0x49,
+    0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0x00, 0x47, 0x0C, 0xC4, 0x71, 0x00, 0xAE, 0x93, 0x0F, 0xF1,
+    0xD0, 0x5F, 0x23, 0x9E, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+
+MSWordCharFormat Format(const char* link = nullptr) {
+  MSWordCharFormat f;
+  std::strcpy(f.fontName, "Arial");
+  f.size = 24;
+  f.link = link;
+  return f;
+}
+
+MSWordParagraphFormat Paragraph(int left, int top, int right, int bottom) {
+  MSWordParagraphFormat p;
+  p.left = left, p.top = top, p.right = right, p.bottom = bottom;
+  return p;
+}
+
+void Line(DocWriter& w, const MSWordParagraphFormat& p, const char* text, const char* link = nullptr,
+          bool noBreak = false) {
+  ASSERT_TRUE(w.BeginParagraph(&p));
+  const MSWordCharFormat f = Format(link);
+  w.SetCharFormat(&f);
+  w.WriteText(platform::Utf8ToUtf16(text).c_str());
+  w.EndParagraph(noBreak);
+}
+
+MSWordTextBox Box(int left, int top, int right, int bottom) {
+  MSWordTextBox b;
+  b.left = b.innerLeft = left, b.top = b.innerTop = top, b.right = b.innerRight = right;
+  b.bottom = b.innerBottom = bottom;
+  b.insetLeft = b.insetTop = b.insetRight = b.insetBottom = 72;
+  b.lineOn = true;
+  b.lineColor = 0;
+  b.lineWidth = 20;
+  return b;
+}
+
+// Two pages: frames with a page link, a group with an outside link, a path
+// and a picture; then a text box and a 2x2 table framed in a text box.
+void WriteScriptedDocument(const std::string& path) {
+  DocWriter w;
+  ASSERT_TRUE(w.BeginDocument(platform::Utf8ToUtf16(path).c_str(), 0));
+  w.SetTitle(u"Scripted title");
+  w.SetAuthor(u"Scripted author");
+  w.BeginPage(12240, 15840, 1440, 1440, 1440, 1440);
+  Line(w, Paragraph(1440, 1440, 9000, 1700), "Framed paragraph one");
+  Line(w, Paragraph(1440, 1800, 9000, 2060), "Go to page two", "bkm://bkmpage1");
+  w.BeginGroup(1440, 2400, 10800, 4000);
+  Line(w, Paragraph(1440, 2400, 10800, 2660), "Grouped first line");
+  Line(w, Paragraph(1440, 2700, 10800, 2960), "Grouped line with a link", "http://example.org/");
+  w.EndGroup();
+  w.SetLineStyle(12700, 0, 1, 2, 0x80000, true, 0x000000FF, 0x10000);
+  w.SetFillStyle(true, 0x00FFCC00, 0x10000, 0, 0, 0, nullptr, 0);
+  w.BeginPath();
+  w.MoveTo(6000, 5000);
+  w.LineTo(9000, 5000);
+  w.LineTo(9000, 7000);
+  w.LineTo(6000, 7000);
+  w.LineTo(6000, 5000);
+  w.ClosePath();
+  w.EndPath(false, nullptr);
+  MSWordPicture picture;
+  picture.left = 1440, picture.top = 5000, picture.right = 4320, picture.bottom = 7880;
+  picture.pixelWidth = picture.pixelHeight = 4;
+  picture.format = kPicturePng;
+  picture.data = kPng;
+  picture.dataLength = sizeof kPng;
+  picture.inFront = true;
+  w.InsertPicture(&picture, nullptr);
+  w.EndPage(false);
+
+  w.BeginPage(12240, 15840, 1440, 1440, 1440, 1440);
+  const MSWordTextBox box = Box(1440, 1440, 7200, 2880);
+  ASSERT_GE(w.BeginTextBox(&box), 0);
+  Line(w, Paragraph(1512, 1512, 7128, 1800), "Inside the text box");
+  w.EndTextBox();
+  const MSWordTextBox frame = Box(1440, 4320, 7200, 5400);
+  ASSERT_GE(w.BeginTextBox(&frame), 0);
+  w.BeginTable(1440, 4320);
+  const char* cells[2][2] = {{"Cell A1", "Cell B1"}, {"Cell A2", "Cell B2"}};
+  for (int r = 0; r < 2; ++r) {
+    w.BeginRow();
+    for (int c = 0; c < 2; ++c) {
+      w.BeginCell();
+      Line(w, Paragraph(1512 + 2880 * c, 4400 + 500 * r, 4300 + 2880 * c, 4700 + 500 * r), cells[r][c], nullptr,
+           true);
+      MSWordTableCell cell;
+      cell.left = 2880 * c, cell.right = 2880 * (c + 1);
+      for (int side = 0; side < 4; ++side) {
+        cell.borderPresent[side] = true;
+        cell.borderWidth[side] = 15;
+        cell.borderColor[side] = 0;
+      }
+      w.EndCell(&cell);
+    }
+    w.EndRow(500, r == 1);
+  }
+  w.EndTable();
+  w.EndTextBox();
+  w.EndPage(true);
+  ASSERT_TRUE(w.IsWithinLimits());
+  ASSERT_TRUE(w.EndDocument());
+}
+
+class DocOfficeCheck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* program : {"soffice", "antiword", "file", "pdftotext", "pdfimages", "qpdf"})
+      ASSERT_TRUE(HasProgram(program)) << program << " is needed (see tools/packages.txt)";
+    ASSERT_TRUE(dir_.ok());
+  }
+
+  // LibreOffice's conversion of the files into folder out/, in one run with
+  // a profile of its own.
+  void LibreOffice(const std::string& format, const std::string& files) {
+    int status = 0;
+    const std::string log = Capture("cd " + Quote(dir_.path()) + " && timeout 300 soffice -env:UserInstallation=file://" +
+                                        dir_.path() + "/profile --headless --convert-to " + format +
+                                        " --outdir out " + files + " 2>&1",
+                                    &status);
+    ASSERT_EQ(status, 0) << log;
+  }
+
+  std::string Read(const std::string& name) {
+    std::string text;
+    EXPECT_TRUE(platform::ReadFile(dir_.path() + "/" + name, text)) << name;
+    return text;
+  }
+
+  platform::TempFolder dir_{"doc-office-"};
+};
+
+TEST_F(DocOfficeCheck, ScriptedDocumentIsReadByFileAntiwordAndLibreOffice) {
+  const std::string doc = dir_.path() + "/out.doc";
+  WriteScriptedDocument(doc);
+  // The empty document is read too.
+  DocWriter empty;
+  ASSERT_TRUE(empty.BeginDocument(platform::Utf8ToUtf16(dir_.path() + "/empty.doc").c_str(), 0));
+  ASSERT_TRUE(empty.EndDocument());
+
+  EXPECT_EQ(Capture("file -b --mime-type " + Quote(doc)), "application/msword\n");
+  EXPECT_NE(Capture("file -b " + Quote(doc)).find("Title: Scripted title"), std::string::npos);
+
+  const std::string mainText =
+      "Framed paragraph one Go to page two Grouped first line Grouped line with a link";
+  int status = 0;
+  const std::string antiword = Capture("antiword " + Quote(doc) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << antiword;
+  EXPECT_NE(OneLine(antiword).find(mainText), std::string::npos) << antiword;
+
+  // LibreOffice's text export leaves out frames and text boxes: it holds
+  // the flowing paragraphs; its PDF below shows the rest.
+  LibreOffice("txt:Text", "out.doc empty.doc");
+  const std::string text = Read("out/out.txt");
+  EXPECT_NE(OneLine(text).find("Grouped first line Grouped line with a link"), std::string::npos) << text;
+  EXPECT_EQ(OneLine(Read("out/empty.txt")), "\xEF\xBB\xBF");  // a byte-order mark and nothing else
+
+  LibreOffice("pdf", "out.doc");
+  const std::string pdf = dir_.path() + "/out/out.pdf";
+  EXPECT_EQ(OneLine(Capture("pdfinfo " + Quote(pdf) + " | grep '^Pages:'")), "Pages: 2");
+  // Frames stand where they were placed; grouped paragraphs flow from the
+  // top of the page's text area, so the two interleave.
+  const std::string page1 = OneLine(Capture("pdftotext -f 1 -l 1 " + Quote(pdf) + " -"));
+  for (const char* line : {"Framed paragraph one", "Go to page two", "Grouped first line", "Grouped line with a link"})
+    EXPECT_NE(page1.find(line), std::string::npos) << line << " is missing from " << page1;
+  const std::string page2 = OneLine(Capture("pdftotext -f 2 -l 2 -layout " + Quote(pdf) + " -"));
+  EXPECT_NE(page2.find("Inside the text box"), std::string::npos) << page2;
+  EXPECT_NE(page2.find("Cell A1 Cell B1"), std::string::npos) << page2;
+  EXPECT_NE(page2.find("Cell A2 Cell B2"), std::string::npos) << page2;
+  EXPECT_LT(page2.find("Cell B1"), page2.find("Cell A2"));
+  // Both hyperlink fields became links: one to the second page, one out.
+  const std::string objects = Capture("qpdf --qdf --object-streams=disable " + Quote(pdf) + " - 2>/dev/null");
+  EXPECT_NE(objects.find("/URI (http://example.org/)"), std::string::npos);
+  EXPECT_NE(objects.find("/Dest ["), std::string::npos);
+  // The picture is on the first page.
+  const std::string images = Capture("pdfimages -list -f 1 -l 1 " + Quote(pdf) + " 2>&1");
+  EXPECT_NE(images.find("  4     4 "), std::string::npos) << images;
+}
+
+}  // namespace
