@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QUrl>
@@ -21,6 +22,7 @@
 #include "app/resource_strings.h"
 #include "app/text_helpers.h"
 #include "app/user_cancel.h"
+#include "app/ui/about_dialog.h"
 #include "app/ui/balloon_tip.h"
 #include "app/ui/custom_combo_box.h"
 #include "app/ui/file_pickers.h"
@@ -62,6 +64,12 @@ COrvantPdfConverterDlg::COrvantPdfConverterDlg(QWidget* parent) : CDialogWithBac
   input_folder_ = DocumentsFolder();
   output_folder_ = input_folder_;
   setWindowIcon(QIcon(QPixmap::fromImage(LoadUiImage(27))));
+  // The About box is reached through the system menu only.
+  const std::u16string about = FormatResourceString(4, kDisplayName);
+  if (!about.empty()) {
+    system_menu()->addSeparator();
+    system_menu()->addAction(Q(about), this, [this] { CAboutDlg(this).exec(); });
+  }
   setAcceptDrops(true);
   InitBackground();
 
