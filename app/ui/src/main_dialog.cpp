@@ -15,6 +15,7 @@
 #include "app/conversion_document.h"
 #include "app/conversion_prompter.h"
 #include "app/diagnostic_log.h"
+#include "app/help_topics.h"
 #include "app/message_box.h"
 #include "app/password_cache.h"
 #include "app/path_buffer.h"
@@ -57,6 +58,9 @@ QLabel* MakeLabel(CDialogWithBackground* dialog, int id, const QString& text) {
   label->setText(text);
   return label;
 }
+
+// The main dialog's resource number, which a help request carries.
+constexpr uint32_t kMainDialogTemplate = 102;
 
 }  // namespace
 
@@ -338,8 +342,9 @@ void COrvantPdfConverterDlg::OnFormatChanged() {
 void COrvantPdfConverterDlg::OnSelectOtherFormat() { format_selector_->ToggleDropDown(); }
 
 void COrvantPdfConverterDlg::OnHelp() {
-  const std::u16string help = PathBuffer().SetModuleFolderFile(u"Orvant PDF To EPUB Converter.chm").Text();
-  QDesktopServices::openUrl(QUrl::fromLocalFile(Q(help)));
+  // A viewer opened through the desktop takes the file only, not its page.
+  const std::u16string help = HelpPathForContext(kMainDialogTemplate);
+  QDesktopServices::openUrl(QUrl::fromLocalFile(Q(help.substr(0, help.find(u"::")))));
 }
 
 void COrvantPdfConverterDlg::OnToPdfHelp() {
