@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -58,20 +57,6 @@ void SetEncryption(QPDFWriter& writer, const StdSecurityDataRec& security) {
   writer.setR6EncryptionParameters(user, owner, (p & pdPermAccessible) != 0, (p & pdPermCopy) != 0,
                                    (p & pdPermDocAssembly) != 0, (p & pdPermEditNotes) != 0,
                                    (p & pdPermFillAndSign) != 0, (p & pdPermEdit) != 0, print, true);
-}
-
-std::string FindInPath(const char* program) {
-  const char* path = std::getenv("PATH");
-  std::string folders = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= folders.size()) {
-    size_t end = folders.find(':', start);
-    if (end == std::string::npos) end = folders.size();
-    const std::string candidate = folders.substr(start, end - start) + "/" + program;
-    if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return std::string();
 }
 
 }  // namespace
@@ -186,7 +171,7 @@ void PDDocSetNewSecurityData(PDDoc doc, void* data) {
 void PDFLPrintDoc(PDDoc doc, PDPrintParams params) {
   DocCore& core = CoreOf(doc);
   if (!params || core.path.empty() || core.pages.empty()) ASRaise(genErrBadParm);
-  const std::string lp = FindInPath("lp");
+  const std::string lp = platform::FindProgramInPath("lp");
   if (lp.empty()) ASRaiseWithDetail(genErrGeneral, "no print service");
   std::vector<std::string> argv{lp};
   // Without a name, lp takes the default printer and refuses when there is none.
