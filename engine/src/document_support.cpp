@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/color_collector.h"
+#include "pdfl/asdate.h"
 #include "pdfl/errors.h"
 
 namespace engine {
@@ -164,6 +165,25 @@ bool IsGreyDib(const std::uint8_t* dib, std::size_t size, bool* blackAndWhite) {
     }
   }
   return true;
+}
+
+bool ParsePdfDate(const char* text, std::time_t* out) {
+  bool parsed = false;
+  ASDate date = nullptr;
+  DURING
+  date = ASDateNew();
+  ASDateSetTimeFromString(date, text, kASTimePDF);
+  ASTimeRec local;
+  ASDateGetLocalTime(date, &local);
+  if (local.year >= 1970) {
+    *out = static_cast<std::time_t>(ASDateGetSeconds(date));
+    parsed = true;
+  }
+  HANDLER
+  parsed = false;
+  END_HANDLER
+  ASDateDestroy(date);
+  return parsed;
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 #include "pdfl/cos.h"
@@ -32,6 +33,10 @@ bool ParseAppearanceString(const char* text, int length, std::string* fontNameOu
 // numbers[0] is the size; numbers[1..] the components of space 1 grey, 2 RGB
 // or 3 CMYK.
 bool ParseAppearanceColour(const char* const* numbers, int count, int space, ASFixed* size, platform::COLORREF* colour);
+
+// A PDF date ("D:YYYYMMDDHHmmSSOHH'mm'") as seconds since 1970; false for
+// text that is no date or a moment whose local year is before 1970.
+bool ParsePdfDate(const char* text, std::time_t* out);
 
 // True when every 24-bit pixel of the DIB (40-byte header, padded rows) has
 // three equal bytes; blackAndWhite stays true only when each is 0 or 255.
