@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "engine/color_collector.h"
+#include "pdfl/asdate.h"
 #include "pdfl/errors.h"
+#include "platform/text_codec.h"
 
 namespace engine {
 
@@ -164,6 +166,43 @@ bool IsGreyDib(const std::uint8_t* dib, std::size_t size, bool* blackAndWhite) {
     }
   }
   return true;
+}
+
+bool ParsePdfDate(const char* text, std::time_t* out) {
+  bool parsed = false;
+  ASDate date = nullptr;
+  DURING
+  date = ASDateNew();
+  ASDateSetTimeFromString(date, text, kASTimePDF);
+  ASTimeRec local;
+  ASDateGetLocalTime(date, &local);
+  if (local.year >= 1970) {
+    *out = static_cast<std::time_t>(ASDateGetSeconds(date));
+    parsed = true;
+  }
+  HANDLER
+  parsed = false;
+  END_HANDLER
+  ASDateDestroy(date);
+  return parsed;
+}
+
+std::string WideToNarrow(std::u16string_view text) { return platform::Utf16ToUtf8(text); }
+
+std::u16string NarrowToWide(std::string_view text) { return platform::Utf8ToUtf16(text); }
+
+int WideToNarrowInto(std::u16string_view text, char* buffer, std::size_t size) {
+  const std::string narrow = WideToNarrow(text);
+  if (!buffer || narrow.size() >= size) return -1;
+  std::memcpy(buffer, narrow.c_str(), narrow.size() + 1);
+  return static_cast<int>(narrow.size());
+}
+
+int NarrowToWideInto(std::string_view text, char16_t* buffer, std::size_t size) {
+  const std::u16string wide = NarrowToWide(text);
+  if (!buffer || wide.size() >= size) return -1;
+  std::memcpy(buffer, wide.c_str(), (wide.size() + 1) * sizeof(char16_t));
+  return static_cast<int>(wide.size());
 }
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include "app/product.h"
 #include "app/resource_strings.h"
 #include "app/text_helpers.h"
+#include "platform/crash_report.h"
 #include "platform/files.h"
 
 namespace app {
@@ -21,13 +22,21 @@ std::u16string AppDataFolder() {
   return PathBuffer().SetSpecialFolder(platform::SpecialFolder::kAppData).Append(kAppDataFolderName).Text();
 }
 
+bool InstallConverterCrashHandler() {
+  platform::crash::CrashSettings settings;
+  settings.report_folder = PathBuffer(AppDataFolder()).ToUtf8();
+  settings.report_program = PathBuffer().SetModuleFolderFile(kReportProgramName).ToUtf8();
+  settings.application_name = PathBuffer(kDisplayName).ToUtf8();
+  return platform::crash::InstallCrashHandler(settings);
+}
+
 std::unique_ptr<ScopeTimer> InitDiagnostics() {
   const PathBuffer folder(AppDataFolder());
   // The parents too: a new account may have no ~/.local/share yet.
   platform::CreateDirectories(folder.ToUtf8());
   PathBuffer log = folder;
   log.Append(kLogFileName);
-  DiagnosticLog::Open(log.GetPath());
+  if (DiagnosticLog::Open(log.GetPath())) platform::crash::CrashReport::SetLogFile(log.ToUtf8());
   DiagnosticLog::SetTimePrefix(true);
 
   // A report can only be offered when the report program is installed.
@@ -42,6 +51,7 @@ std::unique_ptr<ScopeTimer> InitDiagnostics() {
 
   const PathBuffer ocr_log = PathBuffer().SetSpecialFolder(platform::SpecialFolder::kAppData).Append(kOcrLogRelativePath);
   DiagnosticLog::AddReportFile(ocr_log.Text());
+  platform::crash::CrashReport::AddFile(ocr_log.ToUtf8());
 
   SetNullStringHandler(&ReportNullString);
   return timer;

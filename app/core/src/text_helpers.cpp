@@ -85,6 +85,23 @@ bool CheckFileReadable(std::u16string_view path) {
   }
 }
 
+bool CheckFileWritable(std::u16string_view path) {
+  const std::string native = platform::Utf16ToUtf8(path);
+  struct stat st;
+  if (stat(native.c_str(), &st) != 0) {
+    ShowMessageBox(SystemErrorText(errno), kMbOk);
+    return false;
+  }
+  // Opened for appending without creating, so the check leaves no trace.
+  const int fd = open(native.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd >= 0) {
+    close(fd);
+    return true;
+  }
+  ShowMessageBox(u"Could not open file " + std::u16string(path) + u" for writing. " + SystemErrorText(errno), kMbOk);
+  return false;
+}
+
 bool IsExistingPdfFile(std::u16string_view path) {
   if (!platform::IsRegularFile(platform::Utf16ToUtf8(path))) return false;
   std::u16string extension(path.substr(platform::PathFindExtension(path)));

@@ -1,12 +1,22 @@
 #include "app/ui/borderless_dialog.h"
 
+#include <QMenu>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QWindow>
 
 namespace app::ui {
 
 BorderlessDialog::BorderlessDialog(QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint) {}
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), system_menu_(new QMenu(this)) {
+  system_menu_->addAction(tr("Mi&nimize"), this, &QWidget::showMinimized);
+  system_menu_->addAction(tr("&Close"), this, &QWidget::close);
+  // Without a frame the window system offers no menu of its own.
+  auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
+  connect(shortcut, &QShortcut::activated, this, [this] { ShowSystemMenu(mapToGlobal(QPoint(0, 0))); });
+}
+
+void BorderlessDialog::ShowSystemMenu(const QPoint& global_position) { system_menu_->popup(global_position); }
 
 bool BorderlessDialog::IsCaptionPoint(const QPoint& point) const {
   if (!rect().contains(point)) return false;
@@ -35,6 +45,11 @@ void BorderlessDialog::mouseMoveEvent(QMouseEvent* event) {
 
 void BorderlessDialog::mouseReleaseEvent(QMouseEvent* event) {
   dragging_ = false;
+  const QPoint point = event->position().toPoint();
+  if (event->button() == Qt::RightButton && IsCaptionPoint(point) && (menu_limit_ < 0 || point.y() < menu_limit_)) {
+    ShowSystemMenu(event->globalPosition().toPoint());
+    return;
+  }
   QDialog::mouseReleaseEvent(event);
 }
 

@@ -13,6 +13,7 @@
 #include "app/ui/main_dialog.h"
 #include "app/ui/qt_services.h"
 #include "engine/pdf_library_session.h"
+#include "platform/named_mutex.h"
 
 namespace app::ui {
 namespace {
@@ -39,6 +40,8 @@ int RunConverter(QApplication&, int argc, const char* const* argv) {
     prompter = std::make_shared<QtDialogPrompter>();
     SetConversionPrompter(prompter);
   }
+  // Tells an installer that the converter runs; a second copy holds it too.
+  const platform::NamedMutex setup_mutex("Orvant PDF To EPUB Converter Setup Mutex");
   int status = 0;
   {
     // Declared first so that its "End" line is the run's last, after the

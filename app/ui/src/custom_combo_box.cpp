@@ -4,10 +4,24 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <atomic>
 
+#include "app/diagnostic_log.h"
+#include "app/product.h"
 #include "app/ui/ui_images.h"
 
 namespace app::ui {
+
+bool ReportPaintFailure() {
+  // One flag for both painted parts, for the whole process.
+  static std::atomic<bool> reported{false};
+  if (reported.exchange(true)) return false;
+  DiagnosticLog::ShowMessage(u"A known problem has occurred and %s might crash.\nPlease contact us to receive a "
+                             u"version that has a workaround for this problem.",
+                             kDisplayName);
+  return true;
+}
+
 namespace {
 
 const QColor kButtonFace(0xED, 0xF1, 0xF4);
@@ -25,19 +39,32 @@ void DrawEntry(QPainter& painter, const QRect& rect, const QImage& icon, const Q
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
 }
 
+// Painting that fails leaves the control blank for that paint instead of
+// taking the window down; the user hears of it once.
+template <typename Paint>
+void GuardPaint(Paint paint) {
+  try {
+    paint();
+  } catch (...) {
+    ReportPaintFailure();
+  }
+}
+
 class EditLine : public QWidget {
  public:
   EditLine(CCustomComboBox* combo) : QWidget(combo), combo_(combo) { setObjectName(QStringLiteral("edit")); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.fillRect(rect(), kEditLine);
-    const int index = combo_->GetCurSel();
-    if (index >= 0 && index < static_cast<int>(combo_->entries().size())) {
-      const ComboEntry& entry = combo_->entries()[index];
-      DrawEntry(painter, rect(), entry.first_icon, entry.text);
-    }
+    GuardPaint([this] {
+      QPainter painter(this);
+      painter.fillRect(rect(), kEditLine);
+      const int index = combo_->GetCurSel();
+      if (index >= 0 && index < static_cast<int>(combo_->entries().size())) {
+        const ComboEntry& entry = combo_->entries()[index];
+        DrawEntry(painter, rect(), entry.first_icon, entry.text);
+      }
+    });
   }
   void mousePressEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton) combo_->ToggleDropDown();
@@ -59,11 +86,13 @@ class ComboButton : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.fillRect(rect(), kButtonFace);
-    const QImage& face = pressed_ ? pressed_face_ : face_;
-    // The chevron sits in the picture's left part; centre it vertically.
-    painter.drawImage(QPoint(0, (height() - face.height()) / 2), face);
+    GuardPaint([this] {
+      QPainter painter(this);
+      painter.fillRect(rect(), kButtonFace);
+      const QImage& face = pressed_ ? pressed_face_ : face_;
+      // The chevron sits in the picture's left part; centre it vertically.
+      painter.drawImage(QPoint(0, (height() - face.height()) / 2), face);
+    });
   }
   void mousePressEvent(QMouseEvent* event) override {
     if (event->button() != Qt::LeftButton) return;

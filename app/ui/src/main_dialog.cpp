@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QUrl>
@@ -14,6 +15,7 @@
 #include "app/conversion_document.h"
 #include "app/conversion_prompter.h"
 #include "app/diagnostic_log.h"
+#include "app/help_topics.h"
 #include "app/message_box.h"
 #include "app/password_cache.h"
 #include "app/path_buffer.h"
@@ -21,6 +23,7 @@
 #include "app/resource_strings.h"
 #include "app/text_helpers.h"
 #include "app/user_cancel.h"
+#include "app/ui/about_dialog.h"
 #include "app/ui/balloon_tip.h"
 #include "app/ui/custom_combo_box.h"
 #include "app/ui/file_pickers.h"
@@ -56,12 +59,21 @@ QLabel* MakeLabel(CDialogWithBackground* dialog, int id, const QString& text) {
   return label;
 }
 
+// The main dialog's resource number, which a help request carries.
+constexpr uint32_t kMainDialogTemplate = 102;
+
 }  // namespace
 
 COrvantPdfConverterDlg::COrvantPdfConverterDlg(QWidget* parent) : CDialogWithBackground(parent) {
   input_folder_ = DocumentsFolder();
   output_folder_ = input_folder_;
   setWindowIcon(QIcon(QPixmap::fromImage(LoadUiImage(27))));
+  // The About box is reached through the system menu only.
+  const std::u16string about = FormatResourceString(4, kDisplayName);
+  if (!about.empty()) {
+    system_menu()->addSeparator();
+    system_menu()->addAction(Q(about), this, [this] { CAboutDlg(this).exec(); });
+  }
   setAcceptDrops(true);
   InitBackground();
 
@@ -330,8 +342,9 @@ void COrvantPdfConverterDlg::OnFormatChanged() {
 void COrvantPdfConverterDlg::OnSelectOtherFormat() { format_selector_->ToggleDropDown(); }
 
 void COrvantPdfConverterDlg::OnHelp() {
-  const std::u16string help = PathBuffer().SetModuleFolderFile(u"Orvant PDF To EPUB Converter.chm").Text();
-  QDesktopServices::openUrl(QUrl::fromLocalFile(Q(help)));
+  // A viewer opened through the desktop takes the file only, not its page.
+  const std::u16string help = HelpPathForContext(kMainDialogTemplate);
+  QDesktopServices::openUrl(QUrl::fromLocalFile(Q(help.substr(0, help.find(u"::")))));
 }
 
 void COrvantPdfConverterDlg::OnToPdfHelp() {

@@ -35,6 +35,7 @@ void COrvantProgressBar::StopAnimation() {
 
 void COrvantProgressBar::SetProgress(int done, int total, bool is_ocr) {
   StopAnimation();
+  taskbar_->SetProgressValue(done, total);
   left_ = is_ocr ? &ocr_filled_ : &filled_;
   right_ = &empty_;
   // A total of 0 has nothing done yet, and more than the total is all.
@@ -48,6 +49,7 @@ void COrvantProgressBar::StartAnimation() {
   started_.start();
   animating_ = true;
   timer_.start();
+  taskbar_->SetProgressState(Win7TaskbarProgress::kIndeterminate);
 }
 
 void COrvantProgressBar::ShowFrameAt(qint64 elapsed_ms) {
@@ -60,6 +62,7 @@ void COrvantProgressBar::ShowFrameAt(qint64 elapsed_ms) {
 
 void COrvantProgressBar::Reset() {
   StopAnimation();
+  taskbar_->SetProgressState(Win7TaskbarProgress::kNoProgress);
   left_ = right_ = &empty_;
   split_ = 0;
   update();

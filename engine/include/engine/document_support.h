@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
+#include <string_view>
 
 #include "pdfl/cos.h"
 #include "pdfl/fixed.h"
@@ -32,6 +34,18 @@ bool ParseAppearanceString(const char* text, int length, std::string* fontNameOu
 // numbers[0] is the size; numbers[1..] the components of space 1 grey, 2 RGB
 // or 3 CMYK.
 bool ParseAppearanceColour(const char* const* numbers, int count, int space, ASFixed* size, platform::COLORREF* colour);
+
+// Conversions between the wide text and the system's narrow text (UTF-8
+// here). The Into forms fill a caller's buffer with a terminated text and
+// return its length, or -1 (the buffer untouched) when it does not fit.
+int WideToNarrowInto(std::u16string_view text, char* buffer, std::size_t size);
+int NarrowToWideInto(std::string_view text, char16_t* buffer, std::size_t size);
+std::string WideToNarrow(std::u16string_view text);
+std::u16string NarrowToWide(std::string_view text);
+
+// A PDF date ("D:YYYYMMDDHHmmSSOHH'mm'") as seconds since 1970; false for
+// text that is no date or a moment whose local year is before 1970.
+bool ParsePdfDate(const char* text, std::time_t* out);
 
 // True when every 24-bit pixel of the DIB (40-byte header, padded rows) has
 // three equal bytes; blackAndWhite stays true only when each is 0 or 255.

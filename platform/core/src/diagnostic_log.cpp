@@ -1,11 +1,14 @@
 #include "platform/diagnostic_log.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/performance_info.h"
 #include "platform/process.h"
 #include "platform/special_folders.h"
 #include "platform/system_info.h"
@@ -260,6 +263,36 @@ void WriteMemoryInfo() {
     Write(u"\tDrive %s - %s; Available %I64d MB", drive.mount_point, drive.removable ? u"Removable" : u"Fixed",
           static_cast<int64_t>(Megabytes(drive.available_bytes)));
   }
+}
+
+void WritePerformanceInfo() {
+  PerformanceInfo p;
+  GetPerformanceInfo(&p);
+  Write(u"--- Performance info ---");
+  Write(u"\tCommitTotal: %I64u", p.commit_total);
+  Write(u"\tCommitLimit: %I64u", p.commit_limit);
+  Write(u"\tCommitPeak: %I64u", p.commit_peak);
+  Write(u"\tPhysicalTotal: %I64u", p.physical_total);
+  Write(u"\tPhysicalAvailable: %I64u", p.physical_available);
+  Write(u"\tSystemCache: %I64u", p.system_cache);
+  Write(u"\tKernelTotal: %I64u", p.kernel_total);
+  Write(u"\tKernelPaged: %I64u", p.kernel_paged);
+  Write(u"\tKernelNonpaged: %I64u", p.kernel_nonpaged);
+  Write(u"\tPageSize: %I64u", p.page_size);
+  Write(u"\tHandleCount: %I64u", p.handle_count);
+  Write(u"\tProcessCount: %I64u", p.process_count);
+  Write(u"\tThreadCount: %I64u", p.thread_count);
+  Write(u"\tPerformanceFrequency: %I64d", static_cast<int64_t>(GetClock().TicksPerSecond()));
+}
+
+void ShowLogFile() {
+  HandOverFile(nullptr, [](const std::u16string& path) {
+    // The pauses let the viewer read a file nobody writes to.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::string opener = FindProgramInPath("xdg-open");
+    if (!opener.empty()) SpawnDetached({opener, Utf16ToUtf8(path)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  });
 }
 
 std::u16string FormatSystemError(int error) {

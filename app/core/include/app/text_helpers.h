@@ -29,6 +29,11 @@ std::u16string SystemErrorText(int error);
 // Retry tries again.
 bool CheckFileReadable(std::u16string_view path);
 
+// Whether the existing file `path` can be opened for appending; a missing
+// file is reported with the system's text, one that cannot be opened with
+// an OK box. Nothing is created or changed.
+bool CheckFileWritable(std::u16string_view path);
+
 // The path names an existing file (not a folder) whose extension is ".pdf"
 // in any case.
 bool IsExistingPdfFile(std::u16string_view path);

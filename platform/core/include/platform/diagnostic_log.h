@@ -81,6 +81,15 @@ void WriteProcessorInfo();
 void WriteDisplayInfo();
 void WriteMemoryInfo();
 
+// The "--- Performance info ---" block: the system's memory, cache and
+// kernel figures in pages, the page size, the handle, process and thread
+// counts, and the log clock's frequency.
+void WritePerformanceInfo();
+
+// Shows the log in the desktop's viewer for its type: the file is closed,
+// handed over, and reopened for appending.
+void ShowLogFile();
+
 // The system's text for an errno value; "Unknown error: %08x (%d)" when it
 // has none.
 std::u16string FormatSystemError(int error);

@@ -21,6 +21,9 @@ int WaitForProcess(pid_t pid);
 // Starts a program and waits for it; its exit code, or -1 when it did not start.
 int RunProcess(const std::vector<std::string>& argv, int* error = nullptr);
 
+// The program `name` in a folder of $PATH; empty when none has it.
+std::string FindProgramInPath(const std::string& name);
+
 // Starts a program without waiting; a helper thread reaps it when it ends.
 bool SpawnDetached(const std::vector<std::string>& argv, int* error = nullptr);
 

@@ -12,6 +12,7 @@
 
 #include "cos_internal.h"
 #include "pdfl/document.h"
+#include "pdfl/document_edit.h"
 #include "pdfl/page.h"
 
 struct PDFontRec;
@@ -33,6 +34,12 @@ struct DocCore {
   // (a font program may have to be inflated and parsed for its encoding).
   std::mutex fontInfoLock;
   std::map<QPDFObjGen, std::shared_ptr<const pdfl::internal::FontInfo>> fontInfos;
+  // Documents whose pages were copied in: their streams are read only when
+  // this one is written, so they stay alive as long as it does.
+  std::vector<std::shared_ptr<QPDF>> pageSources;
+  // The Standard handler's settings for the next save; null: no encryption.
+  std::shared_ptr<StdSecurityDataRec> newSecurity;
+  bool cryptHandlerChosen = false;
 };
 
 struct CosDocRec {

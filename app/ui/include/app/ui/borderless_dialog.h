@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QPoint>
 
+class QMenu;
+
 namespace app::ui {
 
 class BorderlessDialog : public QDialog {
@@ -17,6 +19,15 @@ class BorderlessDialog : public QDialog {
   int caption_height() const { return caption_height_; }
   // Whether a press at `point` (window coordinates) starts a drag.
   bool IsCaptionPoint(const QPoint& point) const;
+  // Pixels from the top below which a right click shows no system menu;
+  // -1: anywhere in the caption.
+  void SetMenuLimit(int pixels) { menu_limit_ = pixels; }
+
+  // The window's system menu (Minimize, Close and what the window adds),
+  // which a right click in the caption and Alt+Space open, as the frame's
+  // menu would.
+  QMenu* system_menu() const { return system_menu_; }
+  void ShowSystemMenu(const QPoint& global_position);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -25,6 +36,8 @@ class BorderlessDialog : public QDialog {
 
  private:
   int caption_height_ = -1;
+  int menu_limit_ = -1;
+  QMenu* system_menu_;
   bool dragging_ = false;
   QPoint drag_offset_;
 };

@@ -21,6 +21,11 @@ struct ComboEntry {
 
 class CCustomComboBox;
 
+// Reports the first failure to paint the combo box's button or edit line
+// ("A known problem has occurred ...") through the log's error message;
+// true when this call reported, false for every later failure.
+bool ReportPaintFailure();
+
 // The drop-down's list: 36-pixel entries, the one under the mouse lit.
 class CCustomComboListBox : public QWidget {
   Q_OBJECT

@@ -8,6 +8,9 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <memory>
+
+#include "app/ui/taskbar_progress.h"
 
 namespace app::ui {
 
@@ -26,6 +29,10 @@ class COrvantProgressBar : public QWidget {
   // A second start keeps the running animation and its start time.
   void StartAnimation();
   void Reset();
+
+  // The launcher entry that mirrors the bar; tests may send it elsewhere.
+  Win7TaskbarProgress& taskbar() { return *taskbar_; }
+  void SetTaskbar(std::unique_ptr<Win7TaskbarProgress> taskbar) { taskbar_ = std::move(taskbar); }
 
   // Where the left picture ends, in pixels.
   int split() const { return split_; }
@@ -51,6 +58,7 @@ class COrvantProgressBar : public QWidget {
   bool animating_ = false;
   QElapsedTimer started_;
   QTimer timer_;
+  std::unique_ptr<Win7TaskbarProgress> taskbar_ = std::make_unique<Win7TaskbarProgress>();
 };
 
 }  // namespace app::ui
