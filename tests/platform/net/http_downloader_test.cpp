@@ -4,21 +4,16 @@
 // body.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "../../support/http_test_server.h"
 #include "net/http_downloader.h"
 
 namespace {
 
 using platform::HttpDownloader;
+using test_support::TestServer;
 
 // The server's body of n bytes.
 std::string Pattern(std::size_t n) {
@@ -29,57 +24,6 @@ std::string Pattern(std::size_t n) {
   out.resize(n);
   return out;
 }
-
-// The server runs while this object lives: its standard input is a pipe that
-// closes when the object goes.
-class TestServer {
- public:
-  TestServer() {
-    char folder[] = "/tmp/http-test-XXXXXX";
-    if (mkdtemp(folder)) log_ = std::string(folder) + "/requests.log";
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      close(in[1]);
-      close(out[0]);
-      // Debian's interpreter: a version manager's shim on the PATH may take seconds to start.
-      execl("/usr/bin/python3", "python3", HTTP_TEST_SERVER, log_.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    input_ = in[1];
-    FILE* f = fdopen(out[0], "r");
-    if (f && std::fscanf(f, "%d", &port_) != 1) port_ = 0;
-    if (f) std::fclose(f);
-  }
-  ~TestServer() {
-    if (input_ >= 0) close(input_);
-    if (pid_ > 0) {
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-    if (!log_.empty()) {
-      std::remove(log_.c_str());
-      rmdir(log_.substr(0, log_.rfind('/')).c_str());
-    }
-  }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-  int port() const { return port_; }
-  std::string Requests() const {
-    std::ifstream in(log_);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
- private:
-  pid_t pid_ = -1;
-  int input_ = -1;
-  int port_ = 0;
-  std::string log_;
-};
 
 // Reads to the end (or to a broken transfer, whose text lands in *error).
 std::string ReadAll(HttpDownloader& d, std::size_t chunk, std::string* error = nullptr) {

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """A scripted HTTP server on 127.0.0.1 for the download tests.
 
-Prints its port on the first line of standard output, then serves until
-standard input closes (the test's end) or 120 seconds pass. Paths:
+Arguments: the request log, the folder served under /ocr/. Prints its port
+on the first line of standard output, then serves until standard input
+closes (the test's end) or 120 seconds pass. Paths:
+  /ocr/NAME      the folder's file NAME (404 when missing), honouring Range; when
+                 NAME.cut holds a number K, the first full answer stops after K bytes
   /file/N        N bytes of a fixed pattern, 200 with Content-Length; honours Range with 206
   /nolength/N    N bytes, 200 without Content-Length (the connection closes)
   /cut/N/K       like /file/N, but the first full request stops after K bytes
@@ -55,8 +58,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", "0")
             self.end_headers()
             return
-        n = int(parts[1])
-        body = pattern(n)
+        if kind == "ocr":
+            path = os.path.join(sys.argv[2], parts[1])
+            if not os.path.isfile(path):
+                self.send_response(404)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+                return
+            with open(path, "rb") as f:
+                body = f.read()
+            n = len(body)
+            if os.path.isfile(path + ".cut"):
+                with open(path + ".cut") as f:
+                    parts = ["cut", str(n), f.read().strip()]
+                kind = "cut"
+        else:
+            n = int(parts[1])
+            body = pattern(n)
         if kind == "nolength":
             self.wfile.write(self.send_body(body, length=False))
             self.close_connection = True
