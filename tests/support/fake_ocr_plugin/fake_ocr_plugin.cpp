@@ -12,6 +12,11 @@
 //   done R
 // FAKE_OCR_FAIL makes the run fail (-3) after the pages; otherwise it writes
 // "fake ocr output format F pages N" to the output path and returns 0.
+//
+// The glyph service reads a bitmap as the letter whose place in the
+// alphabet is its number of ink pixels (1 = 'A'), logging
+//   clear                                        ClearRecognitionCache
+//   char WxH ink=N libDir=D rect=L,T,R,B         RecognizeChar
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,6 +88,31 @@ std::string FolderOf(const std::string& path) {
 }
 
 }  // namespace
+
+extern "C" __attribute__((visibility("default"))) int32_t ClearRecognitionCache() {
+  Log("clear");
+  return 0;
+}
+
+extern "C" __attribute__((visibility("default"))) int32_t RecognizeChar(CharRecognitionParams* p) {
+  if (!p || !p->image) return -1;
+  const int bpp = p->bitsPerPixel == 8 ? 8 : 1;
+  const int line = p->lineSize > 0 ? p->lineSize : (p->width * bpp + 7) / 8;
+  const auto* rows = static_cast<const uint8_t*>(p->image);
+  int ink = 0;
+  for (int y = 0; y < p->height; ++y)
+    for (int x = 0; x < p->width; ++x)
+      ink += bpp == 8 ? rows[y * line + x] != 0 : (rows[y * line + x / 8] >> (7 - x % 8)) & 1;
+  Log("char %dx%d ink=%d libDir=%s rect=%d,%d,%d,%d", p->width, p->height, ink, Utf8(p->libDir).c_str(), p->rectLeft,
+      p->rectTop, p->rectRight, p->rectBottom);
+  auto* result = reinterpret_cast<CharRecognitionResult*>(reinterpret_cast<uint8_t*>(p) + sizeof *p);
+  std::memset(result, 0, sizeof *result);
+  if (ink < 1 || ink > 26) return 0;
+  result->count = 1;
+  result->candidates[0].character = static_cast<char16_t>(u'A' + ink - 1);
+  result->candidates[0].distance = 0.5;
+  return 0;
+}
 
 extern "C" __attribute__((visibility("default"))) int32_t RunDocument(DocumentParams* p) {
   if (!p || !p->pageImage || !p->outputPath) return -1;
