@@ -26,7 +26,12 @@ namespace {
 
 constexpr std::size_t kMetricsText = 255;
 
-std::int32_t ToFixed(double v) { return static_cast<std::int32_t>(v * 65536.0); }
+// 16.16, held within its range (a damaged procedure may say anything).
+std::int32_t ToFixed(double v) {
+  if (!(v > -32767.0)) v = -32767.0;
+  if (v > 32767.0) v = 32767.0;
+  return static_cast<std::int32_t>(v * 65536.0);
+}
 
 // The leading numbers and the operator after them: "w0 w1 d0" or
 // "w0 w1 llx lly urx ury d1". Read word by word, so nothing long overflows.
