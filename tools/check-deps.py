@@ -48,7 +48,7 @@ def floor_of_path(rel):
 INCLUDE_ROOTS = {
     "platform": "platform", "gdi": "platform", "imagekit": "platform", "polyclip": "platform",
     "pdfl": "pdfl", "sink": "sink", "writers": "writers", "pagemodel": "pagemodel",
-    "layout": "layout", "engine": "engine", "app": "app", "ocr": "ocr",
+    "layout": "layout", "engine": "engine", "app": "app", "ocr": "ocr", "net": "platform",
     "ocr_api": "ocr_abi",
 }
 PDF_LAYER_ONLY = ("qpdf", "poppler")

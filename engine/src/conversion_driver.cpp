@@ -9,6 +9,7 @@
 
 #include "engine/annotation_hooks.h"
 #include "engine/image_hooks.h"
+#include "engine/ocr_bridge.h"
 #include "engine/windows_fonts.h"
 #include "page_analysis_pool.h"
 #include "pagemodel/page_model_document.h"
@@ -64,6 +65,7 @@ DocumentConverter::DocumentConverter(PDFDocument& document, ConversionHooks hook
     : document_(document), hooks_(std::move(hooks)) {
   InstallImageHooks(&hooks_);
   InstallAnnotationHooks(&hooks_);
+  InstallOcrHooks(document_, &hooks_);
 }
 
 void DocumentConverter::SetAnalysisThreads(int count) {
@@ -116,7 +118,7 @@ bool DocumentConverter::ConvertDocument(MSWordWriter* writer, const std::u16stri
     return RunOcrInto(hooks_, target, pages, (options.optionBits & kOptionGreyscale) != 0);
   }
 
-  doc.CountStatistic("pages.toConvert", total);
+  doc.CountStatistic(kPagesToConvertCounter, total);
   // The writer builds the book in a hidden folder beside the output, under
   // the output's own name (a Mobi book is named after its file); only a
   // finished book replaces the output, so a stop or a failure leaves
@@ -166,7 +168,7 @@ bool DocumentConverter::ConvertDocument(MSWordWriter* writer, const std::u16stri
       if (analysed.analysed) {
         PDFObjectDomain& page = analysed.document->GetPageDomain();
         int singleLine = 0;
-        doc.CountStatistic("domains.lines", page.CountSubdomains(&singleLine));
+        doc.CountStatistic(kLineDomainCounter, page.CountSubdomains(&singleLine));
         doc.CountStatistic("domains.singleLine", singleLine);
         settings.pageScale = analysed.pageScale;
         PageModelEmitter emitter(writer, settings);

@@ -10,6 +10,7 @@
 #include "engine/font_names.h"
 #include "engine/font_unicode.h"
 #include "engine/glyph_names.h"
+#include "engine/glyph_recognizer.h"
 #include "gdi/font_enumerator.h"
 #include "pdfl/atoms.h"
 #include "pdfl/font_dict.h"
@@ -195,6 +196,7 @@ bool PDFFont::Load(CosObj fontDict) {
     // Type 3 glyph procedures are analysed by the glyph recogniser, which
     // fills the glyph records; blank glyphs read as spaces.
     fontKind_ = 3;
+    AnalyzeCharProcs(font, DictGet(font, "CharProcs"));
     for (int code = 0; code < 256 && code < static_cast<int>(codes_.size()); ++code) {
       if (glyphs_[code].blank) codes_[code] = 32;
     }

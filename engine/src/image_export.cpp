@@ -182,6 +182,7 @@ bool ExportPagesToImages(PDFDocument* document, const PageExportRequest& request
     image.SetXDpi(dpi);
     image.SetYDpi(dpi);
     SetCodec(&image, request.kind, request.mode);
+    image.SetPngCompressionLevel(request.pngLevel);
     std::vector<std::uint8_t> bytes;
     if (!image.Encode(KitType(request.kind), bytes) || bytes.empty()) return false;
     if (!WriteImageFile(path, bytes)) return false;

@@ -5,6 +5,7 @@
 #include "engine/conversion.h"
 #include "engine/conversion_driver.h"
 #include "engine/pdf_document.h"
+#include "engine/real_conversion_document.h"
 
 namespace engine {
 
@@ -17,25 +18,26 @@ namespace {
 
 class RealConversionDocument : public ConversionDocument {
  public:
-  explicit RealConversionDocument(int analysisThreads) : converter_(document_) {
+  RealConversionDocument(int analysisThreads, std::unique_ptr<PDFDocument> document)
+      : document_(document ? std::move(document) : std::make_unique<PDFDocument>()), converter_(*document_) {
     converter_.SetAnalysisThreads(analysisThreads);
     converter_.SetContext(&context_);
-    document_.SetPasswordCallback(&AskPassword, this);
-    document_.SetProgressCallback(&ReportProgress, this);
+    document_->SetPasswordCallback(&AskPassword, this);
+    document_->SetProgressCallback(&ReportProgress, this);
   }
 
   void SetContext(const ConversionContext& context) override { context_ = context; }
-  bool Open(const std::u16string& path) override { return document_.Open(path); }
-  int GetPageCount() const override { return document_.GetPageCount(); }
-  std::optional<std::u16string> GetTitle() const override { return document_.GetTitle(); }
-  std::optional<std::u16string> GetAuthor() const override { return document_.GetAuthor(); }
-  void SetTitle(const std::u16string& title) override { document_.SetTitle(title); }
-  void SetAuthor(const std::u16string& author) override { document_.SetAuthor(author); }
+  bool Open(const std::u16string& path) override { return document_->Open(path); }
+  int GetPageCount() const override { return document_->GetPageCount(); }
+  std::optional<std::u16string> GetTitle() const override { return document_->GetTitle(); }
+  std::optional<std::u16string> GetAuthor() const override { return document_->GetAuthor(); }
+  void SetTitle(const std::u16string& title) override { document_->SetTitle(title); }
+  void SetAuthor(const std::u16string& author) override { document_->SetAuthor(author); }
   void SetCropArea(bool enable, const CropPoint& first, const CropPoint& second) override {
     const platform::POINT a{first.x, first.y}, b{second.x, second.y};
-    document_.SetCropArea(enable, &a, &b);
+    document_->SetCropArea(enable, &a, &b);
   }
-  void SetConversionOptions(const ConversionOptions& options) override { document_.SetConversionOptions(options); }
+  void SetConversionOptions(const ConversionOptions& options) override { document_->SetConversionOptions(options); }
   bool ConvertToEpub(const std::u16string& outputPath, int count, const PageRange* ranges) override {
     return converter_.ConvertToEpub(outputPath, count, ranges);
   }
@@ -54,9 +56,7 @@ class RealConversionDocument : public ConversionDocument {
   bool ConvertToDoc(const std::u16string& outputPath, int count, const PageRange* ranges) override {
     return converter_.ConvertToDoc(outputPath, count, ranges);
   }
-  // The scanned-document tests come with the OCR plug-in; until then no
-  // document counts as scanned.
-  bool IsScannedDocument() override { return false; }
+  bool IsScannedDocument() override { return document_->IsScannedDocument(); }
 
  private:
   static bool AskPassword(std::u16string* password, const char16_t* path, void* self) {
@@ -68,14 +68,19 @@ class RealConversionDocument : public ConversionDocument {
   }
 
   ConversionContext context_;
-  PDFDocument document_;
+  std::unique_ptr<PDFDocument> document_;
   DocumentConverter converter_;
 };
 
 }  // namespace
 
 std::unique_ptr<ConversionDocument> CreateRealConversionDocument(int analysisThreads) {
-  return std::make_unique<RealConversionDocument>(analysisThreads);
+  return std::make_unique<RealConversionDocument>(analysisThreads, nullptr);
+}
+
+std::unique_ptr<ConversionDocument> CreateRealConversionDocument(int analysisThreads,
+                                                                 std::unique_ptr<PDFDocument> document) {
+  return std::make_unique<RealConversionDocument>(analysisThreads, std::move(document));
 }
 
 }  // namespace engine

@@ -371,3 +371,49 @@ TEST_F(FontLoadTest, FileCollectionSharesIdenticalEmbeddedPrograms) {
 }
 
 }  // namespace
+
+namespace {
+
+// Type 3 procedures without a plug-in: the advance from d0 or d1, the box
+// from the drawing when it has one (else d1's), an empty drawing a blank
+// glyph that reads as a space, and an operator line too long for any fixed
+// buffer read safely.
+TEST_F(FontLoadTest, Type3ProceduresGiveAdvanceBoxAndBlankGlyphs) {
+  const std::string a = Stream("500 0 d0 0 0 m 300 0 l 300 400 l f").unparse();
+  const std::string b = Stream("600 0 10 -5 590 700 d1 20 30 m 200 30 l 200 300 l f").unparse();
+  const std::string c = Stream("600 0 10 -5 590 700 d1").unparse();
+  const std::string d = Stream(std::string(400, '7') + " 0 d0").unparse();
+  auto font = Load(Dict(
+      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /a " +
+      a + " /b " + b + " /c " + c + " /d " + d +
+      " >> /Encoding << /Type /Encoding /Differences [65 /a /b /c /d] >> /FirstChar 65 /LastChar 68 /Widths [500 "
+      "600 600 600] >>"));
+  ASSERT_NE(font, nullptr);
+  ASSERT_TRUE(font->IsType3());
+  const struct {
+    int code;
+    int advance, llx, lly, urx, ury;
+    bool blank;
+  } cases[] = {
+      {65, 500, 0, 0, 300, 400, false},
+      {66, 600, 20, 30, 200, 300, false},
+      {67, 600, 10, -5, 590, 700, true},
+  };
+  for (const auto& k : cases) {
+    const engine::PDFGlyphRecord* g = font->GetGlyphRecord(k.code);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->advance_x, k.advance * 65536) << k.code;
+    EXPECT_EQ(g->advance_y, 0) << k.code;
+    EXPECT_EQ(g->blank, k.blank) << k.code;
+    if (!k.blank) {
+      EXPECT_EQ(g->llx, k.llx * 65536) << k.code;
+      EXPECT_EQ(g->lly, k.lly * 65536) << k.code;
+      EXPECT_EQ(g->urx, k.urx * 65536) << k.code;
+      EXPECT_EQ(g->ury, k.ury * 65536) << k.code;
+    }
+  }
+  EXPECT_EQ(Text(*font, 67), u" ");
+  EXPECT_NE(font->GetGlyphRecord(68), nullptr);
+}
+
+}  // namespace

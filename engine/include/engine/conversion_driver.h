@@ -57,6 +57,11 @@ struct ConversionHooks {
   std::function<bool()> isImageScannedDocument;
 };
 
+// Document counters the driver raises in a conversion; the scanned-document
+// tests read them back.
+constexpr const char* kPagesToConvertCounter = "pages.toConvert";
+constexpr const char* kLineDomainCounter = "domains.lines";
+
 // One byte per page, 1 where a range selects it; empty when pageCount < 1.
 std::vector<std::uint8_t> BuildPageMask(int pageCount, int rangeCount, const PageRange* ranges);
 // The selected 0-based page indexes in page order; empty when none.

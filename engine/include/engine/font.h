@@ -22,6 +22,7 @@ namespace engine {
 
 class PDFDocument;
 class PDFFontFileCollection;
+class GlyphRecognizer;
 
 // One glyph of a Type 3 font: box and advance as 16.16 values.
 struct PDFGlyphRecord {
@@ -129,6 +130,11 @@ class PDFFont : public pagemodel::TextRunFont {
   bool ApplyToUnicode(CosObj fontDict);
   bool IsToUnicodeUsable(CosObj fontDict);
   void FindWindowsFace(int style, int weight, bool italic);
+  // Type 3 glyph procedures (type3_glyphs.cpp): every procedure that the
+  // encoding names gets its advance and box, and a glyph drawn as one
+  // image mask the OCR plug-in's reading of it.
+  void AnalyzeCharProcs(CosObj fontDict, CosObj charProcs);
+  void RecognizeType3Glyph(CosObj fontDict, CosObj procedure, int code);
 
  private:
   bool TranslateToUnicode(CosObj fontDict, std::vector<int>* out) const;
@@ -182,7 +188,8 @@ class PDFFont : public pagemodel::TextRunFont {
   std::vector<int> codes_;
   std::vector<VoteRecord> votes_;
   struct Decoder;
-  std::shared_ptr<Decoder> decoder_;  // the PDF's own decoding, read once
+  std::shared_ptr<Decoder> decoder_;             // the PDF's own decoding, read once
+  std::unique_ptr<GlyphRecognizer> recognizer_;  // made at the first glyph bitmap
 };
 
 }  // namespace engine

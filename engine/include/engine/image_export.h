@@ -27,6 +27,9 @@ struct PageExportRequest {
   bool grey = false;
   // 1 or more: the resolution falls from 300 dpi until a page fits.
   std::int64_t pixelLimit = 0;
+  // zlib level of PNG pages (-1: zlib's default); a page read once and
+  // deleted gains little from the slow levels.
+  int pngLevel = -1;
 };
 
 // Writes the selected pages as image files; firstPath receives the first

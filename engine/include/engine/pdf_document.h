@@ -54,7 +54,19 @@ class PDFDocument : public pagemodel::PageModelDocument {
   PDFDocument& operator=(const PDFDocument&) = delete;
 
   // The OCR plug-in's data folder and library path; none for a plain document.
+  // kind 0 asks for whole-document OCR, 1 and 2 for glyphs of Type 3 and
+  // embedded fonts.
   virtual bool GetPluginPath(std::u16string* libDir, std::u16string* dllPath, int kind);
+  // The plug-in recognises the listed pages (0-based, in book order) and
+  // writes outputPath in the format of the output type; true when it did.
+  // Never in OCR mode 2.
+  bool RunOcrOnDocument(const std::u16string& outputPath, const std::vector<int>& pages, bool grey);
+  // Whether the last conversion's pages look scanned: every page was empty
+  // or one page-covering image, and not every page was empty; or a
+  // scanner's document gave no text line. The second test counts only
+  // greyscale page images.
+  bool IsScannedDocument() const;
+  bool IsImageScannedDocument() const;
 
   // Closes any open file first. False (and closed) when the file does not
   // open: missing, damaged beyond repair, or no accepted password. The

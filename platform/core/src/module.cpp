@@ -4,8 +4,8 @@
 
 namespace platform {
 
-Module::Module(const std::string& path) {
-  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+Module::Module(const std::string& path, bool neverUnload) {
+  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | (neverUnload ? RTLD_NODELETE : 0));
   if (!handle_) {
     const char* why = dlerror();
     error_ = why ? why : "cannot load " + path;

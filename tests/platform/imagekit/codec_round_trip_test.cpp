@@ -181,6 +181,26 @@ TEST(ImageCodecs, JpegOptionsShapeTheFile) {
   EXPECT_LT(low.size(), high.size());
 }
 
+TEST(ImageCodecs, PngLevelTradesSizeNotPixels) {
+  // A smooth ramp that zlib's levels pack differently; level 0 stores it.
+  Image img = Colour(64, 64);
+  Bytes stored, fast, best;
+  img.SetPngCompressionLevel(0);
+  ASSERT_TRUE(img.Encode(ImageType::Png, stored));
+  img.SetPngCompressionLevel(1);
+  ASSERT_TRUE(img.Encode(ImageType::Png, fast));
+  img.SetPngCompressionLevel(9);
+  ASSERT_TRUE(img.Encode(ImageType::Png, best));
+  EXPECT_GT(stored.size(), 64u * 64 * 3);
+  EXPECT_LT(fast.size(), stored.size());
+  EXPECT_LE(best.size(), fast.size());
+  for (const Bytes* b : {&stored, &fast, &best}) {
+    const Image back = Decoded(*b, ImageType::Png);
+    for (int y = 0; y < 64; y += 9)
+      for (int x = 0; x < 64; x += 7) EXPECT_TRUE(back.GetPixelColor(x, y).SameColour(img.GetPixelColor(x, y)));
+  }
+}
+
 TEST(ImageCodecs, MultiPageTiffKeepsEachPage) {
   Image bilevel = Bilevel(17, 9), grey = Grey(8, 8), colour = Colour(5, 3);
   bilevel.SetTiffCompression(TiffCompression::Group4);

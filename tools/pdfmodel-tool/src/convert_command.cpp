@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "app/ocr_plugin_paths.h"
 #include "app/product.h"
 #include "commands.h"
 #include "engine/conversion.h"
+#include "engine/real_conversion_document.h"
 #include "pdfl/session.h"
 #include "platform/text_codec.h"
 
@@ -21,6 +23,17 @@ bool EndsWith(const std::string& s, const char* end) {
   const std::string e(end);
   return s.size() >= e.size() && s.compare(s.size() - e.size(), e.size(), e) == 0;
 }
+
+// The converter's document finds the OCR plug-in where the converter
+// installs it, but never offers to download it.
+class PluginAwareDocument final : public engine::PDFDocument {
+ public:
+  bool GetPluginPath(std::u16string* libDir, std::u16string* dllPath, int) override {
+    *libDir = app::OcrPluginDataFolder();
+    *dllPath = app::OcrPluginLibraryPath();
+    return true;
+  }
+};
 
 }  // namespace
 
@@ -51,7 +64,7 @@ static bool ParsePageRanges(const std::string& text, std::vector<engine::PageRan
 }
 
 int RunConvert(const std::string& input, const std::string& output, const std::string& pages,
-               const std::string& password, int threads) {
+               const std::string& password, int threads, int ocrMode) {
   // The output's extension chooses the document's entry point.
   using Entry = bool (engine::ConversionDocument::*)(const std::u16string&, int, const engine::PageRange*);
   static const std::pair<const char*, Entry> kEntries[] = {
@@ -77,7 +90,8 @@ int RunConvert(const std::string& input, const std::string& output, const std::s
   struct SessionEnd {
     ~SessionEnd() { PDFLTerm(); }
   } sessionEnd;
-  const std::unique_ptr<engine::ConversionDocument> document = engine::CreateRealConversionDocument(threads);
+  const std::unique_ptr<engine::ConversionDocument> document =
+      engine::CreateRealConversionDocument(threads, std::make_unique<PluginAwareDocument>());
   engine::ConversionContext context;
   std::string pending = password;
   context.password = [&pending](std::u16string* text, const char16_t*) {
@@ -88,6 +102,7 @@ int RunConvert(const std::string& input, const std::string& output, const std::s
   };
   context.progress = [](int done, int total, int kind) {
     if (kind == 0) std::fprintf(stderr, "page %d of %d\n", done, total);
+    if (kind == 1) std::fprintf(stderr, "ocr %d of %d\n", done, total);
     return true;
   };
   context.creator = app::ProductNameAndVersion();
@@ -97,7 +112,9 @@ int RunConvert(const std::string& input, const std::string& output, const std::s
     return 1;
   }
   // The engine's defaults are those of the converter's default conversion.
-  document->SetConversionOptions(engine::ConversionOptions());
+  engine::ConversionOptions options;
+  options.ocrMode = ocrMode;
+  document->SetConversionOptions(options);
   const std::u16string out = platform::Utf8ToUtf16(output);
   const int count = static_cast<int>(ranges.size());
   const bool ok = (document.get()->*entry)(out, count, ranges.data());

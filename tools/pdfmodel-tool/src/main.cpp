@@ -6,9 +6,12 @@
 //   pdfmodel-tool images FILE OUTPUT-FOLDER
 //   pdfmodel-tool render FILE PAGE --dpi N OUTPUT.png
 //   pdfmodel-tool convert FILE OUTPUT.epub|.mobi|.rtf|.html|.txt|.doc [--pages 2-5,7] [--threads N]
+//                 [--ocr auto|always|never]
 //
 // convert analyses as many pages at once as the machine has processors (at
-// most four) unless --threads says how many.
+// most four) unless --threads says how many. Its OCR mode is the converter's
+// (auto unless --ocr says otherwise); the OCR plug-in is the library beside
+// the program, or the one $ORVANT_OCR_PLUGIN names.
 // --password PW (anywhere) opens encrypted files. Pages count from 1.
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +31,7 @@ int Usage() {
                "       pdfmodel-tool images FILE OUTPUT-FOLDER\n"
                "       pdfmodel-tool render FILE PAGE --dpi N OUTPUT.png\n"
                "       pdfmodel-tool convert FILE OUTPUT.epub|.mobi|.rtf|.html|.txt|.doc [--pages 2-5,7] [--threads N]\n"
+               "                     [--ocr auto|always|never]\n"
                "options: --password PW\n");
   return 2;
 }
@@ -48,6 +52,7 @@ int main(int argc, char** argv) {
   std::string pages;
   int dpi = 0;
   int threads = 0;
+  int ocrMode = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--password" && i + 1 < argc) {
@@ -56,6 +61,16 @@ int main(int argc, char** argv) {
       pages = argv[++i];
     } else if (a == "--threads" && i + 1 < argc) {
       if (!ParsePositive(argv[++i], &threads)) return Usage();
+    } else if (a == "--ocr" && i + 1 < argc) {
+      const std::string mode = argv[++i];
+      if (mode == "auto")
+        ocrMode = 0;
+      else if (mode == "always")
+        ocrMode = 1;
+      else if (mode == "never")
+        ocrMode = 2;
+      else
+        return Usage();
     } else if (a == "--dpi" && i + 1 < argc) {
       if (!ParsePositive(argv[++i], &dpi)) return Usage();
     } else {
@@ -65,7 +80,8 @@ int main(int argc, char** argv) {
   if (args.size() < 2) return Usage();
   const std::string& command = args[0];
   // convert opens the file itself, the way the converter does.
-  if (command == "convert") return args.size() == 3 ? RunConvert(args[1], args[2], pages, password, threads) : Usage();
+  if (command == "convert")
+    return args.size() == 3 ? RunConvert(args[1], args[2], pages, password, threads, ocrMode) : Usage();
   try {
     ToolDocument doc(args[1], password);
     int page = 0;

@@ -10,7 +10,10 @@ class Module {
  public:
   Module() = default;
   // Loads the library at `path` (UTF-8) with all its symbols bound now.
-  explicit Module(const std::string& path);
+  // neverUnload keeps its code mapped for the rest of the process even once
+  // every handle is closed, for libraries that may leave threads, timers or
+  // callbacks behind.
+  explicit Module(const std::string& path, bool neverUnload = false);
   ~Module();
   Module(Module&& other) noexcept;
   Module& operator=(Module&& other) noexcept;

@@ -119,6 +119,9 @@ class Image {
   unsigned JpegOptions() const { return jpegOptions_; }
   void SetTiffCompression(TiffCompression c) { tiffCompression_ = c; }
   TiffCompression GetTiffCompression() const { return tiffCompression_; }
+  // zlib level of PNG output, 0..9; -1 (the default) leaves zlib's own.
+  void SetPngCompressionLevel(int level) { pngLevel_ = level < -1 ? -1 : level > 9 ? 9 : level; }
+  int PngCompressionLevel() const { return pngLevel_; }
 
   // Geometry. Each answers false and leaves the image unchanged on failure.
   bool Flip();         // top to bottom
@@ -158,6 +161,7 @@ class Image {
   int jpegQuality_ = 90;
   unsigned jpegOptions_ = 0;
   TiffCompression tiffCompression_ = TiffCompression::Lzw;
+  int pngLevel_ = -1;
 };
 
 // Luminance of a colour (ITU-R BT.601 weights), as the grey conversions use it.

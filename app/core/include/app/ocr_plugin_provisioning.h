@@ -1,0 +1,78 @@
+// The OCR plug-in on demand: PDFDocumentEx is the converter's document that
+// knows where the plug-in lies and, when its data is not installed yet, asks
+// the user, downloads the installer from the download server, checks it,
+// runs it and makes the installed marker.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "app/sender_receiver.h"
+#include "engine/pdf_document.h"
+
+namespace app {
+
+// Where the installer comes from and what it must be.
+struct OcrPluginSource {
+  // The download server, without a trailing '/': the build's default, or
+  // $ORVANT_OCR_SERVER.
+  std::string server;
+  // The installer's SHA-256 (64 lower-case hex digits). An installer that
+  // does not match, or any installer while this is empty, is never run.
+  std::string installerSha256;
+};
+OcrPluginSource DefaultOcrPluginSource();
+
+// The download and installation steps, each throwing on failure:
+// std::runtime_error with the text to show, user_cancel_error on No or Stop.
+class OcrPluginInstaller {
+ public:
+  OcrPluginInstaller(OcrPluginSource source, Receiver* receiver, const std::atomic<bool>* stop);
+
+  // Downloads (with the two marker images around it), checks and runs the
+  // installer and makes the marker; the installer's file is removed.
+  void Install();
+  // Fetches a marker image and throws it away; failures are only logged.
+  void FetchMarkerImage(const std::string& url);
+  // The installer into path, resuming a transfer that broke off after some
+  // progress. Only a complete body lands in the file.
+  void DownloadInstaller(const std::string& url, const std::string& path);
+  // Checks the digest, runs the installer, makes the marker folder.
+  void RunInstaller(const std::string& path);
+
+ private:
+  void Status(int stringId);
+
+  OcrPluginSource source_;
+  Receiver* receiver_;
+  const std::atomic<bool>* stop_;
+};
+
+// The SHA-256 of a file as 64 lower-case hex digits; empty when unreadable.
+std::string FileSha256(const std::string& path);
+
+class PDFDocumentEx : public engine::PDFDocument {
+ public:
+  explicit PDFDocumentEx(OcrPluginSource source = DefaultOcrPluginSource());
+  // Where download progress and status texts go (may be null), and the
+  // flag whose raising stops the download (the Stop command's by default).
+  void SetReceiver(Receiver* receiver) { receiver_ = receiver; }
+  void SetStopFlag(const std::atomic<bool>* stop) { stop_ = stop; }
+
+  // The plug-in's data folder and library. When its marker is missing the
+  // user is asked first (string 335 for kind 0, 349 otherwise) and the
+  // plug-in installed. False when the user declined (then this document
+  // never asks again), stopped, or the installation failed (reported).
+  bool GetPluginPath(std::u16string* libDir, std::u16string* dllPath, int kind) override;
+  bool IsDeclined() const { return declined_; }
+
+ private:
+  OcrPluginSource source_;
+  Receiver* receiver_ = nullptr;
+  const std::atomic<bool>* stop_;
+  bool declined_ = false;
+};
+
+}  // namespace app

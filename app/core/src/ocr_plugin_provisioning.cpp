@@ -1,0 +1,190 @@
+#include "app/ocr_plugin_provisioning.h"
+
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "app/diagnostic_log.h"
+#include "app/message_box.h"
+#include "app/ocr_plugin_paths.h"
+#include "app/path_buffer.h"
+#include "app/resource_strings.h"
+#include "app/user_cancel.h"
+#include "net/http_downloader.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/text_codec.h"
+
+namespace app {
+
+namespace {
+
+constexpr char kDefaultServer[] = "https://download.orvant.example";
+// The installer this build ships for; none yet, so no download is run.
+constexpr char kInstallerSha256[] = "";
+constexpr std::size_t kChunk = 131072;
+constexpr char kUnpackFailed[] = "Could not unpack the OCR plugin.";
+
+void LogLine(const std::string& line) { DiagnosticLog::WriteText(platform::Utf8ToUtf16(line)); }
+
+// Removes the installer's temporary file however the step ends.
+struct TempFileGuard {
+  std::string path;
+  ~TempFileGuard() {
+    if (!path.empty()) std::remove(path.c_str());
+  }
+};
+
+struct FileCloser {
+  void operator()(std::FILE* f) const {
+    if (f) std::fclose(f);
+  }
+};
+
+}  // namespace
+
+OcrPluginSource DefaultOcrPluginSource() {
+  OcrPluginSource source;
+  const char* server = std::getenv("ORVANT_OCR_SERVER");
+  source.server = server && *server ? server : kDefaultServer;
+  source.installerSha256 = kInstallerSha256;
+  return source;
+}
+
+std::string FileSha256(const std::string& path) {
+  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+  if (!f) return {};
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return {};
+  std::vector<unsigned char> buffer(65536);
+  std::size_t n;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), f.get())) > 0)
+    if (EVP_DigestUpdate(ctx.get(), buffer.data(), n) != 1) return {};
+  if (std::ferror(f.get())) return {};
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) return {};
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) {
+    hex += kHex[digest[i] >> 4];
+    hex += kHex[digest[i] & 15];
+  }
+  return hex;
+}
+
+OcrPluginInstaller::OcrPluginInstaller(OcrPluginSource source, Receiver* receiver, const std::atomic<bool>* stop)
+    : source_(std::move(source)), receiver_(receiver), stop_(stop) {}
+
+void OcrPluginInstaller::Status(int stringId) {
+  if (receiver_) receiver_->StatusText(LoadResourceString(stringId));
+}
+
+void OcrPluginInstaller::Install() {
+  PathBuffer temp;
+  temp.SetUniqueTempFile();
+  if (temp.IsEmpty()) throw std::runtime_error(kUnpackFailed);
+  TempFileGuard guard{temp.ToUtf8()};
+  FetchMarkerImage(source_.server + "/ocr/start.gif");
+  DownloadInstaller(source_.server + "/ocr/OCR3.exe", guard.path);
+  FetchMarkerImage(source_.server + "/ocr/end.gif");
+  RunInstaller(guard.path);
+}
+
+void OcrPluginInstaller::FetchMarkerImage(const std::string& url) {
+  try {
+    platform::HttpDownloader d(url, &LogLine);
+    std::vector<char> buffer(65536);
+    d.Read(buffer.data(), buffer.size());
+  } catch (...) {
+    LogLine("failed to download GIF");
+  }
+}
+
+void OcrPluginInstaller::DownloadInstaller(const std::string& url, const std::string& path) {
+  Status(336);
+  if (receiver_) receiver_->StartIndeterminate();
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+  if (!file) throw std::runtime_error("Could not create the OCR plugin's installer file.");
+  std::vector<char> buffer(kChunk);
+  std::int64_t offset = 0;
+  for (;;) {
+    platform::HttpDownloader d(url, &LogLine);
+    if (offset > 0 && d.Seek(offset) != offset) {
+      // The server sent the whole body again: start the file over.
+      if (std::fflush(file.get()) != 0 || ftruncate(fileno(file.get()), 0) != 0 || std::fseek(file.get(), 0, SEEK_SET))
+        throw std::runtime_error("Could not write the OCR plugin's installer.");
+      offset = 0;
+    }
+    try {
+      while (const std::size_t n = d.Read(buffer.data(), buffer.size())) {
+        if (std::fwrite(buffer.data(), 1, n, file.get()) != n)
+          throw std::runtime_error("Could not write the OCR plugin's installer.");
+        if (stop_ && stop_->load()) throw user_cancel_error();
+        Status(336);
+        if (receiver_) receiver_->PageProgress(d.GetPercent(), 100, false);
+      }
+      break;
+    } catch (const platform::HttpTransferError& e) {
+      // Resume only while the transfer gains bytes; everything read so far
+      // is in the file.
+      if (d.GetPosition() <= offset) throw;
+      LogLine(std::string("download broke off (") + e.what() + "), resuming at " + std::to_string(d.GetPosition()));
+      offset = d.GetPosition();
+    }
+  }
+  if (std::fflush(file.get()) != 0 || std::ferror(file.get()))
+    throw std::runtime_error("Could not write the OCR plugin's installer.");
+}
+
+void OcrPluginInstaller::RunInstaller(const std::string& path) {
+  Status(337);
+  if (receiver_) receiver_->StartIndeterminate();
+  // Only the installer this program was built for runs.
+  const std::string digest = FileSha256(path);
+  if (source_.installerSha256.empty() || digest != source_.installerSha256) {
+    LogLine("installer digest " + digest + " does not match the expected one");
+    throw std::runtime_error(kUnpackFailed);
+  }
+  DiagnosticLog::Write(u"launch %s", platform::Utf8ToUtf16(path));
+  if (chmod(path.c_str(), 0700) != 0 || platform::RunProcess({path}) != 0) throw std::runtime_error(kUnpackFailed);
+  // The marker's parents come from the installer; an existing marker means
+  // the installer did not behave as this program expects.
+  if (mkdir(platform::Utf16ToUtf8(OcrPluginMarkerFolder()).c_str(), 0700) != 0) throw std::runtime_error(kUnpackFailed);
+}
+
+PDFDocumentEx::PDFDocumentEx(OcrPluginSource source) : source_(std::move(source)), stop_(&IsStopRequested()) {}
+
+bool PDFDocumentEx::GetPluginPath(std::u16string* libDir, std::u16string* dllPath, int kind) {
+  if (declined_) return false;
+  try {
+    if (!platform::IsDirectory(platform::Utf16ToUtf8(OcrPluginMarkerFolder()))) {
+      if (ShowMessageBox(LoadResourceString(kind != 0 ? 349 : 335), kMbYesNo | kMbIconQuestion) != kIdYes) {
+        // This document asks no more; the next one does.
+        declined_ = true;
+        return false;
+      }
+      OcrPluginInstaller(source_, receiver_, stop_).Install();
+    }
+    *libDir = OcrPluginDataFolder();
+    *dllPath = OcrPluginLibraryPath();
+    DiagnosticLog::WriteText(u"Using OrvantOCR Kernel version 2.5.3.101");
+    return true;
+  } catch (const user_cancel_error&) {
+    return false;
+  } catch (const std::exception& e) {
+    DiagnosticLog::ShowMessageText(platform::Utf8ToUtf16(e.what()));
+    return false;
+  } catch (...) {
+    DiagnosticLog::ShowMessageText(u"Unknown error.");
+    return false;
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,48 @@
+#include "engine/glyph_recognizer.h"
+
+#include "engine/ocr_bridge.h"
+#include "platform/module.h"
+#include "platform/text_codec.h"
+
+namespace engine {
+
+std::mutex& GlyphRecognitionLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+bool GlyphRecognizer::LoadLocked() {
+  if (tried_) return recognize_ != nullptr;
+  tried_ = true;
+  std::u16string dllPath;
+  if (!PluginPathThunk(owner_, &libDir_, &dllPath, kind_) || dllPath.empty()) return false;
+  if (!libDir_.empty() && libDir_.back() != u'/') libDir_ += u'/';
+  // The library stays mapped for good: another font may hold its entry
+  // points, and the plug-in keeps its glyph cache between requests.
+  platform::Module module(platform::Utf16ToUtf8(dllPath), /*neverUnload=*/true);
+  if (!module.ok()) return false;
+  const auto recognize = module.Function<RecognizeCharFn>(ocr_abi::kRecognizeChar);
+  const auto clear = module.Function<ClearRecognitionCacheFn>(ocr_abi::kClearRecognitionCache);
+  module.Release();
+  if (!recognize) return false;
+  if (clear) clear();
+  recognize_ = recognize;
+  return true;
+}
+
+bool GlyphRecognizer::Recognize(CharRecognitionRequest* request) {
+  if (!request) return false;
+  std::lock_guard<std::mutex> hold(GlyphRecognitionLock());
+  if (!LoadLocked()) return false;
+  CharRecognitionParams& p = request->params;
+  p.libDir = libDir_.c_str();
+  p.rectRight = p.rectLeft + p.width - 1;
+  p.rectBottom = p.rectTop + p.height - 1;
+  try {
+    return recognize_(&p) == 0 && request->result.count >= 0 && request->result.count <= 30;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace engine

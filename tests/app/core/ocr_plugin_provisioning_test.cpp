@@ -1,0 +1,181 @@
+// The OCR plug-in on demand, against a scripted server on 127.0.0.1 that
+// serves a small shell installer: the question and its answers, a good
+// installation, a transfer cut half way that resumes, a tampered or failing
+// or missing installer that never leaves a marker, Stop, and the temporary
+// file that never stays.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../../support/http_test_server.h"
+#include "app/message_box.h"
+#include "app/ocr_plugin_provisioning.h"
+#include "app/resource_strings.h"
+#include "pdf_builder.h"
+#include "test_support.h"
+
+namespace app {
+namespace {
+
+using testing::ScopedEnv;
+
+// Records the messages and answers questions with `answer`.
+struct Messages {
+  std::vector<std::u16string> texts;
+  int answer = kIdYes;
+  Messages() {
+    SetMessageBoxHandler([this](const std::u16string& text, unsigned style) {
+      texts.push_back(text);
+      return (style & 0xF) == kMbYesNo ? answer : static_cast<int>(kIdOk);
+    });
+  }
+  ~Messages() { SetMessageBoxHandler(nullptr); }
+};
+
+struct Progress : Receiver {
+  std::vector<std::u16string> statuses;
+  std::vector<int> percents;
+  std::atomic<bool>* stopAt50 = nullptr;
+  int Notify(int, Sender*) override { return 0; }
+  void StatusText(const std::u16string& text) override {
+    if (statuses.empty() || statuses.back() != text) statuses.push_back(text);
+  }
+  void PageProgress(int page, int, bool) override {
+    percents.push_back(page);
+    if (stopAt50 && page >= 50) *stopAt50 = true;
+  }
+};
+
+class OcrProvisioningTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    files_ = dir_.path() + "/files";
+    data_ = dir_.path() + "/data";
+    tmp_ = dir_.path() + "/tmp";
+    for (const std::string& d : {files_, data_, tmp_}) std::filesystem::create_directory(d);
+  }
+
+  // An installer that makes the marker's parents and notes that it ran; a
+  // long comment makes it big enough to be cut half way.
+  std::string WriteInstaller(int exitCode) {
+    std::string script = "#!/bin/sh\nmkdir -p \"$XDG_DATA_HOME/TarnwickOCRHelper/OCR_Languages\"\necho ran >> \"" +
+                         dir_.path() + "/ran.log\"\nexit " + std::to_string(exitCode) + "\n# " +
+                         std::string(2'000'000, 'x') + "\n";
+    std::ofstream(files_ + "/OCR3.exe", std::ios::binary) << script;
+    return FileSha256(files_ + "/OCR3.exe");
+  }
+  std::string Marker() const { return data_ + "/TarnwickOCRHelper/OCR_Languages/OCR3"; }
+  bool InstallerRan() const { return std::filesystem::exists(dir_.path() + "/ran.log"); }
+
+  pdfl_test::TempDir dir_;
+  std::string files_, data_, tmp_;
+};
+
+struct InstallCase {
+  const char* name;
+  int exitCode;
+  bool tamper;   // the served installer differs from the expected one
+  bool missing;  // the server has no installer
+  bool cut;      // the first transfer stops after 1 MiB
+  bool result;
+  std::u16string message;  // shown after the question; empty: none
+};
+
+TEST_F(OcrProvisioningTest, InstallsOnlyTheInstallerItExpectsAndResumesABrokenTransfer) {
+  const InstallCase cases[] = {
+      {"good", 0, false, false, false, true, u""},
+      {"cut half way", 0, false, false, true, true, u""},
+      {"tampered", 0, true, false, false, false, u"Could not unpack the OCR plugin."},
+      {"installer fails", 1, false, false, false, false, u"Could not unpack the OCR plugin."},
+      {"no installer on the server", 0, false, true, false, false, u"URL was denied by server"},
+  };
+  for (const InstallCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(data_ + "/TarnwickOCRHelper");
+    std::filesystem::remove(dir_.path() + "/ran.log");
+    std::filesystem::remove(files_ + "/OCR3.exe.cut");
+    const std::string digest = WriteInstaller(c.exitCode);
+    if (c.tamper) std::ofstream(files_ + "/OCR3.exe", std::ios::app) << "echo tampered\n";
+    if (c.missing) std::filesystem::remove(files_ + "/OCR3.exe");
+    if (c.cut) std::ofstream(files_ + "/OCR3.exe.cut") << 1048576;
+    test_support::TestServer server(files_);
+    ASSERT_GT(server.port(), 0);
+    ScopedEnv home("XDG_DATA_HOME", data_.c_str());
+    ScopedEnv tmp("TMPDIR", tmp_.c_str());
+    ScopedEnv plugin("ORVANT_OCR_PLUGIN", "/opt/plugin.so");
+    Messages messages;
+    Progress progress;
+    PDFDocumentEx doc(OcrPluginSource{server.Url(""), digest});
+    doc.SetReceiver(&progress);
+
+    std::u16string libDir, dllPath;
+    EXPECT_EQ(doc.GetPluginPath(&libDir, &dllPath, 0), c.result);
+    ASSERT_FALSE(messages.texts.empty());
+    EXPECT_EQ(messages.texts[0], LoadResourceString(335));
+    EXPECT_EQ(messages.texts.size() > 1 ? messages.texts[1] : u"", c.message);
+    EXPECT_EQ(std::filesystem::exists(Marker()), c.result);
+    EXPECT_EQ(InstallerRan(), !c.tamper && !c.missing);
+    // The installer's download never outlives the step.
+    EXPECT_TRUE(std::filesystem::is_empty(tmp_));
+    const std::string requests = server.Requests();
+    if (c.result) {
+      EXPECT_EQ(libDir, platform::Utf8ToUtf16(data_ + "/TarnwickOCRHelper/"));
+      EXPECT_EQ(dllPath, u"/opt/plugin.so");
+      EXPECT_NE(requests.find("/ocr/start.gif"), std::string::npos);
+      EXPECT_NE(requests.find("/ocr/end.gif"), std::string::npos);
+      EXPECT_EQ(progress.statuses, (std::vector<std::u16string>{LoadResourceString(336), LoadResourceString(337)}));
+      EXPECT_EQ(progress.percents.back(), 100);
+    }
+    EXPECT_EQ(requests.find("range=bytes=1048576-") != std::string::npos, c.cut) << requests;
+
+    // Once installed, nobody is asked again.
+    if (c.result) {
+      messages.texts.clear();
+      PDFDocumentEx next(OcrPluginSource{server.Url(""), digest});
+      EXPECT_TRUE(next.GetPluginPath(&libDir, &dllPath, 2));
+      EXPECT_TRUE(messages.texts.empty());
+    }
+  }
+}
+
+TEST_F(OcrProvisioningTest, NoDeclinesForThisDocumentAndStopCancelsTheDownload) {
+  const std::string digest = WriteInstaller(0);
+  test_support::TestServer server(files_);
+  ASSERT_GT(server.port(), 0);
+  ScopedEnv home("XDG_DATA_HOME", data_.c_str());
+  ScopedEnv tmp("TMPDIR", tmp_.c_str());
+  Messages messages;
+  messages.answer = kIdNo;
+  std::u16string libDir, dllPath;
+  PDFDocumentEx doc(OcrPluginSource{server.Url(""), digest});
+  EXPECT_FALSE(doc.GetPluginPath(&libDir, &dllPath, 1));
+  EXPECT_FALSE(doc.GetPluginPath(&libDir, &dllPath, 0));
+  EXPECT_EQ(messages.texts, std::vector<std::u16string>{LoadResourceString(349)});
+  EXPECT_TRUE(doc.IsDeclined());
+  EXPECT_EQ(server.Requests(), "");
+
+  // The next document asks again; Stop in the middle of the download ends
+  // it without a message, an installer run or a file left behind.
+  messages.answer = kIdYes;
+  std::atomic<bool> stop{false};
+  Progress progress;
+  progress.stopAt50 = &stop;
+  PDFDocumentEx next(OcrPluginSource{server.Url(""), digest});
+  next.SetReceiver(&progress);
+  next.SetStopFlag(&stop);
+  EXPECT_FALSE(next.GetPluginPath(&libDir, &dllPath, 0));
+  EXPECT_EQ(messages.texts.size(), 2u);
+  EXPECT_FALSE(next.IsDeclined());
+  EXPECT_FALSE(InstallerRan());
+  EXPECT_FALSE(std::filesystem::exists(Marker()));
+  EXPECT_TRUE(std::filesystem::is_empty(tmp_));
+}
+
+}  // namespace
+}  // namespace app
