@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "engine/document_support.h"
@@ -123,6 +124,32 @@ PicturePlan PlanPicture(const PDFImage& image, const EncodedImage& data, int out
   if (outputType == kOutputMobi && data.format == kPicturePng) plan.reencode = true;
   plan.write = true;
   return plan;
+}
+
+// Blends an image's alpha plane, and its transparent colour (the kit's or
+// the record's), onto white; true when a pixel changed.
+static bool FlattenOntoWhite(imagekit::Image& kit, COLORREF recordKey) {
+  std::optional<imagekit::Rgb> key = kit.TransColor();
+  if (!key && recordKey != kNoColor)
+    key = imagekit::Rgb::Of(recordKey & 0xFF, (recordKey >> 8) & 0xFF, (recordKey >> 16) & 0xFF);
+  if (!kit.HasAlpha() && !key) return false;
+  if (kit.Bpp() != 24 && !kit.IncreaseBpp(24)) return false;
+  bool changed = false;
+  for (int y = 0; y < kit.Height(); ++y)
+    for (int x = 0; x < kit.Width(); ++x) {
+      const imagekit::Rgb c = kit.GetPixelColor(x, y);
+      int alpha = kit.AlphaGet(x, y);
+      if (key && c.SameColour(*key)) alpha = 0;
+      if (alpha == 255) continue;
+      auto blend = [alpha](std::uint8_t v) {
+        return static_cast<std::uint8_t>((v * alpha + 255 * (255 - alpha) + 127) / 255);
+      };
+      kit.SetPixelColor(x, y, imagekit::Rgb::Of(blend(c.red), blend(c.green), blend(c.blue)));
+      changed = true;
+    }
+  kit.AlphaDelete();
+  kit.ClearTransColor();
+  return changed;
 }
 
 PageModelEmitter::PageModelEmitter(MSWordWriter* writer, EmitterSettings settings)
@@ -472,6 +499,10 @@ void PageModelEmitter::EmitImage(PDFImage* image) {
       if (plan.reencode && kit.Bpp() == 24) target = kPictureJpeg;
       if (target == kPictureDib) target = settings_.outputType == kOutputMobi ? kPictureJpeg : kPicturePng;
       if (EBook() && target == kPictureGif) target = kPicturePng;
+      // JPEG has no transparency: what lies under the transparent pixels
+      // (often black) would show and hide dark drawing on it, so the picture
+      // is laid onto the white of the page first.
+      if (target == kPictureJpeg) changed = FlattenOntoWhite(kit, data.transparentColour) || changed;
       if (ok && (changed || data.format == kPictureDib || plan.reencode || target != data.format) &&
           kit.Encode(KitType(target), encoded) && !encoded.empty()) {
         picture.data = encoded.data();

@@ -218,4 +218,48 @@ TEST(PageModelEmitterTest, EBookPicturesArePngOrJpeg) {
   }
 }
 
+// A Mobi book takes a PNG picture as JPEG, which has no transparency: the
+// transparent part must come out as the white page, not as the black that
+// lies under it, or a dark drawing on it vanishes.
+TEST(PageModelEmitterTest, TransparentPicturesTurnedJpegLieOnWhite) {
+  imagekit::Image pixels;
+  ASSERT_TRUE(pixels.Create(40, 30, 24) && pixels.AlphaCreate());
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      pixels.SetPixelColor(x, y, x < 20 ? imagekit::Rgb::Of(0, 0, 0) : imagekit::Rgb::Of(40, 40, 40));
+      pixels.AlphaSet(x, y, x < 20 ? 0 : 255);
+    }
+  std::vector<std::uint8_t> png;
+  ASSERT_TRUE(pixels.Encode(imagekit::ImageType::Png, png));
+
+  struct Capture : RecordingWriter {
+    int InsertPicture(const MSWordPicture* p, const char* link) override {
+      if (p && p->data) {
+        format = p->format;
+        const auto* bytes = static_cast<const std::uint8_t*>(p->data);
+        data.assign(bytes, bytes + p->dataLength);
+      }
+      return RecordingWriter::InsertPicture(p, link);
+    }
+    int format = -1;
+    std::vector<std::uint8_t> data;
+  } w;
+  layoutkit::FakeDocument doc(kOutputMobi);
+  PageBuilder b(12240, 15840, &doc);
+  b.AddImage(RECT{1440, 1440, 1440 + 40 * 15, 1440 + 30 * 15});
+  Emit(w, b.Page(), kOutputMobi, [&](const PDFImage&, EncodedImage* out) {
+    out->pixelWidth = 40;
+    out->pixelHeight = 30;
+    out->format = kPicturePng;
+    out->data = png.data();
+    out->length = static_cast<int>(png.size());
+    return true;
+  });
+  ASSERT_EQ(w.format, kPictureJpeg);
+  imagekit::Image jpeg;
+  ASSERT_TRUE(jpeg.Decode(w.data.data(), w.data.size(), imagekit::ImageType::Jpeg));
+  EXPECT_GT(jpeg.GetPixelColor(5, 15).red, 235);   // was transparent
+  EXPECT_LT(jpeg.GetPixelColor(35, 15).red, 70);   // the drawing stays dark
+}
+
 }  // namespace
