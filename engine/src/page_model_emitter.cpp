@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/document_support.h"
@@ -152,6 +153,37 @@ static bool FlattenOntoWhite(imagekit::Image& kit, COLORREF recordKey) {
   return changed;
 }
 
+// The first and the last text line of a flow when each is a paragraph of
+// one line set apart from the rest by at least a blank line: a running head
+// ("46 CHAPTER 3. ...") or foot (a page number with its title). Lines of one
+// character are left out, since a framed letter becomes a drop capital.
+static std::pair<PDFTextRun*, PDFTextRun*> RunningLines(const PDFObjectDomain& domain) {
+  std::vector<PDFTextRun*> lines;
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    PDFObject* object = domain.GetAt(i);
+    if (!object || object->deleted || object->prev || object->consumed || object->GetType() != kTypeTextRun)
+      continue;
+    auto* head = static_cast<PDFTextRun*>(object);
+    if (!head->IsGraphicText()) lines.push_back(head);
+  }
+  auto blank = [](const PDFTextRun* h) { return !h->next && h->text.empty(); };
+  auto lone = [](const PDFTextRun* h) {
+    const FLOWING_LINE_DESC* d = h->lineExtents.get();
+    std::size_t letters = 0;
+    for (const PDFTextRun* r = h; r; r = r->NextRun())
+      for (char16_t c : r->text) letters += c != u' ' ? 1 : 0;
+    return d && d->flag1 && d->flag2 && letters >= 2;
+  };
+  std::pair<PDFTextRun*, PDFTextRun*> out{nullptr, nullptr};
+  std::size_t first = 0, last = lines.size();
+  while (first < lines.size() && blank(lines[first])) ++first;
+  while (last > first && blank(lines[last - 1])) --last;
+  if (last - first < 3) return out;
+  if (lone(lines[first]) && blank(lines[first + 1])) out.first = lines[first];
+  if (lone(lines[last - 1]) && blank(lines[last - 2])) out.second = lines[last - 1];
+  return out;
+}
+
 PageModelEmitter::PageModelEmitter(MSWordWriter* writer, EmitterSettings settings)
     : writer_(writer), settings_(std::move(settings)) {}
 
@@ -179,6 +211,9 @@ void PageModelEmitter::EmitDomain(PDFObjectDomain* domain, bool asTextBox, bool 
 
   bool previousEmpty = false;
   bool firstChain = true;
+  const std::pair<PDFTextRun*, PDFTextRun*> apart = EBook() && asGroup && !asTextBox
+                                                         ? RunningLines(*domain)
+                                                         : std::pair<PDFTextRun*, PDFTextRun*>{};
   std::vector<PDFTextRun*> heads;
   for (int i = 0; i < domain->GetCount(); ++i) {
     PDFObject* object = domain->GetAt(i);
@@ -207,6 +242,19 @@ void PageModelEmitter::EmitDomain(PDFObjectDomain* domain, bool asTextBox, bool 
           previousEmpty = empty;
         }
         firstChain = false;
+        if (head == apart.first || head == apart.second) {
+          // Framed, so that a book that joins the paragraph running on from
+          // one page to the next never glues the running line into it.
+          MSWordTextBox frame;
+          frame.left = frame.innerLeft = head->box.left;
+          frame.top = frame.innerTop = head->box.top;
+          frame.right = frame.innerRight = head->LastRun()->box.right;
+          frame.bottom = frame.innerBottom = head->box.bottom;
+          writer_->BeginTextBox(&frame);
+          EmitTextLine(domain, head, cellContent);
+          writer_->EndTextBox();
+          break;
+        }
         EmitTextLine(domain, head, cellContent);
         break;
       }
