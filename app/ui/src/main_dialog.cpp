@@ -490,13 +490,16 @@ void COrvantPdfConverterDlg::OnListFinished(ConvertPdfTaskList* list) {
   }
   if (!unfinished.empty()) AddFilesToList(unfinished);
 
+  // A run that converted nothing (stopped at once, or every file failed and
+  // was reported) is no success: the status line's "Ready." ends it.
+  int converted = 0;
+  for (const ConvertPdfTask& task : list->tasks()) converted += task.IsDone() ? 1 : 0;
+  if (converted == 0) return;
+
   const bool epub = !list->tasks().empty() && list->tasks().front().settings().output_format == kOutputEpub;
   CSuccessDlg success(epub, this);
-  int converted = 0;
   for (const ConvertPdfTask& task : list->tasks()) {
-    if (!task.IsDone()) continue;
-    success.AddFile(Q(task.GetOutputPath()));
-    ++converted;
+    if (task.IsDone()) success.AddFile(Q(task.GetOutputPath()));
   }
   success.SetMessage(converted == 1 ? Q(LoadResourceString(313)) : Q(FormatResourceString(314, converted)));
   // The conversion thread waits until the user has closed it.

@@ -209,6 +209,33 @@ TEST_F(MainDialogTest, FailedBookComesBackWithItsWholeRange) {
   EXPECT_EQ(messages_.texts(), std::vector<std::u16string>({u"Could not convert file " + home_.Path("b.pdf")}));
 }
 
+// A run that converted nothing shows no success dialog: every book failed
+// (each one reported), or Stop came before the first book was done.
+TEST_F(MainDialogTest, ARunThatConvertedNothingShowsNoSuccess) {
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stopped" : "every book failed");
+    TearDown();
+    SetUp();
+    FakeBook failing;
+    failing.failure = FakeBook::Failure::kFalseAtOnce;
+    ShowWith({Book("a.pdf", stop ? FakeBook{} : failing), Book("b.pdf", stop ? FakeBook{} : failing)});
+    COrvantPdfConverterDlg* dialog = dialog_.get();
+    prompter_->book_details = [dialog, stop](BookDetails&) {
+      if (stop) {
+        QMetaObject::invokeMethod(
+            dialog, [dialog] { dialog->Button(kIdStop)->click(); }, Qt::BlockingQueuedConnection);
+      }
+      return false;
+    };
+    dialog_->OnConvert();
+    ASSERT_TRUE(RunUntil([&] { return !dialog_->busy(); }));
+    dialog_->JoinConversion();
+    EXPECT_TRUE(successes_.empty());
+    EXPECT_EQ(Rows(), QStringList({"a.pdf", "b.pdf"}));
+    EXPECT_EQ(dialog_->Control(kIdStatus)->property("text").toString(), "Ready.");
+  }
+}
+
 // Stop pressed while the second of three books converts: the first is
 // converted, the other two come back into the list.
 TEST_F(MainDialogTest, StopDuringTheSecondBookEndsTheRun) {
