@@ -315,6 +315,12 @@ void COrvantPdfConverterDlg::OnCancel() {
     return;
   }
   if (ShowMessageBox(LoadResourceString(29), kMbYesNo | kMbIconQuestion) != kIdYes) return;
+  // The run may have ended while the question was open: then Yes closes at
+  // once, and nothing of the answer is left to stop or close a later run.
+  if (!busy_) {
+    done(QDialog::Rejected);
+    return;
+  }
   // The dialog closes when the conversion thread reports the end of its list.
   quit_requested_ = true;
   IsStopRequested() = true;

@@ -380,19 +380,26 @@ TEST_F(MainDialogTest, EscapeWhileBusyAsksBeforeQuitting) {
     bool busy;
     int answer;
     bool asked, closed, quit;
+    bool runEndsWhileAsked = false;  // Yes then closes at once, and stops nothing later
   };
   const Case cases[] = {
       {false, kIdYes, false, true, false},
       {true, kIdNo, true, false, false},
       {true, kIdYes, true, false, true},
+      {true, kIdYes, true, true, false, true},
+      {true, kIdNo, true, false, false, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.busy << c.answer);
+    SCOPED_TRACE(::testing::Message() << c.busy << c.answer << c.runEndsWhileAsked);
     TearDown();
     SetUp();
     ShowWith({});
     dialog_->SetBusy(c.busy);
-    if (c.asked) messages_.Answer(c.answer);
+    COrvantPdfConverterDlg* dialog = dialog_.get();
+    if (c.asked) messages_.Answer(c.answer, c.runEndsWhileAsked ? std::function<void()>([dialog] {
+      dialog->SetBusy(false);
+    })
+                                                                : nullptr);
     const size_t before = messages_.texts().size();
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(dialog_.get(), &escape);
