@@ -24,6 +24,7 @@
 #include "app/ui/balloon_tip.h"
 #include "app/ui/custom_combo_box.h"
 #include "app/ui/file_pickers.h"
+#include "app/ui/fitted_text.h"
 #include "app/ui/gui_thread.h"
 #include "app/ui/options_pages.h"
 #include "app/ui/page_preview.h"
@@ -361,8 +362,9 @@ void COrvantPdfConverterDlg::UpdatePreview() {
 }
 
 void COrvantPdfConverterDlg::UpdatePreviewLabels() {
-  if (auto* zoom = qobject_cast<QLabel*>(Control(kIdZoomLabel))) zoom->setText(preview_->ZoomLabel());
-  if (auto* page = qobject_cast<QLabel*>(Control(kIdPageLabel))) page->setText(preview_->PageLabel());
+  // Fixed-size labels: a long page count is set smaller, never cut.
+  if (auto* zoom = qobject_cast<QLabel*>(Control(kIdZoomLabel))) SetFittedText(zoom, preview_->ZoomLabel(), 6);
+  if (auto* page = qobject_cast<QLabel*>(Control(kIdPageLabel))) SetFittedText(page, preview_->PageLabel(), 6);
 }
 
 void COrvantPdfConverterDlg::OnPreviewCommand(int id) {
@@ -436,9 +438,15 @@ void COrvantPdfConverterDlg::SetBusy(bool busy) {
   if (!busy) progress_bar_->Reset();
 }
 
-void COrvantPdfConverterDlg::SetStatusText(const QString& text) { status_->setText(text); }
+void COrvantPdfConverterDlg::SetStatusText(const QString& text) {
+  // A status too long for its line ends in an ellipsis, never mid-word.
+  SetFittedText(status_, text, status_->font().pixelSize() > 0 ? status_->font().pixelSize() : 1000);
+}
 
-QString COrvantPdfConverterDlg::status_text() const { return status_->text(); }
+QString COrvantPdfConverterDlg::status_text() const {
+  const QVariant full = status_->property("fullText");
+  return full.isValid() ? full.toString() : status_->text();
+}
 
 // --- What the conversion thread reports -----------------------------------
 
