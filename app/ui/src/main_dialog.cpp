@@ -180,6 +180,8 @@ void COrvantPdfConverterDlg::AddFiles(const std::vector<std::u16string>& paths) 
   }
   std::vector<std::u16string> pdfs = paths;
   pdfs.erase(std::stable_partition(pdfs.begin(), pdfs.end(), IsPdfPath), pdfs.end());
+  // Added by the user: a password refused before is asked for again.
+  for (const std::u16string& pdf : pdfs) PasswordCache::Instance().ClearRefused(pdf);
   AddFilesToList(pdfs);
 }
 
@@ -198,10 +200,14 @@ void COrvantPdfConverterDlg::AddFilesToList(const std::vector<std::u16string>& p
         return PreviewPasswordCallback(password, file, receiver);
       };
       document->SetContext(context);
-      if (document->Open(path)) PasswordCache::Instance().Commit(path);
+      const bool opened = document->Open(path);
+      if (opened) PasswordCache::Instance().Commit(path);
       page_count = document->GetPageCount();
+      // A file whose password was refused keeps the page count it had.
+      if (!opened && known_full_ranges_.count(path)) page_count = -1;
     }
-    const QString full_range = FullRangeText(page_count);
+    const QString full_range = page_count < 0 && known_full_ranges_.count(path) ? known_full_ranges_[path]
+                                                                                : FullRangeText(page_count);
     file_list_->AddRow(Q(FileName(path)), PageRangeItem{Q(path), full_range, full_range});
     if (first) {
       file_list_->setCurrentRow(file_list_->count() - 1);
@@ -494,6 +500,11 @@ void COrvantPdfConverterDlg::OnListFinished(ConvertPdfTaskList* list) {
   }
   SetStatusText(Q(LoadResourceString(42)));
   SetBusy(false);
+  known_full_ranges_.clear();
+  for (int row = 0; row < file_list_->count(); ++row) {
+    const PageRangeItem item = file_list_->ItemAt(row);
+    known_full_ranges_[U(item.path)] = item.full_range_text;
+  }
   files_.clear();
   file_list_->clear();
   if (QWidget* remove = Control(kIdRemoveFile)) remove->setEnabled(false);
@@ -503,6 +514,7 @@ void COrvantPdfConverterDlg::OnListFinished(ConvertPdfTaskList* list) {
     if (!task.IsDone()) unfinished.push_back(task.GetInputPath());
   }
   if (!unfinished.empty()) AddFilesToList(unfinished);
+  known_full_ranges_.clear();
 
   // A run that converted nothing (stopped at once, or every file failed and
   // was reported) is no success: the status line's "Ready." ends it.
