@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMimeData>
 #include <QScrollBar>
@@ -102,6 +103,11 @@ COrvantPdfConverterDlg::COrvantPdfConverterDlg(QWidget* parent) : CDialogWithBac
   auto connect_button = [this](int id, void (COrvantPdfConverterDlg::*handler)()) {
     if (CPngButton* button = Button(id)) connect(button, &QAbstractButton::clicked, this, handler);
   };
+  // The picture buttons carry the mnemonics of their captions ("&Add File",
+  // "&Remove File").
+  for (auto [id, key] : {std::pair{kIdAddFile, Qt::Key_A}, std::pair{kIdRemoveFile, Qt::Key_R}}) {
+    if (CPngButton* button = Button(id)) button->setShortcut(QKeySequence(Qt::ALT | key));
+  }
   connect_button(kIdAddFile, &COrvantPdfConverterDlg::OnAddFile);
   connect_button(kIdRemoveFile, &COrvantPdfConverterDlg::OnRemoveFile);
   connect_button(kIdConvert, &COrvantPdfConverterDlg::OnConvert);

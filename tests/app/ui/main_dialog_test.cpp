@@ -4,6 +4,7 @@
 
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMimeData>
 #include <QScrollBar>
@@ -412,6 +413,26 @@ TEST_F(MainDialogTest, EscapeWhileBusyAsksBeforeQuitting) {
     EXPECT_EQ(IsStopRequested().load(), c.quit);
     dialog_->SetBusy(false);
   }
+}
+
+// The window works from the keyboard: its picture buttons take the focus
+// with Tab, Space presses the focused one, and Alt+A adds files.
+TEST_F(MainDialogTest, PictureButtonsWorkFromTheKeyboard) {
+  ShowWith({});
+  dialog_->activateWindow();
+  CPngButton* add = dialog_->Button(kIdAddFile);
+  ASSERT_NE(add, nullptr);
+  EXPECT_TRUE(add->focusPolicy() & Qt::TabFocus);
+  add->setFocus();
+  EXPECT_TRUE(add->hasFocus());
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  QCoreApplication::sendEvent(add, &press);
+  QCoreApplication::sendEvent(add, &release);
+  EXPECT_EQ(picker_calls_, 1);
+  EXPECT_EQ(add->shortcut(), QKeySequence(Qt::ALT | Qt::Key_A));
+  add->animateClick();
+  EXPECT_TRUE(RunUntil([&] { return picker_calls_ == 2; }));
 }
 
 TEST_F(MainDialogTest, EnterNeverClosesTheDialog) {
