@@ -417,13 +417,15 @@ void AttachRunsInsideLines(PDFObjectDomain& domain) {
     PDFTextRun* head;
     int left, right, size;
     bool ink;
+    int letters;
   };
   std::vector<Line> lines;
   for (int i = 0; i < domain.GetCount(); ++i) {
     PDFTextRun* r = internal::AsRun(domain.GetAt(i));
     if (!IsChainHead(r) || !IsHorizontalText(*r)) continue;
-    Line line{r, INT_MAX, INT_MIN, 0, false};
+    Line line{r, INT_MAX, INT_MIN, 0, false, 0};
     for (PDFTextRun* x = r; x; x = x->NextRun()) {
+      line.letters += static_cast<int>(x->text.size());
       if (x->direction != kLeftToRight || x->IsGraphicText()) {
         line.ink = false;
         break;
@@ -436,8 +438,11 @@ void AttachRunsInsideLines(PDFObjectDomain& domain) {
     }
     if (line.ink && line.size > 0) lines.push_back(line);
   }
+  // Only a few raised or lowered letters: text on the line's own baseline
+  // that overlaps it is drawn over it on purpose, not set into it.
+  constexpr int kScriptLetters = 3;
   for (const Line& c : lines) {
-    if (!IsChainHead(c.head)) continue;
+    if (!IsChainHead(c.head) || c.letters > kScriptLetters) continue;
     const Line* best = nullptr;
     int bestDistance = INT_MAX;
     for (const Line& d : lines) {
@@ -445,9 +450,9 @@ void AttachRunsInsideLines(PDFObjectDomain& domain) {
       // Inside the line's span, no larger than its text, and no further
       // from its baseline than a script.
       if (c.left <= d.left || c.left >= d.right || c.right > d.right + d.size) continue;
-      if (c.size > d.size || c.size < d.size / 2) continue;
+      if (c.size >= d.size || c.size < d.size / 2) continue;
       const int distance = std::abs(c.head->originY - d.head->originY);
-      if (distance > d.size * 6 / 10 || distance >= bestDistance) continue;
+      if (distance <= 5 || distance > d.size * 6 / 10 || distance >= bestDistance) continue;
       best = &d;
       bestDistance = distance;
     }
@@ -457,7 +462,7 @@ void AttachRunsInsideLines(PDFObjectDomain& domain) {
     for (PDFTextRun* x = at->NextRun(); x && x->originX <= c.head->originX; x = x->NextRun()) at = x;
     PDFTextRun* after = at->NextRun();
     PDFTextRun* last = c.head->LastRun();
-    if (bestDistance > 5) MakeScript(*at, c.head, doc);
+    MakeScript(*at, c.head, doc);
     at->UnlinkNext();
     at->spacingAfter = c.head->originX - InkEnd(*at);
     at->LinkNext(c.head);

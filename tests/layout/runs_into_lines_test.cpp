@@ -258,7 +258,7 @@ TEST(AttachRunsInsideLines, AKernedBackScriptJoinsItsLineInPlace) {
     int superscript;
   } cases[] = {
       {"raised and smaller, over the L", 1040, -60, 170, {"L|A|TEX rules"}, 1},
-      {"on the baseline, over the L", 1040, 0, 240, {"L|A|TEX rules"}, 0},
+      {"as large as the line", 1040, -60, 240, {"L|TEX rules", "A"}, 0},
       {"the next line down", 1040, 240, 240, {"L|TEX rules", "A"}, 0},
       {"larger than the line", 1040, -60, 400, {"L|TEX rules", "A"}, 0},
       {"left of the line", 700, -60, 170, {"L|TEX rules", "A"}, 0},
