@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 #include <vector>
+
+#include <unicode/ubidi.h>
+#include <unicode/uchar.h>
 
 #include "engine/document_support.h"
 #include "engine/pdf_document.h"
@@ -18,8 +23,6 @@ using namespace pagemodel;
 namespace {
 
 constexpr ASFixed kDegree = 0x10000;
-
-bool IsRtl(char16_t c) { return (c >= 0x0590 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F); }
 
 // [45, 135) or [225, 315) degrees: the object stands on its side.
 bool OnItsSide(ASFixed angle) {
@@ -125,6 +128,119 @@ PicturePlan PlanPicture(const PDFImage& image, const EncodedImage& data, int out
   return plan;
 }
 
+// Blends an image's alpha plane, and its transparent colour (the kit's or
+// the record's), onto white; true when a pixel changed.
+static bool FlattenOntoWhite(imagekit::Image& kit, COLORREF recordKey) {
+  std::optional<imagekit::Rgb> key = kit.TransColor();
+  if (!key && recordKey != kNoColor)
+    key = imagekit::Rgb::Of(recordKey & 0xFF, (recordKey >> 8) & 0xFF, (recordKey >> 16) & 0xFF);
+  if (!kit.HasAlpha() && !key) return false;
+  if (kit.Bpp() != 24 && !kit.IncreaseBpp(24)) return false;
+  bool changed = false;
+  for (int y = 0; y < kit.Height(); ++y)
+    for (int x = 0; x < kit.Width(); ++x) {
+      const imagekit::Rgb c = kit.GetPixelColor(x, y);
+      int alpha = kit.AlphaGet(x, y);
+      if (key && c.SameColour(*key)) alpha = 0;
+      if (alpha == 255) continue;
+      auto blend = [alpha](std::uint8_t v) {
+        return static_cast<std::uint8_t>((v * alpha + 255 * (255 - alpha) + 127) / 255);
+      };
+      kit.SetPixelColor(x, y, imagekit::Rgb::Of(blend(c.red), blend(c.green), blend(c.blue)));
+      changed = true;
+    }
+  kit.AlphaDelete();
+  kit.ClearTransColor();
+  return changed;
+}
+
+// The first and the last text line of a flow when each is a paragraph of
+// one line set apart from the rest by at least a blank line: a running head
+// ("46 CHAPTER 3. ...") or foot (a page number with its title). Lines of one
+// character are left out, since a framed letter becomes a drop capital.
+static std::pair<PDFTextRun*, PDFTextRun*> RunningLines(const PDFObjectDomain& domain) {
+  std::vector<PDFTextRun*> lines;
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    PDFObject* object = domain.GetAt(i);
+    if (!object || object->deleted || object->prev || object->consumed || object->GetType() != kTypeTextRun)
+      continue;
+    auto* head = static_cast<PDFTextRun*>(object);
+    if (!head->IsGraphicText()) lines.push_back(head);
+  }
+  auto blank = [](const PDFTextRun* h) { return !h->next && h->text.empty(); };
+  auto lone = [](const PDFTextRun* h) {
+    const FLOWING_LINE_DESC* d = h->lineExtents.get();
+    std::size_t letters = 0;
+    for (const PDFTextRun* r = h; r; r = r->NextRun())
+      for (char16_t c : r->text) letters += c != u' ' ? 1 : 0;
+    return d && d->flag1 && d->flag2 && letters >= 2;
+  };
+  std::pair<PDFTextRun*, PDFTextRun*> out{nullptr, nullptr};
+  std::size_t first = 0, last = lines.size();
+  while (first < lines.size() && blank(lines[first])) ++first;
+  while (last > first && blank(lines[last - 1])) --last;
+  if (last - first < 3) return out;
+  if (lone(lines[first]) && blank(lines[first + 1])) out.first = lines[first];
+  if (lone(lines[last - 1]) && blank(lines[last - 2])) out.second = lines[last - 1];
+  return out;
+}
+
+// Puts the characters of a line, listed as the page shows them from left to
+// right, into reading order: ICU's bidirectional algorithm run inversely,
+// with the line's direction taken from its letters. Combining marks (the
+// vowels of Arabic and Hebrew) stay after their base letter.
+static void ToReadingOrder(std::vector<std::pair<PDFTextRun*, std::size_t>>* order) {
+  // The space that joins the line to the next one stays at its end.
+  std::size_t trailing = order->size();
+  while (trailing > 0 && (*order)[trailing - 1].first->text[(*order)[trailing - 1].second] == u' ') --trailing;
+  std::vector<std::pair<PDFTextRun*, std::size_t>> tail(order->begin() + static_cast<std::ptrdiff_t>(trailing),
+                                                        order->end());
+  order->resize(trailing);
+  struct Tail {
+    std::vector<std::pair<PDFTextRun*, std::size_t>>* order;
+    std::vector<std::pair<PDFTextRun*, std::size_t>>* tail;
+    ~Tail() { order->insert(order->end(), tail->begin(), tail->end()); }
+  } keepTail{order, &tail};
+  std::vector<std::pair<PDFTextRun*, std::size_t>>& chars = *order;
+  const auto charAt = [&](std::size_t i) -> UChar32 { return chars[i].first->text[chars[i].second]; };
+  int rtl = 0, ltr = 0;
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    const UCharDirection d = u_charDirection(charAt(i));
+    if (d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC) ++rtl;
+    if (d == U_LEFT_TO_RIGHT) ++ltr;
+  }
+  const bool rtlLine = rtl >= ltr;
+  // Shown right to left, a mark lies on its letter; listed left to right it
+  // may come after it, which reading order would turn into before: marks go
+  // in front of their letter first, so that they follow it once reversed.
+  for (std::size_t i = 1; i < chars.size(); ++i) {
+    if (u_charType(charAt(i)) != U_NON_SPACING_MARK) continue;
+    std::size_t base = i - 1;
+    while (base > 0 && u_charType(charAt(base)) == U_NON_SPACING_MARK) --base;
+    const UCharDirection d = u_charDirection(charAt(base));
+    if (d != U_RIGHT_TO_LEFT && d != U_RIGHT_TO_LEFT_ARABIC) continue;
+    std::rotate(chars.begin() + static_cast<std::ptrdiff_t>(base), chars.begin() + static_cast<std::ptrdiff_t>(i),
+                chars.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+  }
+  std::u16string text;
+  for (std::size_t i = 0; i < chars.size(); ++i) text += static_cast<char16_t>(charAt(i));
+  UErrorCode status = U_ZERO_ERROR;
+  UBiDi* bidi = ubidi_openSized(static_cast<int32_t>(text.size()), 0, &status);
+  if (U_FAILURE(status) || !bidi) return;
+  ubidi_setReorderingMode(bidi, UBIDI_REORDER_INVERSE_LIKE_DIRECT);
+  ubidi_setPara(bidi, reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()),
+                rtlLine ? UBIDI_RTL : UBIDI_LTR, nullptr, &status);
+  std::vector<int32_t> map(text.size());
+  if (U_SUCCESS(status)) ubidi_getVisualMap(bidi, map.data(), &status);
+  ubidi_close(bidi);
+  if (U_FAILURE(status)) return;
+  std::vector<std::pair<PDFTextRun*, std::size_t>> reading;
+  reading.reserve(chars.size());
+  for (int32_t source : map)
+    if (source >= 0 && static_cast<std::size_t>(source) < chars.size()) reading.push_back(chars[source]);
+  if (reading.size() == chars.size()) chars.swap(reading);
+}
+
 PageModelEmitter::PageModelEmitter(MSWordWriter* writer, EmitterSettings settings)
     : writer_(writer), settings_(std::move(settings)) {}
 
@@ -152,6 +268,9 @@ void PageModelEmitter::EmitDomain(PDFObjectDomain* domain, bool asTextBox, bool 
 
   bool previousEmpty = false;
   bool firstChain = true;
+  const std::pair<PDFTextRun*, PDFTextRun*> apart = EBook() && asGroup && !asTextBox
+                                                         ? RunningLines(*domain)
+                                                         : std::pair<PDFTextRun*, PDFTextRun*>{};
   std::vector<PDFTextRun*> heads;
   for (int i = 0; i < domain->GetCount(); ++i) {
     PDFObject* object = domain->GetAt(i);
@@ -180,6 +299,19 @@ void PageModelEmitter::EmitDomain(PDFObjectDomain* domain, bool asTextBox, bool 
           previousEmpty = empty;
         }
         firstChain = false;
+        if (head == apart.first || head == apart.second) {
+          // Framed, so that a book that joins the paragraph running on from
+          // one page to the next never glues the running line into it.
+          MSWordTextBox frame;
+          frame.left = frame.innerLeft = head->box.left;
+          frame.top = frame.innerTop = head->box.top;
+          frame.right = frame.innerRight = head->LastRun()->box.right;
+          frame.bottom = frame.innerBottom = head->box.bottom;
+          writer_->BeginTextBox(&frame);
+          EmitTextLine(domain, head, cellContent);
+          writer_->EndTextBox();
+          break;
+        }
         EmitTextLine(domain, head, cellContent);
         break;
       }
@@ -276,41 +408,53 @@ void PageModelEmitter::EmitTextLine(PDFObjectDomain* domain, PDFTextRun* head, b
     writer_->WriteText(u" ");
   }
 
-  std::vector<PDFTextRun*> order;
+  const COLORREF background = domain->backgroundColour;
+  auto formatOf = [&](PDFTextRun* run, MSWordCharFormat* format) {
+    ApplyObjectStyle(run, settings_.pageScale);
+    run->GetCharFormat(format, reference);
+    if (settings_.outputType == kOutputSpreadsheet && cellContent && format->color == 0xFFFFFF &&
+        (background == kNoColour || background == 0xFFFFFF))
+      format->color = 0;
+  };
   if (head->CountRtlChars() > 0) {
-    // Segments cut at blanks and Arabic commas; right-to-left segments are
-    // written in reverse, each cutting run after its segment.
-    std::vector<PDFTextRun*> segment;
-    auto flush = [&] {
-      bool rtl = false;
-      for (PDFTextRun* r : segment)
-        for (char16_t c : r->text) rtl = rtl || IsRtl(c);
-      if (rtl) std::reverse(segment.begin(), segment.end());
-      order.insert(order.end(), segment.begin(), segment.end());
-      segment.clear();
-    };
+    // Right-to-left text: the characters of the line as the page shows
+    // them, left to right, put back in reading order one by one.
+    // A paragraph's lines are joined into one chain: each printed line,
+    // where the runs start again further left, is reordered on its own.
+    std::vector<std::pair<PDFTextRun*, std::size_t>> order, printed;
+    const PDFTextRun* previous = nullptr;
     for (PDFTextRun* run = head; run; run = run->NextRun()) {
-      if (run->IsWhiteSpace(false) || run->text == u"\u060C") {
-        flush();
-        order.push_back(run);
-      } else {
-        segment.push_back(run);
+      for (PDFObject* attached : run->attached) EmitAttachedObject(attached);
+      if (previous && !run->text.empty() && run->originX + run->sizeTwips < previous->originX) {
+        ToReadingOrder(&printed);
+        order.insert(order.end(), printed.begin(), printed.end());
+        printed.clear();
       }
+      for (std::size_t k = 0; k < run->text.size(); ++k) printed.emplace_back(run, k);
+      if (!run->text.empty()) previous = run;
     }
-    flush();
-  } else {
-    for (PDFTextRun* run = head; run; run = run->NextRun()) order.push_back(run);
+    ToReadingOrder(&printed);
+    order.insert(order.end(), printed.begin(), printed.end());
+    PDFTextRun* current = nullptr;
+    MSWordCharFormat format;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      PDFTextRun* run = order[i].first;
+      if (run != current) formatOf(current = run, &format);
+      // A run's gap belongs after its last character only.
+      MSWordCharFormat written = format;
+      if (order[i].second + 1 != run->text.size()) written.spacing = 0;
+      writer_->SetCharFormat(&written);
+      const char16_t one[2] = {run->text[order[i].second], 0};
+      writer_->WriteText(one);
+    }
+    if (ends) writer_->EndParagraph(false);
+    return;
   }
 
-  const COLORREF background = domain->backgroundColour;
-  for (PDFTextRun* run : order) {
+  for (PDFTextRun* run = head; run; run = run->NextRun()) {
     for (PDFObject* attached : run->attached) EmitAttachedObject(attached);
-    ApplyObjectStyle(run, settings_.pageScale);
     MSWordCharFormat format;
-    run->GetCharFormat(&format, reference);
-    if (settings_.outputType == kOutputSpreadsheet && cellContent && format.color == 0xFFFFFF &&
-        (background == kNoColour || background == 0xFFFFFF))
-      format.color = 0;
+    formatOf(run, &format);
     const std::u16string& text = run->text;
     if (text.size() > 1) {
       // The run's gap belongs after its last character only.
@@ -472,6 +616,10 @@ void PageModelEmitter::EmitImage(PDFImage* image) {
       if (plan.reencode && kit.Bpp() == 24) target = kPictureJpeg;
       if (target == kPictureDib) target = settings_.outputType == kOutputMobi ? kPictureJpeg : kPicturePng;
       if (EBook() && target == kPictureGif) target = kPicturePng;
+      // JPEG has no transparency: what lies under the transparent pixels
+      // (often black) would show and hide dark drawing on it, so the picture
+      // is laid onto the white of the page first.
+      if (target == kPictureJpeg) changed = FlattenOntoWhite(kit, data.transparentColour) || changed;
       if (ok && (changed || data.format == kPictureDib || plan.reencode || target != data.format) &&
           kit.Encode(KitType(target), encoded) && !encoded.empty()) {
         picture.data = encoded.data();

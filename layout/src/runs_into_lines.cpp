@@ -411,12 +411,76 @@ void JoinChainsOnBaseline(PDFObjectDomain& domain, bool force) {
   }
 }
 
+void AttachRunsInsideLines(PDFObjectDomain& domain) {
+  PageModelDocument* doc = domain.GetDocument();
+  struct Line {
+    PDFTextRun* head;
+    int left, right, size;
+    bool ink;
+    int letters;
+  };
+  std::vector<Line> lines;
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    PDFTextRun* r = internal::AsRun(domain.GetAt(i));
+    if (!IsChainHead(r) || !IsHorizontalText(*r)) continue;
+    Line line{r, INT_MAX, INT_MIN, 0, false, 0};
+    for (PDFTextRun* x = r; x; x = x->NextRun()) {
+      line.letters += static_cast<int>(x->text.size());
+      if (x->direction != kLeftToRight || x->IsGraphicText()) {
+        line.ink = false;
+        break;
+      }
+      if (x->IsWhiteSpace(true)) continue;
+      line.ink = true;
+      line.left = std::min(line.left, x->originX);
+      line.right = std::max(line.right, InkEnd(*x));
+      line.size = std::max(line.size, x->sizeTwips);
+    }
+    if (line.ink && line.size > 0) lines.push_back(line);
+  }
+  // Only a few raised or lowered letters: text on the line's own baseline
+  // that overlaps it is drawn over it on purpose, not set into it.
+  constexpr int kScriptLetters = 3;
+  for (const Line& c : lines) {
+    if (!IsChainHead(c.head) || c.letters > kScriptLetters) continue;
+    const Line* best = nullptr;
+    int bestDistance = INT_MAX;
+    for (const Line& d : lines) {
+      if (&d == &c || !IsChainHead(d.head) || d.head == c.head) continue;
+      // Inside the line's span, no larger than its text, and no further
+      // from its baseline than a script.
+      if (c.left <= d.left || c.left >= d.right || c.right > d.right + d.size) continue;
+      if (c.size >= d.size || c.size < d.size / 2) continue;
+      const int distance = std::abs(c.head->originY - d.head->originY);
+      if (distance <= 5 || distance > d.size * 6 / 10 || distance >= bestDistance) continue;
+      best = &d;
+      bestDistance = distance;
+    }
+    if (!best) continue;
+    // The run of the line after which the chain starts, by position.
+    PDFTextRun* at = best->head;
+    for (PDFTextRun* x = at->NextRun(); x && x->originX <= c.head->originX; x = x->NextRun()) at = x;
+    PDFTextRun* after = at->NextRun();
+    PDFTextRun* last = c.head->LastRun();
+    MakeScript(*at, c.head, doc);
+    at->UnlinkNext();
+    at->spacingAfter = c.head->originX - InkEnd(*at);
+    at->LinkNext(c.head);
+    if (after) {
+      last->spacingAfter = after->originX - InkEnd(*last);
+      last->LinkNext(after);
+    }
+    CountStatistic(doc, "merge.attachedInsideLine");
+  }
+}
+
 void BuildTextLines(PDFObjectDomain& domain, bool final) {
   const bool rules = internal::LayoutMode(domain) != 2;
   if (rules) ApplyRulesToText(domain, false);
   LinkRunsIntoLines(domain, false);
   MergeTextRuns(domain);
   JoinChainsOnBaseline(domain, final);
+  AttachRunsInsideLines(domain);
   if (rules) ApplyRulesToText(domain, true);
 }
 

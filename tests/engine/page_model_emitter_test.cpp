@@ -66,6 +66,56 @@ TEST(PageModelEmitterTest, TheGapOfARunLandsOnItsLastCharacter) {
   EXPECT_EQ(calls[7], "EndParagraph 0");
 }
 
+// A right-to-left line reaches the emitter as the page shows it, left to
+// right; the book holds it in reading order: words and letters from the
+// right, numbers and Latin words left to right, vowel marks after their
+// letter.
+TEST(PageModelEmitterTest, RightToLeftLinesAreWrittenInReadingOrder) {
+  struct Case {
+    const char* name;
+    std::vector<std::u16string> shown;  // runs, left to right on the page
+    std::u16string read;
+  } cases[] = {
+      {"Arabic words and a number",
+       {u"\u0628\u062a\u0643", u" ", u"123", u" ", u"\u062f\u062f\u0639"},
+       u"\u0639\u062f\u062f 123 \u0643\u062a\u0628"},
+      {"a vowel mark drawn after its letter",
+       {u"\u0645", u"\u0644\u064e", u"\u0639"},
+       u"\u0639\u0644\u064e\u0645"},
+      {"a paragraph of two printed lines, each shown left to right",
+       {u"\u0628\u062a\u0643", u" ", u"\u062f\u062f\u0639", u" ", u"\u0646\u0645"},
+       u"\u0639\u062f\u062f \u0643\u062a\u0628 \u0645\u0646"},
+      {"a Latin word in Hebrew",
+       {u"\u05dd\u05d5\u05dc\u05e9", u" ", u"PDF", u" ", u"\u05d1\u05d5\u05d8"},
+       u"\u05d8\u05d5\u05d1 PDF \u05e9\u05dc\u05d5\u05dd"},
+  };
+  struct Text : RecordingWriter {
+    void WriteText(const char16_t* text) override {
+      written += text;
+      RecordingWriter::WriteText(text);
+    }
+    std::u16string written;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    layoutkit::FakeDocument doc;
+    PageBuilder b(12240, 15840, &doc);
+    PDFTextRun* previous = nullptr;
+    int x = 1440;
+    for (const std::u16string& text : c.shown) {
+      // After the second word the two-line case starts its next line.
+      const bool wraps = c.shown.size() == 5 && text == u"\u0646\u0645";
+      PDFTextRun* run = b.AddRun(text, wraps ? 1440 : x, wraps ? 2240 : 2000);
+      x = run->quad.p[1].x;
+      if (previous) previous->LinkNext(run);
+      previous = run;
+    }
+    Text w;
+    Emit(w, b.Page());
+    EXPECT_EQ(w.written, c.read);
+  }
+}
+
 TEST(PageModelEmitterTest, EBooksKeepOneEmptyLineOfSeveral) {
   struct Case {
     int output;
@@ -216,6 +266,50 @@ TEST(PageModelEmitterTest, EBookPicturesArePngOrJpeg) {
     ASSERT_EQ(pictures.size(), 1u) << c.format;
     EXPECT_EQ(Field(pictures[0], "format"), std::to_string(c.expected)) << c.format;
   }
+}
+
+// A Mobi book takes a PNG picture as JPEG, which has no transparency: the
+// transparent part must come out as the white page, not as the black that
+// lies under it, or a dark drawing on it vanishes.
+TEST(PageModelEmitterTest, TransparentPicturesTurnedJpegLieOnWhite) {
+  imagekit::Image pixels;
+  ASSERT_TRUE(pixels.Create(40, 30, 24) && pixels.AlphaCreate());
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      pixels.SetPixelColor(x, y, x < 20 ? imagekit::Rgb::Of(0, 0, 0) : imagekit::Rgb::Of(40, 40, 40));
+      pixels.AlphaSet(x, y, x < 20 ? 0 : 255);
+    }
+  std::vector<std::uint8_t> png;
+  ASSERT_TRUE(pixels.Encode(imagekit::ImageType::Png, png));
+
+  struct Capture : RecordingWriter {
+    int InsertPicture(const MSWordPicture* p, const char* link) override {
+      if (p && p->data) {
+        format = p->format;
+        const auto* bytes = static_cast<const std::uint8_t*>(p->data);
+        data.assign(bytes, bytes + p->dataLength);
+      }
+      return RecordingWriter::InsertPicture(p, link);
+    }
+    int format = -1;
+    std::vector<std::uint8_t> data;
+  } w;
+  layoutkit::FakeDocument doc(kOutputMobi);
+  PageBuilder b(12240, 15840, &doc);
+  b.AddImage(RECT{1440, 1440, 1440 + 40 * 15, 1440 + 30 * 15});
+  Emit(w, b.Page(), kOutputMobi, [&](const PDFImage&, EncodedImage* out) {
+    out->pixelWidth = 40;
+    out->pixelHeight = 30;
+    out->format = kPicturePng;
+    out->data = png.data();
+    out->length = static_cast<int>(png.size());
+    return true;
+  });
+  ASSERT_EQ(w.format, kPictureJpeg);
+  imagekit::Image jpeg;
+  ASSERT_TRUE(jpeg.Decode(w.data.data(), w.data.size(), imagekit::ImageType::Jpeg));
+  EXPECT_GT(jpeg.GetPixelColor(5, 15).red, 235);   // was transparent
+  EXPECT_LT(jpeg.GetPixelColor(35, 15).red, 70);   // the drawing stays dark
 }
 
 }  // namespace

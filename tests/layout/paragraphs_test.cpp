@@ -98,6 +98,35 @@ TEST_F(Paragraphs, LinesBreakIntoParagraphsWhereTheirRhythmChanges) {
   }
 }
 
+// Chinese and Japanese set no space between words: a line break inside a
+// paragraph joins with none. Korean spaces its words and keeps the space.
+TEST_F(Paragraphs, CjkLinesJoinWithoutASpace) {
+  struct Case {
+    const char* name;
+    const char16_t *first, *second, *joined;
+  } cases[] = {
+      {"Japanese", u"\u7b54\u6848\u7528\u7d19\u306b\u540d\u524d\u3068\u756a\u53f7\u3092\u66f8\u3044\u3066",
+       u"\u304f\u3060\u3055\u3044\u3002\u7d42\u308f\u308a",
+       u"\u7b54\u6848\u7528\u7d19\u306b\u540d\u524d\u3068\u756a\u53f7\u3092\u66f8\u3044\u3066"
+       u"\u304f\u3060\u3055\u3044\u3002\u7d42\u308f\u308a"},
+      {"Korean", u"\ud55c\uad6d\uc5b4 \ud14d\uc2a4\ud2b8\ub294 \ub744\uc5b4",
+       u"\uc4f0\uae30\ub97c \ud569", u"\ud55c\uad6d\uc5b4 \ud14d\uc2a4\ud2b8\ub294 \ub744\uc5b4 \uc4f0\uae30\ub97c \ud569"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    flow_->DeleteAll();
+    Build({{c.first, 2000, 200}, {c.second, 2240, 200}});
+    std::vector<std::u16string> chains;
+    for (int i = 0; i < flow_->GetCount(); ++i) {
+      auto* r = static_cast<PDFTextRun*>(flow_->GetAt(i));
+      if (r->prev || (r->text.empty() && !r->next)) continue;
+      chains.emplace_back();
+      for (PDFTextRun* x = r; x; x = x->NextRun()) chains.back() += x->text;
+    }
+    EXPECT_EQ(chains, std::vector<std::u16string>{c.joined});
+  }
+}
+
 TEST_F(Paragraphs, AHyphenAtALineEndBecomesSoftOnlyWhenTheTextReflows) {
   struct Case {
     int outputType;

@@ -247,6 +247,35 @@ TEST(JoinChainsOnBaseline, JoinsWithoutGapLimitOnTheSameBaseline) {
   }
 }
 
+// A raised letter kerned back over the one before it (the "A" of a typeset
+// logo) starts inside the line's span: the sweeps pass it over, and it must
+// join the line in its place rather than become a line of its own.
+TEST(AttachRunsInsideLines, AKernedBackScriptJoinsItsLineInPlace) {
+  const struct {
+    const char* name;
+    int x, shift, size;
+    std::vector<std::string> chains;
+    int superscript;
+  } cases[] = {
+      {"raised and smaller, over the L", 1040, -60, 170, {"L|A|TEX rules"}, 1},
+      {"as large as the line", 1040, -60, 240, {"L|TEX rules", "A"}, 0},
+      {"the next line down", 1040, 240, 240, {"L|TEX rules", "A"}, 0},
+      {"larger than the line", 1040, -60, 400, {"L|TEX rules", "A"}, 0},
+      {"left of the line", 700, -60, 170, {"L|TEX rules", "A"}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    layoutkit::FakeDocument doc(kOutputEpub);
+    PageBuilder b(12240, 15840, &doc);
+    b.AddRun(u"L", 1000, 2000);
+    PDFTextRun* a = b.AddRun(u"A", c.x, 2000 + c.shift, c.size);
+    b.AddRun(u"TEX rules", 1120, 2000);
+    layout::BuildTextLines(b.Page(), true);
+    EXPECT_EQ(Chains(b.Page()), c.chains);
+    EXPECT_EQ(a->style.superscript, c.superscript);
+  }
+}
+
 TEST(ConvertBarsToLines, LongThinFilledRectangleBecomesAStroke) {
   PageBuilder b;
   PDFShape* bar = b.AddRect({1000, 500, 3000, 520}, 0x0000FF);

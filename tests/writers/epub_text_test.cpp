@@ -246,6 +246,34 @@ TEST_F(EpubPageJoinTest, JoinSpacerOrNeither) {
   }
 }
 
+// A framed line (a running head or foot the page sets apart) is never the
+// paragraph a page join continues, nor the one it glues on.
+TEST_F(EpubPageJoinTest, FramedLinesAreNeverJoined) {
+  const MSWordCharFormat plain = Format("Arial", 24);
+  for (const bool headFramed : {true, false}) {
+    SCOPED_TRACE(headFramed ? "head of page 2 framed" : "foot of page 1 framed");
+    EpubWriter& w = Open();
+    MSWordTextBox frame;
+    WriteParagraph(w, Paragraph(), plain, u"the sentence runs on");
+    if (!headFramed) {
+      w.BeginTextBox(&frame);
+      WriteParagraph(w, Paragraph(), plain, u"Page 46");
+      w.EndTextBox();
+    }
+    w.EndPage(false);
+    w.BeginPage(12240, 15840, 1440, 1440, 1440, 1440);
+    if (headFramed) {
+      w.BeginTextBox(&frame);
+      WriteParagraph(w, Paragraph(), plain, u"46 CHAPTER 3");
+      w.EndTextBox();
+    }
+    WriteParagraph(w, Paragraph(), plain, u"to the next page");
+    const std::string body = Joined(Body());
+    EXPECT_EQ(std::string::npos, body.find("</span> <span")) << body;
+    EXPECT_NE(std::string::npos, body.find(">to the next page</span></p>")) << body;
+  }
+}
+
 TEST_F(EpubPageJoinTest, PictureEndingThePageIsKept) {
   EpubWriter& w = Open();
   const MSWordCharFormat plain = Format("Arial", 24);

@@ -62,7 +62,7 @@ void WriteSampleBook(const std::string& path) {
   const std::u16string path16(path.begin(), path.end());
   ASSERT_TRUE(writer.BeginDocument(path16.c_str(), 0));
   writer.SetTitle(u"Calibre Check \u00c9dition");
-  writer.SetAuthor(u"Ada Tester");
+  writer.SetAuthor(u"Ada Tester \u2014 \u00a9 Ink Co");
   writer.SetCreator(u"Orvant PDF To EPUB Converter 2.1");
   MSWordParagraphFormat para;
   MSWordCharFormat plain;
@@ -148,7 +148,8 @@ TEST_F(MobiCalibre, MetadataShowsTitleAndAuthor) {
   ASSERT_TRUE(std::regex_search(out, m, std::regex("Title *: *([^\\n]*)"))) << out;
   EXPECT_EQ(m[1].str(), "Calibre Check \xc3\x89" "dition");
   ASSERT_TRUE(std::regex_search(out, m, std::regex("Author\\(s\\) *: *([^\\n]*)"))) << out;
-  EXPECT_EQ(m[1].str(), "Ada Tester");
+  // Plain UTF-8 in the EXTH record: no entity reaches the reader.
+  EXPECT_EQ(m[1].str(), "Ada Tester \xe2\x80\x94 \xc2\xa9 Ink Co");
 }
 
 TEST_F(MobiCalibre, TextComesBackExactly) {

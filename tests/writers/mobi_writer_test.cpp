@@ -285,8 +285,8 @@ TEST(MobiWriter, TextRecordsAndFileLayout) {
   const std::string text(5000 - kPreamble.size() - kClosing.size(), 'z');
   const Book book = WriteBook(dir, 0, [&](MobiWriter& w) {
     w.SetTitle(u"Caf\u00e9 & Co");
-    w.SetSubject(u"Sub");
-    w.SetAuthor(u"Ren\u00e9");
+    w.SetSubject(u"Sub\u2014ject");
+    w.SetAuthor(u"\u00a9 Ren\u00e9\t<x>");
     w.SetKeywords(u"ignored");
     w.SetCreator(u"Orvant PDF To EPUB Converter 2.1");
     w.WriteText(std::u16string(text.begin(), text.end()).c_str());
@@ -304,10 +304,12 @@ TEST(MobiWriter, TextRecordsAndFileLayout) {
   EXPECT_EQ(U32At(r0, 32), id);
   EXPECT_EQ(std::string(book.file.begin(), book.file.begin() + 5), std::string("book\0", 5));
 
-  // EXTH: subject, author (escaped, not UTF-8), then the creator's version.
+  // EXTH: subject, author, then the creator's version; readers show these
+  // and the book's name as they stand, so they are plain UTF-8, never
+  // entities (a tab becomes a space).
   ASSERT_EQ(U32At(r0, 252), 3u);
   const std::vector<std::pair<std::uint32_t, std::string>> expected = {
-      {105, "Sub"}, {100, "Ren&#233;"}, {101, "2.1"}};
+      {105, "Sub\u2014ject"}, {100, "\u00a9 Ren\u00e9 <x>"}, {101, "2.1"}};
   std::size_t at = 256;
   for (const auto& [type, data] : expected) {
     EXPECT_EQ(U32At(r0, at), type);
@@ -315,7 +317,7 @@ TEST(MobiWriter, TextRecordsAndFileLayout) {
     EXPECT_EQ(std::string(r0.begin() + at + 8, r0.begin() + at + 8 + data.size()), data);
     at += 8 + data.size();
   }
-  const std::string title = "Caf&#233; &amp; Co";
+  const std::string title = "Caf\u00e9 & Co";
   EXPECT_EQ(U32At(r0, 84), at + 1);
   EXPECT_EQ(U32At(r0, 88), title.size());
   EXPECT_EQ(std::string(r0.begin() + at + 1, r0.begin() + at + 1 + title.size()), title);
@@ -337,12 +339,12 @@ TEST(MobiWriter, CreatorAndAuthorRecords) {
   EXPECT_EQ(std::string(r0.begin() + 271, r0.begin() + 271 + unknown.size()), unknown);
 }
 
-// A title too long for record 0 is cut, and never inside an entity.
-TEST(MobiWriter, LongTitleIsCutAtAnEntityBoundary) {
+// A title too long for record 0 is cut, and never inside a character.
+TEST(MobiWriter, LongTitleIsCutAtACharacterBoundary) {
   const struct {
-    std::size_t plainChars;  // before the first é
+    std::size_t plainChars;  // before the first é (two bytes in UTF-8)
     std::size_t length;      // of the stored name
-  } cases[] = {{2036, 2036}, {2035, 2041}, {2041, 2041}};
+  } cases[] = {{2036, 2040}, {2035, 2041}, {2041, 2041}};
   for (const auto& c : cases) {
     TempDir dir;
     std::u16string title(c.plainChars, u't');

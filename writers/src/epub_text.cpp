@@ -117,6 +117,10 @@ bool EpubWriter::JoinsPreviousParagraph() const {
 }
 
 void EpubWriter::ApplyPageJoin() {
+  // A line the layout set apart from the page's text flow (a running head,
+  // a page number) comes as a text box: it is never glued to the sentence
+  // that runs on from one page to the next.
+  if (inTextBox_ || lastClosedInTextBox_) return;
   if (!endedWithPeriod_ && !formatChanged_ && closedParagraphs_ > 0) {
     if (JoinsPreviousParagraph()) {
       // Drop the new opening line and the previous end, and go on in the
@@ -331,6 +335,7 @@ void EpubWriter::EndParagraph(bool) {
     } else {
       line += "</p>";
       ++closedParagraphs_;
+      lastClosedInTextBox_ = inTextBox_;
     }
     AppendToBody(std::move(line));
   }

@@ -69,6 +69,7 @@ void EpubWriter::ResetBook() {
   newPage_ = false;
   firstParagraphOfPage_ = false;
   endedWithPeriod_ = false;
+  lastClosedInTextBox_ = false;
   savedParagraphFormat_ = MSWordParagraphFormat();
 
   inTextBox_ = false;

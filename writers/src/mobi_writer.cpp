@@ -50,13 +50,22 @@ std::string Fixed(double value, int decimals) {
   return std::string(buffer, result.ptr);
 }
 
-// The longest head of an escaped title that fits `limit` bytes without
-// cutting an entity in two.
-std::string CutAtEntityBoundary(std::string text, std::size_t limit) {
+// The book's name and the EXTH strings are read as plain UTF-8 (the header
+// says so): an HTML entity there would be shown as it is spelt. Control
+// characters become spaces, as they do in the text.
+std::string PlainUtf8(std::u16string_view text) {
+  std::u16string plain(text);
+  for (char16_t& unit : plain)
+    if (unit < 0x20 || unit == 0x7F) unit = u' ';
+  return platform::Utf16ToUtf8(plain);
+}
+
+// The longest head of a UTF-8 title that fits `limit` bytes without cutting
+// a character in two.
+std::string CutAtCharacterBoundary(std::string text, std::size_t limit) {
   if (text.size() <= limit) return text;
   std::size_t cut = limit;
-  const std::size_t amp = text.rfind('&', limit - 1);
-  if (amp != std::string::npos && text.find(';', amp) >= limit) cut = amp;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
   text.resize(cut);
   return text;
 }
@@ -140,7 +149,7 @@ bool MobiWriter::WriteBookFile() {
   book.databaseName = MobiDatabaseName(outputPath_);
   book.creationTime = creationTime_;
   book.uniqueId = uniqueId_;
-  book.fullName = CutAtEntityBoundary(title_, kMobiMaxFullNameLength);
+  book.fullName = CutAtCharacterBoundary(title_, kMobiMaxFullNameLength);
   if (text_.length() > 0xFFFFFFFFu) return false;
   book.textLength = static_cast<std::uint32_t>(text_.length());
   book.exth = exth_;
@@ -189,16 +198,16 @@ void MobiWriter::SetCreator(const char16_t* creator) {
 void MobiWriter::SetKeywords(const char16_t*) {}
 
 void MobiWriter::SetAuthor(const char16_t* author) {
-  author_ = html::EscapeText(View(author));
+  author_ = PlainUtf8(View(author));
   AddMobiExthRecord(exth_, kExthAuthor, author_);
 }
 
 void MobiWriter::SetSubject(const char16_t* subject) {
-  subject_ = html::EscapeText(View(subject));
+  subject_ = PlainUtf8(View(subject));
   AddMobiExthRecord(exth_, kExthSubject, subject_);
 }
 
-void MobiWriter::SetTitle(const char16_t* title) { title_ = html::EscapeText(View(title)); }
+void MobiWriter::SetTitle(const char16_t* title) { title_ = PlainUtf8(View(title)); }
 
 bool MobiWriter::IsWithinLimits() { return true; }
 

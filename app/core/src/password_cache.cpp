@@ -30,7 +30,12 @@ std::u16string PasswordCache::Ask(const std::u16string& path, const std::u16stri
     auto known = passwords_.find(path);
     if (known != passwords_.end()) return known->second;
   }
-  const std::u16string text = prompt ? *prompt : FormatResourceString(33, FileName(path));
+  std::u16string text = prompt ? *prompt : FormatResourceString(33, FileName(path));
+  {
+    // An answer still pending was never committed: the file refused it.
+    std::lock_guard<std::mutex> hold(lock_);
+    if (pending_.count(path)) text = u"The password is not correct.\n" + text;
+  }
   const std::shared_ptr<ConversionPrompter> prompter = GetConversionPrompter();
   const std::optional<std::u16string> answer = prompter ? prompter->AskPassword(text) : std::nullopt;
   if (!answer || answer->empty()) return std::u16string();
@@ -45,11 +50,28 @@ void PasswordCache::Commit(const std::u16string& path) {
   if (pending == pending_.end()) return;
   passwords_.emplace(path, pending->second);  // never replaces a remembered one
   pending_.erase(pending);
+  refused_.erase(path);
+}
+
+void PasswordCache::MarkRefused(const std::u16string& path) {
+  std::lock_guard<std::mutex> hold(lock_);
+  refused_.insert(path);
+}
+
+bool PasswordCache::WasRefused(const std::u16string& path) {
+  std::lock_guard<std::mutex> hold(lock_);
+  return refused_.count(path) != 0;
+}
+
+void PasswordCache::ClearRefused(const std::u16string& path) {
+  std::lock_guard<std::mutex> hold(lock_);
+  refused_.erase(path);
 }
 
 bool PasswordCallbackClass::Execute() {
   if (password_ == nullptr) return false;
   if (*password_ == u"ERROR") {
+    PasswordCache::Instance().MarkRefused(path_);
     ShowMessageBox(FormatResourceString(18, FileName(path_)), kMbOk);
     return false;
   }
@@ -65,6 +87,7 @@ bool ConversionPasswordCallback(std::u16string* password, const char16_t* path, 
 }
 
 bool PreviewPasswordCallback(std::u16string* password, const char16_t* path, void* user_data) {
+  if (path && PasswordCache::Instance().WasRefused(path)) return false;
   PasswordCallbackClass request(static_cast<Receiver*>(user_data), path ? path : u"", password);
   return request.Execute();
 }

@@ -186,8 +186,11 @@ void CBookDetailsDlg::OnPreviewCommand(int id) {
 }
 
 void CBookDetailsDlg::UpdateLabels() {
-  page_label_->setText(preview_->PageLabel());
-  zoom_label_->setText(preview_->ZoomLabel());
+  // The labels grow with their text, so that no digit is ever cut off.
+  for (auto [label, text] : {std::pair{page_label_, preview_->PageLabel()}, std::pair{zoom_label_, preview_->ZoomLabel()}}) {
+    label->setMinimumWidth(std::max(56, label->fontMetrics().horizontalAdvance(text) + 8));
+    label->setText(text);
+  }
 }
 
 void CBookDetailsDlg::OnUseFileName() {

@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -27,6 +28,7 @@
 #include "app/ui/balloon_tip.h"
 #include "app/ui/custom_combo_box.h"
 #include "app/ui/file_pickers.h"
+#include "app/ui/fitted_text.h"
 #include "app/ui/gui_thread.h"
 #include "app/ui/options_pages.h"
 #include "app/ui/page_preview.h"
@@ -113,6 +115,11 @@ COrvantPdfConverterDlg::COrvantPdfConverterDlg(QWidget* parent) : CDialogWithBac
   auto connect_button = [this](int id, void (COrvantPdfConverterDlg::*handler)()) {
     if (CPngButton* button = Button(id)) connect(button, &QAbstractButton::clicked, this, handler);
   };
+  // The picture buttons carry the mnemonics of their captions ("&Add File",
+  // "&Remove File").
+  for (auto [id, key] : {std::pair{kIdAddFile, Qt::Key_A}, std::pair{kIdRemoveFile, Qt::Key_R}}) {
+    if (CPngButton* button = Button(id)) button->setShortcut(QKeySequence(Qt::ALT | key));
+  }
   connect_button(kIdAddFile, &COrvantPdfConverterDlg::OnAddFile);
   connect_button(kIdRemoveFile, &COrvantPdfConverterDlg::OnRemoveFile);
   connect_button(kIdConvert, &COrvantPdfConverterDlg::OnConvert);
@@ -191,6 +198,8 @@ void COrvantPdfConverterDlg::AddFiles(const std::vector<std::u16string>& paths) 
   }
   std::vector<std::u16string> pdfs = paths;
   pdfs.erase(std::stable_partition(pdfs.begin(), pdfs.end(), IsPdfPath), pdfs.end());
+  // Added by the user: a password refused before is asked for again.
+  for (const std::u16string& pdf : pdfs) PasswordCache::Instance().ClearRefused(pdf);
   AddFilesToList(pdfs);
 }
 
@@ -209,10 +218,14 @@ void COrvantPdfConverterDlg::AddFilesToList(const std::vector<std::u16string>& p
         return PreviewPasswordCallback(password, file, receiver);
       };
       document->SetContext(context);
-      if (document->Open(path)) PasswordCache::Instance().Commit(path);
+      const bool opened = document->Open(path);
+      if (opened) PasswordCache::Instance().Commit(path);
       page_count = document->GetPageCount();
+      // A file whose password was refused keeps the page count it had.
+      if (!opened && known_full_ranges_.count(path)) page_count = -1;
     }
-    const QString full_range = FullRangeText(page_count);
+    const QString full_range = page_count < 0 && known_full_ranges_.count(path) ? known_full_ranges_[path]
+                                                                                : FullRangeText(page_count);
     file_list_->AddRow(Q(FileName(path)), PageRangeItem{Q(path), full_range, full_range});
     if (first) {
       file_list_->setCurrentRow(file_list_->count() - 1);
@@ -327,6 +340,12 @@ void COrvantPdfConverterDlg::OnCancel() {
     return;
   }
   if (ShowMessageBox(LoadResourceString(29), kMbYesNo | kMbIconQuestion) != kIdYes) return;
+  // The run may have ended while the question was open: then Yes closes at
+  // once, and nothing of the answer is left to stop or close a later run.
+  if (!busy_) {
+    done(QDialog::Rejected);
+    return;
+  }
   // The dialog closes when the conversion thread reports the end of its list.
   quit_requested_ = true;
   IsStopRequested() = true;
@@ -368,8 +387,9 @@ void COrvantPdfConverterDlg::UpdatePreview() {
 }
 
 void COrvantPdfConverterDlg::UpdatePreviewLabels() {
-  if (auto* zoom = qobject_cast<QLabel*>(Control(kIdZoomLabel))) zoom->setText(preview_->ZoomLabel());
-  if (auto* page = qobject_cast<QLabel*>(Control(kIdPageLabel))) page->setText(preview_->PageLabel());
+  // Fixed-size labels: a long page count is set smaller, never cut.
+  if (auto* zoom = qobject_cast<QLabel*>(Control(kIdZoomLabel))) SetFittedText(zoom, preview_->ZoomLabel(), 6);
+  if (auto* page = qobject_cast<QLabel*>(Control(kIdPageLabel))) SetFittedText(page, preview_->PageLabel(), 6);
 }
 
 void COrvantPdfConverterDlg::OnPreviewCommand(int id) {
@@ -443,9 +463,15 @@ void COrvantPdfConverterDlg::SetBusy(bool busy) {
   if (!busy) progress_bar_->Reset();
 }
 
-void COrvantPdfConverterDlg::SetStatusText(const QString& text) { status_->setText(text); }
+void COrvantPdfConverterDlg::SetStatusText(const QString& text) {
+  // A status too long for its line ends in an ellipsis, never mid-word.
+  SetFittedText(status_, text, status_->font().pixelSize() > 0 ? status_->font().pixelSize() : 1000);
+}
 
-QString COrvantPdfConverterDlg::status_text() const { return status_->text(); }
+QString COrvantPdfConverterDlg::status_text() const {
+  const QVariant full = status_->property("fullText");
+  return full.isValid() ? full.toString() : status_->text();
+}
 
 // --- What the conversion thread reports -----------------------------------
 
@@ -493,6 +519,11 @@ void COrvantPdfConverterDlg::OnListFinished(ConvertPdfTaskList* list) {
   }
   SetStatusText(Q(LoadResourceString(42)));
   SetBusy(false);
+  known_full_ranges_.clear();
+  for (int row = 0; row < file_list_->count(); ++row) {
+    const PageRangeItem item = file_list_->ItemAt(row);
+    known_full_ranges_[U(item.path)] = item.full_range_text;
+  }
   files_.clear();
   file_list_->clear();
   if (QWidget* remove = Control(kIdRemoveFile)) remove->setEnabled(false);
@@ -502,14 +533,18 @@ void COrvantPdfConverterDlg::OnListFinished(ConvertPdfTaskList* list) {
     if (!task.IsDone()) unfinished.push_back(task.GetInputPath());
   }
   if (!unfinished.empty()) AddFilesToList(unfinished);
+  known_full_ranges_.clear();
+
+  // A run that converted nothing (stopped at once, or every file failed and
+  // was reported) is no success: the status line's "Ready." ends it.
+  int converted = 0;
+  for (const ConvertPdfTask& task : list->tasks()) converted += task.IsDone() ? 1 : 0;
+  if (converted == 0) return;
 
   const bool epub = !list->tasks().empty() && list->tasks().front().settings().output_format == kOutputEpub;
   CSuccessDlg success(epub, this);
-  int converted = 0;
   for (const ConvertPdfTask& task : list->tasks()) {
-    if (!task.IsDone()) continue;
-    success.AddFile(Q(task.GetOutputPath()));
-    ++converted;
+    if (task.IsDone()) success.AddFile(Q(task.GetOutputPath()));
   }
   success.SetMessage(converted == 1 ? Q(LoadResourceString(313)) : Q(FormatResourceString(314, converted)));
   // The conversion thread waits until the user has closed it.

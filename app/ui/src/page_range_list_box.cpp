@@ -6,6 +6,7 @@
 #include <QStyledItemDelegate>
 
 #include "app/page_range_list.h"
+#include "app/ui/fitted_text.h"
 
 namespace app::ui {
 namespace {
@@ -55,7 +56,14 @@ class NiceRowDelegate : public QStyledItemDelegate {
     painter->setFont(list_->font());
     painter->setPen(CNiceListBoxWithPageRanges::IsNarrowed(item) ? CNiceListBoxWithPageRanges::NarrowedColour()
                                                                  : list_->palette().color(QPalette::ButtonText));
-    painter->drawText(button, Qt::AlignCenter | Qt::TextSingleLine, item.range_text);
+    // A range wider than its button is set smaller, then shortened with an
+    // ellipsis: never cut at both ends into other numbers.
+    bool fits = false;
+    const QFont font = FontToFit(list_->font(), item.range_text, button.width() - 6, 7, &fits);
+    painter->setFont(font);
+    painter->drawText(button, Qt::AlignCenter | Qt::TextSingleLine,
+                      fits ? item.range_text
+                           : QFontMetrics(font).elidedText(item.range_text, Qt::ElideRight, button.width() - 6));
     QRect rest = option.rect;
     rest.setRight(button.left());
     DrawPlainRow(painter, rest, text, true, list_->font());

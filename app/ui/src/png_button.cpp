@@ -1,6 +1,8 @@
 #include "app/ui/png_button.h"
 
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 namespace app::ui {
 
@@ -18,7 +20,8 @@ void CHoverButton::leaveEvent(QEvent* event) {
 
 CPngButton::CPngButton(QWidget* parent) : CHoverButton(parent) {
   setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::NoFocus);
+  // Reachable with Tab and pressed with Space, like any button.
+  setFocusPolicy(Qt::StrongFocus);
 }
 
 int CPngButton::GetWidth() const {
@@ -38,6 +41,13 @@ FaceIndex CPngButton::CurrentFace() const {
 void CPngButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.drawPixmap(0, 0, faces_[CurrentFace()]);
+  if (hasFocus()) {
+    // The picture has no focus state of its own: the usual dotted frame.
+    QStyleOptionFocusRect frame;
+    frame.initFrom(this);
+    frame.rect = rect().adjusted(1, 1, -1, -1);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
+  }
 }
 
 }  // namespace app::ui

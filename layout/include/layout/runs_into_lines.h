@@ -21,6 +21,13 @@ void MergeTextRuns(pagemodel::PDFObjectDomain& domain);
 // spreadsheet output only when forced. A column gutter is never bridged.
 void JoinChainsOnBaseline(pagemodel::PDFObjectDomain& domain, bool force);
 
+// Splices into its line a chain of a few smaller letters that starts inside
+// the line's span, raised or lowered within a script's distance of its
+// baseline: a raised letter kerned back over its neighbour (the "A" of a
+// typeset logo), which the sweeps pass over because it starts before the
+// end of the run it follows. Left alone, it would become a line of its own.
+void AttachRunsInsideLines(pagemodel::PDFObjectDomain& domain);
+
 // Whether a line of a and a line of b on one baseline lie apart by a column
 // gutter, judged by the text of both: the blocks are two columns, not one
 // block of lines that continue one another. A gutter is a gap wider than a

@@ -264,9 +264,10 @@ TEST_F(PdfConverterTest, PasswordIsRememberedOnlyOnceItOpenedTheFile) {
   const std::u16string input = AddBook("locked.pdf", book);
   prompter_->passwords = {u"wrong", u"secret"};
   EXPECT_EQ(Convert(input, Path("locked.epub")).passwords_tried, (std::vector<std::u16string>{u"wrong", u"secret"}));
+  // The second question says that the first answer was wrong.
   EXPECT_EQ(prompter_->password_prompts,
             (std::vector<std::u16string>{u"File \"locked.pdf\" is password protected.",
-                                         u"File \"locked.pdf\" is password protected."}));
+                                         u"The password is not correct.\nFile \"locked.pdf\" is password protected."}));
   // Converted again in the same run: no question, the right password at once.
   EXPECT_EQ(Convert(input, Path("locked.epub")).passwords_tried, (std::vector<std::u16string>{u"secret"}));
   EXPECT_EQ(prompter_->password_prompts.size(), 2u);
@@ -279,6 +280,16 @@ TEST_F(PdfConverterTest, RefusedOrCancelledPasswordsAreNotRemembered) {
   prompter_->passwords = {u"a", u"b", u"c"};
   EXPECT_THROW(Convert(input, Path("guarded.epub")), std::runtime_error);
   EXPECT_EQ(messages_.texts(), std::vector<std::u16string>{u"Could not open file guarded.pdf"});
+  // Three refusals: the preview, which opens the file again as it comes
+  // back into the list, does not ask at once; added again, it asks.
+  std::u16string buffer;
+  const size_t asked = prompter_->password_prompts.size();
+  EXPECT_FALSE(PreviewPasswordCallback(&buffer, input.c_str(), nullptr));
+  EXPECT_EQ(prompter_->password_prompts.size(), asked);
+  PasswordCache::Instance().ClearRefused(input);
+  prompter_->passwords = {std::nullopt};
+  EXPECT_FALSE(PreviewPasswordCallback(&buffer, input.c_str(), nullptr));
+  EXPECT_EQ(prompter_->password_prompts.size(), asked + 1);
 
   prompter_->passwords = {std::nullopt};  // Cancel: no "ERROR" message
   try {
@@ -291,7 +302,7 @@ TEST_F(PdfConverterTest, RefusedOrCancelledPasswordsAreNotRemembered) {
 
   prompter_->passwords = {u"c", u"secret"};  // "c" was typed before and refused: asked again
   EXPECT_EQ(Convert(input, Path("guarded.epub")).passwords_tried, (std::vector<std::u16string>{u"c", u"secret"}));
-  EXPECT_EQ(prompter_->password_prompts.size(), 6u);
+  EXPECT_EQ(prompter_->password_prompts.size(), 7u);
 }
 
 TEST_F(PdfConverterTest, PasswordCallbacksOfPreviewAndChange) {

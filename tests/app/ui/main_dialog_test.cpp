@@ -4,6 +4,7 @@
 
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMimeData>
 #include <QScrollBar>
@@ -209,6 +210,33 @@ TEST_F(MainDialogTest, FailedBookComesBackWithItsWholeRange) {
   EXPECT_EQ(messages_.texts(), std::vector<std::u16string>({u"Could not convert file " + home_.Path("b.pdf")}));
 }
 
+// A run that converted nothing shows no success dialog: every book failed
+// (each one reported), or Stop came before the first book was done.
+TEST_F(MainDialogTest, ARunThatConvertedNothingShowsNoSuccess) {
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stopped" : "every book failed");
+    TearDown();
+    SetUp();
+    FakeBook failing;
+    failing.failure = FakeBook::Failure::kFalseAtOnce;
+    ShowWith({Book("a.pdf", stop ? FakeBook{} : failing), Book("b.pdf", stop ? FakeBook{} : failing)});
+    COrvantPdfConverterDlg* dialog = dialog_.get();
+    prompter_->book_details = [dialog, stop](BookDetails&) {
+      if (stop) {
+        QMetaObject::invokeMethod(
+            dialog, [dialog] { dialog->Button(kIdStop)->click(); }, Qt::BlockingQueuedConnection);
+      }
+      return false;
+    };
+    dialog_->OnConvert();
+    ASSERT_TRUE(RunUntil([&] { return !dialog_->busy(); }));
+    dialog_->JoinConversion();
+    EXPECT_TRUE(successes_.empty());
+    EXPECT_EQ(Rows(), QStringList({"a.pdf", "b.pdf"}));
+    EXPECT_EQ(dialog_->Control(kIdStatus)->property("text").toString(), "Ready.");
+  }
+}
+
 // Stop pressed while the second of three books converts: the first is
 // converted, the other two come back into the list.
 TEST_F(MainDialogTest, StopDuringTheSecondBookEndsTheRun) {
@@ -353,19 +381,26 @@ TEST_F(MainDialogTest, EscapeWhileBusyAsksBeforeQuitting) {
     bool busy;
     int answer;
     bool asked, closed, quit;
+    bool runEndsWhileAsked = false;  // Yes then closes at once, and stops nothing later
   };
   const Case cases[] = {
       {false, kIdYes, false, true, false},
       {true, kIdNo, true, false, false},
       {true, kIdYes, true, false, true},
+      {true, kIdYes, true, true, false, true},
+      {true, kIdNo, true, false, false, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.busy << c.answer);
+    SCOPED_TRACE(::testing::Message() << c.busy << c.answer << c.runEndsWhileAsked);
     TearDown();
     SetUp();
     ShowWith({});
     dialog_->SetBusy(c.busy);
-    if (c.asked) messages_.Answer(c.answer);
+    COrvantPdfConverterDlg* dialog = dialog_.get();
+    if (c.asked) messages_.Answer(c.answer, c.runEndsWhileAsked ? std::function<void()>([dialog] {
+      dialog->SetBusy(false);
+    })
+                                                                : nullptr);
     const size_t before = messages_.texts().size();
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(dialog_.get(), &escape);
@@ -378,6 +413,26 @@ TEST_F(MainDialogTest, EscapeWhileBusyAsksBeforeQuitting) {
     EXPECT_EQ(IsStopRequested().load(), c.quit);
     dialog_->SetBusy(false);
   }
+}
+
+// The window works from the keyboard: its picture buttons take the focus
+// with Tab, Space presses the focused one, and Alt+A adds files.
+TEST_F(MainDialogTest, PictureButtonsWorkFromTheKeyboard) {
+  ShowWith({});
+  dialog_->activateWindow();
+  CPngButton* add = dialog_->Button(kIdAddFile);
+  ASSERT_NE(add, nullptr);
+  EXPECT_TRUE(add->focusPolicy() & Qt::TabFocus);
+  add->setFocus();
+  EXPECT_TRUE(add->hasFocus());
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  QCoreApplication::sendEvent(add, &press);
+  QCoreApplication::sendEvent(add, &release);
+  EXPECT_EQ(picker_calls_, 1);
+  EXPECT_EQ(add->shortcut(), QKeySequence(Qt::ALT | Qt::Key_A));
+  add->animateClick();
+  EXPECT_TRUE(RunUntil([&] { return picker_calls_ == 2; }));
 }
 
 TEST_F(MainDialogTest, EnterNeverClosesTheDialog) {

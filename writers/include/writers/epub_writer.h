@@ -187,6 +187,7 @@ class EpubWriter : public MSWordWriter {
   bool newPage_ = false;
   bool firstParagraphOfPage_ = false;
   bool endedWithPeriod_ = false;
+  bool lastClosedInTextBox_ = false;  // the paragraph a page join would continue
   MSWordParagraphFormat savedParagraphFormat_;
 
   // Pictures, tables, text boxes.

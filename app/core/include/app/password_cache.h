@@ -6,6 +6,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "app/sender_receiver.h"
@@ -25,6 +26,12 @@ class PasswordCache {
   // Called after `path` opened: its pending password becomes remembered (a
   // remembered one is never replaced). A refused password is never kept.
   void Commit(const std::u16string& path);
+  // After three refused passwords: the preview no longer asks for `path`
+  // (listing the file again after the run would ask straight away) until
+  // the user adds it again or a conversion opens it.
+  void MarkRefused(const std::u16string& path);
+  bool WasRefused(const std::u16string& path);
+  void ClearRefused(const std::u16string& path);
 
  private:
   // The preview (user-interface thread) and a conversion (its own thread)
@@ -33,6 +40,7 @@ class PasswordCache {
   std::mutex lock_;
   std::map<std::u16string, std::u16string> passwords_;
   std::map<std::u16string, std::u16string> pending_;
+  std::set<std::u16string> refused_;
 };
 
 // One password request of a document that is opening.

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,8 @@ class COrvantPdfConverterDlg : public CDialogWithBackground, public Receiver {
   std::u16string input_folder_;
   std::u16string output_folder_;
   std::vector<std::u16string> files_;
+  // While a finished run lists its unfinished files again: their page ranges.
+  std::map<std::u16string, QString> known_full_ranges_;
   std::vector<std::u16string> pending_files_;
   ConversionSettings settings_;
   bool show_add_files_hint_ = true;

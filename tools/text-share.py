@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""How much of pdftotext's text an EPUB made by `pdfmodel-tool convert` keeps.
+
+For each PDF: the share of pdftotext's letters and digits that the book holds
+in the same order (longest common subsequence over pdftotext's count), and
+the pages that have text in pdftotext but none in a book made of that page
+alone. Run it before and after a change to the layout passes:
+
+  tools/text-share.py [--tool PATH] [--no-pages] FILE.pdf...
+
+Without files it fetches the two Debian manuals the convert tests use
+(`apt-get download glpk-doc ddd-doc`, so it needs the network).
+"""
+import argparse
+import html
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+LIGATURES = {0xFB00: "ff", 0xFB01: "fi", 0xFB02: "fl", 0xFB03: "ffi", 0xFB04: "ffl", 0xFB05: "st", 0xFB06: "st"}
+
+
+def letters(text):
+    """The letters and digits of a text, as the convert tests count them."""
+    out = []
+    for ch in text:
+        c = ord(ch)
+        if c < 0x80:
+            if ch.isascii() and ch.isalnum():
+                out.append(ch)
+        elif c in LIGATURES:
+            out.append(LIGATURES[c])
+        elif c >= 0xC0 and c not in (0xD7, 0xF7, 0xFFFD) and not 0x2000 <= c <= 0x2BFF and not 0xE000 <= c <= 0xF8FF:
+            out.append(ch)
+    return "".join(out)
+
+
+def shared_in_order(a, b):
+    """Length of the longest common subsequence of a and b (bit-parallel)."""
+    if not a:
+        return 0
+    masks = {}
+    for i, ch in enumerate(a):
+        masks[ch] = masks.get(ch, 0) | (1 << i)
+    full = (1 << len(a)) - 1
+    v = full
+    for ch in b:
+        m = masks.get(ch)
+        if m is None:
+            continue
+        u = v & m
+        v = ((v + u) | (v - u)) & full
+    return len(a) - bin(v).count("1")
+
+
+def book_text(epub):
+    """The text of an EPUB's chapters in spine order."""
+    with zipfile.ZipFile(epub) as z:
+        container = z.read("META-INF/container.xml").decode("utf-8")
+        opf_path = re.search(r'full-path="([^"]+)"', container).group(1)
+        opf = z.read(opf_path).decode("utf-8")
+        base = os.path.dirname(opf_path)
+        items = dict(re.findall(r'<item\b[^>]*\bid="([^"]+)"[^>]*\bhref="([^"]+)"', opf))
+        items.update({k: v for v, k in re.findall(r'<item\b[^>]*\bhref="([^"]+)"[^>]*\bid="([^"]+)"', opf)})
+        parts = []
+        for idref in re.findall(r'<itemref\b[^>]*\bidref="([^"]+)"', opf):
+            name = os.path.join(base, items[idref]) if base else items[idref]
+            xhtml = z.read(name).decode("utf-8")
+            body = xhtml.split("<body", 1)[-1]
+            parts.append(html.unescape(re.sub(r"<[^>]*>", " ", body)))
+        return "\n".join(parts)
+
+
+def run(args, **kw):
+    return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, **kw)
+
+
+def page_count(pdf):
+    info = run(["pdfinfo", pdf]).stdout
+    m = re.search(r"^Pages:\s+(\d+)", info, re.M)
+    return int(m.group(1)) if m else 0
+
+
+def measure(tool, pdf, work, pages):
+    reference = letters(run(["pdftotext", "-q", pdf, "-"]).stdout)
+    epub = os.path.join(work, "book.epub")
+    result = run([tool, "convert", pdf, epub])
+    if result.returncode != 0:
+        print(f"{pdf}: convert failed: {result.stdout}{result.stderr}")
+        return
+    text = letters(book_text(epub))
+    share = shared_in_order(reference, text) / max(1, len(reference))
+    line = f"{os.path.basename(pdf)}: {len(reference)} letters, {100 * share:.2f} % in order"
+    if pages:
+        empty = []
+        for n in range(1, page_count(pdf) + 1):
+            page_ref = letters(run(["pdftotext", "-q", "-f", str(n), "-l", str(n), pdf, "-"]).stdout)
+            if not page_ref:
+                continue
+            one = os.path.join(work, f"page{n}.epub")
+            if run([tool, "convert", pdf, one, "--pages", str(n)]).returncode != 0 or not letters(book_text(one)):
+                empty.append(n)
+            os.remove(one) if os.path.exists(one) else None
+        line += f", pages with text that come out empty: {empty if empty else 'none'}"
+    print(line, flush=True)
+
+
+def main():
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--tool", default=os.path.join(root, "build/test/tools/pdfmodel-tool/pdfmodel-tool"))
+    parser.add_argument("--no-pages", action="store_true", help="skip the page-by-page check")
+    parser.add_argument("pdfs", nargs="*")
+    options = parser.parse_args()
+    for program in ("pdftotext", "pdfinfo"):
+        if not shutil.which(program):
+            sys.exit(f"text-share: {program} is missing")
+    with tempfile.TemporaryDirectory(prefix="text-share-") as work:
+        pdfs = options.pdfs
+        if not pdfs:
+            for package in ("glpk-doc", "ddd-doc"):
+                if run(["apt-get", "download", package], cwd=work).returncode != 0:
+                    sys.exit(f"text-share: cannot fetch {package}")
+            for deb in os.listdir(work):
+                if deb.endswith(".deb"):
+                    run(["dpkg-deb", "-x", deb, "tree"], cwd=work)
+            run(["gunzip", "-f", os.path.join(work, "tree/usr/share/doc/ddd/ddd-themes.pdf.gz")])
+            pdfs = [os.path.join(work, "tree/usr/share/doc/glpk-doc/cnfsat.pdf"),
+                    os.path.join(work, "tree/usr/share/doc/ddd/ddd-themes.pdf")]
+        for pdf in pdfs:
+            if pdf.endswith(".gz"):
+                plain = os.path.join(work, os.path.basename(pdf)[:-3])
+                with open(plain, "wb") as out:
+                    out.write(subprocess.run(["gzip", "-dc", pdf], stdout=subprocess.PIPE, check=True).stdout)
+                pdf = plain
+            measure(options.tool, pdf, work, not options.no_pages)
+
+
+if __name__ == "__main__":
+    main()
