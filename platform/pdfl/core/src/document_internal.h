@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cos_internal.h"
+#include "pdfl/filters/jbig2_decode.h"
 #include "pdfl/document.h"
 #include "pdfl/page.h"
 
@@ -33,6 +34,12 @@ struct DocCore {
   // (a font program may have to be inflated and parsed for its encoding).
   std::mutex fontInfoLock;
   std::map<QPDFObjGen, std::shared_ptr<const pdfl::internal::FontInfo>> fontInfos;
+  // Time for JBIG2 images that cannot be decoded: the page's budget starts
+  // again with each page whose content is read, the document's does not.
+  pdfl::filters::Jbig2Budget jbig2Page{kJbig2PageSeconds};
+  pdfl::filters::Jbig2Budget jbig2Document{kJbig2DocumentSeconds};
+  static constexpr double kJbig2PageSeconds = 6;
+  static constexpr double kJbig2DocumentSeconds = 20;
 };
 
 struct CosDocRec {

@@ -54,6 +54,10 @@ ASSize_t Draw(PDPage page, const ASFixedMatrix* matrix, ASUns32 smoothFlags, ASA
   request.kinds.images = kinds.images;
   request.kinds.paths_and_shadings = kinds.pathsAndShadings;
   request.kinds.rotated_text_only = kinds.rotatedTextOnly;
+  if (page->core) {
+    request.jbig2PageBudget = &page->core->jbig2Page;
+    request.jbig2DocumentBudget = &page->core->jbig2Document;
+  }
   try {
     r::PageRenderer& renderer = RendererFor(*page->core);
     const std::uint64_t needed = renderer.RequiredBufferSize(request);
