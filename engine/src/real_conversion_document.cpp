@@ -25,7 +25,10 @@ class RealConversionDocument : public ConversionDocument {
   }
 
   void SetContext(const ConversionContext& context) override { context_ = context; }
-  bool Open(const std::u16string& path) override { return document_.Open(path); }
+  bool Open(const std::u16string& path) override {
+    lastWasOpen_ = true;
+    return document_.Open(path);
+  }
   int GetPageCount() const override { return document_.GetPageCount(); }
   std::optional<std::u16string> GetTitle() const override { return document_.GetTitle(); }
   std::optional<std::u16string> GetAuthor() const override { return document_.GetAuthor(); }
@@ -37,14 +40,19 @@ class RealConversionDocument : public ConversionDocument {
   }
   void SetConversionOptions(const ConversionOptions& options) override { document_.SetConversionOptions(options); }
   bool ConvertToEpub(const std::u16string& outputPath, int count, const PageRange* ranges) override {
+    lastWasOpen_ = false;
     return converter_.ConvertToEpub(outputPath, count, ranges);
   }
   bool ConvertToMobi(const std::u16string& outputPath, int count, const PageRange* ranges) override {
+    lastWasOpen_ = false;
     return converter_.ConvertToMobi(outputPath, count, ranges);
   }
   // The scanned-document tests come with the OCR plug-in; until then no
   // document counts as scanned.
   bool IsScannedDocument() override { return false; }
+  Failure GetLastFailure() const override {
+    return lastWasOpen_ ? document_.GetOpenFailure() : converter_.GetLastFailure();
+  }
 
  private:
   static bool AskPassword(std::u16string* password, const char16_t* path, void* self) {
@@ -56,6 +64,7 @@ class RealConversionDocument : public ConversionDocument {
   }
 
   ConversionContext context_;
+  bool lastWasOpen_ = false;
   PDFDocument document_;
   DocumentConverter converter_;
 };
