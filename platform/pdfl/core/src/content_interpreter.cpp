@@ -57,6 +57,21 @@ class CappedSink : public Pipeline {
   bool full_ = false;
 };
 
+// Counts decoded bytes and raises past the limit.
+class CountingSink : public Pipeline {
+ public:
+  CountingSink() : Pipeline("content size", nullptr) {}
+  void write(unsigned char const*, size_t len) override {
+    total_ += len;
+    if (total_ > kMaxContentBytes) throw std::length_error("content beyond the size limit");
+  }
+  void finish() override {}
+  std::size_t total() const { return total_; }
+
+ private:
+  std::size_t total_ = 0;
+};
+
 // Appends the decoded data of a content stream to out. Damaged data keeps
 // the part before the damage.
 ASUns32 ReadContent(QPDFObjectHandle stream, std::string& out) {
@@ -999,6 +1014,25 @@ class Interpreter : public QPDFObjectHandle::ParserCallbacks {
 };
 
 }  // namespace
+
+bool ContentWithinLimit(QPDFObjectHandle contents) {
+  std::vector<QPDFObjectHandle> streams;
+  if (contents.isArray()) {
+    for (QPDFObjectHandle item : contents.aitems())
+      if (item.isStream()) streams.push_back(item);
+  } else if (contents.isStream()) {
+    streams.push_back(contents);
+  }
+  CountingSink sink;
+  for (QPDFObjectHandle& stream : streams) {
+    try {
+      stream.pipeStreamData(&sink, nullptr, 0, qpdf_dl_generalized, /*suppress_warnings=*/true, /*will_retry=*/false);
+    } catch (const std::exception&) {
+    }
+    if (sink.total() > kMaxContentBytes) return false;
+  }
+  return true;
+}
 
 FormChainRef EnterForm(const FormChainRef& outer, QPDFObjGen form) {
   auto link = std::make_shared<FormChain>();

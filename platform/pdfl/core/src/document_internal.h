@@ -36,6 +36,10 @@ struct DocCore {
   std::map<QPDFObjGen, std::shared_ptr<const pdfl::internal::FontInfo>> fontInfos;
   // Time for JBIG2 images that cannot be decoded: the page's budget starts
   // again with each page whose content is read, the document's does not.
+  // Pages whose content decodes within the interpreter's size limit, for
+  // the renderer, which would otherwise read a bomb whole at every drawing.
+  std::mutex contentSizeLock;
+  std::map<int, bool> contentWithinLimit;
   pdfl::filters::Jbig2Budget jbig2Page{kJbig2PageSeconds};
   pdfl::filters::Jbig2Budget jbig2Document{kJbig2DocumentSeconds};
   static constexpr double kJbig2PageSeconds = 6;

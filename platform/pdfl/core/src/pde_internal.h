@@ -20,6 +20,9 @@ Ref<PDEColorSpaceRec> DeviceColorSpace(const char* family);
 // dictionary to find them in.
 Ref<PDEContentRec> InterpretContent(QPDFObjectHandle contents, QPDFObjectHandle resources,
                                     const FormChainRef& ancestors, int* unresolved = nullptr);
+// Whether a content (a stream or an array of them) decodes within the size
+// limit the interpreter keeps to; found by decoding it, holding nothing.
+bool ContentWithinLimit(QPDFObjectHandle contents);
 // A chain of forms with `form` added inside `outer`.
 FormChainRef EnterForm(const FormChainRef& outer, QPDFObjGen form);
 // How deep forms may nest: far beyond real files, and a bound on the

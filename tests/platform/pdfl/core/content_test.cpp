@@ -14,6 +14,7 @@
 #include "pdfl/errors.h"
 #include "pdfl/page.h"
 #include "pdfl/pde.h"
+#include "pdfl/render.h"
 #include "pdfl/session.h"
 
 namespace {
@@ -319,6 +320,14 @@ TEST_F(ContentTest, ContentBeyondTheSizeLimitIsCut) {
   EXPECT_EQ(PDEContentGetDamage(form), static_cast<ASUns32>(kPDEContentTooLarge));
   EXPECT_EQ(PDEContentGetNumElems(form), 1);
   PDERelease((PDEObject)form);
+  // The renderer, which would read the whole stream at every drawing, does
+  // not draw the page.
+  const ASFixedMatrix m{fixedOne / 4, 0, 0, -fixedOne / 4, 0, 25 * fixedOne};
+  const ASFixedRect box{0, 25 * fixedOne, 50 * fixedOne, 0};
+  std::vector<char> pixels(64 * 1024);
+  EXPECT_THROW(PDPageDrawContentsToMemory(page_, 0, &m, nullptr, 0, ASAtomFromString("DeviceRGB"), 8, &box,
+                                          pixels.data(), static_cast<ASInt32>(pixels.size()), nullptr, nullptr),
+               PdflError);
 }
 
 TEST_F(ContentTest, FormsNestedBeyondTheLimitAreLeftOut) {
