@@ -17,14 +17,17 @@ export QT_QPA_PLATFORM=offscreen
 status=0
 echo "== dependencies between the floors"
 python3 "$src/tools/check-deps.py" "$src/build/test" || status=1
-echo "== fuzzing the PDF layer briefly"
-fuzz_log=$(mktemp)
-if bash "$src/tools/pdfl-fuzz.sh" -max_total_time=60 >"$fuzz_log" 2>&1; then
-  tail -n 2 "$fuzz_log"
-else
-  tail -n 60 "$fuzz_log"; status=1
-fi
-rm -f "$fuzz_log"
+# One minute of fuzzing, split between the PDF layer and the whole conversion.
+for fuzzer in pdfl-fuzz convert-fuzz; do
+  echo "== fuzzing briefly: $fuzzer"
+  fuzz_log=$(mktemp)
+  if bash "$src/tools/$fuzzer.sh" -max_total_time=30 >"$fuzz_log" 2>&1; then
+    tail -n 2 "$fuzz_log"
+  else
+    tail -n 60 "$fuzz_log"; status=1
+  fi
+  rm -f "$fuzz_log"
+done
 echo "== tests (normal build)"
 ctest --test-dir "$src/build/test" --output-on-failure -j "$jobs" || status=1
 echo "== tests (sanitizer build)"

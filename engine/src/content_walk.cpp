@@ -147,6 +147,7 @@ void PDFDocument::WalkContent(PDEContent content, const ASFixedMatrix* matrix, A
   ASInt32 count = 0;
   DURING
   count = PDEContentGetNumElems(content);
+  contentDamage_ |= PDEContentGetDamage(content);
   HANDLER
   CountStatistic("walk.contentError");
   return;

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
+#include <string>
 #include <thread>
 
 #include "engine/annotation_hooks.h"
 #include "engine/image_hooks.h"
 #include "engine/ocr_bridge.h"
 #include "engine/windows_fonts.h"
+#include "conversion_failure.h"
 #include "page_analysis_pool.h"
 #include "pagemodel/page_model_document.h"
 #include "platform/files.h"
@@ -95,13 +98,39 @@ bool DocumentConverter::ConvertToMobi(const std::u16string& outputPath, int rang
 
 bool DocumentConverter::ConvertDocument(MSWordWriter* writer, const std::u16string& outputPath, int rangeCount,
                                         const PageRange* ranges) {
+  failure_ = Failure::kNone;
+  bool ok = false;
+  try {
+    ok = ConvertChecked(writer, outputPath, rangeCount, ranges);
+  } catch (const std::bad_alloc&) {
+    // Whatever was being built is unwound; the output stays as it was.
+    document_.ClearPageData();
+    failure_ = Failure::kOutOfMemory;
+    return false;
+  }
+  if (!ok && failure_ == Failure::kNone) failure_ = Context().StopRequested() ? Failure::kStopped : Failure::kWriteFailed;
+  if (ok) failure_ = Failure::kNone;
+  return ok;
+}
+
+bool DocumentConverter::ConvertChecked(MSWordWriter* writer, const std::u16string& outputPath, int rangeCount,
+                                       const PageRange* ranges) {
   PDFDocument& doc = document_;
   analysedPages_ = 0;
-  if (!writer || !doc.IsOpen() || doc.GetPageCount() <= 0) return false;
+  if (!writer || !doc.IsOpen() || doc.GetPageCount() <= 0) {
+    failure_ = Failure::kNoPages;
+    return false;
+  }
   const std::vector<int> pages = BuildPageList(doc.GetPageCount(), rangeCount, ranges);
-  if (pages.empty()) return false;
+  if (pages.empty()) {
+    failure_ = Failure::kNoPages;
+    return false;
+  }
   const int total = static_cast<int>(pages.size());
-  if (!doc.ReportProgress(0, total, 0)) return false;
+  if (!doc.ReportProgress(0, total, 0)) {
+    failure_ = Failure::kStopped;
+    return false;
+  }
 
   doc.ResetStatistics();
   // Links to a page lead to its place in this book while it is made.
@@ -113,6 +142,11 @@ bool DocumentConverter::ConvertDocument(MSWordWriter* writer, const std::u16stri
   const ConversionOptions& options = doc.GetConversionOptions();
 
   const std::string target = platform::Utf16ToUtf8(outputPath);
+  // What can fail the book at its end is looked at before its first page.
+  failure_ = CheckOutput(target, platform::Utf16ToUtf8(doc.GetInputPath()));
+  if (failure_ != Failure::kNone) return false;
+  // Unfinished books of converters killed outright go now.
+  platform::RemoveOrphanedStaging(target);
   if (options.ocrMode == 1) {
     if (!hooks_.runOcr) return false;
     return RunOcrInto(hooks_, target, pages, (options.optionBits & kOptionGreyscale) != 0);
@@ -124,7 +158,10 @@ bool DocumentConverter::ConvertDocument(MSWordWriter* writer, const std::u16stri
   // finished book replaces the output, so a stop or a failure leaves
   // whatever was there before, and nothing else.
   platform::AtomicFileWriter book(target, /*keepName=*/true);
-  if (!book.ok()) return false;
+  if (!book.ok()) {
+    failure_ = FailureOfError(book.error());
+    return false;
+  }
   const std::u16string stagingPath = platform::Utf8ToUtf16(book.temp_path());
   if (!writer->BeginDocument(stagingPath.c_str(), options.optionBits)) return false;
   if (const auto& title = doc.GetInfo(kInfoTitle)) writer->SetTitle(title->c_str());
@@ -146,7 +183,10 @@ bool DocumentConverter::ConvertDocument(MSWordWriter* writer, const std::u16stri
       if (!ended) writer->EndDocument();
     }
   } writerEnd{writer};
-  if (!doc.ReportProgress(0, total, 0)) return false;
+  if (!doc.ReportProgress(0, total, 0)) {
+    failure_ = Failure::kStopped;
+    return false;
+  }
 
   EmitterSettings settings;
   settings.outputType = doc.GetOutputType();
@@ -162,6 +202,11 @@ bool DocumentConverter::ConvertDocument(MSWordWriter* writer, const std::u16stri
     const bool last = n == total;
     const AnalysedPage analysed = analysis.Take(n - 1);
     if (analysed.analysed) ++analysedPages_;
+    const int pdfPage = pages[static_cast<std::size_t>(n - 1)] + 1;
+    if (Context().notice) {
+      for (const std::string& note : analysed.notes) Context().notice(pdfPage, note);
+      if (analysed.width <= 0 || analysed.height <= 0) Context().notice(pdfPage, "the page box has no size; the page was left out");
+    }
     const Margins& margins = analysed.margins;
     if (analysed.width > 0 && analysed.height > 0) {
       writer->BeginPage(analysed.width, analysed.height, margins.left, margins.top, margins.right, margins.bottom);
@@ -184,12 +229,22 @@ bool DocumentConverter::ConvertDocument(MSWordWriter* writer, const std::u16stri
       written = writer->EndDocument();
       writerEnd.ended = true;
     }
-    if (!doc.ReportProgress(n, total, 0)) return false;
+    if (!doc.ReportProgress(n, total, 0)) {
+      failure_ = Failure::kStopped;
+      return false;
+    }
   }
   analysis.AddHelperStatistics(doc);
   doc.ClearPageData();
   // The writer could not make the book: the conversion failed.
-  if (!written || !book.Commit()) return false;
+  if (!written) {
+    failure_ = CheckOutput(target, std::string()) == Failure::kDiskFull ? Failure::kDiskFull : Failure::kWriteFailed;
+    return false;
+  }
+  if (!book.Commit()) {
+    failure_ = FailureOfError(book.error());
+    return false;
+  }
 
   if (options.ocrMode == 0) {
     const bool scanned = hooks_.isScannedDocument && hooks_.isScannedDocument();

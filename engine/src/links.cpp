@@ -205,6 +205,15 @@ std::optional<std::string> PrepareLinkTarget(PDFDocument* document, CosObj annot
     document->CountStatistic("link.invalid");
     return std::nullopt;
   }
+  // A script or data address would run or open something in the reader's
+  // hands: only the schemes a book may lead to become links.
+  const std::string scheme = Lower(target->substr(0, target->find(':')));
+  const bool allowed = scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "mailto" ||
+                       (scheme == "file" && output != pagemodel::kOutputEpub && output != pagemodel::kOutputMobi);
+  if (!allowed) {
+    document->CountStatistic("link.schemeDropped");
+    return std::nullopt;
+  }
   return target;
 }
 

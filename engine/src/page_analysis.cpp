@@ -2,6 +2,7 @@
 // (once more, turned, when its text mostly runs vertically), then the
 // document's own early steps and the layout passes.
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/conversion_driver.h"
@@ -59,6 +60,15 @@ void CountKindsInto(PDFDocument& document, const char* prefix) {
   document.CountStatistic(p + ".shapes", shapes);
   document.CountStatistic(p + ".segments", segments);
   document.CountStatistic(p + ".images", images);
+}
+
+int CountTextRuns(const PDFObjectDomain& domain) {
+  int runs = 0;
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    const PDFObject* o = domain.GetAt(i);
+    if (o && !o->deleted && o->GetType() == kTypeTextRun) ++runs;
+  }
+  return runs;
 }
 
 // 0: keep; +90 or -90: read the page again turned.
@@ -157,7 +167,13 @@ void DocumentConverter::RunEarlyPasses() {
 
   CountKindsInto(doc, "objects.before");
   const pagemodel::ASFixedMatrix m = ToPageMatrix(geometry_.pageMatrix);
+  // Placing the objects on the page drops what lies off it (a page box far
+  // too large or of no size leaves text outside).
+  const int textBefore = CountTextRuns(page);
   page.TransformObjects(&m);
+  const int offPage = textBefore - CountTextRuns(page);
+  if (offPage > 0)
+    pageNotes_.push_back(std::to_string(offPage) + " characters outside the page box were left out");
   doc.GetClipDomain().TransformObjects(&m);
   page.SetLayoutFlags(true, doc.GetConversionOptions().chainShapes);
   if (hooks_.applyPageBox) hooks_.applyPageBox(doc, geometry_);
@@ -171,6 +187,7 @@ bool DocumentConverter::AnalyzePage(int pageIndex, int* width, int* height, cons
   int w = kDefaultWidth, h = kDefaultHeight;
   geometry_ = PageGeometry{};
   geometry_.turnMatrix = kIdentity;
+  document_.TakeContentDamage();
   bool ok = ReadPage(pageIndex, &w, &h);
   if (ok && document_.GetConversionOptions().orientationVote) {
     const int turn = VoteOrientation(document_.GetPageDomain());
@@ -181,7 +198,16 @@ bool DocumentConverter::AnalyzePage(int pageIndex, int* width, int* height, cons
   }
   if (width) *width = w;
   if (height) *height = h;
-  if (!ok) return false;
+  const ASUns32 damage = document_.TakeContentDamage();
+  if (damage & kPDEContentDamaged)
+    pageNotes_.push_back("the page's content is damaged; what came before the damage was kept");
+  if (damage & kPDEContentTooLarge)
+    pageNotes_.push_back("the page's content is larger than the limit; the part beyond it was left out");
+  if (damage & kPDEContentTooDeep) pageNotes_.push_back("forms nested too deeply were left out");
+  if (!ok) {
+    pageNotes_.push_back("the page could not be read; it was left out");
+    return false;
+  }
 
   RunEarlyPasses();
 

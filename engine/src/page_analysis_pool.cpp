@@ -88,10 +88,19 @@ AnalysedPage PageAnalysisPool::Analyse(Analyser& analyser, int place) {
   AnalysedPage page;
   page.document = analyser.document;
   page.margins = defaults_;
-  page.analysed = analyser.converter->AnalyzePage(pages_[static_cast<std::size_t>(place)], &page.width, &page.height,
-                                                  &defaults_, &page.margins);
+  try {
+    page.analysed = analyser.converter->AnalyzePage(pages_[static_cast<std::size_t>(place)], &page.width,
+                                                    &page.height, &defaults_, &page.margins);
+  } catch (const std::bad_alloc&) {
+    // A page too big for the memory there is: that page goes, the book goes on.
+    analyser.document->ClearPageData();
+    page.analysed = false;
+    page.notes.push_back("there was not enough memory to read the page; it was left out");
+  }
   if (!page.analysed) page.margins = defaults_;
   page.pageScale = analyser.converter->GetPageGeometry().pageScale;
+  std::vector<std::string> notes = analyser.converter->TakePageNotes();
+  page.notes.insert(page.notes.begin(), notes.begin(), notes.end());
   return page;
 }
 

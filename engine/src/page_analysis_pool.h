@@ -11,6 +11,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct AnalysedPage {
   int width = 0, height = 0;
   Margins margins;
   double pageScale = 1.0;
+  std::vector<std::string> notes;  // what the analysis left out, for the user
 };
 
 class PageAnalysisPool {

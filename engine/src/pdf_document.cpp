@@ -1,6 +1,9 @@
 #include "engine/pdf_document.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <string_view>
 
 #include "engine/collection_text_font.h"
 #include "pdfl/atoms.h"
@@ -111,9 +114,43 @@ void PDFDocument::CopyConversionSettings(const PDFDocument& source) {
   bookPages_ = source.bookPages_;
 }
 
+namespace {
+
+// Why a file the library could not open failed: the library's code, and a
+// look at the file for what it cannot tell (a file that is no PDF at all,
+// or one the user may not read).
+Failure OpenFailureOf(ASInt32 code, const std::string& path, bool passwordTried) {
+  switch (code) {
+    case fileErrFNF:
+      return Failure::kMissing;
+    case fileErrRead:
+      return Failure::kUnreadable;
+    case pdErrNeedPassword:
+      return Failure::kPasswordNeeded;
+    case pdErrPassword:
+      return passwordTried ? Failure::kWrongPassword : Failure::kPasswordNeeded;
+    case genErrNoMemory:
+      return Failure::kOutOfMemory;
+    default:
+      break;
+  }
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return errno == ENOENT ? Failure::kMissing : Failure::kUnreadable;
+  char head[1024];
+  const std::size_t got = std::fread(head, 1, sizeof head, file);
+  std::fclose(file);
+  // Readers accept the header anywhere in the first kilobyte.
+  return std::string_view(head, got).find("%PDF-") == std::string_view::npos ? Failure::kNotPdf : Failure::kDamaged;
+}
+
+}  // namespace
+
 bool PDFDocument::OpenDocument(const std::u16string& path) {
   Close();
   inputPath_ = path;
+  openFailure_ = Failure::kNone;
+  passwordsRefused_ = 0;
+  ASInt32 failure = genErrNoError;
   ASPathName pathName = nullptr;
   PDDoc doc = nullptr;
   int pages = -1;
@@ -126,11 +163,13 @@ bool PDFDocument::OpenDocument(const std::u16string& path) {
   pages = PDDocGetNumPages(doc);
   opened = true;
   HANDLER
+  failure = ERRORCODE;
   PDDocClose(doc);
   doc = nullptr;
   END_HANDLER
   if (pathName) ASFileSysReleasePathName(ASGetDefaultFileSys(), pathName);
   if (!opened) {
+    openFailure_ = OpenFailureOf(failure, platform::Utf16ToUtf8(path), passwordsRefused_ > 0);
     inputPath_.clear();
     return false;
   }
@@ -208,7 +247,10 @@ void PDFDocument::SetPasswordCallback(PasswordCallback callback, void* userData)
 bool PDFDocument::RequestPassword(PDDoc doc) {
   if (!doc) return false;
   if (presetPassword_) {
-    if (!PasswordOpens(doc, *presetPassword_).value_or(false)) return false;
+    if (!PasswordOpens(doc, *presetPassword_).value_or(false)) {
+      ++passwordsRefused_;
+      return false;
+    }
     acceptedPassword_ = *presetPassword_;
     return true;
   }
@@ -225,6 +267,7 @@ bool PDFDocument::RequestPassword(PDDoc doc) {
       acceptedPassword_ = std::move(narrow);
       return true;
     }
+    ++passwordsRefused_;
   }
   password = u"ERROR";
   passwordCallback_(&password, inputPath_.c_str(), passwordUserData_);

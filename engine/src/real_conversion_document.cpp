@@ -27,7 +27,10 @@ class RealConversionDocument : public ConversionDocument {
   }
 
   void SetContext(const ConversionContext& context) override { context_ = context; }
-  bool Open(const std::u16string& path) override { return document_->Open(path); }
+  bool Open(const std::u16string& path) override {
+    lastWasOpen_ = true;
+    return document_->Open(path);
+  }
   int GetPageCount() const override { return document_->GetPageCount(); }
   std::optional<std::u16string> GetTitle() const override { return document_->GetTitle(); }
   std::optional<std::u16string> GetAuthor() const override { return document_->GetAuthor(); }
@@ -39,24 +42,33 @@ class RealConversionDocument : public ConversionDocument {
   }
   void SetConversionOptions(const ConversionOptions& options) override { document_->SetConversionOptions(options); }
   bool ConvertToEpub(const std::u16string& outputPath, int count, const PageRange* ranges) override {
+    lastWasOpen_ = false;
     return converter_.ConvertToEpub(outputPath, count, ranges);
   }
   bool ConvertToMobi(const std::u16string& outputPath, int count, const PageRange* ranges) override {
+    lastWasOpen_ = false;
     return converter_.ConvertToMobi(outputPath, count, ranges);
   }
   bool ConvertToRtf(const std::u16string& outputPath, int count, const PageRange* ranges) override {
+    lastWasOpen_ = false;
     return converter_.ConvertToRtf(outputPath, count, ranges);
   }
   bool ConvertToText(const std::u16string& outputPath, int count, const PageRange* ranges) override {
+    lastWasOpen_ = false;
     return converter_.ConvertToText(outputPath, count, ranges);
   }
   bool ConvertToHtml(const std::u16string& outputPath, int count, const PageRange* ranges) override {
+    lastWasOpen_ = false;
     return converter_.ConvertToHtml(outputPath, count, ranges, false, false);
   }
   bool ConvertToDoc(const std::u16string& outputPath, int count, const PageRange* ranges) override {
+    lastWasOpen_ = false;
     return converter_.ConvertToDoc(outputPath, count, ranges);
   }
   bool IsScannedDocument() override { return document_->IsScannedDocument(); }
+  Failure GetLastFailure() const override {
+    return lastWasOpen_ ? document_->GetOpenFailure() : converter_.GetLastFailure();
+  }
 
  private:
   static bool AskPassword(std::u16string* password, const char16_t* path, void* self) {
@@ -68,6 +80,7 @@ class RealConversionDocument : public ConversionDocument {
   }
 
   ConversionContext context_;
+  bool lastWasOpen_ = false;
   std::unique_ptr<PDFDocument> document_;
   DocumentConverter converter_;
 };

@@ -76,7 +76,7 @@ bool TranslationIsText(const std::u16string& text) {
 
 ASFixed MulDiv(ASFixed a, ASFixed b, ASFixed c) {
   if (c == 0) return 0;
-  return static_cast<ASFixed>(static_cast<std::int64_t>(a) * b / 65536 * 65536 / c);
+  return pagemodel::SaturateFixed(static_cast<std::int64_t>(a) * b / 65536 * 65536 / c);
 }
 
 }  // namespace
@@ -290,7 +290,7 @@ PDFTextRun* ExtractTextRuns(PDFDocument* document, PDEText text, int charIndex, 
       widthScale = T.a;
       size = T.d;
       if (size < 0) {
-        size = -size;
+        size = pagemodel::SaturateFixed(-static_cast<std::int64_t>(size));
         count("text.negativeSize");
       }
       style.syntheticItalic = 1;
@@ -299,7 +299,7 @@ PDFTextRun* ExtractTextRuns(PDFDocument* document, PDEText text, int charIndex, 
       if (a < 0) theta += kPi;
       if (theta < 0) theta += 2 * kPi;
       const double s = std::sin(theta), k = std::cos(theta);
-      auto trunc = [](double v) { return std::isfinite(v) ? static_cast<ASFixed>(std::trunc(v)) : 0; };
+      auto trunc = [](double v) { return std::isfinite(v) ? pagemodel::SaturateFixed(std::trunc(v)) : 0; };
       widthScale = trunc((a + b) / (s + k));
       if (widthScale == 0) widthScale = trunc(a / k);
       if (widthScale == 0) widthScale = trunc(b / s);
@@ -311,7 +311,7 @@ PDFTextRun* ExtractTextRuns(PDFDocument* document, PDEText text, int charIndex, 
         return nullptr;
       }
       if (size < 0) {
-        size = -size;
+        size = pagemodel::SaturateFixed(-static_cast<std::int64_t>(size));
         count("text.negativeSize");
       }
       if (std::fabs(theta) <= 0.02 || std::fabs(2 * kPi - theta) <= 0.02) {
@@ -332,7 +332,7 @@ PDFTextRun* ExtractTextRuns(PDFDocument* document, PDEText text, int charIndex, 
       }
       double turned = 2 * kPi - theta;
       while (turned >= 2 * kPi) turned -= 2 * kPi;
-      angle = static_cast<ASFixed>(std::trunc(turned * 11796480.0 / kPi));
+      angle = pagemodel::SaturateFixed(std::trunc(turned * 11796480.0 / kPi));
     }
   } else {
     ASFixed ignoredAngle = 0;
@@ -347,7 +347,7 @@ PDFTextRun* ExtractTextRuns(PDFDocument* document, PDEText text, int charIndex, 
     }
     double mean = 0;
     if (font->GetMeanSample(&mean)) {
-      size = static_cast<ASFixed>(std::trunc(vertical * mean));
+      size = pagemodel::SaturateFixed(std::trunc(vertical * mean));
     } else {
       size = kType3DefaultSize;
       count("text.type3DefaultSize");
@@ -377,7 +377,7 @@ PDFTextRun* ExtractTextRuns(PDFDocument* document, PDEText text, int charIndex, 
     if (q > 0) stretch = static_cast<ASFixed>(std::min(q, 2147483647.0));
   }
   const ASFixed spaceWidth =
-      static_cast<ASFixed>(std::trunc(font->GetSpaceWidth() * static_cast<double>(size) * 0.001));
+      pagemodel::SaturateFixed(std::trunc(font->GetSpaceWidth() * static_cast<double>(size) * 0.001));
 
   // 19. The run.
   auto run = std::make_unique<PDFTextRun>();

@@ -7,8 +7,9 @@ namespace pagemodel {
 
 ASFixedPoint FixedMatrixTransform(const ASFixedMatrix& m, ASFixedPoint p) {
   ASFixedPoint r;
-  r.h = FixedMul(m.a, p.h) + FixedMul(m.c, p.v) + m.h;
-  r.v = FixedMul(m.b, p.h) + FixedMul(m.d, p.v) + m.v;
+  // Summed wide: the terms of a far point overflow 32 bits.
+  r.h = SaturateFixed(static_cast<std::int64_t>(FixedMul(m.a, p.h)) + FixedMul(m.c, p.v) + m.h);
+  r.v = SaturateFixed(static_cast<std::int64_t>(FixedMul(m.b, p.h)) + FixedMul(m.d, p.v) + m.v);
   return r;
 }
 

@@ -3,6 +3,8 @@
 // the staged output that only a finished book replaces.
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include "../support/scoped_env.h"
 #include "engine/conversion_driver.h"
 #include "layoutkit/recording_writer.h"
+#include "pagemodel/text_run.h"
 #include "page_walk_helper.h"
 #include "pdf_builder.h"
 #include "platform/text_codec.h"
@@ -108,7 +111,7 @@ class ConversionDriverTest : public ::testing::Test {
   engine::PDFDocument document_;
   layoutkit::RecordingWriter writer_;
   Stopper stopper_;
-  engine::ConversionContext context_{nullptr, {}, {}, nullptr, {}, u"Test Converter 1.0"};
+  engine::ConversionContext context_{nullptr, {}, {}, nullptr, {}, u"Test Converter 1.0", {}};
   int threads_ = 1;  // pages analysed at once
 };
 
@@ -337,6 +340,39 @@ TEST_F(ConversionDriverTest, OutputFolderThatCannotHoldTheBookFailsAtOnce) {
     EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{"book.pdf", "file"}));
     EXPECT_EQ(pdfl_test::ReadFile(dir_.path() + "/file"), "not a folder");
     EXPECT_EQ(Names(tmp_.path()), std::vector<std::string>{});
+  }
+}
+
+TEST_F(ConversionDriverTest, AllocationFailureEndsThePageNotTheBook) {
+  // Memory runs out while page 2 is read: that page is left out and said
+  // so, the others make the book.
+  Open(3);
+  engine::ConversionHooks hooks;
+  hooks.applyPageBox = [](engine::PDFDocument& doc, const engine::PageGeometry&) {
+    for (int i = 0; i < doc.GetPageDomain().GetCount(); ++i) {
+      const auto* run = dynamic_cast<const pagemodel::PDFTextRun*>(doc.GetPageDomain().GetAt(i));
+      if (run && run->text.find(u'2') != std::u16string::npos) throw std::bad_alloc();
+    }
+  };
+  std::vector<std::string> notices;
+  context_.notice = [&notices](int page, const std::string& what) {
+    notices.push_back(std::to_string(page) + ": " + what);
+  };
+  for (const int threads : {1, 2}) {
+    SCOPED_TRACE(threads);
+    writer_.Clear();
+    notices.clear();
+    engine::DocumentConverter converter(document_, hooks);
+    converter.SetAnalysisThreads(threads);
+    converter.SetContext(&context_);
+    const PageRange all{1, 0};
+    EXPECT_TRUE(converter.ConvertDocument(&writer_, platform::Utf8ToUtf16(Output()), 1, &all));
+    EXPECT_EQ(converter.GetLastFailure(), engine::Failure::kNone);
+    EXPECT_EQ(notices, (std::vector<std::string>{"2: there was not enough memory to read the page; it was left out"}));
+    std::string text;
+    for (const std::string& line : Calls("WriteText")) text += line.substr(11, line.size() - 12);
+    EXPECT_NE(text.find("Page number 3"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Page number 2"), std::string::npos) << text;
   }
 }
 

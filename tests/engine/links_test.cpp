@@ -234,6 +234,15 @@ TEST_F(Annotations, LinkTargets) {
       {"hidden", "/F 2 /A << /S /URI /URI (http://a.org) >>", pagemodel::kOutputEpub, "none"},
       {"no view", "/F 32 /A << /S /URI /URI (http://a.org) >>", pagemodel::kOutputEpub, "none"},
       {"bad rect", "/Rect [1 2 3] /A << /S /URI /URI (http://a.org) >>", pagemodel::kOutputEpub, "none"},
+      // Only addresses a book may lead to become links; scripts stay text.
+      {"script", "/A << /S /URI /URI (javascript:alert\\(1\\)) >>", pagemodel::kOutputEpub, "none"},
+      {"script in capitals", "/A << /S /URI /URI (JavaScript:void\\(0\\)) >>", pagemodel::kOutputMobi, "none"},
+      {"vbscript", "/A << /S /URI /URI (VBSCRIPT:msgbox) >>", pagemodel::kOutputEpub, "none"},
+      {"script for Word", "/A << /S /URI /URI (javascript:x) >>", pagemodel::kOutputWord, "none"},
+      {"data", "/A << /S /URI /URI (data:text/html;base64,PHA+) >>", pagemodel::kOutputEpub, "none"},
+      {"https", "/A << /S /URI /URI (HTTPS://a.org/x) >>", pagemodel::kOutputEpub, "HTTPS://a.org/x"},
+      {"ftp", "/A << /S /URI /URI (ftp://a.org/f) >>", pagemodel::kOutputMobi, "ftp://a.org/f"},
+      {"mailto", "/A << /S /URI /URI (mailto:a@b.org) >>", pagemodel::kOutputEpub, "mailto:a@b.org"},
   };
   for (const Case& c : cases) {
     AnnotationPdf pdf;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "layoutkit/geometry_text.h"
 
 #include "pagemodel/geometry.h"
@@ -68,6 +70,39 @@ TEST(PageGeometry, NearRectAcceptsEitherVerticalOrder) {
   const POINT pts[] = {{1, 1}, {49, 99}};
   EXPECT_TRUE(PointsNearRect(0, 0, 50, 100, pts, 2, 0));
   EXPECT_FALSE(PointsNearRect(0, 0, 50, 100, nullptr, 0, 0));
+}
+
+}  // namespace
+}  // namespace pagemodel
+
+namespace pagemodel {
+namespace {
+
+TEST(PageGeometry, FixedMathsSaturatesFarCoordinates) {
+  // Points past +-32767 pt pin at the edge of the 16.16 range instead of
+  // wrapping to the other side of the page (and the sanitizer build stops on
+  // the overflow).
+  struct Case {
+    ASFixedMatrix m;
+    ASFixedPoint p;
+    ASFixedPoint expected;
+  };
+  const ASFixed big = 30000 * kFixedOne;
+  const Case cases[] = {
+      {{kFixedOne, 0, 0, kFixedOne, big, -big}, {big, -big}, {INT32_MAX, INT32_MIN}},
+      {{2 * kFixedOne, 0, 0, 2 * kFixedOne, 0, 0}, {big, big}, {INT32_MAX, INT32_MAX}},
+      {{kFixedOne, kFixedOne, kFixedOne, kFixedOne, 0, 0}, {-big, -big}, {INT32_MIN, INT32_MIN}},
+      {{kFixedOne, 0, 0, kFixedOne, 10 * kFixedOne, 0}, {kFixedOne, kFixedOne}, {11 * kFixedOne, kFixedOne}},
+  };
+  for (const Case& c : cases) {
+    const ASFixedPoint r = FixedMatrixTransform(c.m, c.p);
+    EXPECT_EQ(r.h, c.expected.h);
+    EXPECT_EQ(r.v, c.expected.v);
+  }
+  EXPECT_EQ(FixedMul(INT32_MAX, 4 * kFixedOne), INT32_MAX);
+  EXPECT_EQ(SaturateFixed(1e300), INT32_MAX);
+  EXPECT_EQ(SaturateFixed(-1e300), INT32_MIN);
+  EXPECT_EQ(SaturateFixed(std::nan("")), 0);
 }
 
 }  // namespace

@@ -224,12 +224,14 @@ TEST_F(EpubBookTest, FailedWriteLeavesNothing) {
   EXPECT_FALSE(platform::PathExists(path));
   EXPECT_TRUE(LeftoverWorkFolders().empty());
 
-  // A work folder that cannot be made refuses the book.
+  // A temporary folder that is no folder gives way to the system's, rather
+  // than failing the book once every page is done.
   setenv("TMPDIR", OutputPath("file").c_str(), 1);
   EpubWriter w;
-  EXPECT_FALSE(Begin(w, OutputPath("never.epub")));
-  EXPECT_FALSE(w.EndDocument());
-  EXPECT_FALSE(platform::PathExists(OutputPath("never.epub")));
+  ASSERT_TRUE(Begin(w, OutputPath("fallback.epub")));
+  EXPECT_EQ(w.WorkFolder().compare(0, 12, "/tmp/__epub-"), 0) << w.WorkFolder();
+  EXPECT_TRUE(w.EndDocument());
+  EXPECT_TRUE(platform::PathExists(OutputPath("fallback.epub")));
 }
 
 TEST_F(EpubBookTest, WorkFolderIsPrivateAndRemoved) {

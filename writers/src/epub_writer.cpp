@@ -88,9 +88,10 @@ void EpubWriter::ResetBook() {
 }
 
 // A private folder in the temporary folder for the chapters until they are
-// packed; removed with the book's end.
+// packed; removed with the book's end. Its name carries the process id, so
+// that the folder of a converter killed outright goes with the next book.
 bool EpubWriter::CreateWorkFolder() {
-  workFolder_.emplace("__epub-");
+  workFolder_.emplace(platform::TempFolder::ForThisProcess("__epub-"));
   return workFolder_->ok() && platform::CreateDirectories(WorkFolder() + "/META-INF") &&
          platform::CreateDirectories(WorkFolder() + "/OEBPS/Text");
 }

@@ -10,6 +10,7 @@
 #include "app/text_helpers.h"
 #include "app/user_cancel.h"
 #include "platform/shell_path.h"
+#include "platform/text_codec.h"
 
 namespace app {
 namespace {
@@ -17,6 +18,12 @@ namespace {
 constexpr PageRange kWholeDocument{1, 0};
 
 std::u16string FileName(const std::u16string& path) { return path.substr(platform::PathFindFileName(path)); }
+
+// The reason of a failure, in the log only.
+void LogFailure(const char16_t* what, engine::Failure failure) {
+  if (failure == engine::Failure::kNone) return;
+  DiagnosticLog::Write(u"%s: %s", std::u16string(what), platform::Utf8ToUtf16(engine::FailureText(failure)));
+}
 
 }  // namespace
 
@@ -52,9 +59,15 @@ void DatalogicsPdfConverter::Convert() {
       return ConversionPasswordCallback(password, path, receiver);
     };
     context.creator = ProductNameAndVersion();
+    // What a page lost goes to the log; the window says nothing of it.
+    context.notice = [](int page, const std::string& what) {
+      DiagnosticLog::Write(u"Page %d: %s", page, platform::Utf8ToUtf16(what));
+    };
     document_->SetContext(context);
   }
   if (!document_ || !document_->Open(input_path_)) {
+    // The message keeps its text; the reason goes to the log.
+    if (document_) LogFailure(u"Cannot open", document_->GetLastFailure());
     throw std::runtime_error(Utf16ToUtf8(std::u16string_view(FormatResourceString(18, input_path_))));
   }
   PasswordCache::Instance().Commit(input_path_);
@@ -99,6 +112,7 @@ void DatalogicsPdfConverter::ConvertToEbook(int format) {
 
 void DatalogicsPdfConverter::ThrowConversionFailure() {
   if (stop_ && stop_->load()) throw user_cancel_error();
+  LogFailure(u"Conversion failed", document_->GetLastFailure());
   throw std::runtime_error(Utf16ToUtf8(std::u16string_view(FormatResourceString(19, input_path_))));
 }
 

@@ -1,7 +1,14 @@
 #include "app/ui/converter_app.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QSocketNotifier>
+#include <cerrno>
 #include <clocale>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +24,58 @@
 
 namespace app::ui {
 namespace {
+
+// SIGTERM and SIGINT (a log-out, a kill, Ctrl+C in the terminal) close the
+// window as its own close does, without the quit question, so that a run is
+// stopped as Stop does and the settings are saved on the way out. The
+// handler only writes a byte; the window hears it on the GUI thread.
+int g_signalPipe = -1;
+
+extern "C" void OnStopSignal(int) {
+  const int saved = errno;
+  const char byte = 1;
+  if (g_signalPipe >= 0) (void)!write(g_signalPipe, &byte, 1);
+  errno = saved;
+}
+
+class StopSignals {
+ public:
+  explicit StopSignals(COrvantPdfConverterDlg& dialog) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    read_ = fds[0];
+    g_signalPipe = fds[1];
+    notifier_ = std::make_unique<QSocketNotifier>(read_, QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, &dialog, [this, &dialog] {
+      char bytes[64];
+      while (read(read_, bytes, sizeof bytes) > 0) {
+      }
+      dialog.CloseOnSignal();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, &oldTerm_);
+    sigaction(SIGINT, &action, &oldInt_);
+  }
+  ~StopSignals() {
+    if (read_ < 0) return;
+    sigaction(SIGTERM, &oldTerm_, nullptr);
+    sigaction(SIGINT, &oldInt_, nullptr);
+    notifier_.reset();
+    close(g_signalPipe);
+    g_signalPipe = -1;
+    close(read_);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  int read_ = -1;
+  std::unique_ptr<QSocketNotifier> notifier_;
+  struct sigaction oldTerm_ {}, oldInt_ {};
+};
 
 std::vector<std::u16string> CommandLineFiles(int argc, const char* const* argv) {
   CommandLineParser parser;
@@ -54,7 +113,10 @@ int RunConverter(QApplication&, int argc, const char* const* argv) {
       COrvantPdfConverterDlg dialog;
       dialog.AddFiles(CommandLineFiles(argc, argv));
       dialog.ExchangeSettings(false);
-      dialog.exec();
+      {
+        StopSignals stopSignals(dialog);
+        dialog.exec();
+      }
       // A quit during a run ends the dialog while the conversion thread is
       // still ending: it must be gone before the settings are saved and the
       // library session ends.

@@ -351,6 +351,15 @@ void COrvantPdfConverterDlg::OnCancel() {
   IsStopRequested() = true;
 }
 
+void COrvantPdfConverterDlg::CloseOnSignal() {
+  if (!busy_) {
+    done(QDialog::Rejected);
+    return;
+  }
+  quit_requested_ = true;
+  IsStopRequested() = true;
+}
+
 void COrvantPdfConverterDlg::OnConverterSettings() { RunOptionsSheet(settings_, this); }
 
 void COrvantPdfConverterDlg::OnFormatChanged() {

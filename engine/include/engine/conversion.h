@@ -45,6 +45,32 @@ struct ConversionOptions {
   int optionBits = 0;  // MSWordWriterOption bits
 };
 
+// Why the last open or conversion failed.
+enum class Failure {
+  kNone,
+  // Opening the input.
+  kMissing,
+  kUnreadable,
+  kNotPdf,
+  kDamaged,
+  kPasswordNeeded,
+  kWrongPassword,
+  // Writing the output.
+  kFolderMissing,
+  kReadOnly,
+  kDiskFull,
+  kNameTooLong,
+  kOutputIsFolder,
+  kOutputIsInput,
+  kWriteFailed,
+  // Either.
+  kOutOfMemory,
+  kNoPages,
+  kStopped,
+};
+// The reason in a few words ("the output folder is read-only"); empty for kNone.
+const char* FailureText(Failure failure);
+
 // A point of the page in 16.16 fixed-point PDF units.
 struct CropPoint {
   std::int32_t x = 0;
@@ -71,6 +97,10 @@ struct ConversionContext {
   std::function<platform::Guid()> newGuid;
   // The program named as the book's creator.
   std::u16string creator;
+  // Told what a conversion left out and why: a page whose content is
+  // damaged, text outside the page box, forms nested too deep. `page` is the
+  // 1-based PDF page. Called on the converting thread.
+  std::function<void(int page, const std::string& what)> notice;
 
   bool StopRequested() const { return stop && stop->load(); }
   // The caller's progress, then the stop flag: false ends the conversion.
@@ -111,6 +141,8 @@ class ConversionDocument {
     return false;
   }
   virtual bool IsScannedDocument() = 0;
+  // Why the last Open or ConvertTo... returned false.
+  virtual Failure GetLastFailure() const { return Failure::kNone; }
 };
 
 // A real PDF document, analysing analysisThreads pages at once (0: as many

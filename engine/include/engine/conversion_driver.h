@@ -113,12 +113,19 @@ class DocumentConverter {
   bool AnalyzePage(int pageIndex, int* width, int* height, const Margins* defaults, Margins* margins);
   const PageGeometry& GetPageGeometry() const { return geometry_; }
 
+  // What the page analyses since the last call left out of their pages (a
+  // damaged content, text outside the page box...), for the user.
+  std::vector<std::string> TakePageNotes() { return std::move(pageNotes_); }
+  // Why the last conversion failed; kNone when it did not.
+  Failure GetLastFailure() const { return failure_; }
+
   // Pages the last conversion analysed.
   int GetAnalysedPageCount() const { return analysedPages_; }
   // The writer's limits verdict of the last conversion.
   bool GetWriterVerdict() const { return writerVerdict_; }
 
  private:
+  bool ConvertChecked(MSWordWriter* writer, const std::u16string& outputPath, int rangeCount, const PageRange* ranges);
   bool ReadPage(int pageIndex, int* width, int* height);
   void RunEarlyPasses();
   bool OcrFallback(const std::u16string& outputPath, const std::vector<int>& pages);
@@ -132,6 +139,8 @@ class DocumentConverter {
   int analysisThreads_ = 1;
   int analysedPages_ = 0;
   bool writerVerdict_ = true;
+  std::vector<std::string> pageNotes_;
+  Failure failure_ = Failure::kNone;
 };
 
 }  // namespace engine

@@ -42,8 +42,9 @@ std::optional<std::string> MakePageTarget(PDFDocument* document, CosObj destinat
 
 // The target of a link annotation checked for the conversion's output: an
 // unsafe address is dropped, "http:" gets its two slashes, "file:" targets
-// are dropped for EPUB and Mobi, and what is left must be a valid URL.
-// Targets inside the document pass unchanged.
+// are dropped for EPUB and Mobi, and what is left must be a valid URL of
+// http, https, ftp or mailto (or file, outside EPUB and Mobi): script
+// schemes never become links. Targets inside the document pass unchanged.
 std::optional<std::string> PrepareLinkTarget(PDFDocument* document, CosObj annotation);
 
 // The rewrites made when a prepared target is placed on the page: "mail to: "

@@ -77,6 +77,8 @@ class PDFDocument : public pagemodel::PageModelDocument {
   bool OpenWithPassword(const std::u16string& path, const std::string& password);
   void Close();
   bool IsOpen() const { return doc_ != nullptr; }
+  // Why the last Open failed; kNone after one that succeeded.
+  Failure GetOpenFailure() const { return openFailure_; }
   PDDoc GetPDDoc() const { return doc_; }
   // -1 when closed.
   int GetPageCount() const { return pageCount_; }
@@ -179,6 +181,14 @@ class PDFDocument : public pagemodel::PageModelDocument {
                           ASFixed fillAlpha, ASFixed strokeAlpha, pagemodel::PDFClipContainer* clip,
                           bool opaqueAllowed);
 
+  // What kept the contents walked since the last call from being read in
+  // full (kPDEContent... bits of the PDF layer); the call clears them.
+  ASUns32 TakeContentDamage() {
+    const ASUns32 damage = contentDamage_;
+    contentDamage_ = 0;
+    return damage;
+  }
+
   // The largest subpath and point counts of the shapes seen.
   int GetMaxSubpaths() const { return maxSubpaths_; }
   int GetMaxPoints() const { return maxPoints_; }
@@ -272,6 +282,10 @@ class PDFDocument : public pagemodel::PageModelDocument {
   int exportResolution_ = 300;
   bool exportFlag_ = true;
   bool withinLimits_ = true;
+
+  Failure openFailure_ = Failure::kNone;
+  int passwordsRefused_ = 0;  // while a file opens
+  ASUns32 contentDamage_ = 0;
 
   int characterNumber_ = 0;
   int maxSubpaths_ = 0;

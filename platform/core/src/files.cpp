@@ -1,12 +1,16 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "platform/special_folders.h"
@@ -40,6 +44,71 @@ bool RemoveTree(const std::string& path) {
   std::error_code ec;
   fs::remove_all(path, ec);
   return !PathExists(path);
+}
+
+namespace {
+
+// The longest name a folder entry may have.
+constexpr std::size_t kNameMax = NAME_MAX;
+
+// At most `most` bytes of a UTF-8 name, never cutting a character.
+std::string Utf8Prefix(const std::string& text, std::size_t most) {
+  if (text.size() <= most) return text;
+  std::size_t cut = most;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut);
+}
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() && text.size() <= 10 && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Whether the process that made an entry is gone: it cannot be signalled
+// and the entry is ours (another user's are left alone, and so is anything
+// whose maker may still run).
+bool OrphanOfDeadProcess(const std::string& path, std::string_view pidText) {
+  if (!AllDigits(pidText)) return false;
+  const long pid = std::stol(std::string(pidText));
+  if (pid <= 0 || pid == getpid()) return false;
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || st.st_uid != geteuid()) return false;
+  return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return names;
+  while (const dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
+  closedir(dir);
+  return names;
+}
+
+}  // namespace
+
+mode_t CurrentUmask() {
+  // Read, never set: setting it to learn it would change the mode of files
+  // that other threads create meanwhile.
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.compare(0, 6, "Umask:") == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8) & 0777);
+  }
+  return 022;
+}
+
+TempFolder TempFolder::ForThisProcess(std::string_view prefix) {
+  const std::string base = SpecialFolderPath(SpecialFolder::kTemp);
+  // A process killed outright leaves its folders; they go with the next one.
+  for (const std::string& name : FolderEntries(base)) {
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string_view rest = std::string_view(name).substr(prefix.size());
+    const std::size_t dash = rest.find('-');
+    if (dash == std::string_view::npos) continue;
+    const std::string path = base + "/" + name;
+    if (OrphanOfDeadProcess(path, rest.substr(0, dash))) RemoveTree(path);
+  }
+  return TempFolder(std::string(prefix) + std::to_string(getpid()) + "-");
 }
 
 TempFolder::TempFolder(std::string_view prefix, const std::string& parent) {
@@ -76,16 +145,27 @@ AtomicFileWriter::AtomicFileWriter(const std::string& target, bool keepName) : t
   // A hidden name beside the target: "." + name + "." + process + "." +
   // sequence, then the target's extension, or with keepName a folder of that
   // name holding a file of the target's name. Beside the target so the final
-  // rename never crosses file systems.
+  // rename never crosses file systems. A long name is cut so that the hidden
+  // one fits wherever the target's own fits.
   const std::size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   const std::size_t dot = name.rfind('.');
-  const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+  const std::string extension =
+      dot == std::string::npos || name.size() - dot > 16 ? std::string() : name.substr(dot);
+  // A file written by name may be replaced by one its writer makes beside it
+  // under a suffix of its own (an archive library adds ".XXXXXX").
+  constexpr std::size_t kWriterSuffix = 8;
+  std::string inner = name;
+  if (keepName && inner.size() + kWriterSuffix > kNameMax)
+    inner = Utf8Prefix(name.substr(0, name.size() - extension.size()), kNameMax - kWriterSuffix - extension.size()) +
+            extension;
   static std::atomic<unsigned> sequence{0};
   error_ = EEXIST;
   for (int attempt = 0; attempt < 100 && error_ == EEXIST; ++attempt) {
-    const std::string hidden = folder + "." + name + "." + std::to_string(getpid()) + "." + std::to_string(sequence++);
+    const std::string tail = "." + std::to_string(getpid()) + "." + std::to_string(sequence++);
+    const std::size_t room = kNameMax - 1 - tail.size() - (keepName ? 0 : extension.size());
+    const std::string hidden = folder + "." + Utf8Prefix(name, room) + tail;
     if (keepName) {
       if (mkdir(hidden.c_str(), 0700) != 0) {
         error_ = errno;
@@ -93,7 +173,7 @@ AtomicFileWriter::AtomicFileWriter(const std::string& target, bool keepName) : t
       }
       temp_folder_ = hidden;
     }
-    const std::string path = keepName ? hidden + "/" + name : hidden + extension;
+    const std::string path = keepName ? hidden + "/" + inner : hidden + extension;
     // Exclusive create with the usual mode for new files.
     fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ >= 0) {
@@ -102,6 +182,31 @@ AtomicFileWriter::AtomicFileWriter(const std::string& target, bool keepName) : t
     } else {
       error_ = errno;
     }
+  }
+}
+
+void RemoveOrphanedStaging(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  if (name.empty()) return;
+  for (const std::string& entry : FolderEntries(folder)) {
+    // "." + (a prefix of) the name + ".pid.sequence", perhaps + extension.
+    if (entry.size() < 5 || entry[0] != '.') continue;
+    std::string_view rest(entry);
+    rest.remove_prefix(1);
+    std::size_t last = rest.rfind('.');
+    if (last != std::string_view::npos && !AllDigits(rest.substr(last + 1))) {
+      rest = rest.substr(0, last);  // the extension
+      last = rest.rfind('.');
+    }
+    if (last == std::string_view::npos || last == 0 || !AllDigits(rest.substr(last + 1))) continue;
+    const std::size_t pidDot = rest.rfind('.', last - 1);
+    if (pidDot == std::string_view::npos || pidDot == 0) continue;
+    const std::string_view stem = rest.substr(0, pidDot);
+    if (name.compare(0, stem.size(), stem) != 0) continue;
+    const std::string path = folder + entry;
+    if (OrphanOfDeadProcess(path, rest.substr(pidDot + 1, last - pidDot - 1))) RemoveTree(path);
   }
 }
 
@@ -152,6 +257,12 @@ bool AtomicFileWriter::Commit() {
     close(fd);
     if (!synced) return fail(error);
   }
+  // A replaced output keeps its permissions (a private book stays private);
+  // a new one gets the usual mode for new files.
+  struct stat old {};
+  const mode_t mode = stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 07777)
+                                                                                : (0666 & ~CurrentUmask());
+  if (chmod(temp_path_.c_str(), mode) != 0) return fail(errno);
   if (rename(temp_path_.c_str(), target_.c_str()) != 0) return fail(errno);
   committed_ = true;
   if (!temp_folder_.empty() && RemoveTree(temp_folder_)) temp_folder_.clear();

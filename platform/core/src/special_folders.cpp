@@ -1,6 +1,7 @@
 #include "platform/special_folders.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -76,8 +77,12 @@ std::string SpecialFolderPath(SpecialFolder folder) {
     case SpecialFolder::kVideos:
       return UserFolder("XDG_VIDEOS_DIR");
     case SpecialFolder::kTemp: {
+      // A TMPDIR that names no folder would fail every temporary file late,
+      // after the work is done; the system's folder stands in.
       const std::string tmp = Env("TMPDIR");
-      return tmp.empty() ? std::string("/tmp") : Trimmed(tmp);
+      struct stat st;
+      if (tmp.empty() || tmp[0] != '/' || stat(tmp.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "/tmp";
+      return Trimmed(tmp);
     }
     case SpecialFolder::kHome:
       return Home();

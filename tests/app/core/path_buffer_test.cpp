@@ -1,6 +1,8 @@
 #include "app/path_buffer.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 #include <sys/stat.h>
 
 #include <functional>
@@ -87,8 +89,12 @@ TEST(PathBuffer, UniqueTempFileIsCreatedAndNeverTaken) {
   EXPECT_NE(second, first);
   EXPECT_EQ(testing::ReadBytes(taken), "someone else's");
 
+  // A TMPDIR that names no folder gives way to the system's.
   ScopedEnv missing("TMPDIR", (dir.path() + "/missing").c_str());
-  EXPECT_TRUE(PathBuffer().SetUniqueTempFile().IsEmpty());  // fails at once, never loops
+  const std::string fallback = PathBuffer().SetUniqueTempFile().ToUtf8();
+  EXPECT_EQ(fallback.compare(0, 7, "/tmp/__"), 0) << fallback;
+  EXPECT_TRUE(platform::IsRegularFile(fallback));
+  std::remove(fallback.c_str());
 }
 
 TEST(PathBuffer, SpecialFoldersAndModuleFolder) {

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -211,6 +212,49 @@ TEST(ConverterStart, QuitDuringARunWaitsForTheConversionThread) {
   EXPECT_FALSE(saved_before_thread_ended);
   EXPECT_TRUE(platform::PathExists(settings_folder));
   EXPECT_FALSE(platform::PathFileExists(home.Path("documents/a.epub")));
+}
+
+// SIGTERM or SIGINT closes the window as its own close does, without the
+// quit question: idle, it closes at once; during a run, the run stops as
+// Stop does. Either way the settings are saved.
+TEST(ConverterStart, StopSignalsCloseTheWindowAndSaveTheSettings) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    TempHome home;
+    TestApplication();
+    const std::string settings_folder = home.path() + "/config/orvant-registry";
+    QTimer::singleShot(0, [signal] { raise(signal); });
+    QTimer::singleShot(5000, [] { QApplication::quit(); });  // fail rather than hang
+    EXPECT_EQ(RunProgram({}), 0);
+    EXPECT_TRUE(platform::PathExists(settings_folder));
+  }
+
+  TempHome home;
+  TestApplication();
+  testing::FakeLibrary library;
+  const std::u16string a = home.File("a.pdf");
+  library.Add(a, {});
+  SetConversionDocumentFactory(library.Factory());
+  auto prompter = std::make_shared<testing::ScriptedPrompter>();
+  // The signal comes while the conversion thread is at work.
+  prompter->book_details = [](BookDetails&) {
+    raise(SIGTERM);
+    return true;
+  };
+  SetConversionPrompter(prompter);
+  bool success_shown = false;
+  testing::ModalAnswerer user([&](QWidget* modal) {
+    if (auto* success = qobject_cast<ui::CSuccessDlg*>(modal)) {
+      success_shown = true;
+      success->accept();
+    }
+  });
+  EXPECT_EQ(RunProgram({testing::Narrow(a)}), 0);
+  SetConversionDocumentFactory(nullptr);
+  SetConversionPrompter(nullptr);
+  EXPECT_TRUE(user.messages().isEmpty()) << user.messages().join("; ").toStdString();
+  EXPECT_FALSE(success_shown);
+  EXPECT_TRUE(platform::PathExists(home.path() + "/config/orvant-registry"));
 }
 
 // With no prompter installed, the start-up's own one asks the conversion's

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -157,6 +159,111 @@ TEST(SpecialFolders, FollowEnvironment) {
   EXPECT_EQ(SpecialFolderPath(SpecialFolder::kAppData), "/data");
   EXPECT_EQ(SpecialFolderPath(SpecialFolder::kDocuments), "/docs");
   EXPECT_EQ(SpecialFolderPath(SpecialFolder::kConfig), home.path() + "/.config");
+}
+
+TEST(SpecialFolders, TemporaryFolderThatIsNoFolderFallsBackToTheSystems) {
+  TempFolder dir;
+  ASSERT_TRUE(WriteFileAtomic(dir.path() + "/file", "x"));
+  for (const std::string& value : {dir.path() + "/missing", dir.path() + "/file", std::string("relative")}) {
+    ScopedEnv tmp("TMPDIR", value.c_str());
+    EXPECT_EQ(SpecialFolderPath(SpecialFolder::kTemp), "/tmp") << value;
+  }
+}
+
+// The id of a process that has ended.
+pid_t DeadPid() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+TEST(AtomicFileWriter, NamesUpToTheLongestFit) {
+  // Every name the user may give fits its hidden temporary name, and the
+  // file written by name leaves room for a suffix its writer may add.
+  TempFolder dir;
+  std::string accented;
+  while (accented.size() < 245) accented += "\xc3\xa9";  // cut points fall inside characters
+  const std::string names[] = {std::string(200, 'a') + ".epub", std::string(227, 'b') + ".epub",
+                               std::string(250, 'c') + ".mobi", std::string(255, 'd'), accented + ".epub"};
+  for (const std::string& name : names) {
+    for (const bool keepName : {false, true}) {
+      const std::string target = dir.path() + "/" + name;
+      AtomicFileWriter writer(target, keepName);
+      ASSERT_TRUE(writer.ok()) << name.size() << " " << keepName;
+      const std::string temp = writer.temp_path().substr(dir.path().size() + 1);
+      const std::size_t slash = temp.find('/');
+      EXPECT_LE(slash == std::string::npos ? temp.size() : slash, 255u);
+      if (keepName) {
+        EXPECT_LE(temp.size() - slash - 1 + 8, 255u);
+      }
+      EXPECT_TRUE(writer.Write("book"));
+      ASSERT_TRUE(writer.Commit()) << name.size() << " " << keepName;
+      std::string bytes;
+      EXPECT_TRUE(ReadFile(target, bytes));
+      EXPECT_EQ(bytes, "book");
+      EXPECT_TRUE(RemoveTree(target));
+    }
+  }
+}
+
+TEST(AtomicFileWriter, ReplacedFileKeepsItsPermissions) {
+  TempFolder dir;
+  const std::string target = dir.path() + "/book.epub";
+  const mode_t old = umask(027);
+  EXPECT_EQ(CurrentUmask(), 027u);
+  ASSERT_TRUE(WriteFileAtomic(target, "new"));
+  struct stat st;
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777u, 0640u);  // a new file: the usual mode
+  ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+  for (const bool keepName : {false, true}) {
+    AtomicFileWriter writer(target, keepName);
+    EXPECT_TRUE(writer.Write("again"));
+    ASSERT_TRUE(writer.Commit());
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777u, 0600u) << keepName;
+  }
+  EXPECT_EQ(CurrentUmask(), 027u);  // read, never changed
+  umask(old);
+}
+
+TEST(AtomicFileWriter, LeftoversOfKilledProcessesGo) {
+  TempFolder dir;
+  const std::string dead = std::to_string(DeadPid());
+  const std::string live = std::to_string(getpid());
+  const std::string target = dir.path() + "/book.epub";
+  struct Entry {
+    std::string name;
+    bool folder;
+    bool removed;
+  } entries[] = {
+      {".book.epub." + dead + ".3", true, true},         // a staging folder
+      {".book.epub." + dead + ".4.epub", false, true},   // a staging file
+      {".book.e." + dead + ".5.epub", false, true},      // of a name cut short
+      {".book.epub." + live + ".6.epub", false, false},  // still being written
+      {".other.epub." + dead + ".7.epub", false, false}, // another output's
+      {".book.epub.x.8.epub", false, false},             // not ours at all
+      {"book.epub." + dead + ".9", false, false},
+  };
+  for (const Entry& e : entries) {
+    const std::string path = dir.path() + "/" + e.name;
+    ASSERT_TRUE(e.folder ? CreateDirectories(path) && WriteFileAtomic(path + "/book.epub", "x")
+                         : WriteFileAtomic(path, "x"));
+  }
+  RemoveOrphanedStaging(target);
+  for (const Entry& e : entries) EXPECT_EQ(!PathExists(dir.path() + "/" + e.name), e.removed) << e.name;
+
+  // Work folders in the temporary folder go the same way.
+  TempFolder tmp;
+  ScopedEnv env("TMPDIR", tmp.path().c_str());
+  ASSERT_TRUE(CreateDirectories(tmp.path() + "/__w-" + dead + "-abcdef/x"));
+  ASSERT_TRUE(CreateDirectories(tmp.path() + "/__w-1-abcdef"));  // init never ends
+  TempFolder mine = TempFolder::ForThisProcess("__w-");
+  ASSERT_TRUE(mine.ok());
+  EXPECT_EQ(mine.path().substr(0, tmp.path().size() + 5 + live.size()), tmp.path() + "/__w-" + live);
+  EXPECT_FALSE(PathExists(tmp.path() + "/__w-" + dead + "-abcdef"));
+  EXPECT_TRUE(PathExists(tmp.path() + "/__w-1-abcdef"));
 }
 
 TEST(SpecialFolders, ProgramFolderHoldsTheTestProgram) {

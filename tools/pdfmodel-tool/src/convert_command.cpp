@@ -2,6 +2,9 @@
 // with page progress on standard error, as the converter drives it: the
 // engine's real conversion document, opened with a password from the
 // context, given the options of a default conversion, then converted.
+#include <signal.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -18,6 +21,24 @@
 #include "platform/text_codec.h"
 
 namespace {
+
+// SIGTERM and SIGINT stop the conversion as the window's Stop does: the
+// book is given up, its unfinished copy removed, the old output kept.
+std::atomic<bool> g_stop{false};
+std::atomic<int> g_signal{0};
+
+extern "C" void OnStopSignal(int signal) {
+  g_signal.store(signal);
+  g_stop.store(true);
+}
+
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
 
 bool EndsWith(const std::string& s, const char* end) {
   const std::string e(end);
@@ -106,9 +127,16 @@ int RunConvert(const std::string& input, const std::string& output, const std::s
     return true;
   };
   context.creator = app::ProductNameAndVersion();
+  CatchStopSignals();
+  context.stop = &g_stop;
+  // What a page lost, and why.
+  context.notice = [&input](int page, const std::string& what) {
+    std::fprintf(stderr, "pdfmodel-tool: %s: page %d: %s\n", input.c_str(), page, what.c_str());
+  };
   document->SetContext(context);
   if (!document->Open(platform::Utf8ToUtf16(input))) {
-    std::fprintf(stderr, "pdfmodel-tool: %s: cannot open\n", input.c_str());
+    std::fprintf(stderr, "pdfmodel-tool: %s: cannot open: %s\n", input.c_str(),
+                 engine::FailureText(document->GetLastFailure()));
     return 1;
   }
   // The engine's defaults are those of the converter's default conversion.
@@ -119,8 +147,10 @@ int RunConvert(const std::string& input, const std::string& output, const std::s
   const int count = static_cast<int>(ranges.size());
   const bool ok = (document.get()->*entry)(out, count, ranges.data());
   if (!ok) {
-    std::fprintf(stderr, "pdfmodel-tool: %s: conversion failed\n", input.c_str());
-    return 1;
+    std::fprintf(stderr, "pdfmodel-tool: %s: conversion failed: %s\n", input.c_str(),
+                 engine::FailureText(document->GetLastFailure()));
+    // Stopped by a signal: the usual status of a program ended by it.
+    return g_signal.load() != 0 ? 128 + g_signal.load() : 1;
   }
   return 0;
 }

@@ -3,6 +3,8 @@
 // Paths are UTF-8.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -25,6 +27,10 @@ bool RemoveTree(const std::string& path);
 class TempFolder {
  public:
   explicit TempFolder(std::string_view prefix = "orvant-", const std::string& parent = std::string());
+  // A folder in the temporary folder named prefix + this process's id + "-"
+  // + a unique part. Folders of that prefix whose process is gone (killed
+  // before it could remove them) are removed first.
+  static TempFolder ForThisProcess(std::string_view prefix);
   ~TempFolder();
   TempFolder(TempFolder&& other) noexcept;
   TempFolder& operator=(TempFolder&& other) noexcept;
@@ -63,7 +69,8 @@ class AtomicFileWriter {
   const std::string& temp_path() const { return temp_path_; }
   // Appends bytes; false (and the writer failed) when the disk refuses them.
   bool Write(std::string_view bytes);
-  // Flushes to disk and renames over the target; false when any step failed.
+  // Flushes to disk and renames over the target, which keeps the permission
+  // bits of the file it replaces; false when any step failed.
   bool Commit();
   // errno of the first failure, 0 when none.
   int error() const { return error_; }
@@ -77,6 +84,14 @@ class AtomicFileWriter {
   bool committed_ = false;
   int error_ = 0;
 };
+
+// Removes the hidden temporary files and folders that AtomicFileWriter made
+// beside target for processes that are gone (killed before they could
+// remove them). Those of running processes and of other users stay.
+void RemoveOrphanedStaging(const std::string& target);
+
+// The process's file mode creation mask, read without changing it.
+mode_t CurrentUmask();
 
 // The whole file at once through AtomicFileWriter.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes);

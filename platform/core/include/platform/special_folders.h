@@ -13,7 +13,7 @@ enum class SpecialFolder {
   kConfig,     // $XDG_CONFIG_HOME, else ~/.config
   kDocuments,  // $XDG_DOCUMENTS_DIR or user-dirs.dirs, else the home folder
   kVideos,     // $XDG_VIDEOS_DIR or user-dirs.dirs, else empty
-  kTemp,       // $TMPDIR, else /tmp
+  kTemp,       // $TMPDIR when it names a folder, else /tmp
   kHome,       // $HOME, else the password database
 };
 

@@ -1,7 +1,11 @@
 // Our content interpreter: runs a content stream's operators over a graphic
 // state and builds the element tree. Broken content never raises out of it:
 // an operator with bad operands is counted as a warning and skipped, and a
-// stream that cannot be read ends the content where it stops.
+// stream that cannot be read ends the content where it stops, keeping what
+// came before.
+#include <qpdf/Buffer.hh>
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 
 #include <array>
@@ -25,6 +29,71 @@ using Mat = std::array<double, 6>;
 constexpr Mat kIdentity{1, 0, 0, 1, 0, 0};
 constexpr std::size_t kMaxSaveDepth = 4096;
 constexpr double kFixedLimit = 32000.0;
+// The most a page's (or a form's) content may decode to: far above any real
+// page (the largest maps and plans hold a few tens of MiB), and a bound on
+// what a small compressed stream can make us hold; qpdf's parser copies the
+// data once or twice more while it reads it.
+constexpr std::size_t kMaxContentBytes = std::size_t{64} << 20;
+
+// Collects decoded content up to the limit; past it, it keeps what fits and
+// raises, which ends the decoding.
+class CappedSink : public Pipeline {
+ public:
+  CappedSink(std::string& out, std::size_t cap) : Pipeline("content", nullptr), out_(out), cap_(cap) {}
+  void write(unsigned char const* data, size_t len) override {
+    const std::size_t room = cap_ - out_.size();
+    out_.append(reinterpret_cast<const char*>(data), std::min(len, room));
+    if (len > room) {
+      full_ = true;
+      throw std::length_error("content beyond the size limit");
+    }
+  }
+  void finish() override {}
+  bool full() const { return full_; }
+
+ private:
+  std::string& out_;
+  const std::size_t cap_;
+  bool full_ = false;
+};
+
+// Counts decoded bytes and raises past the limit.
+class CountingSink : public Pipeline {
+ public:
+  CountingSink() : Pipeline("content size", nullptr) {}
+  void write(unsigned char const*, size_t len) override {
+    total_ += len;
+    if (total_ > kMaxContentBytes) throw std::length_error("content beyond the size limit");
+  }
+  void finish() override {}
+  std::size_t total() const { return total_; }
+
+ private:
+  std::size_t total_ = 0;
+};
+
+// Appends the decoded data of a content stream to out. Damaged data keeps
+// the part before the damage.
+ASUns32 ReadContent(QPDFObjectHandle stream, std::string& out) {
+  CappedSink sink(out, kMaxContentBytes);
+  bool attempted = false;
+  bool ok = false;
+  // qpdf reads past some damage (bad Flate data) with only a warning, which
+  // its document records (our documents never print them).
+  QPDF* owner = stream.getOwningQPDF();
+  const std::size_t warnings = owner ? owner->numWarnings() : 0;
+  try {
+    ok = stream.pipeStreamData(&sink, &attempted, 0, qpdf_dl_generalized, /*suppress_warnings=*/false,
+                               /*will_retry=*/false);
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  if (sink.full()) return kPDEContentTooLarge;
+  if (!ok || (owner && owner->numWarnings() > warnings)) return kPDEContentDamaged;
+  QPDFObjectHandle filter = stream.getDict().getKey("/Filter");
+  const bool filtered = !filter.isNull() && !(filter.isArray() && filter.getArrayNItems() == 0);
+  return filtered && !attempted ? kPDEContentDamaged : 0;  // a filter we cannot undo
+}
 
 // First m1, then m2.
 Mat Mul(const Mat& m1, const Mat& m2) {
@@ -75,23 +144,48 @@ struct Segment {
 
 class Interpreter : public QPDFObjectHandle::ParserCallbacks {
  public:
-  Interpreter(QPDFObjectHandle resources, std::set<QPDFObjGen> ancestors)
+  Interpreter(QPDFObjectHandle resources, FormChainRef ancestors)
       : resources_(std::move(resources)), ancestors_(std::move(ancestors)) {}
 
   Ref<PDEContentRec> Run(QPDFObjectHandle contents) {
     root_ = Ref<PDEContentRec>::Adopt(new PDEContentRec);
+    // The decoded bytes are read here, within a limit, and parsed from a
+    // scratch stream over them: qpdf's own reading would hold the whole
+    // decoded stream, and would give nothing of a stream damaged half-way.
+    std::string data;
+    ASUns32 damage = 0;
     try {
+      std::vector<QPDFObjectHandle> streams;
       if (contents.isArray()) {
         // Streams of an array are one content: operators may span them.
-        std::vector<QPDFObjectHandle> streams;
         for (QPDFObjectHandle item : contents.aitems())
           if (item.isStream()) streams.push_back(item);
-        QPDFObjectHandle::parseContentStream(QPDFObjectHandle::newArray(streams), this);
       } else if (contents.isStream()) {
-        QPDFObjectHandle::parseContentStream(contents, this);
+        streams.push_back(contents);
       }
+      for (std::size_t i = 0; i < streams.size() && damage == 0; ++i) {
+        if (i > 0) data.push_back('\n');
+        damage = ReadContent(streams[i], data);
+      }
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (...) {
+      damage = kPDEContentDamaged;
+    }
+    root_->damage |= damage;
+    if (damage) ++root_->warnings;
+    try {
+      if (!data.empty()) {
+        std::shared_ptr<QPDF> scratch = QPDF::create();
+        scratch->emptyPDF();
+        auto buffer = std::make_shared<Buffer>(reinterpret_cast<unsigned char*>(data.data()), data.size());
+        QPDFObjectHandle::parseContentStream(QPDFObjectHandle::newStream(scratch.get(), buffer), this);
+      }
+    } catch (const std::bad_alloc&) {
+      throw;
     } catch (...) {
       ++root_->warnings;  // what was read so far stays
+      root_->damage |= kPDEContentDamaged;
     }
     root_->warnings += warnings_;
     return root_;
@@ -792,18 +886,28 @@ class Interpreter : public QPDFObjectHandle::ParserCallbacks {
       Ref<PDEImageRec> image = MakeImage(xobject, false, resources_);
       PlaceImage(image);
     } else if (kind == "/Form") {
-      if (xobject.isIndirect() && ancestors_.count(xobject.getObjGen())) {
+      if (xobject.isIndirect() && InChain(xobject.getObjGen())) {
         ++warnings_;  // a form that draws itself would never end
+        return;
+      }
+      if (ancestors_ && ancestors_->depth >= kMaxFormDepth) {
+        ++warnings_;
+        root_->damage |= kPDEContentTooDeep;
         return;
       }
       Ref<PDEFormRec> form = Placed(new PDEFormRec, true);
       form->xobject = xobject;
       QPDFObjectHandle own = xobject.getDict().getKey("/Resources");
       form->resources = own.isDictionary() ? own : resources_;
-      form->ancestors = ancestors_;
-      if (xobject.isIndirect()) form->ancestors.insert(xobject.getObjGen());
+      // A direct form cannot place itself; it still counts one level.
+      form->ancestors = EnterForm(ancestors_, xobject.isIndirect() ? xobject.getObjGen() : QPDFObjGen());
       Emit(Ref<PDEElementRec>::Adopt(form.Release()));
     }
+  }
+  bool InChain(QPDFObjGen id) const {
+    for (const FormChain* link = ancestors_.get(); link; link = link->outer.get())
+      if (link->form == id) return true;
+    return false;
   }
   void PlaceImage(Ref<PDEImageRec>& image) {
     image->matrix = ToFixed(gs_.ctm);
@@ -885,7 +989,7 @@ class Interpreter : public QPDFObjectHandle::ParserCallbacks {
   }
 
   QPDFObjectHandle resources_;
-  std::set<QPDFObjGen> ancestors_;
+  FormChainRef ancestors_;
   std::vector<QPDFObjectHandle> operands_;
   Ref<PDEContentRec> root_;
   GState gs_;
@@ -911,8 +1015,35 @@ class Interpreter : public QPDFObjectHandle::ParserCallbacks {
 
 }  // namespace
 
+bool ContentWithinLimit(QPDFObjectHandle contents) {
+  std::vector<QPDFObjectHandle> streams;
+  if (contents.isArray()) {
+    for (QPDFObjectHandle item : contents.aitems())
+      if (item.isStream()) streams.push_back(item);
+  } else if (contents.isStream()) {
+    streams.push_back(contents);
+  }
+  CountingSink sink;
+  for (QPDFObjectHandle& stream : streams) {
+    try {
+      stream.pipeStreamData(&sink, nullptr, 0, qpdf_dl_generalized, /*suppress_warnings=*/true, /*will_retry=*/false);
+    } catch (const std::exception&) {
+    }
+    if (sink.total() > kMaxContentBytes) return false;
+  }
+  return true;
+}
+
+FormChainRef EnterForm(const FormChainRef& outer, QPDFObjGen form) {
+  auto link = std::make_shared<FormChain>();
+  link->form = form;
+  link->depth = outer ? outer->depth + 1 : 1;
+  link->outer = outer;
+  return link;
+}
+
 Ref<PDEContentRec> InterpretContent(QPDFObjectHandle contents, QPDFObjectHandle resources,
-                                    const std::set<QPDFObjGen>& ancestors, int* unresolved) {
+                                    const FormChainRef& ancestors, int* unresolved) {
   Interpreter interpreter(resources, ancestors);
   Ref<PDEContentRec> content = interpreter.Run(contents);
   if (unresolved) *unresolved = interpreter.Unresolved();

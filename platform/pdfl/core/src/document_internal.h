@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cos_internal.h"
+#include "pdfl/filters/jbig2_decode.h"
 #include "pdfl/document.h"
 #include "pdfl/document_edit.h"
 #include "pdfl/page.h"
@@ -40,6 +41,16 @@ struct DocCore {
   // The Standard handler's settings for the next save; null: no encryption.
   std::shared_ptr<StdSecurityDataRec> newSecurity;
   bool cryptHandlerChosen = false;
+  // Time for JBIG2 images that cannot be decoded: the page's budget starts
+  // again with each page whose content is read, the document's does not.
+  // Pages whose content decodes within the interpreter's size limit, for
+  // the renderer, which would otherwise read a bomb whole at every drawing.
+  std::mutex contentSizeLock;
+  std::map<int, bool> contentWithinLimit;
+  pdfl::filters::Jbig2Budget jbig2Page{kJbig2PageSeconds};
+  pdfl::filters::Jbig2Budget jbig2Document{kJbig2DocumentSeconds};
+  static constexpr double kJbig2PageSeconds = 6;
+  static constexpr double kJbig2DocumentSeconds = 20;
 };
 
 struct CosDocRec {

@@ -167,6 +167,10 @@ std::string Specialised(const std::string& filter, const std::string& data, QPDF
       if (g.isStream()) globals = BufferString(g.getStreamData(qpdf_dl_generalized));
       p.globals = reinterpret_cast<const std::uint8_t*>(globals.data());
       p.globalsSize = globals.size();
+      if (DocCore* core = pdfl::internal::DocumentOf(image->stream)) {
+        p.pageBudget = &core->jbig2Page;
+        p.documentBudget = &core->jbig2Document;
+      }
       decoded = f::DecodeJbig2(bytes, data.size(), p);
     }
   } catch (const f::FilterError& e) {

@@ -19,6 +19,7 @@ void DropPageContent(PDPageRec* page) {
 PDEContent PDPageAcquirePDEContent(PDPage page, ASInt32) {
   if (!page) ASRaise(genErrBadParm);
   if (!page->content) {
+    if (page->core) page->core->jbig2Page.Reset(DocCore::kJbig2PageSeconds);
     QPDFObjectHandle resources = pdfl::internal::InheritedAttribute(page->pageObj, "/Resources");
     Ref<PDEContentRec> content;
     try {
@@ -80,7 +81,7 @@ PDEForm PDEFormCreateFromCosObj(const CosObj* xObject, const CosObj* resources, 
   form->xobject = HandleOf(*xObject);
   QPDFObjectHandle own = form->xobject.getDict().getKey("/Resources");
   form->resources = own.isDictionary() ? own : resources ? HandleOf(*resources) : QPDFObjectHandle::newNull();
-  if (form->xobject.isIndirect()) form->ancestors.insert(form->xobject.getObjGen());
+  if (form->xobject.isIndirect()) form->ancestors = pdfl::internal::EnterForm(nullptr, form->xobject.getObjGen());
   if (matrix) form->matrix = *matrix;
   return form;
 }

@@ -102,6 +102,8 @@ ASInt32 PDEContentGetNumElems(PDEContent content) {
   return static_cast<ASInt32>(Require(content, kPDEContent)->elems.size());
 }
 
+ASUns32 PDEContentGetDamage(PDEContent content) { return Require(content, kPDEContent)->damage; }
+
 PDEElement PDEContentGetElem(PDEContent content, ASInt32 index) {
   Require(content, kPDEContent);
   if (index < 0 || index >= static_cast<ASInt32>(content->elems.size())) ASRaise(genErrBadParm);

@@ -18,6 +18,18 @@ namespace pdfl::internal {
 class FontInfo;
 }
 
+namespace pdfl::internal {
+// The forms being interpreted around a content, innermost first. Each form
+// adds one link to its placer's chain, so a deep nesting costs a link per
+// level rather than a copy of every level above it.
+struct FormChain {
+  QPDFObjGen form;
+  int depth = 1;
+  std::shared_ptr<const FormChain> outer;
+};
+using FormChainRef = std::shared_ptr<const FormChain>;
+}  // namespace pdfl::internal
+
 struct PDEObjectRec {
   explicit PDEObjectRec(PDEType t) : type(t) {}
   virtual ~PDEObjectRec() = default;
@@ -120,6 +132,7 @@ struct PDEContentRec : PDEObjectRec {
   PDEContentRec() : PDEObjectRec(kPDEContent) {}
   std::vector<pdfl::internal::Ref<PDEElementRec>> elems;
   int warnings = 0;  // operators skipped for bad operands, unreadable streams
+  ASUns32 damage = 0;  // kPDEContent... bits
 };
 
 struct PDEClipRec : PDEObjectRec {
@@ -171,7 +184,7 @@ struct PDEFormRec : PDEElementRec {
   PDEFormRec() : PDEElementRec(kPDEForm) {}
   QPDFObjectHandle xobject;
   QPDFObjectHandle resources;  // the form's own, else the placing content's
-  std::set<QPDFObjGen> ancestors;  // forms being interpreted around this one
+  pdfl::internal::FormChainRef ancestors;  // this form and the forms around it
   pdfl::internal::Ref<PDEContentRec> content;      // built on first use
 };
 

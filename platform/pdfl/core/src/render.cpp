@@ -1,8 +1,10 @@
 #include "pdfl/render.h"
 
 #include <cmath>
+#include <mutex>
 
 #include "page_internal.h"
+#include "pde_internal.h"
 #include "pdfl/atoms.h"
 #include "pdfl/errors.h"
 
@@ -24,6 +26,33 @@ r::PageRenderer& RendererFor(DocCore& core) {
     }
   }
   return *std::static_pointer_cast<r::PageRenderer>(core.renderer);
+}
+
+// The page's content streams and the forms its resources name, each within
+// the size limit; the answer is kept per page for the document.
+bool PageContentWithinLimit(PDPage page) {
+  DocCore& core = *page->core;
+  {
+    std::lock_guard<std::mutex> guard(core.contentSizeLock);
+    const auto known = core.contentWithinLimit.find(page->index);
+    if (known != core.contentWithinLimit.end()) return known->second;
+  }
+  bool within = pdfl::internal::ContentWithinLimit(page->pageObj.getKey("/Contents"));
+  QPDFObjectHandle resources = pdfl::internal::InheritedAttribute(page->pageObj, "/Resources");
+  QPDFObjectHandle xobjects = resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle::newNull();
+  if (within && xobjects.isDictionary()) {
+    for (auto [name, xobject] : xobjects.ditems()) {
+      if (!xobject.isStream()) continue;
+      QPDFObjectHandle subtype = xobject.getDict().getKey("/Subtype");
+      if (subtype.isName() && subtype.getName() == "/Form" && !pdfl::internal::ContentWithinLimit(xobject)) {
+        within = false;
+        break;
+      }
+    }
+  }
+  std::lock_guard<std::mutex> guard(core.contentSizeLock);
+  core.contentWithinLimit[page->index] = within;
+  return within;
 }
 
 ASSize_t Draw(PDPage page, const ASFixedMatrix* matrix, ASUns32 smoothFlags, ASAtom colorSpace,
@@ -54,10 +83,18 @@ ASSize_t Draw(PDPage page, const ASFixedMatrix* matrix, ASUns32 smoothFlags, ASA
   request.kinds.images = kinds.images;
   request.kinds.paths_and_shadings = kinds.pathsAndShadings;
   request.kinds.rotated_text_only = kinds.rotatedTextOnly;
+  if (page->core) {
+    request.jbig2PageBudget = &page->core->jbig2Page;
+    request.jbig2DocumentBudget = &page->core->jbig2Document;
+  }
   try {
     r::PageRenderer& renderer = RendererFor(*page->core);
     const std::uint64_t needed = renderer.RequiredBufferSize(request);
     if (!buffer) return static_cast<ASSize_t>(needed);
+    // The renderer would read a content bomb whole, for every drawing of
+    // the page; a page past the interpreter's limit is not drawn.
+    if (!PageContentWithinLimit(page))
+      ASRaiseWithDetail(pdErrRender, "The page's content is larger than the limit.");
     if (bufferSize < 0 || static_cast<std::uint64_t>(bufferSize) < needed)
       ASRaiseWithDetail(pdErrRender, "The buffer is smaller than the region.");
     renderer.Render(request, reinterpret_cast<std::uint8_t*>(buffer), static_cast<std::uint64_t>(bufferSize));

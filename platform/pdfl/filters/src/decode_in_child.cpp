@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,9 +91,22 @@ bool ReadAll(int fd, void* data, std::size_t size, std::chrono::steady_clock::ti
 
 }  // namespace
 
+// The child must not outlive the converter: whoever kills the converter
+// (kill -9, a crash) cannot reach the child, which would loop for ever.
+// It dies with the thread that made it, and the kernel ends it once it has
+// used its time, whoever is left to watch it.
+static void BindChildToParent(pid_t parent, double seconds) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(1);  // the parent died before the call above
+  const rlim_t cpu = static_cast<rlim_t>(seconds) + 2;
+  const rlimit limit{cpu, cpu + 1};
+  setrlimit(RLIMIT_CPU, &limit);
+}
+
 DecodedImage DecodeInChild(const std::function<DecodedImage()>& decode, double seconds, const char* filter) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return decode();
+  const pid_t parent = getpid();
   const pid_t child = fork();
   if (child < 0) {
     close(fds[0]);
@@ -100,6 +115,7 @@ DecodedImage DecodeInChild(const std::function<DecodedImage()>& decode, double s
   }
   if (child == 0) {
     close(fds[0]);
+    BindChildToParent(parent, seconds);
     RunChild(fds[1], decode);
   }
   close(fds[1]);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -138,8 +139,19 @@ DecodedImage DecodeJbig2(const std::uint8_t* data, std::size_t size, const Jbig2
   // in a child process that is given up after a few seconds, more for a
   // larger image.
   const double pixels = static_cast<double>(std::max(p.width, 0)) * std::max(p.height, 0);
-  const double seconds = 2.0 + 4.0 * std::min(1.0, pixels / static_cast<double>(std::max<std::uint64_t>(p.maxPixels, 1)));
-  return internal::DecodeInChild([&] { return DecodeJbig2Here(data, size, p); }, seconds, "JBIG2Decode");
+  double seconds = 2.0 + 4.0 * std::min(1.0, pixels / static_cast<double>(std::max<std::uint64_t>(p.maxPixels, 1)));
+  for (Jbig2Budget* budget : {p.pageBudget, p.documentBudget})
+    if (budget) seconds = std::min(seconds, budget->Left());
+  if (seconds <= 0) throw FilterError("JBIG2Decode: the time for unreadable images is spent");
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    return internal::DecodeInChild([&] { return DecodeJbig2Here(data, size, p); }, seconds, "JBIG2Decode");
+  } catch (...) {
+    const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (Jbig2Budget* budget : {p.pageBudget, p.documentBudget})
+      if (budget) budget->Spend(spent);
+    throw;
+  }
 }
 
 }  // namespace pdfl::filters

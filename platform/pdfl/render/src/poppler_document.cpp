@@ -81,6 +81,10 @@ class KindFilterOutputDev final : public SplashOutputDev {
  public:
   KindFilterOutputDev(SplashColorMode mode, SplashColorPtr paper) : SplashOutputDev(mode, 4, false, paper, true) {}
 
+  void SetJbig2Budgets(filters::Jbig2Budget* page, filters::Jbig2Budget* document) {
+    page_budget_ = page;
+    document_budget_ = document;
+  }
   void SetKinds(const ContentKinds& kinds) {
     kinds_ = kinds;
     string_depth_ = 0;
@@ -259,6 +263,8 @@ class KindFilterOutputDev final : public SplashOutputDev {
       params.height = height;
       params.globals = globals.empty() ? nullptr : globals.data();
       params.globalsSize = globals.size();
+      params.pageBudget = page_budget_;
+      params.documentBudget = document_budget_;
       // A decoder that fails or does not finish raises; nothing may cross
       // poppler's frames, and the image is left out either way.
       try {
@@ -331,6 +337,8 @@ class KindFilterOutputDev final : public SplashOutputDev {
   std::vector<bool> group_is_soft_mask_;
   std::vector<bool> mask_kept_;
   std::map<std::pair<int, int>, bool> jbig2_readable_;  // by object number and generation
+  filters::Jbig2Budget* page_budget_ = nullptr;
+  filters::Jbig2Budget* document_budget_ = nullptr;
 };
 
 std::optional<GooString> PasswordOrNone(const std::string& password) {
@@ -414,6 +422,7 @@ void PopplerDocument::Draw(const RenderRequest& request, const PageBox& clip_box
   }
   KindFilterOutputDev& device = impl_->Device(request.format, request.smoothing);
   device.SetKinds(request.kinds);
+  device.SetJbig2Budgets(request.jbig2PageBudget, request.jbig2DocumentBudget);
 
   const double width = request.width;
   const double height = request.height;

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <qpdf/Buffer.hh>
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdf_builder.h"
@@ -9,6 +14,7 @@
 #include "pdfl/errors.h"
 #include "pdfl/page.h"
 #include "pdfl/pde.h"
+#include "pdfl/render.h"
 #include "pdfl/session.h"
 
 namespace {
@@ -263,6 +269,96 @@ TEST_F(ContentTest, GraphicStateColoursPatternsAndExtGState) {
   EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(PDEPatternGetCosObj((PDEPattern)gs.fillColorSpec.value.colorObj),
                                                 "PatternType")),
             2);
+}
+
+}  // namespace
+
+namespace {
+
+// data through qpdf's Flate encoder, given in pieces so that a large stream
+// is never held whole.
+std::string Deflate(const std::vector<std::pair<std::string, std::size_t>>& pieces) {
+  Pl_Buffer out("deflated");
+  Pl_Flate flate("deflate", &out, Pl_Flate::a_deflate);
+  for (const auto& [text, times] : pieces)
+    for (std::size_t i = 0; i < times; ++i)
+      flate.write(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  flate.finish();
+  std::unique_ptr<Buffer> buffer(out.getBuffer());
+  return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
+// A form whose content stream is `data` under the given filter.
+PdfObject FlateForm(const std::string& data) {
+  return Stream("<< /Type /XObject /Subtype /Form /BBox [0 0 200 100] /Filter /FlateDecode >>", data);
+}
+
+TEST_F(ContentTest, DamagedStreamKeepsWhatCameBeforeTheDamage) {
+  // A thousand different lines, deflated, then cut half-way (a download
+  // that broke off).
+  std::string lines;
+  for (int i = 0; i < 1000; ++i)
+    lines += std::to_string(i % 97) + " " + std::to_string(i * 7 % 1000) + " m " + std::to_string(i) + " 3 l S\n";
+  std::string data = Deflate({{lines, 1}});
+  data = data.substr(0, data.size() / 2);
+  PDEContent page = Load("/Fm Do", "<< /XObject << /Fm 5 0 R >> >>", {FlateForm(data)});
+  EXPECT_EQ(PDEContentGetDamage(page), 0u);  // the page's own content is sound
+  PDEContent form = PDEFormGetContent((PDEForm)PDEContentGetElem(page, 0));
+  EXPECT_EQ(PDEContentGetDamage(form), static_cast<ASUns32>(kPDEContentDamaged));
+  EXPECT_GT(PDEContentGetNumElems(form), 100);
+  EXPECT_LT(PDEContentGetNumElems(form), 1000);
+  PDERelease((PDEObject)form);
+}
+
+TEST_F(ContentTest, ContentBeyondTheSizeLimitIsCut) {
+  // 80 MiB of blanks after one stroke, from a stream of a few dozen KiB:
+  // the part within the limit is read, the rest is not held at all.
+  const std::string data = Deflate({{"0 0 m 5 5 l S\n", 1}, {std::string(1 << 20, ' '), 80}, {"0 0 m 9 9 l S\n", 1}});
+  ASSERT_LT(data.size(), 200000u);
+  PDEContent page = Load("/Fm Do", "<< /XObject << /Fm 5 0 R >> >>", {FlateForm(data)});
+  PDEContent form = PDEFormGetContent((PDEForm)PDEContentGetElem(page, 0));
+  EXPECT_EQ(PDEContentGetDamage(form), static_cast<ASUns32>(kPDEContentTooLarge));
+  EXPECT_EQ(PDEContentGetNumElems(form), 1);
+  PDERelease((PDEObject)form);
+  // The renderer, which would read the whole stream at every drawing, does
+  // not draw the page.
+  const ASFixedMatrix m{fixedOne / 4, 0, 0, -fixedOne / 4, 0, 25 * fixedOne};
+  const ASFixedRect box{0, 25 * fixedOne, 50 * fixedOne, 0};
+  std::vector<char> pixels(64 * 1024);
+  EXPECT_THROW(PDPageDrawContentsToMemory(page_, 0, &m, nullptr, 0, ASAtomFromString("DeviceRGB"), 8, &box,
+                                          pixels.data(), static_cast<ASInt32>(pixels.size()), nullptr, nullptr),
+               PdflError);
+}
+
+TEST_F(ContentTest, FormsNestedBeyondTheLimitAreLeftOut) {
+  // 150 forms, each drawing the next: the chain is cut at the limit, and
+  // the content that would have placed the next form says so.
+  constexpr int kForms = 150;
+  std::vector<PdfObject> forms;
+  for (int k = 0; k < kForms; ++k) {
+    const std::string next = std::to_string(6 + k);
+    forms.push_back(Stream("<< /Type /XObject /Subtype /Form /BBox [0 0 200 100] /Resources << /XObject << /N " +
+                               next + " 0 R >> >> >>",
+                           k + 1 < kForms ? "0 0 m 1 1 l S /N Do" : "0 0 m 1 1 l S"));
+  }
+  PDEContent content = Load("/N Do", "<< /XObject << /N 5 0 R >> >>", forms);
+  std::vector<PDEContent> held;
+  int depth = 0;
+  for (;;) {
+    EXPECT_EQ(PDEContentGetDamage(content), 0u) << depth;
+    const ASInt32 count = PDEContentGetNumElems(content);
+    PDEElement last = count > 0 ? PDEContentGetElem(content, count - 1) : nullptr;
+    if (!last || PDEObjectGetType(last) != kPDEForm) break;
+    content = PDEFormGetContent((PDEForm)last);
+    held.push_back(content);
+    ++depth;
+    if (depth == 100) break;
+  }
+  ASSERT_EQ(depth, 100);
+  // The hundredth form's content: its stroke, not its form.
+  EXPECT_EQ(PDEContentGetNumElems(content), 1);
+  EXPECT_EQ(PDEContentGetDamage(content), static_cast<ASUns32>(kPDEContentTooDeep));
+  for (PDEContent c : held) PDERelease((PDEObject)c);
 }
 
 }  // namespace

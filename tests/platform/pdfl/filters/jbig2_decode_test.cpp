@@ -1,6 +1,15 @@
 #include "pdfl/filters/jbig2_decode.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "fixture_encoders.h"
 
@@ -197,17 +206,19 @@ TEST(DecodeJbig2, RefusesSegmentsThatDeclareHugeBitmaps) {
   }
 }
 
+// A page and an immediate MMR generic region of 24 x 16 whose coded data
+// (a few bytes of a damaged file's text) sends the decoder round a loop that
+// never ends.
+const Bytes kLoopingMmrStream = {
+    0x00, 0x00, 0x00, 0x00, 0x30, 0x00, 0x01, 0x00, 0x00, 0x00, 0x13, 0x00, 0x00, 0x00, 0x18, 0x00,
+    0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x01, 0x27, 0x00, 0x01, 0x00, 0x00, 0x00, 0x38, 0x00, 0x00, 0x00, 0x18, 0x00, 0x00, 0x00,
+    0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x72, 0x65, 0x61, 0x6d, 0x0a,
+};
+
 TEST(DecodeJbig2, MmrDataThatLoopsTheDecoderIsGivenUp) {
-  // A page and an immediate MMR generic region of 24 x 16 whose coded data
-  // (a few bytes of a damaged file's text) sends the
-  // decoder round a loop that never ends: the decoding is given up with an
-  // error instead of hanging the conversion.
-  const Bytes stream = {
-      0x00, 0x00, 0x00, 0x00, 0x30, 0x00, 0x01, 0x00, 0x00, 0x00, 0x13, 0x00, 0x00, 0x00, 0x18, 0x00,
-      0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-      0x00, 0x01, 0x27, 0x00, 0x01, 0x00, 0x00, 0x00, 0x38, 0x00, 0x00, 0x00, 0x18, 0x00, 0x00, 0x00,
-      0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x72, 0x65, 0x61, 0x6d, 0x0a,
-  };
+  // The decoding is given up with an error instead of hanging the conversion.
+  const Bytes& stream = kLoopingMmrStream;
   Jbig2Params p;
   p.width = 24;
   p.height = 16;
@@ -220,4 +231,91 @@ TEST(DecodeJbig2, MmrDataThatLoopsTheDecoderIsGivenUp) {
   q.width = kWidth;
   q.height = kHeight;
   EXPECT_EQ(DecodeJbig2(good.data(), good.size(), q).rowsDecoded, kHeight);
+}
+
+// The pids of this process's children (every thread's).
+static std::vector<pid_t> Children() {
+  std::vector<pid_t> pids;
+  DIR* tasks = opendir("/proc/self/task");
+  if (!tasks) return pids;
+  while (dirent* task = readdir(tasks)) {
+    if (task->d_name[0] == '.') continue;
+    std::ifstream in(std::string("/proc/self/task/") + task->d_name + "/children");
+    for (pid_t pid; in >> pid;) pids.push_back(pid);
+  }
+  closedir(tasks);
+  return pids;
+}
+
+TEST(DecodeJbig2, DecoderChildDiesWithItsConverter) {
+  // This process adopts the orphans of its children, so a decoder left
+  // behind by a killed converter would come to it.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  const pid_t converter = fork();
+  ASSERT_GE(converter, 0);
+  if (converter == 0) {
+    Jbig2Params p;
+    p.width = 24;
+    p.height = 16;
+    try {
+      DecodeJbig2(kLoopingMmrStream.data(), kLoopingMmrStream.size(), p);
+    } catch (...) {
+    }
+    _exit(0);
+  }
+  // Wait for the converter's decoder child, then kill the converter hard.
+  const auto decoderStarted = [converter] {
+    std::ifstream in("/proc/" + std::to_string(converter) + "/task/" + std::to_string(converter) + "/children");
+    pid_t pid = 0;
+    return static_cast<bool>(in >> pid);
+  };
+  for (int i = 0; i < 500 && !decoderStarted(); ++i) usleep(10000);
+  EXPECT_TRUE(decoderStarted());
+  kill(converter, SIGKILL);
+  waitpid(converter, nullptr, 0);
+  // The orphaned decoder must end by itself, at once.
+  bool left = true;
+  for (int i = 0; i < 300 && left; ++i) {
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    left = !Children().empty();
+    if (left) usleep(10000);
+  }
+  for (pid_t pid : Children()) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+  EXPECT_FALSE(left) << "a decoder child outlived its converter";
+}
+
+TEST(DecodeJbig2, FailedDecodesSpendTheBudgetsAndASpentOneRefusesAtOnce) {
+  Jbig2Budget page(0.3), document(100);
+  Jbig2Params p;
+  p.width = 24;
+  p.height = 16;
+  p.pageBudget = &page;
+  p.documentBudget = &document;
+  // The looping stream is given up when the page's budget ends, not after
+  // its own longer limit, and its time is spent from both budgets.
+  EXPECT_THROW(DecodeJbig2(kLoopingMmrStream.data(), kLoopingMmrStream.size(), p), FilterError);
+  EXPECT_LE(page.Left(), 0.0);
+  EXPECT_LT(document.Left(), 100 - 0.2);
+  // Spent: the next one is refused without a decoder.
+  try {
+    DecodeJbig2(kLoopingMmrStream.data(), kLoopingMmrStream.size(), p);
+    ADD_FAILURE() << "decoded";
+  } catch (const FilterError& e) {
+    EXPECT_NE(std::string(e.what()).find("spent"), std::string::npos) << e.what();
+  }
+  // A good stream costs nothing, whatever is left.
+  page.Reset(5);
+  Bytes good;
+  Segment(good, 0, kPageInformation, PageInformation());
+  Segment(good, 1, kEndOfPage, {});
+  Jbig2Params q = p;
+  q.width = kWidth;
+  q.height = kHeight;
+  EXPECT_EQ(DecodeJbig2(good.data(), good.size(), q).rowsDecoded, kHeight);
+  EXPECT_EQ(page.Left(), 5.0);
 }

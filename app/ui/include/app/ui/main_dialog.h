@@ -63,6 +63,9 @@ class COrvantPdfConverterDlg : public CDialogWithBackground, public Receiver {
   void OnConvert();
   void OnStop();
   void OnCancel();
+  // A stop signal (SIGTERM, SIGINT) closes the window without asking: a run
+  // is stopped as Stop does and the window closes when it has ended.
+  void CloseOnSignal();
   void OnConverterSettings();
   void OnFormatChanged();
   void OnSelectOtherFormat();

@@ -166,6 +166,12 @@ void PDPageReleasePDEContent(PDPage page, ASInt32 self);
 PDEContent PDEContentCreateFromCosObj(const CosObj* contents, const CosObj* resources);
 
 ASInt32 PDEContentGetNumElems(PDEContent content);
+// What kept part of a content from being read, as bits: its stream was
+// damaged (what was read before the damage is kept), it decoded to more than
+// the size limit (the part within it is kept), or it placed forms nested
+// deeper than the limit (those forms are left out). 0 for sound content.
+enum { kPDEContentDamaged = 1, kPDEContentTooLarge = 2, kPDEContentTooDeep = 4 };
+ASUns32 PDEContentGetDamage(PDEContent content);
 // Raises genErrBadParm outside the content.
 PDEElement PDEContentGetElem(PDEContent content, ASInt32 index);
 

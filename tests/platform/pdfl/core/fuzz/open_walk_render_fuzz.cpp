@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,16 +22,27 @@
 namespace {
 
 constexpr int kMaxPages = 20;
-constexpr int kMaxDepth = 16;
+// Deeper than the PDF layer lets forms nest, so its limit is what stops a walk.
+constexpr int kMaxDepth = 128;
+
+// One input file for the whole run, removed when the run ends.
+std::string& InputPathStorage() {
+  static std::string path;
+  return path;
+}
+
+void RemoveInput() { unlink(InputPathStorage().c_str()); }
 
 std::string InputPath() {
-  static std::string path = [] {
+  std::string& path = InputPathStorage();
+  if (path.empty()) {
     const char* base = getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/pdfl-fuzz-XXXXXX";
     const int fd = mkstemp(pattern.data());
     if (fd >= 0) close(fd);
-    return pattern;
-  }();
+    path = pattern;
+    std::atexit(RemoveInput);
+  }
   return path;
 }
 

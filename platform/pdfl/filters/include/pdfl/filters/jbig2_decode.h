@@ -3,10 +3,37 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "pdfl/filters/decoded_image.h"
 
 namespace pdfl::filters {
+
+// Time for JBIG2 streams the decoder cannot finish. A damaged stream holds
+// the decoder for its whole time limit, and nothing else would bound what
+// many of them cost together: each stream that fails spends its time from
+// the budgets it is given, and once one of them is spent the next streams
+// are refused at once. Shared by threads.
+class Jbig2Budget {
+ public:
+  explicit Jbig2Budget(double seconds) : left_(seconds) {}
+  double Left() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return left_;
+  }
+  void Spend(double seconds) {
+    std::lock_guard<std::mutex> guard(lock_);
+    left_ -= seconds;
+  }
+  void Reset(double seconds) {
+    std::lock_guard<std::mutex> guard(lock_);
+    left_ = seconds;
+  }
+
+ private:
+  mutable std::mutex lock_;
+  double left_;
+};
 
 struct Jbig2Params {
   // The image's /Width and /Height: the rows are laid out with this width.
@@ -16,6 +43,10 @@ struct Jbig2Params {
   const std::uint8_t* globals = nullptr;
   std::size_t globalsSize = 0;
   std::uint64_t maxPixels = kDefaultMaxPixels;
+  // The page's and the document's budgets for streams that fail (either may
+  // be null).
+  Jbig2Budget* pageBudget = nullptr;
+  Jbig2Budget* documentBudget = nullptr;
 };
 
 // One 1-bit component in DeviceGray sense: 0 is black (the filter inverts

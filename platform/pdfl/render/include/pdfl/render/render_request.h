@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+namespace pdfl::filters {
+class Jbig2Budget;
+}
+
 namespace pdfl::render {
 
 // An affine map in the PDF convention: x' = a*x + c*y + e, y' = b*x + d*y + f.
@@ -44,6 +48,10 @@ struct RenderRequest {
   PixelFormat format = PixelFormat::kRgb24;
   bool smoothing = true;  // anti-aliased text, line art and images
   ContentKinds kinds;
+  // The budgets of the page and the document for JBIG2 images that cannot
+  // be decoded (null: none).
+  filters::Jbig2Budget* jbig2PageBudget = nullptr;
+  filters::Jbig2Budget* jbig2DocumentBudget = nullptr;
 };
 
 // The most pixels one request may hold; callers tile or scale down beyond it.

@@ -1,0 +1,297 @@
+// pdfmodel-tool convert against hostile and unlucky input: failures that
+// name their reason, pages that lose content and say so, long and clashing
+// output names, and conversions stopped by a signal or killed outright,
+// which leave no child, no unfinished copy and no work folder behind.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <qpdf/Buffer.hh>
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../../support/book_checks.h"
+#include "pdf_builder.h"
+
+namespace {
+
+using book_checks::Capture;
+using book_checks::Quote;
+
+const std::string kTool = PDFMODEL_TOOL;
+const char* kFont = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+
+std::string Deflate(const std::string& data) {
+  Pl_Buffer out("deflated");
+  Pl_Flate flate("deflate", &out, Pl_Flate::a_deflate);
+  flate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+  flate.finish();
+  std::unique_ptr<Buffer> buffer(out.getBuffer());
+  return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
+// Pages of 200 x 100 with the font /F1; each page's content dictionary and
+// data, and its own /MediaBox.
+struct Page {
+  std::string contentDict = "<< >>";
+  std::string content;
+  std::string mediaBox = "[0 0 200 100]";
+  std::string resources;  // extra resource entries
+};
+std::string PagesOf(const std::vector<Page>& pages, const std::vector<pdfl_test::PdfObject>& extra = {}) {
+  pdfl_test::PdfBuilder b;
+  const int catalog = b.Reserve(), tree = b.Reserve(), font = b.Reserve();
+  std::vector<int> extras;
+  for (const pdfl_test::PdfObject& o : extra) extras.push_back(o.stream ? b.AddStream(o.body, o.data) : b.Add(o.body));
+  std::string kids;
+  for (const Page& p : pages) {
+    const int content = b.AddStream(p.contentDict, p.content);
+    kids += std::to_string(b.Add("<< /Type /Page /Parent " + std::to_string(tree) + " 0 R /MediaBox " + p.mediaBox +
+                                 " /Contents " + std::to_string(content) + " 0 R /Resources << /Font << /F1 " +
+                                 std::to_string(font) + " 0 R >> " + p.resources + " >> >>")) +
+            " 0 R ";
+  }
+  b.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(tree) + " 0 R >>");
+  b.Set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
+  b.Set(font, kFont);
+  return b.Build(catalog);
+}
+
+Page TextPage(const std::string& text) {
+  return {"<< >>", "BT /F1 12 Tf 10 50 Td (" + text + ") Tj ET", "[0 0 200 100]", ""};
+}
+
+// A JBIG2 image of 24 x 16 whose MMR data sends poppler's decoder round a
+// loop that never ends (the PDF layer's decoder gives it up after seconds).
+std::string LoopingJbig2() {
+  const unsigned char bytes[] = {
+      0x00, 0x00, 0x00, 0x00, 0x30, 0x00, 0x01, 0x00, 0x00, 0x00, 0x13, 0x00, 0x00, 0x00, 0x18, 0x00,
+      0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+      0x00, 0x01, 0x27, 0x00, 0x01, 0x00, 0x00, 0x00, 0x38, 0x00, 0x00, 0x00, 0x18, 0x00, 0x00, 0x00,
+      0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x72, 0x65, 0x61, 0x6d, 0x0a,
+  };
+  return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+std::string LoopingJbig2Pdf() {
+  // The image object is number 4 (after the catalogue, the tree and the font).
+  return PagesOf({{"<< >>", "BT /F1 12 Tf 10 80 Td (Scanned) Tj ET q 24 0 0 16 0 0 cm /Im Do Q", "[0 0 200 100]",
+                   "/XObject << /Im 4 0 R >>"}},
+                 {pdfl_test::Stream("<< /Type /XObject /Subtype /Image /Width 24 /Height 16 /ColorSpace /DeviceGray "
+                                    "/BitsPerComponent 1 /Filter /JBIG2Decode >>",
+                                    LoopingJbig2())});
+}
+
+class HostileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tmp_ = dir_.path() + "/tmp";
+    ASSERT_EQ(mkdir(tmp_.c_str(), 0700), 0);
+  }
+
+  // Starts the tool with its standard error going to a file.
+  pid_t Start(const std::vector<std::string>& args) {
+    const std::string err = dir_.path() + "/stderr.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(fd, 2);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      setenv("TMPDIR", tmp_.c_str(), 1);
+      std::vector<char*> argv{const_cast<char*>(kTool.c_str())};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(kTool.c_str(), argv.data());
+      _exit(127);
+    }
+    return pid;
+  }
+  // The exit status, or 128 + the signal that ended it.
+  static int Wait(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  int Convert(const std::string& in, const std::string& out, const std::string& option = "", const std::string& value = "") {
+    std::vector<std::string> args{"convert", in, out};
+    if (!option.empty()) args.insert(args.end(), {option, value});
+    return Wait(Start(args));
+  }
+  std::string Errors() const { return pdfl_test::ReadFile(dir_.path() + "/stderr.txt"); }
+  // Entries of a folder, hidden ones too.
+  static std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+      while (dirent* e = readdir(d))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+      closedir(d);
+    }
+    return names;
+  }
+  // Waits until the process has a child (the JBIG2 decoder); false after 10 s.
+  static bool WaitForChild(pid_t pid) {
+    for (int i = 0; i < 1000; ++i) {
+      DIR* d = opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
+      if (!d) return false;
+      bool found = false;
+      while (dirent* e = readdir(d)) {
+        std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + e->d_name + "/children");
+        pid_t child = 0;
+        if (children >> child) found = true;
+      }
+      closedir(d);
+      if (found) return true;
+      usleep(10000);
+    }
+    return false;
+  }
+
+  pdfl_test::TempDir dir_;
+  std::string tmp_;
+};
+
+TEST_F(HostileTest, FailuresNameTheirReason) {
+  const std::string pdf = dir_.Write("good.pdf", PagesOf({TextPage("Hello")}));
+  const std::string locked = dir_.path() + "/locked.pdf";
+  ASSERT_EQ(pdfl_test::Run("qpdf --encrypt secret owner 256 -- " + Quote(pdf) + " " + Quote(locked)), 0);
+  const std::string out = dir_.path() + "/out";
+  ASSERT_EQ(mkdir(out.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((out + "/folder.epub").c_str(), 0700), 0);
+  // A PDF under a book's name, converted onto itself.
+  const std::string disguised = dir_.Write("out/doc.epub", pdfl_test::ReadFile(pdf));
+  struct Case {
+    std::string input, output, password, reason;
+  } cases[] = {
+      {dir_.path() + "/missing.pdf", "a.epub", "", "cannot open: the file does not exist"},
+      {dir_.Write("junk.pdf", "not a PDF at all"), "a.epub", "", "cannot open: the file is not a PDF"},
+      {dir_.Write("broken.pdf", "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 9 0 R\n%%EOF"), "a.epub", "",
+       "cannot open: the file is damaged beyond repair"},
+      {locked, "a.epub", "", "cannot open: the file needs a password"},
+      {locked, "a.mobi", "wrong", "cannot open: the password is wrong"},
+      {out, "a.epub", "", "cannot open: the file cannot be read"},
+      {pdf, "missing/a.epub", "", "conversion failed: the output folder does not exist"},
+      {pdf, "folder.epub", "", "conversion failed: the output is a folder"},
+      {pdf, std::string(252, 'n') + ".epub", "", "conversion failed: the output name is too long"},
+      {disguised, "doc.epub", "", "conversion failed: the output is the input file itself"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    EXPECT_EQ(Convert(c.input, out + "/" + c.output, c.password.empty() ? "" : "--password", c.password), 1);
+    EXPECT_NE(Errors().find(c.reason), std::string::npos) << Errors();
+  }
+  // The input that was to be overwritten is as it was, and nothing else was
+  // left in the folder.
+  EXPECT_EQ(pdfl_test::ReadFile(disguised), pdfl_test::ReadFile(pdf));
+  std::vector<std::string> left = Entries(out);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"doc.epub", "folder.epub"}));
+  EXPECT_TRUE(Entries(tmp_).empty());
+}
+
+TEST_F(HostileTest, PagesThatLoseContentSaySo) {
+  // Page 2's stream breaks off after its first words; page 3 has a
+  // page box of no size; page 4's second line lies far outside its box.
+  // Comments of pseudo-random digits between the two lines keep the
+  // compressed stream long enough for the first line to come out whole.
+  std::string filler;
+  for (unsigned v = 1; filler.size() < 20000; v = v * 1103515245u + 12345u) filler += "% " + std::to_string(v) + "\n";
+  std::string damaged = Deflate("BT /F1 12 Tf 10 50 Td (Before the damage) Tj ET\n" + filler +
+                                "BT /F1 12 Tf 10 20 Td (After the damage) Tj ET\n");
+  damaged = damaged.substr(0, damaged.size() / 2);
+  const std::string pdf = dir_.Write(
+      "lossy.pdf", PagesOf({TextPage("Sound page"),
+                            {"<< /Filter /FlateDecode >>", damaged, "[0 0 200 100]", ""},
+                            {"<< >>", "BT /F1 12 Tf 0 0 Td (Nowhere) Tj ET", "[0 0 0 0]", ""},
+                            {"<< >>", "BT /F1 12 Tf 10 50 Td (Inside) Tj ET BT /F1 12 Tf 9000 9000 Td (Outside) Tj ET",
+                             "[0 0 200 100]", ""}}));
+  const std::string book = dir_.path() + "/lossy.epub";
+  ASSERT_EQ(Convert(pdf, book), 0) << Errors();
+  const std::string errors = Errors();
+  for (const char* line : {"lossy.pdf: page 2: the page's content is damaged; what came before the damage was kept",
+                           "lossy.pdf: page 3: the page box has no size; the page was left out",
+                           "lossy.pdf: page 4: ", "characters outside the page box were left out"})
+    EXPECT_NE(errors.find(line), std::string::npos) << line << "\n" << errors;
+  EXPECT_EQ(errors.find("page 1:"), std::string::npos) << errors;
+  const std::string text = Capture("unzip -p " + Quote(book) + " 'OEBPS/Text/*.xhtml'");
+  for (const char* kept : {"Sound page", "Before the damage", "Inside"})
+    EXPECT_NE(text.find(kept), std::string::npos) << kept;
+}
+
+TEST_F(HostileTest, LongestNamesConvert) {
+  const std::string pdf = dir_.Write("good.pdf", PagesOf({TextPage("Hello")}));
+  for (const std::size_t length : {232u, 240u, 255u}) {
+    for (const char* extension : {".epub", ".mobi"}) {
+      const std::string name = std::string(length - 5, 'x') + extension;
+      SCOPED_TRACE(name.size());
+      EXPECT_EQ(Convert(pdf, dir_.path() + "/" + name), 0) << Errors();
+      struct stat st;
+      EXPECT_EQ(stat((dir_.path() + "/" + name).c_str(), &st), 0);
+      unlink((dir_.path() + "/" + name).c_str());
+    }
+  }
+}
+
+TEST_F(HostileTest, StopSignalEndsTheConversionAsStopDoes) {
+  const std::string pdf = dir_.Write("scan.pdf", LoopingJbig2Pdf());
+  const std::string book = dir_.Write("scan.epub", "the older book");
+  ASSERT_EQ(chmod(book.c_str(), 0600), 0);
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    const pid_t tool = Start({"convert", pdf, book});
+    ASSERT_TRUE(WaitForChild(tool));  // decoding the JBIG2 image
+    kill(tool, signal);
+    EXPECT_EQ(Wait(tool), 128 + signal);
+    EXPECT_NE(Errors().find("conversion failed: stopped"), std::string::npos) << Errors();
+    EXPECT_EQ(pdfl_test::ReadFile(book), "the older book");
+    EXPECT_EQ(Entries(dir_.path()).size(), 4u);  // scan.pdf, scan.epub, tmp, stderr.txt
+    EXPECT_TRUE(Entries(tmp_).empty());
+  }
+  // Finished, the book replaces the older one and keeps its permissions.
+  ASSERT_EQ(Convert(pdf, book), 0) << Errors();
+  struct stat st;
+  ASSERT_EQ(stat(book.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_NE(pdfl_test::ReadFile(book), "the older book");
+}
+
+TEST_F(HostileTest, KilledConversionLeavesNoChildAndTheNextRunClearsUp) {
+  // This process adopts the orphans of its children: a decoder left behind
+  // by the killed tool would come to it.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  const std::string pdf = dir_.Write("scan.pdf", LoopingJbig2Pdf());
+  const std::string book = dir_.path() + "/scan.epub";
+  const pid_t tool = Start({"convert", pdf, book});
+  ASSERT_TRUE(WaitForChild(tool));
+  kill(tool, SIGKILL);
+  EXPECT_EQ(Wait(tool), 128 + SIGKILL);
+  bool childLeft = true;
+  for (int i = 0; i < 300 && childLeft; ++i) {
+    int status = 0;
+    const pid_t reaped = waitpid(-1, &status, WNOHANG);
+    childLeft = reaped >= 0;  // -1 (no child at all) once every orphan has gone
+    if (reaped == 0) usleep(10000);
+  }
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+  EXPECT_FALSE(childLeft) << "the JBIG2 decoder outlived the killed tool";
+  // The killed run left its unfinished copy and its work folder; the next
+  // run removes them.
+  EXPECT_EQ(Entries(dir_.path()).size(), 4u);  // scan.pdf, tmp, stderr.txt and the hidden copy
+  EXPECT_EQ(Entries(tmp_).size(), 1u);
+  const std::string other = dir_.Write("text.pdf", PagesOf({TextPage("Hello")}));
+  ASSERT_EQ(Convert(other, book), 0) << Errors();
+  EXPECT_EQ(Entries(dir_.path()).size(), 5u);  // scan.pdf, text.pdf, scan.epub, tmp, stderr.txt
+  EXPECT_TRUE(Entries(tmp_).empty());
+}
+
+}  // namespace
