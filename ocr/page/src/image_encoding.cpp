@@ -22,8 +22,9 @@ bool ToKit(const OImage& image, imagekit::Image& kit) {
       } else if (bpp == 8) {
         kit.SetPixelIndex(x, y, c.ToGray());
       } else {
-        kit.SetPixelColor(x, y, c.kind == kColorRgb ? imagekit::Rgb::Of(c.red, c.green, c.blue)
-                                                    : imagekit::Rgb::Of(c.blue, c.blue, c.blue));
+        kit.SetPixelColor(x, y,
+                          c.kind == kColorRgb ? imagekit::Rgb::Of(c.red, c.green, c.blue)
+                                              : imagekit::Rgb::Of(c.blue, c.blue, c.blue));
       }
     }
   }
@@ -68,12 +69,23 @@ int32_t OWinImageSource::EncodeImage(const OImage* image, std::vector<uint8_t>& 
   if (!image) return -1;
   imagekit::ImageType kind;
   switch (type) {
-    case kEncodeBmp: kind = imagekit::ImageType::Bmp; break;
-    case kEncodeJpeg: kind = imagekit::ImageType::Jpeg; break;
-    case kEncodePng: kind = imagekit::ImageType::Png; break;
-    case kEncodeGif: kind = imagekit::ImageType::Gif; break;
-    case kEncodeTiff: kind = imagekit::ImageType::Tiff; break;
-    default: return -1;  // metafiles included: no output asks for one here
+    case kEncodeBmp:
+      kind = imagekit::ImageType::Bmp;
+      break;
+    case kEncodeJpeg:
+      kind = imagekit::ImageType::Jpeg;
+      break;
+    case kEncodePng:
+      kind = imagekit::ImageType::Png;
+      break;
+    case kEncodeGif:
+      kind = imagekit::ImageType::Gif;
+      break;
+    case kEncodeTiff:
+      kind = imagekit::ImageType::Tiff;
+      break;
+    default:
+      return -1;  // metafiles included: no output asks for one here
   }
   imagekit::Image kit;
   if (!ToKit(*image, kit)) return -1;

@@ -274,8 +274,8 @@ int32_t ImageView::CropWithMargin(ImageView& view, ODocument* owner) {
   return 0;
 }
 
-int32_t ImageView::KeepOnlyAreas(ImageView& view, ODocument* owner, const OSimpleArea* areas, int32_t count,
-                                 int32_t dx, int32_t dy) {
+int32_t ImageView::KeepOnlyAreas(ImageView& view, ODocument* owner, const OSimpleArea* areas, int32_t count, int32_t dx,
+                                 int32_t dy) {
   if (!view.image || !ORect::IsValid(view.rectangle)) return 0;
   const ORect& r = view.rectangle;
   const ORect c = Clipped(r, *view.image);
@@ -303,8 +303,7 @@ int32_t ImageView::TraceToEdge(OPage* page, int32_t direction, OArea& area, Imag
   if (view.maxContrast == -1.0) MeasureContrast(view);
   const ImageView held(view);  // keeps the image alive until the trace returns
   const OImage& img = *held.image;
-  const double t =
-      adaptive ? std::max(kMinInkContrast * held.maxContrast, held.threshold) : factor * held.maxContrast;
+  const double t = adaptive ? std::max(kMinInkContrast * held.maxContrast, held.threshold) : factor * held.maxContrast;
   auto inside = [&](int32_t px, int32_t py) { return ORect::ContainsPoint(rect, {px, py}) && Inside(img, px, py); };
   auto contrast = [&](int32_t px, int32_t py) {
     const OColor p = img.GetPixel(px, py);
@@ -385,7 +384,8 @@ bool ProbeCounts(const ImageView& view, double r, int32_t x, int32_t y, int32_t 
   }
   for (int32_t i = 0; i < n; ++i, x += dx, y += dy) {
     if (!Inside(img, x, y)) return false;
-    const double ratio = view.maxContrast > 0 ? GrayDistance(img.GetPixel(x, y), view.background) / view.maxContrast : 0;
+    const double ratio =
+        view.maxContrast > 0 ? GrayDistance(img.GetPixel(x, y), view.background) / view.maxContrast : 0;
     if (ratio > 0.5) {
       ++ink;
     } else {
@@ -401,13 +401,14 @@ double ResolutionFactor(int32_t resolution) { return resolution <= 300 ? 1.0 : r
 
 }  // namespace
 
-bool ImageView::ProbeRunThrough(const OExactArea& blob, const ImageView& view, int32_t resolution, int32_t x,
-                                int32_t y, int32_t dx, int32_t dy) {
+bool ImageView::ProbeRunThrough(const OExactArea& blob, const ImageView& view, int32_t resolution, int32_t x, int32_t y,
+                                int32_t dx, int32_t dy) {
   if (!view.image) return false;
   const ORect& b = blob.box;
   const int32_t n = dx != 0 ? b.right - b.left + 1 : b.bottom - b.top + 1;
   const double r = ResolutionFactor(resolution);
-  const OPoint starts[5] = {{x, y}, {x + dy, y + dx}, {x - dy, y - dx}, {x + 2 * dy, y + 2 * dx}, {x - 2 * dy, y - 2 * dx}};
+  const OPoint starts[5] = {
+      {x, y}, {x + dy, y + dx}, {x - dy, y - dx}, {x + 2 * dy, y + 2 * dx}, {x - 2 * dy, y - 2 * dx}};
   for (int i = 0; i < 5; ++i) {
     if (i > 0 && !ORect::ContainsPoint(b, starts[i])) continue;
     if (ProbeCounts(view, r, starts[i].x, starts[i].y, dx, dy, n, true)) return true;
@@ -513,10 +514,10 @@ int32_t ImageView::FillComponent(const ImageView& view, OExactArea& area, int32_
         const int32_t h = blob.box.bottom - blob.box.top + 1;
         const int32_t wd = blob.box.right - blob.box.left + 1;
         const int32_t thick = std::min(h, wd);
-        const bool merge = res == 0 || h < 4 || wd < 4 ||
-                           (thick >= 4 && thick <= 5 &&
-                            ProbeLineContinuation(blob, view, w, resolution, false, q.x, q.y, p.x, p.y)) ||
-                           (thick > 5 && ProbeLineContinuation(blob, view, w, resolution, true, q.x, q.y, p.x, p.y));
+        const bool merge =
+            res == 0 || h < 4 || wd < 4 ||
+            (thick >= 4 && thick <= 5 && ProbeLineContinuation(blob, view, w, resolution, false, q.x, q.y, p.x, p.y)) ||
+            (thick > 5 && ProbeLineContinuation(blob, view, w, resolution, true, q.x, q.y, p.x, p.y));
         OExactArea& into = merge ? area : rejected;
         for (const OPoint& bp : blob.points)
           if (!into.ContainsPixel(bp)) into.AddPixel(bp);

@@ -138,8 +138,8 @@ int32_t GroupLargeBlocks(int32_t width, int32_t height, RectList in, RectList& o
       }
       const bool below = a.top <= v.top && v.top - a.bottom < t && a.right >= v.left && a.left <= v.right &&
                          (std::abs(a.right - v.right) < t || std::abs(a.left - v.left) < t);
-      const bool right = !below && a.left <= v.left && v.left - a.right < t && a.top <= v.bottom &&
-                         a.bottom >= v.top && (std::abs(a.bottom - v.bottom) < t || std::abs(a.top - v.top) < t);
+      const bool right = !below && a.left <= v.left && v.left - a.right < t && a.top <= v.bottom && a.bottom >= v.top &&
+                         (std::abs(a.bottom - v.bottom) < t || std::abs(a.top - v.top) < t);
       if (below || right) {
         const ORect u = RectBoundingBox(a, v);
         if (OverlapPercent(u, page) < 70) {
@@ -174,9 +174,9 @@ int32_t ChainTextLines(const RectList& in, RectList& out, double hc) {
 void FilterCharacterHeights(RectList& list, double& hc, int32_t dpi) {
   if (list.empty()) return;
   const double h0 = hc;
-  list.erase(std::remove_if(list.begin(), list.end(),
-                            [h0](const ORect& r) { return std::fabs(Height(r) - h0) > 0.7 * h0; }),
-             list.end());
+  list.erase(
+      std::remove_if(list.begin(), list.end(), [h0](const ORect& r) { return std::fabs(Height(r) - h0) > 0.7 * h0; }),
+      list.end());
   if (list.empty()) {
     // No height left to average with: keep the old one, or a 6-point line.
     if (!(hc > 0) || !std::isfinite(hc)) hc = dpi / 12.0;

@@ -35,9 +35,14 @@ OSize& OTextMetricsCalc::MeasureLine(OSize& size, const TextLine& line, const st
         // The creators write a backslash escaped, so it is measured twice.
         if (c.code == u'\\') run += u'\\';
         break;
-      case kCharSpace: run += u' '; break;
-      case kCharTab: run += u'\t'; break;
-      default: break;
+      case kCharSpace:
+        run += u' ';
+        break;
+      case kCharTab:
+        run += u'\t';
+        break;
+      default:
+        break;
     }
   }
   if (!run.empty()) flush();

@@ -25,8 +25,9 @@ void Picture(OImage& image, int format, int w = 37, int h = 23) {
     for (int x = 0; x < w; ++x) {
       const bool cross = x == w / 2 || y == h / 2;
       const auto v = static_cast<uint8_t>(cross ? 0 : 40 + 7 * x);
-      image.SetPixel(y, x, format == ocr::kFormatColour ? OColor::Rgb(v, static_cast<uint8_t>(255 - 9 * y), 90)
-                                                        : OColor::Grey(format == ocr::kFormatBilevel && !cross ? 255 : v));
+      image.SetPixel(y, x,
+                     format == ocr::kFormatColour ? OColor::Rgb(v, static_cast<uint8_t>(255 - 9 * y), 90)
+                                                  : OColor::Grey(format == ocr::kFormatBilevel && !cross ? 255 : v));
     }
 }
 
@@ -103,8 +104,12 @@ TEST(ImageEncoding, OtherFormatsAndRefusals) {
   struct Case {
     int type;
     const char* magick;  // empty: refused
-  } cases[] = {{ocr::kEncodeBmp, "BMP3"}, {ocr::kEncodeGif, "GIF"}, {ocr::kEncodeTiff, "TIFF"},
-               {ocr::kEncodeMetafile, ""}, {0, ""}, {7, ""}};
+  } cases[] = {{ocr::kEncodeBmp, "BMP3"},
+               {ocr::kEncodeGif, "GIF"},
+               {ocr::kEncodeTiff, "TIFF"},
+               {ocr::kEncodeMetafile, ""},
+               {0, ""},
+               {7, ""}};
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes;
     const int r = source.EncodeImage(&image, bytes, c.type, nullptr);

@@ -124,7 +124,7 @@ TEST(ImageViewTest, CropWithMarginAtTheLeftEdge) {
 TEST(ImageViewTest, TraceResults) {
   OPage page(nullptr);
   page.image->Create(ocr::kFormatGrey, nullptr, 40, 40, OColor::Grey(255));
-  Fill(*page.image, 10, 10, 19, 19, 0);  // a filled square
+  Fill(*page.image, 10, 10, 19, 19, 0);           // a filled square
   page.image->SetPixel(30, 30, OColor::Grey(0));  // an isolated pixel
   ImageView view = WholeView(page);
   struct Case {
@@ -141,8 +141,8 @@ TEST(ImageViewTest, TraceResults) {
   for (const Case& c : cases) {
     ocr::OSimpleArea area;
     std::vector<ocr::OPoint> contour;
-    const int r = ImageView::TraceToEdge(&page, c.direction, area, view, false, &contour, nullptr, 0, 0, true, c.x,
-                                         c.y, 0.5);
+    const int r =
+        ImageView::TraceToEdge(&page, c.direction, area, view, false, &contour, nullptr, 0, 0, true, c.x, c.y, 0.5);
     EXPECT_EQ(r, c.result) << c.direction << " " << c.x << "," << c.y;
     if (r == 0) {
       const ORect box = area.GetRect();

@@ -50,7 +50,7 @@ TEST(ReadingOrder, PiecesOfOneLineJoinAcrossSmallGapsOnly) {
     LetterPage p;
     p.Add(2.0, 1.0, 3.0, 2.2);
     p.Add(2.005, 3.0 + gap, 3.4 + gap, 2.205);  // too narrow to count as stacked
-    p.Add(5.0, 1.0, 7.0, 8.0, 20);  // the body below, so neither piece is the last line
+    p.Add(5.0, 1.0, 7.0, 8.0, 20);              // the body below, so neither piece is the last line
     EXPECT_EQ(Sort(p), 0);
     EXPECT_EQ(p.page.regions.size(), gap < 1.1 ? 2u : 3u) << gap;
   }

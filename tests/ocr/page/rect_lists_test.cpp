@@ -16,7 +16,7 @@ bool Same(const ORect& a, const ORect& b) {
 TEST(RectLists, OverlapAndSkipping) {
   const ORect a{0, 0, 9, 9};
   EXPECT_EQ(ocr::OverlapPercent(a, a), 100);
-  EXPECT_EQ(ocr::OverlapPercent(a, ORect{9, 9, 18, 18}), 1);  // one corner pixel of 100
+  EXPECT_EQ(ocr::OverlapPercent(a, ORect{9, 9, 18, 18}), 1);                      // one corner pixel of 100
   EXPECT_EQ(ocr::OverlapPercent(ORect{0, 0, 19, 19}, ORect{19, 19, 30, 30}), 0);  // one of 400
   EXPECT_EQ(ocr::OverlapPercent(ORect{0, 0, 0, 0}, ORect{0, 0, 0, 0}), 100);
   EXPECT_EQ(ocr::OverlapPercent(a, ORect{20, 20, 30, 30}), -1);

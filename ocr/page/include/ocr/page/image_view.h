@@ -53,8 +53,8 @@ class ImageView {
   // side (within the image), the new border painted with the background.
   static int32_t CropWithMargin(ImageView& view, ODocument* owner);
   // Paints every pixel of the view that no area covers with the background.
-  static int32_t KeepOnlyAreas(ImageView& view, ODocument* owner, const OSimpleArea* areas, int32_t count,
-                               int32_t dx, int32_t dy);
+  static int32_t KeepOnlyAreas(ImageView& view, ODocument* owner, const OSimpleArea* areas, int32_t count, int32_t dx,
+                               int32_t dy);
 
   // Traces the contour of the ink met from (x, y) in `direction` (0 north,
   // 2 east, 4 south, 6 west) into `area`: 0 closed, 1 dead end, -2 the start
