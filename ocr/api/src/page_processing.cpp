@@ -7,6 +7,7 @@
 #include "ocr/api/log_timed_block.h"
 #include "ocr/page/image_transforms.h"
 #include "ocr/page/page.h"
+#include "ocr/page/reading_order.h"
 #include "platform/diagnostic_log.h"
 
 namespace ocr {
@@ -131,8 +132,8 @@ int32_t DocumentJob::ProcessPage(OPage* page, int32_t /*pageNumber*/, OFileProgr
     platform::DiagnosticLog::Write(u"Total word count: %d", params->words);
     platform::DiagnosticLog::Write(u"Average word length (*10): %d", params->averageWordLength10);
   }
-  // The reading-order sort comes with the region analysis; until then the
-  // regions keep the order localisation gave them.
+  ReadingOrderParams order;
+  SortRegionsReadingOrder(page, order);
   return 0;
 }
 

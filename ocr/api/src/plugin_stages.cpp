@@ -1,8 +1,34 @@
 #include "ocr/api/entry_points.h"
 #include "ocr/api/stages.h"
+#include "ocr/page/autorotation.h"
 
 namespace ocr {
+namespace {
 
-RecognitionStages* PluginStages() { return &MissingStages(); }
+// The steps the plug-in has so far; the rest are still missing.
+class PluginStageSet : public RecognitionStages {
+ public:
+  int32_t LoadLanguagePack(ODocument& d) override { return MissingStages().LoadLanguagePack(d); }
+  OSingleThreadedTask* NewAutorotationTask(OPage& page) override { return NewAutorotePageTask(page); }
+  OSingleThreadedTask* NewLocalizationTask(OPage& page) override { return MissingStages().NewLocalizationTask(page); }
+  OMultiThreadedTask* NewRecognitionTask(OPage& page, OProgressHandler* listener) override {
+    return MissingStages().NewRecognitionTask(page, listener);
+  }
+  int32_t ExportDocumentTo(const std::u16string& path, ExportHolder& holder, OFormatSettingsBase* settings,
+                           int32_t formatId) override {
+    return MissingStages().ExportDocumentTo(path, holder, settings, formatId);
+  }
+  int32_t ExportThroughWriters(const std::u16string& path, const OEXCELCreatorSettings& settings,
+                               ODocument& document) override {
+    return MissingStages().ExportThroughWriters(path, settings, document);
+  }
+};
+
+}  // namespace
+
+RecognitionStages* PluginStages() {
+  static PluginStageSet stages;
+  return &stages;
+}
 
 }  // namespace ocr
