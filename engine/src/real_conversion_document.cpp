@@ -45,6 +45,9 @@ class RealConversionDocument : public ConversionDocument {
   bool ConvertToDoc(const std::u16string& outputPath, int count, const PageRange* ranges) override {
     return converter_.ConvertToDoc(outputPath, count, ranges);
   }
+  bool ConvertToXls(const std::u16string& outputPath, int count, const PageRange* ranges) override {
+    return converter_.ConvertToXls(outputPath, count, ranges);
+  }
   // The scanned-document tests come with the OCR plug-in; until then no
   // document counts as scanned.
   bool IsScannedDocument() override { return false; }

@@ -1,4 +1,4 @@
-// convert: the document's EPUB, Mobi or Word entry point on the pages asked for,
+// convert: the document's EPUB, Mobi, Word or Excel entry point on the pages asked for,
 // with page progress on standard error, as the converter drives it: the
 // engine's real conversion document, opened with a password from the
 // context, given the options of a default conversion, then converted.
@@ -53,8 +53,9 @@ int RunConvert(const std::string& input, const std::string& output, const std::s
                const std::string& password, int threads) {
   const bool epub = EndsWith(output, ".epub");
   const bool doc = EndsWith(output, ".doc");
-  if (!epub && !doc && !EndsWith(output, ".mobi")) {
-    std::fprintf(stderr, "pdfmodel-tool: %s: the output must end in .epub, .mobi or .doc\n", output.c_str());
+  const bool xls = EndsWith(output, ".xls");
+  if (!epub && !doc && !xls && !EndsWith(output, ".mobi")) {
+    std::fprintf(stderr, "pdfmodel-tool: %s: the output must end in .epub, .mobi, .doc or .xls\n", output.c_str());
     return 2;
   }
   std::vector<engine::PageRange> ranges{{1, 0}};
@@ -92,6 +93,7 @@ int RunConvert(const std::string& input, const std::string& output, const std::s
   const int count = static_cast<int>(ranges.size());
   const bool ok = epub  ? document->ConvertToEpub(out, count, ranges.data())
                   : doc ? document->ConvertToDoc(out, count, ranges.data())
+                  : xls ? document->ConvertToXls(out, count, ranges.data())
                         : document->ConvertToMobi(out, count, ranges.data());
   if (!ok) {
     std::fprintf(stderr, "pdfmodel-tool: %s: conversion failed\n", input.c_str());

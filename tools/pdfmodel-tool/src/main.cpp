@@ -5,7 +5,7 @@
 //   pdfmodel-tool walk FILE PAGE
 //   pdfmodel-tool images FILE OUTPUT-FOLDER
 //   pdfmodel-tool render FILE PAGE --dpi N OUTPUT.png
-//   pdfmodel-tool convert FILE OUTPUT.epub|OUTPUT.mobi|OUTPUT.doc [--pages 2-5,7] [--threads N]
+//   pdfmodel-tool convert FILE OUTPUT.epub|OUTPUT.mobi|OUTPUT.doc|OUTPUT.xls [--pages 2-5,7] [--threads N]
 //
 // convert analyses as many pages at once as the machine has processors (at
 // most four) unless --threads says how many.
@@ -27,7 +27,7 @@ int Usage() {
                "       pdfmodel-tool walk FILE PAGE\n"
                "       pdfmodel-tool images FILE OUTPUT-FOLDER\n"
                "       pdfmodel-tool render FILE PAGE --dpi N OUTPUT.png\n"
-               "       pdfmodel-tool convert FILE OUTPUT.epub|OUTPUT.mobi|OUTPUT.doc [--pages 2-5,7] [--threads N]\n"
+               "       pdfmodel-tool convert FILE OUTPUT.epub|OUTPUT.mobi|OUTPUT.doc|OUTPUT.xls [--pages 2-5,7] [--threads N]\n"
                "options: --password PW\n");
   return 2;
 }
