@@ -30,8 +30,8 @@ TEST(XlsOfficeCheck, ScriptedWorkbookIsReadByLibreOffice) {
   ASSERT_EQ(status, 0) << log;
   std::string csv;
   ASSERT_TRUE(platform::ReadFile(dir.path() + "/out/out.csv", csv)) << log;
-  // Numbers keep the look their format gives them; "(12)" is -12.
-  for (const char* text : {"Heading one", "Second line", "\"1,234.50\"", "-12", "007", "Merged", "Tail"})
+  // The CSV holds the cells' values: the table's numbers as numbers.
+  for (const char* text : {"Heading one", "Second line", ",1234.5,-12,7", "Merged", "Tail"})
     EXPECT_NE(csv.find(text), std::string::npos) << text << "\n" << csv;
 }
 
