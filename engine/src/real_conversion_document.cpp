@@ -65,6 +65,10 @@ class RealConversionDocument : public ConversionDocument {
     lastWasOpen_ = false;
     return converter_.ConvertToDoc(outputPath, count, ranges);
   }
+  bool ConvertToXls(const std::u16string& outputPath, int count, const PageRange* ranges) override {
+    lastWasOpen_ = false;
+    return converter_.ConvertToXls(outputPath, count, ranges);
+  }
   bool IsScannedDocument() override { return document_->IsScannedDocument(); }
   Failure GetLastFailure() const override {
     return lastWasOpen_ ? document_->GetOpenFailure() : converter_.GetLastFailure();

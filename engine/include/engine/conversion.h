@@ -140,6 +140,10 @@ class ConversionDocument {
   virtual bool ConvertToDoc(const std::u16string& /*outputPath*/, int /*count*/, const PageRange* /*ranges*/) {
     return false;
   }
+  // An Excel 97 workbook; likewise offered by no command.
+  virtual bool ConvertToXls(const std::u16string& /*outputPath*/, int /*count*/, const PageRange* /*ranges*/) {
+    return false;
+  }
   virtual bool IsScannedDocument() = 0;
   // Why the last Open or ConvertTo... returned false.
   virtual Failure GetLastFailure() const { return Failure::kNone; }

@@ -82,6 +82,7 @@ class DocumentConverter {
   bool ConvertToEpub(const std::u16string& outputPath, int rangeCount, const PageRange* ranges);
   bool ConvertToMobi(const std::u16string& outputPath, int rangeCount, const PageRange* ranges);
   bool ConvertToDoc(const std::u16string& outputPath, int rangeCount, const PageRange* ranges);
+  bool ConvertToXls(const std::u16string& outputPath, int rangeCount, const PageRange* ranges);
   // True when the output was written (by the writer or the OCR plug-in);
   // false when nothing could be converted, the writer failed or the caller
   // asked to stop (then no output is left behind).

@@ -92,12 +92,13 @@ int RunConvert(const std::string& input, const std::string& output, const std::s
       {".epub", &engine::ConversionDocument::ConvertToEpub}, {".mobi", &engine::ConversionDocument::ConvertToMobi},
       {".rtf", &engine::ConversionDocument::ConvertToRtf},   {".html", &engine::ConversionDocument::ConvertToHtml},
       {".txt", &engine::ConversionDocument::ConvertToText},  {".doc", &engine::ConversionDocument::ConvertToDoc},
+      {".xls", &engine::ConversionDocument::ConvertToXls},
   };
   Entry entry = nullptr;
   for (const auto& [extension, function] : kEntries)
     if (EndsWith(output, extension)) entry = function;
   if (!entry) {
-    std::fprintf(stderr, "pdfmodel-tool: %s: the output must end in .epub, .mobi, .rtf, .html, .txt or .doc\n",
+    std::fprintf(stderr, "pdfmodel-tool: %s: the output must end in .epub, .mobi, .rtf, .html, .txt, .doc or .xls\n",
                  output.c_str());
     return 2;
   }

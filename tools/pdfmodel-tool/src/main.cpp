@@ -5,7 +5,7 @@
 //   pdfmodel-tool walk FILE PAGE
 //   pdfmodel-tool images FILE OUTPUT-FOLDER
 //   pdfmodel-tool render FILE PAGE --dpi N OUTPUT.png
-//   pdfmodel-tool convert FILE OUTPUT.epub|.mobi|.rtf|.html|.txt|.doc [--pages 2-5,7] [--threads N]
+//   pdfmodel-tool convert FILE OUTPUT.epub|.mobi|.rtf|.html|.txt|.doc|.xls [--pages 2-5,7] [--threads N]
 //                 [--ocr auto|always|never]
 //
 // convert analyses as many pages at once as the machine has processors (at
@@ -30,7 +30,7 @@ int Usage() {
                "       pdfmodel-tool walk FILE PAGE\n"
                "       pdfmodel-tool images FILE OUTPUT-FOLDER\n"
                "       pdfmodel-tool render FILE PAGE --dpi N OUTPUT.png\n"
-               "       pdfmodel-tool convert FILE OUTPUT.epub|.mobi|.rtf|.html|.txt|.doc [--pages 2-5,7] [--threads N]\n"
+               "       pdfmodel-tool convert FILE OUTPUT.epub|.mobi|.rtf|.html|.txt|.doc|.xls [--pages 2-5,7] [--threads N]\n"
                "                     [--ocr auto|always|never]\n"
                "options: --password PW\n");
   return 2;
