@@ -242,14 +242,12 @@ std::string PicturePdf() {
 // Pixels of a binary PPM (P6) close to a colour.
 int CountPixels(const std::string& ppm, int r, int g, int b) {
   std::size_t at = 0;
-  int fields[3] = {}, n = 0;
   if (ppm.compare(0, 2, "P6") != 0) return -1;
   at = 2;
-  while (n < 3 && at < ppm.size()) {
+  // Skip the header's width, height and maximum value.
+  for (int n = 0; n < 3 && at < ppm.size(); ++n) {
     while (at < ppm.size() && std::isspace(static_cast<unsigned char>(ppm[at]))) ++at;
-    int v = 0;
-    while (at < ppm.size() && std::isdigit(static_cast<unsigned char>(ppm[at]))) v = v * 10 + (ppm[at++] - '0');
-    fields[n++] = v;
+    while (at < ppm.size() && std::isdigit(static_cast<unsigned char>(ppm[at]))) ++at;
   }
   ++at;
   int count = 0;
