@@ -105,12 +105,6 @@ std::vector<std::uint8_t> DocumentProperties() {
   return v;
 }
 
-// Windows-1252 text for the property sets, at most 1023 bytes.
-std::string AnsiProperty(const std::u16string& text) {
-  std::string s = platform::Utf16ToCp1252(text);
-  if (s.size() > 1023) s.resize(1023);
-  return s;
-}
 
 }  // namespace
 
@@ -351,12 +345,12 @@ bool DocWriter::WriteFile() {
       {platform::kPidsiAuthor, hasAuthor_ ? &author_ : nullptr},
       {platform::kPidsiKeywords, hasKeywords_ ? &keywords_ : nullptr}};
   for (const auto& s : strings)
-    if (s.second) summary.SetString(s.first, AnsiProperty(*s.second));
+    if (s.second) summary.SetText(s.first, *s.second);
   summary.SetString(platform::kPidsiComments, "");
   summary.SetString(platform::kPidsiTemplate, "");
   summary.SetString(platform::kPidsiLastAuthor, "");
   summary.SetString(platform::kPidsiRevNumber, "1");
-  if (hasCreator_) summary.SetString(platform::kPidsiAppName, AnsiProperty(creator_));
+  if (hasCreator_) summary.SetText(platform::kPidsiAppName, creator_);
   summary.SetFileTime(platform::kPidsiEditTime, 0);
   summary.SetFileTime(platform::kPidsiCreateDtm, created_);
   summary.SetFileTime(platform::kPidsiLastSaveDtm, created_);

@@ -38,12 +38,6 @@ unsigned UserCountryCode() {
   return value <= 65535 ? value : code;
 }
 
-// Windows-1252 text for the property set, at most 1023 bytes.
-std::string AnsiProperty(const std::u16string& text) {
-  std::string s = platform::Utf16ToCp1252(text);
-  if (s.size() > 1023) s.resize(1023);
-  return s;
-}
 
 }  // namespace
 
@@ -322,12 +316,12 @@ void ExcelWriter::BuildWorkbookStream() {
 bool ExcelWriter::WriteFile() {
   BuildWorkbookStream();
   platform::PropertySetBuilder summary(platform::kFmtidSummaryInformation);
-  if (!title_.empty()) summary.SetString(platform::kPidsiTitle, AnsiProperty(title_));
-  if (!subject_.empty()) summary.SetString(platform::kPidsiSubject, AnsiProperty(subject_));
-  if (!author_.empty()) summary.SetString(platform::kPidsiAuthor, AnsiProperty(author_));
-  if (!keywords_.empty()) summary.SetString(platform::kPidsiKeywords, AnsiProperty(keywords_));
-  if (!author_.empty()) summary.SetString(platform::kPidsiLastAuthor, AnsiProperty(author_));
-  if (!creator_.empty()) summary.SetString(platform::kPidsiAppName, AnsiProperty(creator_));
+  if (!title_.empty()) summary.SetText(platform::kPidsiTitle, title_);
+  if (!subject_.empty()) summary.SetText(platform::kPidsiSubject, subject_);
+  if (!author_.empty()) summary.SetText(platform::kPidsiAuthor, author_);
+  if (!keywords_.empty()) summary.SetText(platform::kPidsiKeywords, keywords_);
+  if (!author_.empty()) summary.SetText(platform::kPidsiLastAuthor, author_);
+  if (!creator_.empty()) summary.SetText(platform::kPidsiAppName, creator_);
   summary.SetFileTime(platform::kPidsiCreateDtm, created_);
   summary.SetFileTime(platform::kPidsiLastSaveDtm, created_);
   summary.SetInt(platform::kPidsiDocSecurity, 0);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/text_codec.h"
+
 namespace platform {
 
 // {F29F85E0-4FF9-1068-AB91-08002B27B3D9} and {D5CDD502-2E9C-101B-9397-08002B2CF9AE} in file order.
@@ -53,6 +55,12 @@ void PropertySetBuilder::Set(std::uint32_t id, std::vector<std::uint8_t> value) 
     }
   }
   properties_.push_back({id, std::move(value)});
+}
+
+void PropertySetBuilder::SetText(std::uint32_t id, const std::u16string& text) {
+  std::string s = Utf16ToCp1252(text);
+  if (s.size() > 1023) s.resize(1023);
+  SetString(id, s);
 }
 
 void PropertySetBuilder::SetString(std::uint32_t id, const std::string& cp1252) {

@@ -45,6 +45,9 @@ class PropertySetBuilder {
   explicit PropertySetBuilder(const std::uint8_t fmtid[16]);
   // Each replaces an earlier property of the same identifier.
   void SetString(std::uint32_t id, const std::string& cp1252);  // VT_LPSTR
+  // The text in Windows-1252, cut to the 1023 bytes readers of the summary
+  // information take.
+  void SetText(std::uint32_t id, const std::u16string& text);
   void SetInt(std::uint32_t id, std::int32_t value);            // VT_I4
   void SetFileTime(std::uint32_t id, std::uint64_t fileTime);   // VT_FILETIME
   // The stream's bytes.
