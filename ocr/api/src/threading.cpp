@@ -5,6 +5,7 @@
 
 #include "platform/sync.h"
 #include "platform/system_info.h"
+#include "platform/text_codec.h"
 
 namespace ocr {
 
@@ -109,10 +110,18 @@ void OWinMultiThreadedAPI::CloseThread(OThread* thread) {
 OWinSystemAnalyzer::OWinSystemAnalyzer() {
   processorCount = platform::GetProcessorCount();
   if (processorCount < 1) processorCount = 1;
-  int mhz = 0;
-  int error = 0;
-  if (platform::GetProcessorMhz(&mhz, &error)) processorSpeed = mhz;
+  ReadProcessorInfo();
   UpdateMemoryStatus();
+}
+
+bool OWinSystemAnalyzer::ReadProcessorInfo(const std::string& cpuinfo) {
+  platform::ProcessorDescription d;
+  const bool read = platform::ReadProcessorDescription(cpuinfo, &d);
+  processorIdentifier = platform::Utf8ToUtf16(d.identifier);
+  vendorIdentifier = platform::Utf8ToUtf16(d.vendor);
+  processorName = platform::Utf8ToUtf16(d.name);
+  processorSpeed = d.mhz;
+  return read;
 }
 
 bool OWinSystemAnalyzer::UpdateMemoryStatus() {
@@ -126,6 +135,9 @@ bool OWinSystemAnalyzer::UpdateMemoryStatus() {
     totalPhysicalMemory = mb(m.total_physical);
     availablePhysicalMemory = mb(m.available_physical);
     availableVirtualMemory = mb(m.available_virtual);
+    totalVirtualMemory = mb(m.total_virtual);
+    totalPageFile = mb(m.total_page_file);
+    availablePageFile = mb(m.available_page_file);
     memoryLoad = m.load_percent;
     memoryFiguresValid = 255;
   }

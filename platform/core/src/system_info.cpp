@@ -103,6 +103,47 @@ bool GetProcessorMhz(int* mhz, int* error) {
   return true;
 }
 
+bool ReadProcessorDescription(const std::string& cpuinfo, ProcessorDescription* out) {
+  *out = ProcessorDescription();
+  std::ifstream in(cpuinfo);
+  if (!in) return false;
+  std::string family, model, stepping;
+  std::string line;
+  while (std::getline(in, line)) {
+    // A blank line ends the first processor's block.
+    if (line.find_first_not_of(" \t\r") == std::string::npos) {
+      if (!out->vendor.empty() || !out->name.empty() || !family.empty()) break;
+      continue;
+    }
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string key = line.substr(0, colon);
+    key.erase(key.find_last_not_of(" \t") + 1);
+    std::string value = line.substr(colon + 1);
+    value.erase(0, value.find_first_not_of(" \t"));
+    value.erase(value.find_last_not_of(" \t\r") + 1);
+    if (key == "vendor_id") {
+      out->vendor = value;
+    } else if (key == "model name") {
+      out->name = value;
+    } else if (key == "cpu family") {
+      family = value;
+    } else if (key == "model") {
+      model = value;
+    } else if (key == "stepping") {
+      stepping = value;
+    } else if (key == "cpu MHz") {
+      out->mhz = static_cast<int>(std::strtod(value.c_str(), nullptr));
+    }
+  }
+  if (!family.empty() && !model.empty() && !stepping.empty()) {
+    const unsigned arch = GetProcessorArchitecture();
+    const char* prefix = arch == kArchX86 ? "x86" : out->vendor == "GenuineIntel" ? "Intel64" : "AMD64";
+    out->identifier = std::string(prefix) + " Family " + family + " Model " + model + " Stepping " + stepping;
+  }
+  return true;
+}
+
 bool GetMemoryStatus(MemoryStatus* s) {
   const auto m = ReadMeminfo();
   if (m.empty()) return false;
@@ -112,9 +153,7 @@ bool GetMemoryStatus(MemoryStatus* s) {
   };
   s->total_physical = get("MemTotal");
   s->available_physical = m.count("MemAvailable") ? get("MemAvailable") : get("MemFree");
-  s->load_percent = s->total_physical
-                        ? static_cast<int>(100 - s->available_physical * 100 / s->total_physical)
-                        : 0;
+  s->load_percent = s->total_physical ? static_cast<int>(100 - s->available_physical * 100 / s->total_physical) : 0;
   rlimit limit{};
   s->total_virtual = (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
                          ? static_cast<uint64_t>(limit.rlim_cur)
@@ -154,7 +193,7 @@ std::vector<DriveInfo> GetDrives() {
     DriveInfo d;
     d.mount_point = decoded;
     d.removable = IsRemovable(device);
-    struct statvfs st{};
+    struct statvfs st {};
     if (statvfs(decoded.c_str(), &st) == 0) d.available_bytes = static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
     drives.push_back(d);
   }

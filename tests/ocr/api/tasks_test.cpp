@@ -3,11 +3,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "ocr/api/tasks.h"
+#include "platform/files.h"
 #include "platform/sync.h"
 
 namespace {
@@ -284,3 +287,44 @@ TEST_F(MultiTask, ThreadlessServiceRunsSubTasksInTurn) {
 }
 
 }  // namespace
+
+// The processor description read from cpuinfo: the first processor's block
+// only, an identifier only with family, model and stepping, nothing (and a
+// clock of 0) without the file, while the processor count stays set.
+TEST(SystemAnalyzer, ProcessorDescriptionFromCpuinfo) {
+  struct Case {
+    const char* text;  // null: no file
+    bool read;
+    const char16_t* identifier;
+    const char16_t* vendor;
+    const char16_t* name;
+    int32_t mhz;
+  };
+  const Case cases[] = {
+      {"processor\t: 0\nvendor_id\t: GenuineIntel\ncpu family\t: 6\nmodel\t\t: 158\n"
+       "model name\t: Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz  \nstepping\t: 10\ncpu MHz\t\t: 3192.613\n\n"
+       "processor\t: 1\nvendor_id\t: Other\nmodel name\t: second\ncpu MHz\t\t: 800.0\n",
+       true, u"Intel64 Family 6 Model 158 Stepping 10", u"GenuineIntel", u"Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz",
+       3192},
+      {"processor\t: 0\nvendor_id\t: AuthenticAMD\ncpu family\t: 23\nmodel\t\t: 113\n"
+       "model name\t: AMD Ryzen 5 3600 6-Core Processor\nstepping\t: 0\n",
+       true, u"AMD64 Family 23 Model 113 Stepping 0", u"AuthenticAMD", u"AMD Ryzen 5 3600 6-Core Processor", 0},
+      {"processor\t: 0\nBogoMIPS\t: 48.00\nCPU implementer\t: 0x41\nCPU part\t: 0xd08\n", true, u"", u"", u"", 0},
+      {nullptr, false, u"", u"", u"", 0},
+  };
+  platform::TempFolder dir;
+  ASSERT_TRUE(dir.ok());
+  ocr::OWinSystemAnalyzer system;
+  for (const Case& c : cases) {
+    const std::string path = dir.path() + "/cpuinfo";
+    std::remove(path.c_str());
+    if (c.text) std::ofstream(path) << c.text;
+    SCOPED_TRACE(c.text ? c.text : "(no file)");
+    EXPECT_EQ(system.ReadProcessorInfo(path), c.read);
+    EXPECT_EQ(system.processorIdentifier, c.identifier);
+    EXPECT_EQ(system.vendorIdentifier, c.vendor);
+    EXPECT_EQ(system.processorName, c.name);
+    EXPECT_EQ(system.processorSpeed, c.mhz);
+    EXPECT_GE(system.processorCount, 1);
+  }
+}

@@ -32,13 +32,26 @@ int GetProcessorCount();
 // no clock.
 bool GetProcessorMhz(int* mhz, int* error);
 
+// The first processor's description, as the processor key of other systems
+// names it: identifier ("Intel64 Family 6 Model 158 Stepping 10"), vendor
+// ("GenuineIntel"), brand name and clock. Fields the file does not name stay
+// empty (0 for the clock); the identifier needs family, model and stepping.
+struct ProcessorDescription {
+  std::string identifier;
+  std::string vendor;
+  std::string name;
+  int mhz = 0;
+};
+// Reads `cpuinfo` (normally /proc/cpuinfo); false when it cannot be read.
+bool ReadProcessorDescription(const std::string& cpuinfo, ProcessorDescription* out);
+
 struct MemoryStatus {
-  int load_percent = 0;            // physical memory in use
-  uint64_t total_physical = 0;     // bytes
+  int load_percent = 0;         // physical memory in use
+  uint64_t total_physical = 0;  // bytes
   uint64_t available_physical = 0;
-  uint64_t total_virtual = 0;      // this process's address space
+  uint64_t total_virtual = 0;  // this process's address space
   uint64_t available_virtual = 0;
-  uint64_t total_page_file = 0;    // commit limit
+  uint64_t total_page_file = 0;  // commit limit
   uint64_t available_page_file = 0;
 };
 bool GetMemoryStatus(MemoryStatus* status);

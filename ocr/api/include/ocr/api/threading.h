@@ -15,6 +15,7 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <string>
 
 namespace ocr {
 
@@ -97,12 +98,22 @@ class OSystemAnalyzer {
   int32_t availableVirtualMemory = 0;
   double memoryLoad = 0;
   uint8_t memoryFiguresValid = 0;
+  // The first processor's description; empty when the system names none.
+  std::u16string processorIdentifier;
+  std::u16string vendorIdentifier;
+  std::u16string processorName;
+  int32_t totalVirtualMemory = 0;
+  int32_t totalPageFile = 0;
+  int32_t availablePageFile = 0;
 };
 
 class OWinSystemAnalyzer : public OSystemAnalyzer {
  public:
   OWinSystemAnalyzer();
   bool UpdateMemoryStatus() override;
+  // The processor strings and clock from `cpuinfo`; false, leaving them
+  // empty and the clock 0, when it cannot be read.
+  bool ReadProcessorInfo(const std::string& cpuinfo = "/proc/cpuinfo");
 };
 
 }  // namespace ocr
