@@ -195,4 +195,19 @@ bool PagePreviewSource::DeviceToPage(const PreviewPlacement& placement, int x, i
   return true;
 }
 
+bool PagePreviewSource::PageToDevice(const PreviewPlacement& placement, std::int32_t page_x, std::int32_t page_y,
+                                     int* x, int* y) const {
+  DURING
+  const ASFixedMatrix device = DeviceMatrix(document_->doc, placement);
+  const ASFixedPoint page{page_x, page_y};
+  ASFixedPoint point{};
+  ASFixedMatrixTransform(&point, &device, &page);
+  *x = static_cast<int>(std::lround(point.h / 65536.0));
+  *y = static_cast<int>(std::lround(point.v / 65536.0));
+  HANDLER
+  return false;
+  END_HANDLER
+  return true;
+}
+
 }  // namespace engine

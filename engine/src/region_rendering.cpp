@@ -97,7 +97,7 @@ bool RenderPageToImage(PDDoc pdDoc, int pageIndex, const RenderRequest& request,
         // OCR page images leave out what lies outside the crop area.
         platform::POINT a{}, b{};
         if (document && request.pixelLimit == std::int64_t(kPageImagePixelLimit) && document->GetCropArea(&a, &b)) {
-          ASFixedPoint pa{a.x * 65536, a.y * 65536}, pb{b.x * 65536, b.y * 65536}, ta, tb;
+          ASFixedPoint pa{a.x, a.y}, pb{b.x, b.y}, ta, tb;  // the points are 16.16 already
           ASFixedMatrixTransform(&ta, &m, &pa);
           ASFixedMatrixTransform(&tb, &m, &pb);
           const int x0 = Trunc(std::min(ta.h, tb.h)) - left, x1 = Trunc(std::max(ta.h, tb.h)) - left;
@@ -241,7 +241,8 @@ void ApplyCropArea(PDFDocument* document, const ASFixedMatrix& fullMatrix, const
   int x[2], y[2];
   const platform::POINT corners[2] = {a, b};
   for (int i = 0; i < 2; ++i) {
-    ASFixedPoint p{corners[i].x * 65536, corners[i].y * 65536}, q, r;
+    // The corners are page points in 16.16 already, as the preview gives them.
+    ASFixedPoint p{corners[i].x, corners[i].y}, q, r;
     ASFixedMatrixTransform(&q, &fullMatrix, &p);
     ASFixedMatrixTransform(&r, &pageMatrix, &q);
     x[i] = static_cast<int>(r.h * 20.0 / 65536 * scale);

@@ -124,12 +124,13 @@ TEST(ImageFileTest, NamesAndWrites) {
 
 namespace {
 
+// The crop corners come in 16.16 page points, as the preview gives them: a
+// crop over almost the whole page keeps everything (read as whole points
+// they overflowed and emptied the page), a crop of the left half keeps the
+// left square.
 TEST_F(RenderTest, CropAreaRemovesWhatLiesOutside) {
   const std::string pdf = pdfl_test::SinglePagePdf("1 0 0 rg 10 10 20 20 re f 150 10 20 20 re f", "<< >>");
   ASSERT_TRUE(walk_test::OpenBytes(document_, dir_, "crop.pdf", pdf));
-  walk_test::WalkPage(document_, 0);
-  const platform::POINT first{0, 0}, second{100, 100};
-  document_.SetCropArea(true, &first, &second);
   PDPage page = PDDocAcquirePage(document_.GetPDDoc(), 0);
   ASFixedMatrix flipped, full;
   PDPageGetFlippedMatrix(page, &flipped);
@@ -137,15 +138,31 @@ TEST_F(RenderTest, CropAreaRemovesWhatLiesOutside) {
   const ASFixedMatrix yFlip{fixedOne, 0, 0, -fixedOne, 0, 0};
   ASFixedMatrixConcat(&full, &yFlip, &flipped);
   const ASFixedMatrix pageMatrix{fixedOne, 0, 0, -fixedOne, 0, 0};
-  engine::ApplyCropArea(&document_, full, pageMatrix, 1.0);
-  auto& domain = document_.GetPageDomain();
-  int left = 0;
-  for (int i = 0; i < domain.GetCount(); ++i)
-    if (auto* o = domain.GetAt(i); o && !o->deleted) {
-      ++left;
-      EXPECT_LT(pagemodel::QuadBounds(o->quad).right, 2000);
+  const struct {
+    platform::POINT first, second;
+    int kept;
+  } cases[] = {
+      {{0, 0}, {100 * fixedOne, 100 * fixedOne}, 1},
+      {{2 * fixedOne, 98 * fixedOne}, {198 * fixedOne, 2 * fixedOne}, 2},  // as the preview draws it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kept);
+    document_.GetPageDomain().DeleteAll();
+    walk_test::WalkPage(document_, 0);
+    document_.SetCropArea(true, &c.first, &c.second);
+    engine::ApplyCropArea(&document_, full, pageMatrix, 1.0);
+    auto& domain = document_.GetPageDomain();
+    int left = 0;
+    for (int i = 0; i < domain.GetCount(); ++i) {
+      if (auto* o = domain.GetAt(i); o && !o->deleted) {
+        ++left;
+        if (c.kept == 1) {
+          EXPECT_LT(pagemodel::QuadBounds(o->quad).right, 2000);
+        }
+      }
     }
-  EXPECT_EQ(left, 1);
+    EXPECT_EQ(left, c.kept);
+  }
 }
 
 }  // namespace

@@ -129,6 +129,7 @@ void PDFPreviewCtrl::UpdateScrollBars() {
     bar->setValue(0);
     bar->setEnabled(client < extent);
   }
+  PlaceTracker();
 }
 
 bool PDFPreviewCtrl::SetPage(int page) {
@@ -196,6 +197,7 @@ void PDFPreviewCtrl::Scroll(QScrollBar* bar, int code, int thumb, int client, in
   }
   *position = next;
   bar->setSliderPosition(next);
+  PlaceTracker();
   update();
 }
 
@@ -340,7 +342,8 @@ void PDFPreviewCtrl::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void PDFPreviewCtrl::FinishCrop() {
-  const QRect r = tracker_->rect().normalized();
+  // A band that reaches into the grey surround crops at the page's edge.
+  const QRect r = tracker_->rect().normalized().intersected(PageRect());
   if (r.width() < 2 || r.height() < 2) {
     // A click without a drag is a cancelled band: the rectangle before it
     // (if any) no longer shows, and nothing new is taken.
@@ -354,7 +357,24 @@ void PDFPreviewCtrl::FinishCrop() {
   crop_first_ = first;
   crop_second_ = second;
   crop_valid_ = valid;
+  PlaceTracker();
   update();
+}
+
+void PDFPreviewCtrl::PlaceTracker() {
+  if (!tracker_ || !crop_valid_ || dragging_) return;
+  // The crop belongs to the page, not to the window: after a zoom, a scroll
+  // or a page change it is drawn over the same part of the page.
+  const QRect page = PageRect();
+  engine::PreviewPlacement placement;
+  QPoint first;
+  QPoint second;
+  if (!Placement(&placement, page.left(), page.top()) ||
+      !document_->PageToDevice(placement, crop_first_.x, crop_first_.y, &first.rx(), &first.ry()) ||
+      !document_->PageToDevice(placement, crop_second_.x, crop_second_.y, &second.rx(), &second.ry())) {
+    return;
+  }
+  *tracker_ = CropTracker(QRect(first, second).normalized());
 }
 
 bool PDFPreviewCtrl::GetCropRect(CropPoint* first, CropPoint* second) const {

@@ -58,6 +58,9 @@ class PagePreviewSource {
   // The device point (x, y) in page points; false when the page cannot be
   // read.
   bool DeviceToPage(const PreviewPlacement& placement, int x, int y, std::int32_t* page_x, std::int32_t* page_y) const;
+  // The page point (16.16) as a device point, rounded to whole pixels; false
+  // when the page cannot be read.
+  bool PageToDevice(const PreviewPlacement& placement, std::int32_t page_x, std::int32_t page_y, int* x, int* y) const;
 
  private:
   struct Document;

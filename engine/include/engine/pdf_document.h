@@ -111,6 +111,7 @@ class PDFDocument : public pagemodel::PageModelDocument {
 
   void SetConversionOptions(const ConversionOptions& options);
   const ConversionOptions& GetConversionOptions() const { return options_; }
+  // The corners are page points in 16.16 fixed point (the preview's units).
   void SetCropArea(bool enable, const platform::POINT* first, const platform::POINT* second);
   bool GetCropArea(platform::POINT* first, platform::POINT* second) const;
   void SetExportResolution(int dpi) { exportResolution_ = dpi; }

@@ -499,11 +499,23 @@ TEST_F(MainDialogTest, HintsAreShownOnceAndSaved) {
   ASSERT_TRUE(RunUntil([&] { return !dialog_->idle_pending(); }));
   ASSERT_NE(CurrentBalloonTip(), nullptr);
   EXPECT_EQ(CurrentBalloonTip()->title(), "Step 1: Select files to convert");
+  // Each hint points into its own button, which stands where it is drawn.
+  const auto points_at = [&](int id) {
+    SCOPED_TRACE(id);
+    QWidget* control = dialog_->Control(id);
+    ASSERT_TRUE(control->isVisible());
+    ASSERT_TRUE(CurrentBalloonTip()->point());
+    const QPoint point = *CurrentBalloonTip()->point();
+    EXPECT_TRUE(QRect(control->mapToGlobal(QPoint(0, 0)), control->size()).contains(point));
+    EXPECT_EQ(dialog_->childAt(dialog_->mapFromGlobal(point)), control);
+  };
+  points_at(kIdAddFile);
 
   picked_ = {Q(Book("a.pdf"))};
   dialog_->OnAddFile();
   ASSERT_NE(CurrentBalloonTip(), nullptr);
   EXPECT_EQ(CurrentBalloonTip()->title(), "Step 2: Start converting");
+  points_at(kIdConvert);
   EXPECT_TRUE(dialog_->ExchangeSettings(true));
 
   COrvantPdfConverterDlg second;

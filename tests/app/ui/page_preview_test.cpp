@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QImage>
 #include <QScrollBar>
 
@@ -154,6 +156,78 @@ TEST(PagePreview, CropDragGivesPagePoints) {
     EXPECT_NEAR(second.x / 65536.0, 300, 1);
     EXPECT_NEAR(second.y / 65536.0, 792 - 200, 1);
   }
+}
+
+// The crop is kept in page points: a band dragged from the grey surround
+// over the whole page crops at the page's edges, and after a zoom, a scroll
+// or a page change the rectangle is drawn over the same part of the page.
+TEST(PagePreview, CropStaysOnThePageAcrossZoomAndPages) {
+  testing::TestApplication();
+  const auto open = [](DatalogicsPreviewCtrlWrapper* preview) {
+    preview->resize(306 + 34, 396 + 34);  // the page at 50 %
+    ASSERT_TRUE(preview->OpenOrDefault(Fixture("two_pages.pdf")));
+    preview->SetCropMode(true);
+  };
+  CropPoint first;
+  CropPoint second;
+  {
+    DatalogicsPreviewCtrlWrapper preview;
+    open(&preview);
+    const QRect page = preview.PageRect();
+    testing::SendMouse(&preview, QEvent::MouseButtonPress, Qt::LeftButton, page.topLeft() - QPoint(10, 10));
+    testing::SendMouse(&preview, QEvent::MouseButtonRelease, Qt::LeftButton, page.bottomRight() + QPoint(10, 10));
+    ASSERT_TRUE(preview.GetCropRect(&first, &second));
+    EXPECT_NEAR(first.x / 65536.0, 0, 2);
+    EXPECT_NEAR(first.y / 65536.0, 792, 2);
+    EXPECT_NEAR(second.x / 65536.0, 612, 2);
+    EXPECT_NEAR(second.y / 65536.0, 0, 2);
+    EXPECT_EQ(preview.tracker()->rect(), page);
+  }
+
+  DatalogicsPreviewCtrlWrapper preview;
+  QScrollBar horizontal(Qt::Horizontal);
+  QScrollBar vertical(Qt::Vertical);
+  preview.Attach(&horizontal, &vertical);
+  open(&preview);
+  const QRect page = preview.PageRect();
+  // A smaller crop, then the view changes under it.
+  testing::SendMouse(&preview, QEvent::MouseButtonPress, Qt::LeftButton, page.topLeft() + QPoint(60, 60));
+  testing::SendMouse(&preview, QEvent::MouseButtonRelease, Qt::LeftButton, page.topLeft() + QPoint(150, 100));
+  ASSERT_TRUE(preview.GetCropRect(&first, &second));
+  const auto expect_on_page = [&](const char* what) {
+    SCOPED_TRACE(what);
+    CropPoint now_first;
+    CropPoint now_second;
+    ASSERT_TRUE(preview.GetCropRect(&now_first, &now_second));
+    EXPECT_EQ(now_first.x, first.x);
+    EXPECT_EQ(now_second.y, second.y);
+    CropPoint shown;
+    ASSERT_TRUE(preview.ClientToPage(preview.tracker()->rect().topLeft(), &shown));
+    EXPECT_NEAR(shown.x / 65536.0, first.x / 65536.0, 3);
+    EXPECT_NEAR(shown.y / 65536.0, first.y / 65536.0, 3);
+    ASSERT_TRUE(preview.ClientToPage(preview.tracker()->rect().bottomRight(), &shown));
+    EXPECT_NEAR(shown.x / 65536.0, second.x / 65536.0, 3);
+    EXPECT_NEAR(shown.y / 65536.0, second.y / 65536.0, 3);
+  };
+  const QRect drawn = preview.tracker()->rect();
+  const int width = drawn.width();
+  preview.ZoomIn();
+  EXPECT_GT(preview.tracker()->rect().width(), width);
+  expect_on_page("zoomed in");
+  preview.OnVScroll(kLineDown, 0);
+  expect_on_page("scrolled");
+  // The second page is landscape (792 x 612): the same page points sit
+  // higher on it, here above its top edge.
+  ASSERT_TRUE(preview.NextPage());
+  double zoom = 0;
+  ASSERT_TRUE(preview.GetZoom(&zoom));
+  const QPoint expected = preview.PageRect().topLeft() +
+                          QPoint(std::lround(first.x / 65536.0 * zoom), std::lround((612 - first.y / 65536.0) * zoom));
+  EXPECT_NEAR(preview.tracker()->rect().left(), expected.x(), 1);
+  EXPECT_NEAR(preview.tracker()->rect().top(), expected.y(), 1);
+  ASSERT_TRUE(preview.PreviousPage());
+  EXPECT_EQ(preview.tracker()->rect(), drawn);
+  expect_on_page("back on the first page");
 }
 
 }  // namespace

@@ -122,6 +122,8 @@ class PDFPreviewCtrl : public QWidget {
   bool SetPage(int page);
   void Scroll(QScrollBar* bar, int code, int thumb, int client, int extent, int* position);
   void FinishCrop();
+  // Draws the tracker where the crop's page points lie now.
+  void PlaceTracker();
 
   std::unique_ptr<engine::PagePreviewSource> document_;
   std::u16string path_;
