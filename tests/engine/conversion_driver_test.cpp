@@ -317,7 +317,9 @@ TEST_F(ConversionDriverTest, FinishedBookReplacesTheOlderOne) {
     EXPECT_GT(book.size(), 100u);
     // A Mobi book carries the name of its file, not of the file it was
     // built in.
-    if (std::string(name) == "out.mobi") EXPECT_EQ(std::string(book.c_str()), "out");
+    if (std::string(name) == "out.mobi") {
+      EXPECT_EQ(std::string(book.c_str()), "out");
+    }
     EXPECT_EQ(Names(tmp_.path()), std::vector<std::string>{});
   }
   EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{"book.pdf", "out.epub", "out.mobi"}));
