@@ -9,6 +9,7 @@
 
 #include "ocr/page/geometry.h"
 #include "ocr/page/image.h"
+#include "ocr/page/region_table.h"
 
 namespace ocr {
 
@@ -122,6 +123,7 @@ class PageRegion {
   ORectD secondBox;
   ORectD thirdBox;
   int32_t kind = kRegionUnset;
+  OwnedRegionTable table;  // the cells of a table region; copied deeply with the region
   std::vector<TextLine> lines;
   std::vector<TextStyle> styles;
   int32_t analysisCount = 0;
