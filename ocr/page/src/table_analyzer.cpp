@@ -16,15 +16,13 @@ bool Within(const ORect& inner, const ORect& outer) {
 }
 
 void SortByTop(std::vector<ORect>& rulings) {
-  std::stable_sort(rulings.begin(), rulings.end(), [](const ORect& a, const ORect& b) {
-    return a.top != b.top ? a.top < b.top : a.left < b.left;
-  });
+  std::stable_sort(rulings.begin(), rulings.end(),
+                   [](const ORect& a, const ORect& b) { return a.top != b.top ? a.top < b.top : a.left < b.left; });
 }
 
 void SortByLeft(std::vector<ORect>& rulings) {
-  std::stable_sort(rulings.begin(), rulings.end(), [](const ORect& a, const ORect& b) {
-    return a.left != b.left ? a.left < b.left : a.top < b.top;
-  });
+  std::stable_sort(rulings.begin(), rulings.end(),
+                   [](const ORect& a, const ORect& b) { return a.left != b.left ? a.left < b.left : a.top < b.top; });
 }
 
 // Pieces of one ruling, end to end within 3 thicknesses, become one.
@@ -224,8 +222,10 @@ bool OTableAnalyzer::Analyze(OPage* pageArg, ImageView* viewArg) {
 
   ruled = IsRuledTable();
   table = std::make_unique<RegionTable>();
-  if (h.size() == 2 && v.size() == 2) ruled = false;
-  else if (h.size() == 1 && v.size() >= 4) ruled = CloseTableBottom();
+  if (h.size() == 2 && v.size() == 2)
+    ruled = false;
+  else if (h.size() == 1 && v.size() >= 4)
+    ruled = CloseTableBottom();
   if (bands) ruled = true;
 
   if (ruled) {
@@ -256,7 +256,8 @@ void OTableAnalyzer::TakeResult(TableAnalysisResult& out) {
   out.points = tableInk.points;
   if (kind == kTableInconsistent && out.table) {
     for (const RegionTableRow& row : out.table->rows)
-      for (const RegionTableCell& cell : row.cells) out.contentCorners.emplace_back(cell.secondBox.top, cell.secondBox.left);
+      for (const RegionTableCell& cell : row.cells)
+        out.contentCorners.emplace_back(cell.secondBox.top, cell.secondBox.left);
     if (out.contentCorners.size() >= 2) out.kind = kTableInconsistentWithCells;
   }
 }

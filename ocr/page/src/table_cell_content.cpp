@@ -32,7 +32,8 @@ struct CellScan {
   int32_t Trace(int32_t direction, int32_t x, int32_t y, ORect& box, std::vector<OPoint>* contour) {
     OSimpleArea area;
     if (contour) contour->clear();
-    const int32_t rc = ImageView::TraceToEdge(page, direction, area, view, false, contour, nullptr, 0, 0, grey, x, y, 0.5);
+    const int32_t rc =
+        ImageView::TraceToEdge(page, direction, area, view, false, contour, nullptr, 0, 0, grey, x, y, 0.5);
     box = area.GetRect();
     return rc;
   }

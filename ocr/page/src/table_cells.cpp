@@ -196,8 +196,8 @@ void OTableAnalyzer::SeparateNestedCells(std::vector<ORect>& list) {
   for (size_t i = 0; i < list.size(); ++i) {
     bool inside = false;
     for (size_t j = 0; j < list.size() && !inside; ++j) {
-      const bool same = list[i].top == list[j].top && list[i].left == list[j].left &&
-                        list[i].right == list[j].right && list[i].bottom == list[j].bottom;
+      const bool same = list[i].top == list[j].top && list[i].left == list[j].left && list[i].right == list[j].right &&
+                        list[i].bottom == list[j].bottom;
       inside = j != i && !same && Inside(list[i], list[j]);
     }
     (inside ? nested : kept).push_back(list[i]);
@@ -276,7 +276,8 @@ void OTableAnalyzer::FillRegionTableCell(TableGridCell& n, RegionTableCell& out)
   const ORect box{n.box.top, n.box.left, n.box.right, n.box.bottom};
   out.firstBox = out.thirdBox = PixelRectToInches(box);
   n.interior = box;
-  out.skipRecognition = (n.interiorCopy.right - n.interiorCopy.left <= 0 || n.interiorCopy.bottom - n.interiorCopy.top <= 0) ? 255 : 0;
+  out.skipRecognition =
+      (n.interiorCopy.right - n.interiorCopy.left <= 0 || n.interiorCopy.bottom - n.interiorCopy.top <= 0) ? 255 : 0;
   out.secondBox = out.fourthBox = PixelRectToInches(n.contentBox);
   out.interior = n.interiorCopy;
   out.gridColumn = n.column;
@@ -338,7 +339,8 @@ int32_t OTableAnalyzer::DetectFrame() {
 
 void OTableAnalyzer::ReplaceRulingsWithFrame(const ORect& in) {
   if (in.top <= 0 || in.left <= 0 || in.right <= 0 || in.bottom <= 0) return;
-  horizontal.rulings = {ORect{in.top, in.left, in.right, in.top + 2}, ORect{in.bottom - 2, in.left, in.right, in.bottom}};
+  horizontal.rulings = {ORect{in.top, in.left, in.right, in.top + 2},
+                        ORect{in.bottom - 2, in.left, in.right, in.bottom}};
   vertical.rulings = {ORect{in.top, in.left, in.left + 2, in.bottom}, ORect{in.top, in.right - 2, in.right, in.bottom}};
 }
 

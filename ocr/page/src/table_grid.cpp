@@ -43,9 +43,9 @@ std::vector<int32_t> Distinct(const std::vector<ORect>& rects, int32_t ORect::*f
   return values;
 }
 
-int32_t PlacementCode(int32_t innerLow, int32_t innerHigh, int32_t boxLow, int32_t boxHigh, double low,
-                      double high) {
-  const double q = static_cast<double>((innerLow + innerHigh) / 2 - boxLow) / static_cast<double>((boxLow + boxHigh) / 2 - boxLow);
+int32_t PlacementCode(int32_t innerLow, int32_t innerHigh, int32_t boxLow, int32_t boxHigh, double low, double high) {
+  const double q =
+      static_cast<double>((innerLow + innerHigh) / 2 - boxLow) / static_cast<double>((boxLow + boxHigh) / 2 - boxLow);
   if (q < low) return 1;
   if (q > high) return 2;
   const int32_t lowMargin = innerLow - boxLow;
@@ -247,7 +247,8 @@ void OTableGridBuilder::ConstructGrid(const std::vector<ORect>& rects) {
   SpanColumns();
   SpanRows();
 
-  for (const TableGridRow& row : grid->gridRows) grid->widestRow = std::max(grid->widestRow, row.box.right - row.box.left);
+  for (const TableGridRow& row : grid->gridRows)
+    grid->widestRow = std::max(grid->widestRow, row.box.right - row.box.left);
   for (TableGridRow& row : grid->gridRows)
     for (TableGridCell& cell : row.cells) {
       cell.interior = FindCellInterior(cell.interior);

@@ -149,10 +149,12 @@ std::vector<MergedLine> MergeRuns(const std::vector<OPoint>& sorted, Axis axis, 
   std::vector<LineSegment> kept;
   for (const LineSegment& s : segments)
     if (static_cast<int64_t>(s.count) > 5LL * other) kept.push_back(s);
-  std::stable_sort(kept.begin(), kept.end(), [](const LineSegment& a, const LineSegment& b) { return a.count > b.count; });
+  std::stable_sort(kept.begin(), kept.end(),
+                   [](const LineSegment& a, const LineSegment& b) { return a.count > b.count; });
   std::stable_sort(kept.begin(), kept.end(),
                    [](const LineSegment& a, const LineSegment& b) { return a.position < b.position; });
-  std::stable_sort(kept.begin(), kept.end(), [](const LineSegment& a, const LineSegment& b) { return a.start < b.start; });
+  std::stable_sort(kept.begin(), kept.end(),
+                   [](const LineSegment& a, const LineSegment& b) { return a.start < b.start; });
 
   std::vector<MergedLine> lines;
   for (const LineSegment& c : kept) {

@@ -162,7 +162,8 @@ TEST(TableProbe, RuledGridsBecomeTables) {
     Words(boxes, cells);
     Draw(page, boxes, c.degrees);
     const int slack = c.degrees != 0 ? 12 : 0;
-    Probed p = Probe(page, ORect{100 - slack, 100 - slack, 1000 + c.thickness - 1 + slack, 550 + c.thickness - 1 + slack});
+    Probed p =
+        Probe(page, ORect{100 - slack, 100 - slack, 1000 + c.thickness - 1 + slack, 550 + c.thickness - 1 + slack});
     ASSERT_EQ(p.code, 1);
     ASSERT_EQ(p.tables.size(), 1u);
     ASSERT_TRUE(p.tables[0].table);
@@ -207,8 +208,8 @@ TEST(TableProbe, SpanningHeaderAndTableClosedByItsColumnRules) {
     Draw(page, boxes);
     Probed p = Probe(page, ORect{100, 100, 1002, 552});
     ASSERT_EQ(p.code, 1);
-    ExpectCells(*p.tables[0].table, {{{101, 101, 401, 550}, 1, 1}, {{401, 101, 701, 550}, 1, 1},
-                                     {{701, 101, 1001, 550}, 1, 1}});
+    ExpectCells(*p.tables[0].table,
+                {{{101, 101, 401, 550}, 1, 1}, {{401, 101, 701, 550}, 1, 1}, {{701, 101, 1001, 550}, 1, 1}});
   }
 }
 
@@ -247,7 +248,7 @@ TEST(TableProbe, RefusesWhatItHasSeen) {
   ORect inner;
   const ORect whole{100, 100, 1002, 552};
   EXPECT_EQ(ocr::OTableAnalyzer::ProbeComponent(task, others, tables, whole, inner, 255), 1);
-  EXPECT_EQ(ocr::OTableAnalyzer::ProbeComponent(task, others, tables, whole, inner, 255), -1);  // seen
+  EXPECT_EQ(ocr::OTableAnalyzer::ProbeComponent(task, others, tables, whole, inner, 255), -1);               // seen
   EXPECT_EQ(ocr::OTableAnalyzer::ProbeFramedComponent(task, tables, ORect{150, 150, 300, 200}, inner), -1);  // inside
   EXPECT_EQ(tables.size(), 1u);
 
@@ -299,8 +300,8 @@ TEST(RulingFinders, SolidBandNeedsMoreThan20Rows) {
         points.push_back({x, y});
       }
     };
-    row(0, 99);  // a full ruling row sets the width
-    row(5, 9);   // a sparse row keeps it apart from the band in the row list
+    row(0, 99);                                           // a full ruling row sets the width
+    row(5, 9);                                            // a sparse row keeps it apart from the band in the row list
     for (int y = 10; y < 10 + bandRows; ++y) row(y, 59);  // 60 % filled
     ocr::OHorizontalRulingFinder finder;
     const size_t before = points.size();

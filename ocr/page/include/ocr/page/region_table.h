@@ -46,8 +46,8 @@ struct RegionTableCell {
   int32_t gridColumn = 0;
   int32_t firstColumn = 0;
   int32_t firstRow = 0;
-  int32_t lastColumn = 0;  // column + column span
-  int32_t lastRow = 0;     // row + row span
+  int32_t lastColumn = 0;       // column + column span
+  int32_t lastRow = 0;          // row + row span
   uint8_t skipRecognition = 0;  // 255 when the interior has no width or height
   uint8_t hasText = 255;
   ORect interior;  // pixels

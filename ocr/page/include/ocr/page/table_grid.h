@@ -48,7 +48,7 @@ struct TableGridCell {
   int32_t topMargin = 0;
   int32_t interiorWidth = 0;
   int32_t interiorHeight = 0;
-  ORect interior;  // between the rulings
+  ORect interior;    // between the rulings
   ORect contentBox;  // the text found inside
   int32_t horizontalPlacement = 3;
   int32_t verticalPlacement = 3;

@@ -35,8 +35,8 @@ class TableInkImage {
   // Adds `boxes` to `list` keeping only boxes that no other box contains.
   static void AddMaximalBoxes(std::vector<ORect>& list, const std::vector<ORect>& boxes);
 
-  OPage* page = nullptr;    // set by the table analysis before each use
-  OImage* image = nullptr;  // owned
+  OPage* page = nullptr;     // set by the table analysis before each use
+  OImage* image = nullptr;   // owned
   uint8_t greyDistance = 0;  // nonzero: GrayDistance, else MaxChannelDistance
   uint8_t mergeLines = 255;
   uint8_t cutGaps = 255;
