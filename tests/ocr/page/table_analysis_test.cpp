@@ -174,6 +174,12 @@ TEST(TableProbe, RuledGridsBecomeTables) {
     EXPECT_GE(box.right, 1000);
     EXPECT_GE(box.bottom, 550);
     EXPECT_TRUE(p.others.empty());
+    if (c.degrees == 0) {
+      // Empty margins all round: centred, not taken for left-aligned
+      // against a first left margin that no cell has set.
+      for (const auto& row : p.tables[0].table->rows)
+        for (const auto& cell : row.cells) EXPECT_EQ(cell.alignmentCode, 3);
+    }
     // Each cell's content box holds its word.
     for (const auto& row : p.tables[0].table->rows)
       for (const auto& cell : row.cells) {
@@ -270,6 +276,18 @@ TEST(TableCells, CrossingToleranceOfARulingEnd) {
     analyzer.BuildCells(cells, h, v);
     EXPECT_EQ(cells.size(), gap == 14 ? 2u : 1u) << gap;
   }
+}
+
+TEST(TableCells, TwoRulingsAtAnEdgeBecomeOneBorder) {
+  ocr::OTableAnalyzer analyzer;
+  analyzer.thicknessV = 3;
+  std::vector<ORect> v{{100, 100, 103, 303}, {100, 110, 113, 303}, {100, 300, 303, 303}, {100, 497, 500, 303}};
+  analyzer.CollapseEdgeRulings(v);
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_EQ(v[0].left, 100);
+  EXPECT_EQ(v[0].right, 103);
+  EXPECT_EQ(v[1].left, 300);
+  EXPECT_EQ(v[2].left, 497);
 }
 
 TEST(TableCells, DuplicateHorizontalRulingsMergeUnlessEndToStart) {
