@@ -69,6 +69,9 @@ static int32_t RunProbe(TableProbeContext& task, std::vector<TableListEntry>& ta
   }
   OPage* page = task.page;
   if (!page || !page->image || !page->image->HasPixels()) return 0;
+  // Contrast is measured against the page background; a page not measured
+  // yet would compare every pixel with black.
+  if (page->background.kind == kColorUnset) ImageView::EstimateBackground(page, nullptr);
   ImageView view;
   ImageView::InitFromRect(r, page->image, view);
   view.background = page->background;
