@@ -449,7 +449,8 @@ void OTableGridBuilder::SpanRows() {
           found = true;
         }
     if (found) continue;
-    const int32_t after = static_cast<int32_t>(gridRows.size()) - 1 - last.row;
+    // The grid rows from its own on, less those that cells below it take.
+    const int32_t after = static_cast<int32_t>(gridRows.size()) - last.row;
     if (after <= 1) continue;
     int32_t span = after;
     int32_t limit = last.box.bottom;

@@ -192,17 +192,41 @@ TEST(TableProbe, RuledGridsBecomeTables) {
 
 TEST(TableProbe, SpanningHeaderAndTableClosedByItsColumnRules) {
   const std::vector<int> xs{100, 400, 700, 1000}, ys{100, 250, 400, 550};
-  {
-    SCOPED_TRACE("header spanning 2 of 3 columns");
+  for (int gap : {1, 2}) {
+    SCOPED_TRACE(gap == 1 ? "header spanning the first 2 of 3 columns" : "... the last 2");
     OPage page(nullptr);
     Blank(page, 1200, 700);
-    Draw(page, Grid(xs, ys, 3, {{1, 0}}));
+    Draw(page, Grid(xs, ys, 3, {{gap, 0}}));
     Probed p = Probe(page, ORect{100, 100, 1002, 552});
     ASSERT_EQ(p.code, 1);
     std::vector<TruthCell> truth = GridTruth(xs, ys, 3);
     truth.erase(truth.begin(), truth.begin() + 3);
-    truth.push_back({{101, 101, 701, 251}, 2, 1});
-    truth.push_back({{701, 101, 1001, 251}, 1, 1});
+    if (gap == 1) {
+      truth.push_back({{101, 101, 701, 251}, 2, 1});
+      truth.push_back({{701, 101, 1001, 251}, 1, 1});
+    } else {
+      truth.push_back({{101, 101, 401, 251}, 1, 1});
+      truth.push_back({{401, 101, 1001, 251}, 2, 1});
+    }
+    ExpectCells(*p.tables[0].table, truth);
+  }
+  for (int spanned : {0, 1}) {
+    SCOPED_TRACE(spanned == 0 ? "first column spanning the top two rows" : "... the bottom two rows");
+    OPage page(nullptr);
+    Blank(page, 1200, 700);
+    std::vector<Box> boxes;
+    for (size_t j = 0; j < ys.size(); ++j) {
+      const int left = int(j) == spanned + 1 ? xs[1] : xs[0];  // this rule leaves out the first column
+      boxes.push_back({left, ys[j], xs.back() + 2, ys[j] + 2});
+    }
+    for (int x : xs) boxes.push_back({x, ys.front(), x + 2, ys.back() + 2});
+    Draw(page, boxes);
+    Probed p = Probe(page, ORect{100, 100, 1002, 552});
+    ASSERT_EQ(p.code, 1);
+    std::vector<TruthCell> truth;
+    for (const TruthCell& t : GridTruth(xs, ys, 3))
+      if (t.box.left != 101 || t.box.top == (spanned == 0 ? 401 : 101)) truth.push_back(t);
+    truth.push_back({{101, ys[spanned] + 1, 401, ys[spanned + 2] + 1}, 1, 2});
     ExpectCells(*p.tables[0].table, truth);
   }
   {
