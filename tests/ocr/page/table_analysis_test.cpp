@@ -243,6 +243,23 @@ TEST(TableProbe, SpanningHeaderAndTableClosedByItsColumnRules) {
   }
 }
 
+TEST(TableProbe, SolidHeaderBarIsKeptAsAHeaderRow) {
+  // The bar's inside leaves the ruling ink; its outline stays a row of one
+  // cell across the three columns.
+  const std::vector<int> xs{100, 400, 700, 1000}, ys{100, 250, 400, 550};
+  OPage page(nullptr);
+  Blank(page, 1200, 700);
+  std::vector<Box> boxes = Grid(xs, ys, 3);
+  boxes.push_back({100, 100, 1002, 140});
+  Draw(page, boxes);
+  Probed p = Probe(page, ORect{100, 100, 1002, 552});
+  ASSERT_EQ(p.code, 1);
+  std::vector<TruthCell> truth = GridTruth(xs, ys, 3);
+  for (size_t i = 0; i < 3; ++i) truth[i].box.top = 139;
+  truth.push_back({{101, 101, 1001, 139}, 3, 1});
+  ExpectCells(*p.tables[0].table, truth);
+}
+
 TEST(TableProbe, PlainBoxIsAFrameAndSpecksAreNothing) {
   OPage page(nullptr);
   Blank(page, 1000, 700);
