@@ -202,6 +202,8 @@ bool OTableAnalyzer::Analyze(OPage* pageArg, ImageView* viewArg) {
   vertical.otherThickness = thicknessH;
   horizontal.ExtractLines();
   vertical.skewAngle = horizontal.skewAngle;
+  vertical.centreX = horizontal.centreX;
+  vertical.centreY = horizontal.centreY;
   vertical.ExtractLines();
 
   SortByTop(horizontal.rulings);
@@ -274,11 +276,10 @@ bool OTableAnalyzer::IsRuledTable() const {
   const auto& h = horizontal.rulings;
   const auto& v = vertical.rulings;
   if (h.size() < 2 || v.size() < 2 || tableInk.points.empty()) return false;
-  const auto cx = static_cast<float>(page->image->width / 2);
-  const auto cy = static_cast<float>(page->image->height / 2);
+  // The ink is straightened about the centre the rulings were.
   size_t on = 0;
   for (OPoint p : tableInk.points) {
-    RotatePointAbout(p, cx, cy, horizontal.skewAngle);
+    RotatePointAbout(p, horizontal.centreX, horizontal.centreY, horizontal.skewAngle);
     bool hit = false;
     for (const ORect& r : h)
       if (r.left <= p.x && p.x <= r.right && r.top - 5 * thicknessH <= p.y && p.y <= r.bottom + 5 * thicknessH) {

@@ -300,15 +300,11 @@ int32_t OVerticalRulingFinder::ExtractLines() {
   const std::vector<MergedLine> lines = MergeRuns(sortedPoints, Axis{false}, otherThickness, thickness, segments);
   if (lines.empty()) return 0;
   rulings.clear();
-  const int32_t width = page && page->image ? page->image->width : 0;
-  const int32_t height = page && page->image ? page->image->height : 0;
-  const auto cx = static_cast<float>(width / 2);
-  const auto cy = static_cast<float>(height / 2);
   for (const MergedLine& m : lines) {
     OPoint a{m.firstPosition, m.start};
     OPoint b{m.position, m.end};
-    RotatePointAbout(a, cx, cy, skewAngle);
-    RotatePointAbout(b, cx, cy, skewAngle);
+    RotatePointAbout(a, centreX, centreY, skewAngle);
+    RotatePointAbout(b, centreX, centreY, skewAngle);
     rulings.push_back(ORect{a.y, a.x, a.x + thickness, b.y});
   }
   return 0;

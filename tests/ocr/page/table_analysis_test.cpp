@@ -145,34 +145,50 @@ std::vector<TruthCell> GridTruth(const std::vector<int>& xs, const std::vector<i
   return truth;
 }
 
+// Where Draw puts the unrotated point (x, y) of a page rotated by `degrees`.
+std::pair<double, double> Rotated(const OPage& page, double x, double y, double degrees) {
+  const double r = degrees * M_PI / 180.0, c = std::cos(r), s = std::sin(r);
+  const double cx = page.image->width / 2.0, cy = page.image->height / 2.0;
+  return {cx + (x - cx) * c - (y - cy) * s, cy + (x - cx) * s + (y - cy) * c};
+}
+
 TEST(TableProbe, RuledGridsBecomeTables) {
   const std::vector<int> xs{100, 400, 700, 1000}, ys{100, 250, 400, 550};
   struct Case {
     const char* name;
     int thickness;
     double degrees;
+    int width, height;
   };
-  for (const Case& c : {Case{"3x3 ruled", 3, 0}, Case{"hairlines", 1, 0}, Case{"skewed 1 degree", 3, 1.0}}) {
+  for (const Case& c : {Case{"3x3 ruled", 3, 0, 1200, 700}, Case{"hairlines", 1, 0, 1200, 700},
+                        Case{"skewed 1 degree", 3, 1.0, 1200, 700}, Case{"skewed -1 degree", 3, -1.0, 1200, 700},
+                        Case{"skewed, far from the page centre", 3, 1.0, 2000, 3000}}) {
     SCOPED_TRACE(c.name);
     OPage page(nullptr);
-    Blank(page, 1200, 700);
+    Blank(page, c.width, c.height);
     std::vector<Box> boxes = Grid(xs, ys, c.thickness);
     std::vector<Box> cells;
     for (const TruthCell& t : GridTruth(xs, ys, c.thickness)) cells.push_back(t.box);
     Words(boxes, cells);
     Draw(page, boxes, c.degrees);
+    // The table is straightened about its own centre: the truth is the
+    // level grid moved to where the page's rotation put that centre.
+    const auto [mx, my] = Rotated(page, 551, 326, c.degrees);
+    const int dx = static_cast<int>(std::lround(mx - 551)), dy = static_cast<int>(std::lround(my - 326));
+    std::vector<TruthCell> truth = GridTruth(xs, ys, c.thickness);
+    for (TruthCell& t : truth) t.box = {t.box.left + dx, t.box.top + dy, t.box.right + dx, t.box.bottom + dy};
     const int slack = c.degrees != 0 ? 12 : 0;
-    Probed p =
-        Probe(page, ORect{100 - slack, 100 - slack, 1000 + c.thickness - 1 + slack, 550 + c.thickness - 1 + slack});
+    Probed p = Probe(page, ORect{100 + dy - slack, 100 + dx - slack, 1000 + dx + c.thickness - 1 + slack,
+                                 550 + dy + c.thickness - 1 + slack});
     ASSERT_EQ(p.code, 1);
     ASSERT_EQ(p.tables.size(), 1u);
     ASSERT_TRUE(p.tables[0].table);
-    ExpectCells(*p.tables[0].table, GridTruth(xs, ys, c.thickness));
+    ExpectCells(*p.tables[0].table, truth);
     const ORect& box = p.tables[0].box;
-    EXPECT_LE(box.left, 101);
-    EXPECT_LE(box.top, 101);
-    EXPECT_GE(box.right, 1000);
-    EXPECT_GE(box.bottom, 550);
+    EXPECT_LE(box.left, 101 + dx);
+    EXPECT_LE(box.top, 101 + dy);
+    EXPECT_GE(box.right, 1000 + dx);
+    EXPECT_GE(box.bottom, 550 + dy);
     EXPECT_TRUE(p.others.empty());
     if (c.degrees == 0) {
       // Empty margins all round: centred, not taken for left-aligned

@@ -62,7 +62,7 @@ class OHorizontalRulingFinder {
 class OVerticalRulingFinder {
  public:
   int32_t EstimateThickness(int32_t& out);
-  // Fills `rulings`, rotated by `skewAngle` about the page centre.
+  // Fills `rulings`, rotated by `skewAngle` about (centreX, centreY).
   int32_t ExtractLines();
 
   OExactArea inkArea;          // set by the caller: the table ink after band removal
@@ -72,7 +72,11 @@ class OVerticalRulingFinder {
   std::vector<LineSegment> segments;
   std::vector<ORect> rulings;
   int32_t thickness = 0;
-  float skewAngle = 0;  // set by the caller from the horizontal finder
+  // Set by the caller from the horizontal finder: both directions are
+  // straightened about one centre, or their rulings would not meet.
+  float skewAngle = 0;
+  float centreX = 0;
+  float centreY = 0;
 };
 
 }  // namespace ocr
