@@ -34,12 +34,17 @@ void Fill(OPage& page, Box b) {
 void Draw(OPage& page, const std::vector<Box>& boxes, double degrees = 0) {
   const double r = degrees * M_PI / 180.0, c = std::cos(r), s = std::sin(r);
   const double cx = page.image->width / 2.0, cy = page.image->height / 2.0;
+  Box all = boxes.empty() ? Box{0, 0, -1, -1} : boxes.front();
+  for (const Box& b : boxes)
+    all = {std::min(all.left, b.left), std::min(all.top, b.top), std::max(all.right, b.right),
+           std::max(all.bottom, b.bottom)};
   for (int y = 0; y < page.image->height; ++y)
     for (int x = 0; x < page.image->width; ++x) {
       // The unrotated place of this pixel.
       const double ux = cx + (x - cx) * c + (y - cy) * s;
       const double uy = cy - (x - cx) * s + (y - cy) * c;
       const int ix = static_cast<int>(std::floor(ux + 0.5)), iy = static_cast<int>(std::floor(uy + 0.5));
+      if (ix < all.left || ix > all.right || iy < all.top || iy > all.bottom) continue;
       for (const Box& b : boxes)
         if (b.left <= ix && ix <= b.right && b.top <= iy && iy <= b.bottom) {
           page.image->SetPixel(y, x, OColor::Grey(0));
