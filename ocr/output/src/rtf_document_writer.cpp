@@ -542,7 +542,11 @@ std::string EncodeRtfText(std::u16string_view text) {
     } else if (ch == 0x2019) {
       out += "\\rquote ";
     } else if (const int byte = platform::Cp1252ByteFor(ch); byte >= 0) {
-      out += static_cast<char>(byte);
+      // As a hexadecimal escape: readers that skip raw 8-bit bytes keep it.
+      static const char kHex[] = "0123456789abcdef";
+      out += "\\'";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
     } else {
       // \u takes a signed 16-bit number; the "?" stands in for older readers.
       out += "\\u" + std::to_string(static_cast<int16_t>(ch)) + "?";

@@ -188,7 +188,7 @@ TEST(RtfDocumentWriter, TextEncoding) {
   } cases[] = {
       {u"a\\b{c}", "a\\\\b\\{c\\}"},
       {u"\u2018q\u2019", "\\lquote q\\rquote "},
-      {u"caf\u00e9 \u20ac", "caf\xe9 \x80"},
+      {u"caf\u00e9 \u20ac", "caf\\'e9 \\'80"},
       {u"\u0416", "\\u1046?"},
       {u"\uff21", "\\u-223?"},
       {u"\t", "\t"},

@@ -274,7 +274,7 @@ class ORTFDocumentWriter {
 };
 
 // RTF text for recognised UTF-16 text: "\", "{", "}" escaped, Windows-1252
-// characters as their byte, the left and right single quotes as \lquote and
+// characters above ASCII as hexadecimal escapes of their byte, the left and right single quotes as \lquote and
 // \rquote, and anything else as a Unicode control word with "?" for readers
 // that do not know it.
 std::string EncodeRtfText(std::u16string_view text);
