@@ -38,17 +38,10 @@ void ExpectValidHtml(const std::string& path) {
   EXPECT_EQ(log, "") << path;
 }
 
-// A table region: the HTML output leaves tables out.
-void AddTable(OPage& page) {
-  PageRegion* table = page.AddRegion();
-  table->kind = kRegionTable;
-  table->box = {6.0, 0.5, 8.0, 9.0};
-}
-
 TEST(HtmlCreator, OnePageFormPassesXmllint) {
   ASSERT_TRUE(HasProgram("xmllint")) << "xmllint is needed (see tools/packages.txt)";
   Fixture f = MakeDocument();
-  AddTable(*f.page);
+  AddTableRegion(*f.page);  // tables are left out of the HTML
   platform::TempFolder dir;
   // A UTF-8 name with a backslash in it: the output and the picture folder
   // stay beside each other under the names given.
@@ -63,6 +56,7 @@ TEST(HtmlCreator, OnePageFormPassesXmllint) {
     EXPECT_NE(html.find(expected), std::string::npos) << expected;
   }
   EXPECT_EQ(html.find("<table"), std::string::npos);
+  EXPECT_EQ(html.find("North"), std::string::npos);
   EXPECT_EQ(Count(html, "<img "), 1u);
   const std::string source = name + ".html_Images/img0.png";
   EXPECT_NE(html.find("src=\"" + source + "\""), std::string::npos);

@@ -77,6 +77,35 @@ TEST(RtfCreator, FixtureDocumentStructure) {
   EXPECT_NE(rtf.find("\\paperw12240\\paperh15840"), std::string::npos);
 }
 
+TEST(RtfCreator, TablesWithRowSpans) {
+  Fixture f = MakeDocument();
+  AddTableRegion(*f.page);
+  f.page->regions[0]->lines[2].numbering.kind = 1;  // a list just before the table
+  const std::string rtf = Build(*f.document);
+  // Three rows with text; the fourth has none and is not written.
+  EXPECT_EQ(Count(rtf, "\\trowd"), 3u);
+  EXPECT_EQ(Count(rtf, "\\lastrow\\row\\pard"), 1u);
+  EXPECT_EQ(Count(rtf, "\\clvmgf"), 1u);
+  EXPECT_EQ(rtf.find("\\clmgf"), std::string::npos);
+  EXPECT_EQ(rtf.find("\\clmrg"), std::string::npos);
+  // The second row starts with the empty continuation of "Region".
+  const size_t second = rtf.find("\\trowd", rtf.find("\\trowd") + 1);
+  EXPECT_EQ(rtf.find("\\clvmrg\\clvertalc\\clbrdrt\\brdrw15\\brdrs\\clbrdrl\\brdrw15\\brdrs\\clbrdrb\\brdrw15"
+                     "\\brdrs\\clbrdrr\\brdrw15\\brdrs\\cellx3600",
+                     second),
+            rtf.find("\\clvmrg", second));
+  EXPECT_LT(rtf.find("\\cellx3600", second), rtf.find("\\cellx6480", second));
+  // Cells hold their text, without lists and inside the table.
+  const size_t table = rtf.find("\\trowd");
+  EXPECT_EQ(rtf.find("\\pn", table), std::string::npos);
+  EXPECT_EQ(rtf.find("{\\shp", table), std::string::npos);
+  for (const char* text : {"Region", "North", "South", "Total", "15"}) {
+    EXPECT_NE(rtf.find(text, table), std::string::npos) << text;
+  }
+  // 2 pixels of ruling at 100 dpi.
+  EXPECT_NE(rtf.find("\\clbrdrt\\brdrw29\\brdrs"), std::string::npos);
+}
+
 TEST(RtfCreator, PagesBecomeSections) {
   Fixture f = MakeDocument();
   OPage* wide = f.document->AddPage();

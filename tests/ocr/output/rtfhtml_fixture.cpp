@@ -30,8 +30,9 @@ TextLine& AddLine(PageRegion& region, const std::vector<Run>& runs, int32_t para
   return region.lines.back();
 }
 
-PageRegion* AddTextRegion(OPage& page, const ORectD& box, int32_t paragraphs) {
-  PageRegion* region = page.AddRegion();
+namespace {
+
+PageRegion* NewTextRegion(OPage& page, PageRegion* region, const ORectD& box, int32_t paragraphs) {
   region->kind = kRegionText;
   region->box = box;
   region->thirdBox = {box.top * page.dpiY, box.left * page.dpiX, box.right * page.dpiX, box.bottom * page.dpiY};
@@ -45,6 +46,57 @@ PageRegion* AddTextRegion(OPage& page, const ORectD& box, int32_t paragraphs) {
     p.firstLineIndent = 0;
     region->paragraphs.push_back(p);
   }
+  return region;
+}
+
+}  // namespace
+
+PageRegion* AddTextRegion(OPage& page, const ORectD& box, int32_t paragraphs) {
+  return NewTextRegion(page, page.AddRegion(), box, paragraphs);
+}
+
+PageRegion* AddTableRegion(OPage& page) {
+  PageRegion* region = page.AddRegion();
+  region->kind = kRegionTable;
+  const ORectD box{6.0, 0.5, 6.5, 8.0};
+  region->box = box;
+  auto* table = new RegionTable;
+  table->firstBox = box;
+  table->secondBox = box;
+  const double rowHeight = 0.4;
+  const double columnWidth = 2.0;
+  const char16_t* const texts[4][3] = {
+      {u"Region", u"Q1", u"Q2"}, {nullptr, u"North", u"South"}, {u"Total", u"12", u"15"}, {u"", u"", u""}};
+  for (int r = 0; r < 4; ++r) {
+    RegionTableRow row;
+    row.box = {box.top + r * rowHeight, box.left, box.right, box.top + (r + 1) * rowHeight};
+    int column = 0;
+    for (int c = 0; c < 3; ++c) {
+      if (texts[r][c] == nullptr) {
+        ++column;  // the cell above spans into this row
+        continue;
+      }
+      RegionTableCell cell;
+      const double left = box.left + column * columnWidth;
+      cell.firstBox = {row.box.top, left, left + columnWidth, row.box.bottom + (r == 0 && c == 0 ? rowHeight : 0)};
+      cell.thirdBox = cell.firstBox;
+      cell.rowSpan = r == 0 && c == 0 ? 2 : 1;
+      cell.leftInset = cell.rightInset = cell.topInset = cell.bottomInset = 2;
+      cell.gridRow = r;
+      cell.gridColumn = column;
+      const std::u16string text = texts[r][c];
+      cell.hasText = text.empty() ? 0 : 255;
+      if (!text.empty()) {
+        cell.region = NewTextRegion(page, new PageRegion(&page), cell.firstBox, 1);
+        cell.region->styles = {TextStyle()};
+        AddLine(*cell.region, {{text, 0}}, 0, cell.region->thirdBox.top + 5);
+      }
+      row.cells.push_back(std::move(cell));
+      ++column;
+    }
+    table->rows.push_back(std::move(row));
+  }
+  region->table.reset(table);
   return region;
 }
 

@@ -38,6 +38,10 @@ struct Fixture {
 // bullet items; a picture region below it.
 ocr::OPage* AddFixturePage(ocr::ODocument& document);
 
+// A table region below the picture: three rows of three columns whose first
+// cell spans the first two rows, and a fourth row without text.
+ocr::PageRegion* AddTableRegion(ocr::OPage& page);
+
 // A document of `pages` fixture pages; `page` is the first.
 Fixture MakeDocument(int pages = 1);
 
