@@ -170,8 +170,8 @@ void OHTMLCreator::WriteImageRegion(OPage& page, const PageRegion& region) {
     fs::create_directory(pictureFolder, ignored);
   }
   const std::string name = "img" + std::to_string(pictureCounter_) + Extension(pictureFormat);
-  writer_.WriteImage(
-      {verticalOffset_ + rect.top, rect.left, rect.right - rect.left, rect.bottom - rect.top, relativePrefix + name});
+  writer_.WriteImage({verticalOffset_ + rect.top, rect.left, rect.right - rect.left, rect.bottom - rect.top,
+                      EncodeHref(relativePrefix + name)});
   SaveRegionImage(page, rect, (pictureFolder / fs::u8path(name)).u8string());
   ++pictureCounter_;
 }

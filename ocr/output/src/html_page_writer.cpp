@@ -72,10 +72,12 @@ void OHTMLPageWriter::WriteSpan(const OHTMLSpan& span) {
   static const std::string kBullet = "&bull;";
   if (const size_t at = text.find(kBullet); at != std::string::npos) {
     s += "<span class=\"" + span.className + "\">" + kBullet + "</span>";
-    // The bullet and the blanks after it leave the text; what the item says stays.
+    // The bullet and the blanks around it leave the text; what the item says stays.
+    size_t begin = at;
+    while (begin > 0 && text[begin - 1] == ' ') --begin;
     size_t end = at + kBullet.size();
     while (end < text.size() && text[end] == ' ') ++end;
-    text.erase(at, end - at);
+    text.erase(begin, end - begin);
     padding -= span.glyphWidth / 2;
   }
   s += "<span class=\"" + span.className + "\"";
@@ -105,7 +107,7 @@ void OHTMLPageWriter::WriteNavigation(const OHTMLNavigation& nav) {
   std::string& s = navigationStream_;
   const int32_t p = nav.currentPage;
   const int32_t n = nav.pageCount;
-  auto name = [&](int32_t k) { return PageFileName(nav.filePrefix, k); };
+  auto name = [&](int32_t k) { return EncodeHref(PageFileName(nav.filePrefix, k)); };
   s += "<div style=\"position: absolute; top: " + Num(nav.top) + "px; left: 20px; font-weight: bold;\">\n";
   s += "<hr />\n";
   s += "<span>Page&nbsp;&nbsp;&nbsp;" + Num(p) + " / " + Num(n) + "</span>\n";
@@ -145,6 +147,31 @@ void OHTMLPageWriter::AssemblePage(std::string& out) {
   }
   s += "</body>\n</html>";
   out = s;
+}
+
+std::string EncodeHref(const std::string& relativePath) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : relativePath) {
+    switch (c) {
+      case '\\':
+      case '%':
+      case '#':
+      case '?':
+      case '"':
+      case '<':
+      case '>':
+      case '&':
+      case '\'':
+        out += '%';
+        out += kHex[static_cast<unsigned char>(c) >> 4];
+        out += kHex[static_cast<unsigned char>(c) & 15];
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
 }
 
 std::string EncodeHtmlText(std::u16string_view text) {

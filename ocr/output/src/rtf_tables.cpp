@@ -3,6 +3,7 @@
 // cells, with empty continuation cells in the rows below; cell text is
 // written without text boxes and without lists.
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "ocr/output/rtf_creator.h"
@@ -45,18 +46,17 @@ bool TableHasText(const PageRegion& region) {
   return table != nullptr && std::any_of(table->rows.begin(), table->rows.end(), RowHasText);
 }
 
+// A cell's grid column is its own first column: the cells of a row below a
+// row-spanning cell do not count the spanned column among their indexes.
 void CollectRowSpans(int32_t rowIndex, int32_t rowCount, const RegionTableRow& row, std::vector<MergeRange>& ranges,
                      std::vector<Continuation>& continuations) {
-  int32_t extraColumns = 0;
   for (size_t i = 0; i < row.cells.size(); ++i) {
     const RegionTableCell& cell = row.cells[i];
-    const int32_t gridColumn = static_cast<int32_t>(i) + extraColumns;
-    extraColumns += std::max(cell.columnSpan - 1, 0);
     const int32_t span = cell.rowSpan;
     if (span <= 1) continue;
-    ranges.push_back({rowIndex, static_cast<int32_t>(i), rowIndex + span - 1, gridColumn});
+    ranges.push_back({rowIndex, static_cast<int32_t>(i), rowIndex + span - 1, cell.firstColumn});
     for (int32_t k = 1; k < std::min(span, rowCount); ++k) {
-      continuations.push_back({rowIndex + k, gridColumn, Nearest(cell.firstBox.right * 1440), false});
+      continuations.push_back({rowIndex + k, cell.firstColumn, Nearest(cell.firstBox.right * 1440), false});
     }
   }
 }
@@ -103,36 +103,34 @@ int32_t ORTFCreator::WriteTable(OPage& page, PageRegion& region) {
     format.leftEdge = Nearest(region.box.left * 1440);
     format.height = Nearest(row.box.top * 1440) - Nearest(row.box.bottom * 1440);
     BeginRow(format);
-    int32_t position = 0;
-    auto writeContinuations = [&]() {
-      for (bool found = true; found;) {
-        found = false;
+    // Continuations of cells from rows above go before the first cell to
+    // their right, in grid order; those at the row's end after its last cell.
+    auto writeContinuations = [&](int32_t beforeColumn) {
+      for (;;) {
+        Continuation* next = nullptr;
         for (Continuation& c : continuations) {
-          if (c.written || c.row != ri || c.gridColumn != position) continue;
-          ORTFCellFormat cell;
-          cell.verticalAlignment = 2;
-          AllBorders(cell);
-          cell.borderTop = cell.borderLeft = cell.borderBottom = cell.borderRight = kContinuationBorder;
-          cell.rightEdge = c.rightEdge;
-          cell.verticalMerge = VerticalMerge(ranges, ri, -1, c.gridColumn);
-          WriteCellDefinition(cell);
-          CurrentStream() += "\\cell ";
-          c.written = true;
-          ++position;
-          found = true;
+          if (c.written || c.row != ri || c.gridColumn >= beforeColumn) continue;
+          if (next == nullptr || c.gridColumn < next->gridColumn) next = &c;
         }
+        if (next == nullptr) return;
+        ORTFCellFormat cell;
+        cell.verticalAlignment = 2;
+        AllBorders(cell);
+        cell.borderTop = cell.borderLeft = cell.borderBottom = cell.borderRight = kContinuationBorder;
+        cell.rightEdge = next->rightEdge;
+        cell.verticalMerge = VerticalMerge(ranges, ri, -1, next->gridColumn);
+        WriteCellDefinition(cell);
+        CurrentStream() += "\\cell ";
+        next->written = true;
       }
     };
-    int32_t extraColumns = 0;
     for (size_t ci = 0; ci < row.cells.size(); ++ci) {
       RegionTableCell& source = row.cells[ci];
-      const int32_t gridColumn = static_cast<int32_t>(ci) + extraColumns;
-      extraColumns += std::max(source.columnSpan - 1, 0);
       if (!source.hasText) continue;
-      writeContinuations();
+      writeContinuations(source.firstColumn);
       ORTFCellFormat cell;
       cell.rightEdge = Nearest(source.firstBox.right * 1440);
-      cell.verticalMerge = VerticalMerge(ranges, ri, static_cast<int32_t>(ci), gridColumn);
+      cell.verticalMerge = VerticalMerge(ranges, ri, static_cast<int32_t>(ci), source.firstColumn);
       const int32_t placement = source.verticalPlacement;
       cell.verticalAlignment = placement == 1 ? 1 : (placement == 2 || placement == 4) ? 3 : 2;
       AllBorders(cell);
@@ -143,9 +141,8 @@ int32_t ORTFCreator::WriteTable(OPage& page, PageRegion& region) {
       WriteCellDefinition(cell);
       if (source.region != nullptr) WriteTextRegion(*source.region, false, false, source.alignmentCode);
       CurrentStream() += "\\cell ";
-      ++position;
-      writeContinuations();
     }
+    writeContinuations(std::numeric_limits<int32_t>::max());
     EndRow(ri == lastRow);
   }
   EndTable();

@@ -58,9 +58,12 @@ TEST(HtmlCreator, OnePageFormPassesXmllint) {
   EXPECT_EQ(html.find("<table"), std::string::npos);
   EXPECT_EQ(html.find("North"), std::string::npos);
   EXPECT_EQ(Count(html, "<img "), 1u);
-  const std::string source = name + ".html_Images/img0.png";
-  EXPECT_NE(html.find("src=\"" + source + "\""), std::string::npos);
-  EXPECT_EQ(Read(dir.path() + "/" + source).substr(1, 3), "PNG");
+  // The backslash of the name is escaped in the link: a browser would read it as "/".
+  EXPECT_NE(html.find("src=\"R\xc3\xa9sum\xc3\xa9 a%5Cb.html_Images/img0.png\""), std::string::npos);
+  EXPECT_EQ(Read(dir.path() + "/" + name + ".html_Images/img0.png").substr(1, 3), "PNG");
+  // Bullets are spans of their own; the items keep all their letters.
+  EXPECT_NE(html.find("<span class=\"ft0\">&bull;</span><span class=\"ft0\">First item</span>"), std::string::npos);
+  EXPECT_NE(html.find("<span class=\"ft0\">&bull;</span><span class=\"ft0\">Second item</span>"), std::string::npos);
   // Three styles, three classes; the heading is bold Arial at 16 pt = 22 px.
   EXPECT_NE(html.find(".ft1{font-size:22px;font-family:Arial;font-weight:bold;}"), std::string::npos);
   EXPECT_NE(html.find("color:#c80000;font-style:italic;"), std::string::npos);

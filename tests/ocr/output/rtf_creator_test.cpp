@@ -86,6 +86,7 @@ TEST(RtfCreator, TablesWithRowSpans) {
   EXPECT_EQ(Count(rtf, "\\trowd"), 3u);
   EXPECT_EQ(Count(rtf, "\\lastrow\\row\\pard"), 1u);
   EXPECT_EQ(Count(rtf, "\\clvmgf"), 1u);
+  EXPECT_EQ(Count(rtf, "\\clvmrg"), 1u);  // "North" below it is a cell of its own
   EXPECT_EQ(rtf.find("\\clmgf"), std::string::npos);
   EXPECT_EQ(rtf.find("\\clmrg"), std::string::npos);
   // The second row starts with the empty continuation of "Region".

@@ -82,8 +82,10 @@ PageRegion* AddTableRegion(OPage& page) {
       cell.thirdBox = cell.firstBox;
       cell.rowSpan = r == 0 && c == 0 ? 2 : 1;
       cell.leftInset = cell.rightInset = cell.topInset = cell.bottomInset = 2;
-      cell.gridRow = r;
-      cell.gridColumn = column;
+      cell.gridRow = cell.firstRow = r;
+      cell.gridColumn = cell.firstColumn = column;
+      cell.lastRow = r + cell.rowSpan;
+      cell.lastColumn = column + 1;
       const std::u16string text = texts[r][c];
       cell.hasText = text.empty() ? 0 : 255;
       if (!text.empty()) {

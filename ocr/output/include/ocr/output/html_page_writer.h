@@ -72,6 +72,11 @@ class OHTMLPageWriter {
   std::string textStream_;
 };
 
+// A relative file name (UTF-8) as the value of an href or src attribute: the
+// characters that would end the attribute or change what the link names
+// ("\\" reads as "/" in a URL, "#" and "?" start its parts) percent-encoded.
+std::string EncodeHref(const std::string& relativePath);
+
 // HTML text for recognised UTF-16 text: "&", "<", ">" and the double quote
 // escaped, characters outside ASCII as numeric character references, so the
 // page reads right whatever its declared encoding.
