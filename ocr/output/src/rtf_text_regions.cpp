@@ -108,7 +108,8 @@ void ORTFCreator::ListFromNumbering(const ListNumbering& numbering, ORTFParagrap
 
 void ORTFCreator::CharFormatFromStyle(const TextStyle& style, ORTFCharFormat& format) {
   // Never below 1 point, so every run stays visible.
-  format.fontSize = std::max(static_cast<int32_t>(style.size * 2), 2);
+  const double halfPoints = std::min(style.size * 2, 3276.0);  // RTF's largest size
+  format.fontSize = halfPoints >= 2 ? static_cast<int32_t>(halfPoints) : 2;
   format.fontIndex = GetFontIndex(style.family == 2 ? "Arial" : style.family == 3 ? "Courier New" : "Times New Roman");
   format.colorIndex = GetColorIndex(style.textColour.blue, style.textColour.green, style.textColour.red);
   format.backgroundIndex =
