@@ -77,6 +77,25 @@ TEST(RtfCreator, FixtureDocumentStructure) {
   EXPECT_NE(rtf.find("\\paperw12240\\paperh15840"), std::string::npos);
 }
 
+TEST(RtfCreator, ParagraphsLinesAndNumberedItems) {
+  Fixture f = MakeDocument();
+  PageRegion* text = f.page->regions[0];
+  // The heading runs on into the body paragraph; the second item is "1.".
+  text->lines[0].characters.pop_back();
+  text->lines[0].paragraphIndex = 1;
+  TextLine& numbered = text->lines[3];
+  numbered.numbering.kind = 2;
+  numbered.numbering.numbers = {1};
+  numbered.characters[0].code = u'1';
+  numbered.characters[1] = CharRecord(kCharRecognised);
+  numbered.characters[1].code = u'.';
+  numbered.characters.insert(numbered.characters.begin() + 2, CharRecord(kCharSpace));
+  const std::string rtf = Build(*f.document);
+  EXPECT_NE(rtf.find("Quarterly Report}\\line "), std::string::npos);
+  EXPECT_NE(rtf.find("{\\*\\pn\\pnlvlbody\\pnf2\\pnindent0\\pnstart1\\pndec{\\pntxta .}}"), std::string::npos);
+  EXPECT_NE(rtf.find("\\cf1  Second item\\par "), std::string::npos);
+}
+
 TEST(RtfCreator, TablesWithRowSpans) {
   Fixture f = MakeDocument();
   AddTableRegion(*f.page);
