@@ -10,6 +10,7 @@
 #include "ocr/page/geometry.h"
 #include "ocr/page/image.h"
 #include "ocr/page/image_view.h"
+#include "ocr/page/region_table.h"
 
 namespace ocr {
 
@@ -153,6 +154,7 @@ class PageRegion {
   ORectD secondBox;  // inches: where the output puts the region
   ORectD thirdBox;   // page pixels: the box of the block's text
   int32_t kind = kRegionUnset;
+  OwnedRegionTable table;  // the cells of a table region; copied deeply with the region
   std::vector<TextLine> lines;
   std::vector<TextStyle> styles;
   std::vector<TextParagraph> paragraphs;  // a line's paragraphIndex points here
