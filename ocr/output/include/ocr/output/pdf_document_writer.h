@@ -14,11 +14,11 @@
 
 #include "ocr/output/pdf_objects.h"
 #include "ocr/output/standard_fonts.h"
+#include "ocr/page/image_encoding.h"
 
 namespace ocr {
 
 class OImage;
-class OImageSource;
 
 struct OPDFPageSettings {
   double mediaBox[4] = {0, 0, 612, 792};  // US Letter in points
