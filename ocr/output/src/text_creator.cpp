@@ -89,6 +89,10 @@ void OTXTCreator::TableTextOf(PageRegion* region, std::u16string& out) {
       marked = true;
       std::u16string cellText;
       if (cell.skipRecognition == 0 && cell.region) RegionTextOf(cell.region, cellText, false);
+      // The cell's last line ends the cell, not the row: cells of a row stay
+      // on one line, separated by a space.
+      if (cellText.size() >= 2 && cellText.compare(cellText.size() - 2, 2, u"\r\n") == 0)
+        cellText.resize(cellText.size() - 2);
       if (cellText.empty()) continue;
       own += cellText;
       const char16_t last = cellText.back();
