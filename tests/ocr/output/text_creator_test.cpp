@@ -72,7 +72,7 @@ TEST(TextOutput, CharactersOutsideWindows1252AndTheWideFile) {
   AddTextRegion(page, ORectD{0, 0, 1, 1}, {{u"\u2018\u20AC\u0101\u00E9", 0, 50}});
   platform::TempFolder folder;
   const std::u16string narrow = platform::Utf8ToUtf16(folder.path() + "/narrow.txt");
-  const std::u16string wide = platform::Utf8ToUtf16(folder.path() + "/wide.txt");
+  const std::u16string wide = platform::Utf8ToUtf16(folder.path() + "/wide \u00FC\u4E2D.txt");  // a UTF-8 path
   OTXTCreatorSettings settings;
   ASSERT_EQ(ExportTXT(&settings, document.exportHolder, narrow), 0);
   EXPECT_EQ(ocr_test::ReadFile(platform::Utf16ToUtf8(narrow)), "\x91\x80?\xE9\r\n\r\n");
