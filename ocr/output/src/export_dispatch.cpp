@@ -18,13 +18,13 @@ int32_t ExportDocumentTo(const std::u16string& outputPath, ExportHolder& holder,
       case 0:
       case 2:
       case 3:
-        return ExportRTF(holder, outputPath, dynamic_cast<ORTFCreatorSettings*>(settings));
+        return ExportRtfFormat(holder, outputPath, settings);
       case 1:
         return ExportTXT(dynamic_cast<OTXTCreatorSettings*>(settings), holder, outputPath);
       case 4:
         return ExportPDF(dynamic_cast<OPDFCreatorSettings*>(settings), outputPath, holder);
       case 5:
-        return ExportHTML(settings, holder, outputPath);
+        return ExportHtmlFormat(settings, holder, outputPath);
       case 6:
       case 7:
       case 8:

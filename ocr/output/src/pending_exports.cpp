@@ -4,8 +4,8 @@
 
 namespace ocr {
 
-int32_t ExportRTF(ExportHolder&, const std::u16string&, ORTFCreatorSettings*) { return -1; }
+int32_t ExportRtfFormat(ExportHolder&, const std::u16string&, OFormatSettingsBase*) { return -1; }
 
-int32_t ExportHTML(OFormatSettingsBase*, ExportHolder&, const std::u16string&) { return -1; }
+int32_t ExportHtmlFormat(OFormatSettingsBase*, ExportHolder&, const std::u16string&) { return -1; }
 
 }  // namespace ocr

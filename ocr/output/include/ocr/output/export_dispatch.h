@@ -11,7 +11,6 @@ namespace ocr {
 
 struct ExportHolder;
 class OFormatSettingsBase;
-class ORTFCreatorSettings;
 class OPDFCreatorSettings;
 class OTXTCreatorSettings;
 
@@ -24,7 +23,9 @@ int32_t ExportDocumentTo(const std::u16string& outputPath, ExportHolder& holder,
 // Settings of another type, or none, leave the creator's defaults.
 int32_t ExportTXT(OTXTCreatorSettings* settings, ExportHolder& holder, const std::u16string& path);
 int32_t ExportPDF(OPDFCreatorSettings* settings, const std::u16string& path, ExportHolder& holder);
-int32_t ExportRTF(ExportHolder& holder, const std::u16string& path, ORTFCreatorSettings* settings);
-int32_t ExportHTML(OFormatSettingsBase* settings, ExportHolder& holder, const std::u16string& path);
+// The RTF formats (0, 2, 3) and HTML (5), handed to their creators with the
+// settings as given.
+int32_t ExportRtfFormat(ExportHolder& holder, const std::u16string& path, OFormatSettingsBase* settings);
+int32_t ExportHtmlFormat(OFormatSettingsBase* settings, ExportHolder& holder, const std::u16string& path);
 
 }  // namespace ocr
