@@ -16,6 +16,7 @@ namespace ocr {
 class OPage;
 class PageResultCache;
 class ODocument;
+struct DictionaryWordLists;
 
 // What the export receives: a way back to the document.
 struct ExportHolder {
@@ -71,7 +72,8 @@ class ODocument {
   std::unique_ptr<PageResultCache> pageResultCache;
   ExportHolder exportHolder;
   uint16_t replacementCode = 126;  // '~', the code of unrecognised glyphs
-  uint8_t dictionaryFlag = 255;
+  uint8_t dictionaryFlag = 255;  // 0: the spelling checks skip the dictionary
+  DictionaryWordLists* dictionaryWordLists = nullptr;  // not owned; words the dictionary lacks
   int32_t nextGlyphPosition = 10000;
   double largestAscent = 0;
   double largestDescent = 0;

@@ -1,0 +1,89 @@
+#include "ocr/language/language.h"
+
+#include "ocr/api/document.h"
+
+namespace ocr {
+
+int32_t OLanguageBase::OpenSpellingValidator() {
+  if (validatorOpen.load()) return 0;
+  if (!validator || validator->Open() < 0) return -1;
+  validatorOpen = 255;
+  return 0;
+}
+
+int32_t OLanguageBase::CloseSpellingValidator() {
+  if (!validator || validator->Close() < 0) return -1;
+  validatorOpen = 0;
+  return 0;
+}
+
+int32_t OLanguageBase::AnalyzeWord(const std::vector<int32_t>& word,
+                                   std::vector<std::vector<std::vector<int32_t>>>& analyses) {
+  if (!validator || OpenSpellingValidator() < 0) return 0;
+  std::u16string text;
+  text.reserve(word.size());
+  for (int32_t code : word) {
+    const char16_t m = MapChar(code);
+    if (m == kNoChar) return 0;
+    text.push_back(code == 1 ? char16_t{1} : static_cast<char16_t>(ToLower(m)));
+  }
+  std::vector<std::vector<std::u16string>> found;
+  const int32_t result = validator->Analyze(text, found);
+  for (const auto& alternatives : found) {
+    std::vector<std::vector<int32_t>> copy;
+    for (const std::u16string& alternative : alternatives) {
+      std::vector<int32_t> codes;
+      for (char16_t unit : alternative) codes.push_back(unit == 1 ? 1 : NormalizeChar(unit));
+      copy.push_back(std::move(codes));
+    }
+    analyses.push_back(std::move(copy));
+  }
+  return result;
+}
+
+int32_t OLanguageBase::SuggestForLetters(const std::u16string& word, std::vector<std::u16string>& out) {
+  if (!validator) return -1;
+  if (word.empty()) return 0;
+  OpenSpellingValidator();
+  out.clear();
+  if (validator->CheckWord(word))
+    out.push_back(word);
+  else
+    validator->Suggest(word, out);
+  return 0;
+}
+
+OLanguageEnglish::OLanguageEnglish(ODocument* document) : OLanguageBase(document) {
+  id = kId;
+  name = u"English";
+  const std::u16string folder = document ? document->libraryFolder : std::u16string();
+  dataPath = folder + u"OCR_Languages/English.hst";
+  validator = std::make_unique<OSpellingValidatorEnglish>(document);
+}
+
+char16_t OLanguageEnglish::MapChar(int32_t code) const {
+  if ((code >= 32 && code <= 126) || code == 0x2018) return static_cast<char16_t>(code);
+  return kNoChar;
+}
+
+bool OLanguageEnglish::IsLetter(int32_t c) const {
+  const int32_t b = c & 0xFF;
+  return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+}
+
+bool OLanguageEnglish::IsDigit(int32_t c) const {
+  const int32_t b = c & 0xFF;
+  return b >= '0' && b <= '9';
+}
+
+int32_t OLanguageEnglish::ToUpper(int32_t code) const {
+  const int32_t b = code & 0xFF;
+  return b >= 'a' && b <= 'z' ? code - 32 : code;
+}
+
+int32_t OLanguageEnglish::ToLower(int32_t code) const {
+  const int32_t b = code & 0xFF;
+  return b >= 'A' && b <= 'Z' ? code + 32 : code;
+}
+
+}  // namespace ocr
