@@ -17,6 +17,7 @@ class OPage;
 class PageResultCache;
 class ODocument;
 struct DictionaryWordLists;
+struct GlyphModels;
 
 // What the export receives: a way back to the document.
 struct ExportHolder {
@@ -57,6 +58,11 @@ class ODocument {
 
   RecognitionStages& Stages() const { return stages ? *stages : MissingStages(); }
 
+  // Places every full glyph model's zone values in the zone index: 0, or -1
+  // without glyph models or index. Run by the language-pack loading, which
+  // lives with the glyph models (ocr/glyphs).
+  int32_t BuildZoneIndex();
+
   std::vector<OPage*> pages;
   int32_t currentLanguage = -1;
   int32_t currentPageNumber = 0;
@@ -78,6 +84,8 @@ class ODocument {
   double largestAscent = 0;
   double largestDescent = 0;
   RecognitionStages* stages = nullptr;
+  // The language pack's font models and zone index (ocr/glyphs/language_pack.h).
+  std::shared_ptr<GlyphModels> glyphModels;
 };
 
 }  // namespace ocr
