@@ -15,7 +15,7 @@
 
 namespace ocr {
 
-class FontModel;
+struct FontModel;
 class ODocument;
 class OPage;
 class OProgressHandler;
@@ -172,7 +172,7 @@ class PageRegion {
   int32_t fontClass = kFontUndecided;
   int32_t alignment = 0;
   double analysisPair[2] = {0.0, 0.0};
-  FontModel* fontModel = nullptr;  // not owned
+  const FontModel* fontModel = nullptr;  // not owned
   double fontSize = 0;
   uint8_t bold = 0;
   uint8_t italic = 0;
