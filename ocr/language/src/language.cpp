@@ -1,6 +1,8 @@
 #include "ocr/language/language.h"
 
 #include "ocr/api/document.h"
+#include "ocr/glyphs/glyph_model.h"
+#include "ocr/page/page.h"
 
 namespace ocr {
 
@@ -51,6 +53,33 @@ int32_t OLanguageBase::SuggestForLetters(const std::u16string& word, std::vector
   else
     validator->Suggest(word, out);
   return 0;
+}
+
+int32_t OLanguageBase::SuggestCorrections(const CharRecord* first, const CharRecord* last,
+                                          std::vector<std::u16string>& out) {
+  if (!validator) return -1;
+  std::u16string word;
+  for (const CharRecord* record = first; record && record != last; ++record) {
+    std::u16string firstLetters;
+    bool done = false;
+    for (size_t i = 0; i < record->hypotheses.size() && !done; ++i) {
+      std::u16string letters;
+      bool endsInLetter = false;
+      for (const GlyphMatch& g : record->hypotheses[i].glyphMatches) {
+        if (!g.model) continue;
+        const char16_t m = MapChar(g.model->utf16);
+        endsInLetter = m != kNoChar && IsLetter(m);
+        if (endsInLetter) letters.push_back(m);
+      }
+      if (i == 0) firstLetters = letters;
+      if (endsInLetter) {
+        word += letters;
+        done = true;
+      }
+    }
+    if (!done) word += firstLetters;
+  }
+  return SuggestForLetters(word, out);
 }
 
 OLanguageEnglish::OLanguageEnglish(ODocument* document) : OLanguageBase(document) {

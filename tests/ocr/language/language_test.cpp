@@ -8,7 +8,9 @@
 
 #include "dictionary_folder.h"
 #include "ocr/api/document.h"
+#include "ocr/glyphs/glyph_model.h"
 #include "ocr/language/language.h"
+#include "ocr/page/page.h"
 
 namespace {
 
@@ -91,6 +93,57 @@ TEST_F(EnglishRules, SuggestionsForTheLettersOfAWord) {
   EXPECT_EQ(out, (std::vector<std::u16string>{u"modern"}));
   english_.SuggestForLetters(u"rnodern", out);
   EXPECT_NE(std::find(out.begin(), out.end(), u"modern"), out.end());
+}
+
+// One model per character, as the glyph matches point at them.
+const ocr::GlyphModel* ModelOf(char16_t c) {
+  static ocr::GlyphModel models[128];
+  models[c].utf16 = c;
+  models[c].code = c;
+  return &models[c];
+}
+
+// An element whose readings are the given strings, best first; each
+// character of a reading is one glyph match.
+ocr::CharRecord Element(std::initializer_list<std::u16string> readings) {
+  ocr::CharRecord record(ocr::kCharRecognised);
+  for (const std::u16string& reading : readings) {
+    ocr::CharHypothesis h;
+    for (char16_t c : reading) {
+      ocr::GlyphMatch g;
+      g.model = ModelOf(c);
+      h.glyphMatches.push_back(g);
+    }
+    record.hypotheses.push_back(h);
+  }
+  return record;
+}
+
+TEST_F(EnglishRules, CorrectionsFromTheLettersOfTheReadings) {
+  const struct {
+    std::vector<ocr::CharRecord> elements;
+    std::vector<std::u16string> expected;  // a word that must be among the answers
+    size_t count;                          // answers expected, 0 for any
+  } cases[] = {
+      // A digit reading gives way to the first reading that ends in a letter.
+      {{Element({u"c"}), Element({u"1", u"l"}), Element({u"i"}), Element({u"f"}), Element({u"f"})}, {u"cliff"}, 1},
+      {{Element({u"t"}), Element({u"b", u"8"}), Element({u"e"})}, {u"the"}, 0},
+      {{Element({u"rn", u"m"}), Element({u"o"}), Element({u"d"}), Element({u"e"}), Element({u"r"}), Element({u"n"})},
+       {u"modern"},
+       0},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::u16string> out{u"old"};
+    EXPECT_EQ(english_.SuggestCorrections(c.elements.data(), c.elements.data() + c.elements.size(), out), 0);
+    for (const std::u16string& word : c.expected)
+      EXPECT_NE(std::find(out.begin(), out.end(), word), out.end()) << platform::Utf16ToUtf8(word);
+    if (c.count) EXPECT_EQ(out.size(), c.count);
+  }
+  // Numbers have no letters to correct.
+  const std::vector<ocr::CharRecord> number = {Element({u"1"}), Element({u"9"}), Element({u"9", u"g"})};
+  std::vector<std::u16string> out{u"old"};
+  english_.SuggestCorrections(number.data(), number.data() + 2, out);
+  EXPECT_EQ(out, (std::vector<std::u16string>{u"old"}));
 }
 
 TEST_F(EnglishRules, CharactersAndCase) {

@@ -39,9 +39,16 @@ TEST_F(SpellingValidator, ChecksWordsAndRefusesTheUsualMisreadings) {
     const char16_t* word;
     bool known;
   } cases[] = {
-      {u"the", true},  {u"modern", true}, {u"tbe", false},  {u"rnodern", false},   {u"tho", false},
-      {u"eek", false}, {u"Tho", true},    {u"don't", true}, {u"don\u2019t", true},  // the typographic apostrophe
-                                                                                    // arrives intact
+      {u"the", true},
+      {u"modern", true},
+      {u"tbe", false},
+      {u"rnodern", false},
+      {u"tho", false},
+      {u"eek", false},
+      {u"Tho", true},
+      {u"don't", true},
+      {u"don\u2019t", true},  // the typographic apostrophe
+                              // arrives intact
       {u"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(validator.CheckWord(c.word), c.known) << platform::Utf16ToUtf8(c.word);

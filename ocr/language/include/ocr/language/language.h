@@ -14,6 +14,7 @@
 namespace ocr {
 
 class ODocument;
+struct CharRecord;
 
 enum WordPlausibility : int32_t { kWordImplausible = 1, kWordPartlyPlausible = 2, kWordPlausible = 3 };
 
@@ -38,8 +39,13 @@ class OLanguageBase {
   // alternative code sequences; 0 when the word cannot be analysed.
   virtual int32_t AnalyzeWord(const std::vector<int32_t>& word,
                               std::vector<std::vector<std::vector<int32_t>>>& analyses);
-  // `out` becomes {word} for a dictionary word, else the dictionary's
-  // suggestions; an empty word leaves it alone. -1 without a validator.
+  // Dictionary words for the letters of the elements [first, last): each
+  // element gives the letters of its first reading that ends in a letter,
+  // else those of its best reading. `out` becomes {word} when they spell a
+  // dictionary word, else the dictionary's suggestions; without letters it
+  // is left alone. 0, or -1 without a validator.
+  virtual int32_t SuggestCorrections(const CharRecord* first, const CharRecord* last, std::vector<std::u16string>& out);
+  // The same for a word already spelt out.
   int32_t SuggestForLetters(const std::u16string& word, std::vector<std::u16string>& out);
 
   virtual int32_t GetAlphabetSize() const = 0;
