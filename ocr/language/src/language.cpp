@@ -115,4 +115,16 @@ int32_t OLanguageEnglish::ToLower(int32_t code) const {
   return b >= 'A' && b <= 'Z' ? code + 32 : code;
 }
 
+int32_t AddEnglishLanguage(ODocument& document) {
+  document.languages.push_back(std::make_shared<OLanguageEnglish>(&document));
+  const int32_t index = static_cast<int32_t>(document.languages.size()) - 1;
+  if (document.currentLanguage < 0) document.currentLanguage = index;
+  return index;
+}
+
+OLanguageBase* CurrentLanguage(const ODocument& document) {
+  const int32_t i = document.currentLanguage;
+  return i >= 0 && static_cast<size_t>(i) < document.languages.size() ? document.languages[i].get() : nullptr;
+}
+
 }  // namespace ocr

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,19 @@ TEST_F(EnglishRules, RunLengthsMarkTheAcceptedRuns) {
   EXPECT_EQ(runs, (std::vector<int32_t>{5, 5, 5, 5, 5}));  // the contraction is one run
   EXPECT_EQ(english_.CheckWordPlausibility(Codes(u"1.25"), &runs), 3);
   EXPECT_EQ(runs, (std::vector<int32_t>{4, 4, 4, 4}));
+}
+
+TEST(Languages, TheDocumentOwnsItsLanguagesAndTheirDictionaries) {
+  ocr_test::DictionaryFolder folder;
+  auto document = std::make_unique<ocr::ODocument>();
+  document->libraryFolder = folder.libraryFolder();
+  EXPECT_EQ(ocr::CurrentLanguage(*document), nullptr);
+  EXPECT_EQ(ocr::AddEnglishLanguage(*document), 0);
+  ocr::OLanguageBase* english = ocr::CurrentLanguage(*document);
+  ASSERT_NE(english, nullptr);
+  EXPECT_EQ(english->id, ocr::OLanguageEnglish::kId);
+  EXPECT_EQ(english->CheckWordPlausibility(Codes(u"the"), nullptr), 3);  // opens the dictionary
+  document.reset();  // the loaded dictionary goes with the document, under its lock
 }
 
 TEST_F(EnglishRules, WithoutADictionaryNoWordIsPlausibleButNumbersAre) {

@@ -17,6 +17,7 @@ class OPage;
 class PageResultCache;
 class ODocument;
 struct DictionaryWordLists;
+class OLanguageBase;
 struct GlyphModels;
 
 // What the export receives: a way back to the document.
@@ -77,9 +78,12 @@ class ODocument {
   OMultiThreadedAPI* threading = nullptr;
   std::unique_ptr<PageResultCache> pageResultCache;
   ExportHolder exportHolder;
-  uint16_t replacementCode = 126;  // '~', the code of unrecognised glyphs
-  uint8_t dictionaryFlag = 255;  // 0: the spelling checks skip the dictionary
+  uint16_t replacementCode = 126;                      // '~', the code of unrecognised glyphs
+  uint8_t dictionaryFlag = 255;                        // 0: the spelling checks skip the dictionary
   DictionaryWordLists* dictionaryWordLists = nullptr;  // not owned; words the dictionary lacks
+  // The languages (ocr/language), the current one at currentLanguage. They
+  // come after the threading service: their dictionaries go under its lock.
+  std::vector<std::shared_ptr<OLanguageBase>> languages;
   int32_t nextGlyphPosition = 10000;
   double largestAscent = 0;
   double largestDescent = 0;

@@ -81,4 +81,10 @@ class OLanguageEnglish : public OLanguageBase {
   int32_t ToLower(int32_t code) const override;
 };
 
+// Gives the document an English language object; it becomes the current
+// language when there is none. Returns its index in the document's list.
+int32_t AddEnglishLanguage(ODocument& document);
+// The document's current language, or null.
+OLanguageBase* CurrentLanguage(const ODocument& document);
+
 }  // namespace ocr
