@@ -29,6 +29,16 @@ const FontModel& MeasuringFont(const PageRegion& region) {
   return *font;
 }
 
+// The font's slot for a model; a slot that borrows its model from another
+// font has its figures there.
+const GlyphModel& SlotFor(const PageRegion& region, const FontModel& font, const GlyphModel& model) {
+  const GlyphModel& slot = FontModel::GetGlyphModel(font, model);
+  if (slot.present != kSlotBorrowed) return slot;
+  const GlyphModels* models = ModelsOf(region);
+  const FontModel* lender = models ? models->Font(slot.lenderFont) : nullptr;
+  return lender ? FontModel::GetGlyphModel(*lender, model) : slot;
+}
+
 }  // namespace
 
 std::u16string FontClassName(int32_t fontClass) {
@@ -98,7 +108,7 @@ int32_t ComputeBlockGlyphScale(PageRegion& region) {
       if (!h || !(h->shapeFit < kGoodMatchDistance)) continue;
       for (const GlyphMatch& g : h->glyphMatches) {
         if (!g.model || g.model->glyphClass < 0 || static_cast<size_t>(g.model->glyphClass) >= classCount) continue;
-        const GlyphModel& s = FontModel::GetGlyphModel(font, *g.model);
+        const GlyphModel& s = SlotFor(region, font, *g.model);
         // A penalty more than 15 % over the shape distance says the height
         // is off; such a glyph would skew the width ratio.
         if (s.present == kSlotAbsent || s.code == '_' || s.isQuoteMark ||
@@ -154,7 +164,7 @@ int32_t EstimateBlockFontSize(PageRegion& region) {
         const GlyphModel& model = *g.model;
         // Without a font of its own the block is sized by the glyphs' models.
         const GlyphModel& s = region.fontModel && model.glyphClass >= 0 && model.glyphClass < kGlyphClasses
-                                  ? FontModel::GetGlyphModel(*region.fontModel, model)
+                                  ? SlotFor(region, *region.fontModel, model)
                                   : model;
         const double width = g.box.right - g.box.left;
         const double height = g.box.bottom - g.box.top;

@@ -55,6 +55,25 @@ TEST(BlockFont, GlyphScaleAveragesTheMeansOfTheGlyphClasses) {
   for (double scale : region.lineGlyphScales) EXPECT_NEAR(scale, 1.0, 1e-6);
 }
 
+TEST(BlockFont, ABorrowedModelIsMeasuredInItsLendersFont) {
+  BlockKit kit;
+  kit.AddModelFonts();
+  ocr::PageRegion& region = kit.region();
+  region.fontClass = ocr::kFontMono;
+  ocr::GlyphModel& lent = kit.Model(0, 'e');
+  lent.extentFigure = 2.0f;  // twice as wide as high
+  lent.sizeFactor = 3.0f;
+  ocr::GlyphModel& borrowed = kit.Font(2).Slot(0, 'e' - 33);
+  borrowed.present = ocr::kSlotBorrowed;
+  borrowed.lenderFont = 0;
+  kit.Add({&kit.Model(1, 'e'), kBox, 0.05, 3.0f});
+  EXPECT_EQ(ocr::ComputeBlockGlyphScale(region), 0);
+  EXPECT_NEAR(region.glyphScale, 1.5, 1e-6);
+  region.fontModel = &kit.Font(2);
+  EXPECT_EQ(ocr::EstimateBlockFontSize(region), 0);
+  EXPECT_DOUBLE_EQ(region.fontSize, 90.0);  // 30 high x the lender's 3
+}
+
 TEST(BlockFont, GlyphScaleWithoutUsableMatches) {
   BlockKit kit;
   kit.AddModelFonts();
