@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "ocr/page/char_hypothesis.h"
 #include "ocr/page/geometry.h"
 #include "ocr/page/image.h"
 #include "ocr/page/image_view.h"
@@ -14,12 +16,13 @@
 
 namespace ocr {
 
-class FontModel;
+struct FontModel;
 class ODocument;
 class OPage;
 class OProgressHandler;
 class ORecognitionTask;
 class OTask;
+struct GlyphSample;
 
 enum RegionKind : int32_t { kRegionUnset = 0, kRegionPicture = 1, kRegionText = 2, kRegionTable = 3 };
 
@@ -77,7 +80,12 @@ struct CharRecord {
   CharRecord() = default;
   explicit CharRecord(int32_t k) : kind(k) {}
   void InitWithKind(int32_t k) { *this = CharRecord(k); }
+  void ClearHypotheses() { hypotheses.clear(); }
 
+  // The coarse ink picture the page glyph cache knows this glyph by; shared
+  // with the cache entry made from it.
+  std::shared_ptr<GlyphSample> glyphSample;
+  std::vector<CharHypothesis> hypotheses;  // best first
   int32_t chosen = 0;
   int32_t styleIndex = 0;
   int32_t kind = kCharSpace;
@@ -166,7 +174,7 @@ class PageRegion {
   int32_t fontClass = kFontUndecided;
   int32_t alignment = 0;
   double analysisPair[2] = {0.0, 0.0};
-  FontModel* fontModel = nullptr;  // not owned
+  const FontModel* fontModel = nullptr;  // not owned
   double fontSize = 0;
   uint8_t bold = 0;
   uint8_t italic = 0;
