@@ -47,16 +47,14 @@ const PackFont kPackFonts[] = {
     {nullptr, "TeX Gyre Heros", {"Regular", "Italic", "Bold", "Bold Italic"}},
     {nullptr, "TeX Gyre Pagella", {"Regular", "Italic", "Bold", "Bold Italic"}},
     {nullptr, "TeX Gyre Schola", {"Regular", "Italic", "Bold", "Bold Italic"}},
-    {nullptr, "Latin Modern Roman", {"Regular", "Italic", "Bold", "Bold Italic"}},
+    {nullptr, "TeX Gyre Bonum", {"Regular", "Italic", "Bold", "Bold Italic"}},
+    {nullptr, "TeX Gyre Cursor", {"Regular", "Italic", "Bold", "Bold Italic"}},
     {nullptr, "FreeSerif", {"Regular", "Italic", "Bold", "Bold Italic"}},
     {nullptr, "FreeSans", {"Regular", "Oblique", "Bold", "Bold Oblique"}},
     {nullptr, "FreeMono", {"Regular", "Oblique", "Bold", "Bold Oblique"}},
     {nullptr, "Carlito", {"Regular", "Italic", "Bold", "Bold Italic"}},
     {nullptr, "Caladea", {"Regular", "Italic", "Bold", "Bold Italic"}},
-    {nullptr, "Noto Serif", {"Regular", "Italic", "Bold", "Bold Italic"}},
-    {nullptr, "Noto Sans", {"Regular", "Italic", "Bold", "Bold Italic"}},
     {nullptr, "Linux Libertine O", {"Regular", "Italic", "Bold", "Bold Italic"}},
-    {nullptr, "Linux Biolinum O", {"Regular", "Italic", "Bold", "Bold Italic"}},
 };
 
 // The file of the face whose first family and first style names are exactly
