@@ -6,11 +6,15 @@
 // A pack font that is not installed is left out (and named); the Liberation
 // faces, which answer for Times New Roman, Arial and Courier New, are
 // required.
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "pack_builder.h"
 #include "platform/files.h"
@@ -38,16 +42,27 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make-lpck: the Liberation Serif, Sans and Mono faces are required\n");
     return 1;
   }
+  // The fonts are independent: render them on every core, write in order.
+  std::vector<std::vector<uint8_t>> records(fonts.size());
+  std::atomic<size_t> next{0};
+  const unsigned workers = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), 8));
+  std::vector<std::thread> threads;
+  for (unsigned w = 0; w < workers; ++w) {
+    threads.emplace_back([&] {
+      for (size_t i = next++; i < fonts.size(); i = next++)
+        records[i] = lpck::BuildFontRecord(fonts[i], static_cast<int32_t>(i));
+    });
+  }
+  for (std::thread& t : threads) t.join();
   platform::AtomicFileWriter writer(out);
   size_t bytes = 0;
   for (size_t i = 0; i < fonts.size(); ++i) {
-    const std::vector<uint8_t> record = lpck::BuildFontRecord(fonts[i], static_cast<int32_t>(i));
-    if (record.empty()) {
+    if (records[i].empty()) {
       std::fprintf(stderr, "make-lpck: cannot render %s\n", fonts[i].files[0].c_str());
       return 1;
     }
-    writer.Write(std::string_view(reinterpret_cast<const char*>(record.data()), record.size()));
-    bytes += record.size();
+    writer.Write(std::string_view(reinterpret_cast<const char*>(records[i].data()), records[i].size()));
+    bytes += records[i].size();
   }
   if (!writer.Commit()) {
     std::fprintf(stderr, "make-lpck: cannot write %s\n", out.c_str());
