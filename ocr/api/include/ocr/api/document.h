@@ -16,6 +16,7 @@ namespace ocr {
 class OPage;
 class PageResultCache;
 class ODocument;
+struct GlyphModels;
 
 // What the export receives: a way back to the document.
 struct ExportHolder {
@@ -56,6 +57,11 @@ class ODocument {
 
   RecognitionStages& Stages() const { return stages ? *stages : MissingStages(); }
 
+  // Places every full glyph model's zone values in the zone index: 0, or -1
+  // without glyph models or index. Run by the language-pack loading, which
+  // lives with the glyph models (ocr/glyphs).
+  int32_t BuildZoneIndex();
+
   std::vector<OPage*> pages;
   int32_t currentLanguage = -1;
   int32_t currentPageNumber = 0;
@@ -76,6 +82,8 @@ class ODocument {
   double largestAscent = 0;
   double largestDescent = 0;
   RecognitionStages* stages = nullptr;
+  // The language pack's font models and zone index (ocr/glyphs/language_pack.h).
+  std::shared_ptr<GlyphModels> glyphModels;
 };
 
 }  // namespace ocr
