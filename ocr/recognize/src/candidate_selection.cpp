@@ -94,7 +94,8 @@ int32_t SelectCandidateModels(const float* zoneValues, CandidateSet& set, const 
         const int32_t ownId = ModelId(font, style, g);
         const int32_t id = ModelId(candidate->fontIndex, style, g);
         if (id < 0 || static_cast<size_t>(id) >= ids || set.taken[id]) continue;
-        if (!mask.empty() && !mask[ownId]) continue;
+        // A borrowed model has its zone entries under its lender's id.
+        if (!mask.empty() && (!mask[ownId] || !mask[id])) continue;
         if (static_cast<size_t>(set.count) + 1 >= set.Capacity()) break;
         ModelCandidate* c = set.Record(static_cast<size_t>(set.count) + 1);
         *c = ModelCandidate();

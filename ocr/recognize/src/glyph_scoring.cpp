@@ -297,10 +297,12 @@ int32_t ScoreGlyphCandidates(CandidateSet& set, const ODocument* document, const
     const int32_t glyphs[] = {ClassOfCode(document, u'~'), -1};
     if (glyphs[0] >= 0 && SelectCandidateModels(nullptr, set, document, fonts, glyphs, 1, 1) > 0) {
       ModelCandidate* c = set.head;
-      c->box[0] = view.rectangle.top;
-      c->box[1] = view.rectangle.left;
-      c->box[2] = view.rectangle.right;
-      c->box[3] = view.rectangle.bottom;
+      // The view's rectangle, relative to its own origin (which the move to
+      // page units adds).
+      c->box[0] = 0;
+      c->box[1] = 0;
+      c->box[2] = view.rectangle.right - view.rectangle.left;
+      c->box[3] = view.rectangle.bottom - view.rectangle.top;
       c->inkDensity = c->model->modelFigure;
       c->distance = kRejected;
       set.top[0] = c;
