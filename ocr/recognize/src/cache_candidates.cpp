@@ -17,11 +17,11 @@ constexpr size_t kMostSlotsPerReading = 31;
 
 enum AltMode : uint8_t {
   kSameStyle,
-  kAlsoOtherWeight,     // in the style read and in the other weight
-  kHeavyOnly,           // only for a glyph dense and square enough
-  kTallOnly,            // only when the cached glyph is not a mere dot
-  kItalicSameWeight,    // in the italic style of the weight read
-  kAlsoRegularIfBold,   // also in the regular weight when read bold
+  kAlsoOtherWeight,    // in the style read and in the other weight
+  kHeavyOnly,          // only for a glyph dense and square enough
+  kTallOnly,           // only when the cached glyph is not a mere dot
+  kItalicSameWeight,   // in the italic style of the weight read
+  kAlsoRegularIfBold,  // also in the regular weight when read bold
 };
 
 struct Alternative {
@@ -32,42 +32,80 @@ struct Alternative {
 // The characters a reading is commonly confused with.
 std::vector<Alternative> AlternativesOf(char16_t c) {
   switch (c) {
-    case '0': return {{'o', kSameStyle}, {'O', kSameStyle}, {'D', kSameStyle}};
-    case '1': case 'l': return {{'I', kAlsoOtherWeight}, {'i', kSameStyle}};
-    case '8': return {{'a', kSameStyle}, {'0', kSameStyle}};
-    case '9': return {{'0', kSameStyle}, {'g', kSameStyle}};
-    case 'B': return {{'E', kSameStyle}};
-    case 'c': case 'C': return {{'e', kSameStyle}, {'(', kSameStyle}};
-    case 'D': return {{'O', kSameStyle}, {'0', kSameStyle}};
-    case 'e': return {{'c', kAlsoOtherWeight}, {'m', kHeavyOnly}};
-    case 'E': return {{'B', kSameStyle}, {'K', kSameStyle}};
-    case 'f': return {{'t', kSameStyle}, {'l', kSameStyle}};
-    case 'F': return {{'P', kSameStyle}};
-    case 'g': return {{'9', kSameStyle}};
-    case 'h': return {{'b', kSameStyle}};
-    case 'i': case 'j': return {{'l', kAlsoOtherWeight}};
-    case 'I': return {{'1', kAlsoRegularIfBold}, {'l', kAlsoRegularIfBold}, {'i', kSameStyle}};
-    case 'L': return {{'l', kSameStyle}};
-    case 'n': return {{'u', kSameStyle}, {'a', kSameStyle}, {'U', kSameStyle}};
-    case 'N': return {{'W', kSameStyle}, {'w', kSameStyle}};
-    case 'O': return {{'o', kSameStyle}, {'0', kSameStyle}, {'D', kSameStyle}};
-    case 'o': return {{'n', kSameStyle}};
-    case 'p': return {{'P', kSameStyle}};
-    case 's': return {{'a', kSameStyle}};
-    case 't': return {{'l', kSameStyle}};
-    case 'u': return {{'n', kSameStyle}};
-    case 'W': return {{'w', kSameStyle}};
-    case 'a': return {{'g', kSameStyle}, {'s', kSameStyle}, {'e', kSameStyle}, {'n', kHeavyOnly}};
-    case 'b': return {{'h', kSameStyle}, {'t', kSameStyle}};
+    case '0':
+      return {{'o', kSameStyle}, {'O', kSameStyle}, {'D', kSameStyle}};
+    case '1':
+    case 'l':
+      return {{'I', kAlsoOtherWeight}, {'i', kSameStyle}};
+    case '8':
+      return {{'a', kSameStyle}, {'0', kSameStyle}};
+    case '9':
+      return {{'0', kSameStyle}, {'g', kSameStyle}};
+    case 'B':
+      return {{'E', kSameStyle}};
+    case 'c':
+    case 'C':
+      return {{'e', kSameStyle}, {'(', kSameStyle}};
+    case 'D':
+      return {{'O', kSameStyle}, {'0', kSameStyle}};
+    case 'e':
+      return {{'c', kAlsoOtherWeight}, {'m', kHeavyOnly}};
+    case 'E':
+      return {{'B', kSameStyle}, {'K', kSameStyle}};
+    case 'f':
+      return {{'t', kSameStyle}, {'l', kSameStyle}};
+    case 'F':
+      return {{'P', kSameStyle}};
+    case 'g':
+      return {{'9', kSameStyle}};
+    case 'h':
+      return {{'b', kSameStyle}};
+    case 'i':
+    case 'j':
+      return {{'l', kAlsoOtherWeight}};
+    case 'I':
+      return {{'1', kAlsoRegularIfBold}, {'l', kAlsoRegularIfBold}, {'i', kSameStyle}};
+    case 'L':
+      return {{'l', kSameStyle}};
+    case 'n':
+      return {{'u', kSameStyle}, {'a', kSameStyle}, {'U', kSameStyle}};
+    case 'N':
+      return {{'W', kSameStyle}, {'w', kSameStyle}};
+    case 'O':
+      return {{'o', kSameStyle}, {'0', kSameStyle}, {'D', kSameStyle}};
+    case 'o':
+      return {{'n', kSameStyle}};
+    case 'p':
+      return {{'P', kSameStyle}};
+    case 's':
+      return {{'a', kSameStyle}};
+    case 't':
+      return {{'l', kSameStyle}};
+    case 'u':
+      return {{'n', kSameStyle}};
+    case 'W':
+      return {{'w', kSameStyle}};
+    case 'a':
+      return {{'g', kSameStyle}, {'s', kSameStyle}, {'e', kSameStyle}, {'n', kHeavyOnly}};
+    case 'b':
+      return {{'h', kSameStyle}, {'t', kSameStyle}};
     case '.':
-      return {{',', kSameStyle}, {'o', kTallOnly}, {'a', kTallOnly}, {'e', kTallOnly}, {'m', kTallOnly},
-              {'s', kTallOnly}};
-    case ',': return {{'.', kSameStyle}};
-    case '\'': case '`': case u'\u2018': return {{'.', kSameStyle}, {',', kSameStyle}};
-    case ']': return {{'1', kSameStyle}, {'l', kSameStyle}};
-    case '|': return {{'I', kSameStyle}, {'l', kSameStyle}};
-    case '"': return {{'n', kItalicSameWeight}};
-    default: return {};
+      return {{',', kSameStyle}, {'o', kTallOnly}, {'a', kTallOnly},
+              {'e', kTallOnly},  {'m', kTallOnly}, {'s', kTallOnly}};
+    case ',':
+      return {{'.', kSameStyle}};
+    case '\'':
+    case '`':
+    case u'\u2018':
+      return {{'.', kSameStyle}, {',', kSameStyle}};
+    case ']':
+      return {{'1', kSameStyle}, {'l', kSameStyle}};
+    case '|':
+      return {{'I', kSameStyle}, {'l', kSameStyle}};
+    case '"':
+      return {{'n', kItalicSameWeight}};
+    default:
+      return {};
   }
 }
 
@@ -101,8 +139,8 @@ int32_t SelectCandidatesFromCache(CandidateSet& set, const ODocument* document, 
     for (size_t k = 0; k < hs.size() && set.count < limit; ++k) {
       const double score = (wi + 1) * hs[k].shapeFit;
       if (static_cast<int64_t>(k) > std::max<int64_t>(0, 3 - static_cast<int64_t>(i))) {
-        const double next = i + 1 < matches.size() ? (matches[i + 1].distance + 1) * FirstFit(readings[i + 1])
-                                                   : kUnusableScore;
+        const double next =
+            i + 1 < matches.size() ? (matches[i + 1].distance + 1) * FirstFit(readings[i + 1]) : kUnusableScore;
         if (next < score) break;
       }
       if (hs[k].glyphMatches.empty() || !hs[k].glyphMatches[0].model) continue;
@@ -137,7 +175,9 @@ int32_t SelectCandidatesFromCache(CandidateSet& set, const ODocument* document, 
         if (alt.mode == kTallOnly && !tall) continue;
         for (const FontModel* f : fonts) {
           switch (alt.mode) {
-            case kItalicSameWeight: collect(f, style | 1, alt.code); break;
+            case kItalicSameWeight:
+              collect(f, style | 1, alt.code);
+              break;
             case kAlsoOtherWeight:
               collect(f, style, alt.code);
               collect(f, style ^ 2, alt.code);
@@ -146,7 +186,9 @@ int32_t SelectCandidatesFromCache(CandidateSet& set, const ODocument* document, 
               collect(f, style, alt.code);
               if (style >= 2) collect(f, style & 1, alt.code);
               break;
-            default: collect(f, style, alt.code); break;
+            default:
+              collect(f, style, alt.code);
+              break;
           }
         }
       }
@@ -159,8 +201,10 @@ int32_t SelectCandidatesFromCache(CandidateSet& set, const ODocument* document, 
         *c = ModelCandidate();
         c->coarse = score;
         c->model = model;
-        if (last) last->next = c;
-        else set.head = c;
+        if (last)
+          last->next = c;
+        else
+          set.head = c;
         last = c;
         ++set.count;
       }

@@ -53,7 +53,8 @@ int32_t SelectCandidateModels(const float* zoneValues, CandidateSet& set, const 
   const size_t ids = static_cast<size_t>(kStyleCount) * n * fonts;
   // The set's own array holds every candidate this selection can make.
   const size_t most = static_cast<size_t>(std::min(ListLength(fontList, fonts), fonts)) *
-                          std::min(ListLength(glyphList, n), n) * kStyleCount + 1;
+                          std::min(ListLength(glyphList, n), n) * kStyleCount +
+                      1;
   set.Reserve(most);
   set.threads = document ? document->threading : nullptr;
 

@@ -61,7 +61,8 @@ int32_t CharHypothesis::ComputeStatistics() {
   if (k > 0) {
     penalizedFit = std::sqrt(ordinaryPenalized / k);
     penalizedFitAll = std::sqrt(allPenalized / all);
-    if (penalizedFit - shapeFit < penalizedFitAll - shapeFitAll) penalizedFit = shapeFit + (penalizedFitAll - shapeFitAll);
+    if (penalizedFit - shapeFit < penalizedFitAll - shapeFitAll)
+      penalizedFit = shapeFit + (penalizedFitAll - shapeFitAll);
   } else if (all > 0) {
     penalizedFit = std::sqrt(allPenalized / all);
   } else {

@@ -240,8 +240,7 @@ double GlyphDistance(const GlyphFeatures* features, ModelCandidate& c, double cu
   }
   if (model->modelFigure == 0 || v.density == 0 || v.width == 0 || v.height == 0) return Reject(c);
   if (v.spreadX == 0 || v.spreadY == 0 || model->extentFigure == 0 || model->auxFigure == 0) return Reject(c);
-  if (model->inkWidth == 0 || model->inkHeight == 0 || !model->columnProfiles || !model->rowProfiles)
-    return Reject(c);
+  if (model->inkWidth == 0 || model->inkHeight == 0 || !model->columnProfiles || !model->rowProfiles) return Reject(c);
 
   if (c.inkMismatch + 1 > InkTolerance(v0) * 1.5) return Reject(c);
 
@@ -264,14 +263,16 @@ double GlyphDistance(const GlyphFeatures* features, ModelCandidate& c, double cu
   c.scaleY = v.spreadY;
   c.originY += v.centreY;
 
-  const double countWeight =
-      (v0.density > 0.7 && v.width < 1.4 * v.height && v.height < 1.4 * v.width) ? 0.0 : 1.0;
+  const double countWeight = (v0.density > 0.7 && v.width < 1.4 * v.height && v.height < 1.4 * v.width) ? 0.0 : 1.0;
 
   const double norm = static_cast<double>(model->inkWidth) * model->inkHeight * model->modelFigure;
-  ModelAxis columns{model->columnProfiles, {}, model->columnInkCounts, model->columnCentroids,
+  ModelAxis columns{model->columnProfiles,
+                    {},
+                    model->columnInkCounts,
+                    model->columnCentroids,
                     static_cast<int32_t>(model->modelWidth)};
-  ModelAxis rows{model->rowProfiles, {}, model->rowInkCounts, model->rowCentroids,
-                 static_cast<int32_t>(model->modelHeight)};
+  ModelAxis rows{
+      model->rowProfiles, {}, model->rowInkCounts, model->rowCentroids, static_cast<int32_t>(model->modelHeight)};
   for (int k = 0; k < 4; ++k) {
     columns.weights[k] = model->columnNormalisers[k] / norm;
     rows.weights[k] = model->rowNormalisers[k] / norm;
@@ -296,8 +297,7 @@ double GlyphDistance(const GlyphFeatures* features, ModelCandidate& c, double cu
   if (p > cutOff * slack) return Reject(c);
   c.partial = p;
 
-  const PassResult rowPass =
-      AlignAxis(glyphRows, rows, sy, dx0 / v.width, xr > 0 ? v.width / xr : 1.0, countWeight);
+  const PassResult rowPass = AlignAxis(glyphRows, rows, sy, dx0 / v.width, xr > 0 ? v.width / xr : 1.0, countWeight);
   if (rowPass.rejected) return Reject(c);
 
   double distance = (c.inkMismatch * 0.45 + c.zoneDistance * 1.5 + rowPass.cost + p +

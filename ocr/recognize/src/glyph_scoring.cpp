@@ -44,8 +44,7 @@ void ScoreCoarse(CandidateSet& set, const GlyphFeatures* features) {
     const GlyphModel& m = *c->model;
     const float* zones = m.zones();
     const GlyphFeatures& v = features[ChooseFeatureVariant(v0, m)];
-    if (v.spreadX == 0 || v.spreadY == 0 || !zones || m.auxFigure == 0 || m.extentFigure == 0 ||
-        v0.spreadX == 0) {
+    if (v.spreadX == 0 || v.spreadY == 0 || !zones || m.auxFigure == 0 || m.extentFigure == 0 || v0.spreadX == 0) {
       RejectCoarse(*c);
       continue;
     }
@@ -176,7 +175,8 @@ int32_t KeepBestPerCharacter(CandidateSet& set, size_t limit) {
   for (ModelCandidate* c = set.head; c; c = c->next) {
     const char16_t code = CodeOf(c->model);
     size_t pos = InsertPosition(kept, c->coarse);
-    auto same = std::find_if(kept.begin(), kept.end(), [code](const ModelCandidate* k) { return CodeOf(k->model) == code; });
+    auto same =
+        std::find_if(kept.begin(), kept.end(), [code](const ModelCandidate* k) { return CodeOf(k->model) == code; });
     if (same != kept.end()) {
       const size_t at = static_cast<size_t>(same - kept.begin());
       if (pos > at) continue;
@@ -197,8 +197,7 @@ void ScoreFine(CandidateSet& set, const GlyphFeatures* features, bool small, con
                    [](const ModelCandidate* a, const ModelCandidate* b) { return a->coarse < b->coarse; });
   Relink(set, list);
   const GlyphFeatures& v0 = features[0];
-  const bool heavy =
-      v0.density > 0.7 && v0.width < 1.4 * v0.height && v0.height < 1.4 * v0.width && context && !small;
+  const bool heavy = v0.density > 0.7 && v0.width < 1.4 * v0.height && v0.height < 1.4 * v0.width && context && !small;
   double partialSum = 0;
   int32_t scored = 0;
   for (ModelCandidate* c : list) {

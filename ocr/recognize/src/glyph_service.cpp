@@ -242,9 +242,12 @@ int32_t RecognizeCharExternal(ModuleState& s, const CharRecognitionParams& p, co
       const bool readsL = std::any_of(b.hypotheses.begin(), b.hypotheses.end(), [](const CharHypothesis& x) {
         return !x.glyphMatches.empty() && CodeOf(x.glyphMatches[0].model) == u'l';
       });
-      if (closeEnough && CodeOf(fb->model) == u'i') override = u'\uFB01';
-      else if (closeEnough && readsL) override = u'\uFB02';
-      else return kUnreadable;
+      if (closeEnough && CodeOf(fb->model) == u'i')
+        override = u'\uFB01';
+      else if (closeEnough && readsL)
+        override = u'\uFB02';
+      else
+        return kUnreadable;
       a.hypotheses.resize(1);
     }
   }
@@ -288,12 +291,23 @@ int32_t ComputeRowStride(int32_t width, int32_t bitsPerPixel, int32_t a) {
   if (a < 1 || width < 0) return -1;
   int64_t bytes;
   switch (bitsPerPixel) {
-    case 1: bytes = (static_cast<int64_t>(width) + 7) / 8; break;
-    case 4: bytes = (static_cast<int64_t>(width) + 1) / 2; break;
-    case 8: bytes = width; break;
-    case 24: bytes = 3 * static_cast<int64_t>(width); break;
-    case 32: bytes = 4 * static_cast<int64_t>(width); break;
-    default: return -1;
+    case 1:
+      bytes = (static_cast<int64_t>(width) + 7) / 8;
+      break;
+    case 4:
+      bytes = (static_cast<int64_t>(width) + 1) / 2;
+      break;
+    case 8:
+      bytes = width;
+      break;
+    case 24:
+      bytes = 3 * static_cast<int64_t>(width);
+      break;
+    case 32:
+      bytes = 4 * static_cast<int64_t>(width);
+      break;
+    default:
+      return -1;
   }
   const int64_t stride = (bytes + a - 1) / a * a;
   return stride > INT32_MAX ? -1 : static_cast<int32_t>(stride);
@@ -336,8 +350,10 @@ int32_t InitModuleImpl(const char16_t* libraryFolder, RecognitionStages* stages)
       s.document.reset();
     }
   }
-  if (result == 0) s.initialised = true;
-  else RemoveTemporaryFiles();
+  if (result == 0)
+    s.initialised = true;
+  else
+    RemoveTemporaryFiles();
   platform::DiagnosticLog::Write(u"Res: %d", result);
   return result;
 }

@@ -134,7 +134,15 @@ bool IsBaselineCode(char16_t c) {
   if (c >= 'k' && c <= 'o') return true;
   if (c >= 'r' && c <= 'x') return true;
   switch (c) {
-    case '!': case '#': case '%': case '&': case ':': case '?': case 'h': case 'i': case 'z':
+    case '!':
+    case '#':
+    case '%':
+    case '&':
+    case ':':
+    case '?':
+    case 'h':
+    case 'i':
+    case 'z':
       return true;
     default:
       return false;
@@ -163,9 +171,7 @@ FontModel* RecognitionContext::GetFamilyFontModel() const {
   return FindFontByName(document, name);
 }
 
-double RecognitionContext::MeanBaseline() const {
-  return baselineCount > 0 ? baselineSum / baselineCount : -kNoFigure;
-}
+double RecognitionContext::MeanBaseline() const { return baselineCount > 0 ? baselineSum / baselineCount : -kNoFigure; }
 
 bool RecognitionContext::IsBeyondPreviousBox(const ORectD& box, bool forward) const {
   const ORectD& p = previousBox;
@@ -184,8 +190,10 @@ void RecognitionContext::VoteStyles(double w, const CharRecord& record) {
     const char16_t c = MatchCode(m);
     if (c != '-' && c != '_') (m.model->italic ? italic : upright)++;
     const int32_t s = SerifStyle(FontOf(document, m.model));
-    if (IsSerifStyle(s)) ++serif;
-    else if (IsSansStyle(s)) ++sans;
+    if (IsSerifStyle(s))
+      ++serif;
+    else if (IsSansStyle(s))
+      ++sans;
   }
   if (int32_t n = bold + regular) {
     boldVotes += w * bold / n;
@@ -334,11 +342,16 @@ int32_t RecognitionContext::AddCharacter(const CharRecord& record, bool reverse,
   const bool ref = h->shapeFit < kDistanceGood && height > 6 && !unreliable && record.kind == kCharRecognised &&
                    first && !IsQuote(first) && firstCode != '-' && firstCode != '_';
   double e;
-  if (ref) e = previousWasReference ? std::max(previousSize, o) : o;
-  else if (previousWasReference) e = previousSize;
-  else if (lastReferenceSize > 0) e = lastReferenceSize;
-  else if (previousSize > 0) e = (previousSize + o) * 0.5;
-  else e = o;
+  if (ref)
+    e = previousWasReference ? std::max(previousSize, o) : o;
+  else if (previousWasReference)
+    e = previousSize;
+  else if (lastReferenceSize > 0)
+    e = lastReferenceSize;
+  else if (previousSize > 0)
+    e = (previousSize + o) * 0.5;
+  else
+    e = o;
 
   // Space width and bearings.
   const double spaceFactor = monospace ? 0.6 : (IsSerifStyle(SerifStyle(f)) ? 0.25 : 0.28);
@@ -380,8 +393,10 @@ int32_t RecognitionContext::AddCharacter(const CharRecord& record, bool reverse,
   if (!gap) gap = newLine && !hyphen;
 
   int32_t result;
-  if (ringEmpty) result = 4;
-  else result = (newLine ? 2 : 0) | (gap ? 4 : 0);
+  if (ringEmpty)
+    result = 4;
+  else
+    result = (newLine ? 2 : 0) | (gap ? 4 : 0);
   if (result != 0 && snapshot) CopyTo(*snapshot);
 
   previousBox = b;
@@ -445,9 +460,8 @@ int32_t RecognitionContext::AddCharacter(const CharRecord& record, bool reverse,
     const double dm = mean - oldMean;
     pitchDeviation += k * dm * dm - 2 * dm * pitchCorrection + (step - mean) * (step - mean);
     pitchCorrection += (step - mean) - k * dm;
-    monospace = (mean > 0 && std::sqrt(std::max(0.0, pitchDeviation) / pitchCount) / mean <= 0.105 && pitchCount > 5)
-                    ? 255
-                    : 0;
+    monospace =
+        (mean > 0 && std::sqrt(std::max(0.0, pitchDeviation) / pitchCount) / mean <= 0.105 && pitchCount > 5) ? 255 : 0;
     pitchPosition = static_cast<int32_t>(c);
   }
 

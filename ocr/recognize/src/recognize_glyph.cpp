@@ -100,9 +100,12 @@ void SwapCasePartner(CharRecord& record) {
 // The characters a small glyph can be.
 std::vector<int32_t> SmallGlyphClasses(const ODocument* document, int32_t inkWidth, int32_t inkHeight) {
   std::vector<char16_t> codes;
-  if (inkHeight >= inkWidth) codes = {u'.', u'\'', u',', u'`', u'\u2018', u'"'};
-  else if (inkWidth > 2 * inkHeight) codes = {u'-'};
-  else codes = {u'.', u'`', u'-', u'\u2018', u'"'};
+  if (inkHeight >= inkWidth)
+    codes = {u'.', u'\'', u',', u'`', u'\u2018', u'"'};
+  else if (inkWidth > 2 * inkHeight)
+    codes = {u'-'};
+  else
+    codes = {u'.', u'`', u'-', u'\u2018', u'"'};
   std::vector<int32_t> classes;
   for (char16_t c : codes) {
     const int32_t k = ClassOfCode(document, c);
@@ -195,7 +198,8 @@ int32_t RecognizeGlyph(PageRegion* region, RecognitionContext* context, GlyphRec
     if (grown.right + 1 <= entry.right) ++grown.right;
     if (grown.bottom + 1 <= entry.bottom) ++grown.bottom;
   }
-  if (IsEmpty(grown) || grown.bottom - grown.top + 1 >= kLargestGlyph || grown.right - grown.left + 1 >= kLargestGlyph) {
+  if (IsEmpty(grown) || grown.bottom - grown.top + 1 >= kLargestGlyph ||
+      grown.right - grown.left + 1 >= kLargestGlyph) {
     DeliverUnknown(document, view, region, out);
     return 0;
   }
@@ -232,15 +236,17 @@ int32_t RecognizeGlyph(PageRegion* region, RecognitionContext* context, GlyphRec
     if (hit >= 0) {
       CharRecord record(kCharRecognised);
       record.source = kSourceClassified;
-      TakeCachedReadings(record, task.cache->ReadingsOf(near[hit].entry), view, grown, cx, cy,
-                         features[0].centreZones, document, context, *samples[sampleCount == 3 ? 1 : 0]);
+      TakeCachedReadings(record, task.cache->ReadingsOf(near[hit].entry), view, grown, cx, cy, features[0].centreZones,
+                         document, context, *samples[sampleCount == 3 ? 1 : 0]);
       PriceByHeight(record, context);
       record.code = record.hypotheses.empty() ? 0 : CodeOf(record.hypotheses[0].glyphMatches[0].model);
       record.chosen = 0;
       view.rectangle = entry;
       if (near[hit].distance > 0.01) {
-        if (out) record.glyphSample = kept;
-        else task.cache->Add(kept, record.hypotheses);
+        if (out)
+          record.glyphSample = kept;
+        else
+          task.cache->Add(kept, record.hypotheses);
       }
       Deliver(record, region, context, out);
       ++task.cacheHits;
@@ -298,8 +304,8 @@ int32_t RecognizeGlyph(PageRegion* region, RecognitionContext* context, GlyphRec
   const double inkH = (ink.bottom - ink.top + 1) / s, inkW = (ink.right - ink.left + 1) / s;
   const double lineHeight = view.lineHeight;
   const double expected = context && context->sizeEstimate > 0 ? context->sizeEstimate : lineHeight;
-  const bool small = (inkH <= kSmallGlyphShare * expected && inkW <= kSmallGlyphShare * lineHeight) ||
-                     (inkH <= 6 && inkW >= 6);
+  const bool small =
+      (inkH <= kSmallGlyphShare * expected && inkW <= kSmallGlyphShare * lineHeight) || (inkH <= 6 && inkW >= 6);
   std::vector<int32_t> restriction;
   if (small) restriction = SmallGlyphClasses(document, ink.right - ink.left + 1, ink.bottom - ink.top + 1);
   const int32_t* glyphList = restriction.empty() ? nullptr : restriction.data();
@@ -333,8 +339,10 @@ int32_t RecognizeGlyph(PageRegion* region, RecognitionContext* context, GlyphRec
     record.source = kSourceClassified;
     SelectCandidateModels(features[0].centreZones, set, document, nullptr, glyphList, kFilterBoth, kFilterBoth);
     ScoreGlyphCandidates(set, document, context, view, features.data(), record, -1);
-    if (IsConfidentReading(record)) ++task.confidentClassified;
-    else ++task.doubtfulClassified;
+    if (IsConfidentReading(record))
+      ++task.confidentClassified;
+    else
+      ++task.doubtfulClassified;
   }
 
   PriceByHeight(record, context);

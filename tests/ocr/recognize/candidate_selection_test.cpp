@@ -48,7 +48,8 @@ class CandidateSelectionTest : public ::testing::Test {
   std::vector<std::pair<int32_t, int32_t>> Picked(const CandidateSet& set) {
     std::vector<std::pair<int32_t, int32_t>> out;
     for (const ModelCandidate* c = set.head; c; c = c->next)
-      out.emplace_back(c->model->fontIndex, c->model->glyphClass + 100 * ((c->model->bold ? 2 : 0) + (c->model->italic ? 1 : 0)));
+      out.emplace_back(c->model->fontIndex,
+                       c->model->glyphClass + 100 * ((c->model->bold ? 2 : 0) + (c->model->italic ? 1 : 0)));
     return out;
   }
   ODocument doc;

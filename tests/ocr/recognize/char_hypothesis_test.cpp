@@ -46,8 +46,14 @@ TEST_F(CharHypothesisTest, FiguresFollowTheOrdinaryGlyphsAndTheOutliers) {
       {"a period priced out", {Match(period, 0.1, 0.3)}, 0.1, 0.1, none, 0, 1, 1},
       {"at the limit", {Match(letter, 0.17425, 0.17425)}, 0.17425, 0.17425, 0.17425, 1, 1, 0},
       // Every ordinary glyph an outlier: the all-glyph figure stands in.
-      {"letter outlier beside a period", {Match(letter, 0.3, 0.3), Match(period, 0.1, 0.1, 6)}, 0.3,
-       std::sqrt((0.09 + 0.01) / 2), 0.1, 1, 2, 1},
+      {"letter outlier beside a period",
+       {Match(letter, 0.3, 0.3), Match(period, 0.1, 0.1, 6)},
+       0.3,
+       std::sqrt((0.09 + 0.01) / 2),
+       0.1,
+       1,
+       2,
+       1},
   };
   for (Case& c : cases) {
     CharHypothesis h;

@@ -20,9 +20,8 @@ class FixtureStages : public RecognitionStages {
   explicit FixtureStages(bool withPack) : withPack_(withPack) {}
   int32_t LoadLanguagePack(ODocument& d) override {
     if (!withPack_) return 0;
-    testing::BuildFixturePack(d,
-                              {{testing::kSerifRegular, u"Times New Roman", 0, 2}, {testing::kSansRegular, u"Arial", 0, 11}},
-                              2);
+    testing::BuildFixturePack(
+        d, {{testing::kSerifRegular, u"Times New Roman", 0, 2}, {testing::kSansRegular, u"Arial", 0, 11}}, 2);
     return 2;
   }
   OSingleThreadedTask* NewAutorotationTask(OPage& p) override { return MissingStages().NewAutorotationTask(p); }
@@ -118,7 +117,7 @@ class GlyphServiceTest : public ::testing::Test {
 TEST(GlyphServiceStride, RowsRoundUpToTheAlignment) {
   struct Case {
     int32_t width, bits, alignment, expected;
-  } cases[] = {{9, 1, 4, 4}, {9, 1, 2, 2}, {17, 1, 1, 3}, {5, 4, 4, 4}, {5, 8, 4, 8},
+  } cases[] = {{9, 1, 4, 4},   {9, 1, 2, 2},   {17, 1, 1, 3},  {5, 4, 4, 4},   {5, 8, 4, 8},
                {3, 24, 4, 12}, {3, 32, 4, 12}, {3, 32, 1, 12}, {3, 16, 4, -1}, {3, 8, 0, -1}};
   for (const Case& c : cases)
     EXPECT_EQ(ComputeRowStride(c.width, c.bits, c.alignment), c.expected) << c.width << " " << c.bits;

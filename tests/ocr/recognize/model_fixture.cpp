@@ -79,7 +79,8 @@ RenderedGlyph RenderGlyph(const std::string& fontPath, char16_t code, double pix
     out.image->Create(kFormatGrey, nullptr, w + 2 * margin, h + 2 * margin, OColor::Grey(255));
     for (int32_t y = 0; y < h; ++y)
       for (int32_t x = 0; x < w; ++x)
-        out.image->SetPixel(y + margin, x + margin, OColor::Grey(static_cast<uint8_t>(255 - bm.buffer[y * bm.pitch + x])));
+        out.image->SetPixel(y + margin, x + margin,
+                            OColor::Grey(static_cast<uint8_t>(255 - bm.buffer[y * bm.pitch + x])));
     out.inkRect = ORect{margin, margin, margin + w - 1, margin + h - 1};
     out.baseline = margin + face->glyph->bitmap_top;
     out.advance = static_cast<int32_t>(face->glyph->advance.x / 64);

@@ -29,7 +29,7 @@ struct FixtureFont {
 struct RenderedGlyph {
   OImage* image = nullptr;  // one reference, the caller's
   ORect inkRect;
-  int32_t baseline = 0;     // image row of the base line
+  int32_t baseline = 0;  // image row of the base line
   int32_t advance = 0;
 };
 RenderedGlyph RenderGlyph(const std::string& fontPath, char16_t code, double pixelSize, int32_t margin = 3);

@@ -124,7 +124,9 @@ TEST_F(PageGlyphCacheTest, LookupsWhileAddingSeeWholeEntries) {
     for (int32_t i = 0; i < 300; ++i) {
       std::vector<CacheMatch> matches;
       const int32_t hit = cache.Find(glyph, 1, matches);
-      if (hit >= 0) EXPECT_FALSE(cache.ReadingsOf(matches[hit].entry).empty());
+      if (hit >= 0) {
+        EXPECT_FALSE(cache.ReadingsOf(matches[hit].entry).empty());
+      }
     }
   });
   writer.join();

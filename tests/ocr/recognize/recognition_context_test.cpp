@@ -32,9 +32,7 @@ class RecognitionContextTest : public ::testing::Test {
       doc.glyphModels->fonts.push_back(std::move(font));
     }
   }
-  const GlyphModel* Model(int32_t font, char16_t c) {
-    return &doc.glyphModels->fonts[font]->Slot(0, doc.classMap[c]);
-  }
+  const GlyphModel* Model(int32_t font, char16_t c) { return &doc.glyphModels->fonts[font]->Slot(0, doc.classMap[c]); }
   // A character read as `c` of font 0 (and, worse, of font 1) at x.
   CharRecord Char(char16_t c, double x, double top = 0) {
     CharRecord r(kCharRecognised);

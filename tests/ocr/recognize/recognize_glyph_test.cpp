@@ -20,10 +20,21 @@ using testing::RenderGlyph;
 // Readings that no classifier can tell apart in a single glyph.
 char16_t Folded(char16_t c) {
   switch (c) {
-    case 'l': case 'I': case '1': case '|': return 'l';
-    case '0': case 'O': case 'o': return 'o';
-    case '\'': case '`': case u'\u2018': return '\'';
-    default: return c;
+    case 'l':
+    case 'I':
+    case '1':
+    case '|':
+      return 'l';
+    case '0':
+    case 'O':
+    case 'o':
+      return 'o';
+    case '\'':
+    case '`':
+    case u'\u2018':
+      return '\'';
+    default:
+      return c;
   }
 }
 
@@ -41,8 +52,7 @@ class RecognizeGlyphTest : public ::testing::Test {
   static void SetUpTestSuite() {
     document = new ODocument();
     BuildFixturePack(*document,
-                     {{testing::kSerifRegular, u"Times New Roman", 0, 2}, {testing::kSansRegular, u"Arial", 0, 11}},
-                     2);
+                     {{testing::kSerifRegular, u"Times New Roman", 0, 2}, {testing::kSansRegular, u"Arial", 0, 11}}, 2);
   }
   static void TearDownTestSuite() {
     delete document;
@@ -69,8 +79,11 @@ TEST_F(RecognizeGlyphTest, ReadsRenderedGlyphsOfAPackFace) {
     CharRecord out;
     ASSERT_EQ(RecognizeGlyph(nullptr, &context, task, view, &out, true), 0);
     ++total;
-    if (out.kind == kCharRecognised && Folded(out.code) == Folded(c)) ++right;
-    else wrong += static_cast<char>(c < 128 ? c : '?'), wrong += "->", wrong += static_cast<char>(out.code < 128 ? out.code : '?'), wrong += ' ';
+    if (out.kind == kCharRecognised && Folded(out.code) == Folded(c))
+      ++right;
+    else
+      wrong += static_cast<char>(c < 128 ? c : '?'), wrong += "->",
+          wrong += static_cast<char>(out.code < 128 ? out.code : '?'), wrong += ' ';
   }
   std::printf("top-1 %d of %d; misread: %s\n", right, total, wrong.c_str());
   EXPECT_GE(right, total * 85 / 100);

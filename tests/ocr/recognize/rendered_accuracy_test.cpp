@@ -21,10 +21,21 @@ namespace {
 
 char16_t Folded(char16_t c) {
   switch (c) {
-    case 'l': case 'I': case '1': case '|': return 'l';
-    case '0': case 'O': case 'o': return 'o';
-    case '\'': case '`': case u'\u2018': return '\'';
-    default: return c;
+    case 'l':
+    case 'I':
+    case '1':
+    case '|':
+      return 'l';
+    case '0':
+    case 'O':
+    case 'o':
+      return 'o';
+    case '\'':
+    case '`':
+    case u'\u2018':
+      return '\'';
+    default:
+      return c;
   }
 }
 
@@ -64,8 +75,7 @@ TEST(RenderedAccuracy, ReadsTheFacesOfASmallPackInTextOrder) {
         x += r.image->width + 2;
         const auto start = std::chrono::steady_clock::now();
         RecognizeGlyph(&region, &context, task, view, nullptr, false);
-        micros.push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
         const CharRecord& got = region.lines.back().characters.back();
         ++total;
         if (Folded(got.code) == Folded(c)) ++top1;

@@ -16,11 +16,11 @@ class RecognitionContext;
 struct GlyphModel;
 
 struct ModelCandidate {
-  double aspectMismatch = 0;  // folded aspect ratio of glyph to model, minus 1
-  double zoneDistance = 0;    // half the summed zone differences
-  double inkMismatch = 0;     // folded ink-amount ratio, minus 1
-  double distance = 0;        // fine distance; 9999999 rejected
-  double coarse = 0;          // coarse score; 9999999 rejected
+  double aspectMismatch = 0;       // folded aspect ratio of glyph to model, minus 1
+  double zoneDistance = 0;         // half the summed zone differences
+  double inkMismatch = 0;          // folded ink-amount ratio, minus 1
+  double distance = 0;             // fine distance; 9999999 rejected
+  double coarse = 0;               // coarse score; 9999999 rejected
   double box[4] = {0, 0, -1, -1};  // top, left, right, bottom in view pixels
   float inkDensity = 0;
   float scaleX = 0, scaleY = 0;
