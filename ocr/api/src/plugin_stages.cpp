@@ -9,7 +9,7 @@ namespace {
 // The steps the plug-in has so far; the rest are still missing.
 class PluginStageSet : public RecognitionStages {
  public:
-  int32_t LoadLanguagePack(ODocument& d) override { return ocr::LoadLanguagePack(d); }
+  int32_t LoadLanguagePack(ODocument& d) override { return ::ocr::LoadLanguagePack(d); }
   OSingleThreadedTask* NewAutorotationTask(OPage& page) override { return NewAutorotePageTask(page); }
   OSingleThreadedTask* NewLocalizationTask(OPage& page) override { return MissingStages().NewLocalizationTask(page); }
   OMultiThreadedTask* NewRecognitionTask(OPage& page, OProgressHandler* listener) override {

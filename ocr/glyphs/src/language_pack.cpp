@@ -123,24 +123,6 @@ struct PoolLayout {
   }
 };
 
-#pragma pack(push, 1)
-struct GlyphFixedPart {
-  int32_t code;
-  uint8_t narrowChar;
-  uint16_t character;
-  uint8_t bold, italic;
-  uint8_t isDigit, isLetter, isUpper, isLower, shapeFlag;
-  uint16_t otherCaseCode, secondCaseCode;
-  float scale, proportion1, proportion2, referenceX, referenceY;
-  GlyphMetricsRecord metrics;
-  int32_t modelWidth, modelHeight;
-  double extra[4];
-  float extentX, extentY;
-  uint8_t kind;
-};
-#pragma pack(pop)
-static_assert(sizeof(GlyphFixedPart) == kGlyphRecordFixedBytes, "glyph record layout");
-static_assert(offsetof(GlyphFixedPart, metrics) == 38 && offsetof(GlyphFixedPart, extra) == 66, "glyph record layout");
 
 class PackReader {
  public:
@@ -208,7 +190,7 @@ class PackReader {
     const int32_t classes = std::min(font.classCount, doc_.classCount);
     for (int32_t n = 0; n < 4 * font.classCount; ++n) {
       if (in.Remaining() < 9) return;
-      GlyphFixedPart f{};
+      GlyphRecordHead f{};
       const long available = std::min<long>(in.Remaining(), kGlyphRecordFixedBytes);
       in.Read(&f, available);
       const uint16_t cls = doc_.classMap[f.character];
@@ -247,7 +229,7 @@ class PackReader {
     }
   }
 
-  static void Fill(GlyphModel& g, const GlyphFixedPart& f, int32_t fontIndex, int32_t cls) {
+  static void Fill(GlyphModel& g, const GlyphRecordHead& f, int32_t fontIndex, int32_t cls) {
     g.code = f.code;
     g.narrowChar = f.narrowChar;
     g.utf16 = f.character;
@@ -283,7 +265,7 @@ class PackReader {
     g.present = kSlotAbsent;
   }
 
-  bool ReadFullModel(BoundedReader& in, GlyphModel& g, const GlyphFixedPart& f) {
+  bool ReadFullModel(BoundedReader& in, GlyphModel& g, const GlyphRecordHead& f) {
     const int32_t a = f.modelWidth, b = f.modelHeight;
     if (a < 0 || b < 0 || a > kMaxModelSpan || b > kMaxModelSpan) return false;
     const long bytes = 4L * a + 4L * b + 32 + 2L * a + 2L * b + 256 + 4;
