@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   std::vector<std::string> missing;
   const std::vector<lpck::FontSource> fonts = lpck::FindPackFonts(&missing);
-  for (const std::string& face : missing) std::fprintf(stderr, "make-lpck: not installed, left out: %s\n", face.c_str());
+  for (const std::string& face : missing)
+    std::fprintf(stderr, "make-lpck: not installed, left out: %s\n", face.c_str());
   if (fonts.size() < 3 || fonts[0].faceName != u"Times New Roman" || fonts[1].faceName != u"Arial" ||
       fonts[2].faceName != u"Courier New") {
     std::fprintf(stderr, "make-lpck: the Liberation Serif, Sans and Mono faces are required\n");

@@ -24,7 +24,7 @@ constexpr int kMargin = 4;
 struct PackFont {
   const char16_t* faceName;  // null: the family name
   const char* family;
-  const char* styles[4];     // regular, italic, bold, bold italic
+  const char* styles[4];  // regular, italic, bold, bold italic
 };
 
 // Fonts 0..2 answer for the faces the block analysis asks for by name.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "ocr/api/document.h"
@@ -70,18 +71,24 @@ bool ReadName(BoundedReader& in, std::u16string& name) {
   return true;
 }
 
+// Expected glyph width of narrow characters relative to the others.
+struct WidthFactorRow {
+  std::u16string_view codes;
+  float factor;
+};
+const WidthFactorRow kWidthFactors[] = {
+    {u"I1l}|[", 0.35f},  {u"bh", 0.48f},         {u"nu", 0.64f}, {u"m", 0.66f},
+    {u"8BCceit", 0.68f}, {u"',.`\u2018x", 0.8f}, {u"r", 0.9f},   {u"o", 0.94f},
+};
+
+bool CodeIn(std::u16string_view codes, int32_t code) {
+  return code >= 0 && code <= 0xFFFF && codes.find(static_cast<char16_t>(code)) != std::u16string_view::npos;
+}
+
 float WidthFactor(int32_t code) {
-  switch (code) {
-    case 'I': case '1': case 'l': case '}': case '|': case '[': return 0.35f;
-    case 'b': case 'h': return 0.48f;
-    case 'n': case 'u': return 0.64f;
-    case 'm': return 0.66f;
-    case '8': case 'B': case 'C': case 'c': case 'e': case 'i': case 't': return 0.68f;
-    case '\'': case ',': case '.': case '`': case 0x2018: case 'x': return 0.8f;
-    case 'r': return 0.9f;
-    case 'o': return 0.94f;
-    default: return 1.0f;
-  }
+  for (const WidthFactorRow& row : kWidthFactors)
+    if (CodeIn(row.codes, code)) return row.factor;
+  return 1.0f;
 }
 
 bool IsAsciiLetter(int32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -97,11 +104,8 @@ void DeriveFromCode(GlyphModel& g) {
   const bool vowel = lower == 'a' || lower == 'e' || lower == 'i' || lower == 'o' || lower == 'u' || lower == 'y';
   g.isVowel = IsAsciiLetter(c) && vowel ? 255 : 0;
   g.isConsonant = IsAsciiLetter(c) && !vowel ? 255 : 0;
-  switch (c) {
-    case '%': g.pieceCount = 3; break;
-    case '!': case 'i': case 'j': case ':': case ';': case '"': case '?': case '=': g.pieceCount = 2; break;
-    default: g.pieceCount = 1;
-  }
+  // Ink pieces of the character.
+  g.pieceCount = c == '%' ? 3 : CodeIn(u"!ij:;\"?=", c) ? 2 : 1;
 }
 
 uint32_t AlignUp(uint32_t v) { return (v + 3u) & ~3u; }
@@ -122,7 +126,6 @@ struct PoolLayout {
     end = features + 4 * kModelFeatureFloats;
   }
 };
-
 
 class PackReader {
  public:
@@ -313,12 +316,18 @@ struct DropRule {
   const char* characters;
 };
 const DropRule kDropRules[] = {
-    {u"Symbol", "RrCLUPi"},         {u"Blackadder ITC", "l"},
-    {u"Forte", "L"},                {u"Tw Cen MT", "j"},
-    {u"High Tower Text", "I1"},     {u"Bauhaus 93", ","},
-    {u"Narkisim", "\""},            {u"Castellar", "\\"},
-    {u"Berlin Sans FB", ":"},       {u"Tempus Sans ITC", "$"},
-    {u"MS Reference Specialty", "8"}, {u"Copperplate Gothic Light", "abcdefghijklmnopqrstuvwxyz"},
+    {u"Symbol", "RrCLUPi"},
+    {u"Blackadder ITC", "l"},
+    {u"Forte", "L"},
+    {u"Tw Cen MT", "j"},
+    {u"High Tower Text", "I1"},
+    {u"Bauhaus 93", ","},
+    {u"Narkisim", "\""},
+    {u"Castellar", "\\"},
+    {u"Berlin Sans FB", ":"},
+    {u"Tempus Sans ITC", "$"},
+    {u"MS Reference Specialty", "8"},
+    {u"Copperplate Gothic Light", "abcdefghijklmnopqrstuvwxyz"},
     {u"Copperplate Gothic Bold", "abcdefghijklmnopqrstuvwxyz"},
 };
 

@@ -44,10 +44,12 @@ TEST(GlyphBoxRefinement, EmptyRightColumnIsTrimmedAndInnerInkKeepsTheBox) {
 // Ink two pixels beyond the box is folded next to it; the box grows over it
 // only when the two contrasts together pass half the largest contrast.
 TEST(GlyphBoxRefinement, SmudgesBeyondTheBoxAreFoldedInAndGrowTheBoxWhenStrong) {
-  const Refined strong = Refine({"..........", "..###.g...", "..###.....", "..###.....", ".........."}, ORect{1, 2, 4, 3});
+  const Refined strong =
+      Refine({"..........", "..###.g...", "..###.....", "..###.....", ".........."}, ORect{1, 2, 4, 3});
   ExpectBox(strong.box, ORect{1, 2, 5, 3});
   EXPECT_EQ(strong.picture[1], "..###g....");
-  const Refined faint = Refine({"..........", "..###.f...", "..###.....", "..###.....", ".........."}, ORect{1, 2, 4, 3});
+  const Refined faint =
+      Refine({"..........", "..###.f...", "..###.....", "..###.....", ".........."}, ORect{1, 2, 4, 3});
   ExpectBox(faint.box, ORect{1, 2, 4, 3});
   EXPECT_EQ(faint.picture[1], "..###f....");
 }
@@ -58,8 +60,8 @@ TEST(GlyphBoxRefinement, NoGatheringAtTheViewEdgeAndNoTrimmingOfNarrowBoxes) {
   ExpectBox(edge.box, ORect{1, 1, 3, 3});
   EXPECT_EQ(edge.picture[0], "#......");
   // Three columns wide and high: its empty border column and row stay.
-  const Refined narrow = Refine({"........", "........", "..##....", "..##....", "........", "........", "........"},
-                                ORect{2, 2, 4, 4});
+  const Refined narrow =
+      Refine({"........", "........", "..##....", "..##....", "........", "........", "........"}, ORect{2, 2, 4, 4});
   ExpectBox(narrow.box, ORect{2, 2, 4, 4});
 }
 

@@ -11,7 +11,8 @@
 namespace ocr {
 namespace {
 
-std::unique_ptr<GlyphFeatures> Extract(const std::vector<std::string>& rows, float cx, float cy, double threshold = -1) {
+std::unique_ptr<GlyphFeatures> Extract(const std::vector<std::string>& rows, float cx, float cy,
+                                       double threshold = -1) {
   ImageView view;
   inkpic::MakeView(rows, view);
   if (threshold >= 0) view.threshold = threshold;

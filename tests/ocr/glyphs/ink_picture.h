@@ -12,11 +12,16 @@ namespace inkpic {
 
 inline uint8_t Level(char c) {
   switch (c) {
-    case '#': return 0;
-    case 'g': return 115;
-    case 'f': return 155;
-    case 't': return 240;
-    default: return 255;
+    case '#':
+      return 0;
+    case 'g':
+      return 115;
+    case 'f':
+      return 155;
+    case 't':
+      return 240;
+    default:
+      return 255;
   }
 }
 

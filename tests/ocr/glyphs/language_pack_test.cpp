@@ -104,6 +104,35 @@ TEST_F(BuiltPack, NamesTheWindowsFacesFirstAndHoldsEveryClassInCodeOrder) {
     }
 }
 
+// The class facts the reader derives from the character code.
+TEST_F(BuiltPack, DerivesClassFactsFromTheCode) {
+  ASSERT_GE(accepted_, 3);
+  struct Row {
+    char16_t code;
+    int32_t pieces;
+    float allowance;
+    uint8_t quote, body, dotOrDash, vowel, consonant;
+  };
+  const Row rows[] = {
+      {u'%', 3, 1.0f, 0, 255, 0, 0, 0},   {u'i', 2, 0.68f, 0, 255, 0, 255, 0}, {u'I', 1, 0.35f, 0, 255, 0, 255, 0},
+      {u'.', 1, 0.8f, 255, 0, 255, 0, 0}, {u'-', 1, 1.0f, 0, 0, 255, 0, 0},    {u'"', 2, 1.0f, 255, 255, 0, 0, 0},
+      {0x2018, 1, 0.8f, 255, 0, 0, 0, 0}, {u'Y', 1, 1.0f, 0, 255, 0, 255, 0},  {u'm', 1, 0.66f, 0, 255, 0, 0, 255},
+      {u'_', 1, 1.0f, 0, 0, 255, 0, 0},
+  };
+  for (const Row& r : rows) {
+    const GlyphModel& g = GlyphModelsOf(doc_)->fonts[0]->Slot(2, doc_.classMap[r.code]);
+    SCOPED_TRACE(int(r.code));
+    ASSERT_EQ(g.present, kSlotOwnModel);
+    EXPECT_EQ(g.pieceCount, r.pieces);
+    EXPECT_EQ(g.matchAllowance, r.allowance);
+    EXPECT_EQ(g.isQuoteMark, r.quote);
+    EXPECT_EQ(g.hasBody, r.body);
+    EXPECT_EQ(g.isDotOrDash, r.dotOrDash);
+    EXPECT_EQ(g.isVowel, r.vowel);
+    EXPECT_EQ(g.isConsonant, r.consonant);
+  }
+}
+
 // The reader gives back every field the builder wrote, and a model's glyph
 // rendered and measured again gives its zone values to the bit.
 TEST_F(BuiltPack, RecordsReadBackEqualAndReRenderingGivesTheSameZones) {
@@ -157,10 +186,10 @@ TEST_F(BuiltPack, RecordsReadBackEqualAndReRenderingGivesTheSameZones) {
           EXPECT_EQ(g.columnCentroids[col], static_cast<uint8_t>(r.columnCentre[col] * 255.0 + 0.5));
           // A profile byte weighted by its normaliser is the column's share of the ink.
           for (int k = 0; k < 4; ++k) {
-            const double share = g.ColumnProfile(col, k) * g.columnNormalisers[k] /
-                                 (double(g.inkWidth) * g.inkHeight * g.modelFigure);
-            EXPECT_NEAR(share, r.columns[col].zoneInk[k], g.columnNormalisers[k] / 
-                        (double(g.inkWidth) * g.inkHeight * g.modelFigure) * 0.51 + 1e-6);
+            const double share =
+                g.ColumnProfile(col, k) * g.columnNormalisers[k] / (double(g.inkWidth) * g.inkHeight * g.modelFigure);
+            EXPECT_NEAR(share, r.columns[col].zoneInk[k],
+                        g.columnNormalisers[k] / (double(g.inkWidth) * g.inkHeight * g.modelFigure) * 0.51 + 1e-6);
           }
         }
         for (uint32_t row = 0; row < g.modelHeight; ++row) {
@@ -222,8 +251,8 @@ TEST(LanguagePackReader, DuplicateIndexIsSkippedAndReadingGoesOn) {
 TEST(LanguagePackReader, SlotsFollowTheirRecordsAndModelIdsCountGapsAndAbsentSlots) {
   Font f0{u"Arial", 0, u"abc", packfix::AllGlyphs(u"abc")};
   Glyph again{u'b'};
-  again.zone0 = 0.4f;  // the later record of one character and style wins
-  f0.glyphs.back() = again;  // at most four records a class are read
+  again.zone0 = 0.4f;         // the later record of one character and style wins
+  f0.glyphs.back() = again;   // at most four records a class are read
   f0.glyphs[0].scale = 0.0f;  // 'a' regular: unusable, absent
   Font f2{u"Courier New", 2, u"abc", packfix::AllGlyphs(u"abc")};
   Loaded l(packfix::Pack({f0, f2}));
@@ -259,9 +288,9 @@ TEST(LanguagePackReader, DropsExcludedAndUnusableModels) {
     EXPECT_EQ(l.Slot(0, s, u'a').present, kSlotAbsent) << s;
     EXPECT_EQ(l.Slot(0, s, u'A').present, kSlotOwnModel) << s;
   }
-  EXPECT_EQ(l.Slot(1, 0, u'a').present, kSlotAbsent);  // not a number
+  EXPECT_EQ(l.Slot(1, 0, u'a').present, kSlotAbsent);    // not a number
   EXPECT_EQ(l.Slot(1, 1, u'a').present, kSlotOwnModel);  // differs from its twin
-  EXPECT_EQ(l.Slot(1, 2, u'a').present, kSlotAbsent);  // same as 'A'
+  EXPECT_EQ(l.Slot(1, 2, u'a').present, kSlotAbsent);    // same as 'A'
   EXPECT_EQ(l.Slot(1, 2, u'b').present, kSlotOwnModel);
 }
 
@@ -340,15 +369,20 @@ TEST(LanguagePackReader, SurvivesMutatedPacks) {
     for (int e = 0; e < edits; ++e) {
       const size_t at = rng() % bytes.size();
       switch (rng() % 4) {
-        case 0: bytes[at] = static_cast<uint8_t>(rng()); break;
+        case 0:
+          bytes[at] = static_cast<uint8_t>(rng());
+          break;
         case 1: {  // an extreme word
           const int32_t words[] = {-1, 0, 0x7FFFFFFF, static_cast<int32_t>(0x80000000), 95, 96, 0xFFFF, 1 << 20};
           const int32_t w = words[rng() % 8];
           std::memcpy(bytes.data() + std::min(at, bytes.size() - 4), &w, 4);
           break;
         }
-        case 2: bytes.resize(at + 1); break;
-        default: bytes[at] ^= 0x80;
+        case 2:
+          bytes.resize(at + 1);
+          break;
+        default:
+          bytes[at] ^= 0x80;
       }
     }
     Loaded l(bytes);
