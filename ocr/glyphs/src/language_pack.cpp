@@ -250,8 +250,10 @@ class PackReader {
     g.modelFigure = f.scale;
     g.widthSizeFactor = f.proportion1;
     g.sizeFactor = f.proportion2;
-    g.minSizeFactor = std::min(f.proportion1, f.proportion2);
-    g.maxSizeFactor = std::max(f.proportion1, f.proportion2);
+    // Copies first: the record's fields are packed, unfit to bind references to.
+    const float p1 = f.proportion1, p2 = f.proportion2;
+    g.minSizeFactor = std::min(p1, p2);
+    g.maxSizeFactor = std::max(p1, p2);
     g.referenceX = f.referenceX;
     g.referenceY = f.referenceY;
     g.inkWidth = f.metrics.gmBlackBoxX;
@@ -260,8 +262,8 @@ class PackReader {
     g.modelBaseline = f.metrics.gmptGlyphOriginY;
     g.modelAdvance = f.metrics.gmCellIncX;
     g.advanceY = f.metrics.gmCellIncY;
-    g.modelWidth = static_cast<uint32_t>(std::max(f.modelWidth, 0));
-    g.modelHeight = static_cast<uint32_t>(std::max(f.modelHeight, 0));
+    g.modelWidth = f.modelWidth > 0 ? static_cast<uint32_t>(f.modelWidth) : 0;
+    g.modelHeight = f.modelHeight > 0 ? static_cast<uint32_t>(f.modelHeight) : 0;
     std::memcpy(g.extraFigures, f.extra, sizeof(g.extraFigures));
     g.extentFigure = f.extentX;
     g.auxFigure = f.extentY;
@@ -298,7 +300,7 @@ class PackReader {
 
   void GrowGlyphPool(uint32_t needed) {
     if (needed <= models_.pool.size()) return;
-    size_t size = std::max<size_t>(models_.pool.size() + models_.pool.size() * 3 / 10, 1u << 20);
+    size_t size = std::max<size_t>(models_.pool.size() + models_.pool.size() * 3 / 10, 1u << 16);
     while (size < needed) size += size * 3 / 10;
     models_.pool.resize(size);
   }

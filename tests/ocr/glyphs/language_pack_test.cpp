@@ -19,15 +19,18 @@ using packfix::Font;
 using packfix::Glyph;
 
 // Reads a pack held in memory into a fresh document.
+int32_t Read(ODocument& doc, std::vector<uint8_t> bytes) {
+  bytes.push_back(0);  // fmemopen wants a non-empty buffer; the size excludes it
+  std::FILE* f = fmemopen(bytes.data(), bytes.size() - 1, "rb");
+  const int32_t accepted = ReadLanguagePack(doc, f);
+  std::fclose(f);
+  return accepted;
+}
+
 struct Loaded {
   ODocument doc;
   int32_t accepted = 0;
-  explicit Loaded(const std::vector<uint8_t>& bytes) {
-    std::FILE* f = std::tmpfile();
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-    accepted = ReadLanguagePack(doc, f);
-    std::fclose(f);
-  }
+  explicit Loaded(const std::vector<uint8_t>& bytes) { accepted = Read(doc, bytes); }
   GlyphModels& models() { return *GlyphModelsOf(doc); }
   const GlyphModel& Slot(int32_t font, int32_t style, char16_t ch) {
     return models().fonts[font]->Slot(style, doc.classMap[ch]);
@@ -361,8 +364,9 @@ TEST(LanguagePackReader, SurvivesMutatedPacks) {
   Font c{u"Courier New", 3, u"abcXYZ", packfix::AllGlyphs(u"abcXYZ")};
   const std::vector<uint8_t> base = packfix::Pack({a, b, c});
   const char* env = std::getenv("ORVANT_LPCK_FUZZ_ROUNDS");
-  const int rounds = env ? std::atoi(env) : 2000;
+  const int rounds = env ? std::atoi(env) : 3000;
   std::mt19937 rng(23);
+  ODocument doc;
   for (int round = 0; round < rounds; ++round) {
     std::vector<uint8_t> bytes = base;
     const int edits = 1 + static_cast<int>(rng() % 4);
@@ -385,11 +389,13 @@ TEST(LanguagePackReader, SurvivesMutatedPacks) {
           bytes[at] ^= 0x80;
       }
     }
-    Loaded l(bytes);
-    ASSERT_GE(l.accepted, 0);
-    GlyphModels* m = GlyphModelsOf(l.doc);
+    // One document for every round, as fresh as the reader needs it.
+    doc.classMapBuilt = 0;
+    doc.classCount = 0;
+    ASSERT_GE(Read(doc, bytes), 0);
+    GlyphModels* m = GlyphModelsOf(doc);
     ASSERT_NE(m, nullptr);
-    ASSERT_LE(l.doc.classCount, kGlyphClasses);
+    ASSERT_LE(doc.classCount, kGlyphClasses);
     const uint8_t* poolEnd = m->pool.data() + m->pool.size();
     for (const auto& font : m->fonts) {
       if (!font) continue;
@@ -402,7 +408,7 @@ TEST(LanguagePackReader, SurvivesMutatedPacks) {
         ASSERT_LE(g.rowCentroids + g.modelHeight, poolEnd);
       }
     }
-    ExpectIndexSound(*m->zoneIndex, FullModels(l.doc));
+    ExpectIndexSound(*m->zoneIndex, FullModels(doc));
     if (HasFatalFailure()) return;
   }
 }
