@@ -29,8 +29,9 @@ constexpr int32_t kAlreadyInitialised = -11;
 constexpr int32_t kNoDocument = -12;
 constexpr int32_t kUnreadable = -13;
 constexpr int32_t kLineBase = 10000;
-// Larger bitmaps are no glyphs; the bound also keeps every size product in range.
-constexpr int32_t kLargestSide = 16384;
+// Larger bitmaps are no glyphs (the classifier reads boxes below 498 pixels);
+// the bound keeps the copies of a request small and every size product in range.
+constexpr int32_t kLargestSide = 4096;
 
 struct ModuleState {
   bool initialised = false;
