@@ -18,7 +18,7 @@ namespace {
 uint8_t NoPage(void*, char16_t*, int32_t, int32_t, uint8_t) { return 0; }
 
 TEST(PluginGlyphs, GlyphRequestsWorkAfterADocumentRun) {
-  void* library = dlopen(ORVANT_OCR_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+  void* library = dlopen(ORVANT_OCR_PLUGIN, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   ASSERT_NE(library, nullptr) << dlerror();
   auto run = reinterpret_cast<RunDocumentFn>(dlsym(library, ocr_abi::kRunDocument));
   auto recognise = reinterpret_cast<RecognizeCharFn>(dlsym(library, ocr_abi::kRecognizeChar));
