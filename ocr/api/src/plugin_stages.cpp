@@ -1,6 +1,7 @@
 #include "ocr/api/entry_points.h"
 #include "ocr/api/stages.h"
 #include "ocr/page/autorotation.h"
+#include "ocr/page/localization.h"
 
 namespace ocr {
 namespace {
@@ -10,7 +11,7 @@ class PluginStageSet : public RecognitionStages {
  public:
   int32_t LoadLanguagePack(ODocument& d) override { return MissingStages().LoadLanguagePack(d); }
   OSingleThreadedTask* NewAutorotationTask(OPage& page) override { return NewAutorotePageTask(page); }
-  OSingleThreadedTask* NewLocalizationTask(OPage& page) override { return MissingStages().NewLocalizationTask(page); }
+  OSingleThreadedTask* NewLocalizationTask(OPage& page) override { return NewLocalizePageTask(page); }
   OMultiThreadedTask* NewRecognitionTask(OPage& page, OProgressHandler* listener) override {
     return MissingStages().NewRecognitionTask(page, listener);
   }
