@@ -67,7 +67,7 @@ class RegionScan {
   void MakeRegions();
   RectList SplitBlocks(RectList blocks);
   RectList SeparateFromPictures(const RectList& blocks, const RectList& pictures);
-  RectList TableBoxes() const;
+  const RectList& TableBoxes() const;
 
   OLocalizePageTask& task_;
   OPage& page_;
@@ -92,6 +92,7 @@ class RegionScan {
   RectList chars_, lineGroups_, singleGroups_, others_, verticalRules_, horizontalRules_, large_, enteredFrames_,
       skipRects_;
   TableList tables_;
+  mutable RectList tableBoxes_;
 };
 
 bool RegionScan::InLists(int32_t& x, int32_t y, uint8_t direction) const {
@@ -99,10 +100,13 @@ bool RegionScan::InLists(int32_t& x, int32_t y, uint8_t direction) const {
          SkipPastRects(others_, x, y, direction) || SkipPastRects(skipRects_, x, y, direction);
 }
 
-RectList RegionScan::TableBoxes() const {
-  RectList boxes;
-  for (const LocalizedTable& t : tables_) boxes.push_back(t.box);
-  return boxes;
+const RectList& RegionScan::TableBoxes() const {
+  // The probe appends tables; the boxes follow it before each use.
+  if (tableBoxes_.size() != tables_.size()) {
+    tableBoxes_.clear();
+    for (const LocalizedTable& t : tables_) tableBoxes_.push_back(t.box);
+  }
+  return tableBoxes_;
 }
 
 bool RegionScan::Trace(int32_t direction, int32_t x, int32_t y, ORect& r) {

@@ -3,6 +3,8 @@
 // table probe; cancellation and tiny pages append nothing.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "ocr/page/localization.h"
 #include "ocr/page/page.h"
 
@@ -107,10 +109,10 @@ TEST(Localization, CancelledOrTinyPagesGetNoRegions) {
   EXPECT_EQ(cancelled.page.status, ocr::kPageAutorotated);
   EXPECT_EQ(cancelled.state, ocr::kTaskCancelled);
 
-  for (int height : {1, 10}) {
-    DrawnPage tiny(400, height);
-    tiny.Fill({0, 0, 399, height - 1});
-    EXPECT_EQ(tiny.Localize(), 0) << height;
+  for (auto size : {std::pair<int, int>{400, 1}, {400, 10}, {10, 300}}) {
+    DrawnPage tiny(size.first, size.second);
+    tiny.Fill({0, 0, size.first - 1, size.second - 1});
+    EXPECT_EQ(tiny.Localize(), 0) << size.first << " x " << size.second;
     EXPECT_TRUE(tiny.page.regions.empty());
     EXPECT_EQ(tiny.page.status, ocr::kPageLocalized);
   }
