@@ -101,6 +101,19 @@ TEST(Localization, CharacterLinesBecomeTextAndADarkBlockAPicture) {
   EXPECT_EQ(p.page.regions.front()->kind, ocr::kRegionText);  // text first, then pictures
 }
 
+TEST(Localization, DarkScannerEdgesAreNeitherTextNorPicture) {
+  // Black strips down the left edge and along the top, as a scanner lid leaves them.
+  DrawnPage p(800, 1000);
+  p.Fill({0, 0, 14, 999});
+  p.Fill({0, 0, 799, 9});
+  p.Text(100, 100, 500, 5);
+  ASSERT_EQ(p.Localize(), 0);
+  EXPECT_TRUE(p.Boxes(ocr::kRegionPicture).empty());
+  const auto text = p.Boxes(ocr::kRegionText);
+  ASSERT_EQ(text.size(), 1u);
+  ExpectAround(text[0], {100, 100, 495, 191}, 6);
+}
+
 TEST(Localization, CancelledOrTinyPagesGetNoRegions) {
   DrawnPage cancelled(400, 300);
   cancelled.Text(50, 50, 300, 3);
