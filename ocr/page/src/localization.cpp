@@ -536,7 +536,7 @@ void RegionScan::MakeRegions() {
     region->kind = kind;
     region->box = ORectD{static_cast<double>(px.top) / dpiY_, static_cast<double>(px.left) / dpiX_,
                          static_cast<double>(px.right) / dpiX_, static_cast<double>(px.bottom) / dpiY_};
-    page_.AddRegion(region);
+    return page_.AddRegion(region);
   };
   for (const ORect& t : text) add(Clamped(t, w_, h_), kRegionText);
   for (const ORect& p : pictures) {
@@ -544,8 +544,9 @@ void RegionScan::MakeRegions() {
     if (Height(c) >= 3 * hc_ && Width(c) >= 2 * hc_) add(c, kRegionPicture);
   }
   for (LocalizedTable& t : tables_) {
-    add(Clamped(t.box, w_, h_), kRegionTable);
-    t.table = nullptr;  // the table region is its owner now
+    PageRegion* region = add(Clamped(t.box, w_, h_), kRegionTable);
+    if (t.table) probe_.HandOver(t.table, region);
+    t.table = nullptr;
   }
 }
 
@@ -591,7 +592,10 @@ int32_t RegionScan::Run() {
     bottomLimit_ = h_ - 3;
     for (m_ = 8; m_ <= bottomLimit_;) {
       if (task_.CancelRequested()) {
-        for (LocalizedTable& t : tables_) t.table = nullptr;
+        for (LocalizedTable& t : tables_) {
+          if (t.table) probe_.HandOver(t.table, nullptr);
+          t.table = nullptr;
+        }
         page_.status = previous;
         task_.OnFinished(kTaskCancelled, &task_);
         return -5;

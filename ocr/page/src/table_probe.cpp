@@ -10,6 +10,7 @@ class NothingProbe : public TableProbe {
     return 0;
   }
   int32_t ProbeFramedComponent(OLocalizePageTask&, TableList&, const ORect&, ORect&) override { return -1; }
+  void HandOver(RegionTable*, PageRegion*) override {}  // it makes none
 };
 
 }  // namespace

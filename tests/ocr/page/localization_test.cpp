@@ -139,6 +139,10 @@ TEST(Localization, CancelledOrTinyPagesGetNoRegions) {
 // or as a table, as the table analysis will.
 class StubProbe : public ocr::TableProbe {
  public:
+  // A stand-in table: the probe only hands it on, never reads it.
+  static ocr::RegionTable* table() { return reinterpret_cast<ocr::RegionTable*>(&tableMark); }
+  static inline int tableMark = 0;
+
   explicit StubProbe(int answer) : answer_(answer) {}
   int32_t ProbeComponent(ocr::OLocalizePageTask&, ocr::RectList& others, ocr::TableList&, const ORect& r, ORect&,
                          uint8_t) override {
@@ -149,14 +153,16 @@ class StubProbe : public ocr::TableProbe {
                                ORect& inner) override {
     ++framedCalls;
     if (answer_ == 1) {
-      tables.push_back({r, nullptr});
+      tables.push_back({r, table()});
       task.probedTables.push_back(r);
       return 1;
     }
     inner = {r.top + 4, r.left + 4, r.right - 4, r.bottom - 4};
     return 2;
   }
+  void HandOver(ocr::RegionTable*, ocr::PageRegion* region) override { handedTo.push_back(region); }
   int framedCalls = 0;
+  std::vector<ocr::PageRegion*> handedTo;
 
  private:
   int answer_;
@@ -194,6 +200,8 @@ TEST(Localization, FramesAreScannedFromInsideAndTablesBecomeTableRegions) {
       ASSERT_EQ(tables.size(), 1u);
       ExpectAround(tables[0], {300, 100, 599, 499}, 0);
       EXPECT_EQ(p.page.regions.back()->kind, ocr::kRegionTable);
+      ASSERT_EQ(stub.handedTo.size(), 1u);  // the table region takes the table
+      EXPECT_EQ(stub.handedTo[0], p.page.regions.back());
     }
   }
 }

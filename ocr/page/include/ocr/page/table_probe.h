@@ -13,6 +13,7 @@
 namespace ocr {
 
 class OLocalizePageTask;
+class PageRegion;
 struct RegionTable;
 
 // A table found on the page: its box in pixels and its structure, which the
@@ -33,6 +34,9 @@ class TableProbe {
                                  ORect& inner, uint8_t atEnd) = 0;
   // -1 refused or nothing found, 1 a table, 2 a frame.
   virtual int32_t ProbeFramedComponent(OLocalizePageTask& task, TableList& tables, const ORect& r, ORect& inner) = 0;
+  // A table the probe made goes to its table region, or, with no region
+  // (the run was cancelled), is freed.
+  virtual void HandOver(RegionTable* table, PageRegion* region) = 0;
 };
 
 // Finds no table and no frame: a probed component is an ordinary component.
