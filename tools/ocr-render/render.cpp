@@ -198,8 +198,7 @@ enum { kBody = 0, kHeading = 1 };
 }  // namespace
 
 const std::vector<std::string>& LayoutNames() {
-  static const std::vector<std::string> names = {"one-column", "two-column", "picture",
-                                                 "framed",     "rules",      "footnotes"};
+  static const std::vector<std::string> names = {"one-column", "two-column", "picture", "framed", "rules", "footnotes"};
   return names;
 }
 
@@ -263,7 +262,7 @@ bool RenderLayout(const std::string& layout, int dpi, double tilt, Page& page, s
       if (i < 2) p.Rect(top + 0.3, 1.0, 7.5, top + 0.3 + 4.0 / 300, 0, false, none);
       top += 0.6;
     }
-  } else {  // footnotes
+  } else {                                               // footnotes
     p.Text(kBody, 9, 3.0, 5.5, 0.55, 0.7, b, 1, false);  // a running head
     text(b);
     b = Box();

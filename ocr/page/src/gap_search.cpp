@@ -174,8 +174,7 @@ uint8_t SplitAtVerticalRules(const PageInk& ink, const RectList& rules, RectList
   return changed;
 }
 
-uint8_t SplitAtHorizontalRules(const PageInk& ink, const RectList& rules, RectList& blocks, RectList& out,
-                               double hc) {
+uint8_t SplitAtHorizontalRules(const PageInk& ink, const RectList& rules, RectList& blocks, RectList& out, double hc) {
   if (rules.empty()) {
     out.insert(out.end(), blocks.begin(), blocks.end());
     return 0;
@@ -343,8 +342,7 @@ void CutTextLeftOf(const PageInk& ink, const ORect& b, ORect& a, RectList& out, 
   }
 }
 
-void CutTextRightOf(const PageInk& ink, const ORect& b, ORect& a, RectList& out, int32_t d2, int32_t d1,
-                    uint8_t& cut) {
+void CutTextRightOf(const PageInk& ink, const ORect& b, ORect& a, RectList& out, int32_t d2, int32_t d1, uint8_t& cut) {
   int32_t blank = 0;
   for (int32_t i = b.right; i <= std::min(ink.Width() - 1, b.right + d2 + 1); ++i) {
     blank = ink.ColumnHasInk(i, a.top, a.bottom) ? 0 : blank + 1;

@@ -23,7 +23,8 @@ bool Same(const ORect& a, const ORect& b) {
 }
 
 bool Inside(const ORect& inner, const ORect& outer) {
-  return ORect::ContainsPoint(outer, {inner.left, inner.top}) && ORect::ContainsPoint(outer, {inner.right, inner.bottom});
+  return ORect::ContainsPoint(outer, {inner.left, inner.top}) &&
+         ORect::ContainsPoint(outer, {inner.right, inner.bottom});
 }
 
 ORect Clamped(ORect r, int32_t w, int32_t h) {
@@ -96,8 +97,8 @@ class RegionScan {
 };
 
 bool RegionScan::InLists(int32_t& x, int32_t y, uint8_t direction) const {
-  return SkipPastTables(TableBoxes(), task_.probedTables, x, y, direction) ||
-         SkipPastRects(others_, x, y, direction) || SkipPastRects(skipRects_, x, y, direction);
+  return SkipPastTables(TableBoxes(), task_.probedTables, x, y, direction) || SkipPastRects(others_, x, y, direction) ||
+         SkipPastRects(skipRects_, x, y, direction);
 }
 
 const RectList& RegionScan::TableBoxes() const {
