@@ -28,6 +28,11 @@ void Grow(Box& b, int x, int y) {
   b.right = std::max(b.right, x);
 }
 
+void Merge(Box& into, const Box& b) {
+  Grow(into, b.left, b.top);
+  Grow(into, b.right, b.bottom);
+}
+
 // Draws in layout inches on an upright page; the tilt turns every point
 // about the page centre on its way to the pixels.
 class Painter {
@@ -93,10 +98,22 @@ class Painter {
         if (n > 40) break;
       }
       double pen = left * dpi;
+      Box line;
       for (size_t i = 0; i < n; ++i) {
         const std::string& w = words_[(cursor_ + i) % words_.size()];
-        for (char ch : w) pen += Glyph(face, ch, pen, base * dpi, box);
+        for (char ch : w) {
+          Box glyph;
+          pen += Glyph(face, ch, pen, base * dpi, glyph);
+          if (glyph.right < glyph.left) continue;
+          page_.characters.push_back(glyph);
+          page_.characterCodes.push_back(ch);
+          Merge(line, glyph);
+        }
         pen += space;
+      }
+      if (line.right >= line.left) {
+        page_.lines.push_back(line);
+        Merge(box, line);
       }
       cursor_ += n;
       ++lines;
@@ -342,9 +359,13 @@ bool WriteTruth(const Page& page, const std::string& path, std::string& error) {
   {
     std::ofstream out(temp);
     out << "kind\ttop\tleft\tright\tbottom\torder\n";
-    for (const TruthRegion& r : page.regions)
-      out << (r.kind == Kind::kText ? "text" : "picture") << '\t' << r.box.top << '\t' << r.box.left << '\t'
-          << r.box.right << '\t' << r.box.bottom << '\t' << r.order << '\n';
+    auto row = [&](const char* kind, const Box& b, int number) {
+      out << kind << '\t' << b.top << '\t' << b.left << '\t' << b.right << '\t' << b.bottom << '\t' << number << '\n';
+    };
+    for (const TruthRegion& r : page.regions) row(r.kind == Kind::kText ? "text" : "picture", r.box, r.order);
+    for (size_t i = 0; i < page.lines.size(); ++i) row("line", page.lines[i], static_cast<int>(i));
+    for (size_t i = 0; i < page.characters.size(); ++i)
+      row("char", page.characters[i], static_cast<unsigned char>(page.characterCodes[i]));
     if (!out.flush()) {
       error = "cannot write " + path;
       return false;
@@ -372,8 +393,10 @@ bool ReadTruth(const std::string& path, std::vector<TruthRegion>& regions, std::
     std::istringstream fields(line);
     std::string kind;
     TruthRegion r;
-    if (!(fields >> kind >> r.box.top >> r.box.left >> r.box.right >> r.box.bottom >> r.order) ||
-        (kind != "text" && kind != "picture")) {
+    const bool read =
+        static_cast<bool>(fields >> kind >> r.box.top >> r.box.left >> r.box.right >> r.box.bottom >> r.order);
+    if (read && (kind == "line" || kind == "char")) continue;
+    if (!read || (kind != "text" && kind != "picture")) {
       error = "bad truth line: " + line;
       return false;
     }

@@ -27,6 +27,9 @@ struct Page {
   int width = 0, height = 0, dpi = 300;
   std::vector<uint8_t> grey;  // 0 black .. 255 white, row after row
   std::vector<TruthRegion> regions;
+  std::vector<Box> lines;       // ink box of every text line, in setting order
+  std::vector<Box> characters;  // ink box of every character drawn
+  std::vector<char> characterCodes;
 };
 
 // "one-column", "two-column", "picture", "framed", "rules", "footnotes".
@@ -41,7 +44,10 @@ bool RenderLayout(const std::string& layout, int dpi, double tilt, Page& page, s
 // pictures tinted, the text dark blue) or 1-bit PNG with the resolution set.
 bool WritePng(const Page& page, const std::string& mode, const std::string& path, std::string& error);
 
-// One line per region: kind, top, left, right, bottom, order.
+// One line per region ("text" or "picture"; the last column is a text
+// block's place in reading order), per text line ("line", its number) and
+// per character ("char", its code): kind, top, left, right, bottom, then
+// that number. Reading keeps the regions.
 bool WriteTruth(const Page& page, const std::string& path, std::string& error);
 bool ReadTruth(const std::string& path, std::vector<TruthRegion>& regions, std::string& error);
 

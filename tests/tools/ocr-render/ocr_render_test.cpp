@@ -150,10 +150,22 @@ TEST(RenderTools, WritePagesWithTruthAndScoreThem) {
   EXPECT_EQ(image.XDpi(), 100);
   EXPECT_EQ(image.Width(), 850);
 
+  std::ifstream truthFile(tsv);
+  const std::string truthText((std::istreambuf_iterator<char>(truthFile)), std::istreambuf_iterator<char>());
+  const ocr_render::Page drawn = Render("two-column");
+  size_t lines = 0, characters = 0;
+  for (size_t at = 0; (at = truthText.find('\n', at)) != std::string::npos; ++at) {
+    lines += truthText.compare(at + 1, 5, "line\t") == 0;
+    characters += truthText.compare(at + 1, 5, "char\t") == 0;
+  }
+  EXPECT_EQ(lines, drawn.lines.size());
+  EXPECT_EQ(characters, drawn.characters.size());
+  EXPECT_GT(drawn.lines.size(), 60u);  // a heading and two columns of text
+
   std::vector<ocr_render::TruthRegion> truth;
   std::string error;
   ASSERT_TRUE(ocr_render::ReadTruth(tsv, truth, error)) << error;
-  ASSERT_EQ(truth.size(), 3u);  // heading, two columns
+  ASSERT_EQ(truth.size(), 3u);  // heading, two columns; lines and characters are not regions
   EXPECT_LT(truth[1].box.right, truth[2].box.left);
 
   const std::string out = folder.path() + "/regions.txt";
