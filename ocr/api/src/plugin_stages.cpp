@@ -3,6 +3,7 @@
 #include "ocr/glyphs/language_pack.h"
 #include "ocr/output/export_dispatch.h"
 #include "ocr/page/autorotation.h"
+#include "ocr/page/localization.h"
 
 namespace ocr {
 namespace {
@@ -12,7 +13,7 @@ class PluginStageSet : public RecognitionStages {
  public:
   int32_t LoadLanguagePack(ODocument& d) override { return ::ocr::LoadLanguagePack(d); }
   OSingleThreadedTask* NewAutorotationTask(OPage& page) override { return NewAutorotePageTask(page); }
-  OSingleThreadedTask* NewLocalizationTask(OPage& page) override { return MissingStages().NewLocalizationTask(page); }
+  OSingleThreadedTask* NewLocalizationTask(OPage& page) override { return NewLocalizePageTask(page); }
   OMultiThreadedTask* NewRecognitionTask(OPage& page, OProgressHandler* listener) override {
     return MissingStages().NewRecognitionTask(page, listener);
   }
