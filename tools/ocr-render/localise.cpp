@@ -9,6 +9,7 @@
 #include "imagekit/image.h"
 #include "ocr/page/autorotation.h"
 #include "ocr/page/localization.h"
+#include "ocr/page/table_probe_analyzer.h"
 #include "ocr/page/page.h"
 #include "ocr/page/reading_order.h"
 
@@ -88,7 +89,7 @@ bool Analyse(ocr::OPage& page, bool deskew, LocaliseResult& result) {
   }
   result.deskewMs = Since(start);
   start = std::chrono::steady_clock::now();
-  ocr::OLocalizePageTask task;
+  ocr::OLocalizePageTask task(ocr::AnalyzerTableProbe());
   task.page = &page;
   task.listener = &keep;
   if (ocr::LocalizeRegions(task) != 0) return false;

@@ -4,6 +4,7 @@
 #include "ocr/output/export_dispatch.h"
 #include "ocr/page/autorotation.h"
 #include "ocr/page/localization.h"
+#include "ocr/page/table_probe_analyzer.h"
 
 namespace ocr {
 namespace {
@@ -13,7 +14,9 @@ class PluginStageSet : public RecognitionStages {
  public:
   int32_t LoadLanguagePack(ODocument& d) override { return ::ocr::LoadLanguagePack(d); }
   OSingleThreadedTask* NewAutorotationTask(OPage& page) override { return NewAutorotePageTask(page); }
-  OSingleThreadedTask* NewLocalizationTask(OPage& page) override { return NewLocalizePageTask(page); }
+  OSingleThreadedTask* NewLocalizationTask(OPage& page) override {
+    return NewLocalizePageTask(page, AnalyzerTableProbe());
+  }
   OMultiThreadedTask* NewRecognitionTask(OPage& page, OProgressHandler* listener) override {
     return MissingStages().NewRecognitionTask(page, listener);
   }

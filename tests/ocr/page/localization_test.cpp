@@ -7,6 +7,8 @@
 
 #include "ocr/page/localization.h"
 #include "ocr/page/page.h"
+#include "ocr/page/region_table.h"
+#include "ocr/page/table_probe_analyzer.h"
 
 namespace {
 
@@ -207,3 +209,29 @@ TEST(Localization, FramesAreScannedFromInsideAndTablesBecomeTableRegions) {
 }
 
 }  // namespace
+
+// The table analysis answering the probe: a ruled 3 x 3 table with a word in
+// each cell becomes one table region holding its nine cells, and the
+// paragraph under it stays text.
+TEST(Localization, RuledTableBecomesOneTableRegionWithItsCells) {
+  DrawnPage d(1200, 900);
+  d.page.dpiX = d.page.dpiY = 300;
+  const int xs[] = {100, 400, 700, 1000}, ys[] = {100, 250, 400, 550};
+  for (int y : ys) d.Fill({y, xs[0], xs[3] + 2, y + 2});
+  for (int x : xs) d.Fill({ys[0], x, x + 2, ys[3] + 2});
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 3; ++column) d.Text(ys[row] + 60, xs[column] + 100, xs[column] + 200, 1);
+  d.Text(650, 100, 1000, 4);
+  ASSERT_EQ(d.Localize(ocr::AnalyzerTableProbe()), 0);
+  int tables = 0;
+  for (const ocr::PageRegion* r : d.page.regions) {
+    if (r->kind != ocr::kRegionTable) continue;
+    ++tables;
+    ASSERT_TRUE(r->table);
+    std::size_t cells = 0;
+    for (const auto& row : r->table->rows) cells += row.cells.size();
+    EXPECT_EQ(cells, 9u);
+  }
+  EXPECT_EQ(tables, 1);
+  EXPECT_FALSE(d.Boxes(ocr::kRegionText).empty());
+}
