@@ -198,6 +198,7 @@ bool DocumentConverter::ConvertChecked(MSWordWriter* writer, const std::u16strin
   const int threads = std::min(analysisThreads_, total);
   PageAnalysisPool analysis(*this, doc, hooks_, pages, defaults, threads > 1 ? threads : 0);
   bool written = false;
+  std::size_t lettersFound = 0, lettersWritten = 0;
   for (int n = 1; n <= total; ++n) {
     const bool last = n == total;
     const AnalysedPage analysed = analysis.Take(n - 1);
@@ -218,7 +219,13 @@ bool DocumentConverter::ConvertChecked(MSWordWriter* writer, const std::u16strin
         settings.pageScale = analysed.pageScale;
         PageModelEmitter emitter(writer, settings);
         const RECT content{margins.left, margins.top, analysed.width - margins.right, analysed.height - margins.bottom};
+        const std::size_t letters = PageModelEmitter::CountLetters(page);
         emitter.EmitDomain(&page, false, false, &content, false);
+        // Text the page holds and the output lost is never a quiet success.
+        lettersFound += letters;
+        lettersWritten += emitter.LettersWritten();
+        if (letters > 0 && emitter.LettersWritten() == 0 && Context().notice)
+          Context().notice(pdfPage, "the page's text could not be written into the output");
       }
       writer->EndPage(last);
     }
@@ -236,6 +243,10 @@ bool DocumentConverter::ConvertChecked(MSWordWriter* writer, const std::u16strin
   }
   analysis.AddHelperStatistics(doc);
   doc.ClearPageData();
+  if (lettersFound > 0 && lettersWritten == 0) {
+    failure_ = Failure::kTextLost;
+    return false;
+  }
   // The writer could not make the book: the conversion failed.
   if (!written) {
     failure_ = CheckOutput(target, std::string()) == Failure::kDiskFull ? Failure::kDiskFull : Failure::kWriteFailed;

@@ -257,6 +257,36 @@ static bool HoldsOwnLines(const PDFObjectDomain& domain) {
   return false;
 }
 
+static std::size_t ChainLetters(const PDFTextRun* head) {
+  std::size_t letters = 0;
+  for (const PDFTextRun* run = head; run; run = run->NextRun())
+    for (char16_t c : run->text) letters += c != u' ' && c != 0xA0 && c != u'\t' ? 1 : 0;
+  return letters;
+}
+
+std::size_t PageModelEmitter::CountLetters(const PDFObjectDomain& domain) {
+  std::size_t letters = 0;
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    const PDFObject* object = domain.GetAt(i);
+    if (!object || object->deleted || object->prev || object->consumed) continue;
+    if (object->GetType() == kTypeTextRun) {
+      const auto* head = static_cast<const PDFTextRun*>(object);
+      letters += ChainLetters(head);
+      for (const PDFTextRun* run = head; run; run = run->NextRun())
+        for (const PDFObject* attached : run->attached)
+          if (attached && !attached->deleted && attached->GetType() == kTypeDomain)
+            letters += CountLetters(*static_cast<const PDFObjectDomain*>(attached));
+    } else if (object->GetType() == kTypeDomain) {
+      letters += CountLetters(*static_cast<const PDFObjectDomain*>(object));
+    } else if (object->GetType() == kTypeTable) {
+      const auto* table = static_cast<const PDFTable*>(object);
+      for (int c = 0; c < table->GetCellCount(); ++c)
+        if (const CTableCell* cell = table->GetCell(c)) letters += CountLetters(*cell->GetContentDomain());
+    }
+  }
+  return letters;
+}
+
 void PageModelEmitter::EmitNested(PDFObjectDomain* domain, const RECT* box) {
   // A domain written without the group flag writes no lines of its own, as
   // its lines are expected in nested domains. One whose lines stand side by
@@ -388,6 +418,7 @@ void PageModelEmitter::EmitTextShape(PDFTextRun* head) {
   ApplyObjectStyle(head, settings_.pageScale);
   MSWordCharFormat format;
   head->GetCharFormat(&format, head->originY);
+  lettersWritten_ += ChainLetters(head);
   writer_->InsertTextShape(left, top, right, bottom, &format, head->angle, head->zOrder, text.c_str(),
                            head->linkTarget);
 }
@@ -422,6 +453,7 @@ void PageModelEmitter::EmitTextLine(PDFObjectDomain* domain, PDFTextRun* head, b
   } else {
     writer_->WriteText(u" ");
   }
+  lettersWritten_ += ChainLetters(head);
 
   const COLORREF background = domain->backgroundColour;
   auto formatOf = [&](PDFTextRun* run, MSWordCharFormat* format) {

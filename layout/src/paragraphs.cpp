@@ -9,6 +9,7 @@
 #include "layout/flowing_lines.h"
 #include "layout/text_box_style.h"
 #include "pass_util.h"
+#include "platform/scripts.h"
 
 namespace layout {
 
@@ -38,20 +39,12 @@ bool HasLeaders(const FLOWING_LINE_DESC* d) {
 
 bool IsSingleChar(const PDFTextRun* r, char16_t c) { return r && r->text.size() == 1 && r->text[0] == c; }
 
-// Han ideographs, kana and the CJK punctuation and full-width forms:
-// scripts written without spaces between words (Hangul spaces its words).
-bool IsSpacelessScript(char16_t c) {
-  return (c >= 0x2E80 && c <= 0x2FDF) || (c >= 0x3000 && c <= 0x31FF) || (c >= 0x3400 && c <= 0x4DBF) ||
-         (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
-         (c >= 0xFF01 && c <= 0xFF60) || (c >= 0xFF61 && c <= 0xFF9F);
-}
-
 // A line break between Chinese or Japanese text takes no space when the
 // lines are joined: the break is no word gap.
 bool JoinsWithoutSpace(const PDFTextRun& last, const PDFTextRun& next) {
   const PDFTextRun* first = &next;
   while (first && first->text.empty()) first = first->NextRun();
-  return !last.text.empty() && first && (IsSpacelessScript(last.text.back()) || IsSpacelessScript(first->text.front()));
+  return !last.text.empty() && first && (platform::IsSpacelessScript(last.text.back()) || platform::IsSpacelessScript(first->text.front()));
 }
 
 // Right end of a run's glyphs on the page.

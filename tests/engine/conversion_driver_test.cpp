@@ -159,6 +159,29 @@ TEST_F(ConversionDriverTest, WriterFailureFailsAndKeepsTheOldOutput) {
   EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{"book.pdf", "out.epub"}));
 }
 
+// A writer that refuses every paragraph: the pages hold text and the book
+// would hold none of it.
+class ParagraphRefusingWriter : public layoutkit::RecordingWriter {
+ public:
+  bool BeginParagraph(const MSWordParagraphFormat*) override { return false; }
+};
+
+TEST_F(ConversionDriverTest, BookWithoutThePagesTextIsAFailure) {
+  Open(2);
+  dir_.Write("out.epub", "the old book");
+  std::vector<std::string> notices;
+  context_.notice = [&](int page, const std::string& what) { notices.push_back(std::to_string(page) + ": " + what); };
+  ParagraphRefusingWriter refusing;
+  engine::DocumentConverter converter(document_);
+  converter.SetContext(&context_);
+  const PageRange all{1, 0};
+  EXPECT_FALSE(converter.ConvertDocument(&refusing, platform::Utf8ToUtf16(Output()), 1, &all));
+  EXPECT_EQ(converter.GetLastFailure(), engine::Failure::kTextLost);
+  EXPECT_EQ(pdfl_test::ReadFile(Output()), "the old book");
+  EXPECT_EQ(notices, (std::vector<std::string>{"1: the page's text could not be written into the output",
+                                               "2: the page's text could not be written into the output"}));
+}
+
 TEST_F(ConversionDriverTest, NothingSelectedOpensNoWriter) {
   Open(3);
   EXPECT_FALSE(Convert({{3, 1}}));

@@ -234,6 +234,9 @@ TEST_F(EpubPageJoinTest, JoinSpacerOrNeither) {
       {EpubProfile::kConverter, plain, u"Intro.....5", u"more",
        std::string(kLeaderTable) + "<span class=\"style0\">Intro</span></td>\n<td  align=\"right\">"
        "<span class=\"style0\">5</span></td></tr></table>" + open + "<span class=\"style0\">more</span></p>"},
+      // Japanese runs on without a space.
+      {EpubProfile::kConverter, plain, u"\u7B54\u6848\u7528", u"\u7D19",
+       open + "<span class=\"style0\">&#31572;&#26696;&#29992;</span><span class=\"style0\">&#32025;</span></p>"},
       // The plug-in's build never joins.
       {EpubProfile::kOcrPlugin, plain, u"Hello", u"world",
        open + "<span class=\"style0\">Hello</span></p>" + open + "<span class=\"style0\">world</span></p>"},

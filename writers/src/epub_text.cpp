@@ -5,6 +5,7 @@
 #include "epub_package.h"
 #include "writers/epub_markup.h"
 #include "writers/epub_writer.h"
+#include "platform/scripts.h"
 #include "sink/unicode_space.h"
 
 namespace {
@@ -116,7 +117,7 @@ bool EpubWriter::JoinsPreviousParagraph() const {
          EndsWith(body_[n - 2], "</p>");
 }
 
-void EpubWriter::ApplyPageJoin() {
+void EpubWriter::ApplyPageJoin(char16_t next) {
   // A line the layout set apart from the page's text flow (a running head,
   // a page number) comes as a text box: it is never glued to the sentence
   // that runs on from one page to the next.
@@ -128,7 +129,8 @@ void EpubWriter::ApplyPageJoin() {
       RemoveBodyLine(body_.size() - 1);
       RemoveBodyLine(body_.size() - 1);
       if (!paragraphRecords_.empty()) paragraphRecords_.pop_back();
-      AppendToBody(" ");
+      // Chinese and Japanese take no space where a sentence runs on.
+      if (!platform::IsSpacelessScript(lastChar_) && !platform::IsSpacelessScript(next)) AppendToBody(" ");
       --closedParagraphs_;
     }
   } else if (endedWithPeriod_ && formatChanged_ && body_.size() >= 3) {
@@ -145,7 +147,7 @@ void EpubWriter::WriteText(const char16_t* wide) {
   nothingWritten_ = false;
 
   if (firstParagraphOfPage_) {
-    if (IsConverter()) ApplyPageJoin();
+    if (IsConverter()) ApplyPageJoin(text.empty() ? u'\0' : text.front());
     firstParagraphOfPage_ = false;
     endedWithPeriod_ = false;
     newPage_ = false;
@@ -155,6 +157,7 @@ void EpubWriter::WriteText(const char16_t* wide) {
 
   std::string escaped = html::EscapeText(text);
   endedWithPeriod_ = !escaped.empty() && escaped.back() == '.';
+  if (!text.empty()) lastChar_ = text.back();
   if (inTextBox_) boxTextLength_ += static_cast<int>(escaped.size());
 
   if (formattingOff_) {

@@ -69,6 +69,7 @@ void EpubWriter::ResetBook() {
   newPage_ = false;
   firstParagraphOfPage_ = false;
   endedWithPeriod_ = false;
+  lastChar_ = 0;
   lastClosedInTextBox_ = false;
   savedParagraphFormat_ = MSWordParagraphFormat();
 

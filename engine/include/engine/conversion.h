@@ -66,6 +66,7 @@ enum class Failure {
   // Either.
   kOutOfMemory,
   kNoPages,
+  kTextLost,
   kStopped,
 };
 // The reason in a few words ("the output folder is read-only"); empty for kNone.

@@ -4,6 +4,8 @@
 // pictures and tables as rows of cells.
 #pragma once
 
+#include <cstddef>
+
 #include <cstdint>
 #include <functional>
 
@@ -51,6 +53,12 @@ class PageModelEmitter {
   void EmitAttachedObject(pagemodel::PDFObject* object);
   void ApplyObjectStyle(pagemodel::PDFObject* object, double widthScale);
 
+  // The letters (characters other than blanks) of the text chains written
+  // so far, and those the domain holds: its own chains, nested and attached
+  // domains and table cells.
+  std::size_t LettersWritten() const { return lettersWritten_; }
+  static std::size_t CountLetters(const pagemodel::PDFObjectDomain& domain);
+
  private:
   bool EBook() const;
   void EmitNested(pagemodel::PDFObjectDomain* domain, const pagemodel::RECT* box);
@@ -60,6 +68,7 @@ class PageModelEmitter {
 
   MSWordWriter* writer_;
   EmitterSettings settings_;
+  std::size_t lettersWritten_ = 0;
 };
 
 // The angle, placement and pixel size of a picture once the output's

@@ -137,7 +137,8 @@ class EpubWriter : public MSWordWriter {
   // Paragraphs and text (epub_text.cpp).
   bool FormatDiffers(const MSWordCharFormat& format) const;
   bool JoinsPreviousParagraph() const;
-  void ApplyPageJoin();
+  // `next`: the first character written on the new page.
+  void ApplyPageJoin(char16_t next);
   void ApplyLeaderRule(std::u16string& text);
   bool CanCompleteLeader() const;
   void CompleteLeader();
@@ -187,6 +188,7 @@ class EpubWriter : public MSWordWriter {
   bool newPage_ = false;
   bool firstParagraphOfPage_ = false;
   bool endedWithPeriod_ = false;
+  char16_t lastChar_ = 0;  // the last character written
   bool lastClosedInTextBox_ = false;  // the paragraph a page join would continue
   MSWordParagraphFormat savedParagraphFormat_;
 
