@@ -5,8 +5,9 @@
 // the PDF goes, records that path in the job ticket, writes the PDF there
 // (under a temporary name, moved into place), reports one progress record
 // per page and a finished record on the Progress pipe, and connects the
-// Printer Client pipe when it is done. When the task has gone away during
-// the progress, it signals the stop event and drops the job. The spooled
+// Printer Client pipe when it is done. When the task drops the Progress
+// connection (it was stopped), the driver drops the job, its PDF included,
+// and signals the stop event. The spooled
 // files are removed on every path. Exit code 0 when the job was written or
 // dropped on request, 1 on failure.
 #include <cstdio>
@@ -70,7 +71,12 @@ int Drive(const std::string& ticketPath, const std::string& spooled) {
     std::fprintf(stderr, "orvant-pdf-printer-driver: cannot write the PDF\n");
     return 1;
   }
-  if (!Send(progress, {true, pages, pages})) return 1;
+  if (!Send(progress, {true, pages, pages})) {
+    // The task stopped meanwhile: its PDF is not wanted.
+    platform::RemoveTree(platform::Utf16ToUtf8(ticket.GetPdfFile()));
+    ipc::NamedEvent(ipc::kHelperStopEvent).Set();
+    return 0;
+  }
   ipc::NamedPipeEndpoint client = ipc::NamedPipeEndpoint::OpenClient(ipc::kPrinterClientPipe);
   return client.IsValid() ? 0 : 1;
 }

@@ -118,9 +118,11 @@ void PrintPdfTask::FollowDriver(PrinterPipes& pipes) {
     PageProgressCallbackClass context(receiver(), input_path_);
     PageProgressCallback(&context, record.page, record.total, 0);
     if (stop_->load()) {
-      // The driver acknowledges a stop through the event; a driver that does
-      // not is waited for no longer than any other answer.
+      // Dropping the progress connection tells the driver that the task has
+      // stopped; it acknowledges through the event. A driver that does not
+      // is waited for no longer than for any other answer.
       ipc::NamedEvent stopped(ipc::kHelperStopEvent);
+      pipes.progress.Disconnect();
       if (!stopped.IsValid()) throw std::runtime_error("the stop event cannot be opened");
       if (!stopped.Wait(timeout_ms_)) DiagnosticLog::Write(u"[print] the printer driver did not confirm the stop");
       throw user_cancel_error();

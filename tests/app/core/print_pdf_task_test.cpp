@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -89,8 +90,16 @@ struct StandInDriver {
       };
       if (script == Script::kSignalStop) {
         stop->store(true);  // the user stops while the driver works
-        send({false, 1, 2}, 0);
-        ipc::NamedEvent(ipc::kHelperStopEvent).Set();
+        // Like the driver: go on until the task drops the connection, then
+        // acknowledge the stop.
+        for (int i = 0; i < 300; ++i) {
+          auto bytes = ipc::PrinterProgressRecord{false, 1, 2}.Encode();
+          if (progress.Write(bytes.data(), bytes.size()) < 0) {
+            ipc::NamedEvent(ipc::kHelperStopEvent).Set();
+            break;
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         return;
       }
       if (script != Script::kFinishedFirst) {
@@ -170,12 +179,14 @@ TEST_F(PrintTaskTest, ExchangeWithTheDriver) {
     StandInDriver driver;
     driver.Start(c.script, &stop);
     bool cancelled = false;
+    const auto start = std::chrono::steady_clock::now();
     try {
       task.Run();
     } catch (const user_cancel_error&) {
       cancelled = true;
     }
     driver.Join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));  // no wait ran out
     EXPECT_EQ(receiver.notices, std::vector<int>{0});
     EXPECT_EQ(driver.p1, c.p1);
     EXPECT_EQ(driver.p2, c.p1 == std::vector<std::uint8_t>{1} ? Path("out.pdf") : u"");
