@@ -12,6 +12,7 @@
 
 #include "app/image_printer.h"
 #include "imagekit/image.h"
+#include "imagekit/multipage_tiff.h"
 #include "ipc/named_event.h"
 #include "ipc/named_pipe.h"
 #include "ipc/printer_pipes.h"
@@ -232,6 +233,34 @@ TEST_F(PrintTaskTest, FailuresAreClearAndBounded) {
       EXPECT_STREQ(e.what(), message);
     }
   }
+}
+
+TEST_F(PrintTaskTest, EveryFrameIsAPageOnItsOwnPaper) {
+  DefineQueue("");  // the spooler keeps the job for us to look at
+  imagekit::Image first, second;
+  ASSERT_TRUE(first.Create(192, 96, 24));
+  ASSERT_TRUE(second.Create(96, 192, 24));
+  std::vector<std::uint8_t> tiff;
+  ASSERT_TRUE(imagekit::EncodeMultiPageTiff({&first, &second}, tiff));
+  const std::string a = folder_.path() + "/A.tif";
+  std::ofstream(a, std::ios::binary).write(reinterpret_cast<const char*>(tiff.data()), tiff.size());
+  const std::string b = WriteImage("B.png", 100, 100, imagekit::ImageType::Png);
+
+  ImagePrinter printer;
+  printer.PrintImages({platform::Utf8ToUtf16(a), platform::Utf8ToUtf16(b)}, u"/out/Book.pdf");
+  const std::string listing = folder_.path() + "/listing.txt";
+  ASSERT_EQ(platform::RunProcess({"/bin/sh", "-c",
+                                  "cd '" + folder_.path() +
+                                      "/spool/jobs' && for f in *.pdf; do pdfinfo -f 1 -l 3 \"$f\"; done > '" +
+                                      listing + "' && cat *.ini >> '" + listing + "'"}),
+            0);
+  const std::string text = app::testing::ReadBytes(listing);
+  EXPECT_NE(text.find("Pages:           3"), std::string::npos) << text;
+  // 192 x 96 px: 508 x 254 tenths of a millimetre; 100 px sides: 264 (truncated).
+  EXPECT_NE(text.find("Page    1 size:  144 x 72 pts"), std::string::npos) << text;
+  EXPECT_NE(text.find("Page    2 size:  72 x 144 pts"), std::string::npos) << text;
+  EXPECT_NE(text.find("Page    3 size:  74.835 x 74.835 pts"), std::string::npos) << text;
+  EXPECT_NE(text.find("Name=Book"), std::string::npos) << text;
 }
 
 TEST_F(PrintTaskTest, TwoImagesBecomeATwoPagePdfThroughTheDriver) {
