@@ -52,11 +52,20 @@ bool RegistryKey::Open(RegistryRoot root, std::u16string_view path, Access acces
   std::lock_guard<std::mutex> hold(FileLock());
   internal::RegistryHive hive;
   if (!LoadHive(root, hive)) return false;
-  if (hive.FindKey(path_) != nullptr) {
-    open_ = true;
-    return true;
+  if (const internal::RegistryKeyRecord* key = hive.FindKey(path_)) {
+    open_ = access == Access::kRead || !key->readOnly;
+    return open_;
   }
-  if (access == Access::kRead) return false;
+  if (access != Access::kWrite || path_.empty()) return false;
+  // A new key needs a parent that may be changed.
+  std::u16string ancestor = path_;
+  for (size_t cut; (cut = ancestor.rfind(u'\\')) != std::u16string::npos;) {
+    ancestor.resize(cut);
+    if (const internal::RegistryKeyRecord* parent = hive.FindKey(ancestor)) {
+      if (parent->readOnly) return false;
+      break;
+    }
+  }
   hive.AddKey(path_);
   open_ = SaveHive(root, hive);
   return open_;
@@ -71,7 +80,7 @@ bool RegistryKey::OpenSubKey(const RegistryKey& parent, std::u16string_view name
 }
 
 bool RegistryKey::QueryValue(std::u16string_view name, uint32_t& type, std::string& data) const {
-  if (!open_ || access_ != Access::kRead) return false;
+  if (!open_ || access_ == Access::kWrite) return false;
   std::lock_guard<std::mutex> hold(FileLock());
   internal::RegistryHive hive;
   if (!LoadHive(root_, hive)) return false;
@@ -88,11 +97,12 @@ bool RegistryKey::QueryValue(std::u16string_view name, uint32_t& type, std::stri
 }
 
 bool RegistryKey::SetValue(std::u16string_view name, uint32_t type, std::string_view data) {
-  if (!open_ || access_ != Access::kWrite) return false;
+  if (!open_ || access_ == Access::kRead) return false;
   std::lock_guard<std::mutex> hold(FileLock());
   internal::RegistryHive hive;
   if (!LoadHive(root_, hive)) return false;
   internal::RegistryKeyRecord& key = hive.AddKey(path_);  // again, should the file have lost it
+  if (key.readOnly) return false;
   bool replaced = false;
   for (internal::RegistryValueRecord& value : key.values) {
     if (internal::RegistryNamesEqual(value.name, name)) {
@@ -119,6 +129,59 @@ bool RegistryKey::SetString(std::u16string_view name, std::u16string_view text) 
   }
   data.append(2, '\0');
   return SetValue(name, kRegSz, data);
+}
+
+bool RegistryKey::DeleteValue(std::u16string_view name) {
+  if (!open_ || access_ == Access::kRead) return false;
+  std::lock_guard<std::mutex> hold(FileLock());
+  internal::RegistryHive hive;
+  if (!LoadHive(root_, hive)) return false;
+  internal::RegistryKeyRecord* key = hive.FindKey(path_);
+  if (key == nullptr || key->readOnly) return false;
+  for (auto it = key->values.begin(); it != key->values.end(); ++it) {
+    if (internal::RegistryNamesEqual(it->name, name)) {
+      key->values.erase(it);
+      return SaveHive(root_, hive);
+    }
+  }
+  return false;
+}
+
+bool RegistryKey::EnumSubKey(uint32_t index, std::u16string& name) const {
+  if (!open_ || access_ == Access::kWrite) return false;
+  std::lock_guard<std::mutex> hold(FileLock());
+  internal::RegistryHive hive;
+  if (!LoadHive(root_, hive) || hive.FindKey(path_) == nullptr) return false;
+  const std::vector<std::u16string> names = hive.SubKeyNames(path_);
+  if (index >= names.size()) return false;
+  name = names[index];
+  return true;
+}
+
+bool RegistryKey::EnumValueName(uint32_t index, std::u16string& name) const {
+  if (!open_ || access_ == Access::kWrite) return false;
+  std::lock_guard<std::mutex> hold(FileLock());
+  internal::RegistryHive hive;
+  if (!LoadHive(root_, hive)) return false;
+  const internal::RegistryKeyRecord* key = hive.FindKey(path_);
+  if (key == nullptr || index >= key->values.size()) return false;
+  name = key->values[index].name;
+  return true;
+}
+
+bool RegistryKey::DeleteSubKey(std::u16string_view name) {
+  if (!open_ || access_ == Access::kRead) return false;
+  const std::u16string child = internal::NormalizeKeyPath(path_ + u"\\" + std::u16string(name));
+  if (child == path_ || internal::NormalizeKeyPath(name).empty()) return false;
+  std::lock_guard<std::mutex> hold(FileLock());
+  internal::RegistryHive hive;
+  if (!LoadHive(root_, hive)) return false;
+  const internal::RegistryKeyRecord* parent = hive.FindKey(path_);
+  const internal::RegistryKeyRecord* key = hive.FindKey(child);
+  if (parent == nullptr || parent->readOnly || key == nullptr || key->readOnly) return false;
+  if (!hive.SubKeyNames(child).empty()) return false;
+  hive.RemoveKey(child);
+  return SaveHive(root_, hive);
 }
 
 }  // namespace platform

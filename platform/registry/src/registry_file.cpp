@@ -19,8 +19,8 @@ bool StringValueText(const std::string& data, std::string& utf8) {
   if (data.size() < 2 || data.size() % 2 != 0) return false;
   std::u16string units;
   for (size_t i = 0; i + 1 < data.size(); i += 2) {
-    units.push_back(static_cast<char16_t>(static_cast<unsigned char>(data[i]) |
-                                          (static_cast<unsigned char>(data[i + 1]) << 8)));
+    units.push_back(
+        static_cast<char16_t>(static_cast<unsigned char>(data[i]) | (static_cast<unsigned char>(data[i + 1]) << 8)));
   }
   if (units.back() != 0) return false;
   units.pop_back();
@@ -202,6 +202,10 @@ void RegistryHive::Parse(std::string_view text) {
       current = &AddKey(Utf8ToUtf16(line.substr(1, line.size() - 2)));
       continue;
     }
+    if (line == "@read-only") {
+      if (current != nullptr) current->readOnly = true;
+      continue;
+    }
     RegistryValueRecord value;
     if (current == nullptr || !ParseValueLine(line, value)) continue;
     bool replaced = false;
@@ -219,6 +223,7 @@ std::string RegistryHive::Serialize() const {
   std::string text = std::string(kHeader) + "\n";
   for (const RegistryKeyRecord& key : keys_) {
     text += "\n[" + Utf16ToUtf8(key.path) + "]\n";
+    if (key.readOnly) text += "@read-only\n";
     for (const RegistryValueRecord& value : key.values) text += FormatValueLine(value) + "\n";
   }
   return text;
@@ -241,6 +246,33 @@ RegistryKeyRecord& RegistryHive::AddKey(std::u16string_view path) {
   if (RegistryKeyRecord* key = FindKey(wanted)) return *key;
   keys_.push_back({wanted, {}});
   return keys_.back();
+}
+
+std::vector<std::u16string> RegistryHive::SubKeyNames(std::u16string_view path) const {
+  const std::u16string parent = NormalizeKeyPath(path);
+  std::vector<std::u16string> names;
+  for (const RegistryKeyRecord& key : keys_) {
+    std::u16string_view rest = key.path;
+    if (!parent.empty()) {
+      if (rest.size() <= parent.size() + 1 || rest[parent.size()] != u'\\' ||
+          !RegistryNamesEqual(rest.substr(0, parent.size()), parent))
+        continue;
+      rest.remove_prefix(parent.size() + 1);
+    }
+    if (!rest.empty() && rest.find(u'\\') == std::u16string_view::npos) names.emplace_back(rest);
+  }
+  return names;
+}
+
+bool RegistryHive::RemoveKey(std::u16string_view path) {
+  const std::u16string wanted = NormalizeKeyPath(path);
+  for (auto it = keys_.begin(); it != keys_.end(); ++it) {
+    if (RegistryNamesEqual(it->path, wanted)) {
+      keys_.erase(it);
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace platform::internal

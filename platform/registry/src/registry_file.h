@@ -18,6 +18,9 @@ struct RegistryValueRecord {
 struct RegistryKeyRecord {
   std::u16string path;
   std::vector<RegistryValueRecord> values;
+  // Readable but refused to every change: stands in for a key whose access
+  // rights let this user read it only. Marked "@read-only" in the file.
+  bool readOnly = false;
 };
 
 class RegistryHive {
@@ -29,6 +32,10 @@ class RegistryHive {
   RegistryKeyRecord* FindKey(std::u16string_view path);
   // Finds the key or adds it, with every missing parent before it.
   RegistryKeyRecord& AddKey(std::u16string_view path);
+  // The last path parts of the direct sub-keys of `path`, in stored order.
+  std::vector<std::u16string> SubKeyNames(std::u16string_view path) const;
+  // Removes the key and its values; false when it is missing.
+  bool RemoveKey(std::u16string_view path);
 
  private:
   std::vector<RegistryKeyRecord> keys_;

@@ -31,19 +31,22 @@ std::string RegistryFilePath(RegistryRoot root);
 
 class RegistryKey {
  public:
-  enum class Access { kRead, kWrite };
+  // kReadWrite opens an existing key for both directions (and, like a
+  // full-access open, fails on a key this user may only read).
+  enum class Access { kRead, kWrite, kReadWrite };
 
   RegistryKey() = default;
   RegistryKey(const RegistryKey&) = default;
   RegistryKey& operator=(const RegistryKey&) = default;
 
   // Reading opens an existing key; writing opens it or creates it with its
-  // missing parents. False (and the key closed) when that fails.
+  // missing parents. False (and the key closed) when that fails. Keys marked
+  // read-only in the file open for reading only.
   bool Open(RegistryRoot root, std::u16string_view path, Access access);
   // The key `name` below `parent`, in the given direction.
   bool OpenSubKey(const RegistryKey& parent, std::u16string_view name, Access access);
   bool IsOpen() const { return open_; }
-  bool IsWriting() const { return access_ == Access::kWrite; }
+  bool IsWriting() const { return access_ != Access::kRead; }
   void Close() { open_ = false; }
 
   // The value's type and raw bytes; false when the key is closed, not open
@@ -57,7 +60,18 @@ class RegistryKey {
   // REG_SZ: the text in UTF-16LE with its terminator.
   bool SetString(std::u16string_view name, std::u16string_view text);
 
+  // Removes one value; false when the key cannot be changed or has no such value.
+  bool DeleteValue(std::u16string_view name);
+  // The name of the direct sub-key or the value at `index`, in stored order;
+  // false past the end or when the key is not readable.
+  bool EnumSubKey(uint32_t index, std::u16string& name) const;
+  bool EnumValueName(uint32_t index, std::u16string& name) const;
+  // Removes the direct sub-key `name` with its values. Like the registry it
+  // refuses a key that still has sub-keys, and a key or parent that is read-only.
+  bool DeleteSubKey(std::u16string_view name);
+
   const std::u16string& path() const { return path_; }
+  RegistryRoot root() const { return root_; }
 
  private:
   RegistryRoot root_ = RegistryRoot::kCurrentUser;

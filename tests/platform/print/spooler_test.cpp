@@ -1,0 +1,77 @@
+#include "print/spooler.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "print/job_ticket.h"
+
+namespace print {
+namespace {
+
+class SpoolerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("ORVANT_SPOOL_DIR", (folder_.path() + "/spool").c_str(), 1);
+    ASSERT_TRUE(platform::CreateDirectories(folder_.path() + "/spool/queues"));
+    std::ofstream(folder_.path() + "/spool/queues/Keep.ini") << "[Queue]\nPaperWidth=1000\nPaperLength=500\n";
+  }
+  void TearDown() override { unsetenv("ORVANT_SPOOL_DIR"); }
+  platform::TempFolder folder_;
+};
+
+TEST_F(SpoolerTest, QueuesAndSettings) {
+  EXPECT_EQ(PrinterQueue::Open("Missing"), nullptr);
+  EXPECT_EQ(PrinterQueue::Open("../queues/Keep"), nullptr);
+  EXPECT_EQ(PrinterDC::Create("Missing"), nullptr);
+  auto queue = PrinterQueue::Open("Keep");
+  ASSERT_NE(queue, nullptr);
+  EXPECT_EQ(queue->DefaultDevMode().paperWidth, 1000);
+  DevMode mode;
+  mode.fields = DevMode::kPaperWidthField | DevMode::kPaperLengthField | DevMode::kPrintQualityField;
+  mode.paperWidth = -5;  // a wrapped 16-bit side is refused, the default kept
+  mode.paperLength = 254;
+  mode.printQuality = 96;
+  const DevMode merged = queue->Merge(mode);
+  EXPECT_EQ(merged.paperWidth, 1000);
+  EXPECT_EQ(merged.paperLength, 254);
+  EXPECT_EQ(merged.printQuality, 96);
+}
+
+TEST_F(SpoolerTest, JobsAreSpooledAsPdf) {
+  auto dc = PrinterDC::Create("Keep");
+  ASSERT_NE(dc, nullptr);
+  EXPECT_FALSE(dc->StartPage());  // no job yet
+  ASSERT_TRUE(dc->StartDoc("Book"));
+  DevMode mode;
+  mode.fields = DevMode::kPaperWidthField | DevMode::kPaperLengthField | DevMode::kPrintQualityField;
+  mode.paperWidth = 2540;
+  mode.paperLength = 1270;
+  mode.printQuality = 96;
+  ASSERT_TRUE(dc->Reset(mode));
+  ASSERT_TRUE(dc->StartPage());
+  EXPECT_FALSE(dc->Reset(DevMode()));  // never inside a page
+  ASSERT_NE(dc->Canvas(), nullptr);
+  EXPECT_EQ(dc->Canvas()->Width(), 960);
+  EXPECT_EQ(dc->Canvas()->Height(), 480);
+  EXPECT_DOUBLE_EQ(dc->HorzSizeMm(), 254);
+  dc->Canvas()->SetPixelColor(5, 5, imagekit::Rgb::Of(0, 0, 0));
+  EXPECT_FALSE(dc->EndDoc());  // a page is open
+  ASSERT_TRUE(dc->EndPage());
+  ASSERT_TRUE(dc->EndDoc());
+
+  EXPECT_EQ(JobTicketIni(dc->ticketPath()).GetDocumentName(), u"Book");
+  EXPECT_EQ(platform::RunProcess({"/usr/bin/qpdf", "--check", dc->spooledPdf()}), 0);
+  const std::string info = folder_.path() + "/info.txt";
+  ASSERT_EQ(platform::RunProcess({"/bin/sh", "-c", "pdfinfo '" + dc->spooledPdf() + "' > '" + info + "'"}), 0);
+  std::string text;
+  platform::ReadFile(info, text);
+  EXPECT_NE(text.find("Pages:           1"), std::string::npos) << text;
+  EXPECT_NE(text.find("720 x 360 pts"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace print
