@@ -244,6 +244,7 @@ int32_t OEXCELCreator::ExportTextRegion(PageRegion& region, OPage& page, int32_t
   int32_t current = -1;
   size_t lastLine = 0;
   bool anyLine = false;
+  bool hyphenDropped = false;  // on the last line written
   auto flush = [&](size_t lineIndex, size_t closer) {
     CloseSegment(regionIndex, current < 0 ? 0 : current);
     WriteSegments(region, page, lineIndex, closer, inTable);
@@ -256,6 +257,7 @@ int32_t OEXCELCreator::ExportTextRegion(PageRegion& region, OPage& page, int32_t
     if (line.characters.empty() || line.baseLine == -1.0) continue;
     anyLine = true;
     lastLine = li;
+    hyphenDropped = false;
     const bool bulletLine = line.numbering.kind == 1 && line.numbering.delimiter == u'.';
     bool bulletWritten = false;
     if (startParagraph) BeginLineParagraph(region, page, li, inTable, cellAlignment);
@@ -310,6 +312,7 @@ int32_t OEXCELCreator::ExportTextRegion(PageRegion& region, OPage& page, int32_t
       const size_t n = accumulator_.size();
       if (joined_ && accumulator_.back() == u'-' && n >= 2 && accumulator_[n - 2] != u' ') {
         accumulator_.pop_back();
+        hyphenDropped = true;
       } else {
         accumulator_ += u' ';
       }
@@ -318,6 +321,8 @@ int32_t OEXCELCreator::ExportTextRegion(PageRegion& region, OPage& page, int32_t
   // Justified text still waiting for a line break is the region's last
   // paragraph: it is written, not dropped.
   while (!accumulator_.empty() && accumulator_.back() == u' ') accumulator_.pop_back();
+  // No line follows to continue the word: its hyphen stays.
+  if (hyphenDropped && !accumulator_.empty()) accumulator_ += u'-';
   if (anyLine && (!accumulator_.empty() || !pendingSegments_.empty()))
     flush(lastLine, region.lines[lastLine].characters.size() - 1);
   if (paragraphOpen_) {

@@ -107,6 +107,7 @@ struct TextCase {
 TEST_F(WriterExport, TextOfARegion) {
   const std::vector<TextCase> cases = {
       {"hyphen at a line end joins the word", {{u"An exam-", 0, 30}, {u"ple of text", 0, 60}}, 4, u"An example of text|"},
+      {"a hyphen at the region's end stays", {{u"A well-", 0, 30}}, 4, u"A well-|"},
       {"a dash between blanks stays", {{u"pages 5 -", 0, 30}, {u"10 or 5 - 10", 0, 60}}, 4, u"pages 5 - 10 or 5 - 10|"},
       {"justified text ends at a line break", {{u"first\n", 0, 30}, {u"second", 0, 60}}, 4, u"first|second|"},
       {"an empty line drops nothing", {{u"one", 0, 30}, {u"", 0, 60}, {u"two", 0, 90}}, 1, u"one|two|"},
