@@ -101,9 +101,8 @@ void MergeNeighbours(PageRegion& region, TextLine& line) {
       elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(i) + 1);
       CharRecord& e = elements[i];
       e.code = u'"';
-      CharHypothesis* h = e.chosen >= 0 && static_cast<size_t>(e.chosen) < e.hypotheses.size()
-                              ? &e.hypotheses[e.chosen]
-                              : nullptr;
+      CharHypothesis* h =
+          e.chosen >= 0 && static_cast<size_t>(e.chosen) < e.hypotheses.size() ? &e.hypotheses[e.chosen] : nullptr;
       if (h && !h->glyphMatches.empty() && h->glyphMatches.front().model) {
         const GlyphModel* quote = DoubleQuoteModel(region, *h->glyphMatches.front().model);
         if (quote) h->glyphMatches.front().model = quote;
@@ -162,8 +161,8 @@ int32_t ExpandElements(PageRegion& region) {
         }
         continue;
       }
-      const bool readable = element.kind == kCharRecognised || element.kind == kCharUnrecognised ||
-                            element.kind == kCharUnresolved;
+      const bool readable =
+          element.kind == kCharRecognised || element.kind == kCharUnrecognised || element.kind == kCharUnresolved;
       if (readable && !element.hypotheses.empty() && element.hypotheses.front().shapeFit < kUnusableScore)
         SplitGlyphs(line, i);
       ++i;

@@ -188,8 +188,8 @@ void OEXCELCreator::WriteSegments(const PageRegion& region, const OPage& page, s
     format.horizontalScale = 100;
     format.spaceWidth = 137;
     if (!inTable) {
-      const size_t entry = std::strtoul(std::string(segment.styleName.begin() + 3, segment.styleName.end()).c_str(),
-                                        nullptr, 10);
+      const size_t entry =
+          std::strtoul(std::string(segment.styleName.begin() + 3, segment.styleName.end()).c_str(), nullptr, 10);
       if (entry < styleTable.size()) {
         const StyleEntry& own = styleTable[entry];
         format.size = std::max(2, Nearest(72.0 / page.GetDpiX() * own.sizePixels * 2));

@@ -106,12 +106,17 @@ struct TextCase {
 
 TEST_F(WriterExport, TextOfARegion) {
   const std::vector<TextCase> cases = {
-      {"hyphen at a line end joins the word", {{u"An exam-", 0, 30}, {u"ple of text", 0, 60}}, 4, u"An example of text|"},
+      {"hyphen at a line end joins the word",
+       {{u"An exam-", 0, 30}, {u"ple of text", 0, 60}},
+       4,
+       u"An example of text|"},
       {"a hyphen at the region's end stays", {{u"A well-", 0, 30}}, 4, u"A well-|"},
       {"a dash between blanks stays", {{u"pages 5 -", 0, 30}, {u"10 or 5 - 10", 0, 60}}, 4, u"pages 5 - 10 or 5 - 10|"},
       {"justified text ends at a line break", {{u"first\n", 0, 30}, {u"second", 0, 60}}, 4, u"first|second|"},
       {"an empty line drops nothing", {{u"one", 0, 30}, {u"", 0, 60}, {u"two", 0, 90}}, 1, u"one|two|"},
-      {"a line without a base line is left out", {{u"one", 0, 30}, {u"gone", 0, -1.0}, {u"two", 0, 90}}, 1,
+      {"a line without a base line is left out",
+       {{u"one", 0, 30}, {u"gone", 0, -1.0}, {u"two", 0, 90}},
+       1,
        u"one|two|"},
       {"left-aligned lines end their paragraphs", {{u"exam-", 0, 30}, {u"ple", 0, 60}}, 1, u"exam-|ple|"},
   };
@@ -249,7 +254,7 @@ TEST_F(WriterExport, MergedCellsAreLaidOnTheGrid) {
   ASSERT_EQ(Export(&w), 0);
   ASSERT_EQ(w->cells.size(), 4u);
   EXPECT_EQ(w->cells[0].colSpan, 2);
-  EXPECT_EQ(w->cells[1].colSpan, 1);  // the grid position the spanning cell covers
+  EXPECT_EQ(w->cells[1].colSpan, 1);      // the grid position the spanning cell covers
   EXPECT_EQ(w->cells[1].left, 2880 + 7);  // default inset of 1 pixel, 14 twips
   // Insets of 2 pixels at 100 dpi are 28 twips: half of each goes into the cell.
   EXPECT_EQ(w->cells[2].left, 14);

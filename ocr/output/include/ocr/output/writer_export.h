@@ -27,7 +27,7 @@ struct RegionTable;
 // The writer the export drives, with what the driver hands on for it.
 struct WriterHolder {
   std::unique_ptr<MSWordWriter> writer;
-  int32_t beginFlags = 0;          // the BeginDocument option bits
+  int32_t beginFlags = 0;             // the BeginDocument option bits
   int32_t writerKind = kWriterExcel;  // 0 Excel, 1 EPUB, 2 Mobi
 };
 
@@ -45,7 +45,7 @@ void WriterWriteChars(WriterHolder& holder, const std::u16string& text);
 // of the page that maps to it.
 struct StyleEntry {
   struct Key {
-    int32_t kind = 1;  // 1: a text region's style
+    int32_t kind = 1;    // 1: a text region's style
     int32_t region = 0;  // 1-based position in the page's region list
     int32_t style = 0;
     bool operator==(const Key& o) const { return kind == o.kind && region == o.region && style == o.style; }
