@@ -26,7 +26,7 @@ class PluginStageSet : public RecognitionStages {
   }
   int32_t ExportThroughWriters(const std::u16string& path, const OEXCELCreatorSettings& settings,
                                ODocument& document) override {
-    return MissingStages().ExportThroughWriters(path, settings, document);
+    return ocr::ExportThroughWriters(path, settings, document);
   }
 };
 

@@ -6,9 +6,11 @@
 
 #include "driver_fixture.h"
 #include "ocr/api/entry_points.h"
+#include "ocr/api/output_settings.h"
 #include "ocr/output/export_dispatch.h"
 #include "ocr/page/page.h"
 #include "pdf_checks.h"
+#include "support/book_checks.h"
 
 namespace ocr_test {
 namespace {
@@ -21,7 +23,22 @@ class ExportingStages : public FakeStages {
   int32_t ExportDocumentTo(const std::u16string& path, ocr::ExportHolder& holder, ocr::OFormatSettingsBase* settings,
                            int32_t formatId) override {
     if (!holder.document) return -1;
-    for (ocr::OPage* page : holder.document->pages) {
+    Analyse(*holder.document);
+    ++exports;
+    lastFormatId = formatId;
+    return ocr::ExportDocumentTo(path, holder, settings, formatId);
+  }
+  int32_t ExportThroughWriters(const std::u16string& path, const ocr::OEXCELCreatorSettings& settings,
+                               ocr::ODocument& document) override {
+    Analyse(document);
+    ++exports;
+    writerKind = settings.writerKind;
+    return ocr::ExportThroughWriters(path, settings, document);
+  }
+
+ private:
+  static void Analyse(ocr::ODocument& document) {
+    for (ocr::OPage* page : document.pages) {
       page->status = ocr::kPageRecognized;
       for (ocr::PageRegion* region : page->regions) {
         if (region->kind != ocr::kRegionText) continue;
@@ -41,9 +58,6 @@ class ExportingStages : public FakeStages {
         }
       }
     }
-    ++exports;
-    lastFormatId = formatId;
-    return ocr::ExportDocumentTo(path, holder, settings, formatId);
   }
 };
 
@@ -80,9 +94,34 @@ TEST_F(RunDocument, PdfFormatWritesACheckedPdf) {
   EXPECT_EQ(PdfToText(path), "aaaaa aaaaa aa\n\faaaaa aaaaa aa\n\f");
 }
 
-TEST_F(RunDocument, FormatsWithoutACreatorFailWithoutAFile) {
-  params_.format = kOcrFormatRtf;
+TEST_F(RunDocument, ABookThatCannotBeWrittenIsAFailedRun) {
+  // The output's folder does not exist: the writer cannot write the book.
+  params_.format = kOcrFormatEpub;
+  output_ = platform::Utf8ToUtf16(dir_.path() + "/missing/out.epub");
+  params_.outputPath = output_.c_str();
   EXPECT_LT(ocr::RunDocumentWith(&params_, &stages_), 0);
+  EXPECT_NE(access(platform::Utf16ToUtf8(output_).c_str(), F_OK), 0);
+}
+
+TEST_F(RunDocument, EpubFormatWritesACheckedBook) {
+  params_.format = kOcrFormatEpub;
+  output_ = platform::Utf8ToUtf16(dir_.path() + "/out.epub");
+  params_.outputPath = output_.c_str();
+  ASSERT_EQ(ocr::RunDocumentWith(&params_, &stages_), 0);
+  EXPECT_EQ(stages_.writerKind.load(), ocr::kWriterEpub);
+  const std::string path = platform::Utf16ToUtf8(output_);
+  int status = -1;
+  const std::string report = book_checks::Epubcheck(path, &status);
+  EXPECT_EQ(status, 0) << report;
+  const std::string xhtml = book_checks::Capture("unzip -p " + book_checks::Quote(path) + " '*.xhtml'");
+  EXPECT_NE(xhtml.find("aaaaa aaaaa aa"), std::string::npos) << xhtml;
+}
+
+TEST_F(RunDocument, StopDuringARunLeavesNoBook) {
+  params_.format = kOcrFormatEpub;
+  stopAtProgress_ = 400;  // the second page's first progress
+  EXPECT_LT(ocr::RunDocumentWith(&params_, &stages_), 0);
+  EXPECT_EQ(stages_.exports.load(), 0);
   EXPECT_NE(access(platform::Utf16ToUtf8(output_).c_str(), F_OK), 0);
 }
 

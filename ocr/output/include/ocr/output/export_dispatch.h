@@ -13,6 +13,8 @@ struct ExportHolder;
 class OFormatSettingsBase;
 class OPDFCreatorSettings;
 class OTXTCreatorSettings;
+class OEXCELCreatorSettings;
+class ODocument;
 
 // The creator's result: 0 when the file was written, negative when not
 // (then no file is left behind); 0 for 6, 7 and 8; -1 for a holder without
@@ -27,5 +29,8 @@ int32_t ExportPDF(OPDFCreatorSettings* settings, const std::u16string& path, Exp
 // settings as given.
 int32_t ExportRtfFormat(ExportHolder& holder, const std::u16string& path, OFormatSettingsBase* settings);
 int32_t ExportHtmlFormat(OFormatSettingsBase* settings, ExportHolder& holder, const std::u16string& path);
+
+// Excel, EPUB and Mobi through the document writers (ocr/output/writer_export.h).
+int32_t ExportThroughWriters(const std::u16string& path, const OEXCELCreatorSettings& settings, ODocument& document);
 
 }  // namespace ocr
