@@ -34,19 +34,6 @@ bool IsRuleElement(const CharHypothesis& h) {
   return true;
 }
 
-// A line of one element that repeats one glyph (a rule of dashes) or has
-// nothing to measure is left out, as is an empty line.
-bool IsLineTaken(const TextLine& line) {
-  if (line.characters.empty()) return false;
-  if (line.characters.size() > 1) return true;
-  const CharHypothesis* h = ChosenHypothesis(line.characters[0]);
-  if (!h || h->glyphMatches.empty()) return false;
-  const GlyphModel* first = h->glyphMatches.front().model;
-  for (const GlyphMatch& g : h->glyphMatches)
-    if ((g.model ? g.model->code : -1) != (first ? first->code : -1)) return true;
-  return false;
-}
-
 // A chain broken by a gap continues from the remembered glyph when the next
 // glyph follows it by less than the wider of the two.
 bool Relinks(const ORectD& remembered, const ORectD& next) {
@@ -72,7 +59,7 @@ uint8_t IsMonospacedBlock(const PageRegion& region) {
   double sumA = 0, sumB = 0;
   int32_t nA = 0, nB = 0;
   for (const TextLine& line : region.lines) {
-    if (!IsLineTaken(line)) continue;
+    if (!IsMeasurableLine(line)) continue;
     Chain loose, strict;
     for (const CharRecord& record : line.characters) {
       if (record.kind != kCharRecognised) {
@@ -136,7 +123,7 @@ uint8_t IsMonospacedBlock(const PageRegion& region) {
   double sumSq = 0;
   int32_t n = 0;
   for (const TextLine& line : region.lines) {
-    if (!IsLineTaken(line)) continue;
+    if (!IsMeasurableLine(line)) continue;
     Chain chain;
     for (const CharRecord& record : line.characters) {
       if (record.kind != kCharRecognised) {
