@@ -191,10 +191,9 @@ int32_t ResolveIAndL(PageRegion& region) {
 int32_t AssignElementCodes(PageRegion& region) {
   if (!region.page || !region.page->document) return -1;
   const ODocument& doc = *region.page->document;
-  if (doc.currentLanguage < 0 || static_cast<size_t>(doc.currentLanguage) >= doc.languages.size() ||
-      !doc.languages[doc.currentLanguage])
-    return -1;
-  const OLanguageBase& language = *doc.languages[doc.currentLanguage];
+  const OLanguageBase* current = CurrentLanguage(doc);
+  if (!current) return -1;
+  const OLanguageBase& language = *current;
   for (TextLine& line : region.lines) {
     for (CharRecord& record : line.characters) {
       if (record.kind != kCharRecognised) continue;

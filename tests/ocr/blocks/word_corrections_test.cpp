@@ -7,6 +7,7 @@
 
 #include "block_kit.h"
 #include "ocr/blocks/word_corrections.h"
+#include "ocr/language/language.h"
 
 namespace {
 
@@ -89,6 +90,12 @@ TEST(WordCorrections, ElementCodesNeedALanguage) {
   kit.region().lines[0].characters[0].code = u'x';
   EXPECT_EQ(ocr::AssignElementCodes(kit.region()), -1);
   EXPECT_EQ(kit.region().lines[0].characters[0].code, u'x');
+
+  ocr::AddEnglishLanguage(kit.document());
+  kit.Model(0, 'b').code = 0x263A;  // outside the alphabet
+  EXPECT_EQ(ocr::AssignElementCodes(kit.region()), 0);
+  EXPECT_EQ(kit.region().lines[0].characters[0].code, u'a');
+  EXPECT_EQ(kit.region().lines[0].characters[1].code, 126);
 }
 
 }  // namespace
