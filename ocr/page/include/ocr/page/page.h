@@ -48,12 +48,13 @@ enum PageStatus : int32_t {
 };
 
 struct ListNumbering {
-  int32_t kind = 0;              // 0 none, 1 bullet, 2 arabic, 3 letters, 4 roman
+  int32_t kind = 0;              // 0 none, 1 bullet, 2 arabic, 3 roman, 4 letters
   std::vector<int32_t> numbers;  // outermost first
-  char16_t delimiter = 0;
+  char16_t delimiter = 0;        // the bullet's code, or the separator '.' or ')'
   uint8_t upperCase = 0;
-  uint8_t flag2 = 0;
+  uint8_t flag2 = 0;  // 255: a level was one letter that is also a roman numeral
   uint8_t flag3 = 0;
+  int32_t romanValue = 0;  // that letter's value as a numeral
 
   // Whether item b continues the list of item a.
   static bool IsNextSibling(const ListNumbering& a, const ListNumbering& b);

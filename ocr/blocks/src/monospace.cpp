@@ -1,0 +1,172 @@
+#include "ocr/blocks/monospace.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "element_walk.h"
+#include "ocr/blocks/block_font.h"
+#include "ocr/glyphs/glyph_model.h"
+#include "ocr/page/page.h"
+
+namespace ocr {
+namespace {
+
+constexpr double kNone = -1.7e308;  // no previous centre
+
+double Centre(const ORectD& box) { return (box.left + box.right) / 2; }
+double Width(const ORectD& box) { return box.right - box.left; }
+
+// A dark bold glyph read loosely: its centre is not trusted.
+bool IsHeavy(const GlyphMatch& g) {
+  return g.modelFigure > 0.7f && g.model && g.model->bold && g.model->modelFigure > 0.7f &&
+         g.penalizedDistance > kGoodMatchDistance;
+}
+
+// A close match whose height fits as well as its shape.
+bool IsSure(const GlyphMatch& g) {
+  return g.shapeDistance <= kGoodMatchDistance && g.penalizedDistance <= 1.15 * g.shapeDistance;
+}
+
+bool IsRuleElement(const CharHypothesis& h) {
+  for (const GlyphMatch& g : h.glyphMatches)
+    if (!g.model || (g.model->code != '_' && g.model->code != '-')) return false;
+  return true;
+}
+
+// A chain broken by a gap continues from the remembered glyph when the next
+// glyph follows it by less than the wider of the two.
+bool Relinks(const ORectD& remembered, const ORectD& next) {
+  if (!ORectD::IsValid(remembered)) return false;
+  const double gap = next.left - remembered.right;
+  return gap > 0 && gap < std::max(Width(remembered), Width(next));
+}
+
+struct Chain {
+  double previous = kNone;
+  int32_t skipped = 0;
+  ORectD remembered;
+  void Break() {
+    previous = kNone;
+    skipped = 0;
+  }
+};
+
+}  // namespace
+
+uint8_t IsMonospacedBlock(const PageRegion& region) {
+  // Pitch: a loose chain over every glyph and a strict one over sure glyphs.
+  double sumA = 0, sumB = 0;
+  int32_t nA = 0, nB = 0;
+  for (const TextLine& line : region.lines) {
+    if (!IsMeasurableLine(line)) continue;
+    Chain loose, strict;
+    for (const CharRecord& record : line.characters) {
+      if (record.kind != kCharRecognised) {
+        loose.Break();
+        strict.Break();
+        continue;
+      }
+      const CharHypothesis* h = ChosenHypothesis(record);
+      if (!h || h->glyphMatches.empty() || IsRuleElement(*h)) continue;
+      const std::vector<GlyphMatch>& matches = h->glyphMatches;
+
+      if (loose.previous == kNone && Relinks(loose.remembered, matches.front().box))
+        loose.previous = Centre(loose.remembered);
+      for (const GlyphMatch& g : matches) {
+        const double c = Centre(g.box);
+        if (loose.previous == kNone) {
+          loose.previous = c;
+          loose.skipped = 0;
+        } else if (IsHeavy(g)) {
+          ++loose.skipped;
+        } else {
+          sumA += (c - loose.previous) / (loose.skipped + 1);
+          ++nA;
+          loose.previous = c;
+          loose.skipped = 0;
+        }
+      }
+      loose.remembered = matches.back().box;
+
+      if (h->joined) {
+        strict.Break();
+        continue;
+      }
+      if (strict.previous == kNone && IsSure(matches.front()) && Relinks(strict.remembered, matches.front().box))
+        strict.previous = Centre(strict.remembered);
+      for (const GlyphMatch& g : matches) {
+        const double c = Centre(g.box);
+        if (strict.previous == kNone) {
+          if (IsSure(g)) {
+            strict.previous = c;
+            strict.skipped = 0;
+          }
+        } else if (IsHeavy(g) || !IsSure(g)) {
+          ++strict.skipped;
+        } else {
+          sumB += (c - strict.previous) / (strict.skipped + 1);
+          ++nB;
+          strict.previous = c;
+          strict.skipped = 0;
+        }
+      }
+      if (IsSure(matches.back())) strict.remembered = matches.back().box;
+    }
+  }
+  if (nA == 0) return 0;
+  const bool strictMode = nB > 30 || (nB > 15 && nB > nA / 2);
+  double pitch = strictMode ? sumB / nB : sumA / nA;
+  if (!(pitch > 0)) return 0;  // glyphs that do not advance have no grid
+
+  // Residual: how far the advances stray from whole multiples of the pitch.
+  double sumSq = 0;
+  int32_t n = 0;
+  for (const TextLine& line : region.lines) {
+    if (!IsMeasurableLine(line)) continue;
+    Chain chain;
+    for (const CharRecord& record : line.characters) {
+      if (record.kind != kCharRecognised) {
+        chain.Break();
+        continue;
+      }
+      const CharHypothesis* h = ChosenHypothesis(record);
+      if (!h || h->glyphMatches.empty() || IsRuleElement(*h) || (strictMode && h->joined)) continue;
+      if (chain.previous == kNone && Relinks(chain.remembered, h->glyphMatches.front().box))
+        chain.previous = Centre(chain.remembered);
+      for (const GlyphMatch& g : h->glyphMatches) {
+        if (IsHeavy(g)) continue;
+        const double c = Centre(g.box);
+        if (chain.previous != kNone) {
+          const double advance = c - chain.previous;
+          const int32_t k = static_cast<int32_t>(advance / pitch + 0.5);
+          const double r = advance - k * pitch;
+          sumSq += r * r;
+          ++n;
+        }
+        chain.previous = c;
+      }
+      chain.remembered = h->glyphMatches.back().box;
+    }
+  }
+  if (n <= 5) return 0;
+  // A pitch well above a monospaced face's advance at this size is capped;
+  // a block without a measured size has nothing to cap against.
+  const double cap = region.fontSize * region.glyphScale * 0.6;
+  if (cap > 0 && 0.8 * pitch > cap) pitch = cap;
+  return std::sqrt(sumSq / n) / pitch <= 0.105 ? 255 : 0;
+}
+
+int32_t StripNonCharacterElements(PageRegion& region) {
+  for (TextLine& line : region.lines) {
+    std::vector<CharRecord>& chars = line.characters;
+    chars.erase(std::remove_if(chars.begin(), chars.end(),
+                               [](const CharRecord& r) {
+                                 return r.kind != kCharRecognised && !(r.kind == kCharSpace && r.flagA);
+                               }),
+                chars.end());
+  }
+  return 0;
+}
+
+}  // namespace ocr

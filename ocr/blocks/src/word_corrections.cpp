@@ -1,0 +1,209 @@
+#include "ocr/blocks/word_corrections.h"
+
+#include <string>
+#include <vector>
+
+#include "element_walk.h"
+#include "ocr/api/document.h"
+#include "ocr/blocks/block_font.h"
+#include "ocr/blocks/list_markers.h"
+#include "ocr/glyphs/glyph_model.h"
+#include "ocr/language/language.h"
+#include "ocr/page/page.h"
+
+namespace ocr {
+namespace {
+
+struct WordGlyph {
+  GlyphMatch* match;
+  bool good;  // its reading fits well
+};
+using Word = std::vector<WordGlyph>;
+
+bool IsLetterOrDigit(const GlyphModel* m) { return m && (m->isLetter || m->isDigit); }
+
+double Height(const GlyphMatch& g) { return g.box.bottom - g.box.top; }
+
+bool Counted(const WordGlyph& w) { return Height(*w.match) > 6 && w.match->model && w.match->model->hasBody; }
+
+// Cuts the block's lines into words and hands each to `judge`. With
+// `apostrophes` an apostrophe, and a dash that ends a line, stay inside the
+// word.
+template <typename Judge>
+void ForEachWord(PageRegion& region, bool apostrophes, Judge judge) {
+  Word word;
+  auto flush = [&]() {
+    if (!word.empty()) judge(word);
+    word.clear();
+  };
+  for (size_t i = 0; i < region.lines.size(); ++i) {
+    std::vector<CharRecord>& chars = region.lines[i].characters;
+    for (size_t k = 0; k < chars.size(); ++k) {
+      CharRecord& record = chars[k];
+      CharHypothesis* h = const_cast<CharHypothesis*>(ChosenHypothesis(record));
+      if (record.kind != kCharRecognised || !h) {
+        flush();
+        continue;
+      }
+      const bool good = h->shapeFit < kGoodMatchDistance;
+      for (size_t g = 0; g < h->glyphMatches.size(); ++g) {
+        GlyphMatch& match = h->glyphMatches[g];
+        if (word.empty()) {
+          if (IsLetterOrDigit(match.model)) word.push_back({&match, good});
+          continue;
+        }
+        const int32_t code = match.model ? match.model->code : -1;
+        const bool lineEndDash = code == '-' && k + 1 == chars.size() && g + 1 == h->glyphMatches.size();
+        const bool kept = apostrophes && (code == '\'' || lineEndDash);
+        if (good && !IsLetterOrDigit(match.model) && !kept) {
+          flush();
+          continue;
+        }
+        word.push_back({&match, good});
+      }
+    }
+    const bool carries = !chars.empty() && [&] {
+      const CharHypothesis* h = ChosenHypothesis(chars.back());
+      return chars.back().kind == kCharRecognised && h && !h->glyphMatches.empty() && h->glyphMatches.back().model &&
+             h->glyphMatches.back().model->code == '-';
+    }();
+    if (!carries) flush();
+  }
+  flush();
+}
+
+class Switcher {
+ public:
+  explicit Switcher(const PageRegion& region)
+      : font_(region.fontModel),
+        classMap_(region.page && region.page->document ? &region.page->document->classMap : nullptr) {}
+
+  // Points the match at the block font's model of `code` in its style.
+  void To(GlyphMatch& match, int32_t code) const {
+    if (!font_ || !classMap_ || !match.model || static_cast<size_t>(code) >= classMap_->size()) return;
+    const uint16_t cls = (*classMap_)[code];
+    if (cls >= kGlyphClasses) return;
+    const GlyphModel& slot = font_->Slot(StyleOf(match.model->bold != 0, match.model->italic != 0), cls);
+    if (slot.present != kSlotAbsent) match.model = &slot;
+  }
+
+ private:
+  const FontModel* font_;
+  const std::vector<uint16_t>* classMap_;
+};
+
+}  // namespace
+
+int32_t ResolveDigitsAndLetters(PageRegion& region) {
+  const Switcher to(region);
+  ForEachWord(region, false, [&](Word& word) {
+    bool anyGood = false;
+    for (const WordGlyph& w : word) anyGood = anyGood || (Counted(w) && w.good && IsLetterOrDigit(w.match->model));
+    int32_t letters = 0, digits = 0, goodLower = 0;
+    for (const WordGlyph& w : word) {
+      if (!Counted(w) || (anyGood && !w.good)) continue;
+      const GlyphModel& m = *w.match->model;
+      const double h = Height(*w.match);
+      if (m.isLetter && m.code != 'I' && m.code != 'O' && m.code != 'l' && m.code != 'o' && !(m.code == 'S' && h <= 18))
+        ++letters;
+      if (m.isDigit && m.code != '0' && m.code != '1' && !(m.code == '8' && h <= 18)) ++digits;
+      if (w.good && m.isLetter && m.isLower && !m.shapeFlag) ++goodLower;
+    }
+    for (WordGlyph& w : word) {
+      const int32_t c = w.match->model ? w.match->model->code : -1;
+      if (c == '0' && letters > digits)
+        to.To(*w.match, 'o');
+      else if ((c == 'O' || c == 'o') && letters < digits)
+        to.To(*w.match, '0');
+      else if (c == '1' && letters > digits && (goodLower > 0 || digits == 0))
+        to.To(*w.match, 'l');
+      else if (c == 'l' && (letters < digits || (digits > 0 && goodLower == 0)))
+        to.To(*w.match, '1');
+      else if (c == '8' && letters > digits && digits == 0)
+        to.To(*w.match, 'S');
+    }
+  });
+  return 0;
+}
+
+int32_t ResolveIAndL(PageRegion& region) {
+  const Switcher to(region);
+  ForEachWord(region, true, [&](Word& word) {
+    int32_t gl = 0, gu = 0, al = 0, au = 0, goodDigits = 0, allDigits = 0;
+    bool anyGood = false;
+    for (const WordGlyph& w : word) {
+      if (!Counted(w)) continue;
+      const GlyphModel& m = *w.match->model;
+      const bool lower = m.isLetter && m.isLower, upper = m.isLetter && m.isUpper;
+      al += lower;
+      au += upper;
+      if (w.good) {
+        gl += lower && m.code != 'l';
+        gu += upper && m.code != 'I';
+        anyGood = anyGood || (m.isLetter && m.code != 'o' && m.code != 'O' && m.code != 'l') || m.isDigit;
+      }
+      if (m.isDigit && m.code != '0' && m.code != '1') {
+        ++allDigits;
+        goodDigits += w.good;
+      }
+    }
+    const int32_t dg = anyGood ? goodDigits : allDigits;
+
+    std::string text;
+    bool narrow = true;
+    for (const WordGlyph& w : word) {
+      if (text.size() >= 99) break;
+      const int32_t c = w.match->model ? w.match->model->code : 0;
+      narrow = narrow && c > 0 && c < 256;
+      text += static_cast<char>(c == 'l' ? 'I' : c);
+    }
+    int32_t consumed = 0;
+    if (narrow && RomanNumeralValue(consumed, text, true, '\0') > 0 && static_cast<size_t>(consumed) == text.size()) {
+      for (WordGlyph& w : word)
+        if (w.match->model->code == 'l') to.To(*w.match, 'I');
+      return;
+    }
+
+    for (size_t j = 0; j < word.size(); ++j) {
+      GlyphMatch& g = *word[j].match;
+      if (!g.model) continue;
+      const int32_t c = g.model->code;
+      if (j == 0) {
+        if (c == 'l' && gu > 0 && gl == 0) {
+          to.To(g, 'I');
+          continue;
+        }
+        const GlyphModel* next = word.size() > 1 ? word[1].match->model : nullptr;
+        if (next && gu == 0 && al > 0 && dg == 0) {
+          if (c == 'l' && next->isConsonant) to.To(g, 'I');
+          if (c == 'I' && next->isVowel) to.To(g, 'l');
+        }
+      } else if (c == 'I' && gl > au) {
+        to.To(g, 'l');
+      } else if (c == 'l' && gu > al) {
+        to.To(g, 'I');
+      }
+    }
+  });
+  return 0;
+}
+
+int32_t AssignElementCodes(PageRegion& region) {
+  if (!region.page || !region.page->document) return -1;
+  const ODocument& doc = *region.page->document;
+  const OLanguageBase* current = CurrentLanguage(doc);
+  if (!current) return -1;
+  const OLanguageBase& language = *current;
+  for (TextLine& line : region.lines) {
+    for (CharRecord& record : line.characters) {
+      if (record.kind != kCharRecognised) continue;
+      const CharHypothesis* h = ChosenHypothesis(record);
+      if (!h || h->glyphMatches.empty() || !h->glyphMatches.front().model) continue;
+      const char16_t c = language.MapChar(h->glyphMatches.front().model->code);
+      record.code = c == 0xFFFF ? static_cast<char16_t>(doc.replacementCode) : c;
+    }
+  }
+  return 0;
+}
+
+}  // namespace ocr

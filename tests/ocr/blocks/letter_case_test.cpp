@@ -1,0 +1,125 @@
+// The case of glyphs whose two cases differ only in size, decided by the
+// size the rest of the word implies.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "block_kit.h"
+#include "ocr/blocks/letter_case.h"
+
+namespace {
+
+using ocr_test::BlockKit;
+
+// A face whose type size is 20 px: x-height glyphs 10 px, capitals and
+// digits 14 px.
+class CaseKit : public BlockKit {
+ public:
+  CaseKit() {
+    AddModelFonts();
+    for (int c = 33; c < 127; ++c) document().classMap[c] = static_cast<uint16_t>(c - 33);
+    for (char c : std::string("nNoOkK0-")) {
+      const bool small = c == 'n' || c == 'o' || c == 'k';
+      ocr::GlyphModel& m = Model(0, c);
+      m.utf16 = static_cast<uint16_t>(c);
+      m.sizeFactor = small ? 2.0f : 20.0f / 14.0f;
+      m.inkHeight = small ? 10 : 14;
+      m.auxFigure = static_cast<float>(m.inkHeight);
+      m.shapeFlag = std::string("oOkK").find(c) != std::string::npos ? 255 : 0;
+      if (c >= 'a' && c <= 'z') m.otherCaseCode = c - 32, m.secondCaseCode = c;
+      if (c >= 'A' && c <= 'Z') m.otherCaseCode = c, m.secondCaseCode = c + 32;
+    }
+    region().fontModel = &Font(0);
+  }
+
+  // One line; `heights` gives each glyph's height: 's' 10 px, 'L' 14 px.
+  void AddLine(const std::string& text, const std::string& heights) {
+    region().lines.emplace_back();
+    double x = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == ' ') {
+        region().lines.back().characters.emplace_back(ocr::kCharSpace);
+        continue;
+      }
+      const double h = heights[i] == 'L' ? 14 : 10;
+      ocr::CharRecord& r = Add({&Model(0, text[i]), ocr::ORectD{100 - h, x, x + 8, 100}});
+      r.hypotheses[0].glyphMatches[0].auxFigure = static_cast<float>(h);
+      x += 10;
+    }
+  }
+
+  std::string Text() {
+    std::string out;
+    for (const ocr::TextLine& line : region().lines) {
+      if (!out.empty()) out += '|';
+      for (const ocr::CharRecord& r : line.characters) {
+        if (r.kind == ocr::kCharSpace) {
+          out += ' ';
+          continue;
+        }
+        const ocr::GlyphModel* m = r.hypotheses[0].glyphMatches[0].model;
+        EXPECT_EQ(r.code, m->utf16);  // the code follows the model
+        out += static_cast<char>(m->code);
+      }
+    }
+    return out;
+  }
+};
+
+TEST(LetterCase, AmbiguousGlyphsTakeTheCaseTheirWordsSizeImplies) {
+  const struct {
+    std::vector<std::string> lines, heights;
+    double fontSize, styleSize;  // styleSize 0: no style
+    const char* expected;
+  } cases[] = {
+      {{"nOn"}, {"sss"}, 20, 0, "non"},  // a capital at x-height
+      {{"NoN"}, {"LLL"}, 20, 0, "NON"},  // a small letter among capitals
+      {{"n0n"}, {"sss"}, 20, 0, "non"},  // a zero at x-height
+      {{"nOn NoN"}, {"sss LLL"}, 20, 0, "non NON"},
+      {{"nkn KnK"}, {"sLs sLs"}, 20, 0, "nkn KnK"},  // k and K never change
+      {{"OO"}, {"ss"}, 20, 0, "oo"},                 // all ambiguous: the block size breaks the tie
+      {{"OO"}, {"ss"}, 20, 14, "OO"},                // ... or the last style's size
+      // A word hyphenated over two lines is judged as one.
+      {{"O-", "nn"}, {"ss", "ss"}, 14, 0, "o-|nn"},
+      {{"O- ", "nn"}, {"ss ", "ss"}, 14, 0, "O- |nn"},  // the space ends the word
+  };
+  for (const auto& c : cases) {
+    CaseKit kit;
+    for (size_t i = 0; i < c.lines.size(); ++i) kit.AddLine(c.lines[i], c.heights[i]);
+    kit.region().fontSize = c.fontSize;
+    if (c.styleSize > 0) kit.region().styles.emplace_back().size = c.styleSize;
+    EXPECT_EQ(ocr::CorrectLetterCaseBySize(kit.region()), 0);
+    EXPECT_EQ(kit.Text(), c.expected) << c.lines[0];
+  }
+}
+
+TEST(LetterCase, ContextSizeIsBlendedIntoTheExpectedSize) {
+  CaseKit kit;
+  kit.AddLine("OO", "ss");
+  kit.region().fontSize = 14;  // alone: the capitals fit
+  kit.region().styles.emplace_back().size = 20;
+  CaseKit plain;
+  plain.AddLine("OO", "ss");
+  plain.region().fontSize = 14;
+  ocr::CorrectLetterCaseBySize(plain.region());
+  EXPECT_EQ(plain.Text(), "OO");
+  ocr::CorrectLetterCaseBySize(kit.region(), 26.0);  // pulls the expectation up to the small letters
+  EXPECT_EQ(kit.Text(), "oo");
+}
+
+TEST(LetterCase, BlockWithoutFontModelOrSizeIsLeftAlone) {
+  CaseKit kit;
+  kit.AddLine("nOn", "sss");
+  kit.region().fontModel = nullptr;
+  ocr::CorrectLetterCaseBySize(kit.region());
+  EXPECT_EQ(kit.Text(), "nOn");
+  CaseKit empty;  // no size from anywhere
+  empty.AddLine("OO", "ss");
+  empty.region().fontSize = 0;
+  empty.Model(0, 'O').sizeFactor = 0;
+  ocr::CorrectLetterCaseBySize(empty.region());
+  EXPECT_EQ(empty.Text(), "OO");
+}
+
+}  // namespace

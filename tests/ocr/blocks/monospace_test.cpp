@@ -1,0 +1,128 @@
+// The monospace test of a text block, on lines laid out with the advance
+// widths of installed faces.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "block_kit.h"
+#include "ocr/blocks/monospace.h"
+#include "ocr/page/text_metrics.h"
+
+namespace {
+
+using ocr_test::BlockKit;
+
+constexpr double kSize = 30;  // pixels per em
+
+// Lays `text` out as the face of `family` sets it at kSize: one element per
+// glyph, its ink the middle 80 % of its advance; ' ' is a space element.
+void AddSetLine(BlockKit& kit, const std::string& text, int32_t family) {
+  ocr::OWinTextMetricsCalc metrics;
+  ocr::TextStyle style;
+  style.family = family;
+  style.size = kSize;
+  kit.region().lines.emplace_back();
+  double x = 0;
+  for (char c : text) {
+    ocr::OSize extent;
+    metrics.GetTextExtent(extent, std::u16string(1, static_cast<char16_t>(c)), style);
+    const double advance = extent.width / 20.0;  // twips to points, one point a pixel
+    ASSERT_GT(advance, 0) << "face of family " << family << " not installed";
+    if (c == ' ') {
+      kit.region().lines.back().characters.emplace_back(ocr::kCharSpace);
+    } else {
+      kit.Add({&kit.Model(0, c), ocr::ORectD{0, x + 0.1 * advance, x + 0.9 * advance, 20}});
+    }
+    x += advance;
+  }
+}
+
+void AddSetText(BlockKit& kit, int32_t family) {
+  AddSetLine(kit, "The quick brown fox jumps over the lazy dog", family);
+  AddSetLine(kit, "while(count < limit) { total += step[count]; }", family);
+}
+
+TEST(Monospace, MonospacedFaceAgainstProportionalFaces) {
+  const struct {
+    int32_t family;
+    uint8_t expected;
+  } cases[] = {{3, 255}, {1, 0}, {2, 0}};  // Courier New, Times New Roman, Arial (or their stand-ins)
+  for (const auto& c : cases) {
+    BlockKit kit;
+    kit.AddModelFonts();
+    kit.region().fontSize = kSize;
+    kit.region().glyphScale = 1.0;
+    AddSetText(kit, c.family);
+    EXPECT_EQ(ocr::IsMonospacedBlock(kit.region()), c.expected) << "family " << c.family;
+  }
+}
+
+// One line of n + 1 glyphs at a pitch of 18 px; every other glyph `jitter`
+// px to the right.
+void AddGrid(BlockKit& kit, int n, double pitch = 18, double jitter = 0) {
+  kit.region().lines.emplace_back();
+  const char* letters = "abcdefghijklmnop";
+  for (int i = 0; i <= n; ++i) {
+    const double x = i * pitch + (i % 2 ? jitter : 0);
+    kit.Add({&kit.Model(0, letters[i]), ocr::ORectD{0, x + 2, x + 14, 20}});
+  }
+}
+
+TEST(Monospace, SampleCountPitchCapAndBlocksWithNothingToMeasure) {
+  {  // five advances are not enough, six are
+    BlockKit five, six;
+    five.AddModelFonts();
+    six.AddModelFonts();
+    AddGrid(five, 5);
+    AddGrid(six, 6);
+    EXPECT_EQ(ocr::IsMonospacedBlock(five.region()), 0);
+    EXPECT_EQ(ocr::IsMonospacedBlock(six.region()), 255);
+  }
+  {  // a pitch far above the size's monospaced advance is capped: the stray no longer fits
+    BlockKit kit;
+    kit.AddModelFonts();
+    AddGrid(kit, 8, 18, 1);      // advances 19, 17, ...: a stray of 1 px
+    kit.region().fontSize = 10;  // cap 6 px against a pitch of 18
+    kit.region().glyphScale = 1.0;
+    EXPECT_EQ(ocr::IsMonospacedBlock(kit.region()), 0);
+    kit.region().fontSize = 30;  // cap 18
+    EXPECT_EQ(ocr::IsMonospacedBlock(kit.region()), 255);
+  }
+  {  // one-element lines repeating one glyph, empty lines, glyphs that do not advance
+    BlockKit kit;
+    kit.AddModelFonts();
+    for (int i = 0; i < 8; ++i) {
+      ocr::CharRecord& r = kit.Add({&kit.Model(0, '='), ocr::ORectD{0, 0, 10, 2}}, true);
+      ocr::GlyphMatch g = r.hypotheses[0].glyphMatches[0];
+      g.box.left += 12;
+      g.box.right += 12;
+      r.hypotheses[0].glyphMatches.push_back(g);
+    }
+    kit.region().lines.emplace_back();
+    EXPECT_EQ(ocr::IsMonospacedBlock(kit.region()), 0);
+    BlockKit still;
+    still.AddModelFonts();
+    AddGrid(still, 8, 0);
+    EXPECT_EQ(ocr::IsMonospacedBlock(still.region()), 0);
+  }
+}
+
+TEST(Monospace, StripKeepsRecognisedElementsAndUnderlinedSpaces) {
+  BlockKit kit;
+  kit.AddModelFonts();
+  kit.Add({&kit.Model(0, 'a'), ocr::ORectD{0, 0, 8, 10}});
+  auto& chars = kit.region().lines[0].characters;
+  for (int32_t kind : {ocr::kCharSpace, ocr::kCharTab, ocr::kCharLineBreak, ocr::kCharExtraSpace,
+                       ocr::kCharUnrecognised, ocr::kCharUnresolved})
+    chars.emplace_back(kind);
+  chars.emplace_back(ocr::kCharSpace).flagA = 255;
+  kit.Add({&kit.Model(0, 'b'), ocr::ORectD{0, 20, 28, 10}});
+  EXPECT_EQ(ocr::StripNonCharacterElements(kit.region()), 0);
+  ASSERT_EQ(chars.size(), 3u);
+  EXPECT_EQ(chars[0].code, u'a');
+  EXPECT_EQ(chars[1].kind, ocr::kCharSpace);
+  EXPECT_EQ(chars[1].flagA, 255);
+  EXPECT_EQ(chars[2].code, u'b');
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// Periods, commas, apostrophes, dashes and p/P told apart by the roundness
+// of their ink and by their height above the base line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "block_kit.h"
+#include "ocr/blocks/punctuation.h"
+
+namespace {
+
+using ocr_test::BlockKit;
+
+// Type 20 px on a base line at y = 100; every model's scale is 20, so its
+// expected bottom above the base line is (baseline - height) / 20.
+class MarkKit : public BlockKit {
+ public:
+  MarkKit() {
+    AddModelFonts();
+    for (int c = 33; c < 127; ++c) document().classMap[c] = static_cast<uint16_t>(c - 33);
+    const struct {
+      char code;
+      int32_t height, baseline;
+    } marks[] = {{'\'', 6, 16}, {',', 6, 3},   {'.', 3, 3},  {'-', 2, 7},  {'_', 2, -1},
+                 {'p', 14, 10}, {'P', 14, 14}, {'~', 4, 10}, {'a', 10, 10}};
+    for (const auto& m : marks) {
+      ocr::GlyphModel& g = Model(0, m.code);
+      g.modelHeight = m.height;
+      g.modelBaseline = m.baseline;
+      g.sizeFactor = 20.0f / m.height;
+      g.modelWidth = 10;  // flat marks are scaled by their width
+      g.widthSizeFactor = 2.0f;
+      g.utf16 = static_cast<uint16_t>(m.code);
+    }
+    region().fontModel = &Font(0);
+    region().fontSize = 20;
+  }
+
+  // A line "a" + the mark, the mark's box bottom at `bottom`.
+  ocr::CharRecord& AddMark(char code, double bottom, float widthRatio = 1.0f) {
+    region().lines.clear();
+    Add({&Model(0, 'a'), ocr::ORectD{80, 0, 10, 100}}, true);
+    region().lines.back().baseLine = 100;
+    return Add({&Model(0, code), ocr::ORectD{bottom - 4, 20, 26, bottom}, 0.05, widthRatio});
+  }
+  // A further reading of the mark's glyph.
+  void AddReading(ocr::CharRecord& record, char code, double distance) {
+    ocr::CharHypothesis h = record.hypotheses[0];
+    h.glyphMatches[0].model = &Model(0, code);
+    h.glyphMatches[0].shapeDistance = distance;
+    record.hypotheses.push_back(h);
+  }
+};
+
+char Read(const ocr::CharRecord& record) {
+  EXPECT_EQ(record.code, record.hypotheses[0].glyphMatches[0].model->utf16);
+  return static_cast<char>(record.hypotheses[0].glyphMatches[0].model->code);
+}
+
+TEST(Punctuation, MarksMoveToTheSiblingTheirHeightFits) {
+  const struct {
+    char mark;
+    double bottom;
+    float widthRatio;
+    char expected;
+  } cases[] = {
+      {',', 90, 1, '\''},                      // a comma high above the line
+      {',', 103, 1, ','},                      // where a comma belongs
+      {'\'', 103, 1, ','},                     // an apostrophe below the line
+      {'_', 95, 1, '-'},                       // a rule at dash height
+      {'-', 103, 3, '_'},                      // a long dash below the line
+      {'-', 100, 1, '.'},                      // a short dash on the line
+      {'p', 100, 1, 'P'},                      // standing on the line
+      {'P', 104, 1, 'p'},                      // hanging below it
+      {'p', 104, 1, 'p'},  {'.', 97, 1, '.'},  // within 0.15 of the font size: never moved
+  };
+  for (const auto& c : cases) {
+    MarkKit kit;
+    ocr::CharRecord& mark = kit.AddMark(c.mark, c.bottom, c.widthRatio);
+    EXPECT_EQ(ocr::ResolvePunctuation(kit.region(), nullptr), 0);
+    EXPECT_EQ(Read(mark), c.expected) << c.mark << " at " << c.bottom;
+  }
+}
+
+TEST(Punctuation, TildeBecomesADashOnlyInAHeavyFontOrBoldModel) {
+  const struct {
+    uint8_t weight;
+    bool bold;
+    char expected;
+  } cases[] = {{5, false, '~'}, {8, false, '-'}, {5, true, '-'}};
+  for (const auto& c : cases) {
+    MarkKit kit;
+    reinterpret_cast<ocr::OutlineTextMetricsA*>(kit.Font(0).metrics.data())->otmPanoseNumber.bWeight = c.weight;
+    for (char m : std::string("~-")) {
+      ocr::GlyphModel& bold = kit.Model(0, m, true);
+      bold = kit.Model(0, m);
+      bold.bold = 255;
+    }
+    ocr::CharRecord& mark = kit.AddMark('~', 95);
+    if (c.bold) mark.hypotheses[0].glyphMatches[0].model = &kit.Model(0, '~', true);
+    kit.AddReading(mark, '-', 0.07);  // within 1.5 times the tilde's 0.05
+    ocr::ResolvePunctuation(kit.region(), nullptr);
+    EXPECT_EQ(Read(mark), c.expected) << int(c.weight) << " " << c.bold;
+  }
+}
+
+TEST(Punctuation, PeriodAndCommaByTheRoundnessOfTheInk) {
+  const struct {
+    char mark, alternative;
+    double roundness;
+    char expected;
+  } cases[] = {
+      {',', '.', 1.0, '.'},                        // a round blob with a good '.' reading
+      {',', '.', 0.0, ','}, {'.', ',', 0.0, ','},  // a tailed blob with a good ',' reading
+      {'.', ',', 1.0, '.'}, {',', 'a', 1.0, ','},  // no '.' reading at that glyph
+  };
+  for (const auto& c : cases) {
+    MarkKit kit;
+    ocr::CharRecord& mark = kit.AddMark(c.mark, 100);
+    kit.AddReading(mark, c.alternative, 0.06);
+    const double roundness = c.roundness;
+    ocr::ResolvePunctuation(kit.region(), [&](const ocr::CharRecord&, const ocr::ORectD&) { return roundness; });
+    EXPECT_EQ(Read(mark), c.expected) << c.mark << " " << c.roundness;
+    if (c.expected != c.mark) {
+      EXPECT_DOUBLE_EQ(mark.hypotheses[0].glyphMatches[0].shapeDistance, 0.06);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// Digits against letters and I against l by the company they keep in a
+// word.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+
+#include "block_kit.h"
+#include "ocr/blocks/word_corrections.h"
+#include "ocr/language/language.h"
+
+namespace {
+
+using ocr_test::BlockKit;
+
+class WordKit : public BlockKit {
+ public:
+  WordKit() {
+    AddModelFonts();
+    for (int c = 33; c < 127; ++c) document().classMap[c] = static_cast<uint16_t>(c - 33);
+    for (char c = 33; c < 127; ++c) {
+      ocr::GlyphModel& m = Model(0, c);
+      m.isLower = std::islower(static_cast<unsigned char>(c)) ? 255 : 0;
+      m.isUpper = std::isupper(static_cast<unsigned char>(c)) ? 255 : 0;
+      m.isVowel = m.isLetter && std::string("AEIOUYaeiouy").find(c) != std::string::npos ? 255 : 0;
+      m.isConsonant = m.isLetter && !m.isVowel ? 255 : 0;
+    }
+    region().fontModel = &Font(0);
+  }
+  // One element per glyph, 20 px high; `small` marks glyphs 16 px high.
+  void AddWord(const std::string& text, double shapeFit = 0.05, const std::string& small = "") {
+    region().lines.emplace_back();
+    double x = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const double h = i < small.size() && small[i] == 's' ? 16 : 20;
+      Add({&Model(0, text[i]), ocr::ORectD{100 - h, x, x + 8, 100}, shapeFit});
+      x += 10;
+    }
+  }
+  std::string Read() {
+    std::string out;
+    for (const ocr::CharRecord& r : region().lines.back().characters)
+      out += static_cast<char>(r.hypotheses[0].glyphMatches[0].model->code);
+    return out;
+  }
+};
+
+TEST(WordCorrections, DigitsAndLettersFollowTheWord) {
+  const struct {
+    const char* word;
+    double shapeFit;
+    const char* small;
+    const char* expected;
+  } cases[] = {
+      {"c0de", 0.05, "", "code"}, {"2O5", 0.05, "", "205"},  {"1ike", 0.05, "", "like"},
+      {"l23", 0.05, "", "123"},   {"8ay", 0.05, "s", "Say"}, {"8ay", 0.05, "", "8ay"},  // a tall 8 is a digit
+      {"0O1l", 0.3, "", "0O1l"},  // no good glyph, no counted letter or digit: nothing moves
+      {"4x0", 0.3, "", "4x0"},    // one letter, one digit: a tie leaves the shared shapes
+  };
+  for (const auto& c : cases) {
+    WordKit kit;
+    kit.AddWord(c.word, c.shapeFit, c.small);
+    EXPECT_EQ(ocr::ResolveDigitsAndLetters(kit.region()), 0);
+    EXPECT_EQ(kit.Read(), c.expected) << c.word;
+  }
+}
+
+TEST(WordCorrections, CapitalIAndSmallL) {
+  const struct {
+    const char* word;
+    const char* expected;
+  } cases[] = {
+      {"lll", "III"},        // reads as a roman numeral
+      {"lNTEL", "INTEL"},    // among capitals
+      {"Iike", "like"},      // before a vowel among small letters
+      {"lsland", "Island"},  // before a consonant
+      {"heIIo", "hello"},   {"ALl", "ALI"},
+  };
+  for (const auto& c : cases) {
+    WordKit kit;
+    kit.AddWord(c.word);
+    EXPECT_EQ(ocr::ResolveIAndL(kit.region()), 0);
+    EXPECT_EQ(kit.Read(), c.expected) << c.word;
+  }
+}
+
+TEST(WordCorrections, ElementCodesNeedALanguage) {
+  WordKit kit;
+  kit.AddWord("ab");
+  kit.region().lines[0].characters[0].code = u'x';
+  EXPECT_EQ(ocr::AssignElementCodes(kit.region()), -1);
+  EXPECT_EQ(kit.region().lines[0].characters[0].code, u'x');
+
+  ocr::AddEnglishLanguage(kit.document());
+  kit.Model(0, 'b').code = 0x263A;  // outside the alphabet
+  EXPECT_EQ(ocr::AssignElementCodes(kit.region()), 0);
+  EXPECT_EQ(kit.region().lines[0].characters[0].code, u'a');
+  EXPECT_EQ(kit.region().lines[0].characters[1].code, 126);
+}
+
+}  // namespace
