@@ -237,9 +237,9 @@ TEST(ExportDispatch, FormatIds) {
     int format;
     bool succeeds;
     bool writes;
-  } cases[] = {{0, false, false}, {1, true, true},   {2, false, false}, {3, false, false},
-               {4, true, true},   {5, false, false}, {6, true, false},  {7, true, false},
-               {8, true, false},  {9, false, false}, {-1, false, false}};
+  } cases[] = {{0, true, true},  {1, true, true},   {2, true, true},  {3, true, true},
+               {4, true, true},  {5, true, true},   {6, true, false}, {7, true, false},
+               {8, true, false}, {9, false, false}, {-1, false, false}};
   for (const Case& c : cases) {
     const std::string path = folder.path() + "/out" + std::to_string(c.format + 1);
     const int32_t result = ExportDocumentTo(platform::Utf8ToUtf16(path), document.exportHolder, nullptr, c.format);
