@@ -76,6 +76,11 @@ bool ParseGName(const char* name, int* hexValue, int* decimalValue) {
   return true;
 }
 
+PDFFontFile::PDFFontFile(int databaseFontId, bool identify, int encodingKind, PDFDocument* document)
+    : databaseFontId_(databaseFontId), identify_(identify), encodingKind_(encodingKind), document_(document) {}
+
+PDFFontFile::~PDFFontFile() = default;
+
 const char* PDFFontFile::ProgramName(int glyph) const {
   if (glyph < 0 || glyph >= static_cast<int>(programNames_.size())) return nullptr;
   return programNames_[glyph].get();
@@ -317,7 +322,8 @@ const char* PDFFontFile::GlyphNameFromBitmap(FT_Face face, int glyph, int fontId
   }
 
   if (candidates.empty() && glyph < 256 && rows > 0) {
-    GlyphRecognizer recognizer(document_, 2);
+    // One plug-in load per font, at its first glyph request.
+    if (!recognizer_) recognizer_ = std::make_unique<GlyphRecognizer>(document_, 2);
     CharRecognitionRequest request{};
     CharRecognitionParams& p = request.params;
     p.image = bitmap.data();
@@ -327,7 +333,7 @@ const char* PDFFontFile::GlyphNameFromBitmap(FT_Face face, int glyph, int fontId
     p.alignment = 2;
     p.bitsPerPixel = 1;
     p.baseLineY = slot->bitmap_top;
-    if (recognizer.Recognize(&request)) {
+    if (recognizer_->Recognize(&request)) {
       for (int i = 0; i < request.result.count && i < 30; ++i) {
         const CharCandidate& c = request.result.candidates[i];
         const char* name = AglFindByCode(c.character);

@@ -16,6 +16,7 @@ struct FT_FaceRec_;
 
 namespace engine {
 
+class GlyphRecognizer;
 class PDFDocument;
 
 // "G" followed by hexadecimal digits, a "." suffix cut: the hexadecimal
@@ -26,8 +27,8 @@ class PDFFontFile : public FontProgram {
  public:
   // The font's database font id (-1 unknown), whether its glyphs may be
   // identified by shape, and its encoding kind (7: the program's own).
-  PDFFontFile(int databaseFontId, bool identify, int encodingKind, PDFDocument* document)
-      : databaseFontId_(databaseFontId), identify_(identify), encodingKind_(encodingKind), document_(document) {}
+  PDFFontFile(int databaseFontId, bool identify, int encodingKind, PDFDocument* document);
+  ~PDFFontFile() override;
 
   bool LoadEmbeddedFont(const std::string& bytes);
 
@@ -74,6 +75,7 @@ class PDFFontFile : public FontProgram {
   bool identify_;
   int encodingKind_;
   PDFDocument* document_;
+  std::unique_ptr<GlyphRecognizer> recognizer_;  // the OCR plug-in, once asked
 
   int glyphCount_ = 0;
   int unitsPerEm_ = 1000;
