@@ -320,6 +320,9 @@ TEST(GNameTest, ConvertReadsTheTextOfRenamedSubsets) {
     const std::string txt = dir.path() + "/" + scheme + ".txt";
     const std::string command = std::string("'") + PDFMODEL_TOOL + "' convert '" + pdf + "' '" + txt + "' >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    // The fonts command identifies the glyphs without a document.
+    const std::string fonts = std::string("'") + PDFMODEL_TOOL + "' fonts '" + pdf + "' >/dev/null";
+    EXPECT_EQ(std::system(fonts.c_str()), 0) << fonts;
     // UTF-16LE with a byte-order mark: the ASCII letters are every other byte.
     std::string text;
     const std::string bytes = ReadAll(txt);
