@@ -53,3 +53,12 @@ function(orvant_add_test name)
     PROPERTIES ENVIRONMENT "${ARG_ENV}")
 endfunction()
 include(OrvantSubdirs)
+
+# orvant_ship_recdata(target): the glyph-shape database beside the program,
+# where the glyph identification looks for it (tools/recdata-gen builds it).
+function(orvant_ship_recdata target)
+  add_dependencies(${target} recdata)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_BINARY_DIR}/recdata/RecData.bin $<TARGET_FILE_DIR:${target}>
+    VERBATIM)
+endfunction()

@@ -6,8 +6,8 @@
 
 namespace engine {
 
-std::mutex& GlyphRecognitionLock() {
-  static std::mutex lock;
+std::recursive_mutex& GlyphRecognitionLock() {
+  static std::recursive_mutex lock;
   return lock;
 }
 
@@ -32,7 +32,7 @@ bool GlyphRecognizer::LoadLocked() {
 
 bool GlyphRecognizer::Recognize(CharRecognitionRequest* request) {
   if (!request) return false;
-  std::lock_guard<std::mutex> hold(GlyphRecognitionLock());
+  std::lock_guard<std::recursive_mutex> hold(GlyphRecognitionLock());
   if (!LoadLocked()) return false;
   CharRecognitionParams& p = request->params;
   p.libDir = libDir_.c_str();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/embedded_font_program.h"
 #include "engine/font_program.h"
 #include "pdfl/cos.h"
 
@@ -16,8 +17,8 @@ namespace engine {
 class PDFDocument;
 
 // Reads an embedded program from its decoded bytes; null when it cannot.
-// The embedded-program reader registers itself here; without one, embedded
-// fonts are read from their PDF dictionaries alone.
+// FreeType reads them unless another reader is set; without a reader,
+// embedded fonts are read from their PDF dictionaries alone.
 using EmbeddedProgramReader = std::function<std::unique_ptr<FontProgram>(
     const std::string& bytes, int glyphDatabaseIndex, bool needsGlyphIdentification, int encodingKind, const char* name,
     PDFDocument* document)>;
@@ -48,7 +49,7 @@ class PDFFontFileCollection {
     int face_index = -1;
   };
   PDFDocument* document_ = nullptr;
-  EmbeddedProgramReader reader_;
+  EmbeddedProgramReader reader_ = ReadEmbeddedFontProgram;
   std::vector<Entry> files_;
 };
 

@@ -14,8 +14,9 @@ namespace engine {
 
 class PDFDocument;
 
-// Held around every load of the plug-in and every glyph request.
-std::mutex& GlyphRecognitionLock();
+// Held around every load of the plug-in and every glyph request, for Type 3
+// glyphs and embedded fonts alike (recursive, as the database lock).
+std::recursive_mutex& GlyphRecognitionLock();
 
 class GlyphRecognizer {
  public:

@@ -123,8 +123,9 @@ int RunFonts(ToolDocument& doc) {
   engine::PDFFontFileCollection files;
   engine::PDFFontCollection fonts;
   fonts.SetFileCollection(&files);
-  // The collection only hands the document on to each font.
-  auto* document = reinterpret_cast<engine::PDFDocument*>(&fonts);
+  // No document: the fonts are read as they stand, and glyph identification
+  // asks no OCR plug-in (a font would call the document for its path).
+  engine::PDFDocument* document = nullptr;
   std::vector<FontUse> uses;
   std::set<ASInt32> seen_forms;
   const int pages = PDDocGetNumPages(doc.doc());
