@@ -1,6 +1,7 @@
 #include "ocr/api/entry_points.h"
 #include "ocr/api/stages.h"
 #include "ocr/page/autorotation.h"
+#include "ocr/recognize/recognition_task.h"
 
 namespace ocr {
 namespace {
@@ -12,7 +13,7 @@ class PluginStageSet : public RecognitionStages {
   OSingleThreadedTask* NewAutorotationTask(OPage& page) override { return NewAutorotePageTask(page); }
   OSingleThreadedTask* NewLocalizationTask(OPage& page) override { return MissingStages().NewLocalizationTask(page); }
   OMultiThreadedTask* NewRecognitionTask(OPage& page, OProgressHandler* listener) override {
-    return MissingStages().NewRecognitionTask(page, listener);
+    return NewPageRecognitionTask(page, listener);
   }
   int32_t ExportDocumentTo(const std::u16string& path, ExportHolder& holder, OFormatSettingsBase* settings,
                            int32_t formatId) override {
