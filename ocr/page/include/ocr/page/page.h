@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "ocr/page/char_hypothesis.h"
 #include "ocr/page/geometry.h"
 #include "ocr/page/image.h"
 
@@ -16,6 +18,7 @@ class ODocument;
 class OPage;
 class OProgressHandler;
 class OTask;
+struct GlyphSample;
 
 enum RegionKind : int32_t { kRegionUnset = 0, kRegionPicture = 1, kRegionText = 2, kRegionTable = 3 };
 
@@ -72,7 +75,12 @@ struct CharRecord {
   CharRecord() = default;
   explicit CharRecord(int32_t k) : kind(k) {}
   void InitWithKind(int32_t k) { *this = CharRecord(k); }
+  void ClearHypotheses() { hypotheses.clear(); }
 
+  // The coarse ink picture the page glyph cache knows this glyph by; shared
+  // with the cache entry made from it.
+  std::shared_ptr<GlyphSample> glyphSample;
+  std::vector<CharHypothesis> hypotheses;  // best first
   int32_t chosen = 0;
   int32_t styleIndex = 0;
   int32_t kind = kCharSpace;
