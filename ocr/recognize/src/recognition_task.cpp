@@ -77,6 +77,22 @@ int32_t BuildRecognitionJobs(OPage* page, ORecognitionTask* task, OProgressHandl
   return 0;
 }
 
+int32_t CountChosenGlyphMatches(const std::vector<PageRegion*>& regions) {
+  int32_t count = 0;
+  for (const PageRegion* region : regions) {
+    if (!region || region->kind != kRegionText) continue;
+    for (const TextLine& line : region->lines) {
+      for (const CharRecord& c : line.characters) {
+        if (c.kind != kCharRecognised || c.chosen < 0 || c.chosen >= static_cast<int32_t>(c.hypotheses.size())) {
+          continue;
+        }
+        count += static_cast<int32_t>(c.hypotheses[static_cast<size_t>(c.chosen)].glyphMatches.size());
+      }
+    }
+  }
+  return count;
+}
+
 ORecognitionTask* NewPageRecognitionTask(OPage& page, OProgressHandler* listener) {
   auto* task = new ORecognitionTask;
   BuildRecognitionJobs(&page, task, listener);
@@ -224,8 +240,7 @@ void ORecognitionTask::BuildSecondPassJobs() {
   cancelledCount = 0;
   secondPassItemsDone = 0;
   secondPassItemsReported = 0;
-  // Counted from the glyph matches of the chosen readings; none are kept yet.
-  secondPassItemsExpected = 0;
+  secondPassItemsExpected = page ? CountChosenGlyphMatches(page->regions) : 0;
   subProgress.assign(subTasks.size(), kSecondPassStart);
 }
 

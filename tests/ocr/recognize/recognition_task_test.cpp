@@ -206,6 +206,26 @@ TEST(RecognitionTask, CancelledWhileJobsAreBuiltRestoresThePageAndReportsCancell
   EXPECT_EQ(listener.finished, std::vector<int32_t>{kTaskCancelled});
 }
 
+TEST(RecognitionTask, TheSecondPassExpectsTheGlyphMatchesOfTheChosenReadings) {
+  PageFixture f({2, 1, 2});
+  auto recognised = [](int32_t matches, int32_t chosen) {
+    CharRecord c(kCharRecognised);
+    c.hypotheses.resize(2);
+    c.hypotheses[1].glyphMatches.resize(static_cast<size_t>(matches));
+    c.chosen = chosen;
+    return c;
+  };
+  TextLine line;
+  line.characters = {recognised(2, 1), recognised(3, 0), recognised(4, 7), CharRecord(kCharSpace)};
+  f.page->regions[0]->lines = {line, line};
+  f.page->regions[1]->lines = {line};  // a picture's lines do not count
+  EXPECT_EQ(CountChosenGlyphMatches(f.page->regions), 4);
+  std::unique_ptr<ORecognitionTask> task(f.NewTask());
+  ASSERT_EQ(BuildRecognitionJobs(f.page, task.get(), nullptr), 0);
+  task->BuildSecondPassJobs();
+  EXPECT_EQ(task->secondPassItemsExpected, 4);
+}
+
 // The second pass's report, from a given state of the merge.
 TEST(RecognitionTask, SecondPassWorkItemsMoveTheReportWhileTheWeightedValueStandsStill) {
   struct Case {

@@ -91,6 +91,10 @@ class ORecognitionTask : public OMultiThreadedTask {
 // cancelled meanwhile.
 int32_t BuildRecognitionJobs(OPage* page, ORecognitionTask* task, OProgressHandler* listener);
 
+// The glyph matches behind the recognised characters of the text regions:
+// how much work the second pass expects.
+int32_t CountChosenGlyphMatches(const std::vector<PageRegion*>& regions);
+
 // The recognition task of a page, set up with `listener` and its jobs built.
 ORecognitionTask* NewPageRecognitionTask(OPage& page, OProgressHandler* listener);
 
