@@ -11,6 +11,7 @@ namespace {
 
 constexpr int32_t kProgressLock = 2;
 constexpr int32_t kFinishLock = 3;
+constexpr int32_t kPageStatusLock = 6;
 constexpr int32_t kPassSwitchLock = 12;
 
 // The first pass covers 0..75 of the task's progress, the second 75..100.
@@ -195,7 +196,10 @@ int32_t ORecognitionTask::OnFinished(int32_t s, OTask* subTask) {
   if (threading) threading->Unlock(kFinishLock);
 
   if (cancelAtSwitch) {
-    if (page) page->status = savedPageStatus;
+    if (page) {
+      ScopedLock status(threading, kPageStatusLock);
+      page->status = savedPageStatus;
+    }
     return OMultiThreadedTask::OnFinished(kTaskCancelled, subTask);
   }
   // The page-level passes after the last second-pass job (numbered items,
