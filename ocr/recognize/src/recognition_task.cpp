@@ -168,43 +168,36 @@ void ORecognitionTask::OnProgress(double percent, OTask* subTask) {
 }
 
 int32_t ORecognitionTask::OnFinished(int32_t s, OTask* subTask) {
-  bool lastOfSecondPass = false;
-  bool cancelAtSwitch = false;
-  if (threading) threading->Lock(kFinishLock);
+  // A failed job never switches passes; the base unlocks the finish lock
+  // while it waits for the others, so it must not be held here.
+  if (s == kTaskFailed) return OMultiThreadedTask::OnFinished(s, subTask);
+  // The test for the last job and its counting are one step: two jobs
+  // ending together must not both miss being last.
+  ScopedLock finish(threading, kFinishLock);
   const int32_t others = static_cast<int32_t>(subTasks.size()) - 1;
   if (pass.load() == 1 && s == kTaskDone && doneCount == others && state.load() == kTaskRunning) {
     if (CancelRequested()) {
       // A cancel that came while the last job ended: no second pass.
-      cancelAtSwitch = true;
-    } else {
-      ScopedLock passSwitch(threading, kPassSwitchLock);
-      pass = 2;
-      // Every first-pass job is launched: this only hands back the worker
-      // of the job that is ending.
-      LaunchPending(1);
-      BuildSecondPassJobs();
-      SortSubTasksByWeight();
-      if (OMultiThreadedTask::Start() != 0 && listener) listener->OnFinished(state.load(), this);
-      if (threading) threading->Unlock(kFinishLock);
-      // The ending job's sub-task is retired, not deleted: its thread is
-      // still returning through it.
-      return kLeaveState;
+      if (page) {
+        ScopedLock status(threading, kPageStatusLock);
+        page->status = savedPageStatus;
+      }
+      return OMultiThreadedTask::OnFinished(kTaskCancelled, subTask);
     }
-  } else {
-    lastOfSecondPass = pass.load() == 2 && s == kTaskDone && doneCount == others;
-  }
-  if (threading) threading->Unlock(kFinishLock);
-
-  if (cancelAtSwitch) {
-    if (page) {
-      ScopedLock status(threading, kPageStatusLock);
-      page->status = savedPageStatus;
-    }
-    return OMultiThreadedTask::OnFinished(kTaskCancelled, subTask);
+    ScopedLock passSwitch(threading, kPassSwitchLock);
+    pass = 2;
+    // Every first-pass job is launched: this only hands back the worker of
+    // the job that is ending.
+    LaunchPending(1);
+    BuildSecondPassJobs();
+    SortSubTasksByWeight();
+    if (OMultiThreadedTask::Start() != 0 && listener) listener->OnFinished(state.load(), this);
+    // The ending job's sub-task is retired, not deleted: its thread is
+    // still returning through it.
+    return kLeaveState;
   }
   // The page-level passes after the last second-pass job (numbered items,
-  // result compaction) run here once they exist.
-  (void)lastOfSecondPass;
+  // result compaction) join here once they exist.
   return OMultiThreadedTask::OnFinished(s, subTask);
 }
 
@@ -306,7 +299,11 @@ int32_t ORecognitionTask::Wait(int32_t ms) {
     state = kTaskRunning;
     return kTaskRunning;
   }
-  if (highest == 0) highest = CancelRequested() ? kTaskCancelled : state.load();
+  const int32_t own = state.load();
+  if (highest == 0) highest = CancelRequested() ? kTaskCancelled : own;
+  // Every job may have ended done while the task itself ended cancelled: a
+  // cancel that came as the last first-pass job ended.
+  if (own >= kTaskDone && own > highest) highest = own;
   state = highest;
   return highest;
 }

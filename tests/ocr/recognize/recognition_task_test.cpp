@@ -29,6 +29,7 @@ class Listener : public OProgressHandler {
   void OnProgress(double percent, OTask*) override {
     std::lock_guard<std::mutex> hold(lock);
     progress.push_back(percent);
+    if (cancelOnProgress) cancelOnProgress->Cancel(false);
   }
   int32_t OnFinished(int32_t state, OTask*) override {
     std::lock_guard<std::mutex> hold(lock);
@@ -40,6 +41,7 @@ class Listener : public OProgressHandler {
   std::vector<double> progress;
   std::vector<int32_t> finished;
   OTask* cancelOnStart = nullptr;
+  OTask* cancelOnProgress = nullptr;
 };
 
 // A page whose regions have the given kinds (1 picture, 2 text, 3 table),
@@ -167,7 +169,8 @@ TEST(RecognitionTask, RunsBothPassesWithProgressThatNeverFallsAndEndsAtHundred) 
 }
 
 TEST(RecognitionTask, CancelInTheFirstPassEndsCancelledWithoutSecondPass) {
-  PageFixture f({2, 2, 2, 2}, 2);
+  // One worker: the cancel comes before the next job is launched.
+  PageFixture f({2, 2, 2, 2}, 1);
   Listener listener;
   std::unique_ptr<ORecognitionTask> task(f.NewTask());
   ASSERT_EQ(BuildRecognitionJobs(f.page, task.get(), &listener), 0);
@@ -179,6 +182,19 @@ TEST(RecognitionTask, CancelInTheFirstPassEndsCancelledWithoutSecondPass) {
   EXPECT_EQ(listener.finished, std::vector<int32_t>{kTaskCancelled});
   for (double p : listener.progress) EXPECT_LE(p, 75.0 + 1e-9);
   EXPECT_EQ(OMultiThreadedTask::RunningWorkers(), 0);
+}
+
+TEST(RecognitionTask, ACancelWhileTheLastFirstPassJobEndsStartsNoSecondPass) {
+  PageFixture f({2}, 2);
+  Listener listener;
+  std::unique_ptr<ORecognitionTask> task(f.NewTask());
+  ASSERT_EQ(BuildRecognitionJobs(f.page, task.get(), &listener), 0);
+  listener.cancelOnProgress = task.get();  // the job's last report, just before it ends done
+  ASSERT_EQ(task->Start(), 0);
+  EXPECT_EQ(task->Wait(-1), kTaskCancelled);
+  EXPECT_EQ(task->pass.load(), 1);
+  EXPECT_EQ(f.page->status, kPageLocalized);
+  EXPECT_EQ(listener.finished, std::vector<int32_t>{kTaskCancelled});
 }
 
 TEST(RecognitionTask, AFailedFirstPassJobFailsTheTaskWithoutSecondPass) {
