@@ -34,7 +34,8 @@ bool Inside(const OImage& image, int32_t x, int32_t y) {
 
 int32_t CountSpanOverlap(const std::vector<StrokeSpan>& spans, const ORect& rect) {
   int32_t overlap = 0;
-  for (const StrokeSpan& s : spans) overlap += std::max(0, std::min(s.right, rect.right) - std::max(s.left, rect.left) + 1);
+  for (const StrokeSpan& s : spans)
+    overlap += std::max(0, std::min(s.right, rect.right) - std::max(s.left, rect.left) + 1);
   return overlap;
 }
 
@@ -76,7 +77,10 @@ int32_t ExtractInkComponents(const OArea* source, std::vector<StrokeSpan>* spans
   auto take = [&](const OSimpleArea& a) { a.Draw(mask, kMaskTaken, -rect.left, -rect.top); };
   auto touchesExcluded = [&](const ORect& r) {
     // Excluded rectangles are in page pixels.
-    const ORect onPage{r.top + offsetY, r.left + offsetX, r.right + offsetX, r.bottom + offsetY};
+    const double k = view.scale > 0 ? view.scale : 1.0;
+    const ORect onPage{
+        static_cast<int32_t>(r.top / k + view.pageOffsetY), static_cast<int32_t>(r.left / k + view.pageOffsetX),
+        static_cast<int32_t>(r.right / k + view.pageOffsetX), static_cast<int32_t>(r.bottom / k + view.pageOffsetY)};
     for (const ORect& e : region->excludedRects) {
       ORect i = onPage;
       ORect::Intersect(i, e);

@@ -44,8 +44,7 @@ int32_t FindRuleOnlyComponent(const std::vector<OSimpleArea>& components) {
 bool IsFramedBand(const std::vector<OSimpleArea>& components, const ORect& band) {
   if (components.size() < 2 || components.size() > 9) return false;
   return std::any_of(components.begin(), components.end(), [&](const OSimpleArea& c) {
-    return c.box.top == band.top && c.box.left == band.left && c.box.right == band.right &&
-           c.box.bottom == band.bottom;
+    return c.box.top == band.top && c.box.left == band.left && c.box.right == band.right && c.box.bottom == band.bottom;
   });
 }
 

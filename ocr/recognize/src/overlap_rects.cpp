@@ -16,9 +16,7 @@ int32_t ToPixel(double v) {
   return static_cast<int32_t>(v);
 }
 
-int64_t PixelArea(const ORect& r) {
-  return (int64_t{r.right} - r.left + 1) * (int64_t{r.bottom} - r.top + 1);
-}
+int64_t PixelArea(const ORect& r) { return (int64_t{r.right} - r.left + 1) * (int64_t{r.bottom} - r.top + 1); }
 
 }  // namespace
 

@@ -138,7 +138,8 @@ void ORecognitionTask::OnProgress(double percent, OTask* subTask) {
   const int32_t i = subTask ? subTask->index : -1;
   if (i < 0 || i >= static_cast<int32_t>(weights.size()) || totalWeight <= 0) return;
   const double y = kSecondPassStart + 0.25 * percent;
-  progress = progress.load() + (y - subProgress[static_cast<size_t>(i)]) * weights[static_cast<size_t>(i)] / totalWeight;
+  progress =
+      progress.load() + (y - subProgress[static_cast<size_t>(i)]) * weights[static_cast<size_t>(i)] / totalWeight;
   subProgress[static_cast<size_t>(i)] = y;
 
   // The weighted value can stand still while a big region is revised; the

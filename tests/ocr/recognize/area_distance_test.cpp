@@ -25,11 +25,11 @@ TEST(AreaDistance, GapsBetweenAreas) {
     double gap;
   };
   const Case cases[] = {
-      {Block(10, 0, 10, 5), Block(12, 0, 12, 5), 3.0, 1.0},        // one free column between
-      {Block(0, 0, 4, 4), Block(5, 0, 9, 4), 3.0, 0.0},            // side by side
-      {Block(0, 0, 4, 4), Block(3, 3, 8, 8), 3.0, 0.0},            // overlapping
-      {Block(0, 0, 2, 2), Block(8, 0, 10, 2), 3.0, kNoDistance},   // beyond (int)(limit + 1)
-      {Block(0, 0, 2, 2), Block(22, 0, 24, 2), 0.0, 19.0},         // no limit: measured anyway
+      {Block(10, 0, 10, 5), Block(12, 0, 12, 5), 3.0, 1.0},       // one free column between
+      {Block(0, 0, 4, 4), Block(5, 0, 9, 4), 3.0, 0.0},           // side by side
+      {Block(0, 0, 4, 4), Block(3, 3, 8, 8), 3.0, 0.0},           // overlapping
+      {Block(0, 0, 2, 2), Block(8, 0, 10, 2), 3.0, kNoDistance},  // beyond (int)(limit + 1)
+      {Block(0, 0, 2, 2), Block(22, 0, 24, 2), 0.0, 19.0},        // no limit: measured anyway
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_DOUBLE_EQ(AreaGap(cases[i].a, cases[i].b, cases[i].limit), cases[i].gap) << "case " << i;

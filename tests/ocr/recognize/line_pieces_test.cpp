@@ -37,9 +37,10 @@ TEST(LinePieces, ALoneRuleWithSmallMarksIsFoundAndNothingElse) {
       {{{0, 0, 199, 4}, {10, 0, 7, 17}, {10, 20, 26, 16}}, -1},                   // an 8 x 8 mark is too big
       {{{0, 0, 199, 4}, {10, 0, 199, 14}}, -1},                                   // two rules
       {{{0, 0, 199, 4}, {10, 0, 1, 11}, {10, 5, 6, 11}, {10, 8, 9, 11}, {10, 12, 13, 11}}, -1},  // five components
-      {{{0, 0, 30, 4}}, -1},                                                      // not flat enough
+      {{{0, 0, 30, 4}}, -1},                                                                     // not flat enough
   };
-  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(FindRuleOnlyComponent(Blocks(cases[i].boxes)), cases[i].rule) << i;
+  for (size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(FindRuleOnlyComponent(Blocks(cases[i].boxes)), cases[i].rule) << i;
 }
 
 TEST(LinePieces, AFrameIsAComponentAsLargeAsTheBandAmongTwoToNine) {

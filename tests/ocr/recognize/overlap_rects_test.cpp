@@ -34,10 +34,10 @@ struct PageFixture {
 
 TEST(OverlapRects, OtherRegionsInsideATextRegionAreListedGrownByOnePixel) {
   PageFixture f;
-  PageRegion* text = f.Add(kRegionText, {1.0, 1.0, 5.0, 5.0});       // pixels 100..500
-  f.Add(kRegionPicture, {2.0, 2.0, 3.0, 3.0});                       // inside
-  f.Add(kRegionPicture, {4.5, 4.5, 6.0, 6.0});                       // over a corner
-  PageRegion* small = f.Add(kRegionText, {1.5, 1.5, 1.8, 1.8});      // a smaller text block
+  PageRegion* text = f.Add(kRegionText, {1.0, 1.0, 5.0, 5.0});   // pixels 100..500
+  f.Add(kRegionPicture, {2.0, 2.0, 3.0, 3.0});                   // inside
+  f.Add(kRegionPicture, {4.5, 4.5, 6.0, 6.0});                   // over a corner
+  PageRegion* small = f.Add(kRegionText, {1.5, 1.5, 1.8, 1.8});  // a smaller text block
   ASSERT_EQ(CollectOverlapRects(nullptr, *text, f.page), 0);
   ASSERT_EQ(text->excludedRects.size(), 3u);
   EXPECT_TRUE(Same(text->excludedRects[0], ORect{199, 199, 301, 301}));

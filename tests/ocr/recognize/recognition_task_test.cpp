@@ -90,7 +90,7 @@ std::vector<int32_t> JobIndexes(const ORecognitionTask& task) {
 TEST(RecognitionTask, BuildsOneJobPerTextRegionAndTextCellInBothPasses) {
   struct Case {
     std::vector<int32_t> kinds;
-    std::vector<int32_t> firstPass;   // region indexes, -1 for a cell
+    std::vector<int32_t> firstPass;  // region indexes, -1 for a cell
     std::vector<int32_t> secondPass;
   };
   const std::vector<Case> cases = {
@@ -248,17 +248,17 @@ TEST(RecognitionTask, SecondPassWorkItemsMoveTheReportWhileTheWeightedValueStand
     double lastReported;
     int32_t itemsDone;
     int32_t itemsExpected;
-    double percent;    // the sub-task's own progress
-    double reported;   // -1: nothing reported
+    double percent;   // the sub-task's own progress
+    double reported;  // -1: nothing reported
   };
   const std::vector<Case> cases = {
-      {75.0, 0, 0, 0.0, -1},            // nothing moved
-      {75.0, 1, 0, 0.0, 81.25},         // 75 + 1 x 25 / 4 (at least 4 items)
-      {75.0, 1, 200, 0.0, 77.5},        // 75 + 1 x 25 / 10
-      {75.0, 4, 0, 0.0, -1},            // past the first items: the weights rule
-      {98.5, 1, 0, 0.0, -1},            // held below 99 and less than one point
-      {75.0, 0, 0, 100.0, 100.0},       // the job's end reaches 100
-      {75.0, 0, 0, 20.0, 80.0},         // plain weighted move
+      {75.0, 0, 0, 0.0, -1},       // nothing moved
+      {75.0, 1, 0, 0.0, 81.25},    // 75 + 1 x 25 / 4 (at least 4 items)
+      {75.0, 1, 200, 0.0, 77.5},   // 75 + 1 x 25 / 10
+      {75.0, 4, 0, 0.0, -1},       // past the first items: the weights rule
+      {98.5, 1, 0, 0.0, -1},       // held below 99 and less than one point
+      {75.0, 0, 0, 100.0, 100.0},  // the job's end reaches 100
+      {75.0, 0, 0, 20.0, 80.0},    // plain weighted move
   };
   for (const Case& c : cases) {
     OWinMultiThreadedAPI api;

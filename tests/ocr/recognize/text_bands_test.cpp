@@ -52,7 +52,8 @@ TEST(TextBands, AComponentAcrossAValleySpansTwoLinesOnlyWhenItsNeighboursDo) {
   EXPECT_TRUE(IsSingleLineComponent(0, profile, {tall, Block(10, 0, 14, 9)}, 0));
   EXPECT_TRUE(IsSingleLineComponent(0, profile, {Block(0, 9, 9, 10), Block(10, 0, 14, 9), Block(20, 15, 24, 24)}, 0));
   // The offset moves the rows into the profile: shifted by 5, no valley inside.
-  EXPECT_TRUE(IsSingleLineComponent(-15, profile, {Block(0, 15, 3, 24), Block(10, 0, 14, 9), Block(20, 15, 24, 24)}, 0));
+  EXPECT_TRUE(
+      IsSingleLineComponent(-15, profile, {Block(0, 15, 3, 24), Block(10, 0, 14, 9), Block(20, 15, 24, 24)}, 0));
 }
 
 TEST(TextBands, ProfileMaxInRange) {
@@ -117,8 +118,8 @@ TEST(TextBands, NeighbourInkIsErasedOnlyWhereItReachesALittleIntoTheLine) {
   Sheet s;
   s.view.rectangle = ORect{100, 0, 99, 139};  // a 40-row line
   TextBand neighbour;
-  neighbour.components = {s.Ink(0, 80, 5, 102),     // a descender 3 rows in (3 <= 40 / 7)
-                          s.Ink(20, 80, 25, 109),   // 10 rows in from above
+  neighbour.components = {s.Ink(0, 80, 5, 102),      // a descender 3 rows in (3 <= 40 / 7)
+                          s.Ink(20, 80, 25, 109),    // 10 rows in from above
                           s.Ink(40, 130, 45, 150)};  // starts inside the line
   ASSERT_EQ(EraseNeighbourBandInk(s.view, 0, 0, neighbour), 0);
   EXPECT_FALSE(s.IsInk(neighbour.components[0]));
@@ -132,10 +133,10 @@ TEST(TextBands, IsolatedSpecksGoAndSpecksBesideLettersStay) {
     TextBand band;
     band.top = 0;
     band.bottom = 29;  // 30 rows: a speck is at most 2, a mark at most 7.5
-    band.components = {s.Ink(10, 5, 24, 24),    s.Ink(40, 5, 54, 24),    s.Ink(70, 5, 84, 24),
+    band.components = {s.Ink(10, 5, 24, 24),    s.Ink(40, 5, 54, 24),   s.Ink(70, 5, 84, 24),
                        s.Ink(120, 10, 121, 11),  // alone
                        s.Ink(90, 10, 91, 11),    // 5 pixels right of a letter, within 3 x 2
-                       s.Ink(140, 5, 149, 24),   s.Ink(160, 5, 169, 24), s.Ink(180, 5, 189, 24)};
+                       s.Ink(140, 5, 149, 24),  s.Ink(160, 5, 169, 24), s.Ink(180, 5, 189, 24)};
     // Two specks among eight are few: only the isolated one goes.
     ASSERT_EQ(EraseBandSpecks(s.view, 0, 0, band, keep), 0);
     EXPECT_TRUE(s.IsInk(band.components[0]));
