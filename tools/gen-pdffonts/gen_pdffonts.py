@@ -338,9 +338,9 @@ def emit_metrics(fonts):
            "namespace stdfonts {\nnamespace {\n\n"]
     for font, _, metrics in fonts:
         ident = "k" + font.replace("-", "")
-        out.append("GlyphWidthEntry %s[] = {\n" % ident)
+        out.append("const GlyphWidthEntry %s[] = {\n" % ident)
         for name, width in metrics:
-            out.append("    {%s, %d, nullptr},\n" % (c_string(name), width))
+            out.append("    {%s, %d},\n" % (c_string(name), width))
         out.append("};\n\n")
     out.append("}  // namespace\n\nconst StandardFontTable StandardFontMetrics[kStandardFontCount] = {\n")
     for font, _, metrics in fonts:

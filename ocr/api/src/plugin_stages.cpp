@@ -1,5 +1,6 @@
 #include "ocr/api/entry_points.h"
 #include "ocr/api/stages.h"
+#include "ocr/output/export_dispatch.h"
 #include "ocr/page/autorotation.h"
 #include "ocr/recognize/recognition_task.h"
 
@@ -17,7 +18,7 @@ class PluginStageSet : public RecognitionStages {
   }
   int32_t ExportDocumentTo(const std::u16string& path, ExportHolder& holder, OFormatSettingsBase* settings,
                            int32_t formatId) override {
-    return MissingStages().ExportDocumentTo(path, holder, settings, formatId);
+    return ocr::ExportDocumentTo(path, holder, settings, formatId);
   }
   int32_t ExportThroughWriters(const std::u16string& path, const OEXCELCreatorSettings& settings,
                                ODocument& document) override {

@@ -102,12 +102,41 @@ TEST(Page, CopiedRegionTakesBoxKindAndLinesOnly) {
   source.lines.resize(2);
   source.styles.resize(3);
   source.excludedRects.resize(1);
+  // The block analysis of the source stays with the source.
+  source.paragraphs.resize(2);
+  source.lineGlyphScales = {1.1, 0.9};
+  source.fontClass = ocr::kFontMono;
+  source.fontSize = 31;
+  source.lineSpacing = 1.4;
+  source.indentUnit = 20;
+  source.tracking = 2;
+  source.lineLefts = {3};
+  source.firstLineIndex = 0;
+  source.usedAsInitialGlyph = 255;
+  auto* image = new ocr::OImage(nullptr);
+  ocr::OImage::AddRef(image);  // the test's own reference
+  ocr::ImageView::InitFromRect(ocr::ORect{0, 0, 9, 9}, image, source.view);
+  const int32_t references = image->refCount;
   std::unique_ptr<ocr::PageRegion> copy(ocr::PageRegion::CopyConstruct(source));
   EXPECT_EQ(copy->kind, ocr::kRegionText);
   EXPECT_EQ(copy->lines.size(), 2u);
   EXPECT_TRUE(copy->styles.empty());
   EXPECT_TRUE(copy->excludedRects.empty());
+  EXPECT_TRUE(copy->paragraphs.empty());
+  EXPECT_TRUE(copy->lineGlyphScales.empty());
+  EXPECT_TRUE(copy->lineLefts.empty());
+  EXPECT_EQ(copy->fontClass, ocr::kFontUndecided);
+  EXPECT_EQ(copy->fontSize, 0);
+  EXPECT_EQ(copy->lineSpacing, 1.0);
+  EXPECT_EQ(copy->paragraphSpacing, 5.0);
+  EXPECT_EQ(copy->indentUnit, -1.0);
+  EXPECT_EQ(copy->tracking, 0);
   EXPECT_EQ(copy->firstLineIndex, -1);
+  EXPECT_EQ(copy->usedAsInitialGlyph, 0);
+  EXPECT_EQ(copy->view.image, nullptr);
+  EXPECT_EQ(image->refCount, references);  // the copy holds no reference to the source's pixels
+  ocr::ImageView::SetImage(source.view, nullptr);
+  ocr::OImage::Release(image);
 }
 
 TEST(Document, ProcessTablesOutliveEveryDocument) {

@@ -111,8 +111,7 @@ const char* StandardFontName(int index) {
 
 int StandardGlyphWidth(int index, std::string_view glyph_name) {
   if (index < 0 || index >= stdfonts::kStandardFontCount) return -1;
-  // One read-only index per font, built once; the tables' own link fields
-  // belong to the PDF output and are not touched here.
+  // One read-only index per font, built once.
   using Index = std::unordered_map<std::string_view, int>;
   static const std::vector<Index> indexes = [] {
     std::vector<Index> all(stdfonts::kStandardFontCount);

@@ -41,7 +41,6 @@ TEST(StandardFontMetrics, TablesInOrderWithTheirCounts) {
       EXPECT_TRUE(seen.insert(t.entries[e].glyphName).second) << names[i] << " " << t.entries[e].glyphName;
       EXPECT_GE(t.entries[e].width, 138);
       EXPECT_LE(t.entries[e].width, 1042);
-      EXPECT_EQ(t.entries[e].next, nullptr);
     }
   }
 }

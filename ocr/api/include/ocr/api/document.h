@@ -16,6 +16,9 @@ namespace ocr {
 class OPage;
 class PageResultCache;
 class ODocument;
+struct DictionaryWordLists;
+class OLanguageBase;
+struct GlyphModels;
 
 // What the export receives: a way back to the document.
 struct ExportHolder {
@@ -56,6 +59,11 @@ class ODocument {
 
   RecognitionStages& Stages() const { return stages ? *stages : MissingStages(); }
 
+  // Places every full glyph model's zone values in the zone index: 0, or -1
+  // without glyph models or index. Run by the language-pack loading, which
+  // lives with the glyph models (ocr/glyphs).
+  int32_t BuildZoneIndex();
+
   std::vector<OPage*> pages;
   int32_t currentLanguage = -1;
   int32_t currentPageNumber = 0;
@@ -70,12 +78,18 @@ class ODocument {
   OMultiThreadedAPI* threading = nullptr;
   std::unique_ptr<PageResultCache> pageResultCache;
   ExportHolder exportHolder;
-  uint16_t replacementCode = 126;  // '~', the code of unrecognised glyphs
-  uint8_t dictionaryFlag = 255;
+  uint16_t replacementCode = 126;                      // '~', the code of unrecognised glyphs
+  uint8_t dictionaryFlag = 255;                        // 0: the spelling checks skip the dictionary
+  DictionaryWordLists* dictionaryWordLists = nullptr;  // not owned; words the dictionary lacks
+  // The languages (ocr/language), the current one at currentLanguage. They
+  // come after the threading service: their dictionaries go under its lock.
+  std::vector<std::shared_ptr<OLanguageBase>> languages;
   int32_t nextGlyphPosition = 10000;
   double largestAscent = 0;
   double largestDescent = 0;
   RecognitionStages* stages = nullptr;
+  // The language pack's font models and zone index (ocr/glyphs/language_pack.h).
+  std::shared_ptr<GlyphModels> glyphModels;
 };
 
 }  // namespace ocr

@@ -44,6 +44,12 @@ class ImageView {
   // centre relative to that box (cx, cy) and the ink density. Without ink
   // the box is empty, the centre 0.5, 0.5 and the density 0.
   static float FindInkBounds(const ImageView& view, ORect& inkBox, float& cx, float& cy);
+  // Fits a glyph's box to the ink around it in the view's image: faint ink
+  // just outside is pulled one pixel in and the box grows over it when
+  // strong enough; border ink that does not touch the inside is pushed one
+  // pixel in and the box shrinks where its border becomes free. `dx` and
+  // `dy` follow the moves of the left and top edges (out +1, in -1). 0.
+  static int32_t RefineGlyphBox(ImageView& view, ORect& box, float& dx, float& dy);
   // Background colour and spread from histogram peaks: into the view's
   // background and threshold, or, without a view, the page's background and
   // contrast threshold from the whole page image.

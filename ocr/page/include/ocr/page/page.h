@@ -11,12 +11,16 @@
 #include "ocr/page/char_hypothesis.h"
 #include "ocr/page/geometry.h"
 #include "ocr/page/image.h"
+#include "ocr/page/image_view.h"
+#include "ocr/page/region_table.h"
 
 namespace ocr {
 
+struct FontModel;
 class ODocument;
 class OPage;
 class OProgressHandler;
+class ORecognitionTask;
 class OTask;
 struct GlyphSample;
 
@@ -28,6 +32,7 @@ enum CharKind : int32_t {
   kCharSpace = 3,
   kCharTab = 4,
   kCharLineBreak = 5,
+  kCharExtraSpace = 6,  // the second and later blanks of a widened gap
   kCharUnresolved = 7,
 };
 
@@ -107,6 +112,32 @@ struct TextLine {
   CharRecord& CharAt(size_t index) { return characters.at(index); }
 };
 
+enum FontClass : int32_t { kFontUndecided = 0, kFontSerif = 1, kFontSans = 2, kFontMono = 3 };
+
+enum Alignment : int32_t {
+  kAlignLeft = 1,  // 0 also reads as left
+  kAlignRight = 2,
+  kAlignCentre = 3,
+  kAlignJustified = 4,
+};
+
+// One paragraph of a text region. Lengths are in pixels while the block is
+// analysed and in points afterwards; horizontal ones are measured from the
+// left edge of the region's text box.
+struct TextParagraph {
+  double lineSpacing = 1.0;
+  double linePitch = -1.0;
+  int32_t alignment = 0;
+  double leftIndent = 0;       // left edge of the body lines
+  double rightEdge = 0;
+  double spaceAfter = -1.0;    // gap to the next paragraph
+  double firstLineIndent = 0;  // relative to leftIndent
+  double indentUnit = 0;
+  int32_t indentLevel = 0;
+  int32_t initialElements = 0;  // leading elements that form a large initial glyph
+  int32_t initialLines = 0;     // lines that stand beside that glyph
+};
+
 // The six counts of a text region that the page statistics sum.
 struct TextStatistics {
   int32_t elements = 0;    // every character record
@@ -121,26 +152,56 @@ class PageRegion {
  public:
   explicit PageRegion(OPage* owner = nullptr) : page(owner) {}
   // A copy of the box, second box, kind, lines, analysis count and pair and
-  // page; every other field takes its default.
+  // page; every other field (the whole block analysis among them) takes its
+  // default.
   static PageRegion* CopyConstruct(const PageRegion& source);
 
   TextStatistics CountTextStatistics() const;
 
-  ORectD box;  // inches
-  ORectD secondBox;
-  ORectD thirdBox;
+  ORectD box;        // inches: the region's place on the page
+  ORectD secondBox;  // inches: where the output puts the region
+  ORectD thirdBox;   // page pixels: the box of the block's text
   int32_t kind = kRegionUnset;
+  OwnedRegionTable table;  // the cells of a table region; copied deeply with the region
   std::vector<TextLine> lines;
   std::vector<TextStyle> styles;
+  std::vector<TextParagraph> paragraphs;  // a line's paragraphIndex points here
   int32_t analysisCount = 0;
+  // The block analysis: font, size and spacing of the text in pixels until
+  // the block is converted to points.
+  double glyphScale = 0;  // mean width scale of the glyphs against their models
+  std::vector<double> lineGlyphScales;
+  int32_t fontClass = kFontUndecided;
+  int32_t alignment = 0;
   double analysisPair[2] = {0.0, 0.0};
+  const FontModel* fontModel = nullptr;  // not owned
+  double fontSize = 0;
+  uint8_t bold = 0;
+  uint8_t italic = 0;
+  double lineSpacing = 1.0;
+  double linePitch = 0;
+  double paragraphSpacing = 5.0;
+  double spaceWidthFactor = 0;  // a space's width as a fraction of the font size
+  double firstLineOffset = 0;
+  double indentUnit = -1.0;
+  double indentOrigin = 0;
+  double tracking = 0;  // letter spacing, pixels
+  double trackingRatio = 0;
   OPage* page = nullptr;
   std::u16string label;
   std::u16string text;
+  ORecognitionTask* task = nullptr;  // the task analysing the region, not owned
+  ImageView view;
   std::vector<ORect> excludedRects;
+  std::vector<double> lineRights;
+  std::vector<double> lineLefts;
+  // A large initial glyph: the line that holds it (-1 none, -2 its reading
+  // failed), the element at which that line's text starts and the number of
+  // lines beside it.
   int32_t dropCapFlag = 0;
   int32_t dropCapLineCount = 0;
   int32_t firstLineIndex = -1;
+  uint8_t usedAsInitialGlyph = 0;  // a picture region read as a large initial glyph
   uint8_t tableCellFlag = 0;
 };
 

@@ -1,5 +1,6 @@
 // Glyph names and advance widths of the 14 standard PDF fonts, one table
-// per font, equal to the Adobe Core 14 AFM files of 1997.
+// per font, equal to the Adobe Core 14 AFM files of 1997. The tables are
+// constant: an index over one keeps its bucket chains to itself.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +10,11 @@ namespace stdfonts {
 struct GlyphWidthEntry {
   const char* glyphName;  // PostScript name as in the AFM file
   std::uint16_t width;    // advance in thousandths of the font size
-  GlyphWidthEntry* next;  // bucket chain of a glyph-width index; null as loaded
 };
 
 struct StandardFontTable {
   const char* fontName;  // PostScript name, e.g. "Times-Roman"
-  GlyphWidthEntry* entries;
+  const GlyphWidthEntry* entries;
   int entryCount;
   int encodingType;  // the StandardGlyphEncodings table its codes use
 };

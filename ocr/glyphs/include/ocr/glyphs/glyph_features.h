@@ -1,0 +1,59 @@
+// The measures of one glyph box that the classifier compares with the glyph
+// models: ink density, ink centre and spread, per-column and per-row ink
+// profiles, run counts and variation, and three 4 x 4 zone grids. The pack
+// builder takes the models' measures with the same routine, so both sides
+// are the same float arithmetic in the same order (the library is built
+// without contracted multiply-adds for that reason).
+//
+// Zone order, everywhere (features, pack and zone index): zone (i, j), i the
+// column zone (0 left) and j the row zone (0 top), is element 4 i + j.
+//
+// Names the classifier uses for the same fields: originX/originY are
+// centreX/centreY, scaleX/scaleY (the reference width and height) are
+// spreadX/spreadY, the zone values are centreZones.
+#pragma once
+
+#include <cstdint>
+
+namespace ocr {
+
+class ImageView;
+
+// The largest box side the record holds; the classifier passes below 498.
+constexpr int32_t kMaxFeatureSpan = 500;
+
+struct ZoneProfile {
+  float zoneInk[4];  // the line's ink in each zone of the mixed grid, over the total ink
+  float totalInk;    // the line's ink over the total ink
+};
+
+struct GlyphFeatures {
+  float centreX = 0;  // ink centre in box units, set by the caller
+  float centreY = 0;
+  float density = 0;  // total ink / (width x height x largest contrast)
+  ZoneProfile columns[kMaxFeatureSpan];
+  ZoneProfile rows[kMaxFeatureSpan];
+  float columnDensity[kMaxFeatureSpan];
+  float rowDensity[kMaxFeatureSpan];
+  uint8_t columnRuns[kMaxFeatureSpan];  // twice the ink runs
+  uint8_t rowRuns[kMaxFeatureSpan];
+  float columnVariation[kMaxFeatureSpan];
+  float rowVariation[kMaxFeatureSpan];
+  float columnCentre[kMaxFeatureSpan];  // fraction of the height; 0.5 without ink
+  float rowCentre[kMaxFeatureSpan];     // fraction of the width; 0.5 without ink
+  float boxZones[16];     // grid of the box quarters
+  float centreZones[16];  // grid around the ink centre: the prefilter's zone values
+  int32_t width = 0;
+  int32_t height = 0;
+  float spreadX = 0;  // mean distance of the ink from the centre
+  float spreadY = 0;
+};
+
+// Measures the pixels of the view's rectangle (inclusive) in its image,
+// against its background, threshold and largest contrast. The record's
+// centreX and centreY must be set; the rectangle must have ink and at most
+// kMaxFeatureSpan columns and rows (larger boxes are measured on their first
+// kMaxFeatureSpan columns and rows).
+void ExtractGlyphFeatures(GlyphFeatures& record, const ImageView& view);
+
+}  // namespace ocr

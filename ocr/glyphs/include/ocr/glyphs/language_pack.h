@@ -1,0 +1,64 @@
+// The language pack "OCR_Languages/English.lpck" and the glyph models the
+// document keeps from it. The file is a plain sequence of font records
+// (little-endian): length, scrambled names, font index, the character codes
+// of the classes, a metrics block and the glyph records. The reader trusts
+// nothing in it: every length is bounded by its record and by the file,
+// a glyph whose character has no class is skipped, and nothing throws.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ocr/glyphs/glyph_model.h"
+#include "ocr/glyphs/histogram_index.h"
+
+namespace ocr {
+
+class ODocument;
+
+// Everything the document keeps from its language pack: read-only once
+// loaded, shared by every recognition thread.
+struct GlyphModels {
+  GlyphModels();
+  ~GlyphModels();
+
+  // Indexed by the pack's font index; gaps are null.
+  std::vector<std::unique_ptr<FontModel>> fonts;
+  // The variable-length data of every full model, one after the other.
+  std::vector<uint8_t> pool;
+  uint32_t poolUsed = 0;
+  // The zone values of every full model (present 1), by model id.
+  std::unique_ptr<HistogramIndex> zoneIndex;
+
+  int32_t FontCount() const { return static_cast<int32_t>(fonts.size()); }
+  const FontModel* Font(int32_t index) const {
+    return index >= 0 && index < FontCount() ? fonts[index].get() : nullptr;
+  }
+  // The loaded font of that face name, or null.
+  const FontModel* FindFontModel(const std::u16string& faceName) const;
+};
+
+// The document's glyph models; null before a pack was loaded.
+GlyphModels* GlyphModelsOf(const ODocument& document);
+
+// Reads library folder + "OCR_Languages/English.lpck" into the document: the
+// class map and count, the font models, the glyph data; then drops the
+// unusable and excluded models and builds the zone index. Returns the number
+// of font records accepted, or -6 when the file cannot be opened.
+int32_t LoadLanguagePack(ODocument& document);
+// The same from an open file (the position at a record start).
+int32_t ReadLanguagePack(ODocument& document, std::FILE* file);
+
+// The name scramble of the pack: each byte XOR a repeating 30-byte key,
+// starting at the key's first byte for each name. Its own inverse.
+void UnscrambleFontName(uint8_t* bytes, size_t count);
+
+// Pack layout facts shared by the reader and the builder.
+constexpr int32_t kGlyphRecordFixedBytes = 107;
+constexpr int32_t kMaxFontNameUnits = 999;  // longer names are cut
+constexpr uint8_t kRecordAbsent = 0, kRecordFull = 1, kRecordBorrowed = 2;
+
+}  // namespace ocr

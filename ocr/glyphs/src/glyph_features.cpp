@@ -1,0 +1,218 @@
+#include "ocr/glyphs/glyph_features.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "ocr/page/image.h"
+#include "ocr/page/image_view.h"
+
+namespace ocr {
+namespace {
+
+// Variation of a profile: the sum of the square roots of the swings between
+// its extrema, counting only swings above the relative threshold q.
+struct Variation {
+  double q;
+  double a = 0;  // level of the last extremum
+  double b = 0;  // previous value
+  double sum = 0;
+  void Step(double r) {
+    if (std::fabs(b - a) > q && ((a < b && r < b) || (b < a && b < r))) {
+      sum += std::sqrt(std::fabs(a - b));
+      a = b;
+    }
+    b = r;
+  }
+  double Close() {
+    Step(0.0);
+    if (a > q) sum += std::sqrt(a);
+    return sum;
+  }
+};
+
+// Ink runs along a line: a run starts at a pixel above half the largest
+// contrast and ends where the contrast falls to half the run's peak.
+struct Runs {
+  double half;
+  bool inRun = false;
+  bool inGap = true;
+  double peak = -1.0;
+  int count = 0;
+  void Step(int v, bool ink) {
+    if (ink && (inGap || !inRun)) {
+      if (v > half && !inRun) {
+        ++count;
+        inRun = true;
+        peak = v;
+      }
+      inGap = false;
+    }
+    if (v <= 0.5 * peak) {
+      inGap = true;
+      inRun = false;
+    }
+  }
+  uint8_t Stored() const { return static_cast<uint8_t>(std::min(2 * count, 255)); }
+};
+
+// The mean distance from the centre over a pixel: a pixel that straddles
+// the centre is nearer on average than its middle.
+double Spread(double d) { return d >= 0.5 ? d : ((d + 0.5) * (d + 0.5) + (0.5 - d) * (0.5 - d)) * 0.5; }
+
+// The lengths of [p, p + 1) lying in the four zones cut at b[0..2].
+void Overlaps(double p, const double b[3], double f[4]) {
+  const double lo[4] = {-1e300, b[0], b[1], b[2]};
+  const double hi[4] = {b[0], b[1], b[2], 1e300};
+  for (int i = 0; i < 4; ++i) f[i] = std::max(0.0, std::min(p + 1.0, hi[i]) - std::max(p, lo[i]));
+}
+
+}  // namespace
+
+void ExtractGlyphFeatures(GlyphFeatures& record, const ImageView& view) {
+  std::fill(std::begin(record.boxZones), std::end(record.boxZones), 0.0f);
+  std::fill(std::begin(record.centreZones), std::end(record.centreZones), 0.0f);
+  record.spreadX = record.spreadY = 0;
+  std::memset(record.columns, 0, sizeof(record.columns));
+  std::memset(record.rows, 0, sizeof(record.rows));
+  record.density = 0;
+  record.width = record.height = 0;
+
+  const OImage* image = view.image;
+  if (!image || !image->HasPixels()) return;
+  // The rectangle within the image and within the record's room.
+  const int32_t T = std::max(view.rectangle.top, 0);
+  const int32_t L = std::max(view.rectangle.left, 0);
+  const int32_t R = std::min({view.rectangle.right, image->width - 1, L + kMaxFeatureSpan - 1});
+  const int32_t B = std::min({view.rectangle.bottom, image->height - 1, T + kMaxFeatureSpan - 1});
+  if (R < L || B < T) return;
+  const int32_t W = R - L + 1, H = B - T + 1;
+  const double M = view.maxContrast;
+  if (!(M > 0)) return;
+  const double t = std::max(view.threshold, kMinInkContrast * M);
+  const double q = t / M;
+  const double centreX = record.centreX, centreY = record.centreY;
+
+  // Column pass.
+  int64_t totalInk = 0;
+  double totalWeight = 0, spreadX = 0, spreadY = 0;
+  for (int32_t x = L; x <= R; ++x) {
+    const int32_t c = x - L;
+    Variation variation{q};
+    Runs runs{0.5 * M};
+    int64_t ink = 0;
+    double moment = 0, weight = 0;
+    for (int32_t y = T; y <= B; ++y) {
+      const int32_t k = y - T;
+      const int v = GrayDistance(image->GetPixel(x, y), view.background);
+      const double r = v / M;
+      variation.Step(r);
+      const bool isInk = v > t;
+      if (isInk) {
+        ink += v;
+        moment += k * r;
+        weight += r;
+        spreadX += Spread(std::fabs(c - centreX + 0.5)) * r;
+        spreadY += Spread(std::fabs(k - centreY + 0.5)) * r;
+      }
+      runs.Step(v, isInk);
+    }
+    record.columnVariation[c] = static_cast<float>(variation.Close());
+    record.columns[c].totalInk = static_cast<float>(ink);
+    record.columnDensity[c] = static_cast<float>(ink / M / H);
+    record.columnRuns[c] = runs.Stored();
+    record.columnCentre[c] = weight == 0 ? 0.5f : static_cast<float>((moment / weight + 0.5) / H);
+    totalInk += ink;
+    totalWeight += weight;
+  }
+  record.density = static_cast<float>(totalInk / (static_cast<double>(W) * H * M));
+  if (totalWeight > 0) {
+    spreadX /= totalWeight;
+    spreadY /= totalWeight;
+  }
+  record.spreadX = static_cast<float>(spreadX);
+  record.spreadY = static_cast<float>(spreadY);
+
+  // Zone boundaries: box quarters, around the ink centre, and their means.
+  const double sx = record.spreadX, sy = record.spreadY;
+  double bx[3][3], by[3][3];
+  for (int i = 0; i < 3; ++i) {
+    bx[0][i] = L + W * (i + 1) / 4.0;
+    by[0][i] = T + H * (i + 1) / 4.0;
+  }
+  bx[1][0] = L + centreX - sx, bx[1][1] = L + centreX, bx[1][2] = L + centreX + sx;
+  by[1][0] = T + centreY - sy, by[1][1] = T + centreY, by[1][2] = T + centreY + sy;
+  for (int i = 0; i < 3; ++i) {
+    bx[2][i] = (bx[0][i] + bx[1][i]) / 2;
+    by[2][i] = (by[0][i] + by[1][i]) / 2;
+  }
+
+  // Row pass.
+  double grid[2][16] = {};
+  for (int32_t y = T; y <= B; ++y) {
+    const int32_t k = y - T;
+    Variation variation{q};
+    Runs runs{0.5 * M};
+    int64_t ink = 0;
+    double moment = 0, weight = 0;
+    double g[3][4];
+    for (int n = 0; n < 3; ++n) Overlaps(y, by[n], g[n]);
+    for (int32_t x = L; x <= R; ++x) {
+      const int32_t c = x - L;
+      const int v = GrayDistance(image->GetPixel(x, y), view.background);
+      const double r = v / M;
+      variation.Step(r);
+      const bool isInk = v > t;
+      if (isInk) {
+        ink += v;
+        moment += c * r;
+        weight += r;
+        for (int n = 0; n < 3; ++n) {
+          double f[4];
+          Overlaps(x, bx[n], f);
+          for (int i = 0; i < 4; ++i) {
+            if (f[i] <= 0) continue;
+            if (n < 2) {
+              for (int j = 0; j < 4; ++j)
+                if (g[n][j] > 0) grid[n][4 * i + j] += f[i] * g[n][j] * v;
+            } else {
+              record.rows[k].zoneInk[i] += static_cast<float>(f[i] * v);
+            }
+          }
+          if (n == 2)
+            for (int j = 0; j < 4; ++j)
+              if (g[n][j] > 0) record.columns[c].zoneInk[j] += static_cast<float>(g[n][j] * v);
+        }
+      }
+      runs.Step(v, isInk);
+    }
+    record.rowVariation[k] = static_cast<float>(variation.Close());
+    record.rows[k].totalInk = static_cast<float>(ink);
+    record.rowDensity[k] = static_cast<float>(ink / M / W);
+    record.rowRuns[k] = runs.Stored();
+    record.rowCentre[k] = weight == 0 ? 0.5f : static_cast<float>((moment / weight + 0.5) / W);
+  }
+  record.width = W;
+  record.height = H;
+
+  // Everything as fractions of the total ink.
+  if (totalInk <= 0) return;
+  const double total = static_cast<double>(totalInk);
+  for (int z = 0; z < 16; ++z) {
+    record.boxZones[z] = static_cast<float>(grid[0][z] / total);
+    record.centreZones[z] = static_cast<float>(grid[1][z] / total);
+  }
+  const float totalF = static_cast<float>(total);
+  for (int32_t i = 0; i < kMaxFeatureSpan; ++i) {
+    if (i < W) {
+      for (float& z : record.columns[i].zoneInk) z /= totalF;
+      record.columns[i].totalInk /= totalF;
+    }
+    if (i < H) {
+      for (float& z : record.rows[i].zoneInk) z /= totalF;
+      record.rows[i].totalInk /= totalF;
+    }
+  }
+}
+
+}  // namespace ocr

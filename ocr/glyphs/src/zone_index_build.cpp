@@ -1,0 +1,30 @@
+#include <algorithm>
+
+#include "ocr/api/document.h"
+#include "ocr/glyphs/language_pack.h"
+
+namespace ocr {
+
+int32_t ODocument::BuildZoneIndex() {
+  GlyphModels* models = glyphModels.get();
+  if (!models || !models->zoneIndex) return -1;
+  HistogramIndex& index = *models->zoneIndex;
+  const int32_t classes = classCount;
+  index.Reserve(models->FontCount() * kStyleBlocks * classes);
+  // Ids run over every slot of every list entry, absent fonts included.
+  for (int32_t f = 0; f < models->FontCount(); ++f) {
+    const FontModel* font = models->Font(f);
+    if (!font) continue;
+    const int32_t fontClasses = std::min(font->classCount, classes);
+    for (int32_t style = 0; style < kStyleBlocks; ++style) {
+      for (int32_t cls = 0; cls < fontClasses; ++cls) {
+        const GlyphModel& g = font->Slot(style, cls);
+        if (g.present == kSlotOwnModel) index.PlaceFeatures(g.zones(), GlyphModelId(f, style, cls, classes));
+      }
+    }
+  }
+  index.Compact();
+  return 0;
+}
+
+}  // namespace ocr

@@ -1,0 +1,78 @@
+// Spelling checks for the language rules: is a word in the dictionary, and
+// which dictionary words could have been meant.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ocr/language/dictionary_word_lists.h"
+
+class Hunspell;
+
+namespace ocr {
+
+class ODocument;
+
+// What a validator without a dictionary answers: it knows no words.
+class OSpellingValidatorBase {
+ public:
+  virtual ~OSpellingValidatorBase() = default;
+  virtual int32_t Open();
+  virtual int32_t Close();
+  virtual bool CheckWord(const std::u16string& word);
+  // Appends suggestions to `out`; false, `out` untouched, when there are none.
+  virtual bool Suggest(const std::u16string& word, std::vector<std::u16string>& out);
+  // Morphological analyses, each a list of alternative texts; 0 and nothing
+  // added by validators that do not analyse.
+  virtual int32_t Analyze(const std::u16string& word, std::vector<std::vector<std::u16string>>& out);
+
+  bool IsOpen() const { return isOpen_.load() != 0; }
+
+ protected:
+  std::atomic<uint8_t> isOpen_{0};
+};
+
+// The en_US Hunspell dictionary under the document's library folder. Every
+// call into the one Hunspell object the document's threads share is made
+// under lock 10 of the document's threading service.
+class OSpellingValidatorEnglish : public OSpellingValidatorBase {
+ public:
+  explicit OSpellingValidatorEnglish(ODocument* document);
+  ~OSpellingValidatorEnglish() override;
+  OSpellingValidatorEnglish(const OSpellingValidatorEnglish&) = delete;
+  OSpellingValidatorEnglish& operator=(const OSpellingValidatorEnglish&) = delete;
+
+  // Loads the dictionary unless it is loaded. Missing or unreadable files
+  // still open the validator (it then knows no words) and are logged once.
+  int32_t Open() override;
+  int32_t Close() override;
+  // True for dictionary words ("tho" and "eek" excepted, they are mostly
+  // misread "the" and "eel"), or for words of the document's word lists.
+  bool CheckWord(const std::u16string& word) override;
+  bool Suggest(const std::u16string& word, std::vector<std::u16string>& out) override;
+
+  bool IsLoaded() const;
+  const std::u16string& affixPath() const { return affixPath_; }
+  const std::u16string& dictionaryPath() const { return dictionaryPath_; }
+
+ private:
+  // The word in the dictionary's encoding; false when it cannot be written
+  // in it.
+  bool Encode(const std::u16string& word, std::string& out) const;
+  std::u16string Decode(const std::string& text) const;
+
+  ODocument* document_;
+  std::u16string affixPath_;
+  std::u16string dictionaryPath_;
+  std::unique_ptr<Hunspell> dictionary_;  // under lock 10
+  bool utf8_ = true;
+  bool failureLogged_ = false;
+};
+
+// Looks a word up in word lists the way their case mode asks.
+bool FindInWordLists(const DictionaryWordLists& lists, const std::u16string& word);
+
+}  // namespace ocr

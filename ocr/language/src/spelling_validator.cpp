@@ -1,0 +1,156 @@
+#include "ocr/language/spelling_validator.h"
+
+#include <hunspell/hunspell.hxx>
+
+#include <cstdio>
+
+#include "ocr/api/document.h"
+#include "ocr/api/threading.h"
+#include "platform/diagnostic_log.h"
+#include "platform/text_codec.h"
+
+namespace ocr {
+namespace {
+
+constexpr int32_t kDictionaryLock = 10;
+
+bool Readable(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+bool IsLower(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7); }
+bool IsUpper(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7); }
+
+std::u16string FoldCase(std::u16string word, bool toLower) {
+  for (char16_t& c : word) {
+    if (toLower && IsUpper(c)) c = static_cast<char16_t>(c + 32);
+    if (!toLower && IsLower(c) && c != 0xDF && c != 0xFF) c = static_cast<char16_t>(c - 32);
+  }
+  return word;
+}
+
+OMultiThreadedAPI* Threading(ODocument* document) { return document ? document->threading : nullptr; }
+
+}  // namespace
+
+int32_t OSpellingValidatorBase::Open() {
+  isOpen_ = 255;
+  return 0;
+}
+
+int32_t OSpellingValidatorBase::Close() {
+  isOpen_ = 0;
+  return 0;
+}
+
+bool OSpellingValidatorBase::CheckWord(const std::u16string&) { return false; }
+
+bool OSpellingValidatorBase::Suggest(const std::u16string&, std::vector<std::u16string>&) { return false; }
+
+int32_t OSpellingValidatorBase::Analyze(const std::u16string&, std::vector<std::vector<std::u16string>>&) { return 0; }
+
+OSpellingValidatorEnglish::OSpellingValidatorEnglish(ODocument* document) : document_(document) {
+  const std::u16string folder = document ? document->libraryFolder : std::u16string();
+  affixPath_ = folder + u"Dictionary/en_US.aff";
+  dictionaryPath_ = folder + u"Dictionary/en_US.dic";
+}
+
+OSpellingValidatorEnglish::~OSpellingValidatorEnglish() {
+  ScopedLock hold(Threading(document_), kDictionaryLock);
+  dictionary_.reset();
+}
+
+int32_t OSpellingValidatorEnglish::Open() {
+  ScopedLock hold(Threading(document_), kDictionaryLock);
+  isOpen_ = 255;
+  if (dictionary_) return 0;
+  // Paths travel whole, in UTF-8: a folder deep enough or outside ASCII must
+  // not quietly lose its dictionary.
+  const std::string affix = platform::Utf16ToUtf8(affixPath_);
+  const std::string words = platform::Utf16ToUtf8(dictionaryPath_);
+  // Hunspell reports missing files on the standard error only; check first
+  // so that the log says why no word is ever found.
+  if (!Readable(affix) || !Readable(words)) {
+    if (!failureLogged_) {
+      platform::DiagnosticLog::Write(u"Spelling dictionary not loaded: %s", dictionaryPath_);
+      failureLogged_ = true;
+    }
+    return 0;
+  }
+  dictionary_ = std::make_unique<Hunspell>(affix.c_str(), words.c_str());
+  utf8_ = dictionary_->get_dict_encoding() == "UTF-8";
+  return 0;
+}
+
+int32_t OSpellingValidatorEnglish::Close() {
+  ScopedLock hold(Threading(document_), kDictionaryLock);
+  isOpen_ = 0;
+  dictionary_.reset();
+  return 0;
+}
+
+bool OSpellingValidatorEnglish::IsLoaded() const {
+  ScopedLock hold(Threading(document_), kDictionaryLock);
+  return dictionary_ != nullptr;
+}
+
+bool OSpellingValidatorEnglish::Encode(const std::u16string& word, std::string& out) const {
+  if (utf8_) {
+    out = platform::Utf16ToUtf8(word);
+    return true;
+  }
+  // Dictionaries of the older 8-bit kind: Latin-1 is the one we can write.
+  out.clear();
+  for (char16_t c : word) {
+    if (c > 0xFF) return false;
+    out.push_back(static_cast<char>(c));
+  }
+  return true;
+}
+
+std::u16string OSpellingValidatorEnglish::Decode(const std::string& text) const {
+  if (utf8_) return platform::Utf8ToUtf16(text);
+  std::u16string out;
+  for (char c : text) out.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool OSpellingValidatorEnglish::CheckWord(const std::u16string& word) {
+  if (word.empty()) return false;  // Hunspell calls nothing a word
+  if (document_ && document_->dictionaryFlag != 0) {
+    ScopedLock hold(Threading(document_), kDictionaryLock);
+    std::string text;
+    if (dictionary_ && Encode(word, text) && dictionary_->spell(text)) return text != "tho" && text != "eek";
+  }
+  if (!document_ || !document_->dictionaryWordLists) return false;
+  return FindInWordLists(*document_->dictionaryWordLists, word);
+}
+
+bool OSpellingValidatorEnglish::Suggest(const std::u16string& word, std::vector<std::u16string>& out) {
+  ScopedLock hold(Threading(document_), kDictionaryLock);
+  std::string text;
+  if (!dictionary_ || !Encode(word, text)) return false;
+  const std::vector<std::string> suggestions = dictionary_->suggest(text);
+  if (suggestions.empty()) return false;
+  out.reserve(out.size() + suggestions.size());
+  for (const std::string& s : suggestions) out.push_back(Decode(s));
+  return true;
+}
+
+bool FindInWordLists(const DictionaryWordLists& lists, const std::u16string& word) {
+  if (!lists.loaded || word.empty()) return false;
+  auto written = [&] { return lists.writtenA.count(word) > 0 || lists.writtenB.count(word) > 0; };
+  const bool secondLower = word.size() < 2 || IsLower(word[1]);
+  for (size_t i = 2; i < word.size(); ++i)
+    if (IsLower(word[i]) != secondLower) return written();  // mixed case after the first letter
+  if (secondLower || !IsLower(word[0])) {
+    const std::u16string folded = FoldCase(word, lists.caseMode == 1);
+    return lists.foldedC.count(folded) > 0 || lists.foldedD.count(folded) > 0;
+  }
+  return written();  // "aBCD": a lower-case start before capitals
+}
+
+}  // namespace ocr

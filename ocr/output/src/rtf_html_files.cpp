@@ -1,0 +1,14 @@
+#include "rtf_html_files.h"
+
+#include "platform/files.h"
+
+namespace ocr {
+
+int32_t WriteOutputFile(const std::string& utf8Path, std::string_view bytes) {
+  if (utf8Path.empty()) return -1;
+  platform::AtomicFileWriter file(utf8Path);
+  if (!file.ok() || !file.Write(bytes) || !file.Commit()) return -1;
+  return 0;
+}
+
+}  // namespace ocr

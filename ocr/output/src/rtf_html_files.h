@@ -1,0 +1,15 @@
+// File writing shared by the RTF and HTML creators: an output appears whole
+// under its name or not at all.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ocr {
+
+// Writes `bytes` under a temporary name beside `utf8Path` and renames it into
+// place; 0, or -1 (nothing left behind) when any step fails.
+int32_t WriteOutputFile(const std::string& utf8Path, std::string_view bytes);
+
+}  // namespace ocr

@@ -1,0 +1,112 @@
+#include "ocr/output/text_creator.h"
+
+#include "ocr/api/document.h"
+#include "ocr/output/output_files.h"
+#include "ocr/page/page.h"
+
+namespace ocr {
+namespace {
+
+void AppendElementText(const CharRecord& c, std::u16string& out) {
+  switch (c.kind) {
+    case kCharUnrecognised:
+    case kCharRecognised:
+      if (c.code != 0) out += c.code;  // a record without a code has no text yet
+      break;
+    case kCharSpace:
+      out += u' ';
+      break;
+    case kCharTab:
+      out += u'\t';
+      break;
+    case kCharLineBreak:
+      out += u"\r\n";
+      break;
+    default:
+      break;
+  }
+}
+
+bool HasLineBreak(const TextLine& line) {
+  for (const CharRecord& c : line.characters)
+    if (c.kind == kCharLineBreak) return true;
+  return false;
+}
+
+}  // namespace
+
+int32_t OTXTCreator::Build(ODocument* document) {
+  text.clear();
+  if (!document) return -1;
+  const size_t count = document->pages.size();
+  for (size_t i = 0; i < count; ++i) {
+    OPage* page = document->pages[i];
+    if (!page) return -1;
+    if (page->status == kPageNew && page->image && page->image->width > 0) page->status = kPageImagePresent;
+    if (page->status < kPageRecognized) continue;
+    AppendPageText(page, text);
+    if (i + 1 < count) text += u"\n\n";
+  }
+  return 0;
+}
+
+void OTXTCreator::AppendPageText(OPage* page, std::u16string& out) {
+  for (PageRegion* region : page->regions) {
+    if (!region) continue;
+    if (region->kind == kRegionText) RegionTextOf(region, out, true);
+    if (region->kind == kRegionTable) TableTextOf(region, out);
+  }
+}
+
+void OTXTCreator::RegionTextOf(PageRegion* region, std::u16string& out, bool endWithLineBreak) {
+  if (region->styles.empty() || region->paragraphs.empty() || region->kind != kRegionText) return;
+  region->text.clear();
+  for (const TextLine& line : region->lines)
+    for (const CharRecord& c : line.characters) AppendElementText(c, region->text);
+  std::u16string own;
+  if (settings.lineBreaks) {
+    for (const TextLine& line : region->lines) {
+      for (const CharRecord& c : line.characters) AppendElementText(c, own);
+      if (HasLineBreak(line)) continue;
+      if (line.paragraphIndex >= 0 && static_cast<size_t>(line.paragraphIndex) < region->paragraphs.size())
+        own += u"\r\n";
+    }
+  } else {
+    own = region->text;
+  }
+  // A region that gives no text adds no empty line either.
+  if (endWithLineBreak && !own.empty()) own += u"\r\n";
+  out += own;
+}
+
+void OTXTCreator::TableTextOf(PageRegion* region, std::u16string& out) {
+  if (region->kind != kRegionTable || !region->table) return;
+  std::u16string own;
+  for (RegionTableRow& row : region->table->rows) {
+    bool marked = false;
+    for (RegionTableCell& cell : row.cells) {
+      if (cell.hasText != 255) continue;
+      marked = true;
+      std::u16string cellText;
+      if (cell.skipRecognition == 0 && cell.region) RegionTextOf(cell.region, cellText, false);
+      // The cell's last line ends the cell, not the row: cells of a row stay
+      // on one line, separated by a space.
+      if (cellText.size() >= 2 && cellText.compare(cellText.size() - 2, 2, u"\r\n") == 0)
+        cellText.resize(cellText.size() - 2);
+      if (cellText.empty()) continue;
+      own += cellText;
+      const char16_t last = cellText.back();
+      if (last != u'\t' && last != u'\n' && last != u'\r' && last != u' ') own += u' ';
+    }
+    if (marked) own += u"\r\n";
+  }
+  if (!own.empty()) own += u"\r\n";
+  out += own;
+}
+
+int32_t OTXTCreator::Save(const std::u16string& path) const {
+  if (settings.encoding == 1) return WriteWideTextToFile(path, text);
+  return WriteBytesToFile(path, NarrowText(text));
+}
+
+}  // namespace ocr

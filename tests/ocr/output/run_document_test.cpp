@@ -1,0 +1,90 @@
+// Whole runs through the plug-in's document entry point with stand-in page
+// steps: the text and PDF outputs are the real creators' files.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "driver_fixture.h"
+#include "ocr/api/entry_points.h"
+#include "ocr/output/export_dispatch.h"
+#include "ocr/page/page.h"
+#include "pdf_checks.h"
+
+namespace ocr_test {
+namespace {
+
+// The stand-in recognition reads the characters; this stands in for the end
+// of the real recognition (the page's status) and for the block analysis
+// that turns the characters into styled, placed text before export.
+class ExportingStages : public FakeStages {
+ public:
+  int32_t ExportDocumentTo(const std::u16string& path, ocr::ExportHolder& holder, ocr::OFormatSettingsBase* settings,
+                           int32_t formatId) override {
+    if (!holder.document) return -1;
+    for (ocr::OPage* page : holder.document->pages) {
+      page->status = ocr::kPageRecognized;
+      for (ocr::PageRegion* region : page->regions) {
+        if (region->kind != ocr::kRegionText) continue;
+        region->styles = {ocr::TextStyle()};
+        ocr::TextParagraph paragraph;
+        paragraph.linePitch = 14;
+        region->paragraphs = {paragraph};
+        double baseLine = 100;
+        for (ocr::TextLine& line : region->lines) {
+          line.baseLine = baseLine;
+          baseLine += 60;
+          double x = 10;
+          for (ocr::CharRecord& c : line.characters) {
+            c.box = ocr::ORectD{line.baseLine - 40, x, x + 24, line.baseLine};
+            x += 25;  // an 11-point letter at 300 dpi
+          }
+        }
+      }
+    }
+    ++exports;
+    lastFormatId = formatId;
+    return ocr::ExportDocumentTo(path, holder, settings, formatId);
+  }
+};
+
+class RunDocument : public DriverFixture {
+ protected:
+  void SetUp() override {
+    DriverFixture::SetUp();
+    stages_.plan = [](int, int) {
+      FakePagePlan plan;
+      plan.recognised = 12;
+      plan.validated = 12;
+      return plan;
+    };
+    MakePages(2, 1500, 200);
+  }
+  ExportingStages stages_;
+};
+
+TEST_F(RunDocument, TextFormatWritesTheRecognisedText) {
+  params_.format = kOcrFormatText;
+  ASSERT_EQ(ocr::RunDocumentWith(&params_, &stages_), 0);
+  EXPECT_EQ(stages_.lastFormatId.load(), 1);
+  EXPECT_EQ(ReadFile(platform::Utf16ToUtf8(output_)), "aaaaa aaaaa aa\r\n\r\n\n\naaaaa aaaaa aa\r\n\r\n");
+}
+
+TEST_F(RunDocument, PdfFormatWritesACheckedPdf) {
+  params_.format = kOcrFormatPdf;
+  ASSERT_EQ(ocr::RunDocumentWith(&params_, &stages_), 0);
+  EXPECT_EQ(stages_.lastFormatId.load(), 4);
+  const std::string path = platform::Utf16ToUtf8(output_);
+  const ProgramResult check = QpdfCheck(path);
+  EXPECT_EQ(check.status, 0) << check.output;
+  EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
+  EXPECT_EQ(PdfToText(path), "aaaaa aaaaa aa\n\faaaaa aaaaa aa\n\f");
+}
+
+TEST_F(RunDocument, FormatsWithoutACreatorFailWithoutAFile) {
+  params_.format = kOcrFormatRtf;
+  EXPECT_LT(ocr::RunDocumentWith(&params_, &stages_), 0);
+  EXPECT_NE(access(platform::Utf16ToUtf8(output_).c_str(), F_OK), 0);
+}
+
+}  // namespace
+}  // namespace ocr_test

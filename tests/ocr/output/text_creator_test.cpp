@@ -1,0 +1,99 @@
+// The plain-text output, byte for byte.
+#include "ocr/output/text_creator.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+
+#include "fixture_document.h"
+#include "ocr/api/document.h"
+#include "ocr/output/export_dispatch.h"
+#include "pdf_checks.h"
+#include "platform/files.h"
+#include "platform/text_codec.h"
+
+namespace ocr {
+namespace {
+
+using ocr_test::AddFixturePage;
+using ocr_test::AddTextRegion;
+
+TEST(TextOutput, FixtureDocumentGivesTheExpectedBytes) {
+  ODocument document;
+  ocr_test::BuildFixtureDocument(document);
+  platform::TempFolder folder;
+  const std::string path = folder.path() + "/out.txt";
+  ASSERT_EQ(ExportDocumentTo(platform::Utf8ToUtf16(path), document.exportHolder, nullptr, 1), 0);
+  EXPECT_EQ(ocr_test::ReadFile(path),
+            "Title\r\nHello \x91quoted\x92 (x)\r\n\r\n"
+            "\x95 First item\r\n\x95 Second item\r\n\r\n"
+            "A1 B1 \r\n\r\n"
+            "\n\n"
+            "Page two\r\n\r\n");
+}
+
+TEST(TextOutput, PagesRegionsAndLines) {
+  ODocument document;
+  for (int i = 1; i <= 3; ++i) {
+    OPage* page = AddFixturePage(document, 100, 100, 100);
+    AddTextRegion(page, ORectD{0, 0, 1, 1}, {{u"page" + std::u16string(1, u'0' + i), 0, 50}});
+  }
+  document.pages[2]->status = kPageRecognizing;
+  OTXTCreator creator;
+  ASSERT_EQ(creator.Build(&document), 0);
+  EXPECT_EQ(creator.text, u"page1\r\n\r\n\n\npage2\r\n\r\n\n\n");
+
+  // An empty region (styles and paragraphs but no text) adds nothing; one
+  // without paragraphs is not text yet.
+  OPage* page = document.pages[0];
+  AddTextRegion(page, ORectD{0, 0, 1, 1}, {});
+  AddTextRegion(page, ORectD{0, 0, 1, 1}, {{u"no paragraphs", 0, 60}})->paragraphs.clear();
+  AddTextRegion(page, ORectD{0, 0, 1, 1}, {{u"one two", 0, 60}, {u"three\n", 0, 80}, {u"four", 0, 90}});
+  std::u16string out;
+  creator.AppendPageText(page, out);
+  EXPECT_EQ(out, u"page1\r\n\r\none two\r\nthree\r\nfour\r\n\r\n");
+  creator.settings.lineBreaks = 0;
+  out.clear();
+  creator.AppendPageText(page, out);
+  EXPECT_EQ(out, u"page1\r\none twothree\r\nfour\r\n");
+
+  // A page entry that is missing ends the build.
+  document.pages.push_back(nullptr);
+  EXPECT_EQ(creator.Build(&document), -1);
+  document.pages.pop_back();
+  EXPECT_EQ(creator.Build(nullptr), -1);
+}
+
+TEST(TextOutput, CharactersOutsideWindows1252AndTheWideFile) {
+  ODocument document;
+  OPage* page = AddFixturePage(document, 100, 100, 100);
+  AddTextRegion(page, ORectD{0, 0, 1, 1}, {{u"\u2018\u20AC\u0101\u00E9", 0, 50}});
+  platform::TempFolder folder;
+  const std::u16string narrow = platform::Utf8ToUtf16(folder.path() + "/narrow.txt");
+  const std::u16string wide = platform::Utf8ToUtf16(folder.path() + "/wide \u00FC\u4E2D.txt");  // a UTF-8 path
+  OTXTCreatorSettings settings;
+  ASSERT_EQ(ExportTXT(&settings, document.exportHolder, narrow), 0);
+  EXPECT_EQ(ocr_test::ReadFile(platform::Utf16ToUtf8(narrow)), "\x91\x80?\xE9\r\n\r\n");
+  settings.encoding = 1;
+  ASSERT_EQ(ExportTXT(&settings, document.exportHolder, wide), 0);
+  EXPECT_EQ(ocr_test::ReadFile(platform::Utf16ToUtf8(wide)), "\u2018\u20AC\u0101\u00E9\r\n\r\n");
+}
+
+TEST(TextOutput, FailedBuildWritesNothing) {
+  ODocument document;
+  ocr_test::BuildFixtureDocument(document);
+  document.pages.insert(document.pages.begin() + 1, nullptr);
+  platform::TempFolder folder;
+  const std::string path = folder.path() + "/out.txt";
+  EXPECT_LT(ExportDocumentTo(platform::Utf8ToUtf16(path), document.exportHolder, nullptr, 1), 0);
+  EXPECT_NE(access(path.c_str(), F_OK), 0);
+  document.pages.erase(document.pages.begin() + 1);
+  // A folder that does not exist: -1, nothing anywhere.
+  EXPECT_EQ(ExportDocumentTo(platform::Utf8ToUtf16(folder.path() + "/no/out.txt"), document.exportHolder, nullptr, 1),
+            -1);
+}
+
+}  // namespace
+}  // namespace ocr
