@@ -5,6 +5,7 @@
 
 #include "ocr/api/document.h"
 #include "ocr/page/page.h"
+#include "ocr/page/region_table.h"
 
 namespace ocr {
 namespace {
@@ -39,9 +40,15 @@ double ORecognitionTask::JobWeight(const PageRegion* region) {
   return (region->box.right - region->box.left) * (region->box.bottom - region->box.top);
 }
 
-std::vector<PageRegion*> ORecognitionTask::TextCells(PageRegion& table) const {
-  if (!cellSource) return {};
-  return cellSource(table);
+std::vector<PageRegion*> ORecognitionTask::TextCells(const PageRegion& table) {
+  std::vector<PageRegion*> cells;
+  if (!table.table) return cells;
+  for (const RegionTableRow& row : table.table->rows) {
+    for (const RegionTableCell& cell : row.cells) {
+      if (cell.skipRecognition == 0 && cell.hasText != 0 && cell.region) cells.push_back(cell.region);
+    }
+  }
+  return cells;
 }
 
 void ORecognitionTask::AddJobSubTasks(OSingleThreadedTask::Entry entry) {

@@ -2,13 +2,13 @@
 // progress and its ends.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "ocr/api/document.h"
 #include "ocr/page/page.h"
+#include "ocr/page/region_table.h"
 #include "ocr/recognize/recognition_task.h"
 
 namespace ocr {
@@ -58,27 +58,45 @@ struct PageFixture {
       region->box = ORectD{top, 0.5, 0.5 + kind, top + 0.5};
       top += 1.0;
       if (kind == kRegionTable) {
-        auto& list = cells[region];
+        region->table.reset(new RegionTable);
+        RegionTableRow row;
         for (int i = 0; i < cellsPerTable; ++i) {
-          owned.push_back(std::make_unique<PageRegion>(page));
-          owned.back()->kind = kRegionText;
-          owned.back()->box = ORectD{top, 0.5, 1.0, top + 0.2};
-          list.push_back(owned.back().get());
+          RegionTableCell cell;
+          cell.region = new PageRegion(page);
+          cell.region->kind = kRegionText;
+          cell.region->box = ORectD{top, 0.5, 1.0, top + 0.2};
+          row.cells.push_back(std::move(cell));
         }
+        // Cells that are skipped or hold no text are not read.
+        RegionTableCell skipped;
+        skipped.region = new PageRegion(page);
+        skipped.skipRecognition = 255;
+        row.cells.push_back(std::move(skipped));
+        RegionTableCell empty;
+        empty.region = new PageRegion(page);
+        empty.hasText = 0;
+        row.cells.push_back(std::move(empty));
+        row.cells.emplace_back();  // no region at all
+        region->table->rows.push_back(std::move(row));
       }
     }
   }
 
-  ORecognitionTask* NewTask() {
-    auto* task = new ORecognitionTask;
-    task->cellSource = [this](PageRegion& table) { return cells[&table]; };
-    return task;
+  ORecognitionTask* NewTask() { return new ORecognitionTask; }
+
+  // The text regions of the first table's cells.
+  std::vector<PageRegion*> Cells() const {
+    for (PageRegion* r : page->regions) {
+      if (r->kind != kRegionTable) continue;
+      std::vector<PageRegion*> out;
+      for (const RegionTableCell& cell : r->table->rows[0].cells) out.push_back(cell.region);
+      return out;
+    }
+    return {};
   }
 
   ODocument document;
   OPage* page = nullptr;
-  std::map<PageRegion*, std::vector<PageRegion*>> cells;
-  std::vector<std::unique_ptr<PageRegion>> owned;
 };
 
 std::vector<int32_t> JobIndexes(const ORecognitionTask& task) {
@@ -122,7 +140,12 @@ TEST(RecognitionTask, MarksCellRegionsAndWeighsJobsByTheirBoxInSquareInches) {
   PageFixture f({2, 3});
   std::unique_ptr<ORecognitionTask> task(f.NewTask());
   ASSERT_EQ(BuildRecognitionJobs(f.page, task.get(), nullptr), 0);
-  for (PageRegion* cell : f.cells.begin()->second) EXPECT_EQ(cell->tableCellFlag, 255);
+  const std::vector<PageRegion*> cells = f.Cells();
+  ASSERT_EQ(cells.size(), 5u);
+  EXPECT_EQ(cells[0]->tableCellFlag, 255);
+  EXPECT_EQ(cells[1]->tableCellFlag, 255);
+  EXPECT_EQ(cells[2]->tableCellFlag, 0);  // skipped
+  EXPECT_EQ(cells[3]->tableCellFlag, 0);  // without text
   EXPECT_EQ(f.page->regions[0]->tableCellFlag, 0);
   ASSERT_EQ(task->weights.size(), 3u);
   EXPECT_DOUBLE_EQ(task->weights[0], 2.0 * 0.5);

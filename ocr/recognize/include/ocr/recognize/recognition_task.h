@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "ocr/api/tasks.h"
@@ -26,10 +25,6 @@ struct RecognitionJob {
   ORecognitionTask* task = nullptr;
   PageRegion* cellRegion = nullptr;  // the cell's text region
 };
-
-// The cell text regions of a table region that recognition reads, in row
-// order: cells that are not skipped and hold text.
-using TableCellSource = std::function<std::vector<PageRegion*>(PageRegion& table)>;
 
 class ORecognitionTask : public OMultiThreadedTask {
  public:
@@ -68,13 +63,12 @@ class ORecognitionTask : public OMultiThreadedTask {
   int32_t cacheHits = 0;
   int32_t cacheReuses = 0;
   int32_t glyphsClassified = 0;
-  // Where the cells of table regions come from; none by default.
-  TableCellSource cellSource;
 
  private:
   friend int32_t BuildRecognitionJobs(OPage* page, ORecognitionTask* task, OProgressHandler* listener);
 
-  std::vector<PageRegion*> TextCells(PageRegion& table) const;
+  // The text regions of a table's cells that are read, in row order.
+  static std::vector<PageRegion*> TextCells(const PageRegion& table);
   void AddJobSubTasks(OSingleThreadedTask::Entry entry);
   // The worst state of the launched sub-tasks of the current pass.
   void FoldStates(int32_t& highest, int32_t& lowest);
