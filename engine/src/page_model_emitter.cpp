@@ -246,10 +246,25 @@ PageModelEmitter::PageModelEmitter(MSWordWriter* writer, EmitterSettings setting
 
 bool PageModelEmitter::EBook() const { return IsEBook(settings_.outputType); }
 
+// Whether the domain holds text lines of its own (besides graphic text,
+// which is written in any case).
+static bool HoldsOwnLines(const PDFObjectDomain& domain) {
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    const PDFObject* object = domain.GetAt(i);
+    if (!object || object->deleted || object->prev || object->consumed || object->GetType() != kTypeTextRun) continue;
+    if (!static_cast<const PDFTextRun*>(object)->IsGraphicText()) return true;
+  }
+  return false;
+}
+
 void PageModelEmitter::EmitNested(PDFObjectDomain* domain, const RECT* box) {
+  // A domain written without the group flag writes no lines of its own, as
+  // its lines are expected in nested domains. One whose lines stand side by
+  // side (a heading beside a column of descriptions) still holds them itself:
+  // it goes out as a text box rather than losing them.
   if (domain->IsMainFlow() && !domain->IsTextBox())
     EmitDomain(domain, false, true, box, false);
-  else if (domain->IsSingleLine(nullptr))
+  else if (domain->IsSingleLine(nullptr) || HoldsOwnLines(*domain))
     EmitDomain(domain, true, true, box, false);
   else
     EmitDomain(domain, false, false, box, false);

@@ -1,5 +1,6 @@
 // ocr-host --plugin LIB --format N --pages P1.png [P2.png ...] [--output FILE]
 //          [--libdir DIR] [--first N] [--rotate] [--stop-at N]
+// ocr-host --plugin LIB --glyphs TEXT --font FILE [--pixels N] [--libdir DIR]
 //
 // Loads the OCR plug-in with dlopen, as the converter does, and runs one
 // document: the page-image callback hands over the given files in turn (the
@@ -7,7 +8,16 @@
 // result and the statistics of the record. --stop-at N answers "stop" to the
 // first progress value of N or more. Exits with the plug-in's result
 // (its absolute value, as exit codes cannot be negative).
+//
+// --glyphs renders each character of TEXT with FreeType at N pixels (40 by
+// default) and sends it through RecognizeChar as the converter sends Type 3
+// glyphs: one bit per pixel, ink as 1, rows of two bytes' alignment, the
+// cells one after another, the recognition cache cleared right after the
+// load. Prints each reading and "read K of N"; exits 0 when every request
+// was answered.
 #include <dlfcn.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <cstdio>
 #include <cstdlib>
@@ -49,16 +59,83 @@ uint8_t OnPageImage(void* context, char16_t* buffer, int32_t length, int32_t pag
 int Usage() {
   std::fprintf(stderr,
                "usage: ocr-host --plugin LIB --format N --pages P1.png [P2.png ...] [--output FILE]\n"
-               "                [--libdir DIR] [--first N] [--rotate] [--stop-at N]\n");
+               "                [--libdir DIR] [--first N] [--rotate] [--stop-at N]\n"
+               "       ocr-host --plugin LIB --glyphs TEXT --font FILE [--pixels N] [--libdir DIR]\n");
   return 2;
+}
+
+int RunGlyphs(void* library, const std::string& text, const std::string& font, int32_t pixels,
+              const std::u16string& libdir) {
+  auto recognise = reinterpret_cast<RecognizeCharFn>(dlsym(library, ocr_abi::kRecognizeChar));
+  auto clear = reinterpret_cast<ClearRecognitionCacheFn>(dlsym(library, ocr_abi::kClearRecognitionCache));
+  if (!recognise || !clear) {
+    std::fprintf(stderr, "ocr-host: the library has no glyph entry points\n");
+    return 2;
+  }
+  FT_Library ft = nullptr;
+  FT_Face face = nullptr;
+  if (FT_Init_FreeType(&ft) != 0 || FT_New_Face(ft, font.c_str(), 0, &face) != 0) {
+    std::fprintf(stderr, "ocr-host: cannot open %s\n", font.c_str());
+    if (ft) FT_Done_FreeType(ft);
+    return 2;
+  }
+  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels));
+  clear();
+  int32_t answered = 0, read = 0, total = 0;
+  for (char16_t c : platform::Utf8ToUtf16(text)) {
+    if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0) continue;
+    const FT_Bitmap& bm = face->glyph->bitmap;
+    if (bm.width == 0 || bm.rows == 0) continue;
+    const int32_t margin = 2;
+    const int32_t w = static_cast<int32_t>(bm.width) + 2 * margin, h = static_cast<int32_t>(bm.rows) + 2 * margin;
+    const int32_t stride = ((w + 7) / 8 + 1) / 2 * 2;
+    std::vector<uint8_t> rows(static_cast<size_t>(stride) * h, 0);
+    for (int32_t y = 0; y < static_cast<int32_t>(bm.rows); ++y)
+      for (int32_t x = 0; x < static_cast<int32_t>(bm.width); ++x)
+        if (bm.buffer[y * bm.pitch + x] >= 128) {
+          const int32_t px = x + margin, py = y + margin;
+          rows[static_cast<size_t>(py) * stride + px / 8] |= static_cast<uint8_t>(0x80 >> (px % 8));
+        }
+    CharRecognitionRequest request;
+    std::memset(&request, 0, sizeof request);
+    request.params.libDir = libdir.c_str();
+    request.params.image = rows.data();
+    request.params.width = w;
+    request.params.height = h;
+    request.params.lineSize = stride;
+    request.params.alignment = 2;
+    request.params.bitsPerPixel = 1;
+    request.params.rectRight = w - 1;
+    request.params.rectBottom = h - 1;
+    request.params.baseLineY = margin + face->glyph->bitmap_top;
+    request.params.cellStartX = 0;  // each bitmap is its glyph's cell
+    request.params.cellEndX = w - 1;
+    const int32_t result = recognise(&request.params);
+    ++total;
+    const std::string want = platform::Utf16ToUtf8(std::u16string(1, c));
+    if (result != 0) {
+      std::printf("glyph %s -> none (%d)\n", want.c_str(), result);
+      continue;
+    }
+    ++answered;
+    const CharCandidate& best = request.result.candidates[0];
+    const std::string got = platform::Utf16ToUtf8(std::u16string(1, best.character));
+    std::printf("glyph %s -> %s (%d candidates, distance %.4f)\n", want.c_str(), got.c_str(), request.result.count,
+                best.distance);
+    if (best.character == c) ++read;
+  }
+  std::printf("read %d of %d\n", read, total);
+  FT_Done_Face(face);
+  FT_Done_FreeType(ft);
+  return answered == total ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   Host host;
-  std::string plugin, output = "ocr-host-output", libdir;
-  int32_t format = 0;
+  std::string plugin, output = "ocr-host-output", libdir, glyphs, font;
+  int32_t format = 0, pixels = 40;
   bool rotate = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -87,6 +164,15 @@ int main(int argc, char** argv) {
       const char* v = value();
       if (!v) return Usage();
       host.stopAt = std::atoi(v);
+    } else if (arg == "--glyphs" || arg == "--font" || arg == "--pixels") {
+      const char* v = value();
+      if (!v) return Usage();
+      if (arg == "--glyphs")
+        glyphs = v;
+      else if (arg == "--font")
+        font = v;
+      else
+        pixels = std::atoi(v);
     } else if (arg == "--rotate") {
       rotate = true;
     } else if (arg == "--pages") {
@@ -103,6 +189,10 @@ int main(int argc, char** argv) {
   if (!library) {
     std::fprintf(stderr, "ocr-host: %s\n", dlerror());
     return 2;
+  }
+  if (!glyphs.empty()) {
+    if (font.empty() || pixels < 4) return Usage();
+    return RunGlyphs(library, glyphs, font, pixels, platform::Utf8ToUtf16(libdir));
   }
   auto run = reinterpret_cast<RunDocumentFn>(dlsym(library, ocr_abi::kRunDocument));
   if (!run) {

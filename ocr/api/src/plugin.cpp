@@ -1,17 +1,13 @@
 // The plug-in's six entry points, the only symbols it exports. None lets an
 // exception through; each answers with an integer, negative on failure.
 #include "ocr/api/entry_points.h"
+#include "ocr/recognize/glyph_service.h"
 #include "ocr_api/ocr_abi.h"
 #include "platform/diagnostic_log.h"
 
 #define ORVANT_OCR_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
-
-// Until the glyph service exists the module has no recognition document.
-constexpr int32_t kNoRecognitionDocument = -12;
-// What initialising the glyph service's document answers without a language pack.
-constexpr int32_t kNoLanguagePack = -2;
 
 // The log is the module's own; it is closed when the library goes. Made on
 // the first call, after the library's own statics (the clock among them), so
@@ -33,24 +29,41 @@ ORVANT_OCR_EXPORT int32_t RunDocument(DocumentParams* params) {
   }
 }
 
-ORVANT_OCR_EXPORT int32_t InitModule(const char16_t*) { return kNoLanguagePack; }
+ORVANT_OCR_EXPORT int32_t InitModule(const char16_t* libDir) {
+  try {
+    KeepModuleLifetime();
+    return ocr::glyph_service::InitModuleImpl(libDir, ocr::PluginStages());
+  } catch (...) {
+    return -1;
+  }
+}
 
 ORVANT_OCR_EXPORT int32_t RecognizeChar(CharRecognitionParams* request) {
-  if (!request || !request->image) return -1;
-  return kNoLanguagePack;
+  try {
+    KeepModuleLifetime();
+    return ocr::glyph_service::RecognizeCharImpl(request, ocr::PluginStages());
+  } catch (...) {
+    return -1;
+  }
 }
 
 ORVANT_OCR_EXPORT int32_t ClearRecognitionCache() {
   try {
     KeepModuleLifetime();
     platform::DiagnosticLog::Write(u"Clearing the recognition cache");
+    return ocr::glyph_service::ResetRecognitionContext();
   } catch (...) {
+    return -1;
   }
-  return kNoRecognitionDocument;
 }
 
-ORVANT_OCR_EXPORT int32_t GetSupposedFontProperties(SupposedFontMetrics*, char16_t*, int32_t, double*) {
-  return kNoRecognitionDocument;
+ORVANT_OCR_EXPORT int32_t GetSupposedFontProperties(SupposedFontMetrics* metrics, char16_t* name, int32_t capacity,
+                                                    double* value) {
+  try {
+    return ocr::glyph_service::GetSupposedFontPropertiesImpl(metrics, name, capacity, value);
+  } catch (...) {
+    return -1;
+  }
 }
 
 // No run is retained for this query.

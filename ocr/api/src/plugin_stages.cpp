@@ -1,7 +1,10 @@
 #include "ocr/api/entry_points.h"
 #include "ocr/api/stages.h"
+#include "ocr/glyphs/language_pack.h"
 #include "ocr/output/export_dispatch.h"
 #include "ocr/page/autorotation.h"
+#include "ocr/page/localization.h"
+#include "ocr/page/table_probe_analyzer.h"
 #include "ocr/recognize/recognition_task.h"
 
 namespace ocr {
@@ -10,9 +13,11 @@ namespace {
 // The steps the plug-in has so far; the rest are still missing.
 class PluginStageSet : public RecognitionStages {
  public:
-  int32_t LoadLanguagePack(ODocument& d) override { return MissingStages().LoadLanguagePack(d); }
+  int32_t LoadLanguagePack(ODocument& d) override { return ::ocr::LoadLanguagePack(d); }
   OSingleThreadedTask* NewAutorotationTask(OPage& page) override { return NewAutorotePageTask(page); }
-  OSingleThreadedTask* NewLocalizationTask(OPage& page) override { return MissingStages().NewLocalizationTask(page); }
+  OSingleThreadedTask* NewLocalizationTask(OPage& page) override {
+    return NewLocalizePageTask(page, AnalyzerTableProbe());
+  }
   OMultiThreadedTask* NewRecognitionTask(OPage& page, OProgressHandler* listener) override {
     return NewPageRecognitionTask(page, listener);
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "ocr/api/document.h"
@@ -70,18 +71,24 @@ bool ReadName(BoundedReader& in, std::u16string& name) {
   return true;
 }
 
+// Expected glyph width of narrow characters relative to the others.
+struct WidthFactorRow {
+  std::u16string_view codes;
+  float factor;
+};
+const WidthFactorRow kWidthFactors[] = {
+    {u"I1l}|[", 0.35f},  {u"bh", 0.48f},         {u"nu", 0.64f}, {u"m", 0.66f},
+    {u"8BCceit", 0.68f}, {u"',.`\u2018x", 0.8f}, {u"r", 0.9f},   {u"o", 0.94f},
+};
+
+bool CodeIn(std::u16string_view codes, int32_t code) {
+  return code >= 0 && code <= 0xFFFF && codes.find(static_cast<char16_t>(code)) != std::u16string_view::npos;
+}
+
 float WidthFactor(int32_t code) {
-  switch (code) {
-    case 'I': case '1': case 'l': case '}': case '|': case '[': return 0.35f;
-    case 'b': case 'h': return 0.48f;
-    case 'n': case 'u': return 0.64f;
-    case 'm': return 0.66f;
-    case '8': case 'B': case 'C': case 'c': case 'e': case 'i': case 't': return 0.68f;
-    case '\'': case ',': case '.': case '`': case 0x2018: case 'x': return 0.8f;
-    case 'r': return 0.9f;
-    case 'o': return 0.94f;
-    default: return 1.0f;
-  }
+  for (const WidthFactorRow& row : kWidthFactors)
+    if (CodeIn(row.codes, code)) return row.factor;
+  return 1.0f;
 }
 
 bool IsAsciiLetter(int32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -97,11 +104,8 @@ void DeriveFromCode(GlyphModel& g) {
   const bool vowel = lower == 'a' || lower == 'e' || lower == 'i' || lower == 'o' || lower == 'u' || lower == 'y';
   g.isVowel = IsAsciiLetter(c) && vowel ? 255 : 0;
   g.isConsonant = IsAsciiLetter(c) && !vowel ? 255 : 0;
-  switch (c) {
-    case '%': g.pieceCount = 3; break;
-    case '!': case 'i': case 'j': case ':': case ';': case '"': case '?': case '=': g.pieceCount = 2; break;
-    default: g.pieceCount = 1;
-  }
+  // Ink pieces of the character.
+  g.pieceCount = c == '%' ? 3 : CodeIn(u"!ij:;\"?=", c) ? 2 : 1;
 }
 
 uint32_t AlignUp(uint32_t v) { return (v + 3u) & ~3u; }
@@ -122,25 +126,6 @@ struct PoolLayout {
     end = features + 4 * kModelFeatureFloats;
   }
 };
-
-#pragma pack(push, 1)
-struct GlyphFixedPart {
-  int32_t code;
-  uint8_t narrowChar;
-  uint16_t character;
-  uint8_t bold, italic;
-  uint8_t isDigit, isLetter, isUpper, isLower, shapeFlag;
-  uint16_t otherCaseCode, secondCaseCode;
-  float scale, proportion1, proportion2, referenceX, referenceY;
-  GlyphMetricsRecord metrics;
-  int32_t modelWidth, modelHeight;
-  double extra[4];
-  float extentX, extentY;
-  uint8_t kind;
-};
-#pragma pack(pop)
-static_assert(sizeof(GlyphFixedPart) == kGlyphRecordFixedBytes, "glyph record layout");
-static_assert(offsetof(GlyphFixedPart, metrics) == 38 && offsetof(GlyphFixedPart, extra) == 66, "glyph record layout");
 
 class PackReader {
  public:
@@ -208,7 +193,7 @@ class PackReader {
     const int32_t classes = std::min(font.classCount, doc_.classCount);
     for (int32_t n = 0; n < 4 * font.classCount; ++n) {
       if (in.Remaining() < 9) return;
-      GlyphFixedPart f{};
+      GlyphRecordHead f{};
       const long available = std::min<long>(in.Remaining(), kGlyphRecordFixedBytes);
       in.Read(&f, available);
       const uint16_t cls = doc_.classMap[f.character];
@@ -247,7 +232,7 @@ class PackReader {
     }
   }
 
-  static void Fill(GlyphModel& g, const GlyphFixedPart& f, int32_t fontIndex, int32_t cls) {
+  static void Fill(GlyphModel& g, const GlyphRecordHead& f, int32_t fontIndex, int32_t cls) {
     g.code = f.code;
     g.narrowChar = f.narrowChar;
     g.utf16 = f.character;
@@ -265,8 +250,10 @@ class PackReader {
     g.modelFigure = f.scale;
     g.widthSizeFactor = f.proportion1;
     g.sizeFactor = f.proportion2;
-    g.minSizeFactor = std::min(f.proportion1, f.proportion2);
-    g.maxSizeFactor = std::max(f.proportion1, f.proportion2);
+    // Copies first: the record's fields are packed, unfit to bind references to.
+    const float p1 = f.proportion1, p2 = f.proportion2;
+    g.minSizeFactor = std::min(p1, p2);
+    g.maxSizeFactor = std::max(p1, p2);
     g.referenceX = f.referenceX;
     g.referenceY = f.referenceY;
     g.inkWidth = f.metrics.gmBlackBoxX;
@@ -275,15 +262,15 @@ class PackReader {
     g.modelBaseline = f.metrics.gmptGlyphOriginY;
     g.modelAdvance = f.metrics.gmCellIncX;
     g.advanceY = f.metrics.gmCellIncY;
-    g.modelWidth = static_cast<uint32_t>(std::max(f.modelWidth, 0));
-    g.modelHeight = static_cast<uint32_t>(std::max(f.modelHeight, 0));
+    g.modelWidth = f.modelWidth > 0 ? static_cast<uint32_t>(f.modelWidth) : 0;
+    g.modelHeight = f.modelHeight > 0 ? static_cast<uint32_t>(f.modelHeight) : 0;
     std::memcpy(g.extraFigures, f.extra, sizeof(g.extraFigures));
     g.extentFigure = f.extentX;
     g.auxFigure = f.extentY;
     g.present = kSlotAbsent;
   }
 
-  bool ReadFullModel(BoundedReader& in, GlyphModel& g, const GlyphFixedPart& f) {
+  bool ReadFullModel(BoundedReader& in, GlyphModel& g, const GlyphRecordHead& f) {
     const int32_t a = f.modelWidth, b = f.modelHeight;
     if (a < 0 || b < 0 || a > kMaxModelSpan || b > kMaxModelSpan) return false;
     const long bytes = 4L * a + 4L * b + 32 + 2L * a + 2L * b + 256 + 4;
@@ -313,7 +300,7 @@ class PackReader {
 
   void GrowGlyphPool(uint32_t needed) {
     if (needed <= models_.pool.size()) return;
-    size_t size = std::max<size_t>(models_.pool.size() + models_.pool.size() * 3 / 10, 1u << 20);
+    size_t size = std::max<size_t>(models_.pool.size() + models_.pool.size() * 3 / 10, 1u << 16);
     while (size < needed) size += size * 3 / 10;
     models_.pool.resize(size);
   }
@@ -331,12 +318,18 @@ struct DropRule {
   const char* characters;
 };
 const DropRule kDropRules[] = {
-    {u"Symbol", "RrCLUPi"},         {u"Blackadder ITC", "l"},
-    {u"Forte", "L"},                {u"Tw Cen MT", "j"},
-    {u"High Tower Text", "I1"},     {u"Bauhaus 93", ","},
-    {u"Narkisim", "\""},            {u"Castellar", "\\"},
-    {u"Berlin Sans FB", ":"},       {u"Tempus Sans ITC", "$"},
-    {u"MS Reference Specialty", "8"}, {u"Copperplate Gothic Light", "abcdefghijklmnopqrstuvwxyz"},
+    {u"Symbol", "RrCLUPi"},
+    {u"Blackadder ITC", "l"},
+    {u"Forte", "L"},
+    {u"Tw Cen MT", "j"},
+    {u"High Tower Text", "I1"},
+    {u"Bauhaus 93", ","},
+    {u"Narkisim", "\""},
+    {u"Castellar", "\\"},
+    {u"Berlin Sans FB", ":"},
+    {u"Tempus Sans ITC", "$"},
+    {u"MS Reference Specialty", "8"},
+    {u"Copperplate Gothic Light", "abcdefghijklmnopqrstuvwxyz"},
     {u"Copperplate Gothic Bold", "abcdefghijklmnopqrstuvwxyz"},
 };
 

@@ -121,6 +121,23 @@ TEST(OcrHost, ProductionBuildFailsEveryFormatWithoutAskingForPages) {
   EXPECT_TRUE(RunFolders(dir.path()).empty());
 }
 
+// With the language pack the build renders in its data folder, the plug-in
+// gets past initialisation and asks for the pages.
+TEST(OcrHost, ProductionBuildReadsItsLanguagePackAndAsksForPages) {
+  platform::TempFolder dir;
+  const std::string lib = dir.path() + "/lib";
+  ASSERT_TRUE(platform::CreateDirectories(lib + "/OCR_Languages"));
+  std::string pack;
+  ASSERT_TRUE(platform::ReadFile(ORVANT_BINARY_DIR "/OCR_Languages/English.lpck", pack));
+  ASSERT_TRUE(platform::WriteFileAtomic(lib + "/OCR_Languages/English.lpck", pack));
+  const std::string page = dir.path() + "/p1.png";
+  ASSERT_TRUE(ocr_test::WritePagePng(page, 60, 40));
+  const HostRun run = RunHost("--plugin '" ORVANT_OCR_PLUGIN "' --format 5 --libdir '" + lib + "' --output '" +
+                                  dir.path() + "/out' --pages '" + page + "'",
+                              dir.path());
+  EXPECT_NE(run.output.find("host-page"), std::string::npos) << run.output;
+}
+
 TEST(OcrHost, PluginExportsOnlyItsSixEntryPoints) {
   for (const char* library : {ORVANT_OCR_PLUGIN, ORVANT_OCR_TEST_PLUGIN}) {
     std::FILE* pipe = popen(("nm -D --defined-only '" + std::string(library) + "'").c_str(), "r");

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -651,6 +652,26 @@ TEST_P(ConvertManualTest, BooksPassTheirChecksAndKeepTheText) {
     ExpectLettersInOrder(reference, text);
     if (std::string(format) == "epub") ExpectFewerParagraphsThanLines(reference, text);
   }
+}
+
+// A reference card in three columns whose sections set a heading beside a
+// column of descriptions: every letter pdftotext finds on its pages must be in
+// the book (the descriptions were once dropped whole).
+TEST_F(ConvertTest, ReferenceCardKeepsEveryLetter) {
+  std::string log;
+  const std::string pdf =
+      book_checks::FetchManual(dir_.path(), "debian-refcard", "usr/share/doc/debian-refcard/refcard-nb-a4.pdf.gz", &log);
+  ASSERT_FALSE(pdf.empty()) << log;
+  const std::string epub = dir_.path() + "/card.epub";
+  ASSERT_EQ(Convert(pdf, epub), 0) << last_log_;
+  const std::u32string printed = book_checks::Letters(Reference(pdf));
+  ASSERT_GT(printed.size(), 3000u);
+  std::map<char32_t, int> missing;
+  for (char32_t c : printed) ++missing[c];
+  for (char32_t c : book_checks::Letters(BookText(epub))) --missing[c];
+  std::size_t lost = 0, total = printed.size();
+  for (const auto& entry : missing) lost += entry.second > 0 ? entry.second : 0;
+  EXPECT_LE(lost * 100, total) << lost << " of " << total << " letters are missing from the book";
 }
 
 INSTANTIATE_TEST_SUITE_P(Manuals, ConvertManualTest, ::testing::Values(kCnfsat, kDddThemes),

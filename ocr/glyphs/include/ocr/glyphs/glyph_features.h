@@ -41,8 +41,8 @@ struct GlyphFeatures {
   float rowVariation[kMaxFeatureSpan];
   float columnCentre[kMaxFeatureSpan];  // fraction of the height; 0.5 without ink
   float rowCentre[kMaxFeatureSpan];     // fraction of the width; 0.5 without ink
-  float boxZones[16];     // grid of the box quarters
-  float centreZones[16];  // grid around the ink centre: the prefilter's zone values
+  float boxZones[16];                   // grid of the box quarters
+  float centreZones[16];                // grid around the ink centre: the prefilter's zone values
   int32_t width = 0;
   int32_t height = 0;
   float spreadX = 0;  // mean distance of the ink from the centre

@@ -49,15 +49,15 @@ enum : uint8_t { kSlotAbsent = 0, kSlotOwnModel = 1, kSlotBorrowed = 2 };
 // OUTLINETEXTMETRICA layout (its four name pointers kept as plain words).
 #pragma pack(push, 1)
 struct TextMetricsA {
-  int32_t tmHeight, tmAscent, tmDescent, tmInternalLeading, tmExternalLeading, tmAveCharWidth, tmMaxCharWidth,
-      tmWeight, tmOverhang, tmDigitizedAspectX, tmDigitizedAspectY;
-  uint8_t tmFirstChar, tmLastChar, tmDefaultChar, tmBreakChar, tmItalic, tmUnderlined, tmStruckOut,
-      tmPitchAndFamily, tmCharSet;
+  int32_t tmHeight, tmAscent, tmDescent, tmInternalLeading, tmExternalLeading, tmAveCharWidth, tmMaxCharWidth, tmWeight,
+      tmOverhang, tmDigitizedAspectX, tmDigitizedAspectY;
+  uint8_t tmFirstChar, tmLastChar, tmDefaultChar, tmBreakChar, tmItalic, tmUnderlined, tmStruckOut, tmPitchAndFamily,
+      tmCharSet;
   uint8_t padding[3];
 };
 struct Panose {
-  uint8_t bFamilyType, bSerifStyle, bWeight, bProportion, bContrast, bStrokeVariation, bArmStyle, bLetterform,
-      bMidline, bXHeight;
+  uint8_t bFamilyType, bSerifStyle, bWeight, bProportion, bContrast, bStrokeVariation, bArmStyle, bLetterform, bMidline,
+      bXHeight;
 };
 struct OutlineTextMetricsA {
   uint32_t otmSize;
@@ -93,33 +93,33 @@ static_assert(sizeof(GlyphMetricsRecord) == 20, "GLYPHMETRICS size");
 
 // One slot: one character of one font in one style.
 struct GlyphModel {
-  int32_t code = 0;          // the character code
-  uint8_t narrowChar = 0;    // the character in Windows-1252
-  uint16_t utf16 = 0;        // the character whose class selects the slot
-  uint8_t bold = 0;          // 255 or 0
-  uint8_t italic = 0;        // 255 or 0
+  int32_t code = 0;        // the character code
+  uint8_t narrowChar = 0;  // the character in Windows-1252
+  uint16_t utf16 = 0;      // the character whose class selects the slot
+  uint8_t bold = 0;        // 255 or 0
+  uint8_t italic = 0;      // 255 or 0
   uint8_t isDigit = 0;
-  uint8_t isQuoteMark = 0;   // 255 for " ' , . ` and U+2018 (derived)
+  uint8_t isQuoteMark = 0;  // 255 for " ' , . ` and U+2018 (derived)
   uint8_t isLetter = 0;
-  uint8_t isLower = 0;       // the twin flag: the glyph has an upper-case twin (otherCaseCode)
+  uint8_t isLower = 0;  // the twin flag: the glyph has an upper-case twin (otherCaseCode)
   uint8_t isUpper = 0;
-  uint8_t isVowel = 0;       // A E I O U Y in either case (derived)
-  uint8_t isConsonant = 0;   // the other ASCII letters (derived)
-  uint8_t shapeFlag = 0;     // upper and lower case differ only in size (C O S U V W X Z, c o s u v w x z)
-  uint8_t hasBody = 0;       // 0 for ' , - . _ ` and U+2018, else 255 (derived)
-  uint8_t isDotOrDash = 0;   // 255 for . - _ (derived)
+  uint8_t isVowel = 0;          // A E I O U Y in either case (derived)
+  uint8_t isConsonant = 0;      // the other ASCII letters (derived)
+  uint8_t shapeFlag = 0;        // upper and lower case differ only in size (C O S U V W X Z, c o s u v w x z)
+  uint8_t hasBody = 0;          // 0 for ' , - . _ ` and U+2018, else 255 (derived)
+  uint8_t isDotOrDash = 0;      // 255 for . - _ (derived)
   uint16_t otherCaseCode = 0;   // the upper-case form (or the character itself)
   uint16_t secondCaseCode = 0;  // the lower-case form (or the character itself)
   uint8_t present = kSlotAbsent;
-  int32_t lenderFont = -1;   // present == kSlotBorrowed: the font whose same slot holds the model
-  float borrowedFigures[2] = {0, 0};  // the record's two floats of a borrowed slot, stored only
-  float referenceX = 0, referenceY = 0;  // model pixels
-  float modelFigure = 0;                 // ink density
-  float widthSizeFactor = 0;  // em size in pixels per pixel of glyph width
-  float sizeFactor = 0;       // em size in pixels per pixel of glyph height
+  int32_t lenderFont = -1;                     // present == kSlotBorrowed: the font whose same slot holds the model
+  float borrowedFigures[2] = {0, 0};           // the record's two floats of a borrowed slot, stored only
+  float referenceX = 0, referenceY = 0;        // model pixels
+  float modelFigure = 0;                       // ink density
+  float widthSizeFactor = 0;                   // em size in pixels per pixel of glyph width
+  float sizeFactor = 0;                        // em size in pixels per pixel of glyph height
   float minSizeFactor = 0, maxSizeFactor = 0;  // the smaller and larger of the two (derived)
-  const uint8_t* columnProfiles = nullptr;  // 4 bytes per model column
-  const uint8_t* rowProfiles = nullptr;     // 4 bytes per model row
+  const uint8_t* columnProfiles = nullptr;     // 4 bytes per model column
+  const uint8_t* rowProfiles = nullptr;        // 4 bytes per model row
   float columnNormalisers[4] = {0, 0, 0, 0};
   float rowNormalisers[4] = {0, 0, 0, 0};
   const uint8_t* columnInkCounts = nullptr;  // modelWidth bytes
@@ -138,9 +138,9 @@ struct GlyphModel {
   float matchAllowance = 1.0f;            // the width factor (derived from the code)
   int32_t fontIndex = -1;
   int32_t glyphClass = -1;
-  std::vector<int32_t> linkedFonts;  // fonts whose same slot holds the same shape
-  uint32_t poolOffset = 0;           // while loading: where the data starts in the pool
-  int32_t pieceCount = 1;            // ink pieces of the character (derived)
+  std::vector<int32_t> linkedFonts;             // fonts whose same slot holds the same shape
+  uint32_t poolOffset = 0;                      // while loading: where the data starts in the pool
+  int32_t pieceCount = 1;                       // ink pieces of the character (derived)
   double extraFigures[4] = {0, 0, -1.0, -1.0};  // the record's four doubles, stored only
 
   // The 16 zone values; null unless the slot holds a full model.
@@ -151,17 +151,15 @@ struct GlyphModel {
 
 // The glyph models of one font.
 struct FontModel {
-  std::u16string faceName;   // the name look-ups compare ("Times New Roman")
-  std::u16string firstName;  // stored only
+  std::u16string faceName;       // the name look-ups compare ("Times New Roman")
+  std::u16string firstName;      // stored only
   std::vector<uint8_t> metrics;  // the record's metrics block
   int32_t fontIndex = -1;
-  int32_t classCount = 0;    // character classes of this font's record
+  int32_t classCount = 0;  // character classes of this font's record
   std::array<GlyphModel, kGlyphSlots> slots;
 
   GlyphModel& Slot(int32_t style, int32_t glyphClass) { return slots[style * kGlyphClasses + glyphClass]; }
-  const GlyphModel& Slot(int32_t style, int32_t glyphClass) const {
-    return slots[style * kGlyphClasses + glyphClass];
-  }
+  const GlyphModel& Slot(int32_t style, int32_t glyphClass) const { return slots[style * kGlyphClasses + glyphClass]; }
   // The font's slot for the model's bold and italic bytes and class.
   static const GlyphModel& GetGlyphModel(const FontModel& font, const GlyphModel& model) {
     return font.Slot(StyleOf(model.bold != 0, model.italic != 0), model.glyphClass);
@@ -169,7 +167,7 @@ struct FontModel {
   // The metrics block as its Windows layout; null when it is shorter.
   const OutlineTextMetricsA* Metrics() const {
     return metrics.size() >= sizeof(OutlineTextMetricsA) ? reinterpret_cast<const OutlineTextMetricsA*>(metrics.data())
-                                                          : nullptr;
+                                                         : nullptr;
   }
   // PANOSE serif styles 2..10 and 14..15 have serifs (11..13 are sans serif).
   bool IsSerif() const;

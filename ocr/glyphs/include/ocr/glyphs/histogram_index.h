@@ -6,7 +6,8 @@
 //
 // Array k holds element k of the 16 values given to PlaceFeatures and Add
 // (the zone order of glyph_features.h). Each array is sorted by value; equal
-// values keep their order of arrival.
+// values keep their order of arrival. No lock of its own: Add may move the
+// arrays, so an owner that adds while others search must exclude them.
 #pragma once
 
 #include <array>

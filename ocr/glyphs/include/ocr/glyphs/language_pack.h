@@ -6,6 +6,7 @@
 // a glyph whose character has no class is skipped, and nothing throws.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -59,6 +60,34 @@ void UnscrambleFontName(uint8_t* bytes, size_t count);
 // Pack layout facts shared by the reader and the builder.
 constexpr int32_t kGlyphRecordFixedBytes = 107;
 constexpr int32_t kMaxFontNameUnits = 999;  // longer names are cut
+// Kinds of a glyph record: none; a full model; the model of the same slot
+// in another font, whose index is the first word of its 8 further bytes.
 constexpr uint8_t kRecordAbsent = 0, kRecordFull = 1, kRecordBorrowed = 2;
+
+// The fixed part of a glyph record. A full model follows it with: A column
+// words, B row words (4 profile bytes each), 4 column and 4 row normaliser
+// floats, A column ink counts, B row ink counts, A column centroids, B row
+// centroids, 64 feature floats (0..15 the box-quarter zones, 16 density,
+// 17..20 centre and spread, 48..63 the zone values), a count C and C linked
+// font indexes.
+#pragma pack(push, 1)
+struct GlyphRecordHead {
+  int32_t code;
+  uint8_t narrowChar;
+  uint16_t character;
+  uint8_t bold, italic;
+  uint8_t isDigit, isLetter, isUpper, isLower, shapeFlag;
+  uint16_t otherCaseCode, secondCaseCode;
+  float scale, proportion1, proportion2, referenceX, referenceY;
+  GlyphMetricsRecord metrics;
+  int32_t modelWidth, modelHeight;  // A, B
+  double extra[4];
+  float extentX, extentY;
+  uint8_t kind;
+};
+#pragma pack(pop)
+static_assert(sizeof(GlyphRecordHead) == kGlyphRecordFixedBytes, "glyph record layout");
+static_assert(offsetof(GlyphRecordHead, metrics) == 38 && offsetof(GlyphRecordHead, extra) == 66,
+              "glyph record layout");
 
 }  // namespace ocr

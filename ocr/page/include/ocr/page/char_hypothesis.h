@@ -24,9 +24,9 @@ constexpr double kOutlierDistance = 0.17425;
 struct GlyphMatch {
   double penalizedDistance = 0;  // shape distance plus the height penalty
   double shapeDistance = 0;
-  ORectD box;                      // page pixels
+  ORectD box;                         // page pixels
   const GlyphModel* model = nullptr;  // not owned; lives as long as the fonts
-  float modelFigure = 0;           // the glyph's ink density as measured
+  float modelFigure = 0;              // the glyph's ink density as measured
   int32_t tag = 0;
   float anchorX = 0;  // the model's reference point mapped into `box`
   float anchorY = 0;
@@ -37,11 +37,11 @@ struct GlyphMatch {
 static_assert(sizeof(GlyphMatch) == 88, "the glyph service copies 88 bytes of a match");
 
 struct CharHypothesis {
-  double shapeFit = kNoFigure;          // RMS shape distance of the ordinary glyphs
-  double penalizedFit = kNoFigure;      // RMS penalised distance of the ordinary non-outliers
-  double shapeFitAll = kNoFigure;       // RMS shape distance of all glyphs
-  double penalizedFitAll = kNoFigure;   // RMS penalised distance of all non-outliers
-  ORectD box;                           // union of the match boxes
+  double shapeFit = kNoFigure;         // RMS shape distance of the ordinary glyphs
+  double penalizedFit = kNoFigure;     // RMS penalised distance of the ordinary non-outliers
+  double shapeFitAll = kNoFigure;      // RMS shape distance of all glyphs
+  double penalizedFitAll = kNoFigure;  // RMS penalised distance of all non-outliers
+  ORectD box;                          // union of the match boxes
   int32_t outlierCount = 0;
   int32_t ordinaryCount = 0;
   int32_t glyphCount = 0;

@@ -1,0 +1,35 @@
+// Scoring a glyph against its candidate models: the coarse score of every
+// candidate, the cuts, the fine distance of the survivors and the ranked
+// readings written into the glyph's character record. All on the calling
+// thread.
+#pragma once
+
+#include <cstdint>
+
+#include "ocr/page/page.h"
+
+namespace ocr {
+
+class CandidateSet;
+class ImageView;
+class ODocument;
+class RecognitionContext;
+struct GlyphFeatures;
+struct GlyphModel;
+struct ModelCandidate;
+
+// The feature variant (0..15) a model is compared with: bit 0 left, 1 top,
+// 2 right, 3 bottom, set where the model placed on the glyph sticks out of
+// its box by more than half a pixel.
+int32_t ChooseFeatureVariant(const GlyphFeatures& variant0, const GlyphModel& model);
+
+// The fine distance of a glyph (its 16 feature variants) to a candidate
+// model; 9999999 when rejected. Writes the candidate's fit.
+double GlyphDistance(const GlyphFeatures* features, ModelCandidate& candidate, double cutOff);
+
+// Mode 0 scores a selection from the context, any other value a full one.
+// Always 0; the record becomes kind 2 with at least one reading.
+int32_t ScoreGlyphCandidates(CandidateSet& set, const ODocument* document, const RecognitionContext* context,
+                             const ImageView& view, const GlyphFeatures* features, CharRecord& record, int32_t mode);
+
+}  // namespace ocr

@@ -1,0 +1,86 @@
+// The glyphs of a page already read with confidence, by their coarse ink
+// picture: a later glyph that looks the same takes the cached readings, and
+// near ones suggest candidates. Shared by every recognition job of a page;
+// lookups run while other jobs add.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <shared_mutex>
+#include <vector>
+
+#include "ocr/page/page.h"
+
+namespace ocr {
+
+class ImageView;
+class OMultiThreadedAPI;
+struct GlyphFeatures;
+class HistogramIndex;
+
+struct GlyphSample {
+  float centerX = 0, centerY = 0;  // ink centre in grid cells
+  float spreadX = 0, spreadY = 0;  // ink spread in page pixels
+  float zones[16] = {};
+  std::vector<float> grid;  // row-major, gridWidth x gridHeight cells
+  int32_t gridWidth = 0, gridHeight = 0;
+  int32_t cellSize = 0;  // pixels per cell edge when subsampled; 0 without grid
+  float normalizer = 0;
+};
+
+struct CachedGlyph {
+  std::shared_ptr<GlyphSample> sample;
+  std::vector<CharHypothesis> hypotheses;
+  int32_t unused = 0;
+};
+
+struct CacheMatch {
+  int32_t entry = 0;
+  double distance = 0;
+};
+
+// Fills `sample` from the glyph's features and the pixels of its view; a
+// cell size below 1 chooses the one that keeps the grid near 200 cells.
+GlyphSample& BuildGlyphSample(GlyphSample& sample, const GlyphFeatures& features, const ImageView& view,
+                              int32_t cellSize);
+// 0..1, smaller is closer; `samples` holds `count` samples of one glyph
+// with cell sizes rising by one.
+double GlyphSampleDistance(const std::shared_ptr<GlyphSample>* samples, const GlyphSample& cached, int32_t count);
+
+class PageGlyphCache {
+ public:
+  static constexpr int32_t kMaxEntries = 10000;
+  static constexpr int32_t kMaxPeriods = 100;
+
+  explicit PageGlyphCache(OMultiThreadedAPI* threads);
+  ~PageGlyphCache();
+  PageGlyphCache(const PageGlyphCache&) = delete;
+  PageGlyphCache& operator=(const PageGlyphCache&) = delete;
+
+  // The index into `matches` of the accepted entry, or -1; `matches` gets
+  // every entry that came close.
+  int32_t Find(const std::shared_ptr<GlyphSample>* samples, int32_t count, std::vector<CacheMatch>& matches);
+  // 0 stored (or left out past the period limit), -1 refused.
+  int32_t Add(const std::shared_ptr<GlyphSample>& sample, const std::vector<CharHypothesis>& hypotheses);
+
+  int32_t Count() const;
+  int32_t Misses() const { return misses_.load(); }
+  // A copy of an entry's readings as they stand (empty outside the cache).
+  std::vector<CharHypothesis> ReadingsOf(int32_t entry) const;
+  std::shared_ptr<GlyphSample> SampleOf(int32_t entry) const;
+
+ private:
+  // Lookups share it; additions (which may grow the zone index) hold it alone.
+  mutable std::shared_mutex entriesLock_;
+  int32_t count_ = 0;
+  std::vector<CachedGlyph> entries_;
+  std::atomic<int32_t> misses_{0};
+  std::unique_ptr<HistogramIndex> zoneIndex_;
+  OMultiThreadedAPI* threads_ = nullptr;
+  int32_t periodCount_ = 0;
+  std::map<const GlyphSample*, int32_t> bySample_;
+};
+
+}  // namespace ocr

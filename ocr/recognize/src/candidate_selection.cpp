@@ -1,0 +1,138 @@
+#include <algorithm>
+
+#include "ocr/api/document.h"
+#include "ocr/recognize/candidate_set.h"
+#include "ocr/recognize/classifier_terms.h"
+#include "ocr/recognize/model_access.h"
+#include "ocr/recognize/models.h"
+#include "ocr/recognize/recognition_context.h"
+
+namespace ocr {
+
+void CandidateSet::Reset() {
+  sum = -1.0;
+  mean = best = 0;
+  count = 0;
+  head = tail = nullptr;
+  top.fill(nullptr);
+}
+
+void CandidateSet::Reserve(size_t n) {
+  Reset();
+  if (records_.size() < n) records_.resize(n);
+}
+
+int32_t CandidateSet::CountTop() const {
+  int32_t n = 0;
+  while (n < kTopSlots && top[n]) ++n;
+  return n;
+}
+
+namespace {
+
+int32_t ListLength(const int32_t* list, int32_t whole) {
+  if (!list) return whole;
+  int32_t n = 0;
+  while (list[n] >= 0) ++n;
+  return n;
+}
+
+bool StyleAllowed(int32_t style, int32_t weightFilter, int32_t slantFilter) {
+  const bool bold = style >= 2, italic = style & 1;
+  if (!(weightFilter & (bold ? 2 : 1))) return false;
+  return (slantFilter & (italic ? 2 : 1)) != 0;
+}
+
+}  // namespace
+
+int32_t SelectCandidateModels(const float* zoneValues, CandidateSet& set, const ODocument* document,
+                              const int32_t* fontList, const int32_t* glyphList, int32_t weightFilter,
+                              int32_t slantFilter) {
+  const int32_t n = kClassStride;
+  const int32_t fonts = DocumentFontCount(document);
+  const size_t ids = static_cast<size_t>(kStyleCount) * n * fonts;
+  // The set's own array holds every candidate this selection can make.
+  const size_t most = static_cast<size_t>(std::min(ListLength(fontList, fonts), fonts)) *
+                          std::min(ListLength(glyphList, n), n) * kStyleCount +
+                      1;
+  set.Reserve(most);
+  set.threads = document ? document->threading : nullptr;
+
+  std::vector<uint8_t> mask;
+  const GlyphModels* models = document ? GlyphModelsOf(*document) : nullptr;
+  if (zoneValues && !fontList && !glyphList && models && models->zoneIndex) {
+    mask.assign(ids, 1);
+    auto clear = [&](HistogramRange r) {
+      for (int32_t k = 0; k < r.size; ++k) {
+        const int32_t id = r.first[k].modelId;
+        if (id >= 0 && static_cast<size_t>(id) < ids) mask[id] = 0;
+      }
+    };
+    for (int32_t zone = 0; zone < HistogramIndex::kZones; ++zone) {
+      const float v = zoneValues[zone];
+      clear(models->zoneIndex->FindAtLeast(zone, static_cast<float>(v + 0.0625)));
+      const float low = static_cast<float>(v - 0.0625);
+      if (low >= 0) clear(models->zoneIndex->FindAtMost(zone, low));
+    }
+  }
+  set.taken.assign(ids, 0);
+
+  ModelCandidate* last = set.Record(0);
+  for (int32_t fi = 0;; ++fi) {
+    const int32_t font = fontList ? fontList[fi] : fi;
+    if (font < 0 || font >= fonts) break;
+    const FontModel* model = DocumentFont(document, font);
+    if (!model) continue;
+    const int32_t classes = std::min(std::max(model->classCount, 0), n);
+    for (int32_t style = 0; style < kStyleCount; ++style) {
+      if (!StyleAllowed(style, weightFilter, slantFilter)) continue;
+      for (int32_t gi = 0;; ++gi) {
+        const int32_t g = glyphList ? glyphList[gi] : gi;
+        if (g < 0 || g >= classes) break;
+        const GlyphModel& slot = model->Slot(style, g);
+        const GlyphModel* candidate = ResolveSlot(document, &slot);
+        if (!candidate) continue;
+        const int32_t ownId = ModelId(font, style, g);
+        const int32_t id = ModelId(candidate->fontIndex, style, g);
+        if (id < 0 || static_cast<size_t>(id) >= ids || set.taken[id]) continue;
+        // A borrowed model has its zone entries under its lender's id.
+        if (!mask.empty() && (!mask[ownId] || !mask[id])) continue;
+        if (static_cast<size_t>(set.count) + 1 >= set.Capacity()) break;
+        ModelCandidate* c = set.Record(static_cast<size_t>(set.count) + 1);
+        *c = ModelCandidate();
+        c->model = candidate;
+        last->next = c;
+        last = c;
+        set.taken[id] = 255;
+        ++set.count;
+      }
+    }
+  }
+  last->next = nullptr;
+  set.tail = last;
+  set.head = set.count >= 1 ? set.Record(1) : nullptr;
+  return set.count;
+}
+
+int32_t SelectCandidatesFromContext(CandidateSet& set, const ODocument* document, const RecognitionContext& context,
+                                    const int32_t* glyphList) {
+  int32_t weightFilter = 3, slantFilter = 3;
+  context.GetStyleFilter(weightFilter, slantFilter);
+  const int32_t limit = slantFilter == kFilterBoth ? 5 : 8;
+  const int32_t testRank = slantFilter == kFilterBoth ? 2 : 3;
+  double score = 0;
+  context.GetRankedFont(testRank, score);
+  if (score <= 0 || context.RecentCount() < 5) return -2;
+  std::vector<int32_t> fonts;
+  for (int32_t rank = 0; rank < limit; ++rank) {
+    double s = 0;
+    const int32_t font = context.GetRankedFont(rank, s);
+    if (font < 0 || s == 0) break;
+    fonts.push_back(font);
+  }
+  fonts.push_back(-1);
+  SelectCandidateModels(nullptr, set, document, fonts.data(), glyphList, kFilterBoth, slantFilter);
+  return 0;
+}
+
+}  // namespace ocr

@@ -1,0 +1,313 @@
+// The fine comparison of a glyph with one model: the model's box is fitted
+// over the glyph, then its column profiles are aligned with the glyph's
+// columns and its row profiles with the glyph's rows by a small elastic
+// search, and the alignment costs are combined with the coarse figures.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "ocr/api/document.h"
+#include "ocr/recognize/candidate_set.h"
+#include "ocr/recognize/glyph_scoring.h"
+#include "ocr/recognize/model_access.h"
+#include "ocr/recognize/models.h"
+
+namespace ocr {
+namespace {
+
+constexpr double kRejected = 9999999.0;
+constexpr double kNone = 1.7e308;
+
+double Fold(double r) { return r < 1 && r > 0 ? 1 / r : r; }
+
+// One axis of the glyph: its lines (columns or rows) of the chosen variant.
+struct GlyphAxis {
+  const ZoneProfile* lines;
+  const uint8_t* inkCounts;
+  const float* centroids;
+  int32_t count;
+};
+
+// The same axis of the model, its profile bytes already weighted.
+struct ModelAxis {
+  const uint8_t* profiles;  // 4 per line
+  double weights[4];
+  const uint8_t* inkCounts;
+  const uint8_t* centroids;
+  int32_t count;
+};
+
+struct Window {
+  double s[4] = {0, 0, 0, 0};
+  double inkCount = 0;
+  double centroid = -1;
+};
+
+// The model window ending at position j: lines j - n + 1 .. j - 1 whole and
+// line j with weight f, lines outside the model contributing nothing.
+Window WindowAt(const ModelAxis& m, int32_t j, int32_t n, double f) {
+  Window w;
+  double weightSum = 0, inkSum = 0, centroidSum = 0, centroidWeight = 0;
+  for (int32_t line = j - n + 1; line <= j; ++line) {
+    if (line < 0 || line >= m.count) continue;
+    const double weight = line == j ? f : 1.0;
+    for (int k = 0; k < 4; ++k) w.s[k] += weight * m.profiles[4 * line + k] * m.weights[k];
+    weightSum += weight;
+    inkSum += weight * m.inkCounts[line];
+    if (m.inkCounts[line] != 0) {
+      centroidSum += weight * (m.centroids[line] / 255.0);
+      centroidWeight += weight;
+    }
+  }
+  w.inkCount = weightSum > 0 ? inkSum / weightSum : 0;
+  w.centroid = centroidWeight > 0 ? centroidSum / centroidWeight : -1;
+  return w;
+}
+
+double FourthRoot(double x) {
+  const std::vector<double>& table = FourthRootTable();
+  x = std::min(1.0, std::max(0.0, x));
+  return table[static_cast<size_t>(x * 65535)];
+}
+
+struct PassResult {
+  double cost = kRejected;       // mean best cost per glyph line
+  double largestDifference = 0;  // largest profile difference at a best position
+  int32_t lastBest = 0;
+  bool rejected = true;
+};
+
+// The elastic alignment of one axis. `offset` and `stretch` turn a glyph
+// centroid into model terms (offset over the glyph's other size, glyph size
+// over the model's ink size in glyph pixels).
+PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double offset, double stretch,
+                     double countWeight) {
+  PassResult result;
+  const int32_t width = g.count;
+  const int32_t n = static_cast<int32_t>(step + 0.9999999999);
+  double f = step - std::trunc(step);
+  if (f == 0) f = 1;
+  std::vector<Window> recorded(static_cast<size_t>(std::max(m.count, 0)));
+  std::vector<uint8_t> isRecorded(recorded.size(), 0);
+
+  double expected = 0, change = 0;
+  bool havePrevious = false, havePreviousStep = false;
+  int32_t previousBest = 0, previousStep = 0;
+  Window previousBestSums;
+  double total = 0;
+  for (int32_t gi = 0; gi < width; ++gi) {
+    const ZoneProfile& col = g.lines[gi];
+    const double ink = col.totalInk;
+    int32_t lo, hi;
+    if (change < 1.3) {
+      const double w = change / 1.3;
+      const double pb = havePrevious ? previousBest : 0;
+      lo = static_cast<int32_t>((1 - w) * (expected - 1.5 * step) + w * (pb - 1.5) + 0.5);
+      hi = static_cast<int32_t>((1 - w) * (expected + 2.5 * step) + w * (pb + step + 1.5) + 0.5);
+    } else {
+      lo = static_cast<int32_t>(previousBest - 1.0);
+      hi = static_cast<int32_t>(previousBest + step + 2.0);
+    }
+    if (lo <= -n) lo = 1 - n;
+    if (hi >= n + m.count) hi = std::max(n + m.count - 1, lo + n);
+
+    double bestCost = kNone, bestD = kNone;
+    int32_t bestPos = 0;
+    Window bestSums;
+    bool scored = false;
+    for (int32_t j = lo; j < hi; ++j) {
+      const Window win = WindowAt(m, j, n, f);
+      if (j >= 0 && j < m.count && !isRecorded[j]) {
+        recorded[j] = win;
+        isRecorded[j] = 1;
+      }
+      if (j < lo + n - 1) continue;
+      const double sumS = win.s[0] + win.s[1] + win.s[2] + win.s[3];
+      double d = 0;
+      for (int k = 0; k < 4; ++k) d += std::fabs(col.zoneInk[k] - win.s[k]);
+      d *= width;
+      double p = 0.5;
+      if (!(sumS < 1e-10) && !(ink < 0.002)) p = (g.centroids[gi] - offset) * stretch - win.centroid;
+      const double mass = std::min(1.0, std::max(width * ink, width * sumS));
+      double cost = 8.0 * d + 2 * FourthRoot(std::min(std::fabs(p), 1.0) * mass);
+      if (gi >= 1 && j >= n) {
+        const int32_t r = std::min(j - n, m.count - 1);
+        const Window& old = (r >= 0 && isRecorded[r]) ? recorded[r] : Window();
+        const ZoneProfile& before = g.lines[gi - 1];
+        double t = 0;
+        for (int k = 0; k < 4; ++k) t += std::fabs((col.zoneInk[k] - before.zoneInk[k]) - (win.s[k] - old.s[k]));
+        cost += width * t;
+      } else {
+        cost += d;
+      }
+      if (havePrevious) {
+        const int32_t stepNow = j - previousBest;
+        if (std::fabs(step - stepNow) > 1) {
+          cost += havePreviousStep ? 1.125 * std::fabs(static_cast<double>(previousStep - stepNow)) / step
+                                   : 1.125 * std::fabs(step - stepNow) / step;
+        }
+      }
+      if (std::fabs(g.inkCounts[gi] - win.inkCount) >= 2.0) cost += countWeight * 2.2;
+      if (!scored || cost < bestCost) {
+        scored = true;
+        bestCost = cost;
+        bestD = d;
+        bestPos = j;
+        bestSums = win;
+      }
+    }
+    // A line that drifts far off the model ends the comparison.
+    const double difference = scored ? bestD : kNone;
+    if (difference > result.largestDifference) {
+      result.largestDifference = difference;
+      if (difference > 2.35) return result;
+    }
+    total += bestCost;
+    double dG = 0, dS = 0;
+    for (int k = 0; k < 4; ++k) {
+      dG += gi == 0 ? 0 : std::fabs(col.zoneInk[k] - g.lines[gi - 1].zoneInk[k]);
+      dS += std::fabs(bestSums.s[k] - previousBestSums.s[k]);
+    }
+    if (gi == 0) dG = ink;
+    if (havePrevious) {
+      previousStep = bestPos - previousBest;
+      havePreviousStep = true;
+    }
+    previousBest = bestPos;
+    havePrevious = true;
+    previousBestSums = bestSums;
+    change = width * std::min(dG, dS);
+    expected += step;
+  }
+  result.cost = width > 0 ? total / width : kRejected;
+  result.lastBest = previousBest;
+  result.rejected = width <= 0;
+  return result;
+}
+
+double InkTolerance(const GlyphFeatures& v0) {
+  const double d = v0.density;
+  if (d <= 0.5001) return d <= 0.001 ? 1000.0 : 1 / (1 - (0.5 - d) * 2.0);
+  const double r = v0.spreadY > 0 ? Fold(static_cast<double>(v0.spreadX) / v0.spreadY) : 1.0;
+  if (r >= 2.0) return 1.0;
+  return std::min(1.7, std::max(1.0, (1 / (1 - (d - 0.5001) * 2.0)) / r));
+}
+
+double Reject(ModelCandidate& c) {
+  c.distance = kRejected;
+  return kRejected;
+}
+
+}  // namespace
+
+int32_t ChooseFeatureVariant(const GlyphFeatures& v, const GlyphModel& m) {
+  if (m.extentFigure == 0 || m.auxFigure == 0) return 0;
+  const double kx = v.spreadX / static_cast<double>(m.extentFigure);
+  const double ky = v.spreadY / static_cast<double>(m.auxFigure);
+  int32_t bits = 0;
+  if (v.centreX - m.referenceX * kx < -0.5) bits |= 1;
+  if (v.centreY - m.referenceY * ky < -0.5) bits |= 2;
+  if (v.width + 0.5 < (static_cast<double>(m.inkWidth) - m.referenceX) * kx + v.centreX) bits |= 4;
+  if (v.height + 0.5 < (static_cast<double>(m.inkHeight) - m.referenceY) * ky + v.centreY) bits |= 8;
+  return bits;
+}
+
+double GlyphDistance(const GlyphFeatures* features, ModelCandidate& c, double cutOff) {
+  const GlyphFeatures& v0 = features[0];
+  const GlyphModel* model = c.model;
+  if (!model) return Reject(c);
+  const double glyphWidth = v0.width, glyphHeight = v0.height;
+  c.box[0] = 0;
+  c.box[1] = 0;
+  c.box[2] = glyphWidth;
+  c.box[3] = glyphHeight;
+  c.inkDensity = v0.density;
+  c.originX = c.originY = 0;
+  const double area0 = glyphWidth * glyphHeight;
+
+  const int32_t bits = ChooseFeatureVariant(v0, *model);
+  const GlyphFeatures& v = features[bits];
+  double leftShift = 0, topShift = 0;
+  if (bits & 1) {
+    c.box[1] = -1;
+    c.originX = -1;
+    leftShift = -1;
+  }
+  if (bits & 2) {
+    c.box[0] = -1;
+    c.originY = -1;
+    topShift = -1;
+  }
+  if (model->modelFigure == 0 || v.density == 0 || v.width == 0 || v.height == 0) return Reject(c);
+  if (v.spreadX == 0 || v.spreadY == 0 || model->extentFigure == 0 || model->auxFigure == 0) return Reject(c);
+  if (model->inkWidth == 0 || model->inkHeight == 0 || !model->columnProfiles || !model->rowProfiles) return Reject(c);
+
+  if (c.inkMismatch + 1 > InkTolerance(v0) * 1.5) return Reject(c);
+
+  const double sx = model->extentFigure / static_cast<double>(v.spreadX);
+  const double sy = model->auxFigure / static_cast<double>(v.spreadY);
+
+  const double dx0 = v.centreX - model->referenceX * v.spreadX / static_cast<double>(model->extentFigure);
+  const double dx = std::min(0.5, std::max(-0.5, dx0));
+  c.box[1] += dx;
+  const double xr = model->inkWidth * v.spreadX / static_cast<double>(model->extentFigure);
+  c.box[2] = std::min(glyphWidth + 0.5, std::max(glyphWidth - 0.5, xr + dx + leftShift));
+  c.scaleX = v.spreadX;
+  c.originX += v.centreX;
+
+  const double dy0 = v.centreY - model->referenceY * v.spreadY / static_cast<double>(model->auxFigure);
+  const double dy = std::min(1.0, std::max(-1.0, dy0));
+  c.box[0] += dy;
+  const double yr = model->inkHeight * v.spreadY / static_cast<double>(model->auxFigure);
+  c.box[3] = yr + dy + topShift;
+  c.scaleY = v.spreadY;
+  c.originY += v.centreY;
+
+  const double countWeight = (v0.density > 0.7 && v.width < 1.4 * v.height && v.height < 1.4 * v.width) ? 0.0 : 1.0;
+
+  const double norm = static_cast<double>(model->inkWidth) * model->inkHeight * model->modelFigure;
+  ModelAxis columns{model->columnProfiles,
+                    {},
+                    model->columnInkCounts,
+                    model->columnCentroids,
+                    static_cast<int32_t>(model->modelWidth)};
+  ModelAxis rows{
+      model->rowProfiles, {}, model->rowInkCounts, model->rowCentroids, static_cast<int32_t>(model->modelHeight)};
+  for (int k = 0; k < 4; ++k) {
+    columns.weights[k] = model->columnNormalisers[k] / norm;
+    rows.weights[k] = model->rowNormalisers[k] / norm;
+  }
+  if (!columns.inkCounts || !columns.centroids || !rows.inkCounts || !rows.centroids) return Reject(c);
+
+  const GlyphAxis glyphColumns{v.columns, v.columnRuns, v.columnCentre, v.width};
+  const GlyphAxis glyphRows{v.rows, v.rowRuns, v.rowCentre, v.height};
+  const PassResult colPass =
+      AlignAxis(glyphColumns, columns, sx, dy0 / v.height, yr > 0 ? v.height / yr : 1.0, countWeight);
+  if (colPass.rejected) return Reject(c);
+  double p = colPass.cost;
+  double unreached = 0;
+  for (int32_t j = static_cast<int32_t>(colPass.lastBest + sx); j < columns.count; ++j) {
+    if (j < 0) continue;
+    for (int k = 0; k < 4; ++k) unreached += columns.profiles[4 * j + k] * columns.weights[k];
+  }
+  p += 8.0 * unreached;
+
+  const char16_t code = CodeOf(model);
+  const double slack = (code == 'w' || code == 'W') ? 1.25 : 1.0;
+  if (p > cutOff * slack) return Reject(c);
+  c.partial = p;
+
+  const PassResult rowPass = AlignAxis(glyphRows, rows, sy, dx0 / v.width, xr > 0 ? v.width / xr : 1.0, countWeight);
+  if (rowPass.rejected) return Reject(c);
+
+  double distance = (c.inkMismatch * 0.45 + c.zoneDistance * 1.5 + rowPass.cost + p +
+                     (colPass.largestDifference + rowPass.largestDifference) * 0.5 + c.aspectMismatch * 0.5) *
+                    0.85 / 62.6;
+  if (std::isnan(distance)) distance = kRejected;
+  c.distance = distance;
+  const double fitted = (c.box[2] - c.box[1]) * (c.box[3] - c.box[0]);
+  if (fitted > 0) c.inkDensity = static_cast<float>(c.inkDensity * area0 / fitted);
+  return distance;
+}
+
+}  // namespace ocr

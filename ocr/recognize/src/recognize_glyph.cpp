@@ -1,0 +1,362 @@
+#include "ocr/recognize/recognize_glyph.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "ocr/api/document.h"
+#include "ocr/page/image.h"
+#include "ocr/page/image_transforms.h"
+#include "ocr/page/image_view.h"
+#include "ocr/recognize/cache_candidates.h"
+#include "ocr/recognize/candidate_set.h"
+#include "ocr/recognize/classifier_terms.h"
+#include "ocr/recognize/fit_checks.h"
+#include "ocr/recognize/glyph_scoring.h"
+#include "ocr/recognize/model_access.h"
+#include "ocr/recognize/models.h"
+#include "ocr/recognize/page_glyph_cache.h"
+#include "ocr/recognize/recognition_context.h"
+
+namespace ocr {
+namespace {
+
+constexpr int32_t kLargestGlyph = 498;
+constexpr double kSmallGlyphShare = 0.30303030303030304;
+
+enum Source : int32_t { kSourceFresh = 0, kSourceContext = 1, kSourceClassified = 2 };
+
+bool IsEmpty(const ORect& r) { return r.right < r.left || r.bottom < r.top; }
+
+ORectD PageBoxOf(const ImageView& view) {
+  const double s = view.scale;
+  const ORect& r = view.rectangle;
+  return ORectD{r.top / s + view.pageOffsetY, r.left / s + view.pageOffsetX, r.right / s + view.pageOffsetX,
+                r.bottom / s + view.pageOffsetY};
+}
+
+void Deliver(CharRecord& record, PageRegion* region, RecognitionContext* context, CharRecord* out) {
+  if (out) {
+    *out = record;
+    return;
+  }
+  if (context) context->AddCharacter(record, false, nullptr);
+  if (region) {
+    if (region->lines.empty()) region->lines.emplace_back();
+    TextLine& line = region->lines.back();
+    ORectD::Union(record.box, line.box);
+    line.characters.push_back(record);
+  }
+}
+
+// A box that cannot be a glyph: the document's replacement character.
+void DeliverUnknown(const ODocument* document, const ImageView& view, PageRegion* region, CharRecord* out) {
+  CharRecord record(kCharUnrecognised);
+  record.code = document ? document->replacementCode : u'~';
+  record.box = PageBoxOf(view);
+  record.chosen = 0;
+  if (out) {
+    *out = record;
+    return;
+  }
+  if (region) {
+    if (region->lines.empty()) region->lines.emplace_back();
+    ORectD::Union(record.box, region->lines.back().box);
+    region->lines.back().characters.push_back(record);
+  }
+}
+
+void PriceByHeight(CharRecord& record, const RecognitionContext* context) {
+  for (CharHypothesis& h : record.hypotheses) {
+    const double shape = h.shapeFit;
+    const ORectD box = h.box;
+    h.ComputeStatistics();
+    h.box = box;
+    h.shapeFit = shape;
+    const double p = context ? GlyphHeightPenalty(h, 0, *context, false) : 0;
+    h.penalizedFit = shape + p;
+    if (!h.glyphMatches.empty()) h.glyphMatches[0].penalizedDistance = h.glyphMatches[0].shapeDistance + p;
+  }
+}
+
+// A letter read where its case partner fits better after the height price.
+void SwapCasePartner(CharRecord& record) {
+  std::vector<CharHypothesis>& hs = record.hypotheses;
+  if (hs.size() < 2 || hs[0].glyphMatches.empty()) return;
+  const GlyphModel* m = hs[0].glyphMatches[0].model;
+  if (!m || !m->shapeFlag) return;
+  const char16_t partner = m->isLower ? m->otherCaseCode : m->secondCaseCode;
+  for (size_t i = 1; i < hs.size(); ++i) {
+    if (hs[i].glyphMatches.empty() || CodeOf(hs[i].glyphMatches[0].model) != partner) continue;
+    if (hs[i].penalizedFit < hs[0].penalizedFit) {
+      std::swap(hs[0], hs[i]);
+      record.code = partner;
+    }
+    return;
+  }
+}
+
+// The characters a small glyph can be.
+std::vector<int32_t> SmallGlyphClasses(const ODocument* document, int32_t inkWidth, int32_t inkHeight) {
+  std::vector<char16_t> codes;
+  if (inkHeight >= inkWidth)
+    codes = {u'.', u'\'', u',', u'`', u'\u2018', u'"'};
+  else if (inkWidth > 2 * inkHeight)
+    codes = {u'-'};
+  else
+    codes = {u'.', u'`', u'-', u'\u2018', u'"'};
+  std::vector<int32_t> classes;
+  for (char16_t c : codes) {
+    const int32_t k = ClassOfCode(document, c);
+    if (k >= 0) classes.push_back(k);
+  }
+  classes.push_back(-1);
+  return classes;
+}
+
+// Takes the readings of a cached glyph, placed on this glyph.
+void TakeCachedReadings(CharRecord& record, const std::vector<CharHypothesis>& readings, const ImageView& view,
+                        const ORect& ink, float cx, float cy, const float* zones, const ODocument* document,
+                        const RecognitionContext* context, const GlyphSample& sample) {
+  const double s = view.scale;
+  const double baseX = ink.left / s + view.pageOffsetX, baseY = ink.top / s + view.pageOffsetY;
+  record.box = ORectD();
+  for (const CharHypothesis& cached : readings) {
+    if (cached.glyphMatches.empty() || !cached.glyphMatches[0].model) continue;
+    CharHypothesis h = cached;
+    const GlyphModel* m = h.glyphMatches[0].model;
+    if (!m->italic) {
+      const char16_t code = CodeOf(m);
+      bool toL = false;
+      if (code == ']') toL = ZoneAt(zones, 3, 3) > ZoneAt(zones, 3, 2);
+      if (code == 'I') {
+        const double a = ZoneAt(zones, 0, 0) - ZoneAt(zones, 0, 1);
+        const double b = ZoneAt(zones, 3, 0) - ZoneAt(zones, 3, 1);
+        toL = 2 * b < a && a - std::max(b, 0.0) > 0.006;
+      }
+      if (toL) {
+        const GlyphModel* l =
+            ResolveSlot(document, FontSlot(FontOf(document, m), StyleOf(m), ClassOfCode(document, u'l')));
+        if (l) m = l;
+      }
+    }
+    const double w = h.box.right - h.box.left, hh = h.box.bottom - h.box.top;
+    const double rx = m->modelWidth > 0 ? m->referenceX / m->modelWidth : 0.5;
+    const double ry = m->modelHeight > 0 ? m->referenceY / m->modelHeight : 0.5;
+    ORectD placed;
+    placed.left = cx / s - w * rx + baseX;
+    placed.top = cy / s - hh * ry + baseY;
+    placed.right = placed.left + w;
+    placed.bottom = placed.top + hh;
+    GlyphMatch& match = h.glyphMatches[0];
+    match.model = m;
+    match.box = placed;
+    match.anchorX = static_cast<float>((ink.left + cx) / s + view.pageOffsetX);
+    match.anchorY = static_cast<float>((ink.top + cy) / s + view.pageOffsetY);
+    match.modelExtent = static_cast<float>(sample.spreadX);
+    match.auxFigure = static_cast<float>(sample.spreadY);
+    h.box = placed;
+    const GlyphModel* slot = context ? FontSlotLike(context->currentFont, m) : nullptr;
+    if (slot && slot->extentFigure != 0 && slot->auxFigure != 0) {
+      const double gx = match.anchorX, gy = match.anchorY;
+      const double kx = match.modelExtent / static_cast<double>(slot->extentFigure);
+      const double ky = match.auxFigure / static_cast<double>(slot->auxFigure);
+      h.box.left = (h.box.left + gx - slot->referenceX * kx) / 2;
+      h.box.right = (h.box.right + gx + (slot->modelWidth - slot->referenceX) * kx) / 2;
+      h.box.top = (h.box.top + gy - slot->referenceY * ky) / 2;
+      h.box.bottom = (h.box.bottom + gy + (slot->modelHeight - slot->referenceY) * ky) / 2;
+    }
+    ORectD::Union(placed, record.box);
+    record.hypotheses.push_back(std::move(h));
+  }
+}
+
+}  // namespace
+
+int32_t RecognizeGlyph(PageRegion* region, RecognitionContext* context, GlyphRecognitionTask& task, ImageView& view,
+                       CharRecord* out, bool skipContextShortcut) {
+  ++task.glyphsClassified;
+  const ODocument* document = task.page ? task.page->document : (context ? context->document : nullptr);
+  ImageView::MeasureContrast(view);
+  ORect ink;
+  float cx = 0, cy = 0;
+  ImageView::FindInkBounds(view, ink, cx, cy);
+
+  // One pixel of margin on each side that stays in the view.
+  const ORect entry = view.rectangle;
+  ORect grown = ink;
+  if (!IsEmpty(ink)) {
+    if (grown.left - 1 >= entry.left) {
+      --grown.left;
+      cx += 1;
+    }
+    if (grown.top - 1 >= entry.top) {
+      --grown.top;
+      cy += 1;
+    }
+    if (grown.right + 1 <= entry.right) ++grown.right;
+    if (grown.bottom + 1 <= entry.bottom) ++grown.bottom;
+  }
+  if (IsEmpty(grown) || grown.bottom - grown.top + 1 >= kLargestGlyph ||
+      grown.right - grown.left + 1 >= kLargestGlyph) {
+    DeliverUnknown(document, view, region, out);
+    return 0;
+  }
+
+  std::vector<GlyphFeatures> features(16);
+  view.rectangle = grown;
+  features[0].centreX = cx;
+  features[0].centreY = cy;
+  ExtractGlyphFeatures(features[0], view);
+
+  // Coarse ink pictures at three grid levels for the cache.
+  std::shared_ptr<GlyphSample> samples[3];
+  int32_t sampleCount = 1;
+  samples[0] = std::make_shared<GlyphSample>();
+  BuildGlyphSample(*samples[0], features[0], view, 0);
+  const int32_t level = samples[0]->cellSize;
+  if (level <= 1) {
+    samples[1] = std::make_shared<GlyphSample>();
+    BuildGlyphSample(*samples[1], features[0], view, 2);
+    sampleCount = 2;
+  } else {
+    samples[1] = samples[0];
+    samples[0] = std::make_shared<GlyphSample>();
+    samples[2] = std::make_shared<GlyphSample>();
+    BuildGlyphSample(*samples[0], features[0], view, level - 1);
+    BuildGlyphSample(*samples[2], features[0], view, level + 1);
+    sampleCount = 3;
+  }
+  std::shared_ptr<GlyphSample> kept = samples[0];
+
+  std::vector<CacheMatch> near;
+  if (level >= 1 && task.cache) {
+    const int32_t hit = task.cache->Find(samples, sampleCount, near);
+    if (hit >= 0) {
+      CharRecord record(kCharRecognised);
+      record.source = kSourceClassified;
+      TakeCachedReadings(record, task.cache->ReadingsOf(near[hit].entry), view, grown, cx, cy, features[0].centreZones,
+                         document, context, *samples[sampleCount == 3 ? 1 : 0]);
+      PriceByHeight(record, context);
+      record.code = record.hypotheses.empty() ? 0 : CodeOf(record.hypotheses[0].glyphMatches[0].model);
+      record.chosen = 0;
+      view.rectangle = entry;
+      if (near[hit].distance > 0.01) {
+        if (out)
+          record.glyphSample = kept;
+        else
+          task.cache->Add(kept, record.hypotheses);
+      }
+      Deliver(record, region, context, out);
+      ++task.cacheHits;
+      return 0;
+    }
+  }
+  view.rectangle = entry;
+
+  // Small glyphs are read at twice the size, from an image of their own.
+  const int32_t viewHeight = view.rectangle.bottom - view.rectangle.top + 1;
+  const int32_t viewWidth = view.rectangle.right - view.rectangle.left + 1;
+  if (viewHeight < 18 && view.scale < 2.0f && 2 * viewHeight < kLargestGlyph && 2 * viewWidth < kLargestGlyph &&
+      view.image) {
+    ContrastReference reference{view.background, view.threshold, view.maxContrast};
+    auto* enlarged = new OImage(view.image->owner);
+    enlarged->CopyFrom(*view.image);
+    UpscaleImageGray2x(*enlarged, reference);
+    ImageView::SetImage(view, enlarged);
+    const ORect r = view.rectangle;
+    view.rectangle = ORect{2 * r.top, 2 * r.left, 2 * r.right + 1, 2 * r.bottom + 1};
+    view.background = OColor::Grey(255);
+    if (view.maxContrast > 0) view.threshold = view.threshold * 255.9999999999 / view.maxContrast;
+    view.maxContrast = 255.0;
+    view.scale = 2.0f;
+  }
+  ImageView::MeasureContrast(view);
+  ImageView::FindInkBounds(view, ink, cx, cy);
+  if (IsEmpty(ink)) {
+    DeliverUnknown(document, view, region, out);
+    return 0;
+  }
+  ImageView::RefineGlyphBox(view, ink, cx, cy);
+
+  const ORect passed = view.rectangle;
+  view.rectangle = ink;
+  features[0] = GlyphFeatures();
+  features[0].centreX = cx;
+  features[0].centreY = cy;
+  ExtractGlyphFeatures(features[0], view);
+  for (int32_t index = 1; index < 16; ++index) {
+    features[index] = features[0];
+    const int32_t l = index & 1, t = (index >> 1) & 1, r = (index >> 2) & 1, b = (index >> 3) & 1;
+    const ORect box{ink.top - t, ink.left - l, ink.right + r, ink.bottom + b};
+    if (box.left < passed.left || box.top < passed.top || box.right > passed.right || box.bottom > passed.bottom)
+      continue;
+    view.rectangle = box;
+    features[index].centreX = cx + l;
+    features[index].centreY = cy + t;
+    ExtractGlyphFeatures(features[index], view);
+  }
+  view.rectangle = ink;
+
+  // Classification.
+  const double s = view.scale;
+  const double inkH = (ink.bottom - ink.top + 1) / s, inkW = (ink.right - ink.left + 1) / s;
+  const double lineHeight = view.lineHeight;
+  const double expected = context && context->sizeEstimate > 0 ? context->sizeEstimate : lineHeight;
+  const bool small =
+      (inkH <= kSmallGlyphShare * expected && inkW <= kSmallGlyphShare * lineHeight) || (inkH <= 6 && inkW >= 6);
+  std::vector<int32_t> restriction;
+  if (small) restriction = SmallGlyphClasses(document, ink.right - ink.left + 1, ink.bottom - ink.top + 1);
+  const int32_t* glyphList = restriction.empty() ? nullptr : restriction.data();
+
+  CandidateSet set;
+  CharRecord record(kCharRecognised);
+  bool done = false;
+  if (!skipContextShortcut && context && (small || features[0].density < 0.7) &&
+      SelectCandidatesFromContext(set, document, *context, glyphList) == 0) {
+    ScoreGlyphCandidates(set, document, context, view, features.data(), record, 0);
+    ++task.fastClassified;
+    record.source = kSourceContext;
+    done = true;
+  }
+  if (!done && !near.empty() && !glyphList && task.cache && context) {
+    SelectCandidatesFromCache(set, document, *task.cache, near, *context);
+    ScoreGlyphCandidates(set, document, context, view, features.data(), record, -1);
+    record.source = kSourceClassified;
+    const bool quoteOrDot = !record.hypotheses.empty() && !record.hypotheses[0].glyphMatches.empty() &&
+                            record.hypotheses[0].glyphMatches[0].model &&
+                            record.hypotheses[0].glyphMatches[0].model->isQuoteMark;
+    if (set.CountTop() > 0 && !quoteOrDot && IsConfidentReading(record)) {
+      ++task.fastClassified;
+      done = true;
+    } else {
+      record = CharRecord(kCharRecognised);
+      set.Reset();
+    }
+  }
+  if (!done) {
+    record.source = kSourceClassified;
+    SelectCandidateModels(features[0].centreZones, set, document, nullptr, glyphList, kFilterBoth, kFilterBoth);
+    ScoreGlyphCandidates(set, document, context, view, features.data(), record, -1);
+    if (IsConfidentReading(record))
+      ++task.confidentClassified;
+    else
+      ++task.doubtfulClassified;
+  }
+
+  PriceByHeight(record, context);
+  SwapCasePartner(record);
+  record.chosen = 0;
+  view.rectangle = passed;
+
+  const bool cacheable = !record.hypotheses.empty() && record.hypotheses[0].shapeFit < kDistanceStrict;
+  if (cacheable && out) {
+    if (kept->cellSize >= 1) record.glyphSample = kept;
+  }
+  Deliver(record, region, context, out);
+  if (cacheable && !out && task.cache) task.cache->Add(kept, record.hypotheses);
+  return 0;
+}
+
+}  // namespace ocr

@@ -1,0 +1,110 @@
+#include "ocr/recognize/fit_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "model_fixture.h"
+#include "ocr/page/image_view.h"
+#include "ocr/recognize/recognition_context.h"
+
+namespace ocr {
+namespace {
+
+class FitChecksTest : public ::testing::Test {
+ protected:
+  FitChecksTest() {
+    doc.glyphModels = std::make_shared<GlyphModels>();
+    auto font = std::make_unique<FontModel>();
+    font->faceName = u"Arial";
+    font->fontIndex = 0;
+    font->classCount = kGlyphClasses;
+    letter = &testing::HandModel(*font, 0, u'a');
+    letter->sizeFactor = 3.0f;  // a glyph 10 pixels high at size 30
+    letter->extentFigure = letter->auxFigure = 1.0f;
+    comma = &testing::HandModel(*font, 0, u',');
+    doc.glyphModels->fonts.push_back(std::move(font));
+  }
+  CharHypothesis Reading(const GlyphModel* m, double height) {
+    CharHypothesis h;
+    GlyphMatch g;
+    g.model = m;
+    g.box = ORectD{0, 0, 8, height};
+    h.glyphMatches = {g};
+    h.ComputeStatistics();
+    return h;
+  }
+  ODocument doc;
+  GlyphModel* letter;
+  GlyphModel* comma;
+};
+
+TEST_F(FitChecksTest, HeightPenaltyGrowsWithTheMismatch) {
+  RecognitionContext context(&doc);
+  EXPECT_EQ(GlyphHeightPenalty(Reading(letter, 14), 0, context, false), 0.0);  // no size known yet
+  context.sizeEstimate = 30;
+  EXPECT_NEAR(GlyphHeightPenalty(Reading(letter, 10), 0, context, false), 0.0, 1e-12);
+  EXPECT_NEAR(GlyphHeightPenalty(Reading(letter, 14), 0, context, false), 0.01875 + 0.0075, 1e-12);
+  EXPECT_NEAR(GlyphHeightPenalty(Reading(letter, 11), 0, context, false), 0.05 * 0.05 / 6 + 0.005, 1e-12);
+}
+
+// A ring of ink traced from its centre is round; a bar is not.
+TEST_F(FitChecksTest, CircularityTellsRingsFromBars) {
+  auto measure = [](auto inked) {
+    auto* image = new OImage(nullptr);
+    image->Create(kFormatGrey, nullptr, 40, 40, OColor::Grey(255));
+    for (int32_t y = 0; y < 40; ++y)
+      for (int32_t x = 0; x < 40; ++x)
+        if (inked(x, y)) image->SetPixel(y, x, OColor::Grey(0));
+    ImageView view;
+    ImageView::InitFromRect(ORect{0, 0, 39, 39}, image, view);
+    view.background = OColor::Grey(255);
+    ImageView::MeasureContrast(view);
+    return GlyphCircularity(view, nullptr);
+  };
+  const double ring = measure([](int32_t x, int32_t y) {
+    const double r = std::hypot(x - 19.5, y - 19.5);
+    return r >= 12 && r <= 15;
+  });
+  const double bar = measure([](int32_t x, int32_t y) { return y >= 18 && y <= 21 && x >= 2 && x <= 37; });
+  EXPECT_GT(ring, 0.9);
+  EXPECT_LT(bar, 0.5);
+}
+
+TEST_F(FitChecksTest, PunctuationWithoutItsOwnInkIsDropped) {
+  auto* image = new OImage(nullptr);
+  image->Create(kFormatGrey, nullptr, 60, 60, OColor::Grey(255));
+  for (int32_t y = 5; y < 55; ++y)
+    for (int32_t x = 20; x < 26; ++x) image->SetPixel(y, x, OColor::Grey(0));  // a tall stroke
+  ImageView view;
+  ImageView::InitFromRect(ORect{0, 0, 59, 59}, image, view);
+  view.background = OColor::Grey(255);
+  ImageView::MeasureContrast(view);
+
+  CharRecord record(kCharRecognised);
+  CharHypothesis h;
+  GlyphMatch a, c;
+  a.model = letter;
+  a.box = ORectD{5, 20, 26, 30};
+  c.model = comma;
+  c.box = ORectD{45, 21, 25, 54};  // over the stroke's lower end
+  h.glyphMatches = {a, c};
+  h.ComputeStatistics();
+  record.hypotheses = {h};
+  GlyphMatch removed;
+  EXPECT_EQ(CheckGlyphInk(&view, record, nullptr, &removed, 20), 2);
+  ASSERT_EQ(record.hypotheses[0].glyphMatches.size(), 1u);
+  EXPECT_EQ(removed.model, comma);
+
+  // The last match of a reading stays, ink or not.
+  CharRecord lone(kCharRecognised);
+  CharHypothesis only;
+  c.box = ORectD{1, 50, 55, 5};
+  only.glyphMatches = {c};
+  lone.hypotheses = {only};
+  EXPECT_EQ(CheckGlyphInk(&view, lone, nullptr, nullptr, 20), 0);
+  EXPECT_EQ(lone.hypotheses[0].glyphMatches.size(), 1u);
+}
+
+}  // namespace
+}  // namespace ocr

@@ -1,0 +1,50 @@
+// Small language packs built in the test: glyph models measured from
+// FreeType renders through the page path (contrast, ink bounds, box
+// refinement, features), and glyph images rendered the same way.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ocr/api/document.h"
+#include "ocr/page/image.h"
+#include "ocr/recognize/models.h"
+
+namespace ocr::testing {
+
+// The 95 classes: U+0021..U+007E, then U+2018.
+char16_t ClassCode(int32_t glyphClass);
+
+struct FixtureFont {
+  std::string path;         // a TrueType file
+  std::u16string faceName;  // the name look-ups compare
+  int32_t style = 0;        // bold x 2 + italic
+  uint8_t serifStyle = 2;   // PANOSE serif style of the metrics
+};
+
+// A glyph rendered into a grey image of its own (black ink on white) with
+// a margin; `inkRect` is the rendered bitmap's rectangle.
+struct RenderedGlyph {
+  OImage* image = nullptr;  // one reference, the caller's
+  ORect inkRect;
+  int32_t baseline = 0;  // image row of the base line
+  int32_t advance = 0;
+};
+RenderedGlyph RenderGlyph(const std::string& fontPath, char16_t code, double pixelSize, int32_t margin = 3);
+
+// Fills the document's class map and glyph models: font i of `fonts` at
+// font index i (several entries may share an index with other styles),
+// every class of each at `emPixels`, then builds the zone index.
+void BuildFixturePack(ODocument& document, const std::vector<FixtureFont>& fonts, int32_t fontCount,
+                      double emPixels = 64.0);
+
+// A model slot filled by hand (no pixels): for the record tests.
+GlyphModel& HandModel(FontModel& font, int32_t style, char16_t code);
+
+constexpr const char* kSerifRegular = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf";
+constexpr const char* kSansRegular = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+constexpr const char* kSerifBold = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Bold.ttf";
+
+}  // namespace ocr::testing

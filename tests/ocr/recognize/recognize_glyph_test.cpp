@@ -1,0 +1,112 @@
+#include "ocr/recognize/recognize_glyph.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "model_fixture.h"
+#include "ocr/page/image_view.h"
+#include "ocr/recognize/page_glyph_cache.h"
+#include "ocr/recognize/recognition_context.h"
+
+namespace ocr {
+namespace {
+
+using testing::BuildFixturePack;
+using testing::ClassCode;
+using testing::RenderGlyph;
+
+// Readings that no classifier can tell apart in a single glyph.
+char16_t Folded(char16_t c) {
+  switch (c) {
+    case 'l':
+    case 'I':
+    case '1':
+    case '|':
+      return 'l';
+    case '0':
+    case 'O':
+    case 'o':
+      return 'o';
+    case '\'':
+    case '`':
+    case u'\u2018':
+      return '\'';
+    default:
+      return c;
+  }
+}
+
+ImageView GlyphView(const testing::RenderedGlyph& r, double lineHeight) {
+  ImageView view;
+  ImageView::InitFromRect(ORect{0, 0, r.image->width - 1, r.image->height - 1}, r.image, view);
+  view.background = OColor::Grey(255);
+  view.threshold = kMinInkContrast * 255;
+  view.lineHeight = lineHeight;
+  return view;
+}
+
+class RecognizeGlyphTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    document = new ODocument();
+    BuildFixturePack(*document,
+                     {{testing::kSerifRegular, u"Times New Roman", 0, 2}, {testing::kSansRegular, u"Arial", 0, 11}}, 2);
+  }
+  static void TearDownTestSuite() {
+    delete document;
+    document = nullptr;
+  }
+  static ODocument* document;
+};
+ODocument* RecognizeGlyphTest::document = nullptr;
+
+// Every class of the serif face rendered at 12 pt, 300 dpi, read one by one
+// without context: the classifier finds its own face's shapes.
+TEST_F(RecognizeGlyphTest, ReadsRenderedGlyphsOfAPackFace) {
+  const double em = 12 * 300 / 72.0;
+  RecognitionContext context(document);
+  GlyphRecognitionTask task;
+  int32_t right = 0, total = 0;
+  std::string wrong;
+  for (int32_t cls = 0; cls < kGlyphClasses; ++cls) {
+    const char16_t c = ClassCode(cls);
+    testing::RenderedGlyph r = RenderGlyph(testing::kSerifRegular, c, em);
+    ASSERT_NE(r.image, nullptr);
+    ImageView view = GlyphView(r, em * 1.2);
+    OImage::Release(r.image);
+    CharRecord out;
+    ASSERT_EQ(RecognizeGlyph(nullptr, &context, task, view, &out, true), 0);
+    ++total;
+    if (out.kind == kCharRecognised && Folded(out.code) == Folded(c))
+      ++right;
+    else
+      wrong += static_cast<char>(c < 128 ? c : '?'), wrong += "->",
+          wrong += static_cast<char>(out.code < 128 ? out.code : '?'), wrong += ' ';
+  }
+  std::printf("top-1 %d of %d; misread: %s\n", right, total, wrong.c_str());
+  EXPECT_GE(right, total * 85 / 100);
+}
+
+TEST_F(RecognizeGlyphTest, BlankAndOversizeBoxesBecomeTheReplacementCharacter) {
+  GlyphRecognitionTask task;
+  RecognitionContext context(document);
+  for (const auto& size : {std::pair<int32_t, int32_t>{20, 20}, {498, 10}}) {
+    auto* image = new OImage(nullptr);
+    image->Create(kFormatGrey, nullptr, size.first + 4, size.second + 4, OColor::Grey(255));
+    if (size.first > 20)
+      for (int32_t x = 1; x < size.first + 2; ++x)
+        for (int32_t y = 2; y < size.second + 2; ++y) image->SetPixel(y, x, OColor::Grey(0));
+    ImageView view;
+    ImageView::InitFromRect(ORect{0, 0, image->width - 1, image->height - 1}, image, view);
+    view.background = OColor::Grey(255);
+    CharRecord out;
+    RecognizeGlyph(nullptr, &context, task, view, &out, true);
+    EXPECT_EQ(out.kind, kCharUnrecognised);
+    EXPECT_EQ(out.code, u'~');
+  }
+}
+
+}  // namespace
+}  // namespace ocr
