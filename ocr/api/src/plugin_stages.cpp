@@ -5,6 +5,7 @@
 #include "ocr/page/autorotation.h"
 #include "ocr/page/localization.h"
 #include "ocr/page/table_probe_analyzer.h"
+#include "ocr/recognize/recognition_task.h"
 
 namespace ocr {
 namespace {
@@ -18,7 +19,7 @@ class PluginStageSet : public RecognitionStages {
     return NewLocalizePageTask(page, AnalyzerTableProbe());
   }
   OMultiThreadedTask* NewRecognitionTask(OPage& page, OProgressHandler* listener) override {
-    return MissingStages().NewRecognitionTask(page, listener);
+    return NewPageRecognitionTask(page, listener);
   }
   int32_t ExportDocumentTo(const std::u16string& path, ExportHolder& holder, OFormatSettingsBase* settings,
                            int32_t formatId) override {

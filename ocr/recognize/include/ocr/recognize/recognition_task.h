@@ -1,0 +1,114 @@
+// The recognition of one page: every text region and every table cell with
+// text becomes a job, and the jobs run as weighted sub-tasks on the workers
+// in two passes. The first pass finds lines and glyphs and classifies them;
+// the second revises each region with what the first learnt about the page.
+// One progress runs from 0 to 75 over the first pass and on to 100 over the
+// second, and the listener hears one final state.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "ocr/api/tasks.h"
+
+namespace ocr {
+
+class ODocument;
+class OPage;
+class PageRegion;
+class ORecognitionTask;
+
+// One region or table cell to read.
+struct RecognitionJob {
+  int32_t regionIndex = -1;  // 1-based index into the page's regions; -1 for a table cell
+  ORecognitionTask* task = nullptr;
+  PageRegion* cellRegion = nullptr;  // the cell's text region
+};
+
+class ORecognitionTask : public OMultiThreadedTask {
+ public:
+  ORecognitionTask();
+  // Joins and deletes the sub-tasks of both passes.
+  ~ORecognitionTask() override;
+
+  // -1 when there are no jobs (the page counts as recognised at once);
+  // otherwise what OMultiThreadedTask::Start returns.
+  int32_t Start() override;
+  void Cancel(bool wait) override;
+  int32_t Wait(int32_t ms) override;
+
+  void OnProgress(double percent, OTask* subTask) override;
+  int32_t OnFinished(int32_t state, OTask* subTask) override;
+
+  // Replaces the sub-tasks by the jobs of the second pass.
+  void BuildSecondPassJobs();
+
+  // The region a job reads; null when it cannot be resolved.
+  PageRegion* ResolveRegion(const RecognitionJob& job) const;
+  // The area of the region's box in square inches.
+  static double JobWeight(const PageRegion* region);
+
+  OPage* page = nullptr;
+  std::vector<RecognitionJob> jobs;
+  int32_t savedPageStatus = 0;
+  std::atomic<int32_t> pass{1};
+  std::atomic<int32_t> secondPassItemsDone{0};
+  int32_t secondPassItemsReported = 0;
+  int32_t secondPassItemsExpected = 0;
+  int32_t fastClassified = 0;
+  int32_t confidentClassified = 0;
+  int32_t runsReclassified = 0;
+  int32_t doubtfulClassified = 0;
+  int32_t cacheHits = 0;
+  int32_t cacheReuses = 0;
+  int32_t glyphsClassified = 0;
+
+ private:
+  friend int32_t BuildRecognitionJobs(OPage* page, ORecognitionTask* task, OProgressHandler* listener);
+
+  // The text regions of a table's cells that are read, in row order.
+  static std::vector<PageRegion*> TextCells(const PageRegion& table);
+  void AddJobSubTasks(OSingleThreadedTask::Entry entry);
+  // The worst state of the launched sub-tasks of the current pass.
+  void FoldStates(int32_t& highest, int32_t& lowest);
+
+  // The first pass's sub-tasks, kept after the switch: the last of them is
+  // still returning on its own thread, so they are joined at the task's end.
+  std::vector<OSingleThreadedTask*> retired_;
+  // The last report of the first pass: the second never reports below it.
+  double firstPassReported_ = 0;
+};
+
+// Prepares `task` for `page` and builds the first-pass jobs: 0; -1 when
+// there is no job (the task may still be started); -5 when the task was
+// cancelled meanwhile.
+int32_t BuildRecognitionJobs(OPage* page, ORecognitionTask* task, OProgressHandler* listener);
+
+// The glyph matches behind the recognised characters of the text regions:
+// how much work the second pass expects.
+int32_t CountChosenGlyphMatches(const std::vector<PageRegion*>& regions);
+
+// The recognition task of a page, set up with `listener` and its jobs built.
+ORecognitionTask* NewPageRecognitionTask(OPage& page, OProgressHandler* listener);
+
+// The thread entries of the two passes; the sub-task's data is its job.
+int32_t RunFirstPassJob(OSingleThreadedTask* subTask);
+int32_t RunSecondPassJob(OSingleThreadedTask* subTask);
+
+// Result codes of the passes.
+enum RecognitionResult : int32_t {
+  kRecognitionDone = 0,
+  kRecognitionNoRegion = -1,
+  kRecognitionEmptyRegion = -3,
+  kRecognitionCancelled = -5,
+  kRecognitionNotText = -7,
+};
+
+// The job of one region in each pass. They report through `subTask`:
+// started, progress 0..100, one final state.
+int32_t RecognizeRegionFirstPass(OSingleThreadedTask* subTask, ORecognitionTask* task, int32_t regionIndex,
+                                 PageRegion* cellRegion);
+int32_t RecognizeRegionSecondPass(OSingleThreadedTask* subTask, ORecognitionTask* task, PageRegion* region);
+
+}  // namespace ocr

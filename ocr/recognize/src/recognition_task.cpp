@@ -1,0 +1,333 @@
+#include "ocr/recognize/recognition_task.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "ocr/api/document.h"
+#include "ocr/page/page.h"
+#include "ocr/page/region_table.h"
+
+namespace ocr {
+namespace {
+
+constexpr int32_t kProgressLock = 2;
+constexpr int32_t kFinishLock = 3;
+constexpr int32_t kPageStatusLock = 6;
+constexpr int32_t kPassSwitchLock = 12;
+
+// The first pass covers 0..75 of the task's progress, the second 75..100.
+constexpr double kFirstPassShare = 0.75;
+constexpr double kSecondPassStart = 75.0;
+
+}  // namespace
+
+ORecognitionTask::ORecognitionTask() = default;
+
+ORecognitionTask::~ORecognitionTask() {
+  // Deleting a sub-task joins its thread.
+  for (OSingleThreadedTask* sub : retired_) delete sub;
+}
+
+PageRegion* ORecognitionTask::ResolveRegion(const RecognitionJob& job) const {
+  if (job.regionIndex < 0) return job.cellRegion;
+  if (!page || job.regionIndex < 1 || job.regionIndex > static_cast<int32_t>(page->regions.size())) return nullptr;
+  return page->regions[static_cast<size_t>(job.regionIndex - 1)];
+}
+
+double ORecognitionTask::JobWeight(const PageRegion* region) {
+  // An empty box would give (-1) x (-1): it weighs nothing.
+  if (!region || !ORectD::IsValid(region->box)) return 0.0;
+  return (region->box.right - region->box.left) * (region->box.bottom - region->box.top);
+}
+
+std::vector<PageRegion*> ORecognitionTask::TextCells(const PageRegion& table) {
+  std::vector<PageRegion*> cells;
+  if (!table.table) return cells;
+  for (const RegionTableRow& row : table.table->rows) {
+    for (const RegionTableCell& cell : row.cells) {
+      if (cell.skipRecognition == 0 && cell.hasText != 0 && cell.region) cells.push_back(cell.region);
+    }
+  }
+  return cells;
+}
+
+void ORecognitionTask::AddJobSubTasks(OSingleThreadedTask::Entry entry) {
+  // The job list is complete before its addresses are handed out.
+  for (RecognitionJob& job : jobs) AddSubTask(entry, &job, JobWeight(ResolveRegion(job)));
+}
+
+int32_t BuildRecognitionJobs(OPage* page, ORecognitionTask* task, OProgressHandler* listener) {
+  if (!page || !task) return -1;
+  task->page = page;
+  task->savedPageStatus = page->status;
+  task->Setup(listener, page->document);
+  const int32_t count = static_cast<int32_t>(page->regions.size());
+  for (int32_t i = 1; i <= count; ++i) {
+    if (task->CancelRequested()) {
+      page->status = task->savedPageStatus;
+      task->OnFinished(kTaskCancelled, nullptr);
+      return -5;
+    }
+    PageRegion* region = page->regions[static_cast<size_t>(i - 1)];
+    if (!region) continue;
+    if (region->kind == kRegionText) {
+      task->jobs.push_back(RecognitionJob{i, task, nullptr});
+    } else if (region->kind == kRegionTable) {
+      for (PageRegion* cell : task->TextCells(*region)) {
+        if (!cell) continue;
+        task->jobs.push_back(RecognitionJob{-1, task, cell});
+        cell->tableCellFlag = 255;
+      }
+    }
+  }
+  if (task->jobs.empty()) return -1;
+  task->AddJobSubTasks(&RunFirstPassJob);
+  return 0;
+}
+
+int32_t CountChosenGlyphMatches(const std::vector<PageRegion*>& regions) {
+  int32_t count = 0;
+  for (const PageRegion* region : regions) {
+    if (!region || region->kind != kRegionText) continue;
+    for (const TextLine& line : region->lines) {
+      for (const CharRecord& c : line.characters) {
+        if (c.kind != kCharRecognised || c.chosen < 0 || c.chosen >= static_cast<int32_t>(c.hypotheses.size())) {
+          continue;
+        }
+        count += static_cast<int32_t>(c.hypotheses[static_cast<size_t>(c.chosen)].glyphMatches.size());
+      }
+    }
+  }
+  return count;
+}
+
+ORecognitionTask* NewPageRecognitionTask(OPage& page, OProgressHandler* listener) {
+  auto* task = new ORecognitionTask;
+  BuildRecognitionJobs(&page, task, listener);
+  return task;
+}
+
+int32_t ORecognitionTask::Start() {
+  if (page) {
+    savedPageStatus = page->status;
+    page->status = kPageRecognizing;
+  }
+  if (!subTasks.empty()) return OMultiThreadedTask::Start();
+  // Nothing to read: the page is recognised at once. The owner deletes the
+  // task after waiting for it, whatever the listener answers.
+  if (page) page->status = kPageRecognized;
+  {
+    ScopedLock hold(threading, kFinishLock);
+    state = cancelledCount > 0 ? kTaskCancelled : kTaskDone;
+  }
+  if (listener) listener->OnFinished(state.load(), this);
+  return -1;
+}
+
+void ORecognitionTask::Cancel(bool wait) {
+  {
+    // The pass switch replaces the sub-task list.
+    ScopedLock hold(threading, kPassSwitchLock);
+    cancelRequested = 255;
+    for (OSingleThreadedTask* sub : subTasks) {
+      if (sub->state.load() >= kTaskRunning) sub->Cancel(false);
+    }
+  }
+  if (wait) Wait(-1);
+}
+
+void ORecognitionTask::OnProgress(double percent, OTask* subTask) {
+  if (pass.load() < 2) {
+    OMultiThreadedTask::OnProgress(percent * kFirstPassShare, subTask);
+    return;
+  }
+  ScopedLock hold(threading, kProgressLock);
+  const int32_t i = subTask ? subTask->index : -1;
+  if (i < 0 || i >= static_cast<int32_t>(weights.size()) || totalWeight <= 0) return;
+  const double y = kSecondPassStart + 0.25 * percent;
+  progress =
+      progress.load() + (y - subProgress[static_cast<size_t>(i)]) * weights[static_cast<size_t>(i)] / totalWeight;
+  subProgress[static_cast<size_t>(i)] = y;
+
+  // The weighted value can stand still while a big region is revised; the
+  // count of finished work items moves the report on through the first ones.
+  const double last = lastReported;
+  double c = progress.load();
+  const int32_t done = secondPassItemsDone.load();
+  const int32_t reported = secondPassItemsReported;
+  const int32_t items = std::max(secondPassItemsExpected / 20, 4);
+  if (done > reported && c - last < 1.0 && done < items) {
+    c = std::min(last + (done - reported) * (100.0 - last) / (items - reported), 99.0);
+  }
+  if (!listener) return;
+  double value;
+  if (c - last >= 1.0) {
+    value = c >= 99.99 ? 100.0 : c;
+  } else if (c >= 99.99) {
+    value = 100.0;
+  } else {
+    return;
+  }
+  // The first pass's sums may end a hair above 75.
+  value = std::max(value, firstPassReported_);
+  lastReported = value;
+  secondPassItemsReported = done;
+  listener->OnProgress(value, this);
+}
+
+int32_t ORecognitionTask::OnFinished(int32_t s, OTask* subTask) {
+  // A failed job never switches passes; the base unlocks the finish lock
+  // while it waits for the others, so it must not be held here.
+  if (s == kTaskFailed) return OMultiThreadedTask::OnFinished(s, subTask);
+  // The test for the last job and its counting are one step: two jobs
+  // ending together must not both miss being last.
+  ScopedLock finish(threading, kFinishLock);
+  const int32_t others = static_cast<int32_t>(subTasks.size()) - 1;
+  if (pass.load() == 1 && s == kTaskDone && doneCount == others && state.load() == kTaskRunning) {
+    if (CancelRequested()) {
+      // A cancel that came while the last job ended: no second pass.
+      if (page) {
+        ScopedLock status(threading, kPageStatusLock);
+        page->status = savedPageStatus;
+      }
+      return OMultiThreadedTask::OnFinished(kTaskCancelled, subTask);
+    }
+    ScopedLock passSwitch(threading, kPassSwitchLock);
+    pass = 2;
+    // Every first-pass job is launched: this only hands back the worker of
+    // the job that is ending.
+    LaunchPending(1);
+    BuildSecondPassJobs();
+    SortSubTasksByWeight();
+    if (OMultiThreadedTask::Start() != 0 && listener) listener->OnFinished(state.load(), this);
+    // The ending job's sub-task is retired, not deleted: its thread is
+    // still returning through it.
+    return kLeaveState;
+  }
+  // The page-level passes after the last second-pass job (numbered items,
+  // result compaction) join here once they exist.
+  return OMultiThreadedTask::OnFinished(s, subTask);
+}
+
+void ORecognitionTask::BuildSecondPassJobs() {
+  ScopedLock hold(threading, kProgressLock);
+  for (OSingleThreadedTask* sub : subTasks) retired_.push_back(sub);
+  subTasks.clear();
+  weights.clear();
+  subProgress.clear();
+  totalWeight = 0;
+  state = kTaskReady;
+  jobs.clear();
+
+  const int32_t count = page ? static_cast<int32_t>(page->regions.size()) : 0;
+  bool noTextJobYet = true;
+  for (int32_t i = 1; i <= count; ++i) {
+    PageRegion* region = page->regions[static_cast<size_t>(i - 1)];
+    if (!region) continue;
+    if (region->kind == kRegionTable) {
+      for (PageRegion* cell : TextCells(*region)) {
+        if (cell) jobs.push_back(RecognitionJob{-1, this, cell});
+      }
+    } else if (region->kind == kRegionText || (noTextJobYet && i == count)) {
+      // A page whose regions hold no text region before the last one gives
+      // its last region a second-pass job whatever its kind.
+      jobs.push_back(RecognitionJob{i, this, nullptr});
+      noTextJobYet = false;
+    }
+  }
+  AddJobSubTasks(&RunSecondPassJob);
+
+  firstPassReported_ = std::min(lastReported, kSecondPassStart + 1e-6);
+  progress = kSecondPassStart;
+  lastReported = 0;
+  firstStart = 255;
+  doneCount = 0;
+  cancelledCount = 0;
+  secondPassItemsDone = 0;
+  secondPassItemsReported = 0;
+  secondPassItemsExpected = page ? CountChosenGlyphMatches(page->regions) : 0;
+  subProgress.assign(subTasks.size(), kSecondPassStart);
+}
+
+void ORecognitionTask::FoldStates(int32_t& highest, int32_t& lowest) {
+  ScopedLock hold(threading, kPassSwitchLock);
+  for (OSingleThreadedTask* sub : subTasks) {
+    const int32_t st = sub->state.load();
+    if (st < kTaskRunning) continue;
+    highest = std::max(highest, st);
+    lowest = std::min(lowest, st);
+  }
+}
+
+int32_t ORecognitionTask::Wait(int32_t ms) {
+  if (state.load() < kTaskRunning) return state.load();
+  std::vector<OSingleThreadedTask*> current;
+  auto snapshot = [&]() {
+    ScopedLock hold(threading, kPassSwitchLock);
+    current = subTasks;
+    return pass.load();
+  };
+  int32_t seenPass = snapshot();
+  if (ms > 0) {
+    const bool running = std::any_of(current.begin(), current.end(),
+                                     [](const OSingleThreadedTask* s) { return s->state.load() == kTaskRunning; });
+    if (running && threading) threading->Sleep(ms);
+  }
+  int32_t highest = 0;
+  int32_t lowest = INT32_MAX;
+  for (;;) {
+    // Sub-tasks are never deleted before the task, so the copy stays valid
+    // across a pass switch; a sub-task launched while we wait is reached
+    // because followers are launched in list order.
+    for (OSingleThreadedTask* sub : current) {
+      const int32_t st = sub->state.load();
+      if (st < kTaskRunning) continue;
+      if (ms == -1 || st > kTaskRunning) sub->Wait(-1);
+    }
+    const int32_t nowPass = snapshot();
+    highest = 0;
+    lowest = INT32_MAX;
+    FoldStates(highest, lowest);
+    if (ms != -1) break;
+    // Waiting without limit: go on through the second pass, and past a
+    // sub-task whose thread was not yet recorded when it was looked at.
+    if (nowPass != seenPass) {
+      seenPass = nowPass;
+      continue;
+    }
+    if (lowest != kTaskRunning) break;
+    if (threading) threading->Sleep(1);
+  }
+  if (highest == kTaskFailed) {
+    CancelAll();
+    state = kTaskFailed;
+    return kTaskFailed;
+  }
+  if (lowest == kTaskRunning) {
+    state = kTaskRunning;
+    return kTaskRunning;
+  }
+  const int32_t own = state.load();
+  if (highest == 0) highest = CancelRequested() ? kTaskCancelled : own;
+  // Every job may have ended done while the task itself ended cancelled: a
+  // cancel that came as the last first-pass job ended.
+  if (own >= kTaskDone && own > highest) highest = own;
+  state = highest;
+  return highest;
+}
+
+int32_t RunFirstPassJob(OSingleThreadedTask* subTask) {
+  // A copy: the job list is rebuilt at the pass switch, which the last
+  // first-pass job triggers from inside its own end.
+  const RecognitionJob job = *static_cast<const RecognitionJob*>(subTask->entryData);
+  RecognizeRegionFirstPass(subTask, job.task, job.regionIndex, job.cellRegion);
+  return 0;
+}
+
+int32_t RunSecondPassJob(OSingleThreadedTask* subTask) {
+  const RecognitionJob job = *static_cast<const RecognitionJob*>(subTask->entryData);
+  RecognizeRegionSecondPass(subTask, job.task, job.task->ResolveRegion(job));
+  return 0;
+}
+
+}  // namespace ocr

@@ -1,0 +1,129 @@
+// Ink components of a view, with underline bars erased for the segmentation.
+#include "ocr/recognize/ink_components.h"
+
+#include <gtest/gtest.h>
+
+#include "ocr/api/document.h"
+#include "ocr/page/image.h"
+#include "ocr/page/image_view.h"
+#include "ocr/page/page.h"
+
+namespace ocr {
+namespace {
+
+struct Sheet {
+  Sheet(int32_t width, int32_t height) {
+    page = document.AddPage();
+    page->image->Create(2, nullptr, width, height, OColor::Grey(255));
+    ImageView::InitFromRect(ORect{0, 0, width - 1, height - 1}, page->image, view);
+    view.background = OColor::Grey(255);
+    view.maxContrast = 255;
+    view.threshold = 0.5 * 255;
+  }
+  void Ink(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    for (int32_t y = top; y <= bottom; ++y) {
+      for (int32_t x = left; x <= right; ++x) page->image->SetPixel(y, x, OColor::Grey(0));
+    }
+  }
+  bool IsInk(int32_t x, int32_t y) const { return page->image->GetPixel(x, y).ToGray() < 128; }
+
+  ODocument document;
+  OPage* page = nullptr;
+  ImageView view;
+};
+
+TEST(InkComponents, SpansCountAndJoinColumns) {
+  std::vector<StrokeSpan> spans;
+  MergeSpan(spans, ORect{0, 10, 20, 5});
+  MergeSpan(spans, ORect{0, 40, 50, 5});
+  MergeSpan(spans, ORect{0, 0, 4, 5});
+  ASSERT_EQ(spans.size(), 3u);
+  EXPECT_EQ(spans[0].left, 0);  // kept in column order
+  EXPECT_EQ(CountSpanOverlap(spans, ORect{0, 15, 45, 1}), 6 + 6);
+  MergeSpan(spans, ORect{0, 18, 42, 5});  // bridges two spans
+  ASSERT_EQ(spans.size(), 2u);
+  EXPECT_EQ(spans[1].left, 10);
+  EXPECT_EQ(spans[1].right, 50);
+  EXPECT_EQ(CountSpanOverlap(spans, ORect{0, 60, 70, 1}), 0);
+}
+
+TEST(InkComponents, FindsEachBlobOnceAndNothingOnAnEmptyView) {
+  Sheet s(60, 30);
+  std::vector<OSimpleArea> out;
+  ASSERT_EQ(ExtractInkComponents(nullptr, nullptr, nullptr, s.view, out, -1, nullptr, 0.5), 0);
+  EXPECT_TRUE(out.empty());
+
+  s.Ink(5, 5, 9, 20);
+  s.Ink(20, 3, 30, 12);
+  s.Ink(40, 10, 41, 11);
+  ASSERT_EQ(ExtractInkComponents(nullptr, nullptr, nullptr, s.view, out, -1, nullptr, 0.5), 0);
+  ASSERT_EQ(out.size(), 3u);
+  // Found in the order of their first row.
+  EXPECT_EQ(out[0].box.left, 20);
+  EXPECT_EQ(out[0].box.bottom, 12);
+  EXPECT_EQ(out[1].box.left, 5);
+  EXPECT_EQ(out[1].box.bottom, 20);
+  EXPECT_EQ(out[2].box.right, 41);
+
+  // Limited to a source area: only what starts inside it.
+  OSimpleArea source;
+  for (int32_t y = 0; y < 30; ++y) {
+    for (int32_t x = 0; x < 15; ++x) source.AddPixel({x, y});
+  }
+  out.clear();
+  ExtractInkComponents(&source, nullptr, nullptr, s.view, out, 0, nullptr, 0.5);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].box.left, 5);
+}
+
+TEST(InkComponents, ExcludedRectanglesOfTheRegionYieldNothing) {
+  Sheet s(80, 30);
+  s.Ink(5, 5, 9, 20);    // free
+  s.Ink(45, 5, 55, 20);  // inside the excluded half
+  s.Ink(35, 5, 42, 20);  // reaches into it
+  PageRegion region;
+  region.excludedRects.push_back(ORect{0, 40, 79, 29});
+  std::vector<OSimpleArea> out;
+  ExtractInkComponents(nullptr, nullptr, nullptr, s.view, out, -1, &region, 0.5);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].box.left, 5);
+}
+
+TEST(InkComponents, AnUnderlineUnderTwoStemsIsErasedBetweenThem) {
+  Sheet s(90, 34);
+  s.view.lineHeight = 30;
+  s.view.topLine = 0;
+  s.Ink(20, 0, 25, 24);  // two stems standing on
+  s.Ink(50, 0, 55, 24);
+  s.Ink(0, 25, 79, 27);  // a solid underline
+  std::vector<StrokeSpan> spans;
+  std::vector<OSimpleArea> out;
+  ASSERT_EQ(ExtractInkComponents(nullptr, &spans, nullptr, s.view, out, -1, nullptr, 0.5), 0);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_LT(out[0].box.right, out[1].box.left);
+  ASSERT_EQ(spans.size(), 1u);
+  EXPECT_EQ(spans[0].flag, 255);
+  // The bar is gone between the stems; the stems keep their feet.
+  EXPECT_FALSE(s.IsInk(38, 26));
+  EXPECT_TRUE(s.IsInk(22, 20));
+  EXPECT_TRUE(s.IsInk(52, 26));
+}
+
+TEST(InkComponents, AFaintOrNarrowBarIsLeftAlone) {
+  Sheet s(90, 34);
+  s.view.lineHeight = 30;
+  s.view.topLine = 0;
+  s.Ink(20, 0, 25, 24);
+  s.Ink(0, 25, 39, 27);  // half as wide as the component is tall
+  OSimpleArea all;
+  for (int32_t y = 0; y <= 27; ++y) {
+    for (int32_t x = 0; x <= 39; ++x) {
+      if (s.IsInk(x, y)) all.AddPixel({x, y});
+    }
+  }
+  EXPECT_EQ(RemoveUnderlineBar(s.view, all, nullptr), 0);
+  EXPECT_TRUE(s.IsInk(5, 26));
+}
+
+}  // namespace
+}  // namespace ocr
