@@ -5,7 +5,6 @@
 #include "ocr/page/autorotation.h"
 #include "ocr/page/localization.h"
 #include "ocr/page/table_probe_analyzer.h"
-#include "ocr/recognize/recognition_task.h"
 
 namespace ocr {
 namespace {
@@ -18,8 +17,12 @@ class PluginStageSet : public RecognitionStages {
   OSingleThreadedTask* NewLocalizationTask(OPage& page) override {
     return NewLocalizePageTask(page, AnalyzerTableProbe());
   }
+  // The recognition task runs its jobs, but its passes read no glyphs yet:
+  // a page that ended "recognised" without text would replace the
+  // converter's book of page images with an empty one. Until the passes
+  // read, the step stays missing and the run fails as before.
   OMultiThreadedTask* NewRecognitionTask(OPage& page, OProgressHandler* listener) override {
-    return NewPageRecognitionTask(page, listener);
+    return MissingStages().NewRecognitionTask(page, listener);
   }
   int32_t ExportDocumentTo(const std::u16string& path, ExportHolder& holder, OFormatSettingsBase* settings,
                            int32_t formatId) override {
