@@ -130,6 +130,11 @@ int PDFFontFile::UnicodeForGlyphName(const char* name) const {
 
 int PDFFontFile::AdvanceForGlyph(int glyph, GlyphBox* box) const {
   if (box) *box = GlyphBox();
+  // The program names and identifies glyphs; it does not measure them yet:
+  // its advances and boxes changed how the text of fonts with good widths
+  // was measured and joined (a hyphenated line end of a TeX book no longer
+  // ran on), so the font dictionary and the installed faces still measure.
+  if (!measures_) return -1;
   if (glyph < 0 || glyph >= static_cast<int>(advances_.size())) return -1;
   if (box) *box = boxes_[glyph];
   return advances_[glyph];

@@ -259,8 +259,11 @@ bool PDFFont::Load(CosObj fontDict) {
     if (!any) ReadEncoding(fontDict);
   }
 
-  if (program_ || (!embedded_ && faceFiles_[kRegular])) {
-    spaceWidth_ = program_ ? program_->SpaceWidth() : faceFiles_[kRegular]->SpaceWidth();
+  // A program without a blank space glyph (TeX's fonts) knows no space
+  // width: the font's own space code, then the face, decide as without one.
+  const int programSpace = program_ ? program_->SpaceWidth() : -1;
+  if (programSpace > 0 || (!program_ && !embedded_ && faceFiles_[kRegular])) {
+    spaceWidth_ = program_ ? programSpace : faceFiles_[kRegular]->SpaceWidth();
   } else {
     int found = -1, count = 0;
     for (int code = 0; code < 256 && code < static_cast<int>(codes_.size()); ++code) {

@@ -89,6 +89,7 @@ class PDFFontFile : public FontProgram {
   bool italic_ = false;
   int weight_ = 0, widthClass_ = 0, xHeight_ = 0, capHeight_ = 0, spaceWidth_ = -1;
   std::vector<FontVote> votes_;
+  bool measures_ = false;  // whether the advances and boxes are given out
   int renderedGlyphs_ = 0;
   int pluginCandidates_ = 0, italicPluginCandidates_ = 0, italicFilter_ = 0;
   // The numbering schemes of G-names: hexadecimal and decimal database
