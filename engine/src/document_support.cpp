@@ -205,4 +205,43 @@ int NarrowToWideInto(std::string_view text, char16_t* buffer, std::size_t size) 
   return static_cast<int>(wide.size());
 }
 
+std::u16string ConcatWide(std::u16string_view a, std::u16string_view b, bool space) {
+  std::u16string out;
+  out.reserve(a.size() + b.size() + 1);
+  out.append(a);
+  if (space) out.push_back(u' ');
+  out.append(b);
+  return out;
+}
+
+double Distance(double x1, double y1, double x2, double y2) { return std::hypot(x2 - x1, y2 - y1); }
+
+double AngleOfVector(double x, double y) {
+  // atan2 rather than atan(y / x): a vertical vector has no quotient, and a
+  // negative zero x would land it in the wrong half turn.
+  if (x == 0 && y == 0) return 0;
+  double angle = std::atan2(y, x);
+  if (angle < 0) angle += 2 * M_PI;
+  return angle >= 2 * M_PI ? 0 : angle;
+}
+
+double NormalizeAngle(double a, double b) {
+  double angle = a + b;
+  if (!std::isfinite(angle)) return angle;
+  angle = std::fmod(angle, 2 * M_PI);
+  if (angle < 0) angle += 2 * M_PI;
+  // A tiny negative remainder rounds up to a whole turn.
+  return angle >= 2 * M_PI ? 0 : angle;
+}
+
+void TransformPolygonPoints(polyclip::Polygon* polygon, const ASFixedMatrix& m) {
+  const double a = m.a / 65536.0, b = m.b / 65536.0, c = m.c / 65536.0, d = m.d / 65536.0;
+  for (auto& contour : polygon->contours)
+    for (auto& v : contour.vertices) {
+      const double x = v.x, y = v.y;
+      v.x = a * x + c * y + m.h;
+      v.y = b * x + d * y + m.v;
+    }
+}
+
 }  // namespace engine

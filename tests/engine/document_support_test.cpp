@@ -117,3 +117,59 @@ TEST(DocumentSupportTest, ReadsWholeDecodedStreams) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DocumentSupportTest, VectorAnglesStayInOneTurn) {
+  const double pi = M_PI;
+  struct Case {
+    double x, y, angle;
+  };
+  // Every quadrant, both axes, and the vectors a quotient y / x gets wrong.
+  const Case cases[] = {{1, 0, 0},           {1, 1, pi / 4},      {0, 2, pi / 2},
+                        {-1, 1, 3 * pi / 4}, {-1, 0, pi},         {-1, -1, 5 * pi / 4},
+                        {0, -3, 3 * pi / 2}, {1, -1, 7 * pi / 4}, {-0.0, 1, pi / 2},
+                        {0, 0, 0},           {1, -1e-300, 0}};
+  for (const Case& c : cases) {
+    const double got = engine::AngleOfVector(c.x, c.y);
+    EXPECT_NEAR(got, c.angle, 1e-12) << c.x << "," << c.y;
+    EXPECT_GE(got, 0);
+    EXPECT_LT(got, 2 * pi);
+  }
+  struct Sum {
+    double a, b, angle;
+  };
+  const Sum sums[] = {{pi, pi / 2, 3 * pi / 2},   {pi, pi, 0},   {-pi / 2, 0, 3 * pi / 2}, {7 * pi, 0, pi},
+                      {-5 * pi, -pi / 2, pi / 2}, {-1e-17, 0, 0}};
+  for (const Sum& s : sums) {
+    const double got = engine::NormalizeAngle(s.a, s.b);
+    EXPECT_NEAR(got, s.angle, 1e-9) << s.a << "+" << s.b;
+    EXPECT_GE(got, 0);
+    EXPECT_LT(got, 2 * pi);
+  }
+  EXPECT_TRUE(std::isnan(engine::NormalizeAngle(NAN, 1)));
+  EXPECT_DOUBLE_EQ(engine::Distance(1, 2, 4, 6), 5);
+  EXPECT_DOUBLE_EQ(engine::Distance(-3, 0, -3, 0), 0);
+}
+
+TEST(DocumentSupportTest, ConcatWideAndPolygonTransform) {
+  EXPECT_EQ(engine::ConcatWide(u"Größe", u"Maß", true), u"Größe Maß");
+  EXPECT_EQ(engine::ConcatWide(u"ab", u"cd", false), u"abcd");
+  EXPECT_EQ(engine::ConcatWide(u"", u"", true), u" ");
+  // Embedded nulls are text too, not an end.
+  EXPECT_EQ(engine::ConcatWide(std::u16string(u"a\0b", 3), u"c", false), std::u16string(u"a\0bc", 4));
+
+  polyclip::Polygon polygon;
+  polygon.contours.push_back({false, {{0, 0}, {65536, 0}, {65536, 2 * 65536}}});
+  polygon.contours.push_back({true, {{-65536, 65536}}});
+  // A quarter turn, then a shift by (10, 20).
+  engine::TransformPolygonPoints(&polygon, ASFixedMatrix{0, 65536, -65536, 0, 10 * 65536, 20 * 65536});
+  const std::vector<polyclip::Vertex> first = {
+      {10 * 65536.0, 20 * 65536.0}, {10 * 65536.0, 21 * 65536.0}, {8 * 65536.0, 21 * 65536.0}};
+  EXPECT_EQ(polygon.contours[0].vertices, first);
+  const std::vector<polyclip::Vertex> second = {{9 * 65536.0, 19 * 65536.0}};
+  EXPECT_EQ(polygon.contours[1].vertices, second);
+  EXPECT_TRUE(polygon.contours[1].hole);
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "pdfl/cos.h"
 #include "pdfl/fixed.h"
 #include "platform/win_types.h"
+#include "polyclip/polygon.h"
 
 namespace engine {
 
@@ -50,5 +51,16 @@ bool ParsePdfDate(const char* text, std::time_t* out);
 // True when every 24-bit pixel of the DIB (40-byte header, padded rows) has
 // three equal bytes; blackAndWhite stays true only when each is 0 or 255.
 bool IsGreyDib(const std::uint8_t* dib, std::size_t size, bool* blackAndWhite);
+
+// a, then a blank when space is set, then b.
+std::u16string ConcatWide(std::u16string_view a, std::u16string_view b, bool space);
+
+double Distance(double x1, double y1, double x2, double y2);
+// The direction of (x, y) in radians, in [0, 2 pi); 0 for the null vector.
+double AngleOfVector(double x, double y);
+// a + b brought into [0, 2 pi); a non-finite sum is given back unchanged.
+double NormalizeAngle(double a, double b);
+// Every vertex (16.16 values held as doubles) mapped by m.
+void TransformPolygonPoints(polyclip::Polygon* polygon, const ASFixedMatrix& m);
 
 }  // namespace engine

@@ -1,0 +1,67 @@
+// Upright and turned text runs as a real page's text elements hold them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/text_run_angles.h"
+#include "page_walk_helper.h"
+
+namespace {
+
+TEST(TextRunAnglesTest, TurnedRunsFailTheUprightTestSkewedOnesDoNot) {
+  const ASFixedMatrix identity = ASFixedIdentityMatrix;
+  const ASFixedMatrix quarterTurn{0, fixedOne, -fixedOne, 0, 0, 0};
+  const ASFixedMatrix halfTurn{-fixedOne, 0, 0, -fixedOne, 0, 0};
+  struct Case {
+    const char* what;
+    std::string element;  // one BT ... ET
+    const ASFixedMatrix* m;
+    bool upright;
+  };
+  const std::string horizontal = "1 0 0 1 10 50 Tm (ab) Tj 1 0 0 1 10 70 Tm (cd) Tj ";
+  const Case cases[] = {
+      {"horizontal runs", "BT /F1 12 Tf " + horizontal + "ET", &identity, true},
+      {"one run at 90 degrees", "BT /F1 12 Tf " + horizontal + "0 1 -1 0 100 10 Tm (up) Tj ET", &identity, false},
+      {"a skewed run changes nothing", "BT /F1 12 Tf " + horizontal + "1 0 0.3 1 10 90 Tm (it) Tj ET", &identity, true},
+      {"upside down", "BT /F1 12 Tf -1 0 0 -1 150 90 Tm (ud) Tj ET", &identity, false},
+      {"a small tilt still counts as upright", "BT /F1 12 Tf 0.99995 0.01 -0.01 0.99995 10 10 Tm (t) Tj ET", &identity,
+       true},
+      {"turned by the placement", "BT /F1 12 Tf " + horizontal + "ET", &quarterTurn, false},
+      {"turned twice", "BT /F1 12 Tf 0 1 -1 0 100 10 Tm (up) Tj ET", &quarterTurn, false},
+      {"a half turn of a half turn", "BT /F1 12 Tf -1 0 0 -1 150 90 Tm (ud) Tj ET", &halfTurn, true},
+  };
+  std::string content;
+  for (const Case& c : cases) content += c.element + "\n";
+  pdfl_test::TempDir dir;
+  walk_test::Session session;
+  engine::PDFDocument document;
+  ASSERT_TRUE(walk_test::OpenBytes(
+      document, dir, "runs.pdf",
+      pdfl_test::PagesPdf({content}, "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>")));
+  PDPage page = PDDocAcquirePage(document.GetPDDoc(), 0);
+  PDEContent elements = PDPageAcquirePDEContent(page, 0);
+  ASSERT_EQ(PDEContentGetNumElems(elements), static_cast<ASInt32>(std::size(cases)));
+  for (ASInt32 i = 0; i < PDEContentGetNumElems(elements); ++i) {
+    const Case& c = cases[i];
+    PDEElement e = PDEContentGetElem(elements, i);
+    ASSERT_EQ(PDEObjectGetType(e), kPDEText) << c.what;
+    EXPECT_EQ(engine::AllTextRunsUpright(reinterpret_cast<PDEText>(e), c.m), c.upright) << c.what;
+  }
+  PDPageReleasePDEContent(page, 0);
+  PDPageRelease(page);
+  // Runs that cannot be read say nothing against the element.
+  EXPECT_TRUE(engine::AllTextRunsUpright(nullptr, &identity));
+}
+
+TEST(TextRunAnglesTest, ClassifiesRunMatrices) {
+  EXPECT_EQ(engine::ClassifyRunMatrix({fixedOne, 0, 0, fixedOne, 0, 0}), engine::RunAngle::kUpright);
+  EXPECT_EQ(engine::ClassifyRunMatrix({0, -fixedOne, fixedOne, 0, 0, 0}), engine::RunAngle::kTurned);
+  EXPECT_EQ(engine::ClassifyRunMatrix({fixedOne, 0, fixedOne / 4, fixedOne, 0, 0}), engine::RunAngle::kSkewed);
+  EXPECT_EQ(engine::ClassifyRunMatrix({0, 0, 0, 0, 0, 0}), engine::RunAngle::kSkewed);
+  // Text mirrored left to right reads as a half turn; mirrored top to bottom
+  // its baseline still runs left to right.
+  EXPECT_EQ(engine::ClassifyRunMatrix({-fixedOne, 0, 0, fixedOne, 0, 0}), engine::RunAngle::kTurned);
+  EXPECT_EQ(engine::ClassifyRunMatrix({fixedOne, 0, 0, -fixedOne, 0, 0}), engine::RunAngle::kUpright);
+}
+
+}  // namespace
