@@ -104,16 +104,25 @@ enum class FlatMark { kDash, kUnderscore, kTilde, kBar };
 
 // A tilde's columns climb and then fall (or fall and climb); a bar's columns
 // all centre on one row, or drift one way when the bar is slanted. The
-// smaller of the largest climb and the largest fall of the column centres
-// (shares of the height), over the columns that hold a fair part of the ink.
+// smaller of the largest climb and the largest fall of the ink centre
+// (a share of the height) over runs of an eighth of the columns, so that the
+// row-to-row jitter of a thin enlarged bar does not count; faint columns
+// are left out.
 double ColumnCentreWave(const GlyphFeatures& f) {
   const int32_t w = std::min(f.width, kMaxFeatureSpan);
+  const int32_t run = std::max(2, w / 8);
   float most = 0;
   for (int32_t c = 0; c < w; ++c) most = std::max(most, f.columnDensity[c]);
   float low = 2, high = -1, climb = 0, fall = 0;
-  for (int32_t c = 0; c < w; ++c) {
-    if (f.columnDensity[c] < 0.5f * most) continue;
-    const float y = f.columnCentre[c];
+  for (int32_t first = 0; first < w; first += run) {
+    double moment = 0, weight = 0;
+    for (int32_t c = first; c < std::min(w, first + run); ++c) {
+      if (f.columnDensity[c] < 0.25f * most) continue;
+      moment += f.columnCentre[c] * f.columnDensity[c];
+      weight += f.columnDensity[c];
+    }
+    if (weight <= 0) continue;
+    const float y = static_cast<float>(moment / weight);
     if (high >= 0) {
       climb = std::max(climb, high - y);  // y grows downwards
       fall = std::max(fall, y - low);
@@ -124,7 +133,7 @@ double ColumnCentreWave(const GlyphFeatures& f) {
   return std::min(climb, fall);
 }
 
-constexpr double kWavyCentreShift = 0.15;  // rendered bars stay below 0.14, tildes above 0.16
+constexpr double kWavyCentreShift = 0.15;  // rendered bars stay below 0.12, tildes above 0.19
 constexpr double kUnderscoreRise = 0.1;    // share of the glyph size above the base line
 
 // `pageTop`, `pageBottom`: the ink's rows on the page. Without a base line
