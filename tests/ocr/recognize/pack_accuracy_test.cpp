@@ -147,6 +147,7 @@ TEST_F(PackAccuracy, PackFacesAt300DpiGrey) {
     for (double points : {8.0, 11.0, 14.0}) ReadFace(*document, std::string(kLiberation) + file, points, 300, false, t);
   Report("pack faces, 300 dpi grey", t);
   EXPECT_GE(t.Top1(), 97.0);
+  EXPECT_GE(t.Among(), 99.5);
 }
 
 TEST_F(PackAccuracy, PackFacesAt200DpiAndTwoLevel) {
