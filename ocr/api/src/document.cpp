@@ -10,7 +10,6 @@ namespace ocr {
 namespace {
 
 struct ProcessTables {
-  GlyphScoreSet scoreSet;
   std::vector<double> fourthRoot;
 };
 
@@ -28,7 +27,6 @@ ProcessTables& Tables() {
 
 }  // namespace
 
-GlyphScoreSet& DefaultGlyphScoreSet() { return Tables().scoreSet; }
 const std::vector<double>& FourthRootTable() { return Tables().fourthRoot; }
 
 ODocument::ODocument(std::unique_ptr<OSystemAnalyzer> analyzer)

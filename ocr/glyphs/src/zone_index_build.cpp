@@ -9,8 +9,8 @@ int32_t ODocument::BuildZoneIndex() {
   GlyphModels* models = glyphModels.get();
   if (!models || !models->zoneIndex) return -1;
   HistogramIndex& index = *models->zoneIndex;
-  const int32_t classes = classCount;
-  index.Reserve(models->FontCount() * kStyleBlocks * classes);
+  const int32_t classes = std::min(classCount, kClassStride);
+  index.Reserve(models->FontCount() * kStyleBlocks * kClassStride);
   // Ids run over every slot of every list entry, absent fonts included.
   for (int32_t f = 0; f < models->FontCount(); ++f) {
     const FontModel* font = models->Font(f);
@@ -19,7 +19,7 @@ int32_t ODocument::BuildZoneIndex() {
     for (int32_t style = 0; style < kStyleBlocks; ++style) {
       for (int32_t cls = 0; cls < fontClasses; ++cls) {
         const GlyphModel& g = font->Slot(style, cls);
-        if (g.present == kSlotOwnModel) index.PlaceFeatures(g.zones(), GlyphModelId(f, style, cls, classes));
+        if (g.present == kSlotOwnModel) index.PlaceFeatures(g.zones(), GlyphModelId(f, style, cls));
       }
     }
   }

@@ -97,13 +97,78 @@ void SwapCasePartner(CharRecord& record) {
   }
 }
 
+// Which flat mark a glyph more than twice as wide as high is: the box alone
+// cannot tell a dash from an underscore or a tilde, its place on the line and
+// its shape can.
+enum class FlatMark { kDash, kUnderscore, kTilde, kBar };
+
+// A tilde's columns climb and then fall (or fall and climb); a bar's columns
+// all centre on one row, or drift one way when the bar is slanted. The
+// smaller of the largest climb and the largest fall of the ink centre
+// (a share of the height) over runs of an eighth of the columns, so that the
+// row-to-row jitter of a thin enlarged bar does not count; faint columns
+// are left out.
+double ColumnCentreWave(const GlyphFeatures& f) {
+  const int32_t w = std::min(f.width, kMaxFeatureSpan);
+  const int32_t run = std::max(2, w / 8);
+  float most = 0;
+  for (int32_t c = 0; c < w; ++c) most = std::max(most, f.columnDensity[c]);
+  float low = 2, high = -1, climb = 0, fall = 0;
+  for (int32_t first = 0; first < w; first += run) {
+    double moment = 0, weight = 0;
+    for (int32_t c = first; c < std::min(w, first + run); ++c) {
+      if (f.columnDensity[c] < 0.25f * most) continue;
+      moment += f.columnCentre[c] * f.columnDensity[c];
+      weight += f.columnDensity[c];
+    }
+    if (weight <= 0) continue;
+    const float y = static_cast<float>(moment / weight);
+    if (high >= 0) {
+      climb = std::max(climb, high - y);  // y grows downwards
+      fall = std::max(fall, y - low);
+    }
+    low = std::min(low, y);
+    high = std::max(high, y);
+  }
+  return std::min(climb, fall);
+}
+
+constexpr double kWavyCentreShift = 0.15;  // rendered bars stay below 0.12, tildes above 0.19
+constexpr double kUnderscoreRise = 0.1;    // share of the glyph size above the base line
+
+// `pageTop`, `pageBottom`: the ink's rows on the page. Without a base line
+// a straight mark is a bar of either kind, left to the shape scores.
+FlatMark ClassifyFlatMark(const GlyphFeatures& f, double pageTop, double pageBottom,
+                          const RecognitionContext* context) {
+  if (ColumnCentreWave(f) > kWavyCentreShift) return FlatMark::kTilde;
+  if (context && context->baselineCount > 0 && context->sizeEstimate > 0) {
+    const double middle = (pageTop + pageBottom) / 2;
+    if (middle > context->MeanBaseline() - kUnderscoreRise * context->sizeEstimate) return FlatMark::kUnderscore;
+    return FlatMark::kDash;
+  }
+  return FlatMark::kBar;
+}
+
 // The characters a small glyph can be.
-std::vector<int32_t> SmallGlyphClasses(const ODocument* document, int32_t inkWidth, int32_t inkHeight) {
+std::vector<int32_t> SmallGlyphClasses(const ODocument* document, int32_t inkWidth, int32_t inkHeight, FlatMark flat) {
   std::vector<char16_t> codes;
   if (inkHeight >= inkWidth)
     codes = {u'.', u'\'', u',', u'`', u'\u2018', u'"'};
   else if (inkWidth > 2 * inkHeight)
-    codes = {u'-'};
+    switch (flat) {
+      case FlatMark::kDash:
+        codes = {u'-'};
+        break;
+      case FlatMark::kUnderscore:
+        codes = {u'_'};
+        break;
+      case FlatMark::kTilde:
+        codes = {u'~'};
+        break;
+      case FlatMark::kBar:
+        codes = {u'-', u'_'};
+        break;
+    }
   else
     codes = {u'.', u'`', u'-', u'\u2018', u'"'};
   std::vector<int32_t> classes;
@@ -307,7 +372,13 @@ int32_t RecognizeGlyph(PageRegion* region, RecognitionContext* context, GlyphRec
   const bool small =
       (inkH <= kSmallGlyphShare * expected && inkW <= kSmallGlyphShare * lineHeight) || (inkH <= 6 && inkW >= 6);
   std::vector<int32_t> restriction;
-  if (small) restriction = SmallGlyphClasses(document, ink.right - ink.left + 1, ink.bottom - ink.top + 1);
+  if (small) {
+    const int32_t w = ink.right - ink.left + 1, h = ink.bottom - ink.top + 1;
+    const ORectD page = PageBoxOf(view);
+    const FlatMark flat =
+        w > 2 * h ? ClassifyFlatMark(features[0], page.top, page.bottom + 1 / s, context) : FlatMark::kDash;
+    restriction = SmallGlyphClasses(document, w, h, flat);
+  }
   const int32_t* glyphList = restriction.empty() ? nullptr : restriction.data();
 
   CandidateSet set;

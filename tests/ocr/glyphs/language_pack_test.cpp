@@ -68,7 +68,7 @@ std::vector<std::pair<int32_t, const float*>> FullModels(const ODocument& doc) {
     for (int32_t s = 0; s < kStyleBlocks; ++s)
       for (int32_t c = 0; c < doc.classCount; ++c)
         if (m.fonts[f]->Slot(s, c).present == kSlotOwnModel)
-          placed.push_back({GlyphModelId(f, s, c, doc.classCount), m.fonts[f]->Slot(s, c).zones()});
+          placed.push_back({GlyphModelId(f, s, c), m.fonts[f]->Slot(s, c).zones()});
   }
   return placed;
 }
@@ -213,7 +213,7 @@ TEST_F(BuiltPack, ZoneIndexHoldsEveryFullModelSorted) {
   // Each entry names a full model whose zone value it carries.
   const GlyphModels& m = *GlyphModelsOf(doc_);
   for (const HistogramEntry& e : index.zone(5)) {
-    const int32_t c = e.modelId % doc_.classCount, fs = e.modelId / doc_.classCount;
+    const int32_t c = e.modelId % kClassStride, fs = e.modelId / kClassStride;
     const GlyphModel& g = m.fonts[fs / 4]->Slot(fs % 4, c);
     ASSERT_EQ(g.present, kSlotOwnModel);
     EXPECT_EQ(g.zones()[5], e.value);
@@ -269,13 +269,16 @@ TEST(LanguagePackReader, SlotsFollowTheirRecordsAndModelIdsCountGapsAndAbsentSlo
   const auto placed = FullModels(l.doc);
   EXPECT_EQ(placed.size(), 2u * 12 - 2);
   ExpectIndexSound(*l.models().zoneIndex, placed);
-  // Font 2's ids start after the 4 x 3 ids of fonts 0 and 1 each.
+  // Ids count the full class stride, not the pack's three classes, so that
+  // the candidate selection finds the slot an id names: font 2 starts after
+  // the 4 x 95 ids of fonts 0 and 1 each.
   std::vector<int32_t> ids;
   for (const auto& e : l.models().zoneIndex->zone(0)) ids.push_back(e.modelId);
   std::sort(ids.begin(), ids.end());
-  EXPECT_EQ(ids.front(), 1);  // id 0 ('a' regular of font 0) is not placed
-  EXPECT_EQ(ids[10], 2 * 4 * 3);
-  EXPECT_EQ(ids.back(), 3 * 4 * 3 - 1);
+  EXPECT_EQ(ids.front(), 1);        // id 0 ('a' regular of font 0) is not placed
+  EXPECT_EQ(ids[2], kClassStride);  // 'a' italic of font 0
+  EXPECT_EQ(ids[10], 2 * 4 * kClassStride);
+  EXPECT_EQ(ids.back(), (2 * 4 + 3) * kClassStride + 2);
 }
 
 TEST(LanguagePackReader, DropsExcludedAndUnusableModels) {

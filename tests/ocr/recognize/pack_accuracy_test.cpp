@@ -45,7 +45,7 @@ char16_t Folded(char16_t c) {
 struct Tally {
   int32_t total = 0, top1 = 0, among = 0;
   std::vector<double> micros, right, wrong;
-  std::string misread;
+  std::string misread, unread;  // wrong first readings; right reading nowhere among them
 
   double Top1() const { return total ? 100.0 * top1 / total : 0; }
   double Among() const { return total ? 100.0 * among / total : 0; }
@@ -98,12 +98,14 @@ void ReadFace(ODocument& document, const std::string& face, double points, doubl
       if (t.misread.size() < 300)
         t.misread += platform::Utf16ToUtf8(std::u16string{c, u'>', got.code ? got.code : u'?', u' '});
     }
-    for (const CharHypothesis& h : got.hypotheses)
-      if (!h.glyphMatches.empty() && h.glyphMatches[0].model &&
-          Folded(static_cast<char16_t>(h.glyphMatches[0].model->utf16)) == Folded(c)) {
-        ++t.among;
-        break;
-      }
+    const bool among = std::any_of(got.hypotheses.begin(), got.hypotheses.end(), [&](const CharHypothesis& h) {
+      return !h.glyphMatches.empty() && h.glyphMatches[0].model &&
+             Folded(static_cast<char16_t>(h.glyphMatches[0].model->utf16)) == Folded(c);
+    });
+    if (among)
+      ++t.among;
+    else if (t.unread.size() < 300)
+      t.unread += platform::Utf16ToUtf8(std::u16string{c, u'>', got.code ? got.code : u'?', u' '});
   }
 }
 
@@ -114,8 +116,8 @@ void Report(const char* what, const Tally& t) {
       "(strict %.5f, good %.5f, fair %.4f, acceptable %.5f)\n",
       Quantile(t.right, 0.5), Quantile(t.right, 0.9), Quantile(t.wrong, 0.5), Quantile(t.wrong, 0.1), kDistanceStrict,
       kDistanceGood, kDistanceFair, kDistanceAcceptable);
-  std::printf("  per glyph median %.0f us, p99 %.0f us; misread: %s\n", Quantile(t.micros, 0.5),
-              Quantile(t.micros, 0.99), t.misread.c_str());
+  std::printf("  per glyph median %.0f us, p99 %.0f us; misread: %s\n  not among the readings: %s\n",
+              Quantile(t.micros, 0.5), Quantile(t.micros, 0.99), t.misread.c_str(), t.unread.c_str());
 }
 
 class PackAccuracy : public ::testing::Test {
@@ -145,6 +147,7 @@ TEST_F(PackAccuracy, PackFacesAt300DpiGrey) {
     for (double points : {8.0, 11.0, 14.0}) ReadFace(*document, std::string(kLiberation) + file, points, 300, false, t);
   Report("pack faces, 300 dpi grey", t);
   EXPECT_GE(t.Top1(), 97.0);
+  EXPECT_GE(t.Among(), 99.5);
 }
 
 TEST_F(PackAccuracy, PackFacesAt200DpiAndTwoLevel) {

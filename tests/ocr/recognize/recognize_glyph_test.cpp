@@ -108,5 +108,51 @@ TEST_F(RecognizeGlyphTest, BlankAndOversizeBoxesBecomeTheReplacementCharacter) {
   }
 }
 
+// Flat marks more than twice as wide as high: the line they sit on and their
+// shape tell a dash from an underscore and a tilde. Each mark is read after
+// a few letters that set the line's base line, placed as the face places it.
+TEST_F(RecognizeGlyphTest, FlatMarksAreToldApartByTheirPlaceAndShape) {
+  struct Case {
+    const char* face;
+    double points;
+    char16_t mark;
+    bool afterLetters;  // else no base line is known yet
+    char16_t expected;
+  };
+  const Case cases[] = {
+      {testing::kSerifRegular, 8, u'-', true, u'-'},
+      {testing::kSerifRegular, 11, u'_', true, u'_'},
+      {testing::kSansRegular, 8, u'_', true, u'_'},
+      {testing::kSansRegular, 14, u'-', true, u'-'},
+      {testing::kSansRegular, 8, u'~', true, u'~'},
+      {testing::kSansRegular, 8, u'~', false, u'~'},
+      // Without a base line the bar's own shape decides.
+      {testing::kSerifRegular, 11, u'-', false, u'-'},
+      {testing::kSerifRegular, 11, u'_', false, u'_'},
+      {testing::kSansRegular, 8, u'-', false, u'-'},
+      {testing::kSansRegular, 8, u'_', false, u'_'},
+  };
+  for (const Case& k : cases) {
+    const double em = k.points * 300 / 72.0;
+    RecognitionContext context(document);
+    GlyphRecognitionTask task;
+    PageRegion region;
+    double x = 0;
+    auto read = [&](char16_t c) {
+      testing::RenderedGlyph r = RenderGlyph(k.face, c, em);
+      ImageView view = GlyphView(r, em * 1.2);
+      view.pageOffsetX = x;
+      view.pageOffsetY = em - r.baseline;  // every base line at y = em
+      x += r.image->width + 2;
+      OImage::Release(r.image);
+      RecognizeGlyph(&region, &context, task, view, nullptr, false);
+      return region.lines.back().characters.back().code;
+    };
+    if (k.afterLetters)
+      for (char16_t c : {u'H', u'x', u'n'}) read(c);
+    EXPECT_EQ(read(k.mark), k.expected) << k.face << " " << k.points << " pt '" << static_cast<char>(k.mark) << "'";
+  }
+}
+
 }  // namespace
 }  // namespace ocr

@@ -25,20 +25,9 @@ struct ExportHolder {
   ODocument* document = nullptr;
 };
 
-// The classifier's per-glyph table of model scores; the default set is
-// shared by every classifier call of the process.
-struct GlyphScoreSet {
-  double bestScore = -1.0;
-  int32_t counter1 = 0;
-  int32_t counter2 = 0;
-  int32_t further = 0;
-  std::vector<uint8_t> candidates;  // 120-byte candidate records
-};
-
-// The default score set and the fourth-root table live once per process:
-// made by the first document, freed when the library is unloaded, never by
-// a document that goes while another (the glyph service's) still uses them.
-GlyphScoreSet& DefaultGlyphScoreSet();
+// The fourth-root table lives once per process: made by the first
+// document, freed when the library is unloaded, never by a document that
+// goes while another (the glyph service's) still uses it.
 // Entry i is (i / 65535) to the power 1/4.
 const std::vector<double>& FourthRootTable();
 

@@ -36,9 +36,13 @@ constexpr int32_t kZoneCount = 16;
 constexpr int32_t kModelFeatureFloats = 64;
 constexpr int32_t kFirstZoneFeature = 48;
 
+// Slots per style block in model ids, whatever number of classes the pack
+// lists: the zone index and the candidate selection must count alike.
+constexpr int32_t kClassStride = kGlyphClasses;
+
 // Model ids of the zone index and the candidate selection.
-constexpr int32_t GlyphModelId(int32_t fontIndex, int32_t style, int32_t glyphClass, int32_t classesPerStyle) {
-  return (fontIndex * kStyleBlocks + style) * classesPerStyle + glyphClass;
+constexpr int32_t GlyphModelId(int32_t fontIndex, int32_t style, int32_t glyphClass) {
+  return (fontIndex * kStyleBlocks + style) * kClassStride + glyphClass;
 }
 constexpr int32_t StyleOf(bool bold, bool italic) { return (bold ? 2 : 0) + (italic ? 1 : 0); }
 

@@ -24,7 +24,6 @@
 
 namespace ocr {
 
-constexpr int32_t kClassStride = kGlyphClasses;
 constexpr int32_t kStyleCount = kStyleBlocks;
 
 // Fit limits of a glyph reading: strict (confident), good, fair, acceptable.
@@ -37,7 +36,7 @@ constexpr double kDistanceAcceptable = 0.17425;
 enum StyleFilter : int32_t { kFilterPlain = 1, kFilterMarked = 2, kFilterBoth = 3 };
 
 inline int32_t ModelId(int32_t font, int32_t style, int32_t glyphClass) {
-  return GlyphModelId(font, style, glyphClass, kClassStride);
+  return GlyphModelId(font, style, glyphClass);
 }
 
 }  // namespace ocr
