@@ -194,4 +194,24 @@ void BuildFixturePack(ODocument& doc, const std::vector<FixtureFont>& fonts, int
   doc.BuildZoneIndex();
 }
 
+char16_t Folded(char16_t c) {
+  switch (c) {
+    case 'l':
+    case 'I':
+    case '1':
+    case '|':
+      return 'l';
+    case '0':
+    case 'O':
+    case 'o':
+      return 'o';
+    case '\'':
+    case '`':
+    case u'\u2018':
+      return '\'';
+    default:
+      return c;
+  }
+}
+
 }  // namespace ocr::testing

@@ -17,6 +17,10 @@ namespace ocr::testing {
 // The 95 classes: U+0021..U+007E, then U+2018.
 char16_t ClassCode(int32_t glyphClass);
 
+// Readings that no classifier can tell apart in a single glyph fold to
+// one: {l I 1 |}, {0 O o}, {' ` U+2018}.
+char16_t Folded(char16_t c);
+
 struct FixtureFont {
   std::string path;         // a TrueType file
   std::u16string faceName;  // the name look-ups compare

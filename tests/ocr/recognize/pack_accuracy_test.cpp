@@ -22,25 +22,7 @@
 namespace ocr {
 namespace {
 
-char16_t Folded(char16_t c) {
-  switch (c) {
-    case 'l':
-    case 'I':
-    case '1':
-    case '|':
-      return 'l';
-    case '0':
-    case 'O':
-    case 'o':
-      return 'o';
-    case '\'':
-    case '`':
-    case u'\u2018':
-      return '\'';
-    default:
-      return c;
-  }
-}
+using testing::Folded;
 
 struct Tally {
   int32_t total = 0, top1 = 0, among = 0;

@@ -13,30 +13,11 @@
 namespace ocr {
 namespace {
 
+using testing::Folded;
+
 using testing::BuildFixturePack;
 using testing::ClassCode;
 using testing::RenderGlyph;
-
-// Readings that no classifier can tell apart in a single glyph.
-char16_t Folded(char16_t c) {
-  switch (c) {
-    case 'l':
-    case 'I':
-    case '1':
-    case '|':
-      return 'l';
-    case '0':
-    case 'O':
-    case 'o':
-      return 'o';
-    case '\'':
-    case '`':
-    case u'\u2018':
-      return '\'';
-    default:
-      return c;
-  }
-}
 
 ImageView GlyphView(const testing::RenderedGlyph& r, double lineHeight) {
   ImageView view;
