@@ -22,6 +22,9 @@ if(ORVANT_TSAN)
 endif()
 
 add_compile_options(-Wall -Wextra)
+# Line tables are all that backtraces and sanitizer reports use; full debug
+# information tripled the size of the test builds and filled the CI disk.
+add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
 
 find_package(Threads REQUIRED)
 find_package(GTest REQUIRED)
