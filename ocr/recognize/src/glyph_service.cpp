@@ -359,6 +359,37 @@ int32_t InitModuleImpl(const char16_t* libraryFolder, RecognitionStages* stages)
   return result;
 }
 
+void DumpRecognitionParams(const CharRecognitionParams* p) {
+  if (!p) return;
+  namespace DiagnosticLog = platform::DiagnosticLog;
+  DiagnosticLog::Write(u"LibDir: \t %s", p->libDir ? std::u16string(p->libDir) : std::u16string());
+  Log(p->image ? u"Image buffer is not empty" : u"Image buffer is empty");
+  DiagnosticLog::Write(u"Image Width:       %d", p->width);
+  DiagnosticLog::Write(u"Image Height:      %d", p->height);
+  DiagnosticLog::Write(u"Image Line Size:   %d", p->lineSize);
+  DiagnosticLog::Write(u"Image Alignment:   %d", p->alignment);
+  DiagnosticLog::Write(u"Bits Per Pixel:    %d", p->bitsPerPixel);
+  DiagnosticLog::Write(u"Char Rect Left:    %d", p->rectLeft);
+  DiagnosticLog::Write(u"Char Rect Top:     %d", p->rectTop);
+  DiagnosticLog::Write(u"Char Rect Right:   %d", p->rectRight);
+  DiagnosticLog::Write(u"Char Rect Bottom:  %d", p->rectBottom);
+  DiagnosticLog::Write(u"Char Base Line Y:  %d", p->baseLineY);
+  DiagnosticLog::Write(u"Char Cell Start X: %d", p->cellStartX);
+  DiagnosticLog::Write(u"Char Cell End X:   %d", p->cellEndX);
+  DiagnosticLog::Write(u"Detailed Log:      %d", static_cast<int32_t>(p->detailedLog));
+}
+
+void DumpImageBuffer(const uint8_t* buffer, size_t bytes, int32_t width, int32_t height, int32_t bitsPerPixel) {
+  OImage image;
+  if (image.CreateFromBuffer(width, height, buffer, bytes, bitsPerPixel) != 0) return;
+  Log(u"Image buffer dump: ");
+  std::u16string row(static_cast<size_t>(width), u' ');
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) row[static_cast<size_t>(x)] = image.GetPixel(x, y).ToGray() == 0 ? u'*' : u' ';
+    Log(row);
+  }
+}
+
 int32_t RecognizeCharImpl(CharRecognitionParams* p, RecognitionStages* stages) {
   Log(u"Recognize char called");
   if (!p || !p->image) {
@@ -379,11 +410,7 @@ int32_t RecognizeCharImpl(CharRecognitionParams* p, RecognitionStages* stages) {
   s.detailedLog = p->detailedLog != 0;
   if (s.detailedLog) {
     Log(u"--------- Params Dump ---------");
-    platform::DiagnosticLog::Write(u"Image Width:       %d", p->width);
-    platform::DiagnosticLog::Write(u"Image Height:      %d", p->height);
-    platform::DiagnosticLog::Write(u"Image Line Size:   %d", p->lineSize);
-    platform::DiagnosticLog::Write(u"Image Alignment:   %d", p->alignment);
-    platform::DiagnosticLog::Write(u"Bits Per Pixel:    %d", p->bitsPerPixel);
+    DumpRecognitionParams(p);
   }
 
   // Rows are used as they come with alignment 0 or 4; otherwise they are
@@ -412,6 +439,8 @@ int32_t RecognizeCharImpl(CharRecognitionParams* p, RecognitionStages* stages) {
                   copy);
     buffer = packed.data();
   }
+
+  if (s.detailedLog) DumpImageBuffer(buffer, bytes, p->width, p->height, bitsPerPixel);
 
   Log(u"Calling RecognizeCharExternal...");
   auto* request = reinterpret_cast<CharRecognitionRequest*>(p);

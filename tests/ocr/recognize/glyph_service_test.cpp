@@ -7,6 +7,7 @@
 
 #include "model_fixture.h"
 #include "ocr/api/stages.h"
+#include "platform/diagnostic_log.h"
 
 namespace ocr {
 namespace {
@@ -235,6 +236,52 @@ TEST_F(GlyphServiceTest, SupposedFontFollowsTheVotes) {
   }
   ASSERT_EQ(glyph_service::GetSupposedFontPropertiesImpl(&metrics, name, 64, &size), 0);
   EXPECT_EQ(std::u16string(name), u"Times New Roman");
+}
+
+
+// The detailed log draws the bitmap it was given, one row per line, after
+// re-packing: ink is '*' whatever form it arrived in.
+TEST_F(GlyphServiceTest, DetailedLogDrawsTheBitmapAsItWasRead) {
+  const std::vector<std::string> picture = {"*...*", ".*.*.", "..*.."};
+  GreyBitmap grey = Blank(5, 3);
+  for (int32_t y = 0; y < 3; ++y)
+    for (int32_t x = 0; x < 5; ++x)
+      if (picture[y][x] == '*') grey.At(x, y) = 0;
+  std::vector<uint8_t> bits(6, 0);  // 1 bit per pixel, rows of 2 bytes, ink 1
+  for (int32_t y = 0; y < 3; ++y)
+    for (int32_t x = 0; x < 5; ++x)
+      if (picture[y][x] == '*') bits[y * 2] |= static_cast<uint8_t>(0x80 >> x);
+
+  for (int32_t bitsPerPixel : {8, 1}) {
+    SCOPED_TRACE(bitsPerPixel);
+    CharRecognitionRequest r = Request(grey, 0, 4);
+    r.params.detailedLog = 1;
+    if (bitsPerPixel == 1) {
+      r.params.image = bits.data();
+      r.params.bitsPerPixel = 1;
+      r.params.alignment = 2;
+      r.params.lineSize = 2;
+    }
+    std::vector<std::u16string> lines;
+    platform::DiagnosticLog::SetCallback([&](const std::u16string& line) { lines.push_back(line); });
+    glyph_service::RecognizeCharImpl(&r.params, &stages_);
+    platform::DiagnosticLog::ClearCallback();
+
+    auto ends = [](const std::u16string& line, const std::u16string& tail) {
+      return line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    size_t at = 0;
+    while (at < lines.size() && !ends(lines[at], u"Image buffer dump: ")) ++at;
+    ASSERT_LT(at + 3, lines.size()) << "no dump";
+    for (int32_t y = 0; y < 3; ++y) {
+      std::u16string row;
+      for (char c : picture[y]) row += c == '*' ? u'*' : u' ';
+      EXPECT_TRUE(ends(lines[at + 1 + y], row)) << "row " << y;
+    }
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::u16string& l) {
+      return ends(l, u"Char Cell End X:   4");
+    }));
+  }
 }
 
 }  // namespace

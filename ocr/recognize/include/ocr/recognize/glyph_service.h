@@ -6,6 +6,7 @@
 // one lock around them).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "ocr_api/ocr_abi.h"
@@ -19,6 +20,12 @@ namespace glyph_service {
 // Bytes per row rounded up to the alignment, -1 for a depth other than 1,
 // 4, 8, 24 or 32 or an alignment below 1.
 int32_t ComputeRowStride(int32_t width, int32_t bitsPerPixel, int32_t alignment);
+
+// One log line per field of a request, for the detailed log.
+void DumpRecognitionParams(const CharRecognitionParams* request);
+// One log line per pixel row of a 4-byte-aligned buffer: '*' for black, a
+// space for anything lighter, so a misread glyph can be seen in the log.
+void DumpImageBuffer(const uint8_t* buffer, size_t bytes, int32_t width, int32_t height, int32_t bitsPerPixel);
 
 // 0; -11 already initialised; else the document's failure (the document is
 // not kept, so the next request tries again).
