@@ -44,6 +44,7 @@ void RecognitionContext::Reset(ODocument* doc) {
   baselineCount = 0;
   wordStartLine = wordStartCount = -1;
   lastBox = ORectD();
+  glyphSpreads.clear();
   const int32_t fonts = DocumentFontCount(doc);
   fontVotes.assign(static_cast<size_t>(std::max(0, fonts)), FontVote());
   fontRanking.resize(fontVotes.size());
@@ -92,6 +93,21 @@ void RecognitionContext::CopyFrom(const RecognitionContext& o) {
   wordStartLine = o.wordStartLine;
   wordStartCount = o.wordStartCount;
   lastBox = o.lastBox;
+  glyphSpreads = o.glyphSpreads;
+}
+
+void RecognitionContext::RecordGlyphSpread(const CharRecord& record, const GlyphFeatures& features) {
+  const CharHypothesis* h = ChosenHypothesis(record);
+  if (!h || h->glyphMatches.size() != 1 || !h->glyphMatches[0].model || !IsConfidentReading(record)) return;
+  const GlyphModel& model = *h->glyphMatches[0].model;
+  auto near = [](float a, float b) { return std::fabs(a - b) <= 0.1f * std::fabs(b); };
+  for (GlyphSpread& e : glyphSpreads) {
+    if (e.code != model.code || e.italic != model.italic) continue;
+    if (!near(e.spreadX, features.spreadX) || !near(e.spreadY, features.spreadY)) continue;
+    if (h->shapeFit < e.score) e = GlyphSpread{model.code, model.italic, h->shapeFit, features.spreadX, features.spreadY};
+    return;
+  }
+  glyphSpreads.push_back(GlyphSpread{model.code, model.italic, h->shapeFit, features.spreadX, features.spreadY});
 }
 
 namespace {

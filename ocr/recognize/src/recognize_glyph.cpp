@@ -399,6 +399,7 @@ int32_t RecognizeGlyph(PageRegion* region, RecognitionContext* context, GlyphRec
                             record.hypotheses[0].glyphMatches[0].model &&
                             record.hypotheses[0].glyphMatches[0].model->isQuoteMark;
     if (set.CountTop() > 0 && !quoteOrDot && IsConfidentReading(record)) {
+      if (!out) context->RecordGlyphSpread(record, features[0]);
       ++task.fastClassified;
       done = true;
     } else {
@@ -410,6 +411,7 @@ int32_t RecognizeGlyph(PageRegion* region, RecognitionContext* context, GlyphRec
     record.source = kSourceClassified;
     SelectCandidateModels(features[0].centreZones, set, document, nullptr, glyphList, kFilterBoth, kFilterBoth);
     ScoreGlyphCandidates(set, document, context, view, features.data(), record, -1);
+    if (!out && context) context->RecordGlyphSpread(record, features[0]);
     if (IsConfidentReading(record))
       ++task.confidentClassified;
     else

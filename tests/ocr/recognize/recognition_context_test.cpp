@@ -134,5 +134,43 @@ TEST_F(RecognitionContextTest, ACopyRanksItsOwnVotes) {
   EXPECT_EQ(a, b);
 }
 
+
+// Spreads are remembered per reading: a near one (within 10 %) only gives
+// way to a better score, a far one is kept beside it, and doubtful or
+// multi-glyph readings are not remembered at all.
+TEST_F(RecognitionContextTest, GlyphSpreadsKeepTheBestNearEntry) {
+  RecognitionContext context(&doc);
+  auto features = [](float x, float y) {
+    GlyphFeatures f;
+    f.spreadX = x;
+    f.spreadY = y;
+    return f;
+  };
+  auto scored = [&](char16_t c, double fit) {
+    CharRecord r = Char(c, 0);
+    r.hypotheses[0].glyphMatches[0].shapeDistance = r.hypotheses[0].glyphMatches[0].penalizedDistance = fit;
+    r.hypotheses[0].ComputeStatistics();
+    return r;
+  };
+  context.RecordGlyphSpread(scored(u'a', 0.06), features(4.0f, 5.0f));
+  context.RecordGlyphSpread(scored(u'a', 0.04), features(4.2f, 5.3f));  // near, better: replaces
+  context.RecordGlyphSpread(scored(u'a', 0.05), features(4.1f, 5.1f));  // near, worse: ignored
+  context.RecordGlyphSpread(scored(u'a', 0.07), features(6.0f, 5.0f));  // far: a second entry
+  context.RecordGlyphSpread(scored(u'b', 0.05), features(4.0f, 5.0f));  // another reading
+  context.RecordGlyphSpread(scored(u'c', 0.2), features(4.0f, 5.0f));   // doubtful: not kept
+  CharRecord pair = scored(u'd', 0.03);
+  pair.hypotheses[0].glyphMatches.push_back(pair.hypotheses[0].glyphMatches[0]);
+  context.RecordGlyphSpread(pair, features(4.0f, 5.0f));  // two glyphs: not kept
+
+  ASSERT_EQ(context.glyphSpreads.size(), 3u);
+  EXPECT_EQ(context.glyphSpreads[0].code, u'a');
+  EXPECT_DOUBLE_EQ(context.glyphSpreads[0].score, 0.04);
+  EXPECT_FLOAT_EQ(context.glyphSpreads[0].spreadY, 5.3f);
+  EXPECT_FLOAT_EQ(context.glyphSpreads[1].spreadX, 6.0f);
+  EXPECT_EQ(context.glyphSpreads[2].code, u'b');
+  context.Reset(&doc);
+  EXPECT_TRUE(context.glyphSpreads.empty());
+}
+
 }  // namespace
 }  // namespace ocr

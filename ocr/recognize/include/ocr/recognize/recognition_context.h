@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ocr/glyphs/glyph_features.h"
 #include "ocr/page/geometry.h"
 #include "ocr/page/page.h"
 
@@ -63,6 +64,18 @@ class RecognitionContext {
   // state before this character is copied there first.
   int32_t AddCharacter(const CharRecord& record, bool reverse, RecognitionContext* snapshot);
 
+  // Remembers the score and ink spreads of a well-matched single-glyph
+  // character, per reading and slant. An entry within 10 % of the new
+  // spreads is replaced only by a better score; otherwise one is added.
+  void RecordGlyphSpread(const CharRecord& record, const GlyphFeatures& features);
+
+  struct GlyphSpread {
+    int32_t code = 0;
+    uint8_t italic = 0;
+    double score = 0;
+    float spreadX = 0, spreadY = 0;
+  };
+
   struct RingSlot {
     CharRecord record;
     int32_t age = 0;
@@ -94,6 +107,7 @@ class RecognitionContext {
   int32_t baselineCount = 0;
   int32_t wordStartLine = -1, wordStartCount = -1;
   ORectD lastBox;
+  std::vector<GlyphSpread> glyphSpreads;
 
  private:
   void CopyFrom(const RecognitionContext& other);
