@@ -44,32 +44,38 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The fonts are independent: render them on every core, write in order.
-  std::vector<std::vector<uint8_t>> records(fonts.size());
+  std::vector<lpck::MeasuredFont> measured(fonts.size());
   std::atomic<size_t> next{0};
   const unsigned workers = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), 8));
   std::vector<std::thread> threads;
   for (unsigned w = 0; w < workers; ++w) {
     threads.emplace_back([&] {
       for (size_t i = next++; i < fonts.size(); i = next++)
-        records[i] = lpck::BuildFontRecord(fonts[i], static_cast<int32_t>(i));
+        measured[i] = lpck::MeasureFont(fonts[i], static_cast<int32_t>(i));
     });
   }
   for (std::thread& t : threads) t.join();
+  lpck::LinkSharedShapes(measured);
+  size_t borrowed = 0;
+  for (const lpck::MeasuredFont& f : measured)
+    for (const lpck::MeasuredGlyph& g : f.glyphs) borrowed += g.lender >= 0;
   platform::AtomicFileWriter writer(out);
   size_t bytes = 0;
   for (size_t i = 0; i < fonts.size(); ++i) {
-    if (records[i].empty()) {
+    const std::vector<uint8_t> record = lpck::WriteFontRecord(measured[i]);
+    if (record.empty()) {
       std::fprintf(stderr, "make-lpck: cannot render %s\n", fonts[i].files[0].c_str());
       return 1;
     }
-    writer.Write(std::string_view(reinterpret_cast<const char*>(records[i].data()), records[i].size()));
-    bytes += records[i].size();
+    writer.Write(std::string_view(reinterpret_cast<const char*>(record.data()), record.size()));
+    bytes += record.size();
   }
   if (!writer.Commit()) {
     std::fprintf(stderr, "make-lpck: cannot write %s\n", out.c_str());
     return 1;
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("make-lpck: %zu fonts, %zu bytes, %.1f s -> %s\n", fonts.size(), bytes, seconds, out.c_str());
+  std::printf("make-lpck: %zu fonts, %zu shared shapes, %zu bytes, %.1f s -> %s\n", fonts.size(), borrowed, bytes,
+              seconds, out.c_str());
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "pack_builder.h"
 
+#include <cstddef>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
@@ -183,7 +185,6 @@ void PutGlyph(std::vector<uint8_t>& out, char16_t code, int style, const GlyphMe
   features[20] = f.spreadY;
   std::copy(f.centreZones, f.centreZones + 16, features + ocr::kFirstZoneFeature);
   for (float v : features) Put(out, v);
-  Put(out, int32_t{0});  // no linked fonts
 }
 
 }  // namespace
@@ -343,22 +344,68 @@ std::vector<uint8_t> FaceRenderer::MetricsBlock() {
   return block;
 }
 
-std::vector<uint8_t> BuildFontRecord(const FontSource& font, int32_t fontIndex) {
+MeasuredFont MeasureFont(const FontSource& font, int32_t fontIndex) {
+  MeasuredFont m;
   const std::vector<char16_t> classes = PackClasses();
-  std::vector<uint8_t> body;
-  PutName(body, font.familyName);
-  Put(body, fontIndex);
-  PutName(body, font.faceName);
-  Put(body, static_cast<int32_t>(classes.size()));
-  for (char16_t c : classes) Put(body, static_cast<uint16_t>(c));
+  PutName(m.head, font.familyName);
+  Put(m.head, fontIndex);
+  PutName(m.head, font.faceName);
+  Put(m.head, static_cast<int32_t>(classes.size()));
+  for (char16_t c : classes) Put(m.head, static_cast<uint16_t>(c));
   FaceRenderer renderer;
   if (!renderer.Open(font.files[0])) return {};
   const std::vector<uint8_t> metrics = renderer.MetricsBlock();
-  Put(body, static_cast<int32_t>(metrics.size()));
-  body.insert(body.end(), metrics.begin(), metrics.end());
+  Put(m.head, static_cast<int32_t>(metrics.size()));
+  m.head.insert(m.head.end(), metrics.begin(), metrics.end());
   for (int style = 0; style < 4; ++style) {
     if (!renderer.Open(font.files[style])) return {};
-    for (char16_t c : classes) PutGlyph(body, c, style, renderer.Measure(c), kModelEm);
+    for (char16_t c : classes) {
+      MeasuredGlyph g;
+      const GlyphMeasures measures = renderer.Measure(c);
+      g.full = measures.present;
+      PutGlyph(g.record, c, style, measures, kModelEm);
+      m.glyphs.push_back(std::move(g));
+    }
+  }
+  return m;
+}
+
+void LinkSharedShapes(std::vector<MeasuredFont>& fonts) {
+  size_t slots = 0;
+  for (const MeasuredFont& f : fonts) slots = std::max(slots, f.glyphs.size());
+  for (size_t s = 0; s < slots; ++s) {
+    for (size_t lender = 0; lender < fonts.size(); ++lender) {
+      if (s >= fonts[lender].glyphs.size()) continue;
+      MeasuredGlyph& own = fonts[lender].glyphs[s];
+      if (!own.full || own.lender >= 0) continue;
+      for (size_t other = lender + 1; other < fonts.size(); ++other) {
+        if (s >= fonts[other].glyphs.size()) continue;
+        MeasuredGlyph& g = fonts[other].glyphs[s];
+        if (!g.full || g.lender >= 0 || g.record != own.record) continue;
+        g.lender = static_cast<int32_t>(lender);
+        own.linkedFonts.push_back(static_cast<int32_t>(other));
+      }
+    }
+  }
+}
+
+std::vector<uint8_t> WriteFontRecord(const MeasuredFont& font) {
+  if (font.head.empty()) return {};
+  std::vector<uint8_t> body = font.head;
+  for (const MeasuredGlyph& g : font.glyphs) {
+    if (g.lender >= 0) {
+      // The shape is the lender's: only the fixed part, marked borrowed,
+      // and the lender's font index.
+      body.insert(body.end(), g.record.begin(), g.record.begin() + ocr::kGlyphRecordFixedBytes);
+      body[body.size() - ocr::kGlyphRecordFixedBytes + offsetof(ocr::GlyphRecordHead, kind)] = ocr::kRecordBorrowed;
+      Put(body, g.lender);
+      Put(body, 0.0f);
+      continue;
+    }
+    body.insert(body.end(), g.record.begin(), g.record.end());
+    if (!g.full) continue;
+    Put(body, static_cast<int32_t>(g.linkedFonts.size()));
+    for (int32_t f : g.linkedFonts) Put(body, f);
   }
   std::vector<uint8_t> record;
   Put(record, static_cast<int32_t>(body.size()));

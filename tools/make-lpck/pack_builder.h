@@ -59,7 +59,31 @@ class FaceRenderer {
   std::unique_ptr<Impl> impl_;
 };
 
-// One font record of the pack (the length word included).
-std::vector<uint8_t> BuildFontRecord(const FontSource& font, int32_t fontIndex);
+// One glyph record as measured: the fixed part and, for a full model, its
+// profiles and features (the linked-font list is written with the record).
+struct MeasuredGlyph {
+  std::vector<uint8_t> record;
+  bool full = false;
+  int32_t lender = -1;               // >= 0: an earlier font has the same shape
+  std::vector<int32_t> linkedFonts;  // later fonts that borrow this shape
+};
+
+// A font record before writing: its names, classes and metrics, then one
+// glyph per style and class, in record order. Empty when a face failed.
+struct MeasuredFont {
+  std::vector<uint8_t> head;
+  std::vector<MeasuredGlyph> glyphs;
+};
+
+MeasuredFont MeasureFont(const FontSource& font, int32_t fontIndex);
+
+// Fonts that render a slot to the very same record share one model: the
+// first keeps it and lists the others, which borrow it. The classifier then
+// scores the shape once and gives its votes to every font that has it.
+void LinkSharedShapes(std::vector<MeasuredFont>& fonts);
+
+// One font record of the pack (the length word included); empty for a font
+// that failed to measure.
+std::vector<uint8_t> WriteFontRecord(const MeasuredFont& font);
 
 }  // namespace lpck

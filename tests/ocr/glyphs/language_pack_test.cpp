@@ -220,6 +220,41 @@ TEST_F(BuiltPack, ZoneIndexHoldsEveryFullModelSorted) {
   }
 }
 
+// A face measured twice under two font indexes renders every slot alike:
+// the second font borrows each shape, the first lists it as linked, and the
+// reader gives both back that way.
+TEST(PackGenerator, IdenticalShapesAreWrittenOnceAndLinked) {
+  const std::vector<lpck::FontSource> sources = lpck::FindPackFonts(nullptr);
+  ASSERT_GE(sources.size(), 3u);
+  std::vector<lpck::MeasuredFont> fonts = {lpck::MeasureFont(sources[2], 0), lpck::MeasureFont(sources[0], 1),
+                                           lpck::MeasureFont(sources[2], 2)};
+  lpck::LinkSharedShapes(fonts);
+  std::vector<uint8_t> pack;
+  for (const auto& f : fonts) {
+    const std::vector<uint8_t> record = lpck::WriteFontRecord(f);
+    pack.insert(pack.end(), record.begin(), record.end());
+  }
+  Loaded l(pack);
+  ASSERT_EQ(l.accepted, 3);
+  int32_t borrowed = 0;
+  for (int32_t s = 0; s < kStyleBlocks; ++s)
+    for (char16_t c : lpck::PackClasses()) {
+      const GlyphModel& lender = l.Slot(0, s, c);
+      const GlyphModel& other = l.Slot(1, s, c);
+      const GlyphModel& twin = l.Slot(2, s, c);
+      if (lender.present != kSlotOwnModel) continue;
+      ASSERT_EQ(twin.present, kSlotBorrowed) << int(c);
+      EXPECT_EQ(twin.lenderFont, 0);
+      EXPECT_EQ(twin.code, c);
+      EXPECT_EQ(twin.italic, s & 1 ? 255 : 0);
+      EXPECT_EQ(lender.linkedFonts, std::vector<int32_t>{2});
+      EXPECT_NE(other.present, kSlotBorrowed);  // another face keeps its own
+      ++borrowed;
+    }
+  EXPECT_GT(borrowed, 300);
+  EXPECT_EQ(l.models().zoneIndex->count(), static_cast<int32_t>(FullModels(l.doc).size()));
+}
+
 // --- Hand-made packs ------------------------------------------------------
 
 TEST(LanguagePackReader, MissingPackIsMinusSix) {
