@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ocr/api/document.h"
+#include "ocr/glyphs/glyph_model.h"
 #include "ocr/api/page_result_cache.h"
 #include "ocr/output/output_files.h"
 #include "ocr/page/image.h"
@@ -241,8 +242,14 @@ int32_t OPDFCreator::PlaceText(PageRegion* region, bool byWords) {
       }
       switch (c.kind) {
         case kCharRecognised:
-          // A record whose final code was never written shows nothing.
-          if (c.code != 0) Collect(c.code, collected);
+          if (c.code != 0) {
+            Collect(c.code, collected);
+          } else if (c.chosen >= 0 && static_cast<size_t>(c.chosen) < c.hypotheses.size()) {
+            // A reading of several glyphs (a ligature split, a touching
+            // pair) carries its letters in the matches, not in the code.
+            for (const GlyphMatch& m : c.hypotheses[c.chosen].glyphMatches)
+              if (m.model && m.model->utf16 != 0) Collect(static_cast<char16_t>(m.model->utf16), collected);
+          }
           if (byWords) reposition = false;
           break;
         case kCharSpace:

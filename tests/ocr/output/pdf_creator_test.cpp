@@ -10,6 +10,7 @@
 
 #include "fixture_document.h"
 #include "ocr/api/document.h"
+#include "ocr/glyphs/glyph_model.h"
 #include "ocr/output/export_dispatch.h"
 #include "ocr/page/page.h"
 #include "pdf_checks.h"
@@ -122,6 +123,40 @@ TEST(PdfOutput, WordsLineBreaksAndWidths) {
   platform::TempFolder folder;
   ASSERT_TRUE(ocr_test::WriteFile(folder.path() + "/w.pdf", creator.Output()));
   EXPECT_EQ(ocr_test::PdfToText(folder.path() + "/w.pdf"), "a b\nc\n\f");
+}
+
+// A character read as several glyphs keeps no single code: its letters
+// come from the glyphs of its chosen reading, in order.
+TEST(PdfOutput, AReadingOfSeveralGlyphsShowsEachGlyph) {
+  ODocument document;
+  OPage* page = AddFixturePage(document, 612, 792, 72);
+  PageRegion* region = AddTextRegion(page, ORectD{1, 1, 5, 3}, {{u"axe", 0, 100}});
+  GlyphModel f, i, paren;
+  f.utf16 = u'f';
+  i.utf16 = u'i';
+  paren.utf16 = u'(';
+  CharRecord& pair = region->lines[0].characters[1];
+  pair.code = 0;
+  pair.hypotheses.resize(2);
+  pair.hypotheses[0].glyphMatches.resize(1);
+  pair.hypotheses[0].glyphMatches[0].model = &paren;
+  pair.hypotheses[1].glyphMatches.resize(2);
+  pair.hypotheses[1].glyphMatches[0].model = &f;
+  pair.hypotheses[1].glyphMatches[1].model = &i;
+  pair.chosen = 1;
+  OPDFCreator creator;
+  creator.SetSettings(DriverSettings(2));
+  ASSERT_EQ(creator.BuildDocument(&document), 0);
+  platform::TempFolder folder;
+  ASSERT_TRUE(ocr_test::WriteFile(folder.path() + "/g.pdf", creator.Output()));
+  EXPECT_EQ(ocr_test::PdfToText(folder.path() + "/g.pdf"), "afie\n\f");
+
+  pair.chosen = 0;  // an escaped parenthesis stays one character
+  OPDFCreator again;
+  again.SetSettings(DriverSettings(2));
+  ASSERT_EQ(again.BuildDocument(&document), 0);
+  ASSERT_TRUE(ocr_test::WriteFile(folder.path() + "/p.pdf", again.Output()));
+  EXPECT_EQ(ocr_test::PdfToText(folder.path() + "/p.pdf"), "a(e\n\f");
 }
 
 TEST(PdfOutput, FontSizesAndScales) {
