@@ -67,11 +67,13 @@ class InkTest {
   int middle_ = 128;
 };
 
-Box PixelBox(const ocr::PageRegion& r, const ocr::OPage& page) {
+Box PixelBox(const ocr::ORectD& box, const ocr::OPage& page) {
   const double dx = page.GetDpiX(), dy = page.GetDpiY();
-  return Box{static_cast<int>(std::lround(r.box.top * dy)), static_cast<int>(std::lround(r.box.left * dx)),
-             static_cast<int>(std::lround(r.box.right * dx)), static_cast<int>(std::lround(r.box.bottom * dy))};
+  return Box{static_cast<int>(std::lround(box.top * dy)), static_cast<int>(std::lround(box.left * dx)),
+             static_cast<int>(std::lround(box.right * dx)), static_cast<int>(std::lround(box.bottom * dy))};
 }
+
+Box PixelBox(const ocr::PageRegion& r, const ocr::OPage& page) { return PixelBox(r.box, page); }
 
 double Since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -103,10 +105,14 @@ bool Analyse(ocr::OPage& page, bool deskew, LocaliseResult& result) {
   ocr::SortRegionsReadingOrder(&page, order);
   result.regions.clear();
   for (const ocr::PageRegion* r : page.regions) {
-    if (r->kind != ocr::kRegionText && r->kind != ocr::kRegionPicture) continue;
+    if (r->kind != ocr::kRegionText && r->kind != ocr::kRegionPicture && r->kind != ocr::kRegionTable) continue;
     FoundRegion f;
-    f.kind = r->kind == ocr::kRegionText ? Kind::kText : Kind::kPicture;
+    f.kind = r->kind == ocr::kRegionText ? Kind::kText : r->kind == ocr::kRegionPicture ? Kind::kPicture : Kind::kTable;
     f.box = PixelBox(*r, page);
+    if (r->table.get()) {
+      for (const auto& row : r->table.get()->rows)
+        for (const auto& cell : row.cells) f.cells.push_back({PixelBox(cell.firstBox, page), cell.columnSpan, cell.rowSpan});
+    }
     f.inkBox = ink.Trim(f.box);
     result.regions.push_back(f);
   }

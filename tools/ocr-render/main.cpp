@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: ocr-render LAYOUT OUT.png TRUTH.tsv [--dpi N] [--mode grey|colour|mono] [--tilt D]\n");
     std::fprintf(stderr, "layouts:");
     for (const std::string& n : ocr_render::LayoutNames()) std::fprintf(stderr, " %s", n.c_str());
+    for (const std::string& n : ocr_render::TableLayoutNames()) std::fprintf(stderr, " %s", n.c_str());
     std::fprintf(stderr, "\n");
     return 2;
   }

@@ -44,7 +44,9 @@ int main(int argc, char** argv) {
     std::printf("page\t%s\tangle\t%.3f\tdeskew_ms\t%.1f\tlocalise_ms\t%.1f\n", path.c_str(), result.angle,
                 result.deskewMs, result.localiseMs);
     for (const ocr_render::FoundRegion& r : result.regions)
-      std::printf("%s\t%d\t%d\t%d\t%d\n", r.kind == ocr_render::Kind::kText ? "text" : "picture", r.box.top, r.box.left,
+      std::printf("%s\t%d\t%d\t%d\t%d\n",
+                  r.kind == ocr_render::Kind::kText ? "text" : r.kind == ocr_render::Kind::kPicture ? "picture" : "table",
+                  r.box.top, r.box.left,
                   r.box.right, r.box.bottom);
     if (!truth.empty()) {
       const ocr_render::RegionScore s = ocr_render::ScoreRegions(truth, result.regions);

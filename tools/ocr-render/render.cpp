@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace ocr_render {
@@ -124,6 +125,19 @@ class Painter {
     return base - points / 72.0;
   }
 
+  // The pixel box that holds the rectangle (inches) once turned.
+  Box Mapped(double top, double left, double right, double bottom) const {
+    Box box;
+    const int d = page_.dpi;
+    for (double x : {left * d, right * d})
+      for (double y : {top * d, bottom * d}) {
+        double px, py;
+        Map(x, y, px, py);
+        Grow(box, static_cast<int>(std::lround(px)), static_cast<int>(std::lround(py)));
+      }
+    return box;
+  }
+
   // A filled rectangle in inches, `level` grey (or a gradient picture with
   // a light disc when `picture`).
   void Rect(double top, double left, double right, double bottom, uint8_t level, bool picture, Box& box) {
@@ -212,6 +226,47 @@ class Painter {
 
 enum { kBody = 0, kHeading = 1 };
 
+// A 3 x 3 table below a paragraph; the rulings `rule` inches thick.
+void DrawTable(Painter& p, Page& page, const std::string& layout, double rule,
+               const std::function<void(Box)>& text) {
+  Box b, none;
+  p.Text(kBody, 11, 1.0, 7.5, 1.0, 2.6, b);
+  text(b);
+  const double xs[] = {1.0, 3.0, 5.0, 7.0}, ys[] = {3.2, 3.8, 4.4, 5.0};
+  const bool open = layout == "table-open", header = layout == "table-header";
+  Box grid;
+  for (int j = 0; j < 4; ++j) {
+    if (open && j > 0) break;
+    p.Rect(ys[j], xs[0], xs[3] + rule, ys[j] + rule, 0, false, grid);
+  }
+  for (int i = 0; i < 4; ++i) {
+    if (header && i == 1) {  // this column rule starts below the header
+      p.Rect(ys[1], xs[i], xs[i] + rule, ys[3] + rule, 0, false, grid);
+      continue;
+    }
+    p.Rect(ys[0], xs[i], xs[i] + rule, ys[3] + rule, 0, false, grid);
+  }
+  page.regions.push_back({Kind::kTable, grid, 0});
+  const double half = rule / 2;
+  auto cell = [&](double top, double left, double right, double bottom, int columnSpan) {
+    Box words;
+    p.Text(kBody, 10, left + 0.12, right - 0.1, top + 0.15, bottom - 0.1, words, 1, false);
+    page.cells.push_back({p.Mapped(top + half, left + half, right + half, bottom + half), columnSpan, 1});
+  };
+  if (open) {
+    for (int i = 0; i < 3; ++i) cell(ys[0], xs[i], xs[i + 1], ys[3], 1);
+    return;
+  }
+  for (int j = 0; j < 3; ++j) {
+    if (header && j == 0) {
+      cell(ys[0], xs[0], xs[2], ys[1], 2);
+      cell(ys[0], xs[2], xs[3], ys[1], 1);
+      continue;
+    }
+    for (int i = 0; i < 3; ++i) cell(ys[j], xs[i], xs[i + 1], ys[j + 1], 1);
+  }
+}
+
 }  // namespace
 
 const std::vector<std::string>& LayoutNames() {
@@ -219,8 +274,16 @@ const std::vector<std::string>& LayoutNames() {
   return names;
 }
 
+const std::vector<std::string>& TableLayoutNames() {
+  static const std::vector<std::string> names = {"table-grid",   "table-header", "table-open", "table-thin",
+                                                 "table-skewed", "box",          "specks"};
+  return names;
+}
+
 bool RenderLayout(const std::string& layout, int dpi, double tilt, Page& page, std::string& error) {
-  if (std::find(LayoutNames().begin(), LayoutNames().end(), layout) == LayoutNames().end()) {
+  const auto& tables = TableLayoutNames();
+  if (std::find(LayoutNames().begin(), LayoutNames().end(), layout) == LayoutNames().end() &&
+      std::find(tables.begin(), tables.end(), layout) == tables.end()) {
     error = "unknown layout: " + layout;
     return false;
   }
@@ -233,13 +296,30 @@ bool RenderLayout(const std::string& layout, int dpi, double tilt, Page& page, s
   page.width = static_cast<int>(8.5 * dpi);
   page.height = 11 * dpi;
   page.grey.assign(static_cast<size_t>(page.width) * page.height, 255);
-  Painter p(page, tilt);
+  Painter p(page, layout == "table-skewed" ? tilt + 1.0 : tilt);
   if (!p.Load(error)) return false;
   int order = 0;
   auto text = [&](Box b) { page.regions.push_back({Kind::kText, b, order++}); };
   auto picture = [&](Box b) { page.regions.push_back({Kind::kPicture, b, 0}); };
   Box b, c, none;
-  if (layout == "one-column") {
+  if (layout.rfind("table-", 0) == 0) {
+    DrawTable(p, page, layout, (layout == "table-thin" ? 1.0 : 3.0) / dpi, text);
+  } else if (layout == "box") {
+    const double t = 3.0 / dpi;
+    p.Rect(2.0, 1.5, 7.0, 2.0 + t, 0, false, none);
+    p.Rect(5.0 - t, 1.5, 7.0, 5.0, 0, false, none);
+    p.Rect(2.0, 1.5, 1.5 + t, 5.0, 0, false, none);
+    p.Rect(2.0, 7.0 - t, 7.0, 5.0, 0, false, none);
+    p.Text(kBody, 11, 1.9, 6.6, 2.4, 4.6, b);
+    text(b);
+  } else if (layout == "specks") {
+    p.Text(kBody, 11, 1.0, 7.5, 1.0, 4.0, b);
+    text(b);
+    for (int k = 0; k < 12; ++k) {
+      const double x = 1.5 + 0.4 * k, y = 5.5 + 0.3 * (k % 3);
+      p.Rect(y, x, x + 2.0 / dpi, y + 2.0 / dpi, 0, false, none);
+    }
+  } else if (layout == "one-column") {
     p.Text(kBody, 11, 1.0, 7.5, 1.0, 9.6, b);
     text(b);
     b = Box();
@@ -362,7 +442,12 @@ bool WriteTruth(const Page& page, const std::string& path, std::string& error) {
     auto row = [&](const char* kind, const Box& b, int number) {
       out << kind << '\t' << b.top << '\t' << b.left << '\t' << b.right << '\t' << b.bottom << '\t' << number << '\n';
     };
-    for (const TruthRegion& r : page.regions) row(r.kind == Kind::kText ? "text" : "picture", r.box, r.order);
+    for (const TruthRegion& r : page.regions)
+      row(r.kind == Kind::kText ? "text" : r.kind == Kind::kPicture ? "picture" : "table", r.box, r.order);
+    for (const TruthCell& c : page.cells) {
+      out << "cell\t" << c.box.top << '\t' << c.box.left << '\t' << c.box.right << '\t' << c.box.bottom << '\t'
+          << c.columnSpan << '\t' << c.rowSpan << '\n';
+    }
     for (size_t i = 0; i < page.lines.size(); ++i) row("line", page.lines[i], static_cast<int>(i));
     for (size_t i = 0; i < page.characters.size(); ++i)
       row("char", page.characters[i], static_cast<unsigned char>(page.characterCodes[i]));
@@ -395,12 +480,12 @@ bool ReadTruth(const std::string& path, std::vector<TruthRegion>& regions, std::
     TruthRegion r;
     const bool read =
         static_cast<bool>(fields >> kind >> r.box.top >> r.box.left >> r.box.right >> r.box.bottom >> r.order);
-    if (read && (kind == "line" || kind == "char")) continue;
-    if (!read || (kind != "text" && kind != "picture")) {
+    if (read && (kind == "line" || kind == "char" || kind == "cell")) continue;
+    if (!read || (kind != "text" && kind != "picture" && kind != "table")) {
       error = "bad truth line: " + line;
       return false;
     }
-    r.kind = kind == "text" ? Kind::kText : Kind::kPicture;
+    r.kind = kind == "text" ? Kind::kText : kind == "picture" ? Kind::kPicture : Kind::kTable;
     regions.push_back(r);
   }
   return true;

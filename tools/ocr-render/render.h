@@ -15,12 +15,18 @@ struct Box {
   int top = 0, left = 0, right = -1, bottom = -1;
 };
 
-enum class Kind { kText, kPicture };
+enum class Kind { kText, kPicture, kTable };
 
 struct TruthRegion {
   Kind kind = Kind::kText;
   Box box;
   int order = 0;  // reading order of the text blocks, from 0
+};
+
+// One cell of a ruled table: the space between the centres of its rulings.
+struct TruthCell {
+  Box box;
+  int columnSpan = 1, rowSpan = 1;
 };
 
 struct Page {
@@ -30,10 +36,17 @@ struct Page {
   std::vector<Box> lines;       // ink box of every text line, in setting order
   std::vector<Box> characters;  // ink box of every character drawn
   std::vector<char> characterCodes;
+  std::vector<TruthCell> cells;  // of the page's table, row by row
 };
 
 // "one-column", "two-column", "picture", "framed", "rules", "footnotes".
 const std::vector<std::string>& LayoutNames();
+// Pages with a paragraph above a ruled table of 3 x 3 cells holding words:
+// "table-grid", "table-header" (the header spans the first 2 of 3 columns),
+// "table-open" (one rule on top plus four column rules), "table-thin"
+// (1-pixel rules), "table-skewed" (turned 1 degree); and two that are no
+// table: "box" (a plain frame around a paragraph) and "specks".
+const std::vector<std::string>& TableLayoutNames();
 
 // Renders a US-letter page; false with `error` for an unknown layout or a
 // missing font or text. `tilt` turns the page content by that many degrees
@@ -47,7 +60,8 @@ bool WritePng(const Page& page, const std::string& mode, const std::string& path
 // One line per region ("text" or "picture"; the last column is a text
 // block's place in reading order), per text line ("line", its number) and
 // per character ("char", its code): kind, top, left, right, bottom, then
-// that number. Reading keeps the regions.
+// that number; a table is a region "table", and each of its cells a line
+// "cell" with its column span and row span. Reading keeps the regions.
 bool WriteTruth(const Page& page, const std::string& path, std::string& error);
 bool ReadTruth(const std::string& path, std::vector<TruthRegion>& regions, std::string& error);
 

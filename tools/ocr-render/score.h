@@ -15,6 +15,7 @@ struct FoundRegion {
   Kind kind = Kind::kText;
   Box box;
   Box inkBox;  // the ink the region holds; the truth boxes are ink boxes too
+  std::vector<TruthCell> cells;  // a table's cells
 };
 
 struct RegionScore {

@@ -131,6 +131,48 @@ TEST(RenderedLayouts, TiltedPagesAreStraightenedAndThenDivided) {
   }
 }
 
+// Rendered tables, words in every cell: each ruled one is one table region
+// whose cells and spans match the drawing; a plain box and specks are no
+// table, and the text inside the box is found.
+TEST(RenderedLayouts, TablesAreFoundCellByCell) {
+  constexpr int kTableDpi = 200;  // 1-pixel rules need a finer page than the others
+  for (const std::string& layout : ocr_render::TableLayoutNames()) {
+    SCOPED_TRACE(layout);
+    ocr_render::Page page;
+    std::string error;
+    ASSERT_TRUE(ocr_render::RenderLayout(layout, kTableDpi, 0, page, error)) << error;
+    ocr_render::LocaliseResult found;
+    ASSERT_TRUE(ocr_render::LocalisePage(page, false, found, error)) << error;
+    const ocr_render::TruthRegion* truthTable = nullptr;
+    for (const auto& t : page.regions)
+      if (t.kind == Kind::kTable) truthTable = &t;
+    std::vector<const ocr_render::FoundRegion*> tables;
+    for (const auto& f : found.regions)
+      if (f.kind == Kind::kTable) tables.push_back(&f);
+    const ocr_render::RegionScore text = ocr_render::ScoreRegions(page.regions, found.regions);
+    EXPECT_GE(text.MinTextIoU(), 0.8);
+    if (!truthTable) {
+      EXPECT_TRUE(tables.empty());
+      continue;
+    }
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0]->cells.size(), page.cells.size());
+    for (const ocr_render::TruthCell& t : page.cells) {
+      const ocr_render::TruthCell* best = nullptr;
+      double bestIoU = 0;
+      for (const auto& c : tables[0]->cells)
+        if (ocr_render::IoU(c.box, t.box) > bestIoU) {
+          bestIoU = ocr_render::IoU(c.box, t.box);
+          best = &c;
+        }
+      ASSERT_NE(best, nullptr);
+      EXPECT_GE(bestIoU, 0.8) << t.box.left << "," << t.box.top;
+      EXPECT_EQ(best->columnSpan, t.columnSpan) << t.box.left << "," << t.box.top;
+      EXPECT_EQ(best->rowSpan, t.rowSpan) << t.box.left << "," << t.box.top;
+    }
+  }
+}
+
 TEST(RenderTools, WritePagesWithTruthAndScoreThem) {
   platform::TempFolder folder("ocr-render-");
   ASSERT_TRUE(folder.ok());
@@ -177,7 +219,16 @@ TEST(RenderTools, WritePagesWithTruthAndScoreThem) {
   EXPECT_NE(text.find("reading_order\tok"), std::string::npos) << text;
   EXPECT_NE(Shell(std::string(OCR_REGIONS) + " " + Quote(tsv)), 0);  // not an image
 
-  std::ofstream(tsv) << "kind\ttop\tleft\tright\tbottom\torder\ntable\t1\t2\t3\t4\t0\n";
+  // A table's truth holds the table and one line per cell with its spans.
+  ASSERT_EQ(Shell(std::string(OCR_RENDER) + " table-header " + Quote(png) + " " + Quote(tsv) + " --dpi 100"), 0);
+  ASSERT_TRUE(ocr_render::ReadTruth(tsv, truth, error)) << error;
+  ASSERT_EQ(truth.size(), 2u);
+  EXPECT_EQ(truth[1].kind, Kind::kTable);
+  std::ifstream tableTruth(tsv);
+  const std::string tableText((std::istreambuf_iterator<char>(tableTruth)), std::istreambuf_iterator<char>());
+  EXPECT_NE(tableText.find("\t2\t1\n"), std::string::npos) << "the header cell spans two columns";
+
+  std::ofstream(tsv) << "kind\ttop\tleft\tright\tbottom\torder\nchart\t1\t2\t3\t4\t0\n";
   EXPECT_FALSE(ocr_render::ReadTruth(tsv, truth, error));
   EXPECT_NE(error.find("bad truth line"), std::string::npos);
 }
