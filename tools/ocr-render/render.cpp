@@ -125,6 +125,15 @@ class Painter {
     return base - points / 72.0;
   }
 
+  // A black outline `t` inches thick inside the rectangle.
+  void Frame(double top, double left, double right, double bottom, double t) {
+    Box none;
+    Rect(top, left, right, top + t, 0, false, none);
+    Rect(bottom - t, left, right, bottom, 0, false, none);
+    Rect(top, left, left + t, bottom, 0, false, none);
+    Rect(top, right - t, right, bottom, 0, false, none);
+  }
+
   // The pixel box that holds the rectangle (inches) once turned.
   Box Mapped(double top, double left, double right, double bottom) const {
     Box box;
@@ -305,11 +314,7 @@ bool RenderLayout(const std::string& layout, int dpi, double tilt, Page& page, s
   if (layout.rfind("table-", 0) == 0) {
     DrawTable(p, page, layout, (layout == "table-thin" ? 1.0 : 3.0) / dpi, text);
   } else if (layout == "box") {
-    const double t = 3.0 / dpi;
-    p.Rect(2.0, 1.5, 7.0, 2.0 + t, 0, false, none);
-    p.Rect(5.0 - t, 1.5, 7.0, 5.0, 0, false, none);
-    p.Rect(2.0, 1.5, 1.5 + t, 5.0, 0, false, none);
-    p.Rect(2.0, 7.0 - t, 7.0, 5.0, 0, false, none);
+    p.Frame(2.0, 1.5, 7.0, 5.0, 3.0 / dpi);
     p.Text(kBody, 11, 1.9, 6.6, 2.4, 4.6, b);
     text(b);
   } else if (layout == "specks") {
@@ -343,11 +348,7 @@ bool RenderLayout(const std::string& layout, int dpi, double tilt, Page& page, s
     p.Text(kBody, 11, 1.0, 7.5, 7.1, 9.8, b);
     text(b);
   } else if (layout == "framed") {
-    const double t = 3.0 / 300;  // a 3-pixel line at 300 dpi
-    p.Rect(0.8, 0.8, 7.7, 0.8 + t, 0, false, none);
-    p.Rect(10.2 - t, 0.8, 7.7, 10.2, 0, false, none);
-    p.Rect(0.8, 0.8, 0.8 + t, 10.2, 0, false, none);
-    p.Rect(0.8, 7.7 - t, 7.7, 10.2, 0, false, none);
+    p.Frame(0.8, 0.8, 7.7, 10.2, 3.0 / 300);  // a 3-pixel line at 300 dpi
     p.Text(kBody, 11, 1.2, 7.3, 1.2, 9.8, b);
     text(b);
   } else if (layout == "rules") {
