@@ -120,6 +120,9 @@ TEST(RegionJoins, StackedBlocksJoinWithTheirBlankLines) {
       {50, 20, 2, 3},  // between steps: the blank lines get a paragraph of their own
       {10, 20, 0, 2},  // less than a line: the space goes to the upper paragraph
       {40, 0, 0, 2},   // no pitch to count lines in
+      // A pitch near 0: no more blank lines than the 40 px between the
+      // base lines hold.
+      {40 - 1e-6, 1e-6, 41, 3},
   };
   for (const auto& c : cases) {
     JoinKit kit;
