@@ -4,6 +4,7 @@
 // measures (g - 1.5) / 20 against a space factor of 0.25.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,62 @@ TEST(WordGaps, GapsWithoutASizeAreSkipped) {
   kit.AddLine("' ' '", {12, 12});
   ocr::SegmentWords(kit.region(), {});
   EXPECT_EQ(kit.Text(), "'''");
+}
+
+// In a serif face 'l' and '1' look alike but keep different blanks: an 'l'
+// among digits is also measured as a '1'. Here the 'l' keeps 2 px a side
+// and the digits none; the gap before the 'l' is 3 px: 0.1 of a size as an
+// 'l' (half its blank taken), 0.15 (a word gap) as a '1'. Such a gap is a
+// word gap only when the search reads the run before it, and the line may
+// then split where a run reads.
+TEST(WordGaps, LetterLAmongDigitsIsMeasuredAsTheDigitOne) {
+  const struct {
+    const char* text;
+    bool serif;
+    std::vector<std::string> reads, asked;
+    const char* expected;
+  } cases[] = {
+      {"22l4", true, {}, {"22"}, "22l4"},
+      {"22l4", true, {"22", "l4"}, {"22", "22l4", "l4"}, "22 l4"},
+      {"22l4", false, {"22", "l4"}, {}, "22l4"},  // a sans face has no such pair
+      {"aalb", true, {"aa", "lb"}, {}, "aalb"},   // among letters it is an 'l'
+  };
+  for (const auto& c : cases) {
+    GapsKit kit;
+    kit.document().classMap.assign(65536, 0xFFFF);
+    for (int k = 33; k < 127; ++k) kit.document().classMap[k] = static_cast<uint16_t>(k - 33);
+    reinterpret_cast<ocr::OutlineTextMetricsA*>(kit.Font(0).metrics.data())->otmPanoseNumber.bSerifStyle =
+        c.serif ? 2 : 11;
+    for (char m : std::string("24ab1l")) {
+      for (bool bold : {false, true}) {
+        ocr::GlyphModel& model = kit.Model(0, m, bold);
+        model.extentFigure = model.auxFigure = 10;  // a pixel per model unit
+        model.referenceX = 4;
+        model.inkWidth = model.modelWidth = 8;
+        model.modelHeight = 20;
+        model.modelLeftBearing = m == 'l' ? 2 : 0;
+        model.modelAdvance = m == 'l' ? 12 : 8;
+      }
+    }
+    kit.region().lines.emplace_back();
+    const double lefts[] = {0, 8.5, 19.5, 28.5};  // gaps of 0.5, 3 and 1 px
+    for (int k = 0; k < 4; ++k) {
+      const ocr::ORectD box{100, lefts[k], lefts[k] + 8, 120};
+      ocr::CharRecord& r = kit.Add({&kit.Model(0, c.text[k]), box});
+      r.hypotheses[0].box = box;
+      r.hypotheses[0].glyphMatches[0].anchorX = static_cast<float>(lefts[k] + 4);
+    }
+    std::vector<std::string> asked;
+    const ocr::WordSearch search = [&](ocr::CharRecord* first, ocr::CharRecord* last, bool) {
+      std::string run;
+      for (ocr::CharRecord* r = first; r != last; ++r) run += char(r->code);
+      asked.push_back(run);
+      return std::find(c.reads.begin(), c.reads.end(), run) != c.reads.end();
+    };
+    ocr::SegmentWords(kit.region(), search);
+    EXPECT_EQ(asked, c.asked) << c.text << " " << c.serif;
+    EXPECT_EQ(kit.Text(), c.expected) << c.text << " " << c.serif;
+  }
 }
 
 }  // namespace
