@@ -105,4 +105,24 @@ TEST(BlockSteps, FirstLineStartIsRescored) {
   EXPECT_EQ(firstCode(3), 'd');
 }
 
+// On a long first line the start stops before the third element whose
+// height penalty changed its reading: those are too unsure to rescore.
+TEST(BlockSteps, LongFirstLineStopsAtTheThirdDoubtfulElement) {
+  StepsKit kit;
+  kit.AddLine(std::string(24, 'a'));
+  for (ocr::CharRecord& e : kit.region().lines[0].characters) {
+    ocr::CharHypothesis h = e.hypotheses[0];
+    e.hypotheses.assign(2, h);
+    e.hypotheses[1].glyphMatches[0].model = &kit.Model(0, 'z');
+    e.hypotheses[0].glyphMatches[0].shapeDistance = e.hypotheses[0].glyphMatches[0].penalizedDistance = 0.1;
+    for (ocr::CharHypothesis& r : e.hypotheses) r.penalizedFit = r.shapeFit = r.glyphMatches[0].shapeDistance;
+  }
+  for (size_t k : {1, 3, 6}) kit.region().lines[0].characters[k].hypotheses[0].penalizedFit = 0.12;
+  ocr::RescoreFirstLineStart(kit.region());
+  std::string firsts;
+  for (const ocr::CharRecord& e : kit.region().lines[0].characters)
+    firsts += char(e.hypotheses[0].glyphMatches[0].model->code);
+  EXPECT_EQ(firsts, "zzzzzz" + std::string(18, 'a'));
+}
+
 }  // namespace
