@@ -133,7 +133,7 @@ int32_t DocumentJob::ProcessPage(OPage* page, int32_t /*pageNumber*/, OFileProgr
     platform::DiagnosticLog::Write(u"Average word length (*10): %d", params->averageWordLength10);
   }
   ReadingOrderParams order;
-  SortRegionsReadingOrder(page, order);
+  SortRegionsReadingOrder(page, order, document.regionJoins);
   return 0;
 }
 

@@ -1,6 +1,9 @@
+#include "ocr/api/document.h"
 #include "ocr/api/entry_points.h"
 #include "ocr/api/stages.h"
+#include "ocr/blocks/region_joins.h"
 #include "ocr/glyphs/language_pack.h"
+#include "ocr/language/language.h"
 #include "ocr/output/export_dispatch.h"
 #include "ocr/page/autorotation.h"
 #include "ocr/page/localization.h"
@@ -12,7 +15,16 @@ namespace {
 // The steps the plug-in has so far; the rest are still missing.
 class PluginStageSet : public RecognitionStages {
  public:
-  int32_t LoadLanguagePack(ODocument& d) override { return ::ocr::LoadLanguagePack(d); }
+  // A loaded pack brings the language its words are checked against, and the
+  // analysed text regions the reading order may join.
+  int32_t LoadLanguagePack(ODocument& d) override {
+    const int32_t fonts = ::ocr::LoadLanguagePack(d);
+    if (fonts > 0) {
+      AddEnglishLanguage(d);
+      d.regionJoins = BlockRegionJoiner();
+    }
+    return fonts;
+  }
   OSingleThreadedTask* NewAutorotationTask(OPage& page) override { return NewAutorotePageTask(page); }
   OSingleThreadedTask* NewLocalizationTask(OPage& page) override {
     return NewLocalizePageTask(page, AnalyzerTableProbe());

@@ -6,14 +6,10 @@
 
 #include "ocr/glyphs/glyph_model.h"
 #include "ocr/page/page.h"
+#include "ocr/recognize/recognition_context.h"  // ChosenHypothesis
 
 namespace ocr {
 
-// The reading a record settled on, or null when it has none.
-inline const CharHypothesis* ChosenHypothesis(const CharRecord& record) {
-  if (record.chosen < 0 || static_cast<size_t>(record.chosen) >= record.hypotheses.size()) return nullptr;
-  return &record.hypotheses[record.chosen];
-}
 
 // The element a line's statistics start at: past a large initial glyph on
 // the line that holds one, else 0.

@@ -10,6 +10,7 @@
 #include "ocr/glyphs/glyph_model.h"
 #include "ocr/glyphs/language_pack.h"
 #include "ocr/page/page.h"
+#include "ocr/recognize/recognition_context.h"
 
 namespace ocr {
 namespace {
@@ -109,12 +110,15 @@ bool ContinuesWord(const TextLine& line) {
 
 }  // namespace
 
-int32_t CorrectLetterCaseBySize(PageRegion& region, double contextSize) {
+int32_t CorrectLetterCaseBySize(PageRegion& region) {
   if (!region.fontModel || !region.page || !region.page->document) return 0;
   const ODocument& document = *region.page->document;
   const GlyphModels* models = GlyphModelsOf(document);
   if (!models) return 0;
   const CaseContext cx{region, *models, *region.fontModel, document.classMap};
+  // The size the recognition would expect from the characters read so far
+  // (of this block only: the shared context of the page is not touched).
+  RecognitionContext reading(region.page->document);
 
   std::vector<std::pair<size_t, size_t>> word;
   double sum = 0, allSum = 0;
@@ -127,6 +131,7 @@ int32_t CorrectLetterCaseBySize(PageRegion& region, double contextSize) {
       const CharRecord& record = chars[k];
       const bool recognised = record.kind == kCharRecognised;
       if (recognised) word.emplace_back(i, k);
+      if (recognised && k >= resume) reading.AddCharacter(record, false, nullptr);
       const CharHypothesis* h = ChosenHypothesis(record);
       if (recognised && k >= resume && h && h->shapeFit < kGoodMatchDistance) {
         for (const GlyphMatch& g : h->glyphMatches) {
@@ -148,7 +153,7 @@ int32_t CorrectLetterCaseBySize(PageRegion& region, double contextSize) {
       double expected = count >= 1     ? sum / count
                         : allCount > 0 ? (2 * region.fontSize + allSum) / (allCount + 2)
                                        : region.fontSize;
-      if (contextSize > 0) expected = (expected + contextSize) / 2;
+      if (reading.sizeEstimate > 0) expected = (expected + reading.sizeEstimate) / 2;
       // Without a size to compare with there is nothing to decide.
       if (expected > 0) JudgeWord(cx, word, expected);
       word.clear();

@@ -13,14 +13,15 @@ namespace {
 using ocr_test::BlockKit;
 
 // A face whose type size is 20 px: x-height glyphs 10 px, capitals and
-// digits 14 px.
+// digits 14 px. ('u', not 'n': the recognition context does not trust the
+// height of an 'n'.)
 class CaseKit : public BlockKit {
  public:
   CaseKit() {
     AddModelFonts();
     for (int c = 33; c < 127; ++c) document().classMap[c] = static_cast<uint16_t>(c - 33);
-    for (char c : std::string("nNoOkK0-")) {
-      const bool small = c == 'n' || c == 'o' || c == 'k';
+    for (char c : std::string("uUoOkK0-")) {
+      const bool small = c == 'u' || c == 'o' || c == 'k';
       ocr::GlyphModel& m = Model(0, c);
       m.utf16 = static_cast<uint16_t>(c);
       m.sizeFactor = small ? 2.0f : 20.0f / 14.0f;
@@ -73,16 +74,16 @@ TEST(LetterCase, AmbiguousGlyphsTakeTheCaseTheirWordsSizeImplies) {
     double fontSize, styleSize;  // styleSize 0: no style
     const char* expected;
   } cases[] = {
-      {{"nOn"}, {"sss"}, 20, 0, "non"},  // a capital at x-height
-      {{"NoN"}, {"LLL"}, 20, 0, "NON"},  // a small letter among capitals
-      {{"n0n"}, {"sss"}, 20, 0, "non"},  // a zero at x-height
-      {{"nOn NoN"}, {"sss LLL"}, 20, 0, "non NON"},
-      {{"nkn KnK"}, {"sLs sLs"}, 20, 0, "nkn KnK"},  // k and K never change
+      {{"uOu"}, {"sss"}, 20, 0, "uou"},  // a capital at x-height
+      {{"UoU"}, {"LLL"}, 20, 0, "UOU"},  // a small letter among capitals
+      {{"u0u"}, {"sss"}, 20, 0, "uou"},  // a zero at x-height
+      {{"uOu UoU"}, {"sss LLL"}, 20, 0, "uou UOU"},
+      {{"uku KuK"}, {"sLs sLs"}, 20, 0, "uku KuK"},  // k and K never change
       {{"OO"}, {"ss"}, 20, 0, "oo"},                 // all ambiguous: the block size breaks the tie
       {{"OO"}, {"ss"}, 20, 14, "OO"},                // ... or the last style's size
       // A word hyphenated over two lines is judged as one.
-      {{"O-", "nn"}, {"ss", "ss"}, 14, 0, "o-|nn"},
-      {{"O- ", "nn"}, {"ss ", "ss"}, 14, 0, "O- |nn"},  // the space ends the word
+      {{"O-", "uu"}, {"ss", "ss"}, 14, 0, "o-|uu"},
+      {{"O- ", "uu"}, {"ss ", "ss"}, 14, 0, "O- |uu"},  // the space ends the word
   };
   for (const auto& c : cases) {
     CaseKit kit;
@@ -94,26 +95,31 @@ TEST(LetterCase, AmbiguousGlyphsTakeTheCaseTheirWordsSizeImplies) {
   }
 }
 
+// The recognition context learns the size of the block's text as it reads:
+// after capitals of size 20 it pulls a word of capitals read at x-height
+// away from the block size of 14, and the last style (20) makes them small.
+// Capitals whose height the context trusts teach it their own size instead.
 TEST(LetterCase, ContextSizeIsBlendedIntoTheExpectedSize) {
-  CaseKit kit;
-  kit.AddLine("OO", "ss");
-  kit.region().fontSize = 14;  // alone: the capitals fit
-  kit.region().styles.emplace_back().size = 20;
-  CaseKit plain;
-  plain.AddLine("OO", "ss");
-  plain.region().fontSize = 14;
-  ocr::CorrectLetterCaseBySize(plain.region());
-  EXPECT_EQ(plain.Text(), "OO");
-  ocr::CorrectLetterCaseBySize(kit.region(), 26.0);  // pulls the expectation up to the small letters
-  EXPECT_EQ(kit.Text(), "oo");
+  for (const double penalty : {1.2, 1.0}) {
+    CaseKit kit;
+    kit.AddLine("UUU OO", "LLL ss");
+    kit.region().fontSize = 14;
+    kit.region().styles.emplace_back().size = 20;
+    for (size_t k = 4; k < 6; ++k) {
+      ocr::GlyphMatch& g = kit.region().lines[0].characters[k].hypotheses[0].glyphMatches[0];
+      g.penalizedDistance = g.shapeDistance * penalty;  // above 1.15 x: a doubtful height
+    }
+    ocr::CorrectLetterCaseBySize(kit.region());
+    EXPECT_EQ(kit.Text(), penalty > 1.15 ? "UUU oo" : "UUU OO");
+  }
 }
 
 TEST(LetterCase, BlockWithoutFontModelOrSizeIsLeftAlone) {
   CaseKit kit;
-  kit.AddLine("nOn", "sss");
+  kit.AddLine("uOu", "sss");
   kit.region().fontModel = nullptr;
   ocr::CorrectLetterCaseBySize(kit.region());
-  EXPECT_EQ(kit.Text(), "nOn");
+  EXPECT_EQ(kit.Text(), "uOu");
   CaseKit empty;  // no size from anywhere
   empty.AddLine("OO", "ss");
   empty.region().fontSize = 0;

@@ -10,6 +10,7 @@
 
 #include "ocr/api/stages.h"
 #include "ocr/api/threading.h"
+#include "ocr/page/reading_order.h"
 
 namespace ocr {
 
@@ -79,6 +80,9 @@ class ODocument {
   RecognitionStages* stages = nullptr;
   // The language pack's font models and zone index (ocr/glyphs/language_pack.h).
   std::shared_ptr<GlyphModels> glyphModels;
+  // How the reading order joins analysed text regions (none until the block
+  // analysis is part of the run).
+  RegionJoiner regionJoins;
 };
 
 }  // namespace ocr

@@ -10,8 +10,9 @@ class PageRegion;
 
 // Word by word, points a case-ambiguous glyph match at its other case when
 // that case explains the glyph's height better, and rewrites the element's
-// code. `contextSize` is the size the recognition has come to expect (0 or
-// less: none). Does nothing without a font model. Always 0.
-int32_t CorrectLetterCaseBySize(PageRegion& region, double contextSize = 0);
+// code. The word's own size is blended with the size a recognition context
+// fed with the block's characters expects. Does nothing without a font
+// model. Always 0.
+int32_t CorrectLetterCaseBySize(PageRegion& region);
 
 }  // namespace ocr

@@ -1,0 +1,110 @@
+#include "ocr/blocks/block_steps.h"
+
+#include <algorithm>
+
+#include "ocr/api/document.h"
+#include "ocr/glyphs/glyph_model.h"
+#include "ocr/recognize/fit_checks.h"
+#include "ocr/recognize/recognition_context.h"
+
+namespace ocr {
+namespace {
+
+constexpr double kFairMatchDistance = 0.1377;
+constexpr size_t kKeptHypotheses = 6;
+
+// An element counts as a mark when its reading has no glyph that is not a
+// quote-like mark (no reading at all counts as a mark too).
+bool IsMarkOnly(const CharRecord& element) {
+  const CharHypothesis* h = ChosenHypothesis(element);
+  if (!h) return true;
+  for (const GlyphMatch& g : h->glyphMatches)
+    if (!(g.model && g.model->isQuoteMark)) return false;
+  return true;
+}
+
+bool Usable(const CharHypothesis& h) { return h.shapeFit < kUnusableScore; }
+
+ODocument* DocumentOf(const PageRegion& region) { return region.page ? region.page->document : nullptr; }
+
+}  // namespace
+
+int32_t DropMarkOnlyLines(PageRegion& region) {
+  auto& lines = region.lines;
+  for (size_t i = 0; i < lines.size();) {
+    const auto& elements = lines[i].characters;
+    const bool drop =
+        elements.empty() || (elements.size() <= 4 && std::all_of(elements.begin(), elements.end(), IsMarkOnly));
+    if (drop)
+      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+    else
+      ++i;
+  }
+  return 0;
+}
+
+int32_t RescoreFirstLineStart(PageRegion& region) {
+  if (region.lines.empty()) return 0;
+  std::vector<CharRecord>& elements = region.lines.front().characters;
+  const int32_t n = static_cast<int32_t>(elements.size());
+  if (n < 2) return 0;
+  const int32_t start = region.firstLineIndex == 0 ? std::max(region.dropCapFlag, 0) : 0;
+  int32_t limit = n / 2 - 1;
+  if (n / 2 > 11) {
+    // A start full of readings the height penalty changed is too unsure to
+    // stand for the line: stop before the third such element.
+    int32_t doubtful = 0;
+    for (int32_t k = start; k <= limit && k < n; ++k) {
+      const CharRecord& e = elements[k];
+      const CharHypothesis* h = ChosenHypothesis(e);
+      if (e.kind != kCharRecognised || !h) continue;
+      if (h->penalizedFit != h->shapeFit && h->shapeFit <= kFairMatchDistance && ++doubtful == 3) {
+        limit = k - 1;
+        break;
+      }
+    }
+  }
+
+  // Fed from the line's end backwards, so each rescored element sees the
+  // size of everything after it.
+  RecognitionContext context(DocumentOf(region));
+  for (int32_t k = n - 1; k >= start; --k) {
+    CharRecord& e = elements[k];
+    context.AddCharacter(e, true, nullptr);
+    if (k > limit) continue;
+    const CharHypothesis* best = nullptr;
+    for (CharHypothesis& h : e.hypotheses) {
+      if (!Usable(h)) continue;
+      for (size_t j = 0; j < h.glyphMatches.size(); ++j)
+        h.glyphMatches[j].penalizedDistance =
+            h.glyphMatches[j].shapeDistance + GlyphHeightPenalty(h, static_cast<int32_t>(j), context, true);
+      h.ComputeStatistics();
+      if (!best || h.outlierCount < best->outlierCount ||
+          (h.outlierCount == best->outlierCount && h.penalizedFit < best->penalizedFit))
+        best = &h;
+    }
+    if (best && best != &e.hypotheses.front()) {
+      auto at = e.hypotheses.begin() + (best - e.hypotheses.data());
+      std::rotate(e.hypotheses.begin(), at, at + 1);
+    }
+  }
+  return 0;
+}
+
+int32_t TrimHypotheses(PageRegion& region) {
+  for (TextLine& line : region.lines) {
+    for (CharRecord& e : line.characters) {
+      auto& list = e.hypotheses;
+      if (list.empty() || e.chosen < 0) continue;
+      if (e.chosen > 0 && static_cast<size_t>(e.chosen) < list.size()) {
+        auto at = list.begin() + e.chosen;
+        std::rotate(list.begin(), at, at + 1);
+        e.chosen = 0;
+      }
+      if (list.size() > kKeptHypotheses) list.resize(kKeptHypotheses);
+    }
+  }
+  return 0;
+}
+
+}  // namespace ocr

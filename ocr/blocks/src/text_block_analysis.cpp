@@ -1,0 +1,173 @@
+#include "ocr/blocks/text_block_analysis.h"
+
+#include <algorithm>
+
+#include "ocr/api/document.h"
+#include "ocr/blocks/alignment.h"
+#include "ocr/blocks/baselines.h"
+#include "ocr/blocks/block_font.h"
+#include "ocr/blocks/block_steps.h"
+#include "ocr/blocks/element_expansion.h"
+#include "ocr/blocks/indentation.h"
+#include "ocr/blocks/letter_case.h"
+#include "ocr/blocks/list_markers.h"
+#include "ocr/blocks/monospace.h"
+#include "ocr/blocks/paragraphs.h"
+#include "ocr/blocks/text_box.h"
+#include "ocr/blocks/word_corrections.h"
+#include "ocr/blocks/word_gaps.h"
+#include "ocr/blocks/word_reevaluation.h"
+#include "ocr/blocks/word_styles.h"
+#include "ocr/glyphs/language_pack.h"
+#include "ocr/page/page.h"
+#include "platform/diagnostic_log.h"
+
+namespace ocr {
+namespace {
+
+constexpr double kFairMatchDistance = 0.1377;
+// The share of good readings that accepts any block.
+constexpr double kGoodShareLimit = 0.85;
+constexpr double kMonospaceSpaceFactor = 0.6;
+
+// The gate's fit limit of a line: from halfway between the good and the fair
+// limit for lines of 30 px or more up to the fair limit at 10 px or less.
+double LineLimit(const TextLine& line) {
+  const double mid = (kGoodMatchDistance + kFairMatchDistance) / 2;
+  const double half = kFairMatchDistance - mid;
+  const double h = line.box.bottom - line.box.top;
+  const double w = h < 30 ? std::min((30 - h) / 20, 1.0) : 0.0;
+  return mid + w * half;
+}
+
+const FontModel* CourierModel(const PageRegion& region) {
+  const GlyphModels* models = region.page && region.page->document ? GlyphModelsOf(*region.page->document) : nullptr;
+  return models ? models->FindFontModel(FontClassName(kFontMono)) : nullptr;
+}
+
+// Class, scale, model and size in that order, then the word gaps.
+void MeasureFontAndWords(PageRegion& region, const WordSearch& search) {
+  ComputeBlockGlyphScale(region);
+  SelectBlockFontModel(region);
+  EstimateBlockFontSize(region);
+  StripNonCharacterElements(region);
+  SegmentWords(region, search);
+}
+
+void AnalyzeSteps(PageRegion& region, const BlockReadingServices& services) {
+  ComputeTextBox(region);
+  RescoreFirstLineStart(region);
+  EstimateLineBaselines(region);
+
+  double confidence = 0;
+  const FontModel* courier = CourierModel(region);
+  if (courier && region.fontModel == courier) {
+    region.fontClass = kFontMono;
+    region.spaceWidthFactor = kMonospaceSpaceFactor;
+  } else {
+    region.fontModel = nullptr;
+    DetectBlockFontClass(region, region.fontClass, confidence);
+  }
+  ComputeBlockGlyphScale(region);
+  SelectBlockFontModel(region);
+  EstimateBlockFontSize(region);
+  SegmentWords(region, services.search);
+
+  // A block whose glyphs keep one pitch is measured again against the
+  // monospace font; when it then loses the pitch, the font is detected anew.
+  const bool mono = IsMonospacedBlock(region) != 0;
+  bool fallback = false;
+  if (mono && region.fontClass != kFontMono) {
+    region.spaceWidthFactor = kMonospaceSpaceFactor;
+    region.fontClass = kFontMono;
+    SelectBlockFontModel(region);
+    ComputeBlockGlyphScale(region);
+    EstimateBlockFontSize(region);
+    StripNonCharacterElements(region);
+    SegmentWords(region, services.search);
+    fallback = IsMonospacedBlock(region) == 0;
+  } else if (!mono && region.fontClass == kFontMono) {
+    fallback = true;
+  }
+  if (fallback) {
+    DetectBlockFontClass(region, region.fontClass, confidence);
+    region.glyphScale = 0;
+    region.fontModel = nullptr;
+    MeasureFontAndWords(region, services.search);
+  }
+
+  ResolveDigitsAndLetters(region);
+  CorrectLetterCaseBySize(region);
+  AssignWordStyles(region);
+  ResolvePunctuation(region, services.roundness);
+  ResolveIAndL(region);
+  ReevaluateWords(region, services.search);
+  DetectListMarkers(region);
+  DetectIndentationGrid(region);
+  EstimateLineSpacing(region, -1, -1, nullptr);
+  DetectAlignment(region, region.alignment);
+  BuildParagraphs(region);
+  MeasureParagraphs(region);
+  CopyNumberingStyle(region);
+  ExpandSpaces(region);
+  FitRegionBoxToText(region);
+  ConvertBlockToPoints(region);
+  ExpandElements(region);
+  AssignElementCodes(region);
+  TrimHypotheses(region);
+
+  // The scale goes into the size: the output knows one size per block.
+  if (region.glyphScale != 0) {
+    region.fontSize *= region.glyphScale;
+    region.lineSpacing /= region.glyphScale;
+  }
+  region.glyphScale = 1.0;
+}
+
+}  // namespace
+
+bool IsWellRecognizedBlock(const PageRegion& region) {
+  int32_t good = 0, total = 0;
+  bool spaceSeen = false;
+  for (const TextLine& line : region.lines) {
+    const double limit = LineLimit(line);
+    for (const CharRecord& e : line.characters) {
+      if (e.kind == kCharSpace) {
+        if (e.flagA) spaceSeen = true;  // an underlined space
+        continue;
+      }
+      ++total;
+      if (e.kind != kCharRecognised) continue;
+      const double fit = e.hypotheses.empty() ? kUnusableScore : e.hypotheses.front().shapeFit;
+      if (e.validated || fit < limit) ++good;
+    }
+  }
+  const bool cell = region.tableCellFlag != 0;
+  const double share = total > 0 ? static_cast<double>(good) / total : 0.0;
+  if (total > 0 && share >= kGoodShareLimit) return true;
+  if (total > 0 && share > 0.65 && cell) return true;
+  if (total >= 4 && total <= 6 && good >= total - 1) return true;
+  if (total == 0) return spaceSeen;
+  if (total > 6) return false;
+  return cell && share >= 0.5;
+}
+
+int32_t AnalyzeTextBlock(ORecognitionTask* task, PageRegion& region, const BlockReadingServices& services) {
+  region.task = task;
+  DropMarkOnlyLines(region);
+  if (region.lines.empty()) {
+    region.kind = kRegionPicture;
+    return 0;
+  }
+  try {
+    AnalyzeSteps(region, services);
+  } catch (const CorruptedFontDatabase&) {
+    // A language pack without the block's model font cannot measure the
+    // text; the region still reaches the output as its picture.
+    platform::DiagnosticLog::Write(u"Text block kept as a picture: Corrupted Font Database");
+    region.kind = kRegionPicture;
+  }
+  return 0;
+}
+
+}  // namespace ocr

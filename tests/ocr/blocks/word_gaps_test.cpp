@@ -1,0 +1,168 @@
+// Word gaps: where spaces go between glyphs, and a line's letter spacing.
+// The fixture's glyphs are 20 px high (size 20) and 8 px wide; their pens
+// are their boxes with a bearing of 0.75 px a side, so a gap of g pixels
+// measures (g - 1.5) / 20 against a space factor of 0.25.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "block_kit.h"
+#include "ocr/blocks/word_gaps.h"
+
+namespace {
+
+using ocr_test::BlockKit;
+
+class GapsKit : public BlockKit {
+ public:
+  GapsKit() {
+    AddModelFonts();
+    region().fontClass = ocr::kFontSerif;
+    region().glyphScale = 1.0;
+    region().fontModel = &Font(0);
+    region().spaceWidthFactor = 0.25;
+    region().fontSize = 20;
+  }
+  // One line: letters 1.5 px apart (no gap at all), ' ' a wider gap of
+  // `wide[k]` pixels for the k-th, '_' a space element already there.
+  void AddLine(const std::string& text, const std::vector<double>& wide, double letterGap = 1.5) {
+    region().lines.emplace_back();
+    double x = 0;
+    size_t k = 0;
+    bool first = true;
+    for (char c : text) {
+      if (c == ' ') {
+        x += wide[k++] - letterGap;
+        continue;
+      }
+      if (c == '_') {
+        region().lines.back().characters.emplace_back(ocr::kCharSpace);
+        continue;
+      }
+      if (!first) x += letterGap;
+      first = false;
+      const ocr::ORectD box{100, x, x + 8, 120};
+      ocr::CharRecord& r = Add({&Model(0, c), box});
+      r.hypotheses[0].box = box;
+      r.hypotheses[0].glyphMatches[0].anchorX = static_cast<float>(x + 4);
+      x += 8;
+    }
+  }
+  std::string Text() {
+    std::string out;
+    for (const ocr::TextLine& line : region().lines)
+      for (const ocr::CharRecord& r : line.characters) out += r.kind == ocr::kCharSpace ? ' ' : char(r.code);
+    return out;
+  }
+};
+
+TEST(WordGaps, WideGapsBecomeSpaces) {
+  const struct {
+    const char* text;
+    std::vector<double> wide;
+    double letterGap;
+    const char* expected;
+  } cases[] = {
+      {"abc def", {4.5}, 1.5, "abc def"},               // 0.6 of a space: a word gap
+      {"abc def", {3.5}, 1.5, "abcdef"},                // 0.4 alone: no typical word gap to compare with
+      {"abc def ghi", {4.5, 3.5}, 1.5, "abc def ghi"},  // 0.4 is above half of the last word gap
+      {"abc def ghi", {5.5, 3.5}, 1.5, "abc defghi"},   // ... but not above half of 0.8
+      {"abc_ def", {4.5}, 1.5, "abc def"},              // an existing space is not doubled
+      {"a", {}, 1.5, "a"},                              // one glyph: nothing to measure
+      // Letters set wider than the font: their spacing is taken out and the
+      // word gap still found.
+      {"abc def", {9.0}, 3.0, "abc def"},
+      {"abc def", {4.5}, 3.0, "abcdef"},
+  };
+  for (const auto& c : cases) {
+    GapsKit kit;
+    kit.AddLine(c.text, c.wide, c.letterGap);
+    EXPECT_EQ(ocr::SegmentWords(kit.region(), {}), 0);
+    EXPECT_EQ(kit.Text(), c.expected) << c.text << " / " << c.letterGap;
+    EXPECT_EQ(kit.region().tracking, 0.0) << c.text;  // no line was spaced out
+  }
+}
+
+// Every gap of 'W O R D S' looks like a word gap; the smallest of them
+// give the line's letter spacing, and without it the letters join.
+TEST(WordGaps, SpacedOutLineIsJoinedAndItsSpacingKept) {
+  GapsKit kit;
+  kit.AddLine("W O R D S", {6, 6, 6, 6});
+  kit.AddLine("abc def", {4.5});
+  ocr::SegmentWords(kit.region(), {});
+  EXPECT_EQ(kit.Text(), "WORDSabc def");
+  // (6 - 1.5) / 20 = 0.225 over the 9 elements the first pass left in the
+  // spaced line, shared by its 9 and the other line's 7 elements.
+  EXPECT_NEAR(kit.region().trackingRatio, 0.225 * 9 / 16, 1e-9);
+  EXPECT_NEAR(kit.region().tracking, kit.region().trackingRatio * 20, 1e-9);
+}
+
+// Quote marks have no size; with no block size either, there is nothing to
+// divide a gap by and the gaps are left alone.
+TEST(WordGaps, GapsWithoutASizeAreSkipped) {
+  GapsKit kit;
+  kit.region().fontSize = 0;
+  kit.AddLine("' ' '", {12, 12});
+  ocr::SegmentWords(kit.region(), {});
+  EXPECT_EQ(kit.Text(), "'''");
+}
+
+// In a serif face 'l' and '1' look alike but keep different blanks: an 'l'
+// among digits is also measured as a '1'. Here the 'l' keeps 2 px a side
+// and the digits none; the gap before the 'l' is 3 px: 0.1 of a size as an
+// 'l' (half its blank taken), 0.15 (a word gap) as a '1'. Such a gap is a
+// word gap only when the search reads the run before it, and the line may
+// then split where a run reads.
+TEST(WordGaps, LetterLAmongDigitsIsMeasuredAsTheDigitOne) {
+  const struct {
+    const char* text;
+    bool serif;
+    std::vector<std::string> reads, asked;
+    const char* expected;
+  } cases[] = {
+      {"22l4", true, {}, {"22"}, "22l4"},
+      {"22l4", true, {"22", "l4"}, {"22", "22l4", "l4"}, "22 l4"},
+      {"22l4", false, {"22", "l4"}, {}, "22l4"},  // a sans face has no such pair
+      {"aalb", true, {"aa", "lb"}, {}, "aalb"},   // among letters it is an 'l'
+  };
+  for (const auto& c : cases) {
+    GapsKit kit;
+    kit.document().classMap.assign(65536, 0xFFFF);
+    for (int k = 33; k < 127; ++k) kit.document().classMap[k] = static_cast<uint16_t>(k - 33);
+    reinterpret_cast<ocr::OutlineTextMetricsA*>(kit.Font(0).metrics.data())->otmPanoseNumber.bSerifStyle =
+        c.serif ? 2 : 11;
+    for (char m : std::string("24ab1l")) {
+      for (bool bold : {false, true}) {
+        ocr::GlyphModel& model = kit.Model(0, m, bold);
+        model.extentFigure = model.auxFigure = 10;  // a pixel per model unit
+        model.referenceX = 4;
+        model.inkWidth = model.modelWidth = 8;
+        model.modelHeight = 20;
+        model.modelLeftBearing = m == 'l' ? 2 : 0;
+        model.modelAdvance = m == 'l' ? 12 : 8;
+      }
+    }
+    kit.region().lines.emplace_back();
+    const double lefts[] = {0, 8.5, 19.5, 28.5};  // gaps of 0.5, 3 and 1 px
+    for (int k = 0; k < 4; ++k) {
+      const ocr::ORectD box{100, lefts[k], lefts[k] + 8, 120};
+      ocr::CharRecord& r = kit.Add({&kit.Model(0, c.text[k]), box});
+      r.hypotheses[0].box = box;
+      r.hypotheses[0].glyphMatches[0].anchorX = static_cast<float>(lefts[k] + 4);
+    }
+    std::vector<std::string> asked;
+    const ocr::WordSearch search = [&](ocr::CharRecord* first, ocr::CharRecord* last, bool) {
+      std::string run;
+      for (ocr::CharRecord* r = first; r != last; ++r) run += char(r->code);
+      asked.push_back(run);
+      return std::find(c.reads.begin(), c.reads.end(), run) != c.reads.end();
+    };
+    ocr::SegmentWords(kit.region(), search);
+    EXPECT_EQ(asked, c.asked) << c.text << " " << c.serif;
+    EXPECT_EQ(kit.Text(), c.expected) << c.text << " " << c.serif;
+  }
+}
+
+}  // namespace
