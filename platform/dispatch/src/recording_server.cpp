@@ -32,7 +32,9 @@ void RecordingServer::Install() {
       std::make_unique<ScopedClassResolver>([this](const std::u16string& name) -> std::shared_ptr<DispatchObject> {
         attempts_.push_back(name);
         auto served = served_.find(name);
-        return served == served_.end() ? nullptr : Object(served->second);
+        // The server stands for the whole machine: what it does not serve is not there.
+        if (served == served_.end()) throw OleException(kClassNotRegistered);
+        return Object(served->second);
       });
 }
 

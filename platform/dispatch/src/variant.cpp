@@ -20,6 +20,13 @@ Variant Variant::I4(std::int32_t value) {
   return v;
 }
 
+Variant Variant::R4(float value) {
+  Variant v;
+  v.type = VarType::kR4;
+  v.real = value;
+  return v;
+}
+
 Variant Variant::Bool(bool value) {
   Variant v;
   v.type = VarType::kBool;
@@ -55,8 +62,8 @@ Variant Variant::ByRef() const {
 }
 
 bool Variant::operator==(const Variant& other) const {
-  return type == other.type && byRef == other.byRef && integer == other.integer && text == other.text &&
-         object == other.object;
+  return type == other.type && byRef == other.byRef && integer == other.integer && real == other.real &&
+         text == other.text && object == other.object;
 }
 
 std::string Variant::Describe() const {
@@ -70,6 +77,9 @@ std::string Variant::Describe() const {
       return out + number;
     case VarType::kI4:
       std::snprintf(number, sizeof number, "VT_I4 %d", integer);
+      return out + number;
+    case VarType::kR4:
+      std::snprintf(number, sizeof number, "VT_R4 %g", real);
       return out + number;
     case VarType::kBool:
       return out + (integer ? "VT_BOOL true" : "VT_BOOL false");

@@ -14,8 +14,9 @@
 
 namespace dispatch {
 
-// Makes the object for a name, null when it does not know the name. It may
-// throw OleException to report a failed start of a known server.
+// Makes the object for a name, null when it does not know the name (the
+// next resolver is asked). Throwing OleException ends the look-up with
+// that failure.
 using ClassResolver = std::function<std::shared_ptr<DispatchObject>(const std::u16string& name)>;
 
 class ClassRegistry {

@@ -4,8 +4,9 @@
 //
 // Objects are named ("application", "document" ...). A call with no scripted
 // answer gives an empty value. Creation by ProgID or class identifier is
-// answered for the names given to Serve; every name asked for is recorded in
-// order, known or not, while the server is installed.
+// answered for the names given to Serve and refused for every other name,
+// whatever else is registered; every name asked for is recorded in order
+// while the server is installed.
 #pragma once
 
 #include <functional>

@@ -16,6 +16,7 @@ enum class VarType : std::uint16_t {
   kEmpty = 0,
   kI2 = 2,
   kI4 = 3,
+  kR4 = 4,
   kBstr = 8,
   kDispatch = 9,
   kError = 10,
@@ -29,11 +30,13 @@ struct Variant {
   VarType type = VarType::kEmpty;
   bool byRef = false;        // passed as VT_VARIANT | VT_BYREF
   std::int32_t integer = 0;  // I2, I4, error code, Boolean (0 or 1)
+  float real = 0;            // R4
   std::u16string text;
   std::shared_ptr<DispatchObject> object;
 
   static Variant I2(std::int16_t value);
   static Variant I4(std::int32_t value);
+  static Variant R4(float value);
   static Variant Bool(bool value);
   static Variant Bstr(std::u16string value);
   static Variant Error(std::int32_t code);
