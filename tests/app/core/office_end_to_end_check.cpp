@@ -1,7 +1,7 @@
 // Word and Excel documents printed end to end with the real peers: the
 // office servers backed by LibreOffice, the local spooler and the PDF
-// printer driver program. LibreOffice is slow, so the fixtures are made in
-// one conversion per kind, shared by the tests.
+// printer driver program. LibreOffice is slow, so each fixture is made in
+// one conversion, and only by the tests that print it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -52,18 +52,24 @@ const char kFods[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 </office:document>
 )";
 
+// The temporary folder the program started with; the tests give the task
+// one of its own.
+const std::string kOuterTemp = std::filesystem::temp_directory_path().string();
+
 class OfficePrintTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_TRUE(office::OfficeSuite::Available()) << "soffice is needed (see tools/packages.txt)";
-    fixtures_ = new platform::TempFolder("orvant-office-fixtures-");
-    const std::string dir = fixtures_->path();
-    std::ofstream(dir + "/report.fodt") << kFodt;
-    std::ofstream(dir + "/catch.fods") << kFods;
+  // A document LibreOffice makes from the flat text, once per test program
+  // and kind: each test converts only what it prints.
+  static std::string Fixture(const std::string& name, const char* flat, const std::string& format) {
+    if (!fixtures_) fixtures_ = new platform::TempFolder("orvant-office-fixtures-", kOuterTemp);
+    const std::string made = fixtures_->path() + "/" + name + "." + format;
+    if (platform::PathExists(made)) return made;
+    const std::string source = fixtures_->path() + "/" + name + (format == "doc" ? ".fodt" : ".fods");
+    std::ofstream(source) << flat;
     office::OfficeSuite suite;
     std::string error;
-    ASSERT_FALSE(suite.Convert(dir + "/report.fodt", "doc", dir, &error).empty()) << error;
-    ASSERT_FALSE(suite.Convert(dir + "/catch.fods", "xls", dir, &error).empty()) << error;
+    EXPECT_EQ(suite.Convert(source, format, fixtures_->path(), &error), made) << error;
+    return made;
   }
   static void TearDownTestSuite() {
     delete fixtures_;
@@ -71,6 +77,7 @@ class OfficePrintTest : public ::testing::Test {
   }
 
   void SetUp() override {
+    ASSERT_TRUE(office::OfficeSuite::Available()) << "soffice is needed (see tools/packages.txt)";
     ASSERT_TRUE(platform::CreateDirectories(folder_.path() + "/spool/queues"));
     std::ofstream(folder_.path() + "/spool/queues/Tarnwick PDF Printer (demo).ini")
         << "[Queue]\nDriver=" << PDF_PRINTER_DRIVER << "\n";
@@ -110,7 +117,7 @@ class OfficePrintTest : public ::testing::Test {
 platform::TempFolder* OfficePrintTest::fixtures_ = nullptr;
 
 TEST_F(OfficePrintTest, WordDocumentBecomesAPdfWithItsTextAndLinkRecords) {
-  const std::string text = Print(fixtures_->path() + "/report.doc");
+  const std::string text = Print(Fixture("report", kFodt, "doc"));
   EXPECT_NE(text.find("Quarterly harbour report for Orvant readers."), std::string::npos) << text;
   EXPECT_NE(text.find("the tide tables"), std::string::npos) << text;
   EXPECT_NE(text.find("Summary: calm seas."), std::string::npos) << text;
@@ -128,7 +135,7 @@ TEST_F(OfficePrintTest, WordDocumentBecomesAPdfWithItsTextAndLinkRecords) {
 TEST_F(OfficePrintTest, StopWhileMarkingPrintsNothing) {
   std::atomic<bool> stop{true};
   const std::string pdf = folder_.path() + "/out.pdf";
-  PrintPdfTask task({}, platform::Utf8ToUtf16(pdf), nullptr, platform::Utf8ToUtf16(fixtures_->path() + "/report.doc"),
+  PrintPdfTask task({}, platform::Utf8ToUtf16(pdf), nullptr, platform::Utf8ToUtf16(Fixture("report", kFodt, "doc")),
                     &stop);
   task.set_timeout_ms(120000);
   task.Run();
@@ -138,7 +145,7 @@ TEST_F(OfficePrintTest, StopWhileMarkingPrintsNothing) {
 }
 
 TEST_F(OfficePrintTest, ExcelWorkbookBecomesAPdfWithItsCells) {
-  const std::string text = Print(fixtures_->path() + "/catch.xls");
+  const std::string text = Print(Fixture("catch", kFods, "xls"));
   for (const char* cell : {"Herring", "4217", "Mackerel", "389"})
     EXPECT_NE(text.find(cell), std::string::npos) << cell << " in " << text;
 }
