@@ -9,9 +9,14 @@ ClassRegistry& ClassRegistry::Default() {
   return registry;
 }
 
-int ClassRegistry::Add(ClassResolver resolver) {
+int ClassRegistry::Add(ClassResolver resolver, bool base) {
   std::lock_guard<std::mutex> lock(mutex_);
-  resolvers_.emplace_back(next_, std::move(resolver));
+  // Asked from the back: the base resolvers stand at the front.
+  if (base) {
+    resolvers_.emplace(resolvers_.begin(), next_, std::move(resolver));
+  } else {
+    resolvers_.emplace_back(next_, std::move(resolver));
+  }
   return next_++;
 }
 

@@ -50,12 +50,14 @@ void RegisterOfficeServers() {
   static std::once_flag once;
   std::call_once(once, [] {
     if (!OfficeSuite::Available()) return;
-    dispatch::ClassRegistry::Default().Add([](const std::u16string& name) -> std::shared_ptr<dispatch::DispatchObject> {
-      if (name == u"Word.Application") return CreateWordApplication();
-      if (name == u"Excel.Application") return CreateExcelApplication();
-      if (name == u"Powerpoint.Application") return CreatePowerPointApplication();
-      return nullptr;
-    });
+    dispatch::ClassRegistry::Default().Add(
+        [](const std::u16string& name) -> std::shared_ptr<dispatch::DispatchObject> {
+          if (name == u"Word.Application") return CreateWordApplication();
+          if (name == u"Excel.Application") return CreateExcelApplication();
+          if (name == u"Powerpoint.Application") return CreatePowerPointApplication();
+          return nullptr;
+        },
+        true);
   });
 }
 

@@ -13,12 +13,18 @@ TEST(ClassRegistryTest, LatestResolverFirstAndUnknownNamesFail) {
   auto a = first->Object("a");
   auto b = first->Object("b");
   registry.Add([a](const std::u16string& name) { return name == u"X.Application" ? a : nullptr; });
+  // The machine's own servers answer only what nothing added later knows.
+  auto machine = first->Object("machine");
+  registry.Add([machine](const std::u16string&) { return machine; }, true);
   const int later = registry.Add([b](const std::u16string& name) { return name == u"X.Application" ? b : nullptr; });
   EXPECT_EQ(registry.Create(u"X.Application"), b);
   registry.Remove(later);
   EXPECT_EQ(registry.Create(u"X.Application"), a);
+  EXPECT_EQ(registry.Create(u"Y.Application"), machine);
+
+  ClassRegistry empty;
   try {
-    registry.Create(u"Y.Application");
+    empty.Create(u"Y.Application");
     FAIL() << "an unknown name was created";
   } catch (const OleException& failure) {
     EXPECT_EQ(failure.code(), kClassNotRegistered);

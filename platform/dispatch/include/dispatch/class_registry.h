@@ -23,8 +23,10 @@ class ClassRegistry {
  public:
   static ClassRegistry& Default();
 
-  // Adds a resolver; the returned id removes it again.
-  int Add(ClassResolver resolver);
+  // Adds a resolver; the returned id removes it again. A base resolver (the
+  // servers installed on the machine) is asked after all others, whenever
+  // it was added.
+  int Add(ClassResolver resolver, bool base = false);
   void Remove(int id);
   // The object for a name; throws OleException(kClassNotRegistered) when no
   // resolver knows it.
