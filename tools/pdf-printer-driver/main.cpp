@@ -24,7 +24,8 @@ namespace {
 
 // The page count of a spooled PDF, from its page tree's /Count.
 int CountPages(const std::string& pdf) {
-  const size_t tree = pdf.find("/Type /Pages");
+  size_t tree = pdf.find("/Type /Pages");
+  if (tree == std::string::npos) tree = pdf.find("/Type/Pages");  // writers that save the space
   const size_t count = pdf.find("/Count ", tree == std::string::npos ? 0 : tree);
   return count == std::string::npos ? 0 : std::atoi(pdf.c_str() + count + 7);
 }

@@ -4,11 +4,16 @@
 #include <stdexcept>
 
 #include "app/diagnostic_log.h"
+#include "app/doc_hyperlinks_manager.h"
+#include "app/excel_workbook_printer.h"
 #include "app/image_printer.h"
 #include "app/pdf_converter.h"
+#include "app/word_document_printer.h"
 #include "ipc/named_event.h"
 #include "ipc/named_pipe.h"
 #include "ipc/printer_pipes.h"
+#include "office/office_servers.h"
+#include "platform/files.h"
 
 namespace app {
 namespace {
@@ -82,23 +87,75 @@ PrintPdfTask::PrintPdfTask(std::vector<std::u16string> files, std::u16string out
 void PrintPdfTask::Run() {
   Notify(0);
   PrinterPipes pipes(timeout_ms_);
-  PrintDocument();
+  if (!PrintDocument()) return;  // stopped while the hyperlinks were marked: nothing was printed
   FollowDriver(pipes);
 }
 
-void PrintPdfTask::PrintDocument() {
+bool PrintPdfTask::PrintDocument() {
   if (!files_.empty()) {
     ImagePrinter printer;
     printer.PrintImages(files_, output_path_);
-    return;
+    return true;
   }
   if (IsImageFile(input_path_)) {
     ImagePrinter printer;
     printer.PrintImage(input_path_);
-    return;
+    return true;
   }
-  // The office and shell routes have no printer of their own on this platform yet.
+  office::RegisterOfficeServers();
+  if (IsWordDocumentFile(input_path_)) return PrintWordDocument();
+  if (IsExcelWorkbookFile(input_path_)) {
+    PrintExcelWorkbook(input_path_);
+    return true;
+  }
+  // The shell route has no printer of its own on this platform yet.
   throw std::runtime_error("Not a supported file type");
+}
+
+namespace {
+
+void PrintThroughWord(const std::u16string& document) {
+  WordDocumentPrinter printer(document);
+  printer.Print();  // on failure the printer's destructor closes the document and quits Word
+  printer.Close();
+}
+
+// Deletes the intermediate document on every way out of the Word route.
+struct RemoveOnExit {
+  std::string path;
+  ~RemoveOnExit() {
+    if (!path.empty()) platform::RemoveTree(path);
+  }
+};
+
+}  // namespace
+
+PathBuffer HyperlinkRecordFilePath(const PathBuffer& intermediate) {
+  PathBuffer name(intermediate.FindFileName());
+  name.RenameExtension(u".tmp");
+  PathBuffer path;
+  path.SetTempFolder().Append(u"Microsoft Word - " + name.Text());
+  return path;
+}
+
+bool PrintPdfTask::PrintWordDocument() {
+  CDocHyperlinksManager manager(stop_);
+  const PathBuffer intermediate = manager.GetHyperlinksFromDoc(PathBuffer(input_path_));
+  RemoveOnExit remove{intermediate.ToUtf8()};
+  if (stop_->load()) return false;
+  const std::vector<HyperlinkInfo>& records = manager.GetHyperlinksInfo();
+  if (intermediate.IsEmpty() || records.empty()) {
+    PrintThroughWord(input_path_);
+    return true;
+  }
+  // The driver reads the records while it writes the PDF, so they are in
+  // place before Word prints; the file is left for the driver.
+  const std::vector<std::uint8_t> bytes = EncodeHyperlinkRecordFile(records);
+  if (!platform::WriteFileAtomic(HyperlinkRecordFilePath(intermediate).ToUtf8(),
+                                 std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+    throw std::runtime_error("writing the hyperlink record file failed");
+  PrintThroughWord(intermediate.Text());
+  return true;
 }
 
 void PrintPdfTask::FollowDriver(PrinterPipes& pipes) {

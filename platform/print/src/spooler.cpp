@@ -109,27 +109,53 @@ bool PrinterDC::EndPage() {
   return true;
 }
 
-bool PrinterDC::EndDoc() {
-  if (!inDoc_ || inPage_) return false;
-  inDoc_ = false;
+namespace {
+
+// Writes the job's PDF (through `write`) and its ticket into the jobs folder
+// and hands them to the queue's driver; nothing of the job stays behind on
+// failure.
+template <typename WritePdf>
+bool SpoolJob(const PrinterQueue& queue, const std::string& documentName, WritePdf write, std::string& spooledPdf,
+              std::string& ticket) {
   const std::string jobs = SpoolFolder() + "/jobs";
   if (!platform::CreateDirectories(jobs)) return false;
   const std::string name = JobName();
-  spooledPdf_ = jobs + "/" + name + ".pdf";
-  ticket_ = jobs + "/" + name + ".ini";
-  const bool spooled = WriteImagePagesPdf(pages_, spooledPdf_) &&
-                       WritePrivateProfileString(u"Document", u"Name", platform::Utf8ToUtf16(documentName_), ticket_);
-  pages_.clear();
+  spooledPdf = jobs + "/" + name + ".pdf";
+  ticket = jobs + "/" + name + ".ini";
+  const bool spooled =
+      write(spooledPdf) && WritePrivateProfileString(u"Document", u"Name", platform::Utf8ToUtf16(documentName), ticket);
   if (!spooled) {
-    platform::RemoveTree(spooledPdf_);
-    platform::RemoveTree(ticket_);
+    platform::RemoveTree(spooledPdf);
+    platform::RemoveTree(ticket);
     return false;
   }
-  if (queue_->driver().empty()) return true;  // a queue without a driver keeps its jobs
-  if (platform::SpawnDetached({queue_->driver(), ticket_, spooledPdf_})) return true;
-  platform::RemoveTree(spooledPdf_);
-  platform::RemoveTree(ticket_);
+  if (queue.driver().empty()) return true;  // a queue without a driver keeps its jobs
+  if (platform::SpawnDetached({queue.driver(), ticket, spooledPdf})) return true;
+  platform::RemoveTree(spooledPdf);
+  platform::RemoveTree(ticket);
   return false;
+}
+
+}  // namespace
+
+bool PrinterDC::EndDoc() {
+  if (!inDoc_ || inPage_) return false;
+  inDoc_ = false;
+  const bool spooled = SpoolJob(
+      *queue_, documentName_, [this](const std::string& path) { return WriteImagePagesPdf(pages_, path); }, spooledPdf_,
+      ticket_);
+  pages_.clear();
+  return spooled;
+}
+
+bool SpoolPdfDocument(const std::string& queue, const std::string& documentName, const std::string& pdfPath) {
+  std::unique_ptr<PrinterQueue> printer = PrinterQueue::Open(queue);
+  std::string bytes;
+  if (!printer || !platform::ReadFile(pdfPath, bytes) || bytes.compare(0, 5, "%PDF-") != 0) return false;
+  std::string spooledPdf, ticket;
+  return SpoolJob(
+      *printer, documentName, [&bytes](const std::string& path) { return platform::WriteFileAtomic(path, bytes); },
+      spooledPdf, ticket);
 }
 
 }  // namespace print

@@ -14,10 +14,16 @@
 #include <vector>
 
 #include "app/convert_task.h"
+#include "app/path_buffer.h"
 
 namespace app {
 
 class PrinterPipes;
+
+// Where the Word route leaves the hyperlink records for the driver: the
+// temporary folder, "Microsoft Word - " and the intermediate document's file
+// name with the extension ".tmp".
+PathBuffer HyperlinkRecordFilePath(const PathBuffer& intermediate);
 
 bool IsWordDocumentFile(const std::u16string& path);
 bool IsExcelWorkbookFile(const std::u16string& path);
@@ -39,7 +45,9 @@ class PrintPdfTask : public ConvertTask {
   void set_timeout_ms(int milliseconds) { timeout_ms_ = milliseconds; }
 
  private:
-  void PrintDocument();
+  // False when a stop came while the hyperlinks were marked: nothing printed.
+  bool PrintDocument();
+  bool PrintWordDocument();
   void FollowDriver(PrinterPipes& pipes);
 
   std::vector<std::u16string> files_;

@@ -105,6 +105,12 @@ class PrinterDC {
   std::string ticket_;
 };
 
+// Spools a job whose pages come already laid out as a PDF (the office
+// programs render their own pages) and starts the queue's driver on it, as
+// EndDoc does. The PDF is copied; false when the queue cannot be opened or the
+// job cannot be spooled.
+bool SpoolPdfDocument(const std::string& queue, const std::string& documentName, const std::string& pdfPath);
+
 // Writes pages as a PDF, each page's canvas as a JPEG image filling its
 // paper, through a temporary file moved into place. False on failure.
 bool WriteImagePagesPdf(const std::vector<SpooledPage>& pages, const std::string& path);
