@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "ocr/page/geometry.h"
 
 namespace ocr {
 
+struct CharRecord;
 struct GlyphModel;
 
 // A distance at or above this marks a reading that is not usable.
@@ -27,7 +29,7 @@ struct GlyphMatch {
   ORectD box;                         // page pixels
   const GlyphModel* model = nullptr;  // not owned; lives as long as the fonts
   float modelFigure = 0;              // the glyph's ink density as measured
-  int32_t tag = 0;
+  int32_t tag = 0;  // a grouped reading's match: 1 + its place in the hypothesis's subRecords
   float anchorX = 0;  // the model's reference point mapped into `box`
   float anchorY = 0;
   float modelExtent = 0;  // the glyph's reference width in pixels
@@ -49,6 +51,9 @@ struct CharHypothesis {
   std::vector<GlyphMatch> glyphMatches;  // left to right
   uint8_t joined = 0;                    // 255: assembled from a segmentation path
   int32_t extra[6] = {0, 0, 0, 0, 0, 0};
+  // The readings of the component groups that matches of a grouped reading
+  // stand for; such a match's `tag` is its 1-based place here.
+  std::vector<std::shared_ptr<CharRecord>> subRecords;
 
   // Recomputes every figure, count, the box and the mean from the matches.
   // Always 0.
