@@ -51,7 +51,9 @@ const GlyphModel* ModelForCode(const ODocument* document, const RecognitionConte
     style = (weight >= 2 ? 2 : 0) + (slant >= 2 ? 1 : 0);
   }
   const int32_t cls = ClassOfCode(document, code);
-  return ResolveSlot(document, FontSlot(font, style, cls));
+  // A pack without that style block still has the regular one.
+  const GlyphModel* model = ResolveSlot(document, FontSlot(font, style, cls));
+  return model ? model : ResolveSlot(document, FontSlot(font, 0, cls));
 }
 
 // One reading of the whole view as `model` with both distances `score`.

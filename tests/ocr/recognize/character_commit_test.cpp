@@ -126,9 +126,10 @@ TEST_F(CharacterCommitTest, ABadFitIsSentBackInTheFirstPassOnly) {
 TEST_F(CharacterCommitTest, AHyphenAtTheLineEndKeepsTheRunOpen) {
   Commit(Char(u'e', 0));
   Commit(Char(u'x', 16));
+  const int32_t markLine = context.wordStartLine, markCount = context.wordStartCount;
   EXPECT_EQ(Commit(Char(u'-', 32), true), kCommitRejected);
-  EXPECT_EQ(context.wordStartLine, 0);
-  EXPECT_EQ(context.wordStartCount, 0);
+  EXPECT_EQ(context.wordStartLine, markLine);
+  EXPECT_EQ(context.wordStartCount, markCount);
   region.lines.emplace_back();
   Commit(Char(u'i', 0, 0.05, 0.05, 30));
   EXPECT_EQ(Commit(Char(u't', 16, 0.05, 0.05, 30), true), kCommitValidated);

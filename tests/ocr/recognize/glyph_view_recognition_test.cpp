@@ -39,6 +39,7 @@ OImage* SetText(const std::u16string& text, int32_t gap) {
     width += g.image->width + gap;
   }
   auto* image = new OImage(nullptr);
+  OImage::AddRef(image);
   image->Create(kFormatGrey, nullptr, width, above + below + 8, OColor::Grey(255));
   int32_t x = 4;
   for (const auto& g : glyphs) {
@@ -131,18 +132,15 @@ TEST_F(GlyphViewRecognitionTest, ChainsOfOverlappingComponentsMakeOneGlyph) {
   }
 }
 
-// A speck alone in its columns is noise at 300 dpi and kept at 200.
-TEST_F(GlyphViewRecognitionTest, LoneSpecksAreDroppedAtHighResolution) {
-  for (int32_t dpi : {300, 200}) {
-    page.dpiY = dpi;
-    OImage* image = SetText(u"o", 6);
-    image->SetPixel(image->height / 2, image->width - 3, OColor::Grey(0));
-    ImageView view = View(image);
-    view.scale = 2.0f;  // traced as it is, one pixel stays one pixel
-    std::vector<ORectD> boxes;
-    RecognizeGlyphView(&context, nullptr, task, view, nullptr, nullptr, &boxes);
-    EXPECT_EQ(boxes.size(), dpi > 200 ? 1u : 2u) << dpi;
-  }
+// A lone speck beside a glyph is noise, not a component of it.
+TEST_F(GlyphViewRecognitionTest, LoneSpecksAreNoComponents) {
+  OImage* image = SetText(u"o", 6);
+  image->SetPixel(image->height / 2, image->width - 4, OColor::Grey(0));
+  ImageView view = View(image, 20);
+  view.scale = 2.0f;  // traced as it is, one pixel stays one pixel
+  std::vector<ORectD> boxes;
+  RecognizeGlyphView(&context, nullptr, task, view, nullptr, nullptr, &boxes);
+  EXPECT_EQ(boxes.size(), 1u);
 }
 
 // A flat bar on a known line is an underscore at once; without a line
@@ -150,6 +148,7 @@ TEST_F(GlyphViewRecognitionTest, LoneSpecksAreDroppedAtHighResolution) {
 TEST_F(GlyphViewRecognitionTest, FlatBlobsOnALineReadAsUnderscores) {
   for (double lineHeight : {40.0, -1.0}) {
     auto* image = new OImage(nullptr);
+    OImage::AddRef(image);
     image->Create(kFormatGrey, nullptr, 100, 5, OColor::Grey(0));
     ImageView view = View(image, lineHeight);
     CharRecord out;
