@@ -35,7 +35,7 @@ TEST(GroupShapePenaltyTest, NearAGlyphsProportionsOnly) {
 // One complete grouping of two groups with 100 and 150 readings, and one
 // whose single group has no reading: the combinations stay within the
 // budget, the 200 best by outliers then fit are kept, and every match
-// knows the reading of its group.
+// keeps the reading of its group after the table is gone.
 TEST(BuildGroupHypothesesTest, CombinesTheGroupsReadingsBestFirst) {
   FontModel font;
   const GlyphModel* models[2] = {&testing::HandModel(font, 0, u'r'), &testing::HandModel(font, 0, u'n')};
@@ -60,6 +60,7 @@ TEST(BuildGroupHypothesesTest, CombinesTheGroupsReadingsBestFirst) {
   const GroupPaths paths = {{0, 1, 2}, {0, 2}, {}};  // table[0][1] (both components) has no reading
   CharRecord record;
   EXPECT_EQ(BuildGroupHypotheses(paths, table, record, nullptr, pairs), 0);
+  table.clear();  // the readings outlive the search's table
   ASSERT_EQ(record.hypotheses.size(), 200u);
   for (size_t i = 1; i < record.hypotheses.size(); ++i) {
     const CharHypothesis &a = record.hypotheses[i - 1], &b = record.hypotheses[i];
