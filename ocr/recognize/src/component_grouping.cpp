@@ -10,8 +10,8 @@
 #include "ocr/page/image_view.h"
 #include "ocr/recognize/fit_checks.h"
 #include "ocr/recognize/models.h"
-#include "ocr/recognize/recognize_glyph.h"
 #include "ocr/recognize/recognition_context.h"
+#include "ocr/recognize/recognize_glyph.h"
 #include "ocr/recognize/word_reading_task.h"
 
 namespace ocr {
@@ -72,8 +72,8 @@ double GroupShapePenalty(int32_t width, int32_t height, double widest) {
   return kNoFigure / height;
 }
 
-int32_t SearchComponentGroupings(WordReadingTask& task, ImageView& view, RecognitionContext* context,
-                                 GroupPaths& paths, GroupTable& table, const GroupIndexPairs& pairs,
+int32_t SearchComponentGroupings(WordReadingTask& task, ImageView& view, RecognitionContext* context, GroupPaths& paths,
+                                 GroupTable& table, const GroupIndexPairs& pairs,
                                  const std::vector<OSimpleArea>& components, int32_t n, int32_t start, int32_t level,
                                  bool skipContextShortcut, double bound) {
   if (paths.empty()) paths.emplace_back();
@@ -120,8 +120,8 @@ int32_t SearchComponentGroupings(WordReadingTask& task, ImageView& view, Recogni
     if (record->kind == 0 || (record->source == 1 && skipContextShortcut)) {
       ImageView copy(view);
       ImageView::CropWithMargin(copy, document);
-      ImageView::KeepOnlyAreas(copy, document, &components[start], c.last - start + 1,
-                               copy.rectangle.left - c.box.left, copy.rectangle.top - c.box.top);
+      ImageView::KeepOnlyAreas(copy, document, &components[start], c.last - start + 1, copy.rectangle.left - c.box.left,
+                               copy.rectangle.top - c.box.top);
       RecognizeGlyph(nullptr, context, *task.glyphs, copy, record, skipContextShortcut);
       if (task.Cancelled()) return -5;
       record->kind = kCharRecognised;

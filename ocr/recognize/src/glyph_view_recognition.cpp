@@ -364,7 +364,8 @@ int32_t RecognizeGlyphView(RecognitionContext* context, GroupTable* groupResults
   }
   if (!record.hypotheses.empty() && record.hypotheses[0].shapeFit <= kDistanceFair) {
     record.chosen = 0;
-    record.code = CodeOf(record.hypotheses[0].glyphMatches.empty() ? nullptr : record.hypotheses[0].glyphMatches[0].model);
+    record.code =
+        CodeOf(record.hypotheses[0].glyphMatches.empty() ? nullptr : record.hypotheses[0].glyphMatches[0].model);
     if (region) CheckGlyphInk(&region->view, record, page, nullptr, kFlatBlobRatio * h);
   } else {
     GiveUp(document, context, view, record);

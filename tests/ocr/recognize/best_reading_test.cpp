@@ -120,8 +120,8 @@ TEST_F(BestReadingTest, AnAlternativeThatSpellsAWordIsPromotedAndEased) {
     int32_t run;
     double factor;
   };
-  for (const Case& c : {Case{u"ab", 1, 1.0}, Case{u"abcde", 5, 0.62}, Case{u"abcdefghi", 9, 0.4},
-                        Case{u"abcdefghijkl", 12, 0.4}}) {
+  for (const Case& c :
+       {Case{u"ab", 1, 1.0}, Case{u"abcde", 5, 0.62}, Case{u"abcdefghi", 9, 0.4}, Case{u"abcdefghijkl", 12, 0.4}}) {
     SCOPED_TRACE(std::string(c.word.begin(), c.word.end()));
     language->words.clear();
     language->words[c.word] = {kWordPlausible, c.run};

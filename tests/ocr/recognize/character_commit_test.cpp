@@ -24,12 +24,10 @@ TEST(FitsBadlyTest, TheFairLimitIsTighterForLettersOftenMisread) {
     bool bad;
   };
   const Case cases[] = {
-      {u'B', 0.131, 0.15, true},   // 0.95 x 0.1377 = 0.130815 < 0.131
-      {u'R', 0.131, 0.15, true},
-      {u'x', 0.131, 0.15, false},  // within 0.1377, and 1.34 x 0.131 >= 0.15
-      {u'H', 0.11, 0.11, true},    // 0.10625 < 0.11
-      {u'x', 0.11, 0.11, false},
-      {u'x', 0.10, 0.14, true},  // 1.34 x 0.10 = 0.134 < 0.14
+      {u'B', 0.131, 0.15, true},                              // 0.95 x 0.1377 = 0.130815 < 0.131
+      {u'R', 0.131, 0.15, true}, {u'x', 0.131, 0.15, false},  // within 0.1377, and 1.34 x 0.131 >= 0.15
+      {u'H', 0.11, 0.11, true},                               // 0.10625 < 0.11
+      {u'x', 0.11, 0.11, false}, {u'x', 0.10, 0.14, true},    // 1.34 x 0.10 = 0.134 < 0.14
       {u'x', 0.10, 0.13, false},
   };
   for (const Case& c : cases) {
@@ -149,7 +147,7 @@ TEST_F(CharacterCommitTest, WithoutContextOrLinesNothingIsReRead) {
   EXPECT_EQ(CommitCharacter(task, b, &empty, &context, false, nullptr, true), kCommitAppended);
   EXPECT_TRUE(empty.lines.empty());
   EXPECT_EQ(b.hypotheses.size(), 1u);  // still the caller's
-  EXPECT_EQ(cache.Count(), 1);          // a good match teaches the cache at once
+  EXPECT_EQ(cache.Count(), 1);         // a good match teaches the cache at once
 }
 
 }  // namespace

@@ -24,11 +24,11 @@ TEST(GroupReadingLimitTest, LargestPerGroupLimitWithinTheBudget) {
 }
 
 TEST(GroupShapePenaltyTest, NearAGlyphsProportionsOnly) {
-  EXPECT_DOUBLE_EQ(GroupShapePenalty(30, 20, 0), 0.0);          // 1.5 x as wide as high
-  EXPECT_DOUBLE_EQ(GroupShapePenalty(40, 20, 0), 1.5 / 20);     // twice as wide: r = 0.5
-  EXPECT_DOUBLE_EQ(GroupShapePenalty(10, 20, 0), 1.0 / 20);     // r = -1
-  EXPECT_GT(GroupShapePenalty(41, 20, 0), 1e300);               // wider than that
-  EXPECT_GT(GroupShapePenalty(31, 20, 30.0), 1e300);            // wider than 1.5 line heights
+  EXPECT_DOUBLE_EQ(GroupShapePenalty(30, 20, 0), 0.0);       // 1.5 x as wide as high
+  EXPECT_DOUBLE_EQ(GroupShapePenalty(40, 20, 0), 1.5 / 20);  // twice as wide: r = 0.5
+  EXPECT_DOUBLE_EQ(GroupShapePenalty(10, 20, 0), 1.0 / 20);  // r = -1
+  EXPECT_GT(GroupShapePenalty(41, 20, 0), 1e300);            // wider than that
+  EXPECT_GT(GroupShapePenalty(31, 20, 30.0), 1e300);         // wider than 1.5 line heights
   EXPECT_DOUBLE_EQ(GroupShapePenalty(30, 20, 30.0), 0.0);
 }
 

@@ -39,8 +39,8 @@ double GroupShapePenalty(int32_t width, int32_t height, double widest);
 // Searches the groupings of components[start..n) (the caller passes
 // start 0, level 0 and bound 0 and a list holding one empty path). The
 // view's rectangle is left at the last group tried. 0, or -5 cancelled.
-int32_t SearchComponentGroupings(WordReadingTask& task, ImageView& view, RecognitionContext* context,
-                                 GroupPaths& paths, GroupTable& table, const GroupIndexPairs& pairs,
+int32_t SearchComponentGroupings(WordReadingTask& task, ImageView& view, RecognitionContext* context, GroupPaths& paths,
+                                 GroupTable& table, const GroupIndexPairs& pairs,
                                  const std::vector<OSimpleArea>& components, int32_t n, int32_t start, int32_t level,
                                  bool skipContextShortcut, double bound);
 
