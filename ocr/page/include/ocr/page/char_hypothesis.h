@@ -29,7 +29,9 @@ struct GlyphMatch {
   ORectD box;                         // page pixels
   const GlyphModel* model = nullptr;  // not owned; lives as long as the fonts
   float modelFigure = 0;              // the glyph's ink density as measured
-  int32_t tag = 0;  // a grouped reading's match: 1 + its place in the hypothesis's subRecords
+  // In a grouped reading: 1 + the place of the group's reading in the
+  // hypothesis's subRecords; else 0.
+  int32_t tag = 0;
   float anchorX = 0;  // the model's reference point mapped into `box`
   float anchorY = 0;
   float modelExtent = 0;  // the glyph's reference width in pixels
