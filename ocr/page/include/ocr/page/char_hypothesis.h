@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "ocr/page/geometry.h"
 
 namespace ocr {
 
+struct CharRecord;
 struct GlyphModel;
 
 // A distance at or above this marks a reading that is not usable.
@@ -27,6 +29,8 @@ struct GlyphMatch {
   ORectD box;                         // page pixels
   const GlyphModel* model = nullptr;  // not owned; lives as long as the fonts
   float modelFigure = 0;              // the glyph's ink density as measured
+  // In a grouped reading: 1 + the place of the group's reading in the
+  // hypothesis's subRecords; else 0.
   int32_t tag = 0;
   float anchorX = 0;  // the model's reference point mapped into `box`
   float anchorY = 0;
@@ -49,6 +53,9 @@ struct CharHypothesis {
   std::vector<GlyphMatch> glyphMatches;  // left to right
   uint8_t joined = 0;                    // 255: assembled from a segmentation path
   int32_t extra[6] = {0, 0, 0, 0, 0, 0};
+  // The readings of the component groups that matches of a grouped reading
+  // stand for; such a match's `tag` is its 1-based place here.
+  std::vector<std::shared_ptr<CharRecord>> subRecords;
 
   // Recomputes every figure, count, the box and the mean from the matches.
   // Always 0.

@@ -1,0 +1,347 @@
+// The search for the best reading of a word. Plausibility comes from the
+// language; among plausible readings the one with the smallest fit wins,
+// where glyphs inside a confirmed run of the word count for less.
+#include "ocr/recognize/best_reading.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "ocr/api/document.h"
+#include "ocr/language/language.h"
+#include "ocr/recognize/model_access.h"
+#include "ocr/recognize/models.h"
+
+namespace ocr {
+
+OLanguageBase* LanguageJudge::Language() {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (language_) return language_;
+  if (cachedLanguage_) return language_ = cachedLanguage_;
+  if (!document_) return nullptr;
+  const auto& list = document_->languages;
+  const int32_t selected = document_->currentLanguage;
+  if (selected >= 0 && static_cast<size_t>(selected) < list.size() && list[selected]) {
+    return language_ = cachedLanguage_ = list[selected].get();
+  }
+  if (list.size() == 1) return language_ = cachedLanguage_ = list[0].get();
+  return list.empty() ? nullptr : list[0].get();
+}
+
+OLanguageBase* GetCurrentLanguage(LanguageJudge& judge) { return judge.Language(); }
+
+int32_t LanguageJudge::EvaluateWord(const std::vector<int32_t>& word, std::vector<int32_t>& runLengths) {
+  runLengths.assign(word.size(), 1);
+  const bool several = document_ && document_->languages.size() > 1 && document_->currentLanguage < 0;
+  if (!several) {
+    OLanguageBase* language = Language();
+    if (!language) return withoutLanguage;
+    const int32_t result = language->CheckWordPlausibility(word, &runLengths);
+    runLengths.resize(word.size(), 1);
+    return result;
+  }
+  // Several languages and none chosen: every language judges, and the one
+  // that has accepted the most words so far speaks.
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (languages_.empty()) {
+      for (const auto& l : document_->languages) languages_.push_back(l.get());
+      wordCounts_.assign(languages_.size(), 0);
+      charCounts_.assign(languages_.size(), 0);
+    }
+  }
+  std::vector<int32_t> results(languages_.size(), kWordImplausible);
+  std::vector<std::vector<int32_t>> runs(languages_.size());
+  for (size_t l = 0; l < languages_.size(); ++l) {
+    if (languages_[l]) results[l] = languages_[l]->CheckWordPlausibility(word, &runs[l]);
+  }
+  std::lock_guard<std::mutex> hold(lock_);
+  size_t best = 0;
+  for (size_t l = 0; l < languages_.size(); ++l) {
+    if (results[l] == kWordPlausible) {
+      wordCounts_[l] += static_cast<int32_t>(word.size());
+      charCounts_[l] += static_cast<int32_t>(word.size());
+    } else if (languages_[l]) {
+      for (int32_t c : word) charCounts_[l] += languages_[l]->MapChar(c) != kNoChar ? 1 : 0;
+    }
+    if (wordCounts_[l] > wordCounts_[best]) best = l;
+  }
+  if (languages_.empty()) return withoutLanguage;
+  runLengths = runs[best];
+  runLengths.resize(word.size(), 1);
+  return results[best];
+}
+
+namespace {
+
+bool IsCode(const GlyphMatch& m, char16_t c) { return m.model && CodeOf(m.model) == c; }
+int32_t CodeOfMatch(const GlyphMatch& m) { return m.model ? CodeOf(m.model) : 0; }
+bool IsNarrowStroke(const GlyphMatch& m) { return IsCode(m, u'i') || IsCode(m, u'l') || IsCode(m, u'I'); }
+
+// One search over the records [first, last).
+class WordSearch {
+ public:
+  WordSearch(LanguageJudge& judge, CharRecord* first, CharRecord* last)
+      : judge_(judge), records_(first), count_(static_cast<int32_t>(last - first)) {}
+
+  bool Run(bool applyPartial);
+
+ private:
+  const CharHypothesis* Reading(int32_t k, int32_t i) const {
+    const auto& hs = records_[k].hypotheses;
+    return i >= 0 && static_cast<size_t>(i) < hs.size() ? &hs[i] : nullptr;
+  }
+  // The reading of record k ends in a hyphen that breaks the word across a
+  // line: the next record starts left of it and lower.
+  bool EndsInLineBreakHyphen(int32_t k, const CharHypothesis& h) const {
+    if (h.glyphMatches.empty() || k + 1 >= count_ || !IsCode(h.glyphMatches.back(), u'-')) return false;
+    const ORectD& here = records_[k].box;
+    const ORectD& next = records_[k + 1].box;
+    return next.left < h.glyphMatches.back().box.left && next.top > here.top && next.bottom > here.bottom;
+  }
+  // 0 with the word in `word`; -2 a choice outside its record's readings;
+  // -1 letters of mixed slant.
+  int32_t BuildWord(const std::vector<int32_t>& choice, std::vector<int32_t>& word) const;
+  int32_t Evaluate(const std::vector<int32_t>& word, std::vector<int32_t>& runs);
+  double Score(const std::vector<int32_t>& choice, const std::vector<int32_t>& runs) const;
+  void Consider(const std::vector<int32_t>& choice);
+  void MatchSuggestion(const std::vector<int32_t>& codes, size_t p, std::vector<int32_t>& choice);
+  void Apply();
+
+  LanguageJudge& judge_;
+  CharRecord* records_;
+  int32_t count_;
+  std::vector<int32_t> firstWord_;
+  std::vector<int32_t> bestChoice_, bestRuns_;
+  int32_t bestResult_ = kWordImplausible;
+  double bestScore_ = kNoFigure;
+  bool taken_ = false;
+  int32_t suggestionVisits_ = 0;
+};
+
+int32_t WordSearch::BuildWord(const std::vector<int32_t>& choice, std::vector<int32_t>& word) const {
+  word.clear();
+  const GlyphModel* previousLetter = nullptr;
+  for (int32_t k = 0; k < count_; ++k) {
+    const CharHypothesis* h = Reading(k, choice[k]);
+    if (!h) return -2;
+    const bool dropHyphen = EndsInLineBreakHyphen(k, *h);
+    for (size_t j = 0; j < h->glyphMatches.size(); ++j) {
+      const GlyphMatch& m = h->glyphMatches[j];
+      if (m.model && m.model->isLetter) {
+        if (previousLetter && (previousLetter->italic != 0) != (m.model->italic != 0)) return -1;
+        previousLetter = m.model;
+      }
+      if (dropHyphen && j + 1 == h->glyphMatches.size()) break;
+      word.push_back(CodeOfMatch(m));
+    }
+  }
+  return 0;
+}
+
+int32_t WordSearch::Evaluate(const std::vector<int32_t>& word, std::vector<int32_t>& runs) {
+  int32_t result = judge_.EvaluateWord(word, runs);
+  if (result == kWordPartlyPlausible) {
+    // A changed character counts only inside a confirmed run.
+    for (size_t g = 0; g < word.size(); ++g) {
+      if (runs[g] <= 1 && (g >= firstWord_.size() || word[g] != firstWord_[g])) return kWordImplausible;
+    }
+  }
+  return result;
+}
+
+double WordSearch::Score(const std::vector<int32_t>& choice, const std::vector<int32_t>& runs) const {
+  double outliers = 0, ordinarySum = 0, allSum = 0;
+  int32_t ordinary = 0, all = 0;
+  size_t g = 0;
+  int32_t a = 0;
+  for (int32_t k = 0; k < count_; ++k) {
+    const CharHypothesis* h = Reading(k, choice[k]);
+    if (!h) return kUnusableScore;
+    outliers += h->outlierCount;
+    const bool lineHyphen = EndsInLineBreakHyphen(k, *h);
+    const auto& ms = h->glyphMatches;
+    for (size_t j = 0; j < ms.size(); ++j) {
+      double d = ms[j].penalizedDistance;
+      if (!(lineHyphen && j + 1 == ms.size())) {
+        // "ii", "ll", "Il"... are as often a misread "u", "n" or "H":
+        // their runs count one glyph less.
+        if (a == 0 && IsNarrowStroke(ms[j]) && j + 1 < ms.size() && IsNarrowStroke(ms[j + 1])) a = -1;
+        const int32_t r = (g < runs.size() ? runs[g] : 1) + a;
+        if (r >= 2) d *= 1.0 - std::min(0.6, r * 0.06 + 0.08);
+        ++g;
+      }
+      allSum += d * d;
+      ++all;
+      if (IsOrdinaryGlyph(ms[j].model)) {
+        ordinarySum += d * d;
+        ++ordinary;
+      }
+    }
+  }
+  const double A = ordinary > 0 ? std::sqrt(ordinarySum / ordinary) : 0.0;
+  const double B = all > 0 ? std::sqrt(allSum / all) : 0.0;
+  return outliers + std::max(A, B);
+}
+
+void WordSearch::Consider(const std::vector<int32_t>& choice) {
+  std::vector<int32_t> word, runs;
+  if (BuildWord(choice, word) != 0) return;
+  const int32_t result = Evaluate(word, runs);
+  if (result < kWordPartlyPlausible) return;
+  const double score = Score(choice, runs);
+  if (score < bestScore_ || (score == bestScore_ && !taken_)) {
+    taken_ = true;
+    bestScore_ = score;
+    bestChoice_ = choice;
+    bestRuns_ = runs;
+    bestResult_ = result;
+  }
+}
+
+void WordSearch::MatchSuggestion(const std::vector<int32_t>& codes, size_t p, std::vector<int32_t>& choice) {
+  // Readings of the same codes in several fonts would multiply without end.
+  if (++suggestionVisits_ > kMaxWordCombinations) return;
+  const int32_t k = static_cast<int32_t>(choice.size());
+  bool complete = k == count_;
+  if (!complete && k == count_ - 1) {
+    const CharHypothesis* last = Reading(k, 0);
+    if (last && last->glyphMatches.size() == 1) {
+      const char16_t c = CodeOf(last->glyphMatches[0].model);
+      complete = std::u16string(u".,!?\"':)").find(c) != std::u16string::npos;
+    }
+  }
+  if (complete && p == codes.size()) {
+    std::vector<int32_t> full = choice;
+    full.resize(count_, 0);
+    // A dictionary word: every glyph stands in a confirmed run of its length.
+    const std::vector<int32_t> runs(codes.size() + 1, static_cast<int32_t>(codes.size()));
+    const double score = Score(full, runs);
+    if (score <= bestScore_) {
+      bestScore_ = score;
+      bestChoice_ = full;
+      bestRuns_ = runs;
+      bestResult_ = kWordPlausible;
+    }
+  }
+  if (k >= count_) return;
+  const auto& hs = records_[k].hypotheses;
+  for (size_t i = 0; i < hs.size(); ++i) {
+    const auto& ms = hs[i].glyphMatches;
+    if (ms.empty() || p + ms.size() > codes.size()) continue;
+    bool same = true;
+    for (size_t j = 0; j < ms.size() && same; ++j) same = CodeOfMatch(ms[j]) == codes[p + j];
+    if (!same) continue;
+    choice.push_back(static_cast<int32_t>(i));
+    MatchSuggestion(codes, p + ms.size(), choice);
+    choice.pop_back();
+  }
+}
+
+void WordSearch::Apply() {
+  size_t g = 0;
+  for (int32_t k = 0; k < count_; ++k) {
+    auto& hs = records_[k].hypotheses;
+    const int32_t i = bestChoice_[k];
+    if (i >= 1 && static_cast<size_t>(i) < hs.size()) {
+      CharHypothesis chosen = hs[i];
+      const int32_t n = g < bestRuns_.size() ? bestRuns_[g] : 1;
+      const double f = n >= 2 ? std::min(0.6, n * 0.06 + 0.08) : 0.0;
+      chosen.penalizedFit *= 1.0 - f;
+      for (int32_t c = i; c > 0; --c) hs[c] = std::move(hs[c - 1]);
+      hs[0] = std::move(chosen);
+    }
+    if (hs.empty()) continue;
+    const size_t glyphs = hs[0].glyphMatches.size();
+    g += EndsInLineBreakHyphen(k, hs[0]) && glyphs > 0 ? glyphs - 1 : glyphs;
+  }
+}
+
+bool WordSearch::Run(bool applyPartial) {
+  if (count_ < 1 || count_ > kMaxWordRecords) return false;
+  for (int32_t k = 0; k < count_; ++k) {
+    if (records_[k].hypotheses.empty() || records_[k].hypotheses[0].shapeFit >= kUnusableScore) return false;
+  }
+  std::vector<int32_t> choice(count_, 0);
+  if (BuildWord(choice, firstWord_) != 0) return false;
+  std::vector<int32_t> runs;
+  const int32_t base = judge_.EvaluateWord(firstWord_, runs);
+  if (base == kWordPlausible) return true;
+  bestChoice_ = choice;
+  bestRuns_ = runs;
+  bestResult_ = base == kWordPartlyPlausible ? kWordPartlyPlausible : kWordImplausible;
+  bestScore_ = Score(choice, runs);
+
+  // One record changed at a time.
+  struct Alternative {
+    double key;
+    int32_t k, i;
+  };
+  std::vector<Alternative> alternatives;
+  for (int32_t k = 0; k < count_; ++k) {
+    const auto& hs = records_[k].hypotheses;
+    for (int32_t i = 1; i < static_cast<int32_t>(hs.size()); ++i) {
+      choice[k] = i;
+      Consider(choice);
+      choice[k] = 0;
+      alternatives.push_back({hs[i].penalizedFit, k, i});
+    }
+  }
+  std::sort(alternatives.begin(), alternatives.end(), [](const Alternative& a, const Alternative& b) {
+    if (a.key != b.key) return a.key < b.key;
+    return a.k != b.k ? a.k < b.k : a.i < b.i;
+  });
+
+  // Combinations with at most one alternative per record, counted like a
+  // binary number whose lowest digit is the cheapest alternative.
+  std::vector<uint8_t> set(alternatives.size(), 0);
+  int32_t counter = 1;
+  bool scanning = true;
+  while (scanning && counter < kMaxWordCombinations) {
+    scanning = false;
+    for (size_t a = 0; a < alternatives.size(); ++a) {
+      const Alternative& alt = alternatives[a];
+      if (set[a]) {
+        set[a] = 0;
+        choice[alt.k] = 0;
+        continue;
+      }
+      if (choice[alt.k] != 0) continue;
+      set[a] = 255;
+      choice[alt.k] = alt.i;
+      Consider(choice);
+      ++counter;
+      scanning = true;
+      break;
+    }
+  }
+  const bool boundHit = counter >= kMaxWordCombinations;
+
+  OLanguageBase* language = judge_.Language();
+  if (bestResult_ != kWordPlausible && language && boundHit) {
+    std::vector<std::u16string> suggestions;
+    if (language->SuggestCorrections(records_, records_ + count_, suggestions) == 0) {
+      for (const std::u16string& s : suggestions) {
+        std::vector<int32_t> codes;
+        for (char16_t c : s) codes.push_back(language->NormalizeChar(c));
+        std::vector<int32_t> partial;
+        suggestionVisits_ = 0;
+        MatchSuggestion(codes, 0, partial);
+      }
+    }
+  }
+
+  if (bestResult_ == kWordImplausible || (bestResult_ == kWordPartlyPlausible && !applyPartial)) return false;
+  Apply();
+  return bestResult_ == kWordPlausible;
+}
+
+}  // namespace
+
+bool ChooseBestHypotheses(LanguageJudge& judge, bool applyPartial, CharRecord* first, CharRecord* last) {
+  if (!first || !last || last < first) return false;
+  WordSearch search(judge, first, last);
+  return search.Run(applyPartial);
+}
+
+}  // namespace ocr

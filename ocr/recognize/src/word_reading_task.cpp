@@ -1,0 +1,9 @@
+#include "ocr/recognize/word_reading_task.h"
+
+#include "ocr/api/tasks.h"
+
+namespace ocr {
+
+bool WordReadingTask::Cancelled() const { return owner && owner->CancelRequested(); }
+
+}  // namespace ocr

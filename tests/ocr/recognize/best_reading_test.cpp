@@ -1,0 +1,250 @@
+#include "ocr/recognize/best_reading.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "model_fixture.h"
+#include "ocr/language/language.h"
+
+namespace ocr {
+namespace {
+
+// A language that knows a few words: each accepted word confirms one run
+// over all its glyphs; "partly" words confirm only their first `run`
+// glyphs. It counts what it is asked.
+class WordListLanguage : public OLanguageBase {
+ public:
+  explicit WordListLanguage(ODocument* d) : OLanguageBase(d) {}
+  struct Entry {
+    int32_t result;
+    int32_t run;  // confirmed glyphs from the start
+  };
+  std::map<std::u16string, Entry> words;
+  std::vector<std::u16string> suggestions;
+  int32_t checks = 0, suggestionCalls = 0;
+
+  int32_t CheckWordPlausibility(const std::vector<int32_t>& word, std::vector<int32_t>* runs) override {
+    ++checks;
+    std::u16string text;
+    for (int32_t c : word) text.push_back(static_cast<char16_t>(c));
+    if (runs) runs->assign(word.size(), 1);
+    auto it = words.find(text);
+    if (it == words.end()) return kWordImplausible;
+    if (runs)
+      for (int32_t g = 0; g < it->second.run && g < static_cast<int32_t>(word.size()); ++g) (*runs)[g] = it->second.run;
+    return it->second.result;
+  }
+  int32_t SuggestCorrections(const CharRecord*, const CharRecord*, std::vector<std::u16string>& out) override {
+    ++suggestionCalls;
+    out = suggestions;
+    return 0;
+  }
+  int32_t GetAlphabetSize() const override { return 95; }
+  char16_t MapChar(int32_t c) const override { return static_cast<char16_t>(c); }
+  char16_t NormalizeChar(int32_t c) const override { return static_cast<char16_t>(c); }
+  bool IsLetter(int32_t c) const override { return (c | 32) >= 'a' && (c | 32) <= 'z'; }
+  bool IsDigit(int32_t c) const override { return c >= '0' && c <= '9'; }
+  int32_t ToUpper(int32_t c) const override { return c; }
+  int32_t ToLower(int32_t c) const override { return c; }
+};
+
+class BestReadingTest : public ::testing::Test {
+ protected:
+  BestReadingTest() {
+    auto l = std::make_shared<WordListLanguage>(&document);
+    language = l.get();
+    document.languages.push_back(l);
+    document.currentLanguage = 0;
+  }
+  const GlyphModel* Model(char16_t c, int32_t style = 0) { return &testing::HandModel(font, style, c); }
+
+  // A reading of the codes, every glyph at `distance`.
+  CharHypothesis Reading(const std::u16string& codes, double distance, int32_t style = 0, double left = 0) {
+    CharHypothesis h;
+    for (char16_t c : codes) {
+      GlyphMatch m;
+      m.model = Model(c, style);
+      m.penalizedDistance = m.shapeDistance = distance;
+      m.box = ORectD{0, left, left + 8, 20};
+      left += 10;
+      h.glyphMatches.push_back(m);
+    }
+    h.ComputeStatistics();
+    return h;
+  }
+  // A record per entry: its readings best first, each "codes@distance".
+  std::vector<CharRecord> Records(const std::vector<std::vector<std::pair<std::u16string, double>>>& spec) {
+    std::vector<CharRecord> records;
+    for (size_t k = 0; k < spec.size(); ++k) {
+      CharRecord r(kCharRecognised);
+      r.box = ORectD{0, 10.0 * k, 10.0 * k + 8, 20};
+      for (const auto& [codes, d] : spec[k]) r.hypotheses.push_back(Reading(codes, d, 0, 10.0 * k));
+      records.push_back(r);
+    }
+    return records;
+  }
+  static std::u16string FirstReadings(const std::vector<CharRecord>& records) {
+    std::u16string s;
+    for (const CharRecord& r : records)
+      for (const GlyphMatch& m : r.hypotheses[0].glyphMatches) s.push_back(static_cast<char16_t>(m.model->utf16));
+    return s;
+  }
+  bool Choose(std::vector<CharRecord>& records, bool partial = false) {
+    LanguageJudge judge(&document);
+    return ChooseBestHypotheses(judge, partial, records.data(), records.data() + records.size());
+  }
+
+  ODocument document;
+  FontModel font;
+  WordListLanguage* language = nullptr;
+};
+
+TEST_F(BestReadingTest, AWordPlausibleAsReadIsLeftAlone) {
+  language->words[u"cat"] = {kWordPlausible, 3};
+  auto records = Records({{{u"c", 0.05}, {u"e", 0.04}}, {{u"a", 0.05}}, {{u"t", 0.05}, {u"l", 0.01}}});
+  EXPECT_TRUE(Choose(records));
+  EXPECT_EQ(FirstReadings(records), u"cat");
+  EXPECT_EQ(language->checks, 1);
+  EXPECT_DOUBLE_EQ(records[0].hypotheses[1].penalizedFit, 0.04);
+}
+
+// A second reading that spells a word is moved first and eased by the
+// length of the confirmed run: 1 - min(0.6, n x 0.06 + 0.08). The first
+// reading is an outlier, so the word's reading scores better.
+TEST_F(BestReadingTest, AnAlternativeThatSpellsAWordIsPromotedAndEased) {
+  struct Case {
+    std::u16string word;
+    int32_t run;
+    double factor;
+  };
+  for (const Case& c :
+       {Case{u"ab", 1, 1.0}, Case{u"abcde", 5, 0.62}, Case{u"abcdefghi", 9, 0.4}, Case{u"abcdefghijkl", 12, 0.4}}) {
+    SCOPED_TRACE(std::string(c.word.begin(), c.word.end()));
+    language->words.clear();
+    language->words[c.word] = {kWordPlausible, c.run};
+    std::vector<std::vector<std::pair<std::u16string, double>>> spec;
+    for (char16_t ch : c.word) spec.push_back({{std::u16string(1, ch), 0.05}});
+    spec[1] = {{u"x", 0.2}, {std::u16string(1, c.word[1]), 0.08}, {u"y", 0.09}};
+    auto records = Records(spec);
+    EXPECT_TRUE(Choose(records));
+    EXPECT_EQ(FirstReadings(records), c.word);
+    EXPECT_NEAR(records[1].hypotheses[0].penalizedFit, 0.08 * c.factor, 1e-12);
+    ASSERT_EQ(records[1].hypotheses.size(), 3u);
+    EXPECT_EQ(records[1].hypotheses[1].glyphMatches[0].model->utf16, u'x');  // the others keep their order
+    EXPECT_EQ(records[1].hypotheses[2].glyphMatches[0].model->utf16, u'y');
+  }
+}
+
+// Two records of three readings: the base, 4 single changes and the 8
+// choices with at most one alternative per record, each judged once.
+TEST_F(BestReadingTest, CombinationsTakeAtMostOneAlternativePerRecord) {
+  auto records = Records({{{u"a", 0.05}, {u"b", 0.06}, {u"c", 0.07}}, {{u"d", 0.05}, {u"e", 0.06}, {u"f", 0.07}}});
+  EXPECT_FALSE(Choose(records));
+  EXPECT_EQ(language->checks, 1 + 4 + 8);
+  EXPECT_EQ(FirstReadings(records), u"ad");
+
+  // The cheaper of two plausible combinations wins.
+  language->words[u"be"] = {kWordPlausible, 2};
+  language->words[u"cf"] = {kWordPlausible, 2};
+  EXPECT_TRUE(Choose(records));
+  EXPECT_EQ(FirstReadings(records), u"be");
+}
+
+// Partly plausible words: a change counts only inside a confirmed run, and
+// is applied only when the caller takes partial results.
+TEST_F(BestReadingTest, PartlyPlausibleChangesMustLieInAConfirmedRun) {
+  language->words[u"xbc"] = {kWordPartlyPlausible, 1};  // the change at 0 lies outside any run
+  language->words[u"ayc"] = {kWordPartlyPlausible, 2};  // the change at 1 lies in the run "ay"
+  auto spec = std::vector<std::vector<std::pair<std::u16string, double>>>{
+      {{u"a", 0.05}, {u"x", 0.06}}, {{u"b", 0.05}, {u"y", 0.06}}, {{u"c", 0.05}}};
+  auto records = Records(spec);
+  EXPECT_FALSE(Choose(records));
+  EXPECT_EQ(FirstReadings(records), u"abc");
+  EXPECT_FALSE(Choose(records, true));
+  EXPECT_EQ(FirstReadings(records), u"ayc");
+}
+
+TEST_F(BestReadingTest, RunsOutsideTheLimitsOrUnreadableAreRefused) {
+  language->words[std::u16string(60, u'b')] = {kWordPlausible, 60};
+  language->words[std::u16string(61, u'b')] = {kWordPlausible, 61};
+  struct Case {
+    int32_t records;
+    bool unusable;
+    bool changed;
+  };
+  for (const Case& c : {Case{60, false, true}, Case{61, false, false}, Case{0, false, false}, Case{3, true, false}}) {
+    SCOPED_TRACE(c.records);
+    std::vector<std::vector<std::pair<std::u16string, double>>> spec(c.records, {{u"a", 0.05}, {u"b", 0.06}});
+    if (c.unusable) spec[1][0].second = kUnusableScore;
+    auto records = Records(spec);
+    language->checks = 0;
+    if (c.records == 60) {
+      // 60 records of two readings: the all-"b" reading lies beyond the
+      // combination bound, so only a single change is ever judged plausible.
+      language->words[std::u16string(59, u'a') + u"b"] = {kWordPlausible, 60};
+    }
+    const bool result = Choose(records);
+    EXPECT_EQ(result, c.changed);
+    EXPECT_EQ(language->checks > 0, c.records == 60);
+    if (!c.changed) {
+      for (const CharRecord& r : records) EXPECT_EQ(r.hypotheses[0].glyphMatches[0].model->utf16, u'a');
+    }
+  }
+}
+
+// More alternatives than the bound allows: 19999 combinations are judged,
+// and only then are the dictionary's suggestions asked.
+TEST_F(BestReadingTest, TheCombinationBoundStopsTheSearchAndCallsForSuggestions) {
+  std::vector<std::vector<std::pair<std::u16string, double>>> spec(
+      8, {{u"a", 0.05}, {u"b", 0.06}, {u"c", 0.07}, {u"d", 0.08}, {u"e", 0.09}});
+  auto records = Records(spec);
+  language->suggestions = {u"aaaaeeee"};
+  EXPECT_TRUE(Choose(records));
+  EXPECT_EQ(language->checks, 1 + 8 * 4 + (kMaxWordCombinations - 1));
+  EXPECT_EQ(language->suggestionCalls, 1);
+  EXPECT_EQ(FirstReadings(records), u"aaaaeeee");
+
+  // Within the bound the suggestions are not asked.
+  auto small = Records({{{u"a", 0.05}, {u"b", 0.06}}, {{u"a", 0.05}, {u"b", 0.06}}});
+  language->suggestionCalls = 0;
+  EXPECT_FALSE(Choose(small));
+  EXPECT_EQ(language->suggestionCalls, 0);
+}
+
+TEST_F(BestReadingTest, WordsOfMixedSlantAndLineBreakHyphens) {
+  // An italic alternative among upright letters never makes a word.
+  language->words[u"ab"] = {kWordPlausible, 2};
+  auto records = Records({{{u"a", 0.05}}, {{u"x", 0.05}}});
+  records[1].hypotheses.push_back(Reading(u"b", 0.06, 1, 10));
+  EXPECT_FALSE(Choose(records));
+  EXPECT_EQ(FirstReadings(records), u"ax");
+
+  // "ex-" at the end of a line and "it" on the next: the word is "exit".
+  language->words[u"exit"] = {kWordPlausible, 4};
+  auto broken = Records({{{u"e", 0.05}}, {{u"x", 0.05}}, {{u"-", 0.05}}, {{u"i", 0.05}}, {{u"t", 0.05}}});
+  for (size_t k = 3; k < 5; ++k) {
+    CharRecord& r = broken[k];
+    const double left = 10.0 * (k - 3);
+    r.box = ORectD{30, left, left + 8, 50};
+    r.hypotheses[0].glyphMatches[0].box = r.box;
+  }
+  EXPECT_TRUE(Choose(broken));
+  EXPECT_EQ(language->checks, 2);  // "ax" above, then "exit" at once
+}
+
+TEST_F(BestReadingTest, WithoutALanguageTheJudgeGivesItsStandingAnswer) {
+  document.languages.clear();
+  auto records = Records({{{u"q", 0.05}, {u"a", 0.04}}});
+  LanguageJudge judge(&document);
+  EXPECT_EQ(GetCurrentLanguage(judge), nullptr);
+  EXPECT_TRUE(ChooseBestHypotheses(judge, false, records.data(), records.data() + 1));
+  judge.withoutLanguage = kWordImplausible;
+  EXPECT_FALSE(ChooseBestHypotheses(judge, false, records.data(), records.data() + 1));
+  EXPECT_EQ(FirstReadings(records), u"q");
+}
+
+}  // namespace
+}  // namespace ocr
