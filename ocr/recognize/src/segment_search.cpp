@@ -256,15 +256,16 @@ bool SegmentSearch::ClassifyCut(int32_t start, int32_t cut, SegmentCandidate& ou
   return true;
 }
 
-int32_t SegmentSearch::FillCell(int32_t start, bool firstBranch) {
+int32_t SegmentSearch::FillCell(int32_t start) {
   std::vector<SegmentCandidate>& list = cells[static_cast<size_t>(start)];
   int32_t best = -1;
   if (cache_) {
     best = FindCachedGlyphsAt(*cache_, profile_, start, list);
     if (best >= 0 && list[static_cast<size_t>(best)].score > 0.125) ++cacheReuses;
   }
+  // The classifier reads a cut unless a cached glyph already fits well.
   const bool goodCached = best >= 0 && list[static_cast<size_t>(best)].score <= kPathScoreBound;
-  if (settings_.classify && firstBranch && !goodCached) {
+  if (settings_.classify && !goodCached) {
     std::vector<int32_t> cuts = GatherCuts(start);
     size_t i = 0;
     for (; i < cuts.size(); ++i) {
@@ -452,7 +453,7 @@ int32_t SegmentSearch::Search(int32_t start, char16_t previous, int64_t product,
   std::vector<SegmentCandidate>& list = cells[static_cast<size_t>(start)];
   if (list.front().cacheIndex == SegmentCandidate::kDeadEnd) return kDeadEnd;
   if (list.front().cacheIndex == SegmentCandidate::kNotSearched && list.size() == 1 && !list.front().fromCache) {
-    if (FillCell(start, firstBranch) == kDeadEnd) return kDeadEnd;
+    if (FillCell(start) == kDeadEnd) return kDeadEnd;
   }
 
   // Branches: the best few, every one after an 'f', and the look-alikes of
@@ -504,7 +505,7 @@ int32_t SegmentSearch::Search(int32_t start, char16_t previous, int64_t product,
     if (stop) return kDone;
   }
   // Widening: further cuts of this column read one by one.
-  if (settings_.classify && firstBranch) {
+  if (settings_.classify) {
     std::vector<int32_t>& pending = pendingCuts_[static_cast<size_t>(start)];
     for (int32_t added = 0; added < kMaxWidenings && !pending.empty();) {
       const int32_t cut = pending.front();
