@@ -320,5 +320,40 @@ TEST(SecondPassTest, RegionsThatAreNotReadEndEarly) {
   }
 }
 
+TEST(SecondPassTest, ARunWithAnUnresolvedCharacterIsReChosenUnlessItsFitVetoes) {
+  const GlyphModel a = Model(u'a');
+  const struct {
+    double secondFit;
+    uint8_t validated;
+  } cases[] = {{0.12, 255}, {0.15, 0}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.secondFit);
+    PassFixture f;
+    f.task.secondPassItemsExpected = 200;
+    // Re-segmented with a poor glyph in the reading: it stays unresolved.
+    f.services.resegment = [&](ResegmentRequest& req) {
+      CharHypothesis h = Read({&a}, 0.1).hypotheses[0];
+      h.shapeFit = 0.1;
+      h.penalizedFit = k.secondFit;
+      h.outlierCount = 1;
+      h.box = h.glyphMatches[0].box = req.record.box;  // read where the glyph is
+      req.record.hypotheses.assign(1, h);
+      return 2;
+    };
+    std::vector<size_t> runs;
+    f.services.chooseRun = [&](std::vector<CharRecord>& run) {
+      runs.push_back(run.size());
+      return true;
+    };
+    f.Add(CharRecord(kCharUnresolved), 200);
+    f.Add(CharRecord(kCharUnresolved), 500);  // a word further on ends the run
+    f.Run();
+    ASSERT_EQ(runs, std::vector<size_t>{1});
+    EXPECT_EQ(f.chars()[0].validated, k.validated);
+    EXPECT_EQ(f.chars()[0].kind, k.validated ? kCharRecognised : kCharUnresolved);
+    EXPECT_EQ(f.chars()[1].validated, 0);
+  }
+}
+
 }  // namespace
 }  // namespace ocr
