@@ -179,7 +179,8 @@ void SecondPass::ReChooseRun(size_t lineIndex, size_t index) {
   bool ok = services_.chooseRun(run);
   if (ok) {
     for (const CharRecord& r : run) {
-      if (r.kind == kCharUnresolved && !r.hypotheses.empty() && r.hypotheses[0].penalizedFit > kDistanceFair) ok = false;
+      if (r.kind == kCharUnresolved && !r.hypotheses.empty() && r.hypotheses[0].penalizedFit > kDistanceFair)
+        ok = false;
     }
   }
   if (!ok) return;
@@ -346,7 +347,8 @@ int32_t SecondPass::Run() {
   if (page && image) {
     const double dx = page->GetDpiX(), dy = page->GetDpiY();
     r = ORect{static_cast<int32_t>(dy * region_->box.top), static_cast<int32_t>(dx * region_->box.left),
-              static_cast<int32_t>(dx * region_->box.right + 0.5), static_cast<int32_t>(dy * region_->box.bottom + 0.5)};
+              static_cast<int32_t>(dx * region_->box.right + 0.5),
+              static_cast<int32_t>(dy * region_->box.bottom + 0.5)};
     r.left = std::max(r.left, 0);
     r.top = std::max(r.top, 0);
     r.right = std::min(r.right, image->width - 1);
@@ -419,10 +421,10 @@ SecondPassServices DefaultSecondPassServices(ORecognitionTask* task) {
   services.learnGlyphs = [classifier](RecognitionContext& context, CharRecord& record) {
     if (!classifier->cache || !classifier->page || !classifier->page->image) return;
     ImageView view;
-    ImageView::InitFromRect(ORect{static_cast<int32_t>(record.box.top), static_cast<int32_t>(record.box.left),
-                                  static_cast<int32_t>(record.box.right + 0.5),
-                                  static_cast<int32_t>(record.box.bottom + 0.5)},
-                            classifier->page->image, view);
+    ImageView::InitFromRect(
+        ORect{static_cast<int32_t>(record.box.top), static_cast<int32_t>(record.box.left),
+              static_cast<int32_t>(record.box.right + 0.5), static_cast<int32_t>(record.box.bottom + 0.5)},
+        classifier->page->image, view);
     LearnGlyphSamples(view, record, context, *classifier->cache);
   };
   return services;

@@ -105,9 +105,7 @@ const ODocument* DocumentOf(const ImageView& view, const RecognitionContext* con
 
 int32_t ReRecognitionBudget(int32_t itemsExpected) { return std::max(itemsExpected / 20, 4); }
 
-bool BudgetAllows(int32_t itemsDone, int32_t itemsExpected) {
-  return itemsDone <= ReRecognitionBudget(itemsExpected);
-}
+bool BudgetAllows(int32_t itemsDone, int32_t itemsExpected) { return itemsDone <= ReRecognitionBudget(itemsExpected); }
 
 bool IsSuspiciousCharacter(const CharRecord& record, const CharRecord* previous, const RecognitionContext& context) {
   if (record.hypotheses.empty()) return false;
@@ -151,8 +149,8 @@ void BringSoundReadingFirst(CharRecord& record) {
   }
 }
 
-void AssignCodeToCharacter(CharRecord& record, const ImageView& view, const RecognitionContext* context,
-                           char16_t code, double score) {
+void AssignCodeToCharacter(CharRecord& record, const ImageView& view, const RecognitionContext* context, char16_t code,
+                           double score) {
   record.kind = kCharRecognised;
   record.chosen = 0;
   record.styleIndex = 0;

@@ -138,7 +138,9 @@ std::vector<int32_t> SegmentSearch::GatherCuts(int32_t start) const {
       const OImage* image = view_.image;
       if (image && x > view_.rectangle.left && x < view_.rectangle.right && x + 1 < image->width) {
         const double half = (view_.maxContrast > 0 ? view_.maxContrast : 255.0) * 0.5;
-        auto ink = [&](int32_t px, int32_t py) { return GrayDistance(image->GetPixel(px, py), view_.background) > half; };
+        auto ink = [&](int32_t px, int32_t py) {
+          return GrayDistance(image->GetPixel(px, py), view_.background) > half;
+        };
         int32_t a = 0, b = 0, c = 0, d = 0;
         bool prevM = false, prevL = false, prevR = false;
         for (int32_t y = view_.rectangle.top; y <= view_.rectangle.bottom && y < image->height; ++y) {
@@ -387,14 +389,17 @@ int32_t SegmentSearch::Follow(int32_t start, int32_t index, char16_t previous, i
     x.penalizedScore *= 0.8;
     next = std::max(start + minWidth_, x.endColumn + 1);
   } else if (code == u'n') {
-    next = std::max(start + minWidth_, static_cast<int32_t>(std::floor((2.0 * (x.endColumn + 1) + 4.0 * rx) * 0.25 + 0.5)));
+    next = std::max(start + minWidth_,
+                    static_cast<int32_t>(std::floor((2.0 * (x.endColumn + 1) + 4.0 * rx) * 0.25 + 0.5)));
   } else {
-    next = std::max(start + minWidth_, static_cast<int32_t>(std::floor((2.0 * (x.endColumn + 1) + 2.0 * rx) / 3.0 + 0.5)));
+    next =
+        std::max(start + minWidth_, static_cast<int32_t>(std::floor((2.0 * (x.endColumn + 1) + 2.0 * rx) / 3.0 + 0.5)));
   }
   prefix.pairs.emplace_back(start, index);
   paths.back() = prefix;
   const int32_t r = Search(next, code, product * branches, firstBranch);
-  const int64_t limit = static_cast<int64_t>(profile_.columns - start) * settings_.pathsPerRow / std::max(profile_.rows, 1);
+  const int64_t limit =
+      static_cast<int64_t>(profile_.columns - start) * settings_.pathsPerRow / std::max(profile_.rows, 1);
   if (static_cast<int64_t>(paths.size() - pathsAtStart) > limit) {
     stop = true;
     return kDone;

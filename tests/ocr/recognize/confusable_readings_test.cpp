@@ -42,9 +42,7 @@ struct Pack {
     }
     doc.glyphModels->fonts.push_back(std::move(font));
   }
-  const GlyphModel* Model(char16_t code) const {
-    return &doc.glyphModels->fonts[0]->Slot(0, code - 0x21);
-  }
+  const GlyphModel* Model(char16_t code) const { return &doc.glyphModels->fonts[0]->Slot(0, code - 0x21); }
   ODocument doc;
 };
 
@@ -110,8 +108,9 @@ TEST(ConfusableReadingsTest, LigatureAndLookAlikePairs) {
     std::u16string read;
     std::vector<std::u16string> expected;
   } cases[] = {
-      {u"fl", {u"fl", u"fi"}}, {u"f1", {u"f1", u"fi"}}, {u"fI", {u"fI", u"fi"}}, {u"fz", {u"fz", u"fi"}},
-      {u"tI", {u"tI", u"fl", u"fi"}},  // the new "fl" is walked in turn, {u"ti", {u"ti"}},         {u"te", {u"te"}},
+      {u"fl", {u"fl", u"fi"}}, {u"f1", {u"f1", u"fi"}},        {u"fI", {u"fI", u"fi"}},
+      {u"fz", {u"fz", u"fi"}}, {u"tI", {u"tI", u"fl", u"fi"}},  // the new "fl" is walked in turn, {u"ti", {u"ti"}},
+                                                                // {u"te", {u"te"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.read.begin(), c.read.end()));

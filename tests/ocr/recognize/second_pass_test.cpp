@@ -51,9 +51,7 @@ CharRecord Read(std::vector<const GlyphModel*> models, double d, int32_t kind = 
 }
 
 TEST(SecondPassRulesTest, BudgetIsFivePercentOfTheExpectedMatchesAtLeastFour) {
-  const struct {
-    int32_t expected, budget;
-  } cases[] = {{0, 4}, {60, 4}, {99, 4}, {100, 5}, {200, 10}};
+  const struct { int32_t expected, budget; } cases[] = {{0, 4}, {60, 4}, {99, 4}, {100, 5}, {200, 10}};
   for (const auto& c : cases) EXPECT_EQ(ReRecognitionBudget(c.expected), c.budget) << c.expected;
   EXPECT_TRUE(BudgetAllows(10, 200));  // not above the budget
   EXPECT_FALSE(BudgetAllows(11, 200));
@@ -204,9 +202,9 @@ TEST(SecondPassTest, BudgetDecidesBetweenReReadingAndSettling) {
       ++f.splits;
       return c.splitResult;
     };
-    f.Add(Read({&H}, 0.0935), 200);                           // doubtful
-    f.Add(CharRecord(kCharUnresolved), 240);                  // unresolved, no reading at all
-    f.Add(Read({&H}, 0.05), 280);                             // well read
+    f.Add(Read({&H}, 0.0935), 200);           // doubtful
+    f.Add(CharRecord(kCharUnresolved), 240);  // unresolved, no reading at all
+    f.Add(Read({&H}, 0.05), 280);             // well read
     EXPECT_EQ(f.Run(), kRecognitionDone);
     EXPECT_EQ(f.resegments, c.resegments);
     EXPECT_EQ(f.splits, c.splits);
@@ -237,7 +235,7 @@ TEST(SecondPassTest, WideGlyphsAreSettledAndEmptyGlyphsVanish) {
     return r.view.rectangle.right - r.view.rectangle.left < 10 ? kResegmentNoColumns : 0;
   };
   f.Add(Read({&e}, 0.15, kCharUnresolved), 100, 600);  // 600 px at 300 dpi: never re-segmented
-  f.Add(CharRecord(kCharUnresolved), 720, 5);           // no columns
+  f.Add(CharRecord(kCharUnresolved), 720, 5);          // no columns
   f.Add(Read({&e}, 0.3, kCharUnresolved), 600, 250);   // wide, reading not acceptable
   EXPECT_EQ(f.Run(), kRecognitionDone);
   EXPECT_EQ(f.resegments, 1);

@@ -206,8 +206,8 @@ TEST(SegmentSearchTest, TouchingPairsAreReadApart) {
     RecognitionContext context(&document);
     GlyphRecognitionTask task;
     CharRecord record(kCharUnresolved);
-    const int32_t paths = ResegmentGlyphView(kThoroughSegmentSearch, view, context, record, nullptr, &task, nullptr,
-                                             nullptr);
+    const int32_t paths =
+        ResegmentGlyphView(kThoroughSegmentSearch, view, context, record, nullptr, &task, nullptr, nullptr);
     ASSERT_GE(paths, 1);
     ASSERT_FALSE(record.hypotheses.empty());
     std::u16string best;

@@ -16,12 +16,12 @@ class PageGlyphCache;
 
 // A range of profile columns [start, end].
 struct InkSegment {
-  double centerX = 0;  // profile columns; a single column c has c + 0.5
-  double centerY = 0;  // profile rows below the view's top
-  double spreadX = 0;  // mean absolute horizontal distance of the ink from centerX
-  double spreadY = 0;  // single columns only
-  double share = 0;    // part of the whole run's ink
-  double ink = 0;      // single columns only
+  double centerX = 0;          // profile columns; a single column c has c + 0.5
+  double centerY = 0;          // profile rows below the view's top
+  double spreadX = 0;          // mean absolute horizontal distance of the ink from centerX
+  double spreadY = 0;          // single columns only
+  double share = 0;            // part of the whole run's ink
+  double ink = 0;              // single columns only
   int32_t topRow = INT32_MAX;  // strong ink rows of a single column
   int32_t bottomRow = INT32_MIN + 1;
 };
