@@ -29,6 +29,7 @@
 namespace ocr {
 namespace {
 
+constexpr int32_t kFinishLock = 3;
 constexpr int32_t kPageStatusLock = 6;
 constexpr int32_t kBudgetLock = 8;
 constexpr int32_t kSplitSettledCheaply = 6;
@@ -79,10 +80,13 @@ class SecondPass {
 
 void SecondPass::FinishAsJob() {
   ScopedLock hold(task_->threading, kPageStatusLock);
-  if (task_->page && task_->doneCount == static_cast<int32_t>(task_->subTasks.size()) - 1 &&
-      task_->page->status == kPageRecognizing) {
-    task_->page->status = kPageRecognized;
+  bool last = false;
+  {
+    // The done count is kept under the finish lock.
+    ScopedLock finish(task_->threading, kFinishLock);
+    last = task_->doneCount == static_cast<int32_t>(task_->subTasks.size()) - 1;
   }
+  if (task_->page && last && task_->page->status == kPageRecognizing) task_->page->status = kPageRecognized;
   subTask_->OnFinished(kTaskDone, nullptr);
 }
 
