@@ -5,6 +5,7 @@
 #include "ocr/api/threading.h"
 #include "ocr/page/page.h"
 #include "ocr/recognize/recognition_task.h"
+#include "ocr/recognize/second_pass.h"
 
 namespace ocr {
 namespace {
@@ -40,20 +41,8 @@ int32_t RecognizeRegionFirstPass(OSingleThreadedTask* subTask, ORecognitionTask*
   return kRecognitionDone;
 }
 
-int32_t RecognizeRegionSecondPass(OSingleThreadedTask* subTask, ORecognitionTask* task, PageRegion* /*region*/) {
-  subTask->OnStarted(subTask);
-  if (task->CancelRequested()) {
-    RestorePageStatus(task);
-    subTask->OnFinished(kTaskCancelled, nullptr);
-    return kRecognitionCancelled;
-  }
-  if (task->page) {
-    ScopedLock hold(task->threading, kPageStatusLock);
-    task->page->status = kPageRecognized;
-  }
-  subTask->OnProgress(100.0, nullptr);
-  subTask->OnFinished(kTaskDone, nullptr);
-  return kRecognitionDone;
+int32_t RecognizeRegionSecondPass(OSingleThreadedTask* subTask, ORecognitionTask* task, PageRegion* region) {
+  return RunSecondPass(subTask, task, region, DefaultSecondPassServices(task));
 }
 
 }  // namespace ocr

@@ -50,6 +50,7 @@ struct PageFixture {
   explicit PageFixture(const std::vector<int32_t>& kinds, int processors = 2, int cellsPerTable = 2)
       : document(std::make_unique<FixedSystem>(processors)) {
     page = document.AddPage();
+    page->image->Create(2, nullptr, 600, 800, OColor::Grey(255));  // every region lies on it at 72 dpi
     page->status = kPageLocalized;
     double top = 0.5;
     for (int32_t kind : kinds) {

@@ -1,0 +1,43 @@
+// The small decisions of the second recognition pass: how many expensive
+// re-readings a page may afford, which recognised characters are doubtful
+// enough to re-read, and how a character's readings are reordered when it
+// is left as it is.
+#pragma once
+
+#include <cstdint>
+
+#include "ocr/page/page.h"
+
+namespace ocr {
+
+class ImageView;
+class RecognitionContext;
+
+// Expensive re-readings allowed per page: 5 % of the glyph matches the
+// second pass expects, at least 4.
+int32_t ReRecognitionBudget(int32_t itemsExpected);
+// Another expensive re-reading may start while `itemsDone` is not above
+// the budget.
+bool BudgetAllows(int32_t itemsDone, int32_t itemsExpected);
+
+// A recognised character whose first reading fits its letter worse than
+// that letter is usually read (H, n, u, #, B, m, R). `previous` is the
+// character before it on the line, or null.
+bool IsSuspiciousCharacter(const CharRecord& record, const CharRecord* previous, const RecognitionContext& context);
+
+// Every match of the first reading is a quote, a dot or a dash: nothing a
+// re-segmentation could improve. False without any reading.
+bool IsMarkOnlyReading(const CharRecord& record);
+
+// Moves the reading with no poor glyph and the smallest penalised fit to the
+// front, the ones it passes keeping their order.
+void BringSoundReadingFirst(CharRecord& record);
+
+// Settles a character as a given code (e.g. '_' for a flat blob), or gives it up
+// as unrecognised with the document's replacement code. A character that
+// already has readings keeps them when given up.
+void AssignCodeToCharacter(CharRecord& record, const ImageView& view, const RecognitionContext* context, char16_t code,
+                           double score);
+void GiveUpCharacter(CharRecord& record, const ImageView& view, const RecognitionContext& context);
+
+}  // namespace ocr

@@ -1,0 +1,300 @@
+// The ink profile of a run and the cached glyphs that fit in it.
+#include "ocr/recognize/line_ink_profile.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ocr/page/geometry.h"
+#include "ocr/page/image.h"
+#include "ocr/page/image_view.h"
+#include "ocr/recognize/models.h"
+#include "ocr/recognize/page_glyph_cache.h"
+
+namespace ocr {
+namespace {
+
+// Mean absolute distance from its centre of ink spread evenly over a unit.
+double SpreadWithinUnit(double u) { return u >= 0.5 ? u : ((u + 0.5) * (u + 0.5) + (0.5 - u) * (0.5 - u)) / 2; }
+
+// The mean absolute distance from `centre` of the columns [c, c + k], each
+// column's share spread evenly over its width.
+double SpreadAbout(const std::vector<InkSegment>& singles, int32_t c, int32_t k, double centre, double share) {
+  if (!(share > 0)) return 0.25;
+  double sum = 0;
+  for (int32_t j = c; j <= c + k; ++j) {
+    const double s = singles[static_cast<size_t>(j)].share;
+    if (s <= 0) continue;
+    sum += s * SpreadWithinUnit(std::fabs(j + 0.5 - centre));
+  }
+  return sum / share;
+}
+
+int32_t FactorOf(double scale) {
+  // Views shrunk below scale 1 count as scale 1; large scales still give at
+  // least one profile column per pixel column.
+  const int32_t whole = std::max(1, static_cast<int32_t>(scale));
+  return std::max(1, 2 / whole);
+}
+
+float Bilinear(const std::vector<float>& grid, int32_t width, int32_t height, double x, double y) {
+  // Cell values stand at the cells' centres.
+  x -= 0.5;
+  y -= 0.5;
+  const int32_t x0 = static_cast<int32_t>(std::floor(x)), y0 = static_cast<int32_t>(std::floor(y));
+  const double fx = x - x0, fy = y - y0;
+  auto at = [&](int32_t i, int32_t j) -> double {
+    if (i < 0 || j < 0 || i >= width || j >= height) return 0.0;
+    return grid[static_cast<size_t>(j) * static_cast<size_t>(width) + static_cast<size_t>(i)];
+  };
+  return static_cast<float>(at(x0, y0) * (1 - fx) * (1 - fy) + at(x0 + 1, y0) * fx * (1 - fy) +
+                            at(x0, y0 + 1) * (1 - fx) * fy + at(x0 + 1, y0 + 1) * fx * fy);
+}
+
+}  // namespace
+
+double LineInkProfile::ShareBefore(int32_t start) const {
+  if (start < 1 || segments.empty()) return 0.0;
+  const int32_t last = std::min(start - 1, columns - 1);
+  return segments[0][static_cast<size_t>(last)].share;
+}
+
+void BuildLineInkProfile(LineInkProfile& profile, const ImageView& view) {
+  profile = LineInkProfile();
+  const ORect& r = view.rectangle;
+  const OImage* image = view.image;
+  if (!image || r.right < r.left || r.bottom < r.top) return;
+  const int32_t f = FactorOf(view.scale);
+  const int32_t width = r.right - r.left + 1, height = r.bottom - r.top + 1;
+  profile.factor = f;
+  profile.columns = f * width;
+  profile.rows = f * height;
+  const double area = static_cast<double>(width) * height * f * f;
+  int32_t d = f;
+  while (area / (static_cast<double>(d) * d) > 200.0) ++d;
+  profile.maxCellSize = d;
+  const double contrast = view.maxContrast > 0 ? view.maxContrast : 255.0;
+  const double floor = std::max(contrast * kMinInkContrast, view.threshold);
+
+  // Per pixel column: weights, centre, spread and strong rows.
+  std::vector<double> weight(static_cast<size_t>(width) * height, 0.0);
+  std::vector<InkSegment> singles(static_cast<size_t>(profile.columns));
+  std::vector<double> columnInk(static_cast<size_t>(width), 0.0), columnMax(static_cast<size_t>(width), 0.0);
+  double total = 0;
+  for (int32_t i = 0; i < width; ++i) {
+    double h = 0, j = 0, m = 0;
+    int32_t top = INT32_MAX, bottom = INT32_MIN + 1;
+    for (int32_t y = 0; y < height; ++y) {
+      const int32_t px = r.left + i, py = r.top + y;
+      if (px < 0 || py < 0 || px >= image->width || py >= image->height) continue;
+      const double dist = GrayDistance(image->GetPixel(px, py), view.background);
+      if (dist <= floor) continue;
+      const double q = dist / contrast;
+      weight[static_cast<size_t>(y) * width + i] = q;
+      h += q;
+      j += q * (y + 0.5);
+      m = std::max(m, q);
+      if (q > 0.5) {
+        top = std::min(top, py);
+        bottom = std::max(bottom, py);
+      }
+    }
+    const double cy = h > 0 ? j / h : 0.0;
+    double spread = 0;
+    for (int32_t y = 0; y < height && h > 0; ++y) {
+      const double q = weight[static_cast<size_t>(y) * width + i];
+      if (q > 0) spread += q * SpreadWithinUnit(std::fabs(y + 0.5 - cy));
+    }
+    columnInk[static_cast<size_t>(i)] = h;
+    columnMax[static_cast<size_t>(i)] = m;
+    total += h;
+    for (int32_t k = 0; k < f; ++k) {
+      InkSegment& s = singles[static_cast<size_t>(f * i + k)];
+      s.centerX = f * i + k + 0.5;
+      s.centerY = f * cy;
+      s.spreadX = 0.25;
+      s.spreadY = h > 0 ? f * spread / h : 0.0;
+      s.ink = f * h;
+      s.topRow = top;
+      s.bottomRow = bottom;
+    }
+  }
+  profile.totalInk = total;
+  const double scale2 = static_cast<double>(view.scale) * view.scale;
+  for (int32_t c = 0; c < profile.columns; ++c) {
+    InkSegment& s = singles[static_cast<size_t>(c)];
+    s.share = total > 0 ? s.ink / (static_cast<double>(f) * f * total) : 0.0;
+    const double m = columnMax[static_cast<size_t>(c / f)];
+    s.ink = m > 0 ? scale2 * f * columnInk[static_cast<size_t>(c / f)] / m : 0.0;
+  }
+
+  // Segments: every range grows one column at a time.
+  profile.segments.resize(static_cast<size_t>(profile.columns));
+  for (int32_t c = 0; c < profile.columns; ++c) {
+    std::vector<InkSegment>& list = profile.segments[static_cast<size_t>(c)];
+    list.reserve(static_cast<size_t>(profile.columns - c));
+    list.push_back(singles[static_cast<size_t>(c)]);
+    for (int32_t e = c + 1; e < profile.columns; ++e) {
+      InkSegment next = list.back();
+      const InkSegment& add = singles[static_cast<size_t>(e)];
+      if (add.share > 0) {
+        const double share = next.share + add.share;
+        next.centerX = (next.centerX * next.share + add.centerX * add.share) / share;
+        next.centerY = (next.centerY * next.share + add.centerY * add.share) / share;
+        next.share = share;
+        next.spreadX = SpreadAbout(singles, c, e - c, next.centerX, share);
+      }
+      next.spreadY = 0;
+      next.ink = 0;
+      next.topRow = INT32_MAX;
+      next.bottomRow = INT32_MIN + 1;
+      list.push_back(next);
+    }
+  }
+
+  // Grids of every cell size and phase.
+  profile.grids.resize(static_cast<size_t>(profile.maxCellSize));
+  if (!(total > 0)) return;
+  for (int32_t size = (f == 1 ? 1 : 2); size <= profile.maxCellSize; ++size) {
+    auto& phases = profile.grids[static_cast<size_t>(size - 1)];
+    const int32_t gw = profile.GridWidth(size), gh = profile.GridHeight(size);
+    phases.assign(static_cast<size_t>(size), std::vector<float>(static_cast<size_t>(gw) * gh, 0.0f));
+    for (int32_t p = 0; p < size; ++p) {
+      std::vector<float>& grid = phases[static_cast<size_t>(p)];
+      for (int32_t y = 0; y < height; ++y) {
+        for (int32_t i = 0; i < width; ++i) {
+          const int32_t px = r.left + i, py = r.top + y;
+          if (px < 0 || py < 0 || px >= image->width || py >= image->height) continue;
+          // No floor here: faint ink still shapes the picture.
+          const double v = GrayDistance(image->GetPixel(px, py), view.background) / contrast / total;
+          if (v <= 0) continue;
+          const double part = v / (static_cast<double>(f) * f);
+          for (int32_t a = 0; a < f; ++a) {
+            for (int32_t b = 0; b < f; ++b) {
+              const int32_t x = f * i + a, row = f * y + b;
+              const int32_t gx = (x + size - p) / size, gy = row / size;
+              if (gx < gw && gy < gh) grid[static_cast<size_t>(gy) * gw + gx] += static_cast<float>(part);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& sample, double shapeDistance,
+                          SegmentCandidate& candidate) {
+  const int32_t d = sample.cellSize;
+  const int32_t s = candidate.startColumn;
+  if (d < 1 || d > profile.maxCellSize || (d == 1 && profile.factor == 2)) return 1.0;
+  if (s < 0 || s >= profile.columns || sample.gridWidth < 1 || sample.grid.empty()) return 1.0;
+  const std::vector<InkSegment>& starting = profile.segments[static_cast<size_t>(s)];
+  const int32_t last = static_cast<int32_t>(starting.size()) - 1;
+  const int32_t lo = std::max(0, d * (sample.gridWidth - 2) - 6);
+  const int32_t hi = std::min(d * (sample.gridWidth + 1) + 4, last);
+  if (lo > hi || !(sample.spreadX > 0)) return 1.0;
+  int32_t k = lo;
+  double closest = kNoFigure;
+  for (int32_t j = lo; j <= hi; ++j) {
+    const double diff = std::fabs(starting[static_cast<size_t>(j)].spreadX - sample.spreadX);
+    if (diff < closest) {
+      closest = diff;
+      k = j;
+    }
+  }
+  const InkSegment& seg = starting[static_cast<size_t>(k)];
+  if (closest / sample.spreadX > 0.2) {
+    candidate.score = 1.0;
+    candidate.endColumn = s + k;
+    candidate.cellSize = d;
+    candidate.offsetX = seg.centerX * 0.5;
+    candidate.offsetY = seg.centerY * 0.5;
+    return 1.0;
+  }
+  if (!(seg.share > 0)) return 1.0;
+  const int32_t phase = s % d;
+  const std::vector<float>& grid = profile.grids[static_cast<size_t>(d - 1)][static_cast<size_t>(phase)];
+  const int32_t gw = profile.GridWidth(d), gh = profile.GridHeight(d);
+  const double gcx = (seg.centerX + d - phase) / d, gcy = seg.centerY / d;
+  const double stepX = sample.spreadX / (5.0 * d), stepY = sample.spreadY / (5.0 * d);
+  const double inv = 1.0 / seg.share;
+  auto measure = [&](int32_t i, int32_t j) {
+    double sum = 0, covered = 0;
+    for (int32_t m = 0; m < sample.gridHeight; ++m) {
+      for (int32_t l = 0; l < sample.gridWidth; ++l) {
+        const double x = gcx + (l + 0.5 - sample.centerX) + i * stepX;
+        const double y = gcy + (m + 0.5 - sample.centerY) + j * stepY;
+        const double line = inv * Bilinear(grid, gw, gh, x, y);
+        sum += std::fabs(line - sample.grid[static_cast<size_t>(m) * sample.gridWidth + l]);
+        covered += line;
+      }
+    }
+    return sum + 1.0 - covered;
+  };
+  double best = 2.0;
+  int32_t bestI = 0;
+  bool stop = false;
+  auto tryStep = [&](int32_t i) {
+    bool improved = false;
+    for (int32_t j : {0, 1, -1}) {
+      if (stop) break;
+      const double v = measure(i, j);
+      if (v < best) {
+        best = v;
+        bestI = i;
+        improved = true;
+        if (v > 0.69) stop = true;  // far off: no closer placement will save it
+      }
+    }
+    return improved;
+  };
+  tryStep(0);
+  for (int32_t dir : {1, -1}) {
+    for (int32_t i = dir; !stop; i += dir) {
+      if (!tryStep(i)) break;
+    }
+  }
+  const double delta = -bestI * sample.spreadX / 5.0;
+  candidate.fromCache = 255;
+  candidate.cellSize = d;
+  candidate.endColumn = static_cast<int32_t>(s + k + delta + 0.5);
+  candidate.score = std::max(best * 0.5, shapeDistance);
+  candidate.offsetX = (seg.centerX + delta) * 0.5;
+  candidate.offsetY = seg.centerY * 0.5;
+  return candidate.score;
+}
+
+int32_t FindCachedGlyphsAt(const PageGlyphCache& cache, const LineInkProfile& profile, int32_t start,
+                           std::vector<SegmentCandidate>& list) {
+  double best = 1.0;
+  int32_t result = -1;
+  const int32_t n = cache.Count();
+  for (int32_t i = 0; i < n; ++i) {
+    const std::shared_ptr<GlyphSample> sample = cache.SampleOf(i);
+    if (!sample) continue;
+    const std::vector<CharHypothesis> readings = cache.ReadingsOf(i);
+    double shape = 0;
+    bool isF = false;
+    if (!readings.empty() && !readings[0].glyphMatches.empty()) {
+      const GlyphMatch& m = readings[0].glyphMatches[0];
+      shape = m.shapeDistance;
+      isF = m.model && m.model->code == u'f';
+    }
+    SegmentCandidate c;
+    c.cacheIndex = i;
+    c.startColumn = start;
+    c.fromCache = 255;
+    const double score = MatchCachedGlyphAt(profile, *sample, shape, c);
+    // An 'f' overhangs its neighbours and never fits as cleanly.
+    const double allowance = 0.23 * (isF ? 1.44 : 1.2);
+    if (score < allowance) {
+      list.push_back(std::move(c));
+      if (score < best) {
+        best = score;
+        result = static_cast<int32_t>(list.size()) - 1;
+      }
+    }
+  }
+  return result;
+}
+
+}  // namespace ocr

@@ -1,0 +1,437 @@
+// The second recognition pass over one region. A first sweep re-examines
+// recognised characters whose match is doubtful for their letter and
+// re-segments the unresolved ones with the glyphs of the page; a second
+// sweep gives every character still unresolved one split re-reading; then
+// the region is judged as a whole.
+#include "ocr/recognize/second_pass.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <utility>
+
+#include "ocr/api/document.h"
+#include "ocr/api/tasks.h"
+#include "ocr/api/threading.h"
+#include "ocr/page/image.h"
+#include "ocr/page/image_view.h"
+#include "ocr/recognize/classifier_terms.h"
+#include "ocr/recognize/confusable_readings.h"
+#include "ocr/recognize/fit_checks.h"
+#include "ocr/recognize/models.h"
+#include "ocr/recognize/recognition_context.h"
+#include "ocr/recognize/recognition_task.h"
+#include "ocr/recognize/recognize_glyph.h"
+#include "ocr/recognize/second_pass_rules.h"
+#include "ocr/recognize/segment_search.h"
+#include "ocr/recognize/split_search.h"
+
+namespace ocr {
+namespace {
+
+constexpr int32_t kFinishLock = 3;
+constexpr int32_t kPageStatusLock = 6;
+constexpr int32_t kBudgetLock = 8;
+constexpr int32_t kSplitSettledCheaply = 6;
+constexpr double kWidestResegmentedGlyph = 200.0;  // pixels at 300 dpi
+
+class SecondPass {
+ public:
+  SecondPass(OSingleThreadedTask* subTask, ORecognitionTask* task, PageRegion* region,
+             const SecondPassServices& services)
+      : subTask_(subTask),
+        task_(task),
+        region_(region),
+        services_(services),
+        document_(task->page ? task->page->document : nullptr),
+        firstSweep_(document_),
+        runContext_(document_),
+        secondSweep_(document_) {}
+
+  int32_t Run();
+
+ private:
+  void FinishAsJob();
+  int32_t CancelExit();
+  bool Cancelled() const { return task_->CancelRequested(); }
+  ImageView GlyphViewOf(const CharRecord& c, const TextLine& line) const;
+  int32_t BudgetUsed() const { return task_->secondPassItemsDone.load(); }
+  bool BudgetLeft() const { return BudgetAllows(BudgetUsed(), task_->secondPassItemsExpected); }
+
+  // First sweep: 0 on, -5 cancelled.
+  int32_t FirstSweep();
+  int32_t ResegmentInFirstSweep(size_t lineIndex, size_t& index, bool& removed);
+  void ReChooseRun(size_t lineIndex, size_t index);
+  int32_t SecondSweep();
+  int32_t ReReadUnresolved(size_t lineIndex, size_t index, bool& removed);
+  bool AcceptResegmented(CharRecord& c, const TextLine& line, bool noPoorGlyph);
+
+  OSingleThreadedTask* subTask_;
+  ORecognitionTask* task_;
+  PageRegion* region_;
+  const SecondPassServices& services_;
+  ODocument* document_;
+  RecognitionContext firstSweep_, runContext_, secondSweep_;
+  ImageView regionView_;
+  double scaleFactor_ = 1.0;  // views are judged as at 300 dpi at most
+  int32_t runLine_ = -1, runIndex_ = -1;
+  bool runHasUnresolved_ = false;
+};
+
+void SecondPass::FinishAsJob() {
+  ScopedLock hold(task_->threading, kPageStatusLock);
+  bool last = false;
+  {
+    // The done count is kept under the finish lock.
+    ScopedLock finish(task_->threading, kFinishLock);
+    last = task_->doneCount == static_cast<int32_t>(task_->subTasks.size()) - 1;
+  }
+  if (task_->page && last && task_->page->status == kPageRecognizing) task_->page->status = kPageRecognized;
+  subTask_->OnFinished(kTaskDone, nullptr);
+}
+
+int32_t SecondPass::CancelExit() {
+  if (task_->page) {
+    ScopedLock hold(task_->threading, kPageStatusLock);
+    task_->page->status = task_->savedPageStatus;
+  }
+  subTask_->OnFinished(kTaskCancelled, nullptr);
+  return kRecognitionCancelled;
+}
+
+ImageView SecondPass::GlyphViewOf(const CharRecord& c, const TextLine& line) const {
+  ImageView view = regionView_;
+  const double s = view.scale > 0 ? view.scale : 1.0;
+  ORect r{static_cast<int32_t>(std::floor((c.box.top - view.pageOffsetY) * s)),
+          static_cast<int32_t>(std::floor((c.box.left - view.pageOffsetX) * s)),
+          static_cast<int32_t>(std::floor((c.box.right - view.pageOffsetX) * s + 0.5)),
+          static_cast<int32_t>(std::floor((c.box.bottom - view.pageOffsetY) * s + 0.5))};
+  if (view.image) {
+    r.left = std::max(r.left, 0);
+    r.top = std::max(r.top, 0);
+    r.right = std::min(r.right, view.image->width - 1);
+    r.bottom = std::min(r.bottom, view.image->height - 1);
+  }
+  view.rectangle = r;
+  const double lineHeight = line.box.bottom - line.box.top + 1;
+  view.lineHeight = lineHeight > 1 ? lineHeight * s : (r.bottom - r.top + 1);
+  return view;
+}
+
+bool SecondPass::AcceptResegmented(CharRecord& c, const TextLine& line, bool noPoorGlyph) {
+  if (c.hypotheses.empty()) return false;
+  const CharHypothesis& h = c.hypotheses[0];
+  double f = h.shapeFit;
+  for (const GlyphMatch& m : h.glyphMatches) f = std::max(f, m.shapeDistance);
+  if (!(h.shapeFit < kDistanceFair && kDistanceFair * 1.2 > f)) return false;
+  if (noPoorGlyph && h.outlierCount > 0) return false;
+  ImageView glyph = GlyphViewOf(c, line);
+  CheckGlyphInk(&regionView_, c, task_->page, nullptr, glyph.lineHeight * 10.0 / 33.0);
+  return true;
+}
+
+int32_t SecondPass::ResegmentInFirstSweep(size_t lineIndex, size_t& index, bool& removed) {
+  TextLine& line = region_->lines[lineIndex];
+  CharRecord& c = line.characters[index];
+  ImageView view = GlyphViewOf(c, line);
+  const int32_t w = view.rectangle.right - view.rectangle.left + 1;
+  if (scaleFactor_ * w > kWidestResegmentedGlyph) {
+    // Too wide to re-segment: given up unless its reading is acceptable.
+    GiveUpCharacter(c, view, firstSweep_);
+    if (!c.hypotheses.empty() && c.hypotheses[0].shapeFit < kDistanceAcceptable) c.kind = kCharRecognised;
+    return 1;  // next character, no run tracking
+  }
+  int32_t paths = 0;
+  if (services_.resegment) {
+    ResegmentRequest request{view, firstSweep_, c, task_, false};
+    paths = services_.resegment(request);
+  }
+  if (paths == kResegmentNoColumns) {
+    line.characters.erase(line.characters.begin() + static_cast<std::ptrdiff_t>(index));
+    removed = true;
+    return 0;
+  }
+  if (paths == kResegmentCancelled || Cancelled()) return kRecognitionCancelled;
+  if (paths < 1) {
+    c.kind = kCharUnresolved;
+  } else if (AcceptResegmented(c, line, false)) {
+    if (c.hypotheses[0].outlierCount >= 1) {
+      c.kind = kCharUnresolved;
+    } else {
+      c.kind = kCharRecognised;
+      if (!c.hypotheses[0].glyphMatches.empty()) firstSweep_.AddCharacter(c, false, nullptr);
+    }
+  } else {
+    c.kind = kCharUnresolved;
+  }
+  return 0;
+}
+
+void SecondPass::ReChooseRun(size_t lineIndex, size_t index) {
+  if (!services_.chooseRun) return;
+  // The run: from its start up to, not including, the current character.
+  std::vector<std::pair<size_t, size_t>> places;
+  for (size_t l = static_cast<size_t>(runLine_); l <= lineIndex && l < region_->lines.size(); ++l) {
+    const size_t from = l == static_cast<size_t>(runLine_) ? static_cast<size_t>(runIndex_) : 0;
+    const size_t to = l == lineIndex ? index : region_->lines[l].characters.size();
+    for (size_t i = from; i < to && i < region_->lines[l].characters.size(); ++i) places.emplace_back(l, i);
+  }
+  if (places.empty()) return;
+  std::vector<CharRecord> run;
+  run.reserve(places.size());
+  for (const auto& p : places) run.push_back(region_->lines[p.first].characters[p.second]);
+  bool ok = services_.chooseRun(run);
+  if (ok) {
+    for (const CharRecord& r : run) {
+      if (r.kind == kCharUnresolved && !r.hypotheses.empty() && r.hypotheses[0].penalizedFit > kDistanceFair)
+        ok = false;
+    }
+  }
+  if (!ok) return;
+  for (size_t k = 0; k < places.size(); ++k) {
+    CharRecord& target = region_->lines[places[k].first].characters[places[k].second];
+    target = std::move(run[k]);
+    target.validated = 255;
+    target.kind = kCharRecognised;
+  }
+}
+
+int32_t SecondPass::FirstSweep() {
+  const size_t lineCount = region_->lines.size();
+  for (size_t li = 0; li < lineCount; ++li) {
+    TextLine& line = region_->lines[li];
+    // The records of a large initial glyph were settled by the first pass.
+    size_t start = 0;
+    if (region_->firstLineIndex >= 0 && static_cast<size_t>(region_->firstLineIndex) == li) {
+      start = static_cast<size_t>(std::max(region_->dropCapFlag, 0));
+    }
+    for (size_t i = start; i < line.characters.size();) {
+      CharRecord& c = line.characters[i];
+      const CharRecord* previous = i > 0 ? &line.characters[i - 1] : nullptr;
+      if (c.validated) {
+        firstSweep_.AddCharacter(c, false, nullptr);
+        ++i;
+        continue;
+      }
+      bool examine = c.kind == kCharUnresolved;
+      if (c.kind == kCharRecognised) {
+        examine = IsSuspiciousCharacter(c, previous, firstSweep_);
+        if (!examine) firstSweep_.AddCharacter(c, false, nullptr);
+      }
+      if (!examine || !BudgetLeft()) {
+        BringSoundReadingFirst(c);
+        ++i;
+        continue;
+      }
+      // A mark read well needs no re-segmentation. A character without any
+      // reading has nothing to test and takes the re-segmentation road.
+      if (IsMarkOnlyReading(c)) {
+        if (c.hypotheses[0].penalizedFit < kDistanceGood) c.kind = kCharRecognised;
+        firstSweep_.AddCharacter(c, false, nullptr);
+        BringSoundReadingFirst(c);
+        ++i;
+        continue;
+      }
+      bool removed = false;
+      const int32_t r = ResegmentInFirstSweep(li, i, removed);
+      if (r == kRecognitionCancelled) return r;
+      if (removed) continue;  // the next character took its index
+      if (r == 1) {
+        ++i;
+        continue;
+      }
+      CharRecord& settled = line.characters[i];
+      const int32_t seen = runContext_.AddCharacter(settled, false, nullptr);
+      if (seen == 4 || seen == 6) {
+        if (runLine_ >= 0 && runHasUnresolved_) ReChooseRun(li, i);
+        runLine_ = static_cast<int32_t>(li);
+        runIndex_ = static_cast<int32_t>(i);
+        runHasUnresolved_ = false;
+      }
+      const CharRecord& after = line.characters[i];
+      if (after.kind == kCharUnresolved && !after.validated) runHasUnresolved_ = true;
+      ++i;
+    }
+    subTask_->OnProgress(60.0 * static_cast<double>(li + 1) / static_cast<double>(lineCount), nullptr);
+    // A watchdog cancel must not wait for the region's last line.
+    if (Cancelled()) return kRecognitionCancelled;
+  }
+  return 0;
+}
+
+int32_t SecondPass::ReReadUnresolved(size_t lineIndex, size_t index, bool& removed) {
+  TextLine& line = region_->lines[lineIndex];
+  CharRecord& p = line.characters[index];
+  ImageView view = GlyphViewOf(p, line);
+  {
+    OMultiThreadedAPI* threads = task_->threading;
+    if (threads) threads->Lock(kBudgetLock);
+    if (!BudgetLeft()) {
+      if (threads) threads->Unlock(kBudgetLock);
+      GiveUpCharacter(p, view, secondSweep_);
+      if (!p.hypotheses.empty() && p.hypotheses[0].shapeFit < kDistanceAcceptable) p.kind = kCharRecognised;
+      return 0;
+    }
+    ++task_->secondPassItemsDone;
+    if (threads) threads->Unlock(kBudgetLock);
+  }
+  int32_t r = services_.splitSearch ? services_.splitSearch(view, secondSweep_, p) : -9;
+  if (r >= 0) {
+    p.kind = kCharRecognised;
+    if (!p.hypotheses.empty() && !p.hypotheses[0].glyphMatches.empty() && services_.learnGlyphs) {
+      services_.learnGlyphs(secondSweep_, p);
+    }
+  } else if (r != kRecognitionCancelled) {
+    int32_t paths = 0;
+    if (services_.resegment) {
+      ResegmentRequest request{view, secondSweep_, p, task_, true};
+      paths = services_.resegment(request);
+    }
+    if (paths == kResegmentNoColumns) {
+      // The budget unit stays spent: the glyph was looked at.
+      line.characters.erase(line.characters.begin() + static_cast<std::ptrdiff_t>(index));
+      removed = true;
+      return 0;
+    }
+    if (paths == kResegmentCancelled) {
+      r = kRecognitionCancelled;
+    } else if (paths >= 1 && AcceptResegmented(p, line, true)) {
+      p.kind = kCharRecognised;
+      if (!p.hypotheses[0].glyphMatches.empty() && services_.learnGlyphs) services_.learnGlyphs(secondSweep_, p);
+    } else {
+      p.kind = kCharUnresolved;
+      const bool acceptable = !p.hypotheses.empty() && p.hypotheses[0].penalizedFit <= kDistanceAcceptable;
+      if (!acceptable) {
+        GiveUpCharacter(p, view, secondSweep_);
+        if (!p.hypotheses.empty() && p.hypotheses[0].shapeFit < kUnusableScore) p.kind = kCharRecognised;
+      }
+    }
+  }
+  if (r == kSplitSettledCheaply) {
+    // A cheap settlement gives its budget unit back.
+    ScopedLock hold(task_->threading, kBudgetLock);
+    --task_->secondPassItemsDone;
+  }
+  const double lines = static_cast<double>(region_->lines.size());
+  subTask_->OnProgress(60.0 + 39.0 * static_cast<double>(lineIndex + 1) / lines, nullptr);
+  if (r == kRecognitionCancelled || Cancelled()) return kRecognitionCancelled;
+  return 0;
+}
+
+int32_t SecondPass::SecondSweep() {
+  const size_t lineCount = region_->lines.size();
+  for (size_t li = 0; li < lineCount; ++li) {
+    TextLine& line = region_->lines[li];
+    for (size_t i = 0; i < line.characters.size();) {
+      if (line.characters[i].kind == kCharUnresolved && !line.characters[i].validated) {
+        bool removed = false;
+        if (ReReadUnresolved(li, i, removed) == kRecognitionCancelled) return kRecognitionCancelled;
+        if (removed) continue;
+      }
+      secondSweep_.AddCharacter(line.characters[i], false, nullptr);
+      ++i;
+    }
+    subTask_->OnProgress(60.0 + 39.0 * static_cast<double>(li + 1) / static_cast<double>(lineCount), nullptr);
+    if (Cancelled()) return kRecognitionCancelled;
+  }
+  return 0;
+}
+
+int32_t SecondPass::Run() {
+  subTask_->OnStarted(subTask_);
+  if (Cancelled()) return CancelExit();
+  if (region_->kind == kRegionPicture) {
+    subTask_->OnProgress(100.0, nullptr);
+    FinishAsJob();
+    return kRecognitionNotText;
+  }
+  OPage* page = task_->page;
+  OImage* image = page ? page->image : nullptr;
+  ORect r;
+  if (page && image) {
+    const double dx = page->GetDpiX(), dy = page->GetDpiY();
+    r = ORect{static_cast<int32_t>(dy * region_->box.top), static_cast<int32_t>(dx * region_->box.left),
+              static_cast<int32_t>(dx * region_->box.right + 0.5),
+              static_cast<int32_t>(dy * region_->box.bottom + 0.5)};
+    r.left = std::max(r.left, 0);
+    r.top = std::max(r.top, 0);
+    r.right = std::min(r.right, image->width - 1);
+    r.bottom = std::min(r.bottom, image->height - 1);
+  }
+  if ((r.right < r.left || r.bottom < r.top) && !region_->tableCellFlag) {
+    if (page) {
+      ScopedLock hold(task_->threading, kPageStatusLock);
+      page->status = task_->savedPageStatus;
+    }
+    subTask_->OnFinished(kTaskFailed, nullptr);
+    return kRecognitionEmptyRegion;
+  }
+  if (page) scaleFactor_ = std::min(1.0, 300.0 / page->GetDpiX());
+  if (image) {
+    ImageView::InitFromRect(r, image, regionView_);
+    ImageView::EstimateBackground(page, &regionView_);
+    ImageView::MeasureContrast(regionView_);
+  }
+
+  if (FirstSweep() == kRecognitionCancelled) return CancelExit();
+  if (SecondSweep() == kRecognitionCancelled) return CancelExit();
+
+  const bool well = services_.wellRecognized ? services_.wellRecognized(*region_) : true;
+  if (well) {
+    // The other readings of look-alike ink go in before the block analysis
+    // weighs the words.
+    AddConfusableReadings(document_, *region_);
+    if (services_.analyzeBlock) services_.analyzeBlock(*region_);
+  } else {
+    region_->kind = kRegionPicture;
+  }
+  subTask_->OnProgress(100.0, nullptr);
+  FinishAsJob();
+  return well ? kRecognitionDone : kRecognitionNotText;
+}
+
+}  // namespace
+
+int32_t RunSecondPass(OSingleThreadedTask* subTask, ORecognitionTask* task, PageRegion* region,
+                      const SecondPassServices& services) {
+  if (!task || !region) {
+    subTask->OnStarted(subTask);
+    subTask->OnFinished(kTaskFailed, nullptr);
+    return kRecognitionNoRegion;
+  }
+  SecondPass pass(subTask, task, region, services);
+  return pass.Run();
+}
+
+SecondPassServices DefaultSecondPassServices(ORecognitionTask* task) {
+  SecondPassServices services;
+  // The job's own classifier state; the page glyph cache joins when the
+  // task carries one.
+  auto classifier = std::make_shared<GlyphRecognitionTask>();
+  classifier->page = task ? task->page : nullptr;
+  services.resegment = [classifier](ResegmentRequest& r) {
+    const SegmentSearchSettings& settings = r.secondSweep ? kThoroughSegmentSearch : kQuickSegmentSearch;
+    return ResegmentGlyphView(settings, r.view, r.context, r.record, classifier->cache, classifier.get(), nullptr,
+                              r.owner);
+  };
+  services.splitSearch = [classifier](ImageView& view, RecognitionContext& context, CharRecord& record) {
+    GlyphRecognitionTask* reader = classifier.get();
+    return RecognizeWithSplitSearch(view, context, record, [reader, &context](ImageView& part, CharRecord& out) {
+      ImageView::CropWithMargin(part, reader->page ? reader->page->document : nullptr);
+      RecognizeGlyph(nullptr, &context, *reader, part, &out, false);
+      return 0;
+    });
+  };
+  services.learnGlyphs = [classifier](RecognitionContext& context, CharRecord& record) {
+    if (!classifier->cache || !classifier->page || !classifier->page->image) return;
+    ImageView view;
+    ImageView::InitFromRect(
+        ORect{static_cast<int32_t>(record.box.top), static_cast<int32_t>(record.box.left),
+              static_cast<int32_t>(record.box.right + 0.5), static_cast<int32_t>(record.box.bottom + 0.5)},
+        classifier->page->image, view);
+    LearnGlyphSamples(view, record, context, *classifier->cache);
+  };
+  return services;
+}
+
+}  // namespace ocr

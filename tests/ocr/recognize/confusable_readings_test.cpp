@@ -1,0 +1,173 @@
+// Look-alike ink gains its other readings: m as r + n, the i of an fi
+// ligature read as l 1 I z, tl as fl, and an m under an f's hook as i + n.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model_fixture.h"
+#include "ocr/api/document.h"
+#include "ocr/page/page.h"
+#include "ocr/recognize/confusable_readings.h"
+
+namespace ocr {
+namespace {
+
+// One hand-made font whose glyphs have the given width / height proportions.
+struct Pack {
+  explicit Pack(bool withModels = true) {
+    doc.glyphModels = std::make_shared<GlyphModels>();
+    doc.classMap.assign(65536, 0xFFFF);
+    for (int32_t k = 0; k < kGlyphClasses; ++k) doc.classMap[testing::ClassCode(k)] = static_cast<uint16_t>(k);
+    doc.classCount = kGlyphClasses;
+    auto font = std::make_unique<FontModel>();
+    font->fontIndex = 0;
+    font->classCount = kGlyphClasses;
+    const struct {
+      char16_t code;
+      uint32_t width;
+    } glyphs[] = {{u'm', 12}, {u'r', 6}, {u'n', 8}, {u'f', 6}, {u'i', 3}, {u'l', 3},
+                  {u't', 5},  {u'1', 5}, {u'I', 3}, {u'z', 6}, {u'e', 7}};
+    for (const auto& g : glyphs) {
+      if (!withModels && g.code != u'm' && g.code != u't' && g.code != u'1') continue;
+      GlyphModel& m = testing::HandModel(*font, 0, g.code);
+      m.code = g.code;
+      m.modelWidth = m.inkWidth = g.width;
+      m.modelHeight = m.inkHeight = 10;
+      m.referenceX = g.width / 2.0f;
+      m.referenceY = 5;
+      m.modelFigure = 0.5f;
+      m.extentFigure = 2;
+    }
+    doc.glyphModels->fonts.push_back(std::move(font));
+  }
+  const GlyphModel* Model(char16_t code) const { return &doc.glyphModels->fonts[0]->Slot(0, code - 0x21); }
+  ODocument doc;
+};
+
+GlyphMatch Match(const GlyphModel* model, double left, double right, double distance = 0.05) {
+  GlyphMatch m;
+  m.model = model;
+  m.box = ORectD{0, left, right, 10};
+  m.shapeDistance = distance;
+  m.penalizedDistance = distance + 0.01;
+  m.modelFigure = 0.5f;
+  return m;
+}
+
+CharRecord Reading(std::vector<GlyphMatch> matches) {
+  CharRecord c(kCharRecognised);
+  CharHypothesis h;
+  h.glyphMatches = std::move(matches);
+  h.ComputeStatistics();
+  c.hypotheses.push_back(h);
+  return c;
+}
+
+std::u16string Codes(const CharHypothesis& h) {
+  std::u16string s;
+  for (const GlyphMatch& m : h.glyphMatches) s += static_cast<char16_t>(m.model ? m.model->code : u'?');
+  return s;
+}
+
+std::vector<std::u16string> Readings(const CharRecord& c) {
+  std::vector<std::u16string> out;
+  for (const CharHypothesis& h : c.hypotheses) out.push_back(Codes(h));
+  return out;
+}
+
+PageRegion OneLine(std::vector<CharRecord> characters) {
+  PageRegion region;
+  region.kind = kRegionText;
+  region.lines.emplace_back();
+  region.lines[0].characters = std::move(characters);
+  return region;
+}
+
+TEST(ConfusableReadingsTest, AnMGainsRPlusNSplitWhereTheirWidthsMeet) {
+  Pack pack;
+  PageRegion region = OneLine({Reading({Match(pack.Model(u'm'), 0, 20)})});
+  AddConfusableReadings(&pack.doc, region);
+  const CharRecord& c = region.lines[0].characters[0];
+  ASSERT_EQ(Readings(c), (std::vector<std::u16string>{u"m", u"rn"}));
+  const auto& rn = c.hypotheses[1].glyphMatches;
+  // r from the left edge: 10 x 6/10 = 6; n from the right: 20 - 8 = 12.
+  EXPECT_DOUBLE_EQ(rn[0].box.right, 9.0);
+  EXPECT_DOUBLE_EQ(rn[1].box.left, 9.0);
+  EXPECT_DOUBLE_EQ(rn[0].box.left, 0.0);
+  EXPECT_DOUBLE_EQ(rn[1].box.right, 20.0);
+  EXPECT_DOUBLE_EQ(rn[0].shapeDistance, 0.05 * 1.05);
+  EXPECT_DOUBLE_EQ(rn[1].penalizedDistance, 0.06 * 1.05);
+  EXPECT_EQ(c.hypotheses[0].glyphMatches.size(), 1u);  // the m reading stays as it was
+}
+
+TEST(ConfusableReadingsTest, LigatureAndLookAlikePairs) {
+  Pack pack;
+  const struct {
+    std::u16string read;
+    std::vector<std::u16string> expected;
+  } cases[] = {
+      {u"fl", {u"fl", u"fi"}}, {u"f1", {u"f1", u"fi"}},        {u"fI", {u"fI", u"fi"}},
+      {u"fz", {u"fz", u"fi"}}, {u"tI", {u"tI", u"fl", u"fi"}},  // the new "fl" is walked in turn, {u"ti", {u"ti"}},
+                                                                // {u"te", {u"te"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.read.begin(), c.read.end()));
+    PageRegion region =
+        OneLine({Reading({Match(pack.Model(c.read[0]), 0, 6), Match(pack.Model(c.read[1]), 6, 10, 0.08)})});
+    AddConfusableReadings(&pack.doc, region);
+    const CharRecord& r = region.lines[0].characters[0];
+    EXPECT_EQ(Readings(r), c.expected);
+    if (c.expected.size() == 2 && c.read[0] == u'f') {
+      const GlyphMatch& f = r.hypotheses[1].glyphMatches[0];
+      EXPECT_EQ(f.box.right, 6.0);  // the f is unchanged
+      EXPECT_EQ(f.shapeDistance, 0.05);
+      EXPECT_DOUBLE_EQ(r.hypotheses[1].glyphMatches[1].shapeDistance, 0.08 * 1.05);
+    }
+  }
+}
+
+TEST(ConfusableReadingsTest, AnMUnderTheHookOfAnFMayBeIPlusN) {
+  Pack pack;
+  for (double left : {4.0, 6.0, 8.0}) {
+    SCOPED_TRACE(left);
+    CharRecord f = Reading({Match(pack.Model(u'f'), 0, 6)});
+    f.hypotheses[0].glyphMatches[0].box.top = -2;  // the f rises above the m
+    PageRegion region = OneLine({f, Reading({Match(pack.Model(u'm'), left, left + 20)})});
+    AddConfusableReadings(&pack.doc, region);
+    const CharRecord& m = region.lines[0].characters[1];
+    if (left < 6.0) {
+      ASSERT_EQ(Readings(m), (std::vector<std::u16string>{u"m", u"rn", u"in"}));
+      EXPECT_EQ(m.hypotheses[2].glyphMatches[0].box.top, -2.0);  // the i takes the f's top
+    } else {
+      EXPECT_EQ(Readings(m), (std::vector<std::u16string>{u"m", u"rn"}));
+    }
+  }
+}
+
+TEST(ConfusableReadingsTest, NothingWithoutAReplacementModelOrAReading) {
+  Pack pack(false);  // no r, n, f, l or i model anywhere
+  PageRegion region = OneLine({Reading({Match(pack.Model(u'm'), 0, 20)}), CharRecord(kCharSpace),
+                               Reading({Match(pack.Model(u't'), 0, 6), Match(pack.Model(u'1'), 6, 9)})});
+  AddConfusableReadings(&pack.doc, region);
+  EXPECT_EQ(region.lines[0].characters[0].hypotheses.size(), 1u);
+  EXPECT_TRUE(region.lines[0].characters[1].hypotheses.empty());
+  EXPECT_EQ(region.lines[0].characters[2].hypotheses.size(), 1u);  // no f or l model for "t1"
+}
+
+TEST(ConfusableReadingsTest, RunsOfMAreBoundedByTheBudget) {
+  Pack pack;
+  std::vector<GlyphMatch> ms;
+  for (int i = 0; i < 7; ++i) ms.push_back(Match(pack.Model(u'm'), 20.0 * i, 20.0 * i + 19));
+  PageRegion region = OneLine({Reading(ms)});
+  AddConfusableReadings(&pack.doc, region);
+  // Every reading adds one per m it holds: unbounded, seven m's would
+  // unfold into 13700 readings. The walk visits 1001 of them at most.
+  const size_t n = region.lines[0].characters[0].hypotheses.size();
+  EXPECT_GT(n, 1001u);
+  EXPECT_LE(n, 1u + 7u * 1001u);
+}
+
+}  // namespace
+}  // namespace ocr

@@ -1,0 +1,357 @@
+// The second recognition pass over one region: which characters it re-reads,
+// how the page's re-reading budget limits it, how it settles what stays
+// unresolved, and how it reports and judges the region. The expensive
+// re-readings are stand-ins here that count their calls.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "ocr/api/document.h"
+#include "ocr/api/tasks.h"
+#include "ocr/glyphs/glyph_model.h"
+#include "ocr/page/image.h"
+#include "ocr/page/image_view.h"
+#include "ocr/page/page.h"
+#include "ocr/recognize/recognition_context.h"
+#include "ocr/recognize/recognition_task.h"
+#include "ocr/recognize/second_pass.h"
+#include "ocr/recognize/second_pass_rules.h"
+
+namespace ocr {
+namespace {
+
+GlyphModel Model(char16_t code, bool quote = false) {
+  GlyphModel m;
+  m.code = code;
+  m.isQuoteMark = quote ? 255 : 0;
+  m.hasBody = quote ? 0 : 255;
+  m.sizeFactor = 1.0f;
+  return m;
+}
+
+// A record read as the given models, each match with shape distance `d`.
+CharRecord Read(std::vector<const GlyphModel*> models, double d, int32_t kind = kCharRecognised) {
+  CharRecord c(kind);
+  CharHypothesis h;
+  double x = 10;
+  for (const GlyphModel* m : models) {
+    GlyphMatch g;
+    g.model = m;
+    g.shapeDistance = g.penalizedDistance = d;
+    g.box = ORectD{20, x, x + 8, 40};
+    x += 10;
+    h.glyphMatches.push_back(g);
+  }
+  h.ComputeStatistics();
+  c.hypotheses.push_back(h);
+  c.box = h.box;
+  return c;
+}
+
+TEST(SecondPassRulesTest, BudgetIsFivePercentOfTheExpectedMatchesAtLeastFour) {
+  const struct { int32_t expected, budget; } cases[] = {{0, 4}, {60, 4}, {99, 4}, {100, 5}, {200, 10}};
+  for (const auto& c : cases) EXPECT_EQ(ReRecognitionBudget(c.expected), c.budget) << c.expected;
+  EXPECT_TRUE(BudgetAllows(10, 200));  // not above the budget
+  EXPECT_FALSE(BudgetAllows(11, 200));
+}
+
+TEST(SecondPassRulesTest, SuspiciousLettersByTheirSecondDistance) {
+  const GlyphModel H = Model(u'H'), m = Model(u'm'), f = Model(u'f'), u = Model(u'u'), e = Model(u'e');
+  const GlyphModel B = Model(u'B'), R = Model(u'R'), dot = Model(u'.', true), comma = Model(u',', true);
+  RecognitionContext context(nullptr);
+  const CharRecord afterF = Read({&f}, 0.05);
+  const struct {
+    const char* name;
+    std::vector<const GlyphModel*> models;
+    double distance;
+    bool previousF;
+    bool suspicious;
+  } cases[] = {
+      {"H just above 0.09775 x 0.956", {&H}, 0.0935, false, true},
+      {"H just below", {&H}, 0.0934, false, false},
+      {"m after f", {&m}, 0.0837, true, true},
+      {"m not after f", {&m}, 0.0837, false, false},
+      {"m after f, well read", {&m}, 0.0836, true, false},
+      {"u above 0.10625 x 0.95", {&u}, 0.101, false, true},
+      {"B above 0.1377 x 0.92", {&B}, 0.127, false, true},
+      {"R below 0.09775 x 0.95", {&R}, 0.0928, false, false},
+      {"a letter without a rule", {&e}, 0.16, false, false},
+      {"any match of the reading fires", {&e, &H}, 0.0935, false, true},
+      {"marks only, however bad", {&dot, &comma}, 0.5, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CharRecord record = Read(c.models, c.distance);
+    EXPECT_EQ(IsSuspiciousCharacter(record, c.previousF ? &afterF : nullptr, context), c.suspicious);
+  }
+  EXPECT_FALSE(IsSuspiciousCharacter(CharRecord(kCharRecognised), nullptr, context));
+}
+
+TEST(SecondPassRulesTest, MarkOnlyReadingsAndTheSoundReadingFirst) {
+  const GlyphModel dash = Model(u'-'), dot = Model(u'.', true), e = Model(u'e');
+  EXPECT_TRUE(IsMarkOnlyReading(Read({&dash, &dot}, 0.2)));
+  EXPECT_FALSE(IsMarkOnlyReading(Read({&dash, &e}, 0.01)));
+  EXPECT_FALSE(IsMarkOnlyReading(CharRecord(kCharUnresolved)));  // nothing to test: re-segmented
+
+  CharRecord c(kCharRecognised);
+  const double fits[] = {0.12, 0.05, 0.04, 0.04};
+  const int32_t poor[] = {0, 0, 1, 0};
+  for (int i = 0; i < 4; ++i) {
+    CharHypothesis h;
+    h.penalizedFit = fits[i];
+    h.outlierCount = poor[i];
+    h.extra[0] = i;
+    c.hypotheses.push_back(h);
+  }
+  BringSoundReadingFirst(c);
+  std::vector<int32_t> order;
+  for (const CharHypothesis& h : c.hypotheses) order.push_back(h.extra[0]);
+  EXPECT_EQ(order, (std::vector<int32_t>{3, 0, 1, 2}));  // 3 beats the poor 2; the others keep their order
+}
+
+class Listener : public OProgressHandler {
+ public:
+  void OnStarted(OTask*) override { ++starts; }
+  void OnProgress(double percent, OTask*) override { progress.push_back(percent); }
+  int32_t OnFinished(int32_t state, OTask*) override {
+    finished.push_back(state);
+    return kKeepState;
+  }
+  int starts = 0;
+  std::vector<double> progress;
+  std::vector<int32_t> finished;
+};
+
+// A white 300 dpi page with one text region one inch square; the
+// characters of its one line are given by the test.
+struct PassFixture {
+  PassFixture() {
+    page = document.AddPage();
+    page->dpiX = page->dpiY = 300;
+    page->image->Create(2, nullptr, 900, 600, OColor::Grey(255));
+    page->status = kPageRecognizing;
+    task.page = page;
+    task.savedPageStatus = kPageLocalized;
+    region = page->AddRegion();
+    region->kind = kRegionText;
+    region->box = ORectD{0.5, 0.5, 2.5, 1.5};
+    region->lines.emplace_back();
+    region->lines[0].box = ORectD{160, 160, 700, 200};
+    sub.listener = &listener;
+  }
+  // A character `width` pixels wide at x.
+  CharRecord& Add(CharRecord c, double x, double width = 20) {
+    c.box = ORectD{170, x, x + width - 1, 195};
+    for (CharHypothesis& h : c.hypotheses) {
+      for (GlyphMatch& g : h.glyphMatches) g.box = c.box;
+      h.box = c.box;
+    }
+    region->lines[0].characters.push_back(c);
+    return region->lines[0].characters.back();
+  }
+  std::vector<CharRecord>& chars() { return region->lines[0].characters; }
+  int32_t Run() { return RunSecondPass(&sub, &task, region, services); }
+
+  ODocument document;
+  OPage* page = nullptr;
+  PageRegion* region = nullptr;
+  ORecognitionTask task;
+  OSingleThreadedTask sub;
+  Listener listener;
+  SecondPassServices services;
+  int resegments = 0, splits = 0;
+};
+
+TEST(SecondPassTest, BudgetDecidesBetweenReReadingAndSettling) {
+  const GlyphModel H = Model(u'H');
+  struct Case {
+    const char* name;
+    int32_t expected, doneBefore;
+    int32_t splitResult;
+    int resegments, splits;  // calls of the stand-ins
+    int32_t doneAfter;
+    int32_t unresolvedKind;  // what the unresolved character ends as
+  };
+  const Case cases[] = {
+      // 60 expected: budget 4; 5 done is above it, nothing expensive runs and
+      // the unresolved character is given up (kind 1, the replacement code).
+      {"budget spent", 60, 5, 0, 0, 0, 5, kCharUnrecognised},
+      // 200 expected: budget 10; the doubtful H and the unresolved glyph are
+      // re-segmented in the first sweep (both stay unresolved: no paths), and
+      // both go through the split search of the second sweep once.
+      {"budget left, split settles", 200, 0, 0, 2, 2, 2, kCharRecognised},
+      // A cheap settlement (6) gives its unit back.
+      {"cheap settlement", 200, 0, 6, 2, 2, 0, kCharRecognised},
+      // Exactly at the budget one re-reading may still start (not above
+      // it): the doubtful H takes it, and the unresolved glyph after it is
+      // given up.
+      {"at the budget", 200, 10, 0, 2, 1, 11, kCharUnrecognised},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PassFixture f;
+    f.task.secondPassItemsExpected = c.expected;
+    f.task.secondPassItemsDone = c.doneBefore;
+    f.services.resegment = [&f](ResegmentRequest&) {
+      ++f.resegments;
+      return 0;
+    };
+    f.services.splitSearch = [&f, &c](ImageView&, RecognitionContext&, CharRecord&) {
+      ++f.splits;
+      return c.splitResult;
+    };
+    f.Add(Read({&H}, 0.0935), 200);           // doubtful
+    f.Add(CharRecord(kCharUnresolved), 240);  // unresolved, no reading at all
+    f.Add(Read({&H}, 0.05), 280);             // well read
+    EXPECT_EQ(f.Run(), kRecognitionDone);
+    EXPECT_EQ(f.resegments, c.resegments);
+    EXPECT_EQ(f.splits, c.splits);
+    EXPECT_EQ(f.task.secondPassItemsDone.load(), c.doneAfter);
+    ASSERT_EQ(f.chars().size(), 3u);
+    EXPECT_EQ(f.chars()[1].kind, c.unresolvedKind);
+    if (c.unresolvedKind == kCharUnrecognised) {
+      EXPECT_EQ(f.chars()[1].code, u'~');
+      EXPECT_EQ(f.chars()[1].hypotheses.size(), 1u);
+    }
+    EXPECT_EQ(f.chars()[2].kind, kCharRecognised);
+    EXPECT_EQ(f.listener.finished, std::vector<int32_t>{kTaskDone});
+    ASSERT_FALSE(f.listener.progress.empty());
+    EXPECT_DOUBLE_EQ(f.listener.progress.back(), 100.0);
+    for (size_t i = 1; i < f.listener.progress.size(); ++i) {
+      EXPECT_GE(f.listener.progress[i], f.listener.progress[i - 1]);
+    }
+  }
+}
+
+TEST(SecondPassTest, WideGlyphsAreSettledAndEmptyGlyphsVanish) {
+  PassFixture f;
+  f.task.secondPassItemsExpected = 200;
+  const GlyphModel e = Model(u'e');
+  f.services.resegment = [&f](ResegmentRequest& r) {
+    ++f.resegments;
+    // A glyph view without columns: the character goes.
+    return r.view.rectangle.right - r.view.rectangle.left < 10 ? kResegmentNoColumns : 0;
+  };
+  f.Add(Read({&e}, 0.15, kCharUnresolved), 100, 600);  // 600 px at 300 dpi: never re-segmented
+  f.Add(CharRecord(kCharUnresolved), 720, 5);          // no columns
+  f.Add(Read({&e}, 0.3, kCharUnresolved), 600, 250);   // wide, reading not acceptable
+  EXPECT_EQ(f.Run(), kRecognitionDone);
+  EXPECT_EQ(f.resegments, 1);
+  ASSERT_EQ(f.chars().size(), 2u);
+  EXPECT_EQ(f.chars()[0].kind, kCharRecognised);  // acceptable first reading: 0.15 < 0.17425
+  EXPECT_EQ(f.chars()[1].kind, kCharUnrecognised);
+  EXPECT_EQ(f.chars()[1].code, u'~');
+}
+
+TEST(SecondPassTest, ResegmentedReadingsAreAcceptedOnlyWhenTheyFit) {
+  const GlyphModel r = Model(u'r'), n = Model(u'n');
+  for (double fit : {0.08, 0.16}) {
+    SCOPED_TRACE(fit);
+    PassFixture f;
+    f.task.secondPassItemsExpected = 200;
+    f.services.resegment = [&](ResegmentRequest& req) {
+      req.record.hypotheses.insert(req.record.hypotheses.begin(), Read({&r, &n}, fit).hypotheses[0]);
+      return 3;
+    };
+    f.services.splitSearch = [&f](ImageView&, RecognitionContext&, CharRecord&) {
+      ++f.splits;
+      return -9;
+    };
+    f.Add(CharRecord(kCharUnresolved), 200);
+    EXPECT_EQ(f.Run(), kRecognitionDone);
+    ASSERT_EQ(f.chars().size(), 1u);
+    // A good fit is taken in the first sweep; a poor one stays for the second,
+    // where the split search finds nothing and the re-segmentation is kept
+    // unresolved because its reading is acceptable (0.16 <= 0.17425).
+    EXPECT_EQ(f.splits, fit < 0.1 ? 0 : 1);
+    EXPECT_EQ(f.chars()[0].kind, fit < 0.1 ? kCharRecognised : kCharUnresolved);
+    EXPECT_EQ(f.chars()[0].hypotheses[0].glyphMatches.size(), 2u);
+  }
+}
+
+TEST(SecondPassTest, RegionsThatAreNotReadEndEarly) {
+  {
+    PassFixture f;  // a picture region
+    f.region->kind = kRegionPicture;
+    EXPECT_EQ(f.Run(), kRecognitionNotText);
+    EXPECT_EQ(f.listener.progress, std::vector<double>{100.0});
+    EXPECT_EQ(f.listener.finished, std::vector<int32_t>{kTaskDone});
+    EXPECT_EQ(f.region->kind, kRegionPicture);
+  }
+  for (uint8_t cell : {uint8_t{0}, uint8_t{255}}) {
+    PassFixture f;  // outside the page image
+    f.region->box = ORectD{5, 5, 6, 6};
+    f.region->tableCellFlag = cell;
+    const int32_t result = f.Run();
+    if (cell) {
+      EXPECT_EQ(result, kRecognitionDone);  // a table cell goes on with an empty view
+      EXPECT_EQ(f.listener.finished, std::vector<int32_t>{kTaskDone});
+    } else {
+      EXPECT_EQ(result, kRecognitionEmptyRegion);
+      EXPECT_EQ(f.listener.finished, std::vector<int32_t>{kTaskFailed});
+      EXPECT_EQ(f.page->status, kPageLocalized);
+      EXPECT_TRUE(f.listener.progress.empty());
+    }
+  }
+  {
+    PassFixture f;  // the gate refuses the region
+    f.services.wellRecognized = [](const PageRegion&) { return false; };
+    bool analysed = false;
+    f.services.analyzeBlock = [&](PageRegion&) { analysed = true; };
+    EXPECT_EQ(f.Run(), kRecognitionNotText);
+    EXPECT_EQ(f.region->kind, kRegionPicture);
+    EXPECT_FALSE(analysed);
+  }
+  {
+    PassFixture f;  // cancelled while re-segmenting
+    f.task.secondPassItemsExpected = 200;
+    f.services.resegment = [&f](ResegmentRequest&) {
+      f.task.Cancel(false);
+      return 0;
+    };
+    f.Add(CharRecord(kCharUnresolved), 200);
+    EXPECT_EQ(f.Run(), kRecognitionCancelled);
+    EXPECT_EQ(f.listener.finished, std::vector<int32_t>{kTaskCancelled});
+    EXPECT_EQ(f.page->status, kPageLocalized);
+  }
+}
+
+TEST(SecondPassTest, ARunWithAnUnresolvedCharacterIsReChosenUnlessItsFitVetoes) {
+  const GlyphModel a = Model(u'a');
+  const struct {
+    double secondFit;
+    uint8_t validated;
+  } cases[] = {{0.12, 255}, {0.15, 0}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.secondFit);
+    PassFixture f;
+    f.task.secondPassItemsExpected = 200;
+    // Re-segmented with a poor glyph in the reading: it stays unresolved.
+    f.services.resegment = [&](ResegmentRequest& req) {
+      CharHypothesis h = Read({&a}, 0.1).hypotheses[0];
+      h.shapeFit = 0.1;
+      h.penalizedFit = k.secondFit;
+      h.outlierCount = 1;
+      h.box = h.glyphMatches[0].box = req.record.box;  // read where the glyph is
+      req.record.hypotheses.assign(1, h);
+      return 2;
+    };
+    std::vector<size_t> runs;
+    f.services.chooseRun = [&](std::vector<CharRecord>& run) {
+      runs.push_back(run.size());
+      return true;
+    };
+    f.Add(CharRecord(kCharUnresolved), 200);
+    f.Add(CharRecord(kCharUnresolved), 500);  // a word further on ends the run
+    f.Run();
+    ASSERT_EQ(runs, std::vector<size_t>{1});
+    EXPECT_EQ(f.chars()[0].validated, k.validated);
+    EXPECT_EQ(f.chars()[0].kind, k.validated ? kCharRecognised : kCharUnresolved);
+    EXPECT_EQ(f.chars()[1].validated, 0);
+  }
+}
+
+}  // namespace
+}  // namespace ocr

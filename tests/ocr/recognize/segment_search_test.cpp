@@ -1,0 +1,225 @@
+// The ink profile of a run and the re-segmentation search over it: shares
+// and centres of the profile, cached glyphs that cannot fit, the readings
+// built from the paths (also from poor glyphs only), and a touching pair
+// of rendered glyphs read apart.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "model_fixture.h"
+#include "ocr/page/image.h"
+#include "ocr/page/image_view.h"
+#include "ocr/recognize/line_ink_profile.h"
+#include "ocr/recognize/model_access.h"
+#include "ocr/recognize/page_glyph_cache.h"
+#include "ocr/recognize/recognition_context.h"
+#include "ocr/recognize/recognize_glyph.h"
+#include "ocr/recognize/second_pass.h"
+#include "ocr/recognize/segment_search.h"
+
+namespace ocr {
+namespace {
+
+// A white image with black pixel columns at `inkColumns`, rows 2..7.
+struct Strip {
+  Strip(int32_t width, std::vector<int32_t> inkColumns, float scale) {
+    image = new OImage(nullptr);
+    image->Create(2, nullptr, width, 10, OColor::Grey(255));
+    for (int32_t x : inkColumns) {
+      for (int32_t y = 2; y <= 7; ++y) image->SetPixel(y, x, OColor::Grey(0));
+    }
+    ImageView::InitFromRect(ORect{0, 0, width - 1, 9}, image, view);  // the view's reference only
+    view.background = OColor::Grey(255);
+    view.maxContrast = 255;
+    view.scale = scale;
+  }
+  OImage* image = nullptr;
+  ImageView view;
+};
+
+TEST(LineInkProfileTest, SharesAndCentresOfTheColumns) {
+  {
+    Strip s(6, {2}, 2.0f);  // scale 2: one profile column per pixel column
+    LineInkProfile p;
+    BuildLineInkProfile(p, s.view);
+    ASSERT_EQ(p.factor, 1);
+    ASSERT_EQ(p.columns, 6);
+    EXPECT_DOUBLE_EQ(p.segments[2][0].share, 1.0);
+    for (size_t k = 0; k < p.segments[2].size(); ++k) {
+      EXPECT_DOUBLE_EQ(p.segments[2][k].share, 1.0);
+      EXPECT_DOUBLE_EQ(p.segments[2][k].centerX, 2.5);
+      EXPECT_DOUBLE_EQ(p.segments[2][k].centerY, 5.0);
+    }
+    EXPECT_DOUBLE_EQ(p.segments[0][5].share, 1.0);
+    EXPECT_DOUBLE_EQ(p.ShareBefore(2), 0.0);
+    EXPECT_DOUBLE_EQ(p.ShareBefore(3), 1.0);
+  }
+  {
+    Strip s(6, {1, 4}, 1.0f);  // scale 1: two profile columns each
+    LineInkProfile p;
+    BuildLineInkProfile(p, s.view);
+    ASSERT_EQ(p.factor, 2);
+    ASSERT_EQ(p.columns, 12);
+    EXPECT_DOUBLE_EQ(p.segments[2][0].share, 0.25);
+    EXPECT_DOUBLE_EQ(p.segments[3][0].share, 0.25);
+    EXPECT_DOUBLE_EQ(p.segments[2][1].share, 0.5);
+    EXPECT_DOUBLE_EQ(p.segments[2][1].centerX, 3.0);
+    // The two ink columns 2,3 and 8,9: centre 6, mean distance 3.
+    EXPECT_DOUBLE_EQ(p.segments[0][11].centerX, 6.0);
+    EXPECT_NEAR(p.segments[0][11].spreadX, 3.0, 1e-9);
+  }
+  for (float scale : {0.5f, 3.0f}) {
+    // Shrunk and strongly enlarged views still give a profile.
+    Strip s(4, {1}, scale);
+    LineInkProfile p;
+    BuildLineInkProfile(p, s.view);
+    EXPECT_GE(p.factor, 1);
+    EXPECT_EQ(p.columns, 4 * p.factor);
+  }
+}
+
+TEST(LineInkProfileTest, CachedGlyphsOfTooLargeCellsNeverFit) {
+  Strip s(20, {3, 4, 5}, 1.0f);
+  LineInkProfile p;
+  BuildLineInkProfile(p, s.view);
+  GlyphSample sample;
+  sample.gridWidth = sample.gridHeight = 3;
+  sample.grid.assign(9, 1.0f / 9);
+  sample.spreadX = 2;
+  sample.spreadY = 2;
+  SegmentCandidate c;
+  c.startColumn = 4;
+  for (int32_t d : {p.maxCellSize + 1, 1}) {  // too large; cell 1 at factor 2
+    sample.cellSize = d;
+    EXPECT_EQ(MatchCachedGlyphAt(p, sample, 0.01, c), 1.0);
+    EXPECT_EQ(c.endColumn, 0);
+    EXPECT_EQ(c.fromCache, 0);
+  }
+}
+
+TEST(SegmentSearchTest, DensityOfANarrowCandidateIsANumber) {
+  SegmentCandidate a;
+  a.startColumn = a.endColumn = 5;
+  a.penalizedScore = 0.1;
+  EXPECT_DOUBLE_EQ(CandidateDensity(a), 0.1);
+  a.penalizedScore = std::nan("");
+  EXPECT_TRUE(std::isinf(CandidateDensity(a)));
+}
+
+TEST(SegmentSearchTest, ReadingsOfPathsOfPoorGlyphsKeepFiniteFigures) {
+  ODocument document;
+  testing::BuildFixturePack(document, {{testing::kSerifRegular, u"Times New Roman", 0, 2}}, 1, 32);
+  const GlyphModel* x = &document.glyphModels->fonts[0]->Slot(0, u'x' - 0x21);
+  const GlyphModel* dot = &document.glyphModels->fonts[0]->Slot(0, u'.' - 0x21);
+  Strip s(20, {3, 4, 5}, 1.0f);
+  LineInkProfile p;
+  BuildLineInkProfile(p, s.view);
+  RecognitionContext context(&document);
+  SegmentSearch search(kQuickSegmentSearch, p, s.view, context, nullptr, nullptr, nullptr, nullptr);
+  // Two glyphs on one path, both read far beyond the acceptable fit, one of
+  // them without a body: no sound glyph is left for the second figure.
+  for (int32_t col : {0, 6}) {
+    SegmentCandidate c;
+    c.startColumn = col;
+    c.endColumn = col + 5;
+    c.score = 0.3;
+    c.penalizedScore = 0.35;
+    CharHypothesis h;
+    GlyphMatch m;
+    m.model = col == 0 ? x : dot;
+    m.box = ORectD{0, double(col), double(col + 5), 9};
+    h.glyphMatches.push_back(m);
+    h.shapeFit = 0.3;
+    h.penalizedFit = 0.35;
+    c.reading.hypotheses.push_back(h);
+    search.cells[static_cast<size_t>(col)].assign(1, c);
+  }
+  search.paths.clear();
+  CutPath path;
+  path.pairs = {{0, 0}, {6, 0}};
+  path.tailScore = 0.1;
+  path.complete = true;
+  search.paths.push_back(path);
+  search.paths.emplace_back();
+  CharRecord record(kCharUnresolved);
+  search.BuildPathHypotheses(record);
+  ASSERT_EQ(record.hypotheses.size(), 1u);
+  const CharHypothesis& h = record.hypotheses[0];
+  EXPECT_EQ(record.kind, kCharRecognised);
+  EXPECT_EQ(h.outlierCount, 2);
+  EXPECT_EQ(h.glyphMatches.size(), 2u);
+  EXPECT_FALSE(std::isnan(h.shapeFit));
+  EXPECT_FALSE(std::isnan(h.penalizedFit));
+  EXPECT_EQ(h.penalizedFit, kNoFigure);  // no glyph left for it
+}
+
+// Two rendered glyphs pasted so that their ink touches, on one grey page.
+struct TouchingPair {
+  TouchingPair(char16_t a, char16_t b, double em) {
+    testing::RenderedGlyph ga = testing::RenderGlyph(testing::kSerifRegular, a, em, 2);
+    testing::RenderedGlyph gb = testing::RenderGlyph(testing::kSerifRegular, b, em, 2);
+    const int32_t height = std::max(ga.image->height, gb.image->height) + 8;
+    const int32_t shift = ga.inkRect.right - gb.inkRect.left;  // b's first ink column on a's last
+    const int32_t width = ga.image->width + gb.image->width + 8;
+    image = new OImage(nullptr);
+    OImage::AddRef(image);
+    image->Create(2, nullptr, width, height, OColor::Grey(255));
+    auto paste = [&](const testing::RenderedGlyph& g, int32_t dx, int32_t dy) {
+      for (int32_t y = 0; y < g.image->height; ++y) {
+        for (int32_t x = 0; x < g.image->width; ++x) {
+          const uint8_t v = g.image->GetPixel(x, y).ToGray();
+          const int32_t tx = x + dx, ty = y + dy;
+          if (tx < 0 || ty < 0 || tx >= width || ty >= height) continue;
+          if (v < image->GetPixel(tx, ty).ToGray()) image->SetPixel(ty, tx, OColor::Grey(v));
+        }
+      }
+    };
+    const int32_t base = 4 + std::max(ga.baseline, gb.baseline);
+    paste(ga, 4, base - ga.baseline);
+    paste(gb, 4 + shift, base - gb.baseline);
+    left = 4 + ga.inkRect.left;
+    right = 4 + shift + gb.inkRect.right;
+    OImage::Release(ga.image);
+    OImage::Release(gb.image);
+  }
+  OImage* image = nullptr;  // one reference, the fixture's
+  int32_t left = 0, right = 0;
+};
+
+TEST(SegmentSearchTest, TouchingPairsAreReadApart) {
+  ODocument document;
+  testing::BuildFixturePack(document, {{testing::kSerifRegular, u"Times New Roman", 0, 2}}, 1);
+  const double em = 12 * 300 / 72.0;
+  for (const char16_t* pair : {u"rn", u"rm", u"fi", u"ri", u"un"}) {
+    SCOPED_TRACE(std::string(pair, pair + 2));
+    TouchingPair t(pair[0], pair[1], em);
+    ImageView view;
+    ImageView::InitFromRect(ORect{2, t.left - 1, t.right + 1, t.image->height - 3}, t.image, view);
+    OImage::Release(t.image);
+    view.background = OColor::Grey(255);
+    view.threshold = kMinInkContrast * 255;
+    view.lineHeight = em * 1.2;
+    ImageView::MeasureContrast(view);
+    RecognitionContext context(&document);
+    GlyphRecognitionTask task;
+    CharRecord record(kCharUnresolved);
+    const int32_t paths =
+        ResegmentGlyphView(kThoroughSegmentSearch, view, context, record, nullptr, &task, nullptr, nullptr);
+    ASSERT_GE(paths, 1);
+    ASSERT_FALSE(record.hypotheses.empty());
+    std::u16string best;
+    for (const GlyphMatch& m : record.hypotheses[0].glyphMatches) best += testing::Folded(CodeOf(m.model));
+    const std::u16string expected{testing::Folded(pair[0]), testing::Folded(pair[1])};
+    EXPECT_EQ(best, expected);
+    for (const CharHypothesis& h : record.hypotheses) {
+      EXPECT_FALSE(std::isnan(h.shapeFit));
+      EXPECT_FALSE(std::isnan(h.penalizedFit));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ocr
