@@ -261,7 +261,12 @@ PDFFont* GetFontForLogFont(PDFDocument* document, const LOGFONTA* request) {
   PDFFontCollection* fonts = GetDocumentFontCollection(document);
   if (!fonts) return nullptr;
   const std::string face = RequestFaceName(*request);
-  const std::vector<SystemFontCandidate> all = CollectSystemFontCandidates();
+  std::vector<SystemFontCandidate> all;
+  DURING
+  all = CollectSystemFontCandidates();
+  HANDLER
+  return nullptr;
+  END_HANDLER
   const std::vector<SystemFontCandidate> chosen = ChooseSystemFonts(*request, all);
   if (chosen.empty()) return nullptr;
   const SystemFontCandidate& first = chosen.front();
