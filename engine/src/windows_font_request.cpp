@@ -5,12 +5,12 @@
 #include FT_FONT_FORMATS_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <strings.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <strings.h>
 
 #include "engine/embedded_font_program.h"
 #include "engine/font_collection.h"
@@ -35,7 +35,9 @@ constexpr int kFamilyModern = 0x30;
 int Pitch(const LOGFONTA& lf) { return lf.lfPitchAndFamily & 0x03; }
 int Family(const LOGFONTA& lf) { return lf.lfPitchAndFamily & 0xF0; }
 bool SameName(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
-std::string FaceOf(const LOGFONTA& lf) { return std::string(lf.lfFaceName, strnlen(lf.lfFaceName, sizeof lf.lfFaceName)); }
+std::string FaceOf(const LOGFONTA& lf) {
+  return std::string(lf.lfFaceName, strnlen(lf.lfFaceName, sizeof lf.lfFaceName));
+}
 
 bool EndsWith(const std::string& text, const char* suffix) {
   const size_t n = std::strlen(suffix);
@@ -161,23 +163,40 @@ std::string RequestFaceName(const LOGFONTA& request) {
 
 std::uint32_t CharsetCodePageMask(int charset) {
   switch (charset) {
-    case 0: return 1u << 0;     // Western
-    case 238: return 1u << 1;   // Central European
-    case 204: return 1u << 2;   // Cyrillic
-    case 161: return 1u << 3;   // Greek
-    case 162: return 1u << 4;   // Turkish
-    case 177: return 1u << 5;   // Hebrew
-    case 178: return 1u << 6;   // Arabic
-    case 186: return 1u << 7;   // Baltic
-    case 163: return 1u << 8;   // Vietnamese
-    case 222: return 1u << 16;  // Thai
-    case 128: return 1u << 17;  // Japanese
-    case 134: return 1u << 18;  // Simplified Chinese
-    case 129: return 1u << 19;  // Korean
-    case 136: return 1u << 20;  // Traditional Chinese
-    case 130: return 1u << 21;  // Korean (Johab)
-    case 2: return 1u << 31;    // Symbol
-    default: return 0;
+    case 0:
+      return 1u << 0;  // Western
+    case 238:
+      return 1u << 1;  // Central European
+    case 204:
+      return 1u << 2;  // Cyrillic
+    case 161:
+      return 1u << 3;  // Greek
+    case 162:
+      return 1u << 4;  // Turkish
+    case 177:
+      return 1u << 5;  // Hebrew
+    case 178:
+      return 1u << 6;  // Arabic
+    case 186:
+      return 1u << 7;  // Baltic
+    case 163:
+      return 1u << 8;  // Vietnamese
+    case 222:
+      return 1u << 16;  // Thai
+    case 128:
+      return 1u << 17;  // Japanese
+    case 134:
+      return 1u << 18;  // Simplified Chinese
+    case 129:
+      return 1u << 19;  // Korean
+    case 136:
+      return 1u << 20;  // Traditional Chinese
+    case 130:
+      return 1u << 21;  // Korean (Johab)
+    case 2:
+      return 1u << 31;  // Symbol
+    default:
+      return 0;
   }
 }
 
@@ -198,17 +217,19 @@ std::vector<SystemFontCandidate> ChooseSystemFonts(const LOGFONTA& request,
 
   // Equals: the face that stands for the request's family, when present.
   const char* preferred = "Arial";
-  if (Pitch(request) == kFixedPitch || Family(request) == kFamilyModern) preferred = "Courier New";
-  else if (Family(request) == kFamilyRoman) preferred = "Times New Roman";
+  if (Pitch(request) == kFixedPitch || Family(request) == kFamilyModern)
+    preferred = "Courier New";
+  else if (Family(request) == kFamilyRoman)
+    preferred = "Times New Roman";
   bool any = false;
   for (auto& c : candidates) {
     c.score = SameName(preferred, c.lf.lfFaceName) ? 0 : 1;
     any = any || c.score == 0;
   }
   if (any) {
-    candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
-                                    [](const SystemFontCandidate& c) { return c.score != 0; }),
-                     candidates.end());
+    candidates.erase(
+        std::remove_if(candidates.begin(), candidates.end(), [](const SystemFontCandidate& c) { return c.score != 0; }),
+        candidates.end());
   }
   return candidates;
 }
@@ -286,8 +307,8 @@ PDFFont* GetFontForLogFont(PDFDocument* document, const LOGFONTA* request) {
   if (first.attrs.cantEmbed != 0) {
     if (!found || !program) return nullptr;
     const std::string family = best.family_name.empty() ? face : best.family_name;
-    created = CreateType0FontFromFile(document, best.file_path.c_str(), program.get(), family.c_str(),
-                                      first.attrs.cantEmbed);
+    created =
+        CreateType0FontFromFile(document, best.file_path.c_str(), program.get(), family.c_str(), first.attrs.cantEmbed);
   } else {
     // The system font of that face, weight and slant whose licence allows
     // embedding; this library makes fonts from system fonts over their

@@ -73,7 +73,11 @@ TEST(WindowsFontRequest, ClosestSystemFontWins) {
        {Candidate("Verdana", 400), Candidate("Tahoma", 400)},
        {"Verdana/400", "Tahoma/400"}},
       {"a face without the request's character set loses",
-       [] { LOGFONTA r = Request("Arial", 400); r.lfCharSet = 204; return r; }(),
+       [] {
+         LOGFONTA r = Request("Arial", 400);
+         r.lfCharSet = 204;
+         return r;
+       }(),
        {Candidate("Arial", 400, 0, 1), Candidate("Arial Cyr", 400, 0, 1 | 4)},
        {"Arial Cyr/400"}},
       {"no candidates", Request("Arial", 400), {}, {}},
@@ -93,8 +97,8 @@ class ComposedFontTest : public ::testing::Test {
     const int catalog = b.Reserve();
     const int pages = b.Reserve();
     const int content = b.AddStream("<< >>", "");
-    const int page = b.Add("<< /Type /Page /Parent " + std::to_string(pages) + " 0 R /MediaBox [0 0 200 100] /Contents " +
-                           std::to_string(content) + " 0 R >>");
+    const int page = b.Add("<< /Type /Page /Parent " + std::to_string(pages) +
+                           " 0 R /MediaBox [0 0 200 100] /Contents " + std::to_string(content) + " 0 R >>");
     b.Set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
     b.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
     ASSERT_TRUE(walk_test::OpenBytes(document_, dir_, "plain.pdf", b.Build(catalog)));
@@ -113,7 +117,9 @@ TEST_F(ComposedFontTest, Type0FontOverAnInstalledFile) {
   ASSERT_NE(font, nullptr);
   EXPECT_TRUE(PDEFontIsMultiByte(font));
   const CosObj dict = PDEFontGetCosObj(font);
-  auto name = [](CosObj o, const char* key) { return std::string(ASAtomGetString(CosNameValue(CosDictGetKeyString(o, key)))); };
+  auto name = [](CosObj o, const char* key) {
+    return std::string(ASAtomGetString(CosNameValue(CosDictGetKeyString(o, key))));
+  };
   EXPECT_EQ(name(dict, "Subtype"), "Type0");
   EXPECT_EQ(name(dict, "Encoding"), "Identity-H");
   EXPECT_EQ(name(dict, "BaseFont"), "LiberationSans");

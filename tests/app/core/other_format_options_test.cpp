@@ -51,21 +51,40 @@ TEST(OtherFormatOptions, DefaultsAreWrittenUnderTheirNamesAndReadBack) {
     std::map<std::u16string, uint32_t> expected;
   };
   const std::vector<Case> cases = {
-      {"html", [](CRegistryHelper& r) { HtmlOptions().Exchange(r); },
+      {"html",
+       [](CRegistryHelper& r) { HtmlOptions().Exchange(r); },
        {{u"Auto Rotate Page Html", 1}, {u"Show Html", 1}, {u"Html Export Option", 0}, {u"BkImage", 1}}},
-      {"rtf", [](CRegistryHelper& r) { RtfOptions().Exchange(r); },
+      {"rtf",
+       [](CRegistryHelper& r) { RtfOptions().Exchange(r); },
        {{u"Auto Rotate Page Rtf", 1}, {u"Perform OCR Rtf", 0}, {u"Show Rtf", 0}, {u"Rtf Export Option", 1}}},
-      {"jpeg", [](CRegistryHelper& r) { JpegOptions().Exchange(r); },
-       {{u"Show Jpeg", 1}, {u"Jpeg Level", 6}, {u"Progressive", 0}, {u"Grayscale", 0},
-        {u"Disable Color Subsampling", 0}, {u"Optimized", 0}, {u"Jpeg Resolution", 2}}},
-      {"powerpoint", [](CRegistryHelper& r) { PowerPointOptions().Exchange(r); },
-       {{u"Ppt Orientation", 0}, {u"Ppt Mouse Click", 1}, {u"Ppt Auto After", 0}, {u"Ppt Show", 1},
-        {u"Ppt Color", 0}, {u"Ppt Time", 1}}},
-      {"tiff", [](CRegistryHelper& r) { TiffOptions().Exchange(r); },
+      {"jpeg",
+       [](CRegistryHelper& r) { JpegOptions().Exchange(r); },
+       {{u"Show Jpeg", 1},
+        {u"Jpeg Level", 6},
+        {u"Progressive", 0},
+        {u"Grayscale", 0},
+        {u"Disable Color Subsampling", 0},
+        {u"Optimized", 0},
+        {u"Jpeg Resolution", 2}}},
+      {"powerpoint",
+       [](CRegistryHelper& r) { PowerPointOptions().Exchange(r); },
+       {{u"Ppt Orientation", 0},
+        {u"Ppt Mouse Click", 1},
+        {u"Ppt Auto After", 0},
+        {u"Ppt Show", 1},
+        {u"Ppt Color", 0},
+        {u"Ppt Time", 1}}},
+      {"tiff",
+       [](CRegistryHelper& r) { TiffOptions().Exchange(r); },
        {{u"Show Tiff", 1}, {u"Tiff Level", 2}, {u"Tiff Resolution", 2}, {u"Multi-Page TIFF", 0}}},
-      {"excel", [](CRegistryHelper& r) { ExcelOptions().Exchange(r); },
-       {{u"Show Excel", 1}, {u"Excel Export Sheet", 1}, {u"Excel Line Up Tables", 0}, {u"Excel Keep Images", 1},
-        {u"Excel Keep Content", 1}, {u"Excel Perform OCR", 0}}},
+      {"excel",
+       [](CRegistryHelper& r) { ExcelOptions().Exchange(r); },
+       {{u"Show Excel", 1},
+        {u"Excel Export Sheet", 1},
+        {u"Excel Line Up Tables", 0},
+        {u"Excel Keep Images", 1},
+        {u"Excel Keep Content", 1},
+        {u"Excel Perform OCR", 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.record);
@@ -99,8 +118,13 @@ TEST(OptionExchanges, NumberTextAndNarrowText) {
   struct Case {
     std::u16string text;
     int number;
-  } const cases[] = {{u"42", 42},         {u"  -7 pages", -7}, {u"+3", 3}, {u"abc", 0}, {u"", 0},
-                     {u"99999999999", INT_MAX}, {u"-99999999999", INT_MIN}};
+  } const cases[] = {{u"42", 42},
+                     {u"  -7 pages", -7},
+                     {u"+3", 3},
+                     {u"abc", 0},
+                     {u"", 0},
+                     {u"99999999999", INT_MAX},
+                     {u"-99999999999", INT_MIN}};
   for (const Case& c : cases) {
     std::u16string dialog = c.text;
     int record = 123;

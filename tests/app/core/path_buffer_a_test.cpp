@@ -16,12 +16,15 @@ using testing::ScopedEnv;
 
 TEST(PathBufferA, NarrowOperationsFollowTheWideRules) {
   using Op = std::function<void(PathBufferA&)>;
-  struct Case { std::string in; Op op; std::string want; };
+  struct Case {
+    std::string in;
+    Op op;
+    std::string want;
+  };
   const Case cases[] = {
       {"/Dir", [](PathBufferA& p) { p.Append("x.txt"); }, "/Dir/x.txt"},
       {"/o/a.b.pdf", [](PathBufferA& p) { p.RenameExtension(".epub"); }, "/o/a.b.epub"},
-      {"/o/Caf\xc3\xa9.pdf", [](PathBufferA& p) { p.RemoveExtension().AddExtension(".mobi"); },
-       "/o/Caf\xc3\xa9.mobi"},
+      {"/o/Caf\xc3\xa9.pdf", [](PathBufferA& p) { p.RemoveExtension().AddExtension(".mobi"); }, "/o/Caf\xc3\xa9.mobi"},
       {"/a/b/", [](PathBufferA& p) { p.ParentFolder(); }, "/a"},
       {"T \"x\": y?", [](PathBufferA& p) { p.SanitizeFileName(); }, "T 'x'_ y_"},
       {"", [](PathBufferA& p) { p.Compose("/out", "book", ".epub"); }, "/out/book.epub"},

@@ -65,10 +65,10 @@ PDEFont PDEFontCreateInCosDoc(CosDoc doc, const PDEFontAttrs* attrs, ASInt32 fir
   descriptor.replaceKey("/Type", Dict::newName("/FontDescriptor"));
   descriptor.replaceKey("/FontName", Name(attrs->name, "Font"));
   descriptor.replaceKey("/Flags", Dict::newInteger(attrs->flags));
-  descriptor.replaceKey("/FontBBox", Dict::newArray({Dict::newInteger(Whole(attrs->fontBBox.left)),
-                                                     Dict::newInteger(Whole(attrs->fontBBox.bottom)),
-                                                     Dict::newInteger(Whole(attrs->fontBBox.right)),
-                                                     Dict::newInteger(Whole(attrs->fontBBox.top))}));
+  descriptor.replaceKey(
+      "/FontBBox",
+      Dict::newArray({Dict::newInteger(Whole(attrs->fontBBox.left)), Dict::newInteger(Whole(attrs->fontBBox.bottom)),
+                      Dict::newInteger(Whole(attrs->fontBBox.right)), Dict::newInteger(Whole(attrs->fontBBox.top))}));
   descriptor.replaceKey("/ItalicAngle", Dict::newInteger(attrs->italicAngle));
   descriptor.replaceKey("/Ascent", Dict::newInteger(attrs->ascent));
   descriptor.replaceKey("/Descent", Dict::newInteger(attrs->descent));
@@ -84,10 +84,10 @@ PDEFont PDEFontCreateInCosDoc(CosDoc doc, const PDEFontAttrs* attrs, ASInt32 fir
   }
 
   Dict systemInfo = Dict::newDictionary();
-  systemInfo.replaceKey("/Registry", Dict::newString(attrs->registry != ASAtomNull ? ASAtomGetString(attrs->registry)
-                                                                                    : "Adobe"));
-  systemInfo.replaceKey("/Ordering", Dict::newString(attrs->ordering != ASAtomNull ? ASAtomGetString(attrs->ordering)
-                                                                                    : "Identity"));
+  systemInfo.replaceKey("/Registry",
+                        Dict::newString(attrs->registry != ASAtomNull ? ASAtomGetString(attrs->registry) : "Adobe"));
+  systemInfo.replaceKey("/Ordering",
+                        Dict::newString(attrs->ordering != ASAtomNull ? ASAtomGetString(attrs->ordering) : "Identity"));
   systemInfo.replaceKey("/Supplement", Dict::newInteger(attrs->supplement));
 
   Dict widthRun = Dict::newArray();
