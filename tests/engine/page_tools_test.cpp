@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/page_selection.h"
 #include "page_walk_helper.h"
 #include "pdfl/document_edit.h"
+#include "platform/shell_path.h"
 #include "platform/text_codec.h"
 #include "../support/scoped_env.h"
 
@@ -19,6 +21,8 @@ namespace {
 
 using engine::PageRange;
 using engine::PDFDocument;
+using engine::DeletePages;
+using engine::SaveSelectedPages;
 
 std::string Capture(const std::string& command) {
   std::string out;
@@ -139,6 +143,12 @@ TEST_F(PageToolsTest, ExtractsInsertsAndMergesPages) {
   }
   // Every page selected and inverted: nothing left to extract.
   EXPECT_EQ(a.ExtractPages(1, std::vector<PageRange>{{1, 0}}.data(), true), nullptr);
+  ASSERT_TRUE(SaveSelectedPages(a, U(dir_.path() + "/kept.pdf"), 1, second_and_third));
+  EXPECT_EQ(Labels(dir_.path() + "/kept.pdf"), "A2 A3");
+  ASSERT_TRUE(DeletePages(a, U(dir_.path() + "/deleted.pdf"), 1, second_and_third));
+  EXPECT_EQ(Labels(dir_.path() + "/deleted.pdf"), "A1 A4");
+  EXPECT_FALSE(DeletePages(a, U(dir_.path() + "/none.pdf"), 1, std::vector<PageRange>{{1, 0}}.data()));
+  EXPECT_FALSE(platform::PathFileExists(U(dir_.path() + "/none.pdf")));
 
   const PageRange b_last_two[] = {{2, 0}};
   ASSERT_TRUE(a.InsertDocumentPages(U(dir_.path() + "/inserted.pdf"), U(b), 1, b_last_two, 1));

@@ -1,6 +1,10 @@
 #include "app/conversion_settings.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "app/conversion_prompter.h"
+#include "platform/text_codec.h"
 
 namespace app {
 
@@ -79,6 +83,29 @@ void ExchangeValue(int& dialog, int& record, bool save) {
 void ExchangeWString(std::u16string& dialog, std::u16string& record, bool save) {
   if (save) record = dialog;
   else dialog = record;
+}
+
+void ExchangeNarrowString(std::u16string& dialog, std::string& record, bool save) {
+  if (save) record = platform::Utf16ToUtf8(dialog);
+  else dialog = platform::Utf8ToUtf16(record);
+}
+
+void ExchangeIntText(std::u16string& dialog, int& record, bool save) {
+  if (!save) {
+    const std::string text = std::to_string(record);
+    dialog.assign(text.begin(), text.end());
+    return;
+  }
+  size_t i = 0;
+  while (i < dialog.size() && (dialog[i] == u' ' || (dialog[i] >= u'\t' && dialog[i] <= u'\r'))) ++i;
+  bool negative = false;
+  if (i < dialog.size() && (dialog[i] == u'+' || dialog[i] == u'-')) negative = dialog[i++] == u'-';
+  long long value = 0;
+  for (; i < dialog.size() && dialog[i] >= u'0' && dialog[i] <= u'9'; ++i) {
+    value = std::min<long long>(value * 10 + (dialog[i] - u'0'), 1LL << 32);
+  }
+  if (negative) value = -value;
+  record = static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
 }  // namespace app

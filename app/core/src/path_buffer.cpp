@@ -126,6 +126,13 @@ PathBuffer& PathBuffer::SetCurrentFolder() {
   return *this;
 }
 
+PathBuffer& PathBuffer::SetSystemFolder() {
+  // Any function of the C library names the module that holds it.
+  SetModuleFileName(reinterpret_cast<const void*>(&::getcwd));
+  platform::PathRemoveFileSpec(path_);
+  return *this;
+}
+
 PathBuffer& PathBuffer::SetDocumentsFolder() {
   SetSpecialFolder(platform::SpecialFolder::kDocuments);
   if (path_.empty()) path_ = u"/";

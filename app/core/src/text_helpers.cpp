@@ -109,4 +109,13 @@ bool IsExistingPdfFile(std::u16string_view path) {
   return extension == u".pdf";
 }
 
+std::u16string ToForwardSlashes(std::u16string_view path) {
+  std::u16string result(path);
+  for (auto& c : result) {
+    if (c == u'\\') c = u'/';
+  }
+  if (result.empty() || result.back() != u'/') result += u'/';
+  return result;
+}
+
 }  // namespace app

@@ -1,5 +1,7 @@
 #include "app/ui/page_preview.h"
 
+#include <cmath>
+
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -211,6 +213,18 @@ void PDFPreviewCtrl::SetPasswordProvider(PasswordProvider provider, void* contex
   password_context_ = context;
 }
 
+void PDFPreviewCtrl::SetHighlight(bool show, CropPoint first, CropPoint second) {
+  highlight_shown_ = show;
+  highlight_first_ = first;
+  highlight_second_ = second;
+  update();
+}
+
+void PDFPreviewCtrl::SetDrawPage(bool draw) {
+  draw_page_ = draw;
+  update();
+}
+
 void PDFPreviewCtrl::SetClickCallback(ClickCallback callback, void* user_data) {
   click_callback_ = callback;
   click_user_data_ = user_data;
@@ -238,13 +252,17 @@ void PDFPreviewCtrl::paintEvent(QPaintEvent*) {
   const QRect visible = page.intersected(rect());
   engine::PreviewPlacement placement;
   engine::PreviewPixels pixels;
-  if (!Placement(&placement, page.left(), page.top()) ||
-      !document_->RenderRegion(placement, visible.left(), visible.top(), std::max(visible.width(), 0),
-                               std::max(visible.height(), 0), &pixels)) {
+  if (!Placement(&placement, page.left(), page.top())) {
     painter.fillRect(rect(), grey);
     return;
   }
-  if (!visible.isEmpty()) {
+  if (!draw_page_) {
+    painter.fillRect(page, QColor::fromRgb(kPlaceholder));
+  } else if (!document_->RenderRegion(placement, visible.left(), visible.top(), std::max(visible.width(), 0),
+                                      std::max(visible.height(), 0), &pixels)) {
+    painter.fillRect(rect(), grey);
+    return;
+  } else if (!visible.isEmpty()) {
     const QImage image(pixels.bytes.data(), pixels.width, pixels.height, pixels.stride, QImage::Format_RGB888);
     painter.drawImage(visible.topLeft(), image);
   }
@@ -259,6 +277,19 @@ void PDFPreviewCtrl::paintEvent(QPaintEvent*) {
   painter.fillRect(QRect(frame.right() + 1, frame.top() + 4, 2, frame.height() - 4 + 2), Qt::black);
   painter.fillRect(QRect(frame.left() + 4, frame.bottom() + 1, frame.width() - 4 + 2, 2), Qt::black);
   painter.setClipping(false);
+
+  int first_x = 0, first_y = 0, second_x = 0, second_y = 0;
+  if (highlight_shown_ &&
+      document_->PageToDevice(placement, highlight_first_.x, highlight_first_.y, &first_x, &first_y) &&
+      document_->PageToDevice(placement, highlight_second_.x, highlight_second_.y, &second_x, &second_y)) {
+    // Inverting keeps whatever lies below readable on any page colour.
+    painter.save();
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    const QRect area = QRect(QPoint(first_x, first_y), QPoint(second_x, second_y)).normalized().intersected(rect());
+    painter.fillRect(area, Qt::white);
+    painter.fillRect(QRect(first_x - 2, first_y - 2, 5, 5).intersected(rect()), Qt::white);
+    painter.restore();
+  }
 
   if (tracker_) {
     QPen dotted(Qt::black, 1, Qt::DotLine);
@@ -417,6 +448,19 @@ int DatalogicsPreviewCtrlWrapper::GetZoomPercent() const {
   double zoom = 0;
   if (!GetZoom(&zoom)) return 100;
   return static_cast<int>(zoom * 100);
+}
+
+QString DatalogicsPreviewCtrlWrapper::ZoomText() const {
+  double zoom = 1.0;
+  GetZoom(&zoom);
+  return FormatZoomText(zoom);
+}
+
+QString FormatZoomText(double zoom) {
+  // Tenths of a percent, rounded so that 1/3 shows as 33.3 and not 33.2.
+  const long long tenths = std::llround(zoom * 1000.0);
+  if (tenths % 10 == 0) return QStringLiteral("%1 %").arg(tenths / 10);
+  return QStringLiteral("%1.%2 %").arg(tenths / 10).arg(tenths % 10);
 }
 
 QString DatalogicsPreviewCtrlWrapper::PageLabel() const {

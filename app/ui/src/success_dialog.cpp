@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
+#include <QWindow>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -97,6 +99,15 @@ void CSuccessDlg::OnInitDialog() {
   }
   if (any) list_->setCurrentRow(0);
   setWindowTitle(QString::fromUtf16(kDisplayName));
+  if (top_most_on_open_ && windowHandle()) {
+    // On the native window: changing the widget's flags would hide it and end
+    // a running exec().
+    windowHandle()->setFlag(Qt::WindowStaysOnTopHint, true);
+    QTimer::singleShot(0, this, [this] {
+      top_most_on_open_ = false;
+      if (windowHandle()) windowHandle()->setFlag(Qt::WindowStaysOnTopHint, false);
+    });
+  }
 }
 
 QString CSuccessDlg::SelectedFile() const {

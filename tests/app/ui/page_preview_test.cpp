@@ -54,6 +54,36 @@ TEST(PagePreview, DrawsTheFramedPageWithItsShadowOnGrey) {
   EXPECT_EQ(Pixel(image, {frame.right() + 4, frame.bottom() + 4}), 0x808080u);
 }
 
+TEST(PagePreview, HighlightInvertsAndPlaceholderStandsInForThePage) {
+  testing::TestApplication();
+  DatalogicsPreviewCtrlWrapper preview;
+  preview.resize(300, 360);
+  ASSERT_TRUE(preview.OpenOrDefault(Fixture("two_pages.pdf")));
+  const QRect page = preview.PageRect();
+  CropPoint first{}, second{};
+  ASSERT_TRUE(preview.ClientToPage(page.topLeft() + QPoint(20, 20), &first));
+  ASSERT_TRUE(preview.ClientToPage(page.topLeft() + QPoint(60, 40), &second));
+  preview.SetHighlight(true, first, second);
+  QImage image = preview.grab().toImage();
+  EXPECT_EQ(Pixel(image, page.topLeft() + QPoint(40, 30)), 0x000000u);  // paper, inverted
+  EXPECT_EQ(Pixel(image, page.topLeft() + QPoint(80, 30)), 0xFFFFFFu);  // paper beside it
+  EXPECT_EQ(Pixel(image, page.topLeft() + QPoint(20, 18)), 0x000000u);  // the mark reaches above
+  EXPECT_EQ(Pixel(image, page.topLeft() + QPoint(40, 18)), 0xFFFFFFu);
+
+  preview.SetHighlight(false, first, second);
+  preview.SetDrawPage(false);
+  image = preview.grab().toImage();
+  EXPECT_EQ(Pixel(image, page.center()), PDFPreviewCtrl::kPlaceholder & 0xFFFFFF);
+  EXPECT_EQ(Pixel(image, page.topLeft() + QPoint(40, 30)), PDFPreviewCtrl::kPlaceholder & 0xFFFFFF);
+  EXPECT_EQ(Pixel(image, {0, 0}), 0x808080u);
+}
+
+TEST(PagePreview, ZoomTextWithOneDecimal) {
+  const std::pair<double, const char*> cases[] = {
+      {1.0, "100 %"}, {1.0 / 3, "33.3 %"}, {2.0 / 3, "66.7 %"}, {0.125, "12.5 %"}, {0.29, "29 %"}, {8.0, "800 %"}};
+  for (const auto& [zoom, text] : cases) EXPECT_EQ(FormatZoomText(zoom), text) << zoom;
+}
+
 TEST(PagePreview, PagesAndZoomLevels) {
   testing::TestApplication();
   DatalogicsPreviewCtrlWrapper preview;

@@ -6,7 +6,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include "app/ui/about_dialog.h"
 #include "app/ui/hyperlink_control.h"
@@ -45,6 +47,36 @@ TEST(SuccessDialog, WithoutOutputsBothOpenButtonsAreOff) {
   EXPECT_TRUE(desktop.urls.isEmpty());
   EXPECT_EQ(dialog.link(), nullptr);  // no transfer link without EPUB
   EXPECT_EQ(dialog.windowTitle(), "Orvant PDF To EPUB Converter");
+}
+
+TEST(SuccessDialog, TopMostOnlyWhileOpening) {
+  testing::TestApplication();
+  CSuccessDlg shown(false);
+  shown.SetTopMostOnOpen(true);
+  shown.show();
+  EXPECT_TRUE(shown.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(testing::RunUntil([&] { return !shown.top_most_on_open(); }));
+  EXPECT_FALSE(shown.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(shown.isVisible());
+
+  // A modal run survives the change back: it still runs once the window has
+  // left the top.
+  CSuccessDlg modal(false);
+  modal.SetTopMostOnOpen(true);
+  bool checked = false;
+  QTimer::singleShot(200, &modal, [&] {
+    checked = true;
+    EXPECT_FALSE(modal.top_most_on_open());
+    EXPECT_FALSE(modal.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(modal.isVisible());
+    modal.accept();
+  });
+  EXPECT_EQ(modal.exec(), QDialog::Accepted);
+  EXPECT_TRUE(checked);
+
+  CSuccessDlg plain(false);
+  plain.show();
+  EXPECT_FALSE(plain.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
 }
 
 TEST(SuccessDialog, OpensTheSelectedFileOrItsFolder) {

@@ -68,5 +68,11 @@ struct ConversionSettings {
 // record, otherwise from the record into the dialog.
 void ExchangeValue(int& dialog, int& record, bool save);
 void ExchangeWString(std::u16string& dialog, std::u16string& record, bool save);
+// The record holds the system's narrow text (UTF-8 here).
+void ExchangeNarrowString(std::u16string& dialog, std::string& record, bool save);
+// The dialog shows the number in decimal; saving takes the text's leading
+// decimal number (blanks and a sign allowed before it), 0 when there is
+// none, held to the range of an int.
+void ExchangeIntText(std::u16string& dialog, int& record, bool save);
 
 }  // namespace app

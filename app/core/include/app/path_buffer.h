@@ -52,6 +52,8 @@ class PathBuffer {
   // The file `file_name` beside the module (the program when null).
   PathBuffer& SetModuleFolderFile(std::u16string_view file_name, const void* address_in_module = nullptr);
   PathBuffer& SetCurrentFolder();
+  // The folder of the system's shared libraries (where the C library lives).
+  PathBuffer& SetSystemFolder();
   // The documents folder; "/" when none is known.
   PathBuffer& SetDocumentsFolder();
   // The videos folder when it exists, else the documents folder when it

@@ -38,4 +38,8 @@ bool CheckFileWritable(std::u16string_view path);
 // in any case.
 bool IsExistingPdfFile(std::u16string_view path);
 
+// A folder path for tools that want '/' throughout: every '\\' becomes '/',
+// and the text ends with '/'.
+std::u16string ToForwardSlashes(std::u16string_view path);
+
 }  // namespace app

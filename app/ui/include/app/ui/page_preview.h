@@ -91,6 +91,14 @@ class PDFPreviewCtrl : public QWidget {
   void SetPasswordProvider(PasswordProvider provider, void* context);
   void SetClickCallback(ClickCallback callback, void* user_data);
 
+  // A rectangle between two page points (16.16), shown inverted with a
+  // small mark at the first point; it follows zoom and scrolling.
+  void SetHighlight(bool show, CropPoint first, CropPoint second);
+  bool highlight_shown() const { return highlight_shown_; }
+  // Off: the page area is filled with a plain pink instead of being drawn.
+  void SetDrawPage(bool draw);
+  static constexpr QRgb kPlaceholder = 0xFFFFC0C0;
+
   void SetCropMode(bool on);
   bool crop_mode() const { return crop_mode_; }
   bool GetCropRect(CropPoint* first, CropPoint* second) const;
@@ -150,6 +158,11 @@ class PDFPreviewCtrl : public QWidget {
   int scroll_y_ = 0;
   std::unique_ptr<engine::PdfLibrarySession> library_session_;
 
+  bool highlight_shown_ = false;
+  CropPoint highlight_first_{};
+  CropPoint highlight_second_{};
+  bool draw_page_ = true;
+
   bool crop_mode_ = false;
   std::unique_ptr<CropTracker> tracker_;
   // While the mouse is down in crop mode: what it does and from where.
@@ -181,6 +194,9 @@ class DatalogicsPreviewCtrlWrapper : public PDFPreviewCtrl {
   // "default.pdf" in the program folder.
   static std::u16string GetDefaultDocument();
 
+  // The zoom in percent with one decimal where it has one: "33.3 %", "100 %".
+  QString ZoomText() const;
+
   // The zoom in whole percent (100 without a zoom) and the page number
   // counted from 1.
   int GetZoomPercent() const;
@@ -197,5 +213,8 @@ class DatalogicsPreviewCtrlWrapper : public PDFPreviewCtrl {
  private:
   bool showing_default_ = false;
 };
+
+// A zoom (1.0 = 100 %) in percent with one decimal where it has one.
+QString FormatZoomText(double zoom);
 
 }  // namespace app::ui

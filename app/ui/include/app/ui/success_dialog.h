@@ -30,6 +30,10 @@ class CSuccessDlg : public QDialog {
   void AddFile(const QString& path);
   int GetCount() const { return static_cast<int>(files_.size()); }
   void SetMessage(const QString& message);
+  // Opens above every other window, then, once the dialog is idle, stacks
+  // like any other window again: it comes to the front without staying there.
+  void SetTopMostOnOpen(bool top_most) { top_most_on_open_ = top_most; }
+  bool top_most_on_open() const { return top_most_on_open_; }
 
   bool transfer_hint() const { return transfer_hint_; }
   QString message() const;
@@ -54,6 +58,7 @@ class CSuccessDlg : public QDialog {
 
   bool transfer_hint_;
   bool initialized_ = false;
+  bool top_most_on_open_ = false;
   QLabel* message_;
   QListWidget* list_;
   QPushButton* open_file_;
