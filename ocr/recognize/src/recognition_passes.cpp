@@ -1,7 +1,7 @@
-// The two passes over one region. Reading lines and glyphs needs the
-// classifier; until it is in, a job only resolves its region, honours a
-// cancel and reports its start, its progress and its end, so the task's two
-// passes run their whole course.
+// The second pass over one region (the first reads the region's lines in
+// region_first_pass.cpp). Until it revises the first pass's readings, a job
+// only honours a cancel and reports its start, its progress and its end, so
+// the task's two passes run their whole course.
 #include "ocr/api/threading.h"
 #include "ocr/page/page.h"
 #include "ocr/recognize/recognition_task.h"
@@ -18,27 +18,6 @@ void RestorePageStatus(ORecognitionTask* task) {
 }
 
 }  // namespace
-
-int32_t RecognizeRegionFirstPass(OSingleThreadedTask* subTask, ORecognitionTask* task, int32_t regionIndex,
-                                 PageRegion* cellRegion) {
-  subTask->OnStarted(subTask);
-  const PageRegion* region = task->ResolveRegion(RecognitionJob{regionIndex, task, cellRegion});
-  if (!region) {
-    RestorePageStatus(task);
-    subTask->OnFinished(kTaskFailed, nullptr);
-    return kRecognitionNoRegion;
-  }
-  if (task->CancelRequested()) {
-    RestorePageStatus(task);
-    subTask->OnFinished(kTaskCancelled, nullptr);
-    return kRecognitionCancelled;
-  }
-  subTask->OnProgress(100.0, nullptr);
-  // The last first-pass job switches the task to the second pass inside
-  // this call: nothing of the job is touched after it.
-  subTask->OnFinished(kTaskDone, nullptr);
-  return kRecognitionDone;
-}
 
 int32_t RecognizeRegionSecondPass(OSingleThreadedTask* subTask, ORecognitionTask* task, PageRegion* /*region*/) {
   subTask->OnStarted(subTask);
