@@ -60,9 +60,10 @@ int32_t SegmentTextRegion(ORecognitionTask* task, GlyphRecognitionTask& glyphs, 
   const double ratio = band.threshold / M;
   band.threshold = (ratio <= kMinInkContrast ? kMinInkContrast : std::min(ratio, kMaxInkContrast)) * M;
 
+  // A lone rule and a frame are told from the ink as it is: the search with
+  // underline spans erases bars from the band's image.
   std::vector<OSimpleArea> components;
-  std::vector<StrokeSpan> spans;
-  ExtractInkComponents(nullptr, &spans, task, band, components, -1, nullptr, 0.5);
+  ExtractInkComponents(nullptr, nullptr, task, band, components, -1, nullptr, 0.5);
   if (components.empty()) return kSegmentDone;
   const int32_t rule = FindRuleOnlyComponent(components);
   if (rule >= 0) {
@@ -75,6 +76,10 @@ int32_t SegmentTextRegion(ORecognitionTask* task, GlyphRecognitionTask& glyphs, 
     return kSegmentDone;
   }
   if (IsFramedBand(components, saved)) return kSegmentDone;
+  components.clear();
+  std::vector<StrokeSpan> spans;
+  ExtractInkComponents(nullptr, &spans, task, band, components, -1, nullptr, 0.5);
+  if (components.empty()) return kSegmentDone;
   MergeDotsAndAccents(components);
 
   LineWork work(glyphs, task, region, context);
