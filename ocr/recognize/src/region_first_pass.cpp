@@ -292,15 +292,6 @@ int32_t RecognizeRegionFirstPass(OSingleThreadedTask* subTask, ORecognitionTask*
   ODocument* document = page->document;
   RecognitionContext context(document);
 
-  ORect box = InchesToPixels(region->box, page->GetDpiX(), page->GetDpiY());
-  ORect::Intersect(box, ORect{0, 0, page->image->width - 1, page->image->height - 1});
-  if (!ORect::IsValid(box)) {
-    {
-      ScopedLock hold(task->threading, kPageStatusLock);
-      page->status = kPageRecognized;
-    }
-    return Finish(subTask, kTaskDone, kRecognitionEmptyRegion);
-  }
   auto cancelled = [&] {
     task->Cancel(false);
     RestorePageStatus(task);
@@ -312,6 +303,19 @@ int32_t RecognizeRegionFirstPass(OSingleThreadedTask* subTask, ORecognitionTask*
     return Finish(subTask, kTaskDone, kRecognitionNotText);
   };
   if (task->CancelRequested()) return cancelled();
+
+  ORect box = InchesToPixels(region->box, page->GetDpiX(), page->GetDpiY());
+  ORect::Intersect(box, ORect{0, 0, page->image->width - 1, page->image->height - 1});
+  if (!ORect::IsValid(box)) {
+    // Nothing of the region lies on the image: its job is done at once.
+    subTask->OnProgress(100.0, nullptr);
+    if (task->CancelRequested()) return cancelled();
+    {
+      ScopedLock hold(task->threading, kPageStatusLock);
+      page->status = kPageRecognized;
+    }
+    return Finish(subTask, kTaskDone, kRecognitionEmptyRegion);
+  }
 
   ImageView& view = region->view;
   ImageView::InitFromRect(box, page->image, view);
