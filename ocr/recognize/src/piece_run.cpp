@@ -32,6 +32,15 @@ int32_t WidestRow(const OSimpleArea& area) {
   return widest;
 }
 
+// The reading of a glyph with the lowest price after the height penalty;
+// null without a reading that has a match.
+const CharHypothesis* BestPriced(const CharRecord& r) {
+  const CharHypothesis* best = nullptr;
+  for (const CharHypothesis& h : r.hypotheses)
+    if (!h.glyphMatches.empty() && (!best || h.penalizedFit < best->penalizedFit)) best = &h;
+  return best;
+}
+
 struct Cluster {
   int32_t first = 0, last = 0;
   ORect box;
@@ -71,8 +80,9 @@ int32_t ReadBoxSequence(LineWork& work, const std::vector<std::pair<int32_t, int
       if (b - a >= static_cast<int32_t>(work.runs[static_cast<size_t>(a)].size())) continue;
       CharRecord* r = nullptr;
       if (work.ReadRun(a, b, r) == -5) return -5;
-      if (r->kind != kCharRecognised || r->hypotheses.empty() || r->hypotheses[0].glyphMatches.empty()) continue;
-      const double fit = std::min(r->hypotheses[0].penalizedFit, kUnusableScore);
+      const CharHypothesis* h = BestPriced(*r);
+      if (r->kind != kCharRecognised || !h) continue;
+      const double fit = std::min(h->penalizedFit, kUnusableScore);
       const double c = cost[start] + fit * fit;
       if (c < cost[end]) {
         cost[end] = c;
@@ -86,17 +96,25 @@ int32_t ReadBoxSequence(LineWork& work, const std::vector<std::pair<int32_t, int
   std::vector<const CharRecord*> path;
   for (size_t at = n; at > 0; at = static_cast<size_t>(from[at])) path.push_back(reading[at]);
   std::reverse(path.begin(), path.end());
-  CharHypothesis h;
-  for (const CharRecord* r : path) {
-    const std::vector<GlyphMatch>& m = r->hypotheses[0].glyphMatches;
-    h.glyphMatches.insert(h.glyphMatches.end(), m.begin(), m.end());
+  if (path.size() == 1) {
+    // One glyph: its readings, the best priced first, stay alternatives.
+    record.hypotheses = path[0]->hypotheses;
+    std::stable_sort(record.hypotheses.begin(), record.hypotheses.end(),
+                     [](const CharHypothesis& a, const CharHypothesis& b) { return a.penalizedFit < b.penalizedFit; });
+  } else {
+    CharHypothesis h;
+    for (const CharRecord* r : path) {
+      const std::vector<GlyphMatch>& m = BestPriced(*r)->glyphMatches;
+      h.glyphMatches.insert(h.glyphMatches.end(), m.begin(), m.end());
+    }
+    h.ComputeStatistics();
+    record.hypotheses.push_back(std::move(h));
   }
-  h.ComputeStatistics();
+  const CharHypothesis& first = record.hypotheses[0];
   record.kind = kCharRecognised;
-  record.box = h.box;
-  record.code = h.glyphMatches[0].model ? CodeOf(h.glyphMatches[0].model) : 0;
+  record.box = first.box;
+  record.code = !first.glyphMatches.empty() && first.glyphMatches[0].model ? CodeOf(first.glyphMatches[0].model) : 0;
   record.chosen = 0;
-  record.hypotheses.push_back(std::move(h));
   return 0;
 }
 
