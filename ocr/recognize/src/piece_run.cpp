@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "ocr/api/document.h"
 #include "ocr/page/image.h"
 #include "ocr/recognize/area_distance.h"
 #include "ocr/recognize/classifier_terms.h"
@@ -250,6 +251,11 @@ int32_t RecognizePieceRun(LineWork& work, CharRecord* out, int32_t first, int32_
   }
   if (accepted) {
     R.counter = 1;
+  } else if (!R.hypotheses.empty() && !R.hypotheses[0].glyphMatches.empty()) {
+    // Left for the second pass, with the readings found so far: the end
+    // choice still weighs them and the second pass starts from them.
+    R.kind = kCharUnresolved;
+    R.code = work.Document() ? work.Document()->replacementCode : u'~';
   } else {
     AssignUnknownChar(work.Document(), work.PageBox(box), R);
     R.kind = kCharUnresolved;

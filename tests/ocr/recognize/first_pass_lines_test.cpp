@@ -64,14 +64,15 @@ int32_t SetLine(OImage& page, const char* face, double em, const std::string& te
   return static_cast<int32_t>(em * 1.25);
 }
 
-// The text of a line as the first pass left it: recognised records by their
-// chosen reading, blanks as one space, unread boxes as '~'.
+// The text of a line as the first pass left it: recognised records and
+// boxes left for the second pass by their chosen reading, blanks as one
+// space, unread boxes as '~'.
 std::u16string LineText(const TextLine& line) {
   std::u16string out;
   for (const CharRecord& r : line.characters) {
     if (r.kind == kCharSpace) {
       if (!out.empty() && out.back() != u' ') out += u' ';
-    } else if (r.kind == kCharRecognised && !r.hypotheses.empty()) {
+    } else if ((r.kind == kCharRecognised || r.kind == kCharUnresolved) && !r.hypotheses.empty()) {
       const CharHypothesis& h = r.hypotheses[static_cast<size_t>(std::max(0, r.chosen))];
       for (const GlyphMatch& m : h.glyphMatches) out += m.model ? CodeOf(m.model) : r.code;
     } else {
@@ -166,7 +167,7 @@ TEST(FirstPassLines, ReadsRenderedProseLineByLine) {
   const double cer = 100.0 * distance / length, folded = 100.0 * foldedDistance / length;
   std::printf("first pass alone: CER %.2f %% (%.2f %% with indistinguishable readings folded) over %zu characters\n",
               cer, folded, length);
-  EXPECT_LE(folded, 8.0);
+  EXPECT_LE(cer, 3.5);
 }
 
 }  // namespace
