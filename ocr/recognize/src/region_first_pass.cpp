@@ -307,13 +307,11 @@ int32_t RecognizeRegionFirstPass(OSingleThreadedTask* subTask, ORecognitionTask*
   ORect box = InchesToPixels(region->box, page->GetDpiX(), page->GetDpiY());
   ORect::Intersect(box, ORect{0, 0, page->image->width - 1, page->image->height - 1});
   if (!ORect::IsValid(box)) {
-    // Nothing of the region lies on the image: its job is done at once.
+    // Nothing of the region lies on the image: its job is done at once. The
+    // page's status is the task's to set when all jobs have ended; a job
+    // that set it here could undo a sibling's failure.
     subTask->OnProgress(100.0, nullptr);
     if (task->CancelRequested()) return cancelled();
-    {
-      ScopedLock hold(task->threading, kPageStatusLock);
-      page->status = kPageRecognized;
-    }
     return Finish(subTask, kTaskDone, kRecognitionEmptyRegion);
   }
 
