@@ -139,6 +139,7 @@ int32_t RecognizePieceRun(LineWork& work, CharRecord* out, int32_t first, int32_
     if (out) {
       *out = std::move(R);
     } else {
+      if (work.region.lines.empty()) work.region.lines.emplace_back();
       TextLine& line = work.region.lines.back();
       ORectD::Union(R.box, line.box);
       line.characters.push_back(std::move(R));
