@@ -29,8 +29,7 @@ int32_t AppendCharRecord(GlyphRecognitionTask& task, const CharRecord& record, P
 int32_t ResolveAppendResult(AppendCheckpoint& checkpoint, int32_t result, RecognitionContext& saved, int32_t& k,
                             int32_t groupStart, RecognitionContext& context, RecognitionContext& working,
                             PageRegion& region) {
-  const bool accept =
-      result == kAppendWordAccepted || (result == kAppendWordRejected && checkpoint.rollback == 255);
+  const bool accept = result == kAppendWordAccepted || (result == kAppendWordRejected && checkpoint.rollback == 255);
   if (accept) {
     checkpoint.index = groupStart;
     working.CopyTo(saved);

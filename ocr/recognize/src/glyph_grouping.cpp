@@ -85,7 +85,8 @@ int32_t GroupAndRecognizePieces(LineWork& work, LineEdgeRecords& edges) {
     for (const StrokeSpan& g : work.segments) {
       const int32_t start = static_cast<int32_t>(g.left * s), end = static_cast<int32_t>(g.right * s + (s - 1));
       const int32_t o = std::min(running.right, end) - std::max(running.left, start) + 1;
-      if (o > 0 && std::max(static_cast<double>(o) / Width(running), static_cast<double>(o) / (end - start + 1)) >= 0.5) {
+      if (o > 0 &&
+          std::max(static_cast<double>(o) / Width(running), static_cast<double>(o) / (end - start + 1)) >= 0.5) {
         segment = &g;
         break;
       }
@@ -113,8 +114,8 @@ int32_t GroupAndRecognizePieces(LineWork& work, LineEdgeRecords& edges) {
 
     // 3. Flat strokes and the ends of an underline.
     const bool flat = Height(R) * 10 < Width(R) && Height(R) < small;
-    const bool edgeDue = (edges.leadingPending || (edges.trailingPending && k == count - 1)) && b >= 0 &&
-                         work.context.sizeEstimate >= 0;
+    const bool edgeDue =
+        (edges.leadingPending || (edges.trailingPending && k == count - 1)) && b >= 0 && work.context.sizeEstimate >= 0;
     if ((k == lastDone + 1 && flat) || (k == lastDone + 1 && underlinedGap) || edgeDue) {
       ORect rect = R;
       if (edges.leadingPending) {
@@ -262,8 +263,8 @@ int32_t GroupAndRecognizePieces(LineWork& work, LineEdgeRecords& edges) {
       bool ok = Z->kind == kCharRecognised && !Z->hypotheses.empty() && !Z->hypotheses[0].glyphMatches.empty();
       if (ok) {
         const CharHypothesis& h = Z->hypotheses[0];
-        ok = h.shapeFit < RunShapeLimit(Height(area.box), lastDone + 1 < v) && h.penalizedFit < kDistanceStrict * 1.15 &&
-             h.penalizedFit < h.shapeFit * 1.3;
+        ok = h.shapeFit < RunShapeLimit(Height(area.box), lastDone + 1 < v) &&
+             h.penalizedFit < kDistanceStrict * 1.15 && h.penalizedFit < h.shapeFit * 1.3;
       }
       if (ok) {
         const GlyphModel* model = Z->hypotheses[0].glyphMatches[0].model;

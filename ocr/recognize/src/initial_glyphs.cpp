@@ -66,8 +66,7 @@ bool ReadInitialBox(const ImageView& view, GlyphRecognitionTask& glyphs, const O
   const GlyphModel* chosen = LastModel(hs[0]);
   const char16_t code = chosen ? CodeOf(chosen) : 0;
   if (code != u'1' && code != u'I' && code != u'l') hs.resize(1);
-  record.code = hs[0].glyphMatches.empty() || !hs[0].glyphMatches[0].model ? code
-                                                                            : CodeOf(hs[0].glyphMatches[0].model);
+  record.code = hs[0].glyphMatches.empty() || !hs[0].glyphMatches[0].model ? code : CodeOf(hs[0].glyphMatches[0].model);
   record.chosen = 0;
   out = std::move(record);
   return true;

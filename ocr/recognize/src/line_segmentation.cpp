@@ -121,8 +121,10 @@ int32_t SegmentTextRegion(ORecognitionTask* task, GlyphRecognitionTask& glyphs, 
     const ORect& lastPiece = work.line.pieces.back().box;
     const StrokeSpan& head = work.segments.front();
     const StrokeSpan& tail = work.segments.back();
-    const int32_t headStart = static_cast<int32_t>(head.left * s), headEnd = static_cast<int32_t>(head.right * s + (s - 1));
-    const int32_t tailStart = static_cast<int32_t>(tail.left * s), tailEnd = static_cast<int32_t>(tail.right * s + (s - 1));
+    const int32_t headStart = static_cast<int32_t>(head.left * s),
+                  headEnd = static_cast<int32_t>(head.right * s + (s - 1));
+    const int32_t tailStart = static_cast<int32_t>(tail.left * s),
+                  tailEnd = static_cast<int32_t>(tail.right * s + (s - 1));
     if (headStart < firstPiece.left) {
       edges.leadingPending = true;
       edges.leadingRect = ORect{0, headStart, headEnd < firstPiece.left ? headEnd : firstPiece.left - 1, 1};

@@ -238,7 +238,8 @@ int32_t RecognizePieceRun(LineWork& work, CharRecord* out, int32_t first, int32_
       }
       if (!again.hypotheses.empty()) {
         const CharHypothesis& a = again.hypotheses[0];
-        if (!(tall && a.shapeFit > kDistanceGood) && a.shapeFit * 1.15 >= a.penalizedFit && a.shapeFit <= kDistanceFair) {
+        if (!(tall && a.shapeFit > kDistanceGood) && a.shapeFit * 1.15 >= a.penalizedFit &&
+            a.shapeFit <= kDistanceFair) {
           R = std::move(again);
           accepted = true;
         }

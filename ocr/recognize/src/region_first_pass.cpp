@@ -271,8 +271,8 @@ int32_t TrimCellBorders(ImageView& view) {
 }
 
 void PrepareGlyphWork(ORecognitionTask& task) {
-  task.glyphCache = std::make_shared<PageGlyphCache>(task.page && task.page->document ? task.page->document->threading
-                                                                                        : nullptr);
+  task.glyphCache =
+      std::make_shared<PageGlyphCache>(task.page && task.page->document ? task.page->document->threading : nullptr);
   task.glyphWork = std::make_shared<GlyphRecognitionTask>();
   task.glyphWork->page = task.page;
   task.glyphWork->cache = task.glyphCache.get();
@@ -411,13 +411,12 @@ int32_t RecognizeRegionFirstPass(OSingleThreadedTask* subTask, ORecognitionTask*
   CharRecord dropCapRecord;
   ORect dropCapRect;
   bool dropCapRead = false;
-  std::vector<TextBand> bands =
-      BuildBands(components, extracted, rect, profile, dropCap, [&](const OSimpleArea& c) {
-        if (RecognizeInitialInBox(view, glyphs, dropCapRecord, c.box) < 0) return false;
-        dropCapRect = c.box;
-        dropCapRead = true;
-        return true;
-      });
+  std::vector<TextBand> bands = BuildBands(components, extracted, rect, profile, dropCap, [&](const OSimpleArea& c) {
+    if (RecognizeInitialInBox(view, glyphs, dropCapRecord, c.box) < 0) return false;
+    dropCapRect = c.box;
+    dropCapRead = true;
+    return true;
+  });
   if (bands.size() > kMaxBands) return notText();
   MergeTextBands(bands, task, view, profile, -rect.top);
   if (bands.size() > kMaxMergedBands) return notText();

@@ -144,8 +144,8 @@ int32_t ChooseRunEnd(LineWork& work, CharRecord& out, int32_t first, int32_t las
   }
   if (R < last && small(work.Box(R + 1))) {
     const ORect& next = work.Box(R + 1);
-    const bool alone = R + 2 >= count || small(work.Box(R + 2)) ||
-                       ORect::HorizontalOverlapRatio(work.Box(R + 2), next) < 0.5;
+    const bool alone =
+        R + 2 >= count || small(work.Box(R + 2)) || ORect::HorizontalOverlapRatio(work.Box(R + 2), next) < 0.5;
     if (alone) {
       auto close = [&](int32_t a, int32_t b) { return work.Box(b).left - work.Box(a).right - 1 < limit; };
       while (R < last && (close(R, R + 1) || (R > first && close(R - 1, R + 1)))) ++R;

@@ -129,9 +129,12 @@ TEST(FirstPassLines, ReadsRenderedProseLineByLine) {
     const char* face;
     double points;
   };
-  const std::vector<Setting> settings = {{testing::kSerifRegular, 9},  {testing::kSansRegular, 10},
-                                         {testing::kSerifRegular, 12}, {testing::kSansRegular, 14},
-                                         {mono, 11},                   {testing::kSerifRegular, 14}};
+  const std::vector<Setting> settings = {{testing::kSerifRegular, 9},
+                                         {testing::kSansRegular, 10},
+                                         {testing::kSerifRegular, 12},
+                                         {testing::kSansRegular, 14},
+                                         {mono, 11},
+                                         {testing::kSerifRegular, 14}};
   size_t distance = 0, foldedDistance = 0, length = 0;
   for (const Setting& setting : settings) {
     OPage* page = document.AddPage();
