@@ -173,5 +173,30 @@ TEST(FirstPassLines, ReadsRenderedProseLineByLine) {
   EXPECT_LE(cer, 3.5);
 }
 
+TEST(FirstPassLines, CleansASpeckledRegionOnAnImageOfItsOwn) {
+  ODocument document(std::make_unique<TwoCores>());
+  testing::BuildFixturePack(document, {{testing::kSansRegular, u"Arial", 0, 11}}, 1);
+  OPage* page = document.AddPage();
+  page->dpiX = page->dpiY = 300;
+  page->image->Create(kFormatGrey, nullptr, 900, 300, OColor::Grey(255));
+  SetLine(*page->image, testing::kSansRegular, 50, "Specks", 150, 120);
+  // A dotted background: most components are single pixels, which the
+  // region's job paints out before it finds the lines.
+  for (int32_t y = 60; y < 260; y += 6)
+    for (int32_t x = 60; x < 840; x += 6) page->image->SetPixel(y, x, OColor::Grey(0));
+  PageRegion* region = page->AddRegion();
+  region->kind = kRegionText;
+  region->box = ORectD{50.0 / 300, 50.0 / 300, 850.0 / 300, 270.0 / 300};
+  page->status = kPageLocalized;
+  const std::vector<uint8_t> pixels = page->image->pixels;
+  QuietListener listener;
+  std::unique_ptr<ORecognitionTask> task(NewPageRecognitionTask(*page, &listener));
+  task->Start();
+  task->Wait(-1);
+  EXPECT_TRUE(page->image->pixels == pixels);
+  ASSERT_EQ(region->kind, kRegionText);
+  ASSERT_FALSE(region->lines.empty());
+}
+
 }  // namespace
 }  // namespace ocr
