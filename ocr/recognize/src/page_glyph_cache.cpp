@@ -26,10 +26,11 @@ GlyphSample& BuildGlyphSample(GlyphSample& sample, const GlyphFeatures& features
   sample.grid.clear();
   sample.gridWidth = sample.gridHeight = 0;
   sample.cellSize = 0;
-  if (view.scale < 1.0f || !view.image) return sample;
+  if (view.scale <= 0.0f || !view.image) return sample;
   // Views at scale 1 are subsampled twice as fine; enlarged views (scale 2)
-  // already are. Larger scales are taken as they are.
-  const int32_t s = view.scale < 3.0f ? 2 / static_cast<int32_t>(view.scale) : 1;
+  // already are. Larger scales are taken as they are, and so are views
+  // shrunk below scale 1 (large initial letters): they count as scale 1.
+  const int32_t s = view.scale < 3.0f ? 2 / std::max(1, static_cast<int32_t>(view.scale)) : 1;
   const int32_t w = view.rectangle.right - view.rectangle.left + 1;
   const int32_t h = view.rectangle.bottom - view.rectangle.top + 1;
   if (w <= 0 || h <= 0) return sample;

@@ -6,6 +6,7 @@
 #include "ocr/api/document.h"
 #include "ocr/page/page.h"
 #include "ocr/page/region_table.h"
+#include "ocr/recognize/first_pass.h"
 
 namespace ocr {
 namespace {
@@ -81,6 +82,7 @@ int32_t BuildRecognitionJobs(OPage* page, ORecognitionTask* task, OProgressHandl
     }
   }
   if (task->jobs.empty()) return -1;
+  PrepareGlyphWork(*task);
   task->AddJobSubTasks(&RunFirstPassJob);
   return 0;
 }

@@ -65,10 +65,11 @@ TEST_F(PageGlyphCacheTest, SamplesChooseTheirGridFromTheViewScale) {
   double total = 0;
   for (float v : sample.grid) total += v;
   EXPECT_NEAR(total, 1.0, 1e-4);
+  // A view shrunk below scale 1 is sampled as at scale 1.
   view.scale = 0.5f;
   BuildGlyphSample(sample, features, view, 0);
-  EXPECT_EQ(sample.cellSize, 0);
-  EXPECT_TRUE(sample.grid.empty());
+  EXPECT_EQ(sample.cellSize, 3);
+  EXPECT_EQ(sample.gridWidth, 14);
 }
 
 TEST_F(PageGlyphCacheTest, DistancesCompareLikeSizedInkPictures) {

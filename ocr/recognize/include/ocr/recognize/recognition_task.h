@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "ocr/api/tasks.h"
@@ -18,6 +19,8 @@ class ODocument;
 class OPage;
 class PageRegion;
 class ORecognitionTask;
+class PageGlyphCache;
+struct GlyphRecognitionTask;
 
 // One region or table cell to read.
 struct RecognitionJob {
@@ -63,6 +66,10 @@ class ORecognitionTask : public OMultiThreadedTask {
   int32_t cacheHits = 0;
   int32_t cacheReuses = 0;
   int32_t glyphsClassified = 0;
+  // The page glyph cache and what the classifier shares of the task: made
+  // with the jobs, used by every job of the page.
+  std::shared_ptr<PageGlyphCache> glyphCache;
+  std::shared_ptr<GlyphRecognitionTask> glyphWork;
 
  private:
   friend int32_t BuildRecognitionJobs(OPage* page, ORecognitionTask* task, OProgressHandler* listener);

@@ -1,0 +1,43 @@
+// How the segmentation of a line hands its records over: each record joins
+// the region's last line and feeds the recognition context; when a word
+// ends the word is judged, and a rejected word is read once more from the
+// last checkpoint with the classifier told so.
+#pragma once
+
+#include <cstdint>
+
+namespace ocr {
+
+class PageRegion;
+class RecognitionContext;
+struct CharRecord;
+struct GlyphRecognitionTask;
+
+enum AppendResult : int32_t { kAppendPlain = 0, kAppendWordAccepted = 3, kAppendWordRejected = 4 };
+
+// Appends the record to the region's last line (its box grows), feeds the
+// context and enters a confident reading's glyph sample into the page glyph
+// cache. When the context reports a word gap (the state before the record
+// goes to `working`) or `last` is set, the word just ended counts as
+// accepted (3); otherwise 0. The word judgement by the language comes with
+// the character commit; until then no word is rejected.
+int32_t AppendCharRecord(GlyphRecognitionTask& task, const CharRecord& record, PageRegion& region,
+                         RecognitionContext& context, bool last, RecognitionContext* working, uint8_t flag);
+
+// The checkpoint of the append protocol: where the words read so far were
+// accepted, and the context as it stood there.
+struct AppendCheckpoint {
+  int32_t index = -1;    // the first piece after the accepted words
+  uint8_t rollback = 0;  // 255 while the pieces since the checkpoint are read again
+};
+
+// Acts on an append result: 3 (or 4 during a second reading) takes a new
+// checkpoint at `groupStart` (saved <- working); 4 otherwise rolls back:
+// `k` returns to the checkpoint, the context to `saved`, and the records
+// since the word start that `working` remembers leave the region's last
+// line (an initial glyph at the start of its line stays). Returns 0.
+int32_t ResolveAppendResult(AppendCheckpoint& checkpoint, int32_t result, RecognitionContext& saved, int32_t& k,
+                            int32_t groupStart, RecognitionContext& context, RecognitionContext& working,
+                            PageRegion& region);
+
+}  // namespace ocr

@@ -1,0 +1,127 @@
+// The reading of one band: bands that hold no text or a lone rule,
+// a cancelled reading, and runs of pieces too flat or too many to search.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "model_fixture.h"
+#include "ocr/api/document.h"
+#include "ocr/page/image.h"
+#include "ocr/page/image_view.h"
+#include "ocr/page/page.h"
+#include "ocr/recognize/line_segmentation.h"
+#include "ocr/recognize/line_work.h"
+#include "ocr/recognize/page_glyph_cache.h"
+#include "ocr/recognize/piece_run.h"
+#include "ocr/recognize/recognition_context.h"
+#include "ocr/recognize/recognition_task.h"
+#include "ocr/recognize/recognize_glyph.h"
+
+namespace ocr {
+namespace {
+
+void Box(OImage& image, int32_t top, int32_t left, int32_t right, int32_t bottom) {
+  for (int32_t y = top; y <= bottom; ++y)
+    for (int32_t x = left; x <= right; ++x) image.SetPixel(y, x, OColor::Grey(0));
+}
+
+// A page with one band of `width` x `height` pixels and a region whose
+// last line receives the band's records.
+struct Band {
+  Band(int32_t width, int32_t height) : page(&document) {
+    page.dpiX = page.dpiY = 300;
+    page.image->Create(kFormatGrey, nullptr, width, height, OColor::Grey(255));
+    glyphs.page = &page;
+    region.lines.resize(1);
+  }
+  int32_t Read(ORecognitionTask* task = nullptr) {
+    ImageView view;
+    ImageView::InitFromRect(ORect{0, 0, page.image->width - 1, page.image->height - 1}, page.image, view);
+    view.lineHeight = page.image->height;
+    const ORect before = view.rectangle;
+    const int32_t result = SegmentTextRegion(task, glyphs, view, region, context);
+    EXPECT_EQ(view.rectangle.top, before.top);
+    EXPECT_EQ(view.rectangle.right, before.right);
+    return result;
+  }
+  const std::vector<CharRecord>& Records() const { return region.lines.back().characters; }
+
+  ODocument document;
+  OPage page;
+  GlyphRecognitionTask glyphs;
+  PageRegion region;
+  RecognitionContext context{&document};
+};
+
+TEST(LineSegmentation, BandsWithoutTextAppendNothingOrOneRule) {
+  {
+    Band blank(200, 40);
+    EXPECT_EQ(blank.Read(), kSegmentDone);
+    EXPECT_TRUE(blank.Records().empty());
+  }
+  {
+    Band rule(200, 40);
+    Box(*rule.page.image, 20, 10, 189, 22);
+    EXPECT_EQ(rule.Read(), kSegmentDone);
+    ASSERT_EQ(rule.Records().size(), 1u);
+    EXPECT_EQ(rule.Records()[0].code, u'_');
+    EXPECT_EQ(rule.Records()[0].kind, kCharRecognised);
+    EXPECT_DOUBLE_EQ(rule.Records()[0].box.left, 10);
+    EXPECT_DOUBLE_EQ(rule.region.lines.back().box.right, 189);
+  }
+}
+
+TEST(LineSegmentation, ACancelledTaskEndsTheBandWithMinusFive) {
+  Band band(200, 40);
+  Box(*band.page.image, 8, 10, 30, 30);
+  Box(*band.page.image, 8, 50, 70, 30);
+  ORecognitionTask task;
+  task.cancelRequested = 255;
+  EXPECT_EQ(band.Read(&task), kSegmentCancelled);
+}
+
+// A working line over a blank image with pieces given as boxes.
+struct PieceLine {
+  explicit PieceLine(double height) : band(400, 80), work(band.glyphs, nullptr, band.region, band.context) {
+    ImageView::InitFromRect(ORect{0, 0, 399, 79}, band.page.image, work.view);
+    work.view.background = OColor::Grey(255);
+    work.view.maxContrast = 255;
+    work.height = height;
+    work.view.lineHeight = height;
+  }
+  void Piece(int32_t top, int32_t left, int32_t right, int32_t bottom) {
+    OSimpleArea a;
+    for (int32_t y = top; y <= bottom; ++y)
+      for (int32_t x = left; x <= right; ++x) a.AddPixel(OPoint{x, y});
+    work.line.pieces.push_back(a);
+    work.line.owners.push_back(static_cast<int32_t>(work.line.owners.size()));
+    if (work.line.pieces.size() > 1) work.line.gaps.push_back(1.0);
+  }
+  Band band;
+  LineWork work;
+};
+
+TEST(PieceRuns, FlatRunsAreRulesAndOversizeRunsWaitForTheSecondPass) {
+  {
+    PieceLine run(40);
+    run.Piece(30, 10, 209, 34);  // 200 x 5: 5 < 0.303 x 40
+    run.work.BuildRunCache();
+    CharRecord out;
+    EXPECT_EQ(RecognizePieceRun(run.work, &out, 0, 0), 0);
+    EXPECT_EQ(out.code, u'_');
+  }
+  {
+    // 40 pieces 50 pixels high: 40 x 50 reaches the limit of a search.
+    PieceLine run(60);
+    for (int32_t i = 0; i < 40; ++i) run.Piece(10, 5 + 9 * i, 10 + 9 * i, 57);
+    run.work.BuildRunCache();
+    EXPECT_EQ(RecognizePieceRun(run.work, nullptr, 0, 39), 0);
+    ASSERT_EQ(run.band.Records().size(), 1u);
+    EXPECT_EQ(run.band.Records()[0].kind, kCharUnresolved);
+    EXPECT_EQ(run.band.glyphs.glyphsClassified.load(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace ocr
