@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ocr/page/image.h"
+#include "ocr/recognize/char_assignment.h"
 #include "ocr/recognize/area_distance.h"
 #include "ocr/recognize/classifier_terms.h"
 #include "ocr/recognize/line_records.h"
@@ -138,9 +139,9 @@ int32_t GroupAndRecognizePieces(LineWork& work, LineEdgeRecords& edges) {
       CharRecord record;
       const double pageBottom = R.bottom / W.scale + W.pageOffsetY;
       if (k == lastDone + 1 && flat && b > -kNoDistance && pageBottom < b) {
-        AssignCharFromCode(work.Document(), &work.context, u'-', 0.01, work.PageBox(rect), record);
+        AssignCharFromCode(record, place, &work.context, u'-', 0.01);
       } else if (edges.trailingPending && !edges.leadingPending && k == count - 1) {
-        AssignCharFromCode(work.Document(), &work.context, u'_', 0.01, work.PageBox(rect), record);
+        AssignCharFromCode(record, place, &work.context, u'_', 0.01);
         record.flagA = 0;
       } else {
         MakeSpaceRecord(&work.context, record, work.Page(), place);
@@ -318,7 +319,9 @@ int32_t GroupAndRecognizePieces(LineWork& work, LineEdgeRecords& edges) {
         }
       }
       CharRecord wide;
-      AssignUnknownChar(work.Document(), work.PageBox(R), wide);
+      ImageView whole(W);
+      whole.rectangle = R;
+      AssignUnknownChar(wide, whole, &work.context);
       wide.kind = kCharUnresolved;
       wide.flagA = underlineFlag;
       k = emit(wide, k, lastDone, true);

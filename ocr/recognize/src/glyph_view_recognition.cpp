@@ -2,6 +2,7 @@
 // column by column into chains that overlap horizontally (a letter and its
 // dot, the halves of a broken stroke); the grouping search decides which
 // chains make one glyph.
+#include "ocr/recognize/char_assignment.h"
 #include "ocr/recognize/glyph_view_recognition.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "ocr/page/image.h"
 #include "ocr/page/image_transforms.h"
 #include "ocr/page/image_view.h"
+#include "ocr/recognize/view_boxes.h"
 #include "ocr/recognize/area_distance.h"
 #include "ocr/recognize/character_commit.h"
 #include "ocr/recognize/fit_checks.h"
@@ -33,59 +35,11 @@ constexpr size_t kMaxChains = 30;
 constexpr size_t kMaxComponents = 60;
 constexpr double kDistanceFair = 0.1377;
 
-ORectD PageBox(const ORect& r, const ImageView& view) {
-  const double s = view.scale > 0 ? view.scale : 1.0;
-  return ORectD{r.top / s + view.pageOffsetY, r.left / s + view.pageOffsetX, (r.right + 1) / s + view.pageOffsetX,
-                (r.bottom + 1) / s + view.pageOffsetY};
-}
-
-// The glyph model of `code` in the font the context reads, else in Times
-// New Roman, in the style block the context's filters allow.
-const GlyphModel* ModelForCode(const ODocument* document, const RecognitionContext* context, char16_t code) {
-  const FontModel* font = context && context->currentFont ? context->currentFont : nullptr;
-  if (!font) font = FindFontByName(document, u"Times New Roman");
-  int32_t style = 0;
-  if (context) {
-    int32_t weight = 3, slant = 3;
-    context->GetStyleFilter(weight, slant);
-    style = (weight >= 2 ? 2 : 0) + (slant >= 2 ? 1 : 0);
-  }
-  const int32_t cls = ClassOfCode(document, code);
-  // A pack without that style block still has the regular one.
-  const GlyphModel* model = ResolveSlot(document, FontSlot(font, style, cls));
-  return model ? model : ResolveSlot(document, FontSlot(font, 0, cls));
-}
-
-// One reading of the whole view as `model` with both distances `score`.
-CharHypothesis ReadingOf(const GlyphModel* model, const ORectD& box, double score) {
-  CharHypothesis h;
-  GlyphMatch m;
-  m.penalizedDistance = m.shapeDistance = score;
-  m.box = box;
-  m.model = model;
-  if (model && model->inkWidth > 0 && model->inkHeight > 0) {
-    const double w = box.right - box.left, hh = box.bottom - box.top;
-    m.anchorX = static_cast<float>(box.left + w * model->referenceX / model->inkWidth);
-    m.anchorY = static_cast<float>(box.top + hh * model->referenceY / model->inkHeight);
-  }
-  h.glyphMatches.push_back(m);
-  h.ComputeStatistics();
-  h.shapeFit = h.penalizedFit = h.shapeFitAll = h.penalizedFitAll = score;
-  return h;
-}
-
 // The glyph is given up: the document's replacement character, kind 7 so
 // that the second pass looks at it again. Readings it has are kept.
-void GiveUp(const ODocument* document, const RecognitionContext* context, const ImageView& view, CharRecord& record) {
+void GiveUp(const RecognitionContext* context, const ImageView& view, CharRecord& record) {
+  AssignUnknownChar(record, view, context);
   record.kind = kCharUnresolved;
-  record.chosen = 0;
-  record.styleIndex = 0;
-  record.code = document ? document->replacementCode : u'~';
-  record.glyphSample.reset();
-  if (!record.hypotheses.empty()) return;
-  const ORectD box = PageBox(view.rectangle, view);
-  record.box = box;
-  record.hypotheses.push_back(ReadingOf(ModelForCode(document, context, record.code), box, kUnusableScore));
 }
 
 int32_t Deliver(WordReadingTask& task, CharRecord& record, const ImageView& view, PageRegion* region,
@@ -255,7 +209,6 @@ void ExchangeReadings(GroupTable& stored, const std::vector<ORectD>& storedBoxes
 int32_t RecognizeGlyphView(RecognitionContext* context, GroupTable* groupResults, WordReadingTask& task,
                            ImageView& view, PageRegion* region, CharRecord* out, std::vector<ORectD>* componentBoxes) {
   OPage* page = task.glyphs ? task.glyphs->page : nullptr;
-  ODocument* document = page ? page->document : nullptr;
   if (!view.image && page) ImageView::SetImage(view, page->image);
   const int32_t W = view.rectangle.right - view.rectangle.left + 1;
   const int32_t H = view.rectangle.bottom - view.rectangle.top + 1;
@@ -265,10 +218,8 @@ int32_t RecognizeGlyphView(RecognitionContext* context, GroupTable* groupResults
 
   // A flat blob on a known line is an underscore (or an underline).
   if (!firstCall && h > 0 && 10 * H < W && H < kFlatBlobRatio * s * h) {
-    CharRecord record(kCharRecognised);
-    record.box = PageBox(view.rectangle, view);
-    record.code = u'_';
-    record.hypotheses.push_back(ReadingOf(ModelForCode(document, context, u'_'), record.box, 0.01));
+    CharRecord record;
+    AssignCharFromCode(record, view, context, u'_', 0.01);
     if (out) {
       *out = std::move(record);
     } else if (region && !region->lines.empty()) {
@@ -279,7 +230,7 @@ int32_t RecognizeGlyphView(RecognitionContext* context, GroupTable* groupResults
   }
   if (!view.image || W < 1 || H < 1) {
     CharRecord record;
-    GiveUp(document, context, view, record);
+    GiveUp(context, view, record);
     return Deliver(task, record, view, region, context, out);
   }
 
@@ -328,7 +279,7 @@ int32_t RecognizeGlyphView(RecognitionContext* context, GroupTable* groupResults
   }
   const int32_t n = static_cast<int32_t>(list.size());
   std::vector<ORectD> boxes;
-  for (const OSimpleArea& a : list) boxes.push_back(PageBox(a.box, view));
+  for (const OSimpleArea& a : list) boxes.push_back(PageBoxOf(view, a.box));
 
   if (firstCall) {
     *componentBoxes = boxes;
@@ -340,7 +291,7 @@ int32_t RecognizeGlyphView(RecognitionContext* context, GroupTable* groupResults
   }
   if (traced.gaveUp || n == 0) {
     CharRecord record;
-    GiveUp(document, context, view, record);
+    GiveUp(context, view, record);
     return Deliver(task, record, view, region, context, out);
   }
 
@@ -368,7 +319,7 @@ int32_t RecognizeGlyphView(RecognitionContext* context, GroupTable* groupResults
         CodeOf(record.hypotheses[0].glyphMatches.empty() ? nullptr : record.hypotheses[0].glyphMatches[0].model);
     if (region) CheckGlyphInk(&region->view, record, page, nullptr, kFlatBlobRatio * h);
   } else {
-    GiveUp(document, context, view, record);
+    GiveUp(context, view, record);
   }
   if (task.Cancelled()) return -5;
   return Deliver(task, record, view, region, context, out);

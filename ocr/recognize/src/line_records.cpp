@@ -49,35 +49,4 @@ void MakeSpaceRecord(const RecognitionContext* context, CharRecord& record, cons
                       r.right / scale + view.pageOffsetX, r.bottom / scale + view.pageOffsetY};
 }
 
-void AssignCharFromCode(const ODocument* document, const RecognitionContext* context, char16_t code, double score,
-                        const ORectD& box, CharRecord& record) {
-  record = CharRecord(kCharRecognised);
-  record.code = code;
-  record.box = box;
-  const int32_t glyphClass = ClassOfCode(document, code);
-  const GlyphModel* model = nullptr;
-  if (context && context->currentFont) model = ResolveSlot(document, FontSlot(context->currentFont, 0, glyphClass));
-  for (int32_t f = 0; !model && glyphClass >= 0 && f < DocumentFontCount(document); ++f)
-    model = ResolveSlot(document, FontSlot(DocumentFont(document, f), 0, glyphClass));
-  CharHypothesis h;
-  GlyphMatch m;
-  m.model = model;
-  m.box = box;
-  m.shapeDistance = score;
-  m.penalizedDistance = score;
-  h.glyphMatches.push_back(m);
-  h.ComputeStatistics();
-  record.hypotheses.push_back(std::move(h));
-  record.chosen = 0;
-}
-
-void AssignUnknownChar(const ODocument* document, const ORectD& box, CharRecord& record) {
-  record.hypotheses.clear();
-  record.glyphSample.reset();
-  record.kind = kCharUnrecognised;
-  record.code = document ? document->replacementCode : u'~';
-  record.chosen = 0;
-  record.box = box;
-}
-
 }  // namespace ocr

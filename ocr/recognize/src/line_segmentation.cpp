@@ -5,7 +5,9 @@
 #include "ocr/api/document.h"
 #include "ocr/page/image.h"
 #include "ocr/page/image_transforms.h"
+#include "ocr/recognize/view_boxes.h"
 #include "ocr/recognize/ink_components.h"
+#include "ocr/recognize/char_assignment.h"
 #include "ocr/recognize/line_records.h"
 #include "ocr/recognize/line_work.h"
 #include "ocr/recognize/recognize_glyph.h"
@@ -29,12 +31,6 @@ class RectangleGuard {
   ImageView& view_;
   ORect saved_;
 };
-
-ORectD PageBoxOf(const ImageView& view, const ORect& r) {
-  const double s = view.scale > 0 ? view.scale : 1.0;
-  return ORectD{r.top / s + view.pageOffsetY, r.left / s + view.pageOffsetX, r.right / s + view.pageOffsetX,
-                r.bottom / s + view.pageOffsetY};
-}
 
 }  // namespace
 
@@ -68,8 +64,9 @@ int32_t SegmentTextRegion(ORecognitionTask* task, GlyphRecognitionTask& glyphs, 
   const int32_t rule = FindRuleOnlyComponent(components);
   if (rule >= 0) {
     CharRecord record;
-    AssignCharFromCode(document, nullptr, u'_', 0.01, PageBoxOf(band, components[static_cast<size_t>(rule)].box),
-                       record);
+    ImageView ruleView(band);
+    ruleView.rectangle = components[static_cast<size_t>(rule)].box;
+    AssignCharFromCode(record, ruleView, nullptr, u'_', 0.01);
     TextLine& line = region.lines.back();
     ORectD::Union(record.box, line.box);
     line.characters.push_back(std::move(record));

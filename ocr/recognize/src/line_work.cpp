@@ -4,6 +4,7 @@
 
 #include "ocr/api/document.h"
 #include "ocr/page/image.h"
+#include "ocr/recognize/view_boxes.h"
 #include "ocr/recognize/area_distance.h"
 #include "ocr/recognize/recognition_task.h"
 #include "ocr/recognize/recognize_glyph.h"
@@ -64,11 +65,7 @@ ImageView LineWork::InkOnlyView(const ORect& rect, const OSimpleArea* areas, int
   return copy;
 }
 
-ORectD LineWork::PageBox(const ORect& r) const {
-  const double s = view.scale > 0 ? view.scale : 1.0;
-  return ORectD{r.top / s + view.pageOffsetY, r.left / s + view.pageOffsetX, r.right / s + view.pageOffsetX,
-                r.bottom / s + view.pageOffsetY};
-}
+ORectD LineWork::PageBox(const ORect& r) const { return PageBoxOf(view, r); }
 
 OSimpleArea LineWork::RunArea(int32_t first, int32_t last) const {
   OSimpleArea area;

@@ -5,6 +5,7 @@
 
 #include "ocr/api/document.h"
 #include "ocr/page/image.h"
+#include "ocr/recognize/char_assignment.h"
 #include "ocr/recognize/area_distance.h"
 #include "ocr/recognize/classifier_terms.h"
 #include "ocr/recognize/fit_checks.h"
@@ -135,7 +136,7 @@ int32_t RecognizePieceRun(LineWork& work, CharRecord* out, int32_t first, int32_
   CharRecord R(kCharSpace);
 
   if (h * 10 < Width(box) && h < s * H * kSmallShare) {
-    AssignCharFromCode(work.Document(), &work.context, u'_', 0.01, work.PageBox(box), R);
+    AssignCharFromCode(R, W, &work.context, u'_', 0.01);
     if (out) {
       *out = std::move(R);
     } else {
@@ -148,7 +149,7 @@ int32_t RecognizePieceRun(LineWork& work, CharRecord* out, int32_t first, int32_
     return 0;
   }
   if (n >= kMaxRunPieces || h * n >= kMaxRunInk) {
-    AssignUnknownChar(work.Document(), work.PageBox(box), R);
+    AssignUnknownChar(R, W, &work.context);
     R.kind = kCharUnresolved;
     Deliver(work, R, out);
     W.rectangle = saved;
@@ -259,7 +260,9 @@ int32_t RecognizePieceRun(LineWork& work, CharRecord* out, int32_t first, int32_
     R.kind = kCharUnresolved;
     R.code = work.Document() ? work.Document()->replacementCode : u'~';
   } else {
-    AssignUnknownChar(work.Document(), work.PageBox(box), R);
+    ImageView whole(W);
+    whole.rectangle = box;
+    AssignUnknownChar(R, whole, &work.context);
     R.kind = kCharUnresolved;
   }
   Deliver(work, R, out);

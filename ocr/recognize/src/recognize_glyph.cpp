@@ -9,6 +9,8 @@
 #include "ocr/page/image.h"
 #include "ocr/page/image_transforms.h"
 #include "ocr/page/image_view.h"
+#include "ocr/recognize/view_boxes.h"
+#include "ocr/recognize/char_assignment.h"
 #include "ocr/recognize/cache_candidates.h"
 #include "ocr/recognize/candidate_set.h"
 #include "ocr/recognize/classifier_terms.h"
@@ -29,13 +31,6 @@ enum Source : int32_t { kSourceFresh = 0, kSourceContext = 1, kSourceClassified 
 
 bool IsEmpty(const ORect& r) { return r.right < r.left || r.bottom < r.top; }
 
-ORectD PageBoxOf(const ImageView& view) {
-  const double s = view.scale;
-  const ORect& r = view.rectangle;
-  return ORectD{r.top / s + view.pageOffsetY, r.left / s + view.pageOffsetX, r.right / s + view.pageOffsetX,
-                r.bottom / s + view.pageOffsetY};
-}
-
 void Deliver(CharRecord& record, PageRegion* region, RecognitionContext* context, CharRecord* out) {
   if (out) {
     *out = record;
@@ -50,12 +45,11 @@ void Deliver(CharRecord& record, PageRegion* region, RecognitionContext* context
   }
 }
 
-// A box that cannot be a glyph: the document's replacement character.
-void DeliverUnknown(const ODocument* document, const ImageView& view, PageRegion* region, CharRecord* out) {
+// A box that cannot be a glyph: the document's replacement character, with
+// one unusable reading so that later steps find a glyph model on it.
+void DeliverUnknown(const ImageView& view, const RecognitionContext* context, PageRegion* region, CharRecord* out) {
   CharRecord record(kCharUnrecognised);
-  record.code = document ? document->replacementCode : u'~';
-  record.box = PageBoxOf(view);
-  record.chosen = 0;
+  AssignUnknownChar(record, view, context);
   if (out) {
     *out = record;
     return;
@@ -265,7 +259,7 @@ int32_t RecognizeGlyph(PageRegion* region, RecognitionContext* context, GlyphRec
   }
   if (IsEmpty(grown) || grown.bottom - grown.top + 1 >= kLargestGlyph ||
       grown.right - grown.left + 1 >= kLargestGlyph) {
-    DeliverUnknown(document, view, region, out);
+    DeliverUnknown(view, context, region, out);
     return 0;
   }
 
@@ -340,7 +334,7 @@ int32_t RecognizeGlyph(PageRegion* region, RecognitionContext* context, GlyphRec
   ImageView::MeasureContrast(view);
   ImageView::FindInkBounds(view, ink, cx, cy);
   if (IsEmpty(ink)) {
-    DeliverUnknown(document, view, region, out);
+    DeliverUnknown(view, context, region, out);
     return 0;
   }
   ImageView::RefineGlyphBox(view, ink, cx, cy);

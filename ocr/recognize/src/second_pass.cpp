@@ -15,6 +15,7 @@
 #include "ocr/api/threading.h"
 #include "ocr/page/image.h"
 #include "ocr/page/image_view.h"
+#include "ocr/recognize/char_assignment.h"
 #include "ocr/recognize/classifier_terms.h"
 #include "ocr/recognize/confusable_readings.h"
 #include "ocr/recognize/fit_checks.h"
@@ -137,7 +138,7 @@ int32_t SecondPass::ResegmentInFirstSweep(size_t lineIndex, size_t& index, bool&
   const int32_t w = view.rectangle.right - view.rectangle.left + 1;
   if (scaleFactor_ * w > kWidestResegmentedGlyph) {
     // Too wide to re-segment: given up unless its reading is acceptable.
-    GiveUpCharacter(c, view, firstSweep_);
+    AssignUnknownChar(c, view, &firstSweep_);
     if (!c.hypotheses.empty() && c.hypotheses[0].shapeFit < kDistanceAcceptable) c.kind = kCharRecognised;
     return 1;  // next character, no run tracking
   }
@@ -268,7 +269,7 @@ int32_t SecondPass::ReReadUnresolved(size_t lineIndex, size_t index, bool& remov
     if (threads) threads->Lock(kBudgetLock);
     if (!BudgetLeft()) {
       if (threads) threads->Unlock(kBudgetLock);
-      GiveUpCharacter(p, view, secondSweep_);
+      AssignUnknownChar(p, view, &secondSweep_);
       if (!p.hypotheses.empty() && p.hypotheses[0].shapeFit < kDistanceAcceptable) p.kind = kCharRecognised;
       return 0;
     }
@@ -302,7 +303,7 @@ int32_t SecondPass::ReReadUnresolved(size_t lineIndex, size_t index, bool& remov
       p.kind = kCharUnresolved;
       const bool acceptable = !p.hypotheses.empty() && p.hypotheses[0].penalizedFit <= kDistanceAcceptable;
       if (!acceptable) {
-        GiveUpCharacter(p, view, secondSweep_);
+        AssignUnknownChar(p, view, &secondSweep_);
         if (!p.hypotheses.empty() && p.hypotheses[0].shapeFit < kUnusableScore) p.kind = kCharRecognised;
       }
     }

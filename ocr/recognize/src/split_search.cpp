@@ -8,6 +8,7 @@
 
 #include "ocr/page/image.h"
 #include "ocr/page/image_view.h"
+#include "ocr/recognize/char_assignment.h"
 #include "ocr/recognize/classifier_terms.h"
 #include "ocr/recognize/ink_components.h"
 #include "ocr/recognize/model_access.h"
@@ -60,7 +61,7 @@ int32_t RecognizeWithSplitSearch(ImageView& view, RecognitionContext& context, C
   // Flat: an underline or a dash run.
   if (w > 10 * h || (w > 7 * h && h / vs < 6)) {
     record.hypotheses.clear();
-    AssignCodeToCharacter(record, view, &context, u'_', 0.01);
+    AssignCharFromCode(record, view, &context, u'_', 0.01);
     return kSplitSettledByShape;
   }
   if (w > 3 * vs * lineHeight && !record.hypotheses.empty() && record.hypotheses[0].penalizedFit < kDistanceGood) {
@@ -68,14 +69,14 @@ int32_t RecognizeWithSplitSearch(ImageView& view, RecognitionContext& context, C
     return kSplitSettledByShape;
   }
   if (w > 5 * h || w > 150 || record.counter > 50 || h / vs < 6) {
-    if (!FirstReadingWithin(record, kDistanceAcceptable)) GiveUpCharacter(record, view, context);
+    if (!FirstReadingWithin(record, kDistanceAcceptable)) AssignUnknownChar(record, view, &context);
     return kSplitSettledByShape;
   }
   if (h > 50) {
     const int32_t n = CountInkComponents(view);
     view.rectangle = saved;
     if (static_cast<double>(w) / h < (n + 1) / 12.0) {
-      if (!FirstReadingWithin(record, kDistanceAcceptable)) GiveUpCharacter(record, view, context);
+      if (!FirstReadingWithin(record, kDistanceAcceptable)) AssignUnknownChar(record, view, &context);
       return 0;
     }
   }
@@ -244,7 +245,7 @@ void LearnGlyphSamples(const ImageView& glyphView, CharRecord& record, const Rec
     v.rectangle = ink;
     if (ink.right - ink.left + 1 >= 498 || ink.bottom - ink.top + 1 >= 498) {
       ImageView whole = glyphView;
-      GiveUpCharacter(record, whole, context);
+      AssignUnknownChar(record, whole, &context);
     }
     GlyphFeatures features;
     features.centreX = cx;

@@ -157,7 +157,10 @@ TEST_F(GlyphViewRecognitionTest, FlatBlobsOnALineReadAsUnderscores) {
     const bool atOnce = out.hypotheses[0].shapeFit == 0.01;
     EXPECT_EQ(atOnce, lineHeight > 0) << lineHeight;
     if (atOnce) {
-      EXPECT_EQ(Read(out), u"_");
+      // As many underscores as the bar's width holds at the size read.
+      const std::u16string read = Read(out);
+      EXPECT_FALSE(read.empty());
+      EXPECT_EQ(read.find_first_not_of(u'_'), std::u16string::npos) << lineHeight;
     }
   }
 }

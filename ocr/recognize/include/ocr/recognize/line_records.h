@@ -21,13 +21,4 @@ struct CharRecord;
 // resolution.
 void MakeSpaceRecord(const RecognitionContext* context, CharRecord& record, const OPage* page, const ImageView& view);
 
-// `record` becomes a recognised `code` at `box` (page pixels): one reading
-// of the context's current font (else the first font of the pack that has
-// the character) with `score` as its distances.
-void AssignCharFromCode(const ODocument* document, const RecognitionContext* context, char16_t code, double score,
-                        const ORectD& box, CharRecord& record);
-// `record` becomes an unrecognised box: no reading, the document's
-// replacement code.
-void AssignUnknownChar(const ODocument* document, const ORectD& box, CharRecord& record);
-
 }  // namespace ocr

@@ -33,11 +33,4 @@ bool IsMarkOnlyReading(const CharRecord& record);
 // front, the ones it passes keeping their order.
 void BringSoundReadingFirst(CharRecord& record);
 
-// Settles a character as a given code (e.g. '_' for a flat blob), or gives it up
-// as unrecognised with the document's replacement code. A character that
-// already has readings keeps them when given up.
-void AssignCodeToCharacter(CharRecord& record, const ImageView& view, const RecognitionContext* context, char16_t code,
-                           double score);
-void GiveUpCharacter(CharRecord& record, const ImageView& view, const RecognitionContext& context);
-
 }  // namespace ocr
