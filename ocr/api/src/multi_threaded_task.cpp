@@ -83,16 +83,35 @@ int32_t OMultiThreadedTask::Start() {
   doneCount = 0;
   cancelledCount = 0;
   launchedCount = 0;
+  {
+    ScopedLock hold(threading, kFinishLock);
+    finishReported_ = false;
+  }
+  launchRound_.fetch_add(1);
   state = kTaskRunning;
   if (LaunchPending(0) == 0) return 0;
-  CancelAll();
-  state = kTaskFailed;
+  {
+    // Failed before the sub-tasks that did start end, so their ends launch
+    // nothing more; the caller learns of the failure from the result.
+    ScopedLock hold(threading, kFinishLock);
+    state = kTaskFailed;
+    finishReported_ = true;
+  }
+  if (OSingleThreadedTask::FinishingListener() == this) {
+    // Restarted from a sub-task's end, which holds the finish lock the
+    // started sub-tasks need to end: waiting here would never return. Wait
+    // joins them later.
+    for (int32_t i = 0; i < launchedCount.load(); ++i) subTasks[i]->Cancel(false);
+  } else {
+    CancelAll();
+  }
   return -5;
 }
 
 int32_t OMultiThreadedTask::LaunchPending(int32_t released) {
-  const int32_t total = static_cast<int32_t>(subTasks.size());
   std::lock_guard<std::recursive_mutex> hold(WorkersLock());
+  const uint32_t round = launchRound_.load();
+  const int32_t total = static_cast<int32_t>(subTasks.size());
   if (launchedCount.load() >= total || CancelRequested()) {
     if (released == 1 && g_runningWorkers > 0) --g_runningWorkers;
     return 0;
@@ -106,8 +125,10 @@ int32_t OMultiThreadedTask::LaunchPending(int32_t released) {
   g_runningWorkers += k - released;
   for (int32_t i = 0; i < k; ++i) {
     // A threadless service runs each sub-task inside its Start, and its end
-    // launches the next ones: the list may be used up before k were started here.
-    if (launchedCount.load() >= total) break;
+    // launches the next ones: the list may be used up, or replaced by a
+    // shorter one, before k were started here. A cancel stops the launch.
+    if (launchRound_.load() != round || CancelRequested()) break;
+    if (launchedCount.load() >= static_cast<int32_t>(subTasks.size())) break;
     OSingleThreadedTask* next = subTasks[launchedCount.load()];
     if (!next) {
       failed = true;
@@ -168,10 +189,14 @@ int32_t OMultiThreadedTask::Wait(int32_t ms) {
     state = kTaskFailed;
     return kTaskFailed;
   }
+  // A sub-task that could not be started failed the task without ending:
+  // the task stays failed while the others end.
+  const bool failed = state.load() == kTaskFailed;
   if (lowest == kTaskRunning) {
-    state = kTaskRunning;
+    if (!failed) state = kTaskRunning;
     return kTaskRunning;
   }
+  if (failed) return kTaskFailed;
   // Nothing launched (all cancelled before starting) counts as cancelled.
   if (highest == 0) highest = CancelRequested() ? kTaskCancelled : state.load();
   state = highest;
@@ -184,7 +209,11 @@ void OMultiThreadedTask::OnStarted(OTask*) {
     ScopedLock hold(threading, kFirstStartLock);
     if (firstStart) {
       firstStart = 0;
-      state = kTaskRunning;
+      // A sub-task's thread may get here after the task has already failed
+      // (another could not be started): that end stays.
+      int32_t current = state.load();
+      while (current < kTaskDone && !state.compare_exchange_weak(current, kTaskRunning)) {
+      }
       report = true;
     }
   }
@@ -233,8 +262,14 @@ int32_t OMultiThreadedTask::OnFinished(int32_t s, OTask* task) {
   const int32_t finished = doneCount + cancelledCount;
   const bool all_finished =
       finished >= static_cast<int32_t>(subTasks.size()) || (CancelRequested() && finished >= launchedCount.load());
-  if (all_finished) state = s == kTaskFailed ? kTaskFailed : cancelledCount > 0 ? kTaskCancelled : kTaskDone;
-  if ((all_finished || s == kTaskFailed) && previous != kTaskFailed && listener) {
+  // A task that has failed stays failed while its other sub-tasks end.
+  if (all_finished && state.load() != kTaskFailed) {
+    state = cancelledCount > 0 ? kTaskCancelled : kTaskDone;
+  }
+  if ((all_finished || s == kTaskFailed) && previous != kTaskFailed && listener && !finishReported_) {
+    // Once: sub-tasks launched while a cancel came in end after the others
+    // and would find everything finished again.
+    finishReported_ = true;
     // The owner deletes a multi-threaded task after waiting for it, whatever
     // the listener answers: it never lets itself go from a worker thread.
     listener->OnFinished(state.load(), this);

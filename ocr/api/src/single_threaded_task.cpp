@@ -1,6 +1,13 @@
 #include "ocr/api/tasks.h"
 
 namespace ocr {
+namespace {
+
+thread_local const OProgressHandler* t_finishingListener = nullptr;
+
+}  // namespace
+
+const OProgressHandler* OSingleThreadedTask::FinishingListener() { return t_finishingListener; }
 
 OSingleThreadedTask::~OSingleThreadedTask() {
   if (thread && threading) threading->CloseThread(thread);
@@ -81,7 +88,13 @@ void OSingleThreadedTask::OnProgress(double percent, OTask*) {
 }
 
 int32_t OSingleThreadedTask::OnFinished(int32_t final_state, OTask*) {
-  const int32_t answer = listener ? listener->OnFinished(final_state, this) : 0;
+  int32_t answer = 0;
+  if (listener) {
+    const OProgressHandler* outer = t_finishingListener;
+    t_finishingListener = listener;
+    answer = listener->OnFinished(final_state, this);
+    t_finishingListener = outer;
+  }
   if (answer == kKeepState) {
     state = final_state;
     return 0;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -284,6 +285,129 @@ TEST_F(MultiTask, ThreadlessServiceRunsSubTasksInTurn) {
   ASSERT_EQ(task.Start(), 0);
   EXPECT_EQ(task.launchedCount.load(), 5);
   EXPECT_EQ(task.Wait(-1), ocr::kTaskDone);
+}
+
+// Cancels the whole task (its entry data) as its own work ends.
+int32_t CancelsItsTask(OSingleThreadedTask* task) {
+  task->OnStarted(task);
+  static_cast<ocr::OTask*>(task->entryData)->Cancel(false);
+  task->OnFinished(ocr::kTaskCancelled, task);
+  return 0;
+}
+
+TEST_F(MultiTask, CancelDuringTheLaunchTellsTheListenerOnce) {
+  // A threadless service runs each sub-task inside the launch loop, so the
+  // cancel arrives while the loop still has sub-tasks to start.
+  ocr::OMultiThreadedAPI threadless;
+  OMultiThreadedTask task;
+  task.Setup(&listener_, &threadless, &system_);
+  task.AddSubTask(&CancelsItsTask, &task, 1.0);
+  for (int i = 0; i < 3; ++i) task.AddSubTask(&SleepsUntilCancelled, nullptr, 1.0);
+  ASSERT_EQ(task.Start(), 0);
+  EXPECT_EQ(task.Wait(-1), ocr::kTaskCancelled);
+  EXPECT_EQ(listener_.finishedStates, std::vector<int32_t>{ocr::kTaskCancelled});
+  EXPECT_EQ(task.launchedCount.load(), 1);
+}
+
+// Starts threads until it is told to refuse them.
+class RefusingThreads : public ocr::OWinMultiThreadedAPI {
+ public:
+  ocr::OThread* StartThread(ocr::OThreadProc procedure, void* data) override {
+    if (allowed.fetch_sub(1) <= 0) return nullptr;
+    return OWinMultiThreadedAPI::StartThread(procedure, data);
+  }
+  std::atomic<int> allowed{1000};
+};
+
+// Runs a first list of jobs, then, from the end of its last one and under
+// the finish lock, replaces the list by a second one and starts again: the
+// shape of a two-pass task.
+class TwoPassTask : public OMultiThreadedTask {
+ public:
+  TwoPassTask(int first, std::vector<OSingleThreadedTask::Entry> second) : second_(std::move(second)) {
+    for (int i = 0; i < first; ++i) jobs_.push_back(&Done);
+  }
+  ~TwoPassTask() override {
+    for (OSingleThreadedTask* sub : retired_) delete sub;
+  }
+  void Begin(ocr::OProgressHandler* listener, ocr::OMultiThreadedAPI* api, ocr::OSystemAnalyzer* system) {
+    Setup(listener, api, system);
+    for (auto entry : jobs_) AddSubTask(entry, nullptr, 1.0);
+  }
+  int32_t OnFinished(int32_t s, ocr::OTask* sub) override {
+    if (s == ocr::kTaskFailed) return OMultiThreadedTask::OnFinished(s, sub);
+    ocr::ScopedLock finish(threading, 3);
+    if (pass == 1 && s == ocr::kTaskDone && doneCount == static_cast<int32_t>(subTasks.size()) - 1) {
+      pass = 2;
+      LaunchPending(1);
+      retired_.insert(retired_.end(), subTasks.begin(), subTasks.end());
+      subTasks.clear();
+      weights.clear();
+      subProgress.clear();
+      totalWeight = 0;
+      doneCount = 0;
+      cancelledCount = 0;
+      state = ocr::kTaskReady;
+      if (beforeSecondPass) beforeSecondPass();
+      for (auto entry : second_) AddSubTask(entry, nullptr, 1.0);
+      if (OMultiThreadedTask::Start() != 0 && listener) listener->OnFinished(state.load(), this);
+      switched.Set();
+      return ocr::kLeaveState;
+    }
+    return OMultiThreadedTask::OnFinished(s, sub);
+  }
+  std::function<void()> beforeSecondPass;
+  platform::Event switched;
+
+ private:
+  int pass = 1;
+  std::vector<OSingleThreadedTask::Entry> jobs_;
+  std::vector<OSingleThreadedTask::Entry> second_;
+  std::vector<OSingleThreadedTask*> retired_;
+};
+
+TEST_F(MultiTask, ThreadlessRestartWithAShorterListEndsOnce) {
+  // The last first-pass job ends inside the first launch loop, which must not
+  // go on walking the shorter second list.
+  ocr::OMultiThreadedAPI threadless;
+  TwoPassTask task(4, {&Done});
+  task.Begin(&listener_, &threadless, &system_);
+  ASSERT_EQ(task.Start(), 0);
+  EXPECT_EQ(task.Wait(-1), ocr::kTaskDone);
+  EXPECT_EQ(listener_.finishedStates, std::vector<int32_t>{ocr::kTaskDone});
+  EXPECT_EQ(task.launchedCount.load(), 1);
+  EXPECT_EQ(OMultiThreadedTask::RunningWorkers(), 0);
+}
+
+TEST_F(MultiTask, RefusedThreadAtTheRestartFailsTheTaskWithoutHanging) {
+  // The second list's first job starts and holds its worker until cancelled;
+  // the second cannot get a thread. Its start fails from inside a sub-task's
+  // end, which holds the finish lock the started job needs to end.
+  RefusingThreads api;
+  TwoPassTask task(2, {&SleepsUntilCancelled, &Done});
+  task.beforeSecondPass = [&api] { api.allowed = 1; };
+  task.Begin(&listener_, &api, &system_);
+  ASSERT_EQ(task.Start(), 0);
+  ASSERT_TRUE(task.switched.Wait(20000));  // the first list's end restarts the task
+  EXPECT_EQ(task.Wait(-1), ocr::kTaskFailed);
+  EXPECT_EQ(listener_.finishedStates, std::vector<int32_t>{ocr::kTaskFailed});
+  EXPECT_EQ(OMultiThreadedTask::RunningWorkers(), 0);
+}
+
+TEST_F(MultiTask, RefusedThreadAtTheFirstStartFailsTheTask) {
+  // Refused on its own thread the start waits for what did start, and the
+  // ends of those launch nothing more.
+  RefusingThreads api;
+  api.allowed = 1;
+  OMultiThreadedTask task;
+  task.Setup(&listener_, &api, &system_);
+  for (int i = 0; i < 3; ++i) task.AddSubTask(&SleepsUntilCancelled, nullptr, 1.0);
+  EXPECT_EQ(task.Start(), -5);
+  EXPECT_EQ(task.state.load(), ocr::kTaskFailed);
+  EXPECT_EQ(task.launchedCount.load(), 1);
+  EXPECT_EQ(task.Wait(-1), ocr::kTaskFailed);
+  EXPECT_TRUE(listener_.finishedStates.empty());
+  EXPECT_EQ(OMultiThreadedTask::RunningWorkers(), 0);
 }
 
 }  // namespace

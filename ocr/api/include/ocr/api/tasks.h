@@ -84,6 +84,10 @@ class OSingleThreadedTask : public OTask, public OProgressHandler {
   // procedure has returned (kTaskReleased).
   int32_t OnFinished(int32_t state, OTask* task) override;
 
+  // The listener whose OnFinished this thread is inside, if any: its finish
+  // bookkeeping may be locked here, so it must not wait for its sub-tasks.
+  static const OProgressHandler* FinishingListener();
+
   Entry threadEntry = nullptr;
   void* entryData = nullptr;
   OProgressHandler* listener = nullptr;
@@ -144,6 +148,14 @@ class OMultiThreadedTask : public OTask, public OProgressHandler {
   int32_t ProcessorCount() const;
 
   OSystemAnalyzer* system_ = nullptr;
+
+ private:
+  // Each Start begins a new round of launches; a launch loop stops when the
+  // list it walks was replaced by a later Start (a restart from a sub-task's
+  // end, which a threadless service runs inside that loop).
+  std::atomic<uint32_t> launchRound_{0};
+  // The listener hears the task's end once per Start.
+  bool finishReported_ = false;
 };
 
 }  // namespace ocr
