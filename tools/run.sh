@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the converter and starts it with the given PDF files.
+# Installs what is missing, builds the converter, installs the OCR plug-in's
+# data and starts the converter with the given PDF files.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 bash "$src/tools/setup.sh"
 bash "$src/tools/build.sh" "$src/build/release" -DCMAKE_BUILD_TYPE=Release
+# The OCR plug-in's data from this build, so that scans are read at once.
+bash "$src/tools/install-ocr-data.sh" "$src/build/release"
 exec "$src/build/release/app/OrvantPdfConverter" "$@"

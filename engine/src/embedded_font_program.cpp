@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
+#include "engine/glyph_candidates.h"
 #include "engine/glyph_database.h"
 #include "engine/glyph_names.h"
 #include "engine/glyph_recognizer.h"
@@ -28,12 +30,6 @@ std::unique_ptr<char[]> Copy(const char* text) {
 }
 
 bool Same(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
-
-struct Candidate {
-  const char* name;
-  int fontId, score, code;
-  bool excluded;
-};
 
 struct FreeTypeLibrary {
   FT_Library library = nullptr;
@@ -309,7 +305,7 @@ const char* PDFFontFile::GlyphNameFromBitmap(FT_Face face, int glyph, int fontId
   const int divisor = fontId == -1 ? 8 : 5;
   const int advance = static_cast<int>(slot->advance.x);
 
-  std::vector<Candidate> candidates;
+  std::vector<GlyphCandidate> candidates;
   int cursor = 0;
   while (cursor != -1) {
     int matchFont = -1, code = -1, score = 0;
@@ -319,10 +315,10 @@ const char* PDFFontFile::GlyphNameFromBitmap(FT_Face face, int glyph, int fontId
       if (width == 0 && rows == 0 && advance > 0 && candidates.empty()) return "space";
       break;
     }
-    if (glyph == 0 && !Same(name, ".notdef")) continue;
+    if (!TakesDatabaseMatch(glyph, name)) continue;
     if (voting && glyph > 0) AddFontVote(matchFont, score);
     if (static_cast<int>(candidates.size()) < kMaxCandidates) {
-      candidates.push_back(Candidate{name, matchFont, Same(name, "samekh") ? score * 11 / 10 : score, code, false});
+      candidates.push_back(GlyphCandidate{name, matchFont, DatabaseCandidateScore(name, score), code, false});
     }
   }
 
@@ -347,84 +343,18 @@ const char* PDFFontFile::GlyphNameFromBitmap(FT_Face face, int glyph, int fontId
         if (c.italic) ++italicPluginCandidates_;
         if ((italicFilter_ == 1 && c.italic) || (italicFilter_ == 2 && !c.italic)) continue;
         if (static_cast<int>(candidates.size()) < kMaxCandidates) {
-          candidates.push_back(Candidate{name, -1, static_cast<int>(c.distance * 1000), -1, false});
+          candidates.push_back(GlyphCandidate{name, -1, static_cast<int>(c.distance * 1000), -1, false});
         }
       }
     }
   }
 
-  const char* own = ProgramName(glyph);
-  if (own) {
-    for (const Candidate& c : candidates) {
-      if (Same(c.name, own)) return own;
-    }
-    for (const Candidate& c : candidates) {
-      if ((Same(own, "I") && Same(c.name, "l")) || (Same(own, "l") && Same(c.name, "I"))) return nullptr;
-    }
-  }
-  int hex = -1, dec = -1;
-  const bool gName = ParseGName(own, &hex, &dec);
-  auto add = [&](const char* name, int code) {
-    if (name && static_cast<int>(candidates.size()) < kMaxCandidates)
-      candidates.push_back(Candidate{name, fontId, 0, code, false});
-  };
-  auto exclude = [&](auto keep) {
-    for (Candidate& c : candidates) {
-      if (!keep(c)) c.excluded = true;
-    }
-  };
-  auto any = [&](auto test) {
-    return std::any_of(candidates.begin(), candidates.end(), [&](const Candidate& c) { return !c.excluded && test(c); });
-  };
-  if (fontId != -1) {
-    if (gName) {
-      if (hexIsDatabaseCode_ && hex >= 0) add(GetDatabaseGlyphName(fontId, hex), hex);
-      if (decimalIsDatabaseCode_ && dec >= 0) add(GetDatabaseGlyphName(fontId, dec), dec);
-      if (hexIsWinAnsi_ && hex >= 0) {
-        const char* n = LatinNameForWinAnsiCode(hex);
-        add(n, GetDatabaseGlyphCode(fontId, n));
-      }
-      if (decimalIsWinAnsi_ && dec >= 0) {
-        const char* n = LatinNameForWinAnsiCode(dec);
-        add(n, GetDatabaseGlyphCode(fontId, n));
-      }
-    }
-    if (any([&](const Candidate& c) { return c.fontId == fontId; })) {
-      exclude([&](const Candidate& c) { return c.fontId == fontId; });
-    }
-  }
-  if (!hexIsDatabaseCode_ && !decimalIsDatabaseCode_ && !hexIsWinAnsi_ && !decimalIsWinAnsi_) {
-    if (any([&](const Candidate& c) { return c.code == glyph; })) {
-      exclude([&](const Candidate& c) { return c.code == glyph; });
-    }
-    if (gName && hex >= 0) {
-      const char* byHex = LatinNameForWinAnsiCode(hex);
-      const char* byDec = dec >= 0 ? LatinNameForWinAnsiCode(dec) : nullptr;
-      for (const Candidate& c : candidates) {
-        if (c.excluded) continue;
-        if (Same(c.name, byHex) || Same(c.name, byDec)) {
-          const char* keep = c.name;
-          exclude([&](const Candidate& k) { return Same(k.name, keep); });
-          break;
-        }
-      }
-      if (any([&](const Candidate& c) { return c.code == hex; })) {
-        exclude([&](const Candidate& c) { return c.code == hex; });
-      }
-    }
-  }
-  int best = -1;
-  for (const Candidate& c : candidates) {
-    if (!c.excluded && (best < 0 || c.score < best)) best = c.score;
-  }
-  exclude([&](const Candidate& c) { return c.score == best; });
-  if (any([](const Candidate& c) { return IsLatinGlyphName(c.name); })) {
-    exclude([](const Candidate& c) { return IsLatinGlyphName(c.name); });
-  }
-  for (const Candidate& c : candidates) {
-    if (!c.excluded) return c.name;
-  }
-  return nullptr;
+  GNameSchemes schemes;
+  schemes.hexIsDatabaseCode = hexIsDatabaseCode_;
+  schemes.decimalIsDatabaseCode = decimalIsDatabaseCode_;
+  schemes.hexIsWinAnsi = hexIsWinAnsi_;
+  schemes.decimalIsWinAnsi = decimalIsWinAnsi_;
+  return SelectGlyphName(std::move(candidates), ProgramName(glyph), glyph, fontId, schemes);
 }
 
 int PDFFontFile::VoteDatabaseFont(FT_Face face) {

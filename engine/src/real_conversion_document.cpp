@@ -24,6 +24,7 @@ class RealConversionDocument : public ConversionDocument {
     converter_.SetContext(&context_);
     document_->SetPasswordCallback(&AskPassword, this);
     document_->SetProgressCallback(&ReportProgress, this);
+    document_->SetConversionContext(&context_);
   }
 
   void SetContext(const ConversionContext& context) override { context_ = context; }

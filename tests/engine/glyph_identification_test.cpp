@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/embedded_font_program.h"
+#include "engine/glyph_candidates.h"
 #include "engine/glyph_database.h"
 #include "platform/special_folders.h"
 
@@ -203,6 +204,50 @@ TEST(GlyphDatabaseTest, ShippedDatabaseAndItsFonts) {
   EXPECT_STREQ(engine::GetDatabaseFontRecord(181)->postscriptName, "TimesNewRomanPSMT");
   EXPECT_EQ(engine::GetDatabaseFontRecord(246), nullptr);
   EXPECT_EQ(engine::GetDatabaseFontRecord(-1), nullptr);
+}
+
+// How a glyph's name is chosen among its candidates (with the shipped
+// database, whose font 181 is Times New Roman).
+TEST(GlyphDatabaseTest, SelectionAmongCandidates) {
+  ASSERT_TRUE(engine::LoadGlyphDatabaseFile(kShipped, engine::ShippedGlyphDatabaseLayout()));
+  struct Found {
+    const char* name;
+    int fontId, score, code;
+  };
+  engine::GNameSchemes none, decimalDatabase;
+  decimalDatabase.decimalIsDatabaseCode = true;
+  const struct {
+    const char* what;
+    std::vector<Found> found;  // database matches in scan order
+    const char* own;
+    int glyph, fontId;
+    engine::GNameSchemes schemes;
+    const char* expected;  // null: no name
+  } cases[] = {
+      {"a shape agrees with the own name", {{"l", 3, 0, -1}, {"I", 3, 3, -1}}, "I", 5, -1, none, "I"},
+      {"I read as l is not guessed", {{"l", 3, 0, -1}}, "I", 5, -1, none, nullptr},
+      {"l read as I is not guessed", {{"I", 3, 0, -1}, {"one", 3, 0, -1}}, "l", 5, -1, none, nullptr},
+      {"samekh loses a tie", {{"samekh", 3, 10, -1}, {"afii10032", 3, 10, -1}}, nullptr, 5, -1, none, "afii10032"},
+      {"samekh clearly better", {{"samekh", 3, 8, -1}, {"afii10032", 3, 9, -1}}, nullptr, 5, -1, none, "samekh"},
+      {"a Latin name wins a tie", {{"uni0411", 3, 5, -1}, {"A", 3, 5, -1}}, nullptr, 5, -1, none, "A"},
+      {"two Latin names: the first found", {{"B", 3, 5, -1}, {"A", 3, 5, -1}}, nullptr, 5, -1, none, "B"},
+      {"a better score beats Latin", {{"uni0411", 3, 4, -1}, {"A", 3, 5, -1}}, nullptr, 5, -1, none, "uni0411"},
+      {"the glyph's own code wins", {{"B", 3, 0, 66}, {"A", 3, 3, 65}}, nullptr, 65, -1, none, "A"},
+      {"a G-name read as WinAnsi", {{"Alpha", 3, 0, -1}, {"A", 3, 2, -1}}, "G41", 7, -1, none, "A"},
+      {"G36 of font 181 by the decimal scheme", {{"S", 3, 0, 83}}, "G36", 3, 181, decimalDatabase, "dollar"},
+      {"nothing found", {}, "G41", 7, -1, none, nullptr},
+  };
+  for (const auto& c : cases) {
+    std::vector<engine::GlyphCandidate> candidates;
+    for (const Found& f : c.found)
+      candidates.push_back({f.name, f.fontId, engine::DatabaseCandidateScore(f.name, f.score), f.code, false});
+    const char* name = engine::SelectGlyphName(candidates, c.own, c.glyph, c.fontId, c.schemes);
+    EXPECT_STREQ(name, c.expected) << c.what;
+  }
+  // Glyph 0 is the program's .notdef: no other database name is taken for it.
+  EXPECT_TRUE(engine::TakesDatabaseMatch(0, ".notdef"));
+  EXPECT_FALSE(engine::TakesDatabaseMatch(0, "A"));
+  EXPECT_TRUE(engine::TakesDatabaseMatch(1, "A"));
 }
 
 TEST(GlyphDatabaseTest, DamagedFilesAreRefused) {

@@ -13,10 +13,13 @@
 
 namespace test_support {
 
-// files: the folder whose files the server gives out under /ocr/.
+// files: the folder whose files the server gives out under /ocr/;
+// certificate: a PEM file with the certificate and key for HTTPS, or empty
+// for plain HTTP.
 class TestServer {
  public:
-  explicit TestServer(const std::string& files = "/nonexistent") {
+  explicit TestServer(const std::string& files = "/nonexistent", const std::string& certificate = "")
+      : scheme_(certificate.empty() ? "http" : "https") {
     char folder[] = "/tmp/http-test-XXXXXX";
     if (mkdtemp(folder)) log_ = std::string(folder) + "/requests.log";
     int in[2], out[2];
@@ -28,7 +31,8 @@ class TestServer {
       close(in[1]);
       close(out[0]);
       // Debian's interpreter: a version manager's shim on the PATH may take seconds to start.
-      execl("/usr/bin/python3", "python3", HTTP_TEST_SERVER, log_.c_str(), files.c_str(), static_cast<char*>(nullptr));
+      execl("/usr/bin/python3", "python3", HTTP_TEST_SERVER, log_.c_str(), files.c_str(), certificate.c_str(),
+            static_cast<char*>(nullptr));
       _exit(127);
     }
     close(in[0]);
@@ -49,7 +53,9 @@ class TestServer {
       rmdir(log_.substr(0, log_.rfind('/')).c_str());
     }
   }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string Url(const std::string& path) const {
+    return scheme_ + "://127.0.0.1:" + std::to_string(port_) + path;
+  }
   int port() const { return port_; }
   std::string Requests() const {
     std::ifstream in(log_);
@@ -57,6 +63,7 @@ class TestServer {
   }
 
  private:
+  std::string scheme_;
   pid_t pid_ = -1;
   int input_ = -1;
   int port_ = 0;

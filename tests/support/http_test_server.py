@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A scripted HTTP server on 127.0.0.1 for the download tests.
 
-Arguments: the request log, the folder served under /ocr/. Prints its port
+Arguments: the request log, the folder served under /ocr/ and, for HTTPS,
+a PEM file holding the server's certificate and key. Prints its port
 on the first line of standard output, then serves until standard input
 closes (the test's end) or 120 seconds pass. Paths:
   /ocr/NAME      the folder's file NAME (404 when missing), honouring Range; when
@@ -16,6 +17,7 @@ named by the second argument, one line each.
 """
 import http.server
 import os
+import ssl
 import sys
 import threading
 
@@ -101,6 +103,10 @@ class Server(http.server.ThreadingHTTPServer):
 
 def main():
     server = Server(("127.0.0.1", 0), Handler)
+    if len(sys.argv) > 3 and sys.argv[3]:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(sys.argv[3])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     print(server.server_address[1], flush=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     timer = threading.Timer(120, lambda: os._exit(0))

@@ -6,14 +6,19 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
+#include "app/conversion_settings.h"
 #include "app/diagnostic_log.h"
 #include "app/message_box.h"
+#include "app/ocr_installer_digest.h"
 #include "app/ocr_plugin_paths.h"
 #include "app/path_buffer.h"
+#include "app/registry_helper.h"
 #include "app/resource_strings.h"
 #include "app/user_cancel.h"
 #include "net/http_downloader.h"
@@ -26,10 +31,10 @@ namespace app {
 namespace {
 
 constexpr char kDefaultServer[] = "https://download.orvant.example";
-// The installer this build ships for; none yet, so no download is run.
-constexpr char kInstallerSha256[] = "";
 constexpr std::size_t kChunk = 131072;
 constexpr char kUnpackFailed[] = "Could not unpack the OCR plugin.";
+constexpr char kNotHttps[] = "The OCR plugin's download server must be an HTTPS address.";
+constexpr char kWriteFailed[] = "Could not write the OCR plugin's installer.";
 
 void LogLine(const std::string& line) { DiagnosticLog::WriteText(platform::Utf8ToUtf16(line)); }
 
@@ -47,12 +52,32 @@ struct FileCloser {
   }
 };
 
+// The installer's status texts and per cents as the conversion's step
+// reports, for a document that was given no receiver of its own.
+class StepReceiver : public Receiver {
+ public:
+  explicit StepReceiver(const std::function<void(const std::u16string&, int)>& step) : step_(step) {}
+  int Notify(int, Sender*) override { return 0; }
+  void StatusText(const std::u16string& text) override { status_ = text; }
+  void StartIndeterminate() override { step_(status_, -1); }
+  void PageProgress(int percent, int, bool) override { step_(status_, percent); }
+
+ private:
+  const std::function<void(const std::u16string&, int)>& step_;
+  std::u16string status_;
+};
+
 }  // namespace
 
 OcrPluginSource DefaultOcrPluginSource() {
   OcrPluginSource source;
-  const char* server = std::getenv("ORVANT_OCR_SERVER");
-  source.server = server && *server ? server : kDefaultServer;
+  source.server = kDefaultServer;
+  std::u16string configured;
+  CRegistryHelper settings(kSettingsKey, platform::RegistryRoot::kCurrentUser, false);
+  if (settings.ExchangeString(kOcrServerValue, &configured) && !configured.empty())
+    source.server = platform::Utf16ToUtf8(configured);
+  if (const char* server = std::getenv("ORVANT_OCR_SERVER"); server && *server) source.server = server;
+  while (!source.server.empty() && source.server.back() == '/') source.server.pop_back();
   source.installerSha256 = kInstallerSha256;
   return source;
 }
@@ -87,6 +112,11 @@ void OcrPluginInstaller::Status(int stringId) {
 }
 
 void OcrPluginInstaller::Install() {
+  // A program fetched over plain HTTP could be swapped on the way.
+  if (source_.server.rfind("https://", 0) != 0) {
+    LogLine("download server " + source_.server + " is not an HTTPS address");
+    throw std::runtime_error(kNotHttps);
+  }
   PathBuffer temp;
   temp.SetUniqueTempFile();
   if (temp.IsEmpty()) throw std::runtime_error(kUnpackFailed);
@@ -119,13 +149,13 @@ void OcrPluginInstaller::DownloadInstaller(const std::string& url, const std::st
     if (offset > 0 && d.Seek(offset) != offset) {
       // The server sent the whole body again: start the file over.
       if (std::fflush(file.get()) != 0 || ftruncate(fileno(file.get()), 0) != 0 || std::fseek(file.get(), 0, SEEK_SET))
-        throw std::runtime_error("Could not write the OCR plugin's installer.");
+        throw std::runtime_error(kWriteFailed);
       offset = 0;
     }
     try {
       while (const std::size_t n = d.Read(buffer.data(), buffer.size())) {
         if (std::fwrite(buffer.data(), 1, n, file.get()) != n)
-          throw std::runtime_error("Could not write the OCR plugin's installer.");
+          throw std::runtime_error(kWriteFailed);
         if (stop_ && stop_->load()) throw user_cancel_error();
         Status(336);
         if (receiver_) receiver_->PageProgress(d.GetPercent(), 100, false);
@@ -139,8 +169,8 @@ void OcrPluginInstaller::DownloadInstaller(const std::string& url, const std::st
       offset = d.GetPosition();
     }
   }
-  if (std::fflush(file.get()) != 0 || std::ferror(file.get()))
-    throw std::runtime_error("Could not write the OCR plugin's installer.");
+  if (std::fflush(file.get()) != 0 || std::ferror(file.get()) || std::fclose(file.release()) != 0)
+    throw std::runtime_error(kWriteFailed);
 }
 
 void OcrPluginInstaller::RunInstaller(const std::string& path) {
@@ -170,7 +200,10 @@ bool PDFDocumentEx::GetPluginPath(std::u16string* libDir, std::u16string* dllPat
         declined_ = true;
         return false;
       }
-      OcrPluginInstaller(source_, receiver_, stop_).Install();
+      const engine::ConversionContext* context = GetConversionContext();
+      std::optional<StepReceiver> steps;
+      if (!receiver_ && context && context->step) steps.emplace(context->step);
+      OcrPluginInstaller(source_, steps ? &*steps : receiver_, stop_).Install();
     }
     *libDir = OcrPluginDataFolder();
     *dllPath = OcrPluginLibraryPath();

@@ -58,6 +58,14 @@ void DatalogicsPdfConverter::Convert() {
     context.password = [receiver = receiver()](std::u16string* password, const char16_t* path) {
       return ConversionPasswordCallback(password, path, receiver);
     };
+    // The OCR plug-in's download and installation show in the window like
+    // a page run: its status text, and its per cent or the moving bar.
+    context.step = [receiver = receiver()](const std::u16string& status, int percent) {
+      if (!receiver) return;
+      receiver->StatusText(status);
+      if (percent < 0) receiver->StartIndeterminate();
+      else receiver->PageProgress(percent, 100, false);
+    };
     context.creator = ProductNameAndVersion();
     // What a page lost goes to the log; the window says nothing of it.
     context.notice = [](int page, const std::string& what) {

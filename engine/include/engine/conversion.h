@@ -102,6 +102,10 @@ struct ConversionContext {
   // damaged, text outside the page box, forms nested too deep. `page` is the
   // 1-based PDF page. Called on the converting thread.
   std::function<void(int page, const std::string& what)> notice;
+  // Told of a step outside the page run, such as fetching and installing
+  // the OCR plug-in: its status text and its progress in per cent, -1 while
+  // that is not known. Called on the converting thread.
+  std::function<void(const std::u16string& status, int percent)> step;
 
   bool StopRequested() const { return stop && stop->load(); }
   // The caller's progress, then the stop flag: false ends the conversion.

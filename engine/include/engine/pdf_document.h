@@ -103,6 +103,10 @@ class PDFDocument : public pagemodel::PageModelDocument {
   // Asked by the library while it opens an encrypted file.
   bool RequestPassword(PDDoc doc);
   void SetProgressCallback(ProgressCallback callback, void* userData);
+  // The conversion's context, for the document's own questions (null when
+  // there is none); it outlives the conversion.
+  void SetConversionContext(const ConversionContext* context) { conversionContext_ = context; }
+  const ConversionContext* GetConversionContext() const { return conversionContext_; }
   bool ReportProgress(int done, int total, int kind);
   void MuteProgress() { ++progressMute_; }
   void UnmuteProgress() {
@@ -273,6 +277,7 @@ class PDFDocument : public pagemodel::PageModelDocument {
   PasswordCallback passwordCallback_ = nullptr;
   void* passwordUserData_ = nullptr;
   ProgressCallback progressCallback_ = nullptr;
+  const ConversionContext* conversionContext_ = nullptr;
   void* progressUserData_ = nullptr;
   int progressMute_ = 0;
 

@@ -1,23 +1,30 @@
-// The OCR plug-in on demand, against a scripted server on 127.0.0.1 that
-// serves a small shell installer: the question and its answers, a good
-// installation, a transfer cut half way that resumes, a tampered or failing
-// or missing installer that never leaves a marker, Stop, and the temporary
-// file that never stays.
+// The OCR plug-in on demand, against a scripted HTTPS server on 127.0.0.1
+// (with a certificate made here) that serves a small shell installer: the
+// question and its answers, a good installation, a transfer cut half way
+// that resumes, a tampered or failing or missing installer and a plain-HTTP
+// server that never leave a marker, Stop, and the temporary file that never
+// stays. Then the build's own installer, fetched and run as users get it,
+// and the server's address from the settings.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../../support/http_test_server.h"
+#include "app/conversion_settings.h"
 #include "app/message_box.h"
 #include "app/ocr_plugin_provisioning.h"
 #include "app/resource_strings.h"
 #include "pdf_builder.h"
+#include "platform/registry.h"
 #include "test_support.h"
 
 namespace app {
@@ -59,6 +66,13 @@ class OcrProvisioningTest : public ::testing::Test {
     data_ = dir_.path() + "/data";
     tmp_ = dir_.path() + "/tmp";
     for (const std::string& d : {files_, data_, tmp_}) std::filesystem::create_directory(d);
+    // A certificate for 127.0.0.1 that only this test's downloads trust.
+    certificate_ = dir_.path() + "/server.pem";
+    const std::string command =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=127.0.0.1 "
+        "-addext subjectAltName=IP:127.0.0.1 -keyout '" + certificate_ + "' -out '" + dir_.path() +
+        "/cert.pem' 2>/dev/null && cat '" + dir_.path() + "/cert.pem' >> '" + certificate_ + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "openssl could not make the test certificate";
   }
 
   // An installer that makes the marker's parents and notes that it ran; a
@@ -74,7 +88,7 @@ class OcrProvisioningTest : public ::testing::Test {
   bool InstallerRan() const { return std::filesystem::exists(dir_.path() + "/ran.log"); }
 
   pdfl_test::TempDir dir_;
-  std::string files_, data_, tmp_;
+  std::string files_, data_, tmp_, certificate_;
 };
 
 struct InstallCase {
@@ -83,17 +97,20 @@ struct InstallCase {
   bool tamper;   // the served installer differs from the expected one
   bool missing;  // the server has no installer
   bool cut;      // the first transfer stops after 1 MiB
+  bool plain;    // the server speaks plain HTTP
   bool result;
   std::u16string message;  // shown after the question; empty: none
 };
 
 TEST_F(OcrProvisioningTest, InstallsOnlyTheInstallerItExpectsAndResumesABrokenTransfer) {
   const InstallCase cases[] = {
-      {"good", 0, false, false, false, true, u""},
-      {"cut half way", 0, false, false, true, true, u""},
-      {"tampered", 0, true, false, false, false, u"Could not unpack the OCR plugin."},
-      {"installer fails", 1, false, false, false, false, u"Could not unpack the OCR plugin."},
-      {"no installer on the server", 0, false, true, false, false, u"URL was denied by server"},
+      {"good", 0, false, false, false, false, true, u""},
+      {"cut half way", 0, false, false, true, false, true, u""},
+      {"tampered", 0, true, false, false, false, false, u"Could not unpack the OCR plugin."},
+      {"installer fails", 1, false, false, false, false, false, u"Could not unpack the OCR plugin."},
+      {"no installer on the server", 0, false, true, false, false, false, u"URL was denied by server"},
+      {"plain HTTP", 0, false, false, false, true, false,
+       u"The OCR plugin's download server must be an HTTPS address."},
   };
   for (const InstallCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,8 +121,9 @@ TEST_F(OcrProvisioningTest, InstallsOnlyTheInstallerItExpectsAndResumesABrokenTr
     if (c.tamper) std::ofstream(files_ + "/OCR3.exe", std::ios::app) << "echo tampered\n";
     if (c.missing) std::filesystem::remove(files_ + "/OCR3.exe");
     if (c.cut) std::ofstream(files_ + "/OCR3.exe.cut") << 1048576;
-    test_support::TestServer server(files_);
+    test_support::TestServer server(files_, c.plain ? "" : certificate_);
     ASSERT_GT(server.port(), 0);
+    ScopedEnv trust("CURL_CA_BUNDLE", certificate_.c_str());
     ScopedEnv home("XDG_DATA_HOME", data_.c_str());
     ScopedEnv tmp("TMPDIR", tmp_.c_str());
     ScopedEnv plugin("ORVANT_OCR_PLUGIN", "/opt/plugin.so");
@@ -120,7 +138,7 @@ TEST_F(OcrProvisioningTest, InstallsOnlyTheInstallerItExpectsAndResumesABrokenTr
     EXPECT_EQ(messages.texts[0], LoadResourceString(335));
     EXPECT_EQ(messages.texts.size() > 1 ? messages.texts[1] : u"", c.message);
     EXPECT_EQ(std::filesystem::exists(Marker()), c.result);
-    EXPECT_EQ(InstallerRan(), !c.tamper && !c.missing);
+    EXPECT_EQ(InstallerRan(), !c.tamper && !c.missing && !c.plain);
     // The installer's download never outlives the step.
     EXPECT_TRUE(std::filesystem::is_empty(tmp_));
     const std::string requests = server.Requests();
@@ -133,6 +151,7 @@ TEST_F(OcrProvisioningTest, InstallsOnlyTheInstallerItExpectsAndResumesABrokenTr
       EXPECT_EQ(progress.percents.back(), 100);
     }
     EXPECT_EQ(requests.find("range=bytes=1048576-") != std::string::npos, c.cut) << requests;
+    if (c.plain) EXPECT_EQ(requests, "");
 
     // Once installed, nobody is asked again.
     if (c.result) {
@@ -146,8 +165,9 @@ TEST_F(OcrProvisioningTest, InstallsOnlyTheInstallerItExpectsAndResumesABrokenTr
 
 TEST_F(OcrProvisioningTest, NoDeclinesForThisDocumentAndStopCancelsTheDownload) {
   const std::string digest = WriteInstaller(0);
-  test_support::TestServer server(files_);
+  test_support::TestServer server(files_, certificate_);
   ASSERT_GT(server.port(), 0);
+  ScopedEnv trust("CURL_CA_BUNDLE", certificate_.c_str());
   ScopedEnv home("XDG_DATA_HOME", data_.c_str());
   ScopedEnv tmp("TMPDIR", tmp_.c_str());
   Messages messages;
@@ -175,6 +195,79 @@ TEST_F(OcrProvisioningTest, NoDeclinesForThisDocumentAndStopCancelsTheDownload) 
   EXPECT_FALSE(InstallerRan());
   EXPECT_FALSE(std::filesystem::exists(Marker()));
   EXPECT_TRUE(std::filesystem::is_empty(tmp_));
+}
+
+// The installer the build made, as the converter downloads and runs it: it
+// lays out the plug-in's data, leaves the marker to the converter and
+// nothing of its own unpacking behind. install-ocr-data.sh gives the same
+// layout without a server.
+TEST_F(OcrProvisioningTest, TheBuildsInstallerLaysOutThePluginData) {
+  std::filesystem::copy_file(ORVANT_OCR_INSTALLER, files_ + "/OCR3.exe");
+  test_support::TestServer server(files_, certificate_);
+  ASSERT_GT(server.port(), 0);
+  ScopedEnv trust("CURL_CA_BUNDLE", certificate_.c_str());
+  ScopedEnv home("XDG_DATA_HOME", data_.c_str());
+  ScopedEnv tmp("TMPDIR", tmp_.c_str());
+  ScopedEnv address("ORVANT_OCR_SERVER", server.Url("/").c_str());
+  Messages messages;
+  PDFDocumentEx doc;
+  // The converter's document shows the download as a step of the conversion.
+  std::vector<std::pair<std::u16string, int>> steps;
+  engine::ConversionContext context;
+  context.step = [&steps](const std::u16string& status, int percent) { steps.emplace_back(status, percent); };
+  doc.SetConversionContext(&context);
+  std::u16string libDir, dllPath;
+  ASSERT_TRUE(doc.GetPluginPath(&libDir, &dllPath, 0));
+  EXPECT_EQ(messages.texts.size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_empty(tmp_));
+  const std::pair<std::u16string, int> downloading{LoadResourceString(336), -1}, unpacking{LoadResourceString(337), -1};
+  ASSERT_GE(steps.size(), 3u);
+  EXPECT_EQ(steps.front(), downloading);
+  EXPECT_EQ(steps[steps.size() - 2], (std::pair<std::u16string, int>{LoadResourceString(336), 100}));
+  EXPECT_EQ(steps.back(), unpacking);
+
+  auto checkLayout = [](const std::string& data) {
+    SCOPED_TRACE(data);
+    std::ifstream built(ORVANT_LPCK, std::ios::binary), installed(data + "/OCR_Languages/English.lpck", std::ios::binary);
+    ASSERT_TRUE(installed.good());
+    EXPECT_TRUE(std::equal(std::istreambuf_iterator<char>(built), {}, std::istreambuf_iterator<char>(installed), {}));
+    for (const char* ext : {"aff", "dic"}) {
+      const std::filesystem::path link = data + "/Dictionary/en_US." + ext;
+      ASSERT_TRUE(std::filesystem::is_symlink(link));
+      EXPECT_EQ(std::filesystem::read_symlink(link), std::string("/usr/share/hunspell/en_US.") + ext);
+      EXPECT_TRUE(std::filesystem::exists(link)) << "hunspell-en-us is missing";
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(data + "/OCR_Languages/OCR3"));
+    // Only what the plug-in reads: no unpacking folder stays.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(data)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Dictionary", "OCR_Languages"}));
+  };
+  checkLayout(data_ + "/TarnwickOCRHelper");
+
+  const std::string local = dir_.path() + "/local";
+  ScopedEnv localHome("XDG_DATA_HOME", local.c_str());
+  const std::string command =
+      std::string("bash " INSTALL_OCR_DATA " " ORVANT_BUILD_DIR " >/dev/null");
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  checkLayout(local + "/TarnwickOCRHelper");
+}
+
+// The server comes from the environment (for tests), else from the
+// settings, else the build's own; a trailing '/' is dropped.
+TEST_F(OcrProvisioningTest, TheDownloadServerComesFromTheSettings) {
+  ScopedEnv config("XDG_CONFIG_HOME", dir_.path().c_str());
+  ScopedEnv unset("ORVANT_OCR_SERVER", "");
+  EXPECT_EQ(DefaultOcrPluginSource().server, "https://download.orvant.example");
+  platform::RegistryKey key;
+  ASSERT_TRUE(key.Open(platform::RegistryRoot::kCurrentUser, kSettingsKey, platform::RegistryKey::Access::kWrite));
+  ASSERT_TRUE(key.SetString(kOcrServerValue, u"https://mirror.example/orvant/"));
+  EXPECT_EQ(DefaultOcrPluginSource().server, "https://mirror.example/orvant");
+  ScopedEnv set("ORVANT_OCR_SERVER", "https://127.0.0.1:8443");
+  const OcrPluginSource source = DefaultOcrPluginSource();
+  EXPECT_EQ(source.server, "https://127.0.0.1:8443");
+  EXPECT_EQ(source.installerSha256, FileSha256(ORVANT_OCR_INSTALLER));
 }
 
 }  // namespace

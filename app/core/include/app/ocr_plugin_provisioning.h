@@ -16,13 +16,17 @@ namespace app {
 
 // Where the installer comes from and what it must be.
 struct OcrPluginSource {
-  // The download server, without a trailing '/': the build's default, or
-  // $ORVANT_OCR_SERVER.
+  // The download server, without a trailing '/'; only an https address is
+  // used.
   std::string server;
   // The installer's SHA-256 (64 lower-case hex digits). An installer that
   // does not match, or any installer while this is empty, is never run.
   std::string installerSha256;
 };
+// The value of the settings key that names the download server.
+inline constexpr char16_t kOcrServerValue[] = u"OCR Download Server";
+// The installer this build made, from the server named by
+// $ORVANT_OCR_SERVER, else by the settings' value, else the build's default.
 OcrPluginSource DefaultOcrPluginSource();
 
 // The download and installation steps, each throwing on failure:
@@ -56,8 +60,9 @@ std::string FileSha256(const std::string& path);
 class PDFDocumentEx : public engine::PDFDocument {
  public:
   explicit PDFDocumentEx(OcrPluginSource source = DefaultOcrPluginSource());
-  // Where download progress and status texts go (may be null), and the
-  // flag whose raising stops the download (the Stop command's by default).
+  // Where download progress and status texts go (when null: to the
+  // conversion context's step report, if any), and the flag whose raising
+  // stops the download (the Stop command's by default).
   void SetReceiver(Receiver* receiver) { receiver_ = receiver; }
   void SetStopFlag(const std::atomic<bool>* stop) { stop_ = stop; }
 

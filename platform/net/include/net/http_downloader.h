@@ -34,7 +34,8 @@ class HttpDownloader {
   using LogSink = std::function<void(const std::string& line)>;
 
   // Connects with a 15-second time-out, trying twice more a second apart
-  // when the server cannot be reached; proxies come from the environment.
+  // when the server cannot be reached; proxies come from the environment,
+  // and so does a certificate bundle to trust ($CURL_CA_BUNDLE).
   explicit HttpDownloader(const std::string& url, LogSink log = {});
   ~HttpDownloader();
   HttpDownloader(const HttpDownloader&) = delete;
