@@ -140,7 +140,10 @@ PageLayoutResult RunPageLayoutPasses(PDFObjectDomain& page, const PageLayoutOpti
     clone.reset(static_cast<PDFObjectDomain*>(page.Clone()));
 
   // Regions, lines and text.
-  if (!s.PlainText()) SplitIntoRegions(page, o.pageWidth, o.pageHeight);
+  if (!s.PlainText()) {
+    SplitIntoRegions(page, o.pageWidth, o.pageHeight);
+    JoinMarkersToLines(page);
+  }
   page.SetOwners();
   page.CutCrossDomainLinks();
   if (!s.PlainText()) WrapLinesInDomains(page);

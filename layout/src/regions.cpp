@@ -1,5 +1,6 @@
 #include "layout/regions.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,109 @@ using namespace pagemodel;
 namespace {
 
 constexpr COLORREF kWhite = 0xFFFFFF;
+
+// Longest marker: "iii)", "(12)", "2.3.".
+constexpr int kMarkerChars = 4;
+
+int NonSpaceChars(const PDFTextRun& r) {
+  return static_cast<int>(
+      std::count_if(r.text.begin(), r.text.end(), [](char16_t c) { return c != u' ' && c != 0xA0; }));
+}
+
+RECT BoxOf(const PDFObject& o) {
+  RECT r;
+  o.GetQuadRect(&r);
+  return r;
+}
+
+int VerticalOverlap(const RECT& a, const RECT& b) { return std::min(a.bottom, b.bottom) - std::max(a.top, b.top); }
+
+bool IsPlainRun(const PDFTextRun* r) { return r && !r->deleted && !r->IsGraphicText() && r->direction == kLeftToRight; }
+
+// The region (other than `from`) whose line starts just right of the
+// marker, beside it; null when there is none.
+PDFObjectDomain* LineBeside(PDFObjectDomain& page, const PDFObjectDomain* from, const PDFTextRun& marker) {
+  const RECT m = BoxOf(marker);
+  const int height = m.bottom - m.top;
+  if (height <= 0) return nullptr;
+  // An indent wider than this is a gap between columns, not after a marker.
+  const int reach = std::max(marker.sizeTwips, 200) * 2;
+  PDFObjectDomain* best = nullptr;
+  int bestGap = 0;
+  for (int i = 0; i < page.GetCount(); ++i) {
+    PDFObjectDomain* d = internal::AsNestedDomain(page.GetAt(i));
+    if (!d || d == from || d->deleted || d->IsTextBox()) continue;
+    const PDFTextRun* first = nullptr;  // leftmost run of d on the marker's line
+    RECT f{};
+    for (int k = 0; k < d->GetCount(); ++k) {
+      const PDFTextRun* r = internal::AsRun(d->GetAt(k));
+      if (!IsPlainRun(r) || r->IsWhiteSpace(false)) continue;
+      const RECT b = BoxOf(*r);
+      const int overlap = VerticalOverlap(m, b);
+      if (overlap * 2 < std::min(height, b.bottom - b.top)) continue;
+      if (!first || b.left < f.left) {
+        first = r;
+        f = b;
+      }
+    }
+    if (!first) continue;
+    const int gap = f.left - m.right;
+    if (gap < 0 || gap > reach) continue;
+    if (!best || gap < bestGap) {
+      best = d;
+      bestGap = gap;
+    }
+  }
+  return best;
+}
+
+// The characters of the region's runs on the run's line: a marker split
+// into runs of single letters counts as a whole.
+int CharsOnLine(const PDFObjectDomain& region, const PDFTextRun& run) {
+  const RECT m = BoxOf(run);
+  int chars = 0;
+  for (int k = 0; k < region.GetCount(); ++k) {
+    const PDFTextRun* r = internal::AsRun(region.GetAt(k));
+    if (!r || r->deleted) continue;
+    const RECT b = BoxOf(*r);
+    if (VerticalOverlap(m, b) > 0) chars += NonSpaceChars(*r);
+  }
+  return chars;
+}
+
+bool JoinRegionMarkers(PDFObjectDomain& page, PDFObjectDomain& region, int* moved) {
+  // A column of markers is one run or a few per item; a region of many runs
+  // is text.
+  constexpr int kMaxRuns = 256;
+  if (region.GetCount() > kMaxRuns) return false;
+  std::vector<std::pair<PDFObject*, PDFObjectDomain*>> moves;
+  bool any = false;
+  for (int k = 0; k < region.GetCount(); ++k) {
+    PDFObject* o = region.GetAt(k);
+    if (!o || o->deleted) continue;
+    PDFTextRun* r = internal::AsRun(o);
+    if (!IsPlainRun(r)) return false;
+    if (r->IsWhiteSpace(false)) continue;
+    if (CharsOnLine(region, *r) > kMarkerChars) return false;
+    PDFObjectDomain* target = LineBeside(page, &region, *r);
+    if (!target) return false;
+    moves.emplace_back(o, target);
+    any = true;
+  }
+  if (!any) return false;
+  for (int k = 0; k < region.GetCount(); ++k) {
+    PDFObject* o = region.GetAt(k);
+    if (!o || o->deleted) continue;
+    auto it = std::find_if(moves.begin(), moves.end(), [o](const auto& m) { return m.first == o; });
+    // Blank runs of the region are dropped with it.
+    if (it == moves.end() || !it->second->Add(o)) continue;
+    region.SetAt(k, nullptr);
+    ++*moved;
+  }
+  region.DeleteAll();
+  region.MarkDeleted();
+  return true;
+}
 
 }  // namespace
 
@@ -74,6 +178,24 @@ void SplitIntoRegions(PDFObjectDomain& page, int pageWidth, int pageHeight) {
       r->MarkDeleted();
   }
   page.Compact();
+}
+
+int JoinMarkersToLines(PDFObjectDomain& page) {
+  int moved = 0;
+  bool joined = false;
+  for (int i = 0; i < page.GetCount(); ++i) {
+    PDFObjectDomain* region = internal::AsNestedDomain(page.GetAt(i));
+    if (region && !region->deleted && !region->IsTextBox()) joined |= JoinRegionMarkers(page, *region, &moved);
+  }
+  if (joined) {
+    for (int i = 0; i < page.GetCount(); ++i) {
+      PDFObjectDomain* region = internal::AsNestedDomain(page.GetAt(i));
+      if (region && !region->deleted) region->SetOwners();
+    }
+    page.Compact();
+    CountStatistic(page.GetDocument(), "region.markerJoined", moved);
+  }
+  return moved;
 }
 
 int WrapLinesInDomains(PDFObjectDomain& domain) {

@@ -84,4 +84,60 @@ TEST(Regions, EachLineIsWrappedInADomainWithItsBounds) {
   }
 }
 
+// A region of list markers set apart from their items by the indent gives
+// each marker to the region whose line it starts; anything else (a word, a
+// gap as wide as a gutter, text only to the left, another line) keeps its
+// region.
+TEST(Regions, ListMarkersJoinTheLineTheyStart) {
+  const struct {
+    const char* name;
+    std::u16string marker;
+    int markerX, markerBaseline;
+    bool joins;
+  } cases[] = {
+      {"bullet before its item", u"\u2022", 1000, 2000, true},
+      {"dash before a nested item", u"\u2212", 1100, 2000, true},
+      {"item number", u"12.", 900, 2000, true},
+      {"gap as wide as a gutter", u"\u2022", 400, 2000, false},
+      {"a word, not a marker", u"Section", 400, 2000, false},
+      {"a word whose every letter is near the line", u"Items", 695, 2000, false},
+      {"after the line", u"\u2022", 4000, 2000, false},
+      {"on no line of the item", u"\u2022", 1000, 2600, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    layoutkit::FakeDocument doc;
+    layoutkit::PageBuilder page(12240, 15840, &doc);
+    PDFObjectDomain* markers = page.AddDomain(RECT{0, 0, 1, 1});
+    PDFObjectDomain* items = page.AddDomain(RECT{0, 0, 1, 1});
+    PDFTextRun* marker = page.AddLine(c.marker, c.markerX, c.markerBaseline, 240, markers).front();
+    page.AddLine(u"Start", 1300, 2000, 240, items);
+    page.AddLine(u"here", 1300, 2300, 240, items);
+    EXPECT_EQ(layout::JoinMarkersToLines(page.Page()), c.joins ? static_cast<int>(c.marker.size()) : 0);
+    EXPECT_EQ(marker->owner, c.joins ? items : markers);
+    EXPECT_EQ(CountNested(page.Page()), c.joins ? 1 : 2);
+  }
+}
+
+// A column of bullets, one per item, goes whole, each bullet to the region
+// of its own item; one bullet with no item keeps the column together.
+TEST(Regions, AColumnOfBulletsMovesOnlyWhenEveryBulletHasItsLine) {
+  for (const bool orphan : {false, true}) {
+    SCOPED_TRACE(orphan ? "one bullet without an item" : "every bullet has an item");
+    layoutkit::FakeDocument doc;
+    layoutkit::PageBuilder page(12240, 15840, &doc);
+    PDFObjectDomain* bullets = page.AddDomain(RECT{0, 0, 1, 1});
+    PDFObjectDomain* first = page.AddDomain(RECT{0, 0, 1, 1});
+    PDFObjectDomain* second = page.AddDomain(RECT{0, 0, 1, 1});
+    PDFTextRun* b1 = page.AddRun(u"\u2022", 1000, 2000, 240, bullets);
+    PDFTextRun* b2 = page.AddRun(u"\u2022", 1000, 2600, 240, bullets);
+    page.AddRun(u"\u2022", 1000, 3200, 240, orphan ? bullets : second);
+    page.AddLine(u"One", 1300, 2000, 240, first);
+    page.AddLine(u"Two", 1300, 2600, 240, second);
+    layout::JoinMarkersToLines(page.Page());
+    EXPECT_EQ(b1->owner, orphan ? bullets : first);
+    EXPECT_EQ(b2->owner, orphan ? bullets : second);
+  }
+}
+
 }  // namespace

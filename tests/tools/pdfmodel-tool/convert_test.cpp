@@ -674,6 +674,26 @@ TEST_F(ConvertTest, ReferenceCardKeepsEveryLetter) {
   EXPECT_LE(lost * 100, total) << lost << " of " << total << " letters are missing from the book";
 }
 
+// A page of a manual whose list bullets and nested-item dashes hang in the
+// indent, apart from their items: each item keeps its marker at its start,
+// and no run of markers is left over after the page's footnotes.
+TEST_F(ConvertTest, ListMarkersStayAtTheStartOfTheirItems) {
+  std::string log;
+  const std::string pdf = book_checks::FetchManual(dir_.path(), "ddd-doc", "usr/share/doc/ddd/ddd.pdf.gz", &log);
+  ASSERT_FALSE(pdf.empty()) << log;
+  const std::string epub = dir_.path() + "/list.epub";
+  ASSERT_EQ(Convert(pdf, epub, "--pages 13"), 0) << last_log_;
+  const std::string text = BookText(epub);
+  for (const char* item :
+       {"\u2022 Start your program", "\u2022 Make your program stop", "\u2022 Change things",
+        "\u2022 To debug executable binaries", "- gdb, the gnu debugger", "- As another alternative to gdb"})
+    EXPECT_NE(text.find(item), std::string::npos) << item << "\n" << text;
+  const std::size_t lastFootnote = text.find("Use a recent gdb version instead.");
+  ASSERT_NE(lastFootnote, std::string::npos) << text;
+  for (const char* marker : {"\u2022", "-"})
+    EXPECT_EQ(text.find(marker, lastFootnote), std::string::npos) << marker << " after the footnotes\n" << text;
+}
+
 INSTANTIATE_TEST_SUITE_P(Manuals, ConvertManualTest, ::testing::Values(kCnfsat, kDddThemes),
                          [](const ::testing::TestParamInfo<Manual>& info) {
                            return std::string(info.param.package) == "glpk-doc" ? "Cnfsat" : "DddThemes";
