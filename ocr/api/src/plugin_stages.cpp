@@ -2,12 +2,14 @@
 #include "ocr/api/entry_points.h"
 #include "ocr/api/stages.h"
 #include "ocr/blocks/region_joins.h"
+#include "ocr/blocks/text_block_analysis.h"
 #include "ocr/glyphs/language_pack.h"
 #include "ocr/language/language.h"
 #include "ocr/output/export_dispatch.h"
 #include "ocr/page/autorotation.h"
 #include "ocr/page/localization.h"
 #include "ocr/page/table_probe_analyzer.h"
+#include "ocr/recognize/recognition_task.h"
 
 namespace ocr {
 namespace {
@@ -29,12 +31,13 @@ class PluginStageSet : public RecognitionStages {
   OSingleThreadedTask* NewLocalizationTask(OPage& page) override {
     return NewLocalizePageTask(page, AnalyzerTableProbe());
   }
-  // The recognition task runs its jobs, but its passes read no glyphs yet:
-  // a page that ended "recognised" without text would replace the
-  // converter's book of page images with an empty one. Until the passes
-  // read, the step stays missing and the run fails as before.
+  // A page's regions are read in two passes; each text region then goes
+  // through the block analysis when it reads well enough.
   OMultiThreadedTask* NewRecognitionTask(OPage& page, OProgressHandler* listener) override {
-    return MissingStages().NewRecognitionTask(page, listener);
+    ORecognitionTask* task = NewPageRecognitionTask(page, listener);
+    task->wellRecognized = [](const PageRegion& region) { return IsWellRecognizedBlock(region); };
+    task->analyzeBlock = [](ORecognitionTask* owner, PageRegion& region) { AnalyzeTextBlock(owner, region); };
+    return task;
   }
   int32_t ExportDocumentTo(const std::u16string& path, ExportHolder& holder, OFormatSettingsBase* settings,
                            int32_t formatId) override {

@@ -15,6 +15,7 @@
 #include "ocr/api/threading.h"
 #include "ocr/page/image.h"
 #include "ocr/page/image_view.h"
+#include "ocr/recognize/best_reading.h"
 #include "ocr/recognize/char_assignment.h"
 #include "ocr/recognize/classifier_terms.h"
 #include "ocr/recognize/confusable_readings.h"
@@ -423,6 +424,14 @@ SecondPassServices DefaultSecondPassServices(ORecognitionTask* task) {
       return 0;
     });
   };
+  // Runs are re-chosen as words of the document's language.
+  auto judge = std::make_shared<LanguageJudge>(task && task->page ? task->page->document : nullptr);
+  services.chooseRun = [judge](std::vector<CharRecord>& run) {
+    return !run.empty() && ChooseBestHypotheses(*judge, false, run.data(), run.data() + run.size());
+  };
+  if (task && task->wellRecognized) services.wellRecognized = task->wellRecognized;
+  if (task && task->analyzeBlock)
+    services.analyzeBlock = [task](PageRegion& region) { task->analyzeBlock(task, region); };
   services.learnGlyphs = [classifier](RecognitionContext& context, CharRecord& record) {
     if (!classifier->cache || !classifier->page || !classifier->page->image) return;
     ImageView view;

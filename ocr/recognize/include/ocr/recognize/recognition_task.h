@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -70,6 +71,12 @@ class ORecognitionTask : public OMultiThreadedTask {
   // with the jobs, used by every job of the page.
   std::shared_ptr<PageGlyphCache> glyphCache;
   std::shared_ptr<GlyphRecognitionTask> glyphWork;
+  // The block analysis that follows the second pass of a region, given by
+  // whoever starts the task (the analysis lives above this library): the
+  // gate that lets a region in, and the analysis itself. Unset: every
+  // region passes and nothing is analysed.
+  std::function<bool(const PageRegion&)> wellRecognized;
+  std::function<void(ORecognitionTask*, PageRegion&)> analyzeBlock;
 
  private:
   friend int32_t BuildRecognitionJobs(OPage* page, ORecognitionTask* task, OProgressHandler* listener);
