@@ -242,17 +242,7 @@ int32_t RecognizeGlyphView(RecognitionContext* context, GroupTable* groupResults
   double f = 1.0;
   if (!big && s < 2.0) {
     // Small glyphs are traced at twice the size, as the classifier reads them.
-    ContrastReference reference{view.background, view.threshold, view.maxContrast};
-    auto* enlarged = new OImage(view.image->owner);
-    enlarged->CopyFrom(*view.image);
-    UpscaleImageGray2x(*enlarged, reference);
-    ImageView::SetImage(view, enlarged);
-    const ORect r = view.rectangle;
-    view.rectangle = ORect{2 * r.top, 2 * r.left, 2 * r.right + 1, 2 * r.bottom + 1};
-    view.background = OColor::Grey(255);
-    if (view.maxContrast > 0) view.threshold = view.threshold * 255.9999999999 / view.maxContrast;
-    view.maxContrast = 255.0;
-    view.scale = 2.0f;
+    EnlargeViewTwice(view);
     f = 2.0;
   }
   const double scale = view.scale;

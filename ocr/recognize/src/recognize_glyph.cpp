@@ -233,6 +233,20 @@ void TakeCachedReadings(CharRecord& record, const std::vector<CharHypothesis>& r
 
 }  // namespace
 
+void EnlargeViewTwice(ImageView& view) {
+  ContrastReference reference{view.background, view.threshold, view.maxContrast};
+  auto* enlarged = new OImage(view.image->owner);
+  enlarged->CopyFrom(*view.image);
+  UpscaleImageGray2x(*enlarged, reference);
+  ImageView::SetImage(view, enlarged);
+  const ORect r = view.rectangle;
+  view.rectangle = ORect{2 * r.top, 2 * r.left, 2 * r.right + 1, 2 * r.bottom + 1};
+  view.background = OColor::Grey(255);
+  if (view.maxContrast > 0) view.threshold = view.threshold * 255.9999999999 / view.maxContrast;
+  view.maxContrast = 255.0;
+  view.scale = 2.0f;
+}
+
 int32_t RecognizeGlyph(PageRegion* region, RecognitionContext* context, GlyphRecognitionTask& task, ImageView& view,
                        CharRecord* out, bool skipContextShortcut) {
   ++task.glyphsClassified;
@@ -319,17 +333,7 @@ int32_t RecognizeGlyph(PageRegion* region, RecognitionContext* context, GlyphRec
   const int32_t viewWidth = view.rectangle.right - view.rectangle.left + 1;
   if (viewHeight < 18 && view.scale < 2.0f && 2 * viewHeight < kLargestGlyph && 2 * viewWidth < kLargestGlyph &&
       view.image) {
-    ContrastReference reference{view.background, view.threshold, view.maxContrast};
-    auto* enlarged = new OImage(view.image->owner);
-    enlarged->CopyFrom(*view.image);
-    UpscaleImageGray2x(*enlarged, reference);
-    ImageView::SetImage(view, enlarged);
-    const ORect r = view.rectangle;
-    view.rectangle = ORect{2 * r.top, 2 * r.left, 2 * r.right + 1, 2 * r.bottom + 1};
-    view.background = OColor::Grey(255);
-    if (view.maxContrast > 0) view.threshold = view.threshold * 255.9999999999 / view.maxContrast;
-    view.maxContrast = 255.0;
-    view.scale = 2.0f;
+    EnlargeViewTwice(view);
   }
   ImageView::MeasureContrast(view);
   ImageView::FindInkBounds(view, ink, cx, cy);

@@ -36,4 +36,8 @@ struct GlyphRecognitionTask {
 int32_t RecognizeGlyph(PageRegion* region, RecognitionContext* context, GlyphRecognitionTask& task, ImageView& view,
                        CharRecord* out, bool skipContextShortcut);
 
+// The view over a copy of its image twice as large, grey on white with the
+// contrast stretched to 255: small glyphs are measured at that size.
+void EnlargeViewTwice(ImageView& view);
+
 }  // namespace ocr
