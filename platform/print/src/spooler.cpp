@@ -39,9 +39,23 @@ std::string QueueDefinitionPath(const std::string& queue) {
   return folder.empty() ? std::string() : folder + "/queues/" + queue + ".ini";
 }
 
+// True when the system's print service has a queue of that name.
+static bool IsSystemQueue(const std::string& queue) {
+  if (queue.empty() || queue.find_first_of("/ \t") != std::string::npos || queue[0] == '-') return false;
+  const std::string lpstat = platform::FindProgramInPath("lpstat");
+  return !lpstat.empty() && !platform::FindProgramInPath("lp").empty() &&
+         platform::RunProcess({lpstat, "-p", queue}) == 0;
+}
+
 std::unique_ptr<PrinterQueue> PrinterQueue::Open(const std::string& queue) {
   const std::string definition = QueueDefinitionPath(queue);
-  if (definition.empty() || !platform::IsRegularFile(definition)) return nullptr;
+  if (definition.empty() || !platform::IsRegularFile(definition)) {
+    if (!IsSystemQueue(queue)) return nullptr;
+    auto printer = std::make_unique<PrinterQueue>();
+    printer->name_ = queue;
+    printer->system_ = true;
+    return printer;
+  }
   auto printer = std::make_unique<PrinterQueue>();
   printer->name_ = queue;
   printer->driver_ = platform::Utf16ToUtf8(GetPrivateProfileString(u"Queue", u"Driver", u"", definition));
@@ -128,6 +142,14 @@ bool SpoolJob(const PrinterQueue& queue, const std::string& documentName, WriteP
     platform::RemoveTree(spooledPdf);
     platform::RemoveTree(ticket);
     return false;
+  }
+  if (queue.system()) {
+    // The print service takes its own copy of the job.
+    const bool printed = platform::RunProcess({platform::FindProgramInPath("lp"), "-d", queue.name(), "-t",
+                                               documentName, "--", spooledPdf}) == 0;
+    platform::RemoveTree(spooledPdf);
+    platform::RemoveTree(ticket);
+    return printed;
   }
   if (queue.driver().empty()) return true;  // a queue without a driver keeps its jobs
   if (platform::SpawnDetached({queue.driver(), ticket, spooledPdf})) return true;

@@ -73,5 +73,37 @@ TEST_F(SpoolerTest, JobsAreSpooledAsPdf) {
   EXPECT_NE(text.find("720 x 360 pts"), std::string::npos) << text;
 }
 
+
+// A name without a local definition that the system's print service knows
+// goes to `lp` (stand-ins on PATH answer for the service here) and leaves
+// nothing in the spool folder; a name it does not know is no queue.
+TEST_F(SpoolerTest, SystemQueuesPrintThroughLp) {
+  const std::string bin = folder_.path() + "/bin", out = folder_.path() + "/lp-out";
+  ASSERT_TRUE(platform::CreateDirectories(bin));
+  std::ofstream(bin + "/lpstat") << "#!/bin/sh\n[ \"$1\" = -p ] && [ \"$2\" = Office ]\n";
+  std::ofstream(bin + "/lp") << "#!/bin/sh\necho \"$@\" > '" << out << ".args'\nfor a; do last=$a; done\ncp \"$last\" '"
+                             << out << ".pdf'\n";
+  ASSERT_EQ(platform::RunProcess({"/bin/chmod", "+x", bin + "/lpstat", bin + "/lp"}), 0);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (bin + ":" + path).c_str(), 1);
+
+  EXPECT_EQ(PrinterQueue::Open("Elsewhere"), nullptr);
+  auto dc = PrinterDC::Create("Office");
+  ASSERT_NE(dc, nullptr);
+  ASSERT_TRUE(dc->StartDoc("Letter"));
+  ASSERT_TRUE(dc->StartPage());
+  ASSERT_TRUE(dc->EndPage());
+  const bool printed = dc->EndDoc();
+  setenv("PATH", path.c_str(), 1);
+  ASSERT_TRUE(printed);
+
+  std::string args;
+  platform::ReadFile(out + ".args", args);
+  EXPECT_EQ(args.rfind("-d Office -t Letter -- ", 0), 0u) << args;
+  EXPECT_EQ(platform::RunProcess({"/usr/bin/qpdf", "--check", out + ".pdf"}), 0);
+  EXPECT_FALSE(platform::IsRegularFile(dc->spooledPdf()));
+  EXPECT_FALSE(platform::IsRegularFile(dc->ticketPath()));
+}
+
 }  // namespace
 }  // namespace print

@@ -10,6 +10,10 @@
 // ends, written as one PDF into "<spool>/jobs" together with a job ticket.
 // The queue's driver is then started as "<driver> <ticket> <spooled PDF>";
 // what it makes of the job is its own affair.
+//
+// A name with no definition there may be a queue of the system's print
+// service (CUPS): when `lpstat -p NAME` knows it, the job's PDF is handed to
+// `lp -d NAME` and leaves nothing in the spool folder.
 
 #include <cstdint>
 #include <memory>
@@ -54,10 +58,13 @@ class PrinterQueue {
   // 1 dpi) and returns them.
   DevMode Merge(const DevMode& in) const;
   const std::string& driver() const { return driver_; }
+  // A queue of the system's print service rather than a local definition.
+  bool system() const { return system_; }
 
  private:
   std::string name_;
   std::string driver_;
+  bool system_ = false;
   DevMode defaults_;
 };
 
