@@ -3,8 +3,9 @@
 // ocr-host --plugin LIB --glyphs TEXT --font FILE [--pixels N] [--libdir DIR]
 //
 // Loads the OCR plug-in with dlopen, as the converter does, and runs one
-// document: the page-image callback hands over the given files in turn (the
-// plug-in deletes each one it loads). Prints every progress value, the
+// document: the page-image callback hands over a private copy of each given
+// file in turn (the plug-in deletes each page file it loads; the files named
+// on the command line stay as they are). Prints every progress value, the
 // result and the statistics of the record. --stop-at N answers "stop" to the
 // first progress value of N or more. Exits with the plug-in's result
 // (its absolute value, as exit codes cannot be negative).
@@ -26,12 +27,14 @@
 #include <vector>
 
 #include "ocr_api/ocr_abi.h"
+#include "platform/files.h"
 #include "platform/text_codec.h"
 
 namespace {
 
 struct Host {
   std::vector<std::string> pages;
+  platform::TempFolder copies{"ocr-host-"};
   int32_t firstPage = 0;
   int32_t stopAt = -1;
   int32_t lastProgress = -1;
@@ -49,7 +52,11 @@ uint8_t OnPageImage(void* context, char16_t* buffer, int32_t length, int32_t pag
   auto* host = static_cast<Host*>(context);
   const int32_t n = pageIndex - host->firstPage;
   if (n < 0 || n >= static_cast<int32_t>(host->pages.size()) || length < 1) return 0;
-  const std::u16string path = platform::Utf8ToUtf16(host->pages[n]);
+  std::string bytes;
+  const std::string copy = host->copies.path() + "/page-" + std::to_string(n);
+  if (!host->copies.ok() || !platform::ReadFile(host->pages[n], bytes) || !platform::WriteFileAtomic(copy, bytes))
+    return 0;
+  const std::u16string path = platform::Utf8ToUtf16(copy);
   if (path.size() + 1 > static_cast<size_t>(length)) return 0;
   std::memcpy(buffer, path.c_str(), (path.size() + 1) * sizeof(char16_t));
   std::printf("host-page %d %s\n", pageIndex, host->pages[n].c_str());

@@ -88,7 +88,9 @@ TEST(OcrHost, TestBuildRecognisesThreePagesAndCleansUp) {
   for (size_t i = 1; i < progress.size(); ++i) EXPECT_GT(progress[i], progress[i - 1]) << run.output;
   EXPECT_EQ(progress.back(), 1000);
 
-  for (const auto& file : files) EXPECT_FALSE(platform::PathExists(file)) << file;
+  // The plug-in deletes the page files it is handed; the host hands it
+  // copies, so the files named on the command line stay.
+  for (const auto& file : files) EXPECT_TRUE(platform::PathExists(file)) << file;
   EXPECT_TRUE(RunFolders(tmp).empty());
   EXPECT_TRUE(platform::PathExists(output));
   const std::u16string log = ReadUtf16File(lib + "/OrvantOCRLog.txt");
