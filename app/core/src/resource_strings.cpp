@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/resource_library.h"
+
 namespace app {
 namespace {
 
@@ -57,6 +59,10 @@ constexpr Entry kStrings[] = {
 }  // namespace
 
 std::u16string LoadResourceString(int id) {
+  if (const ResourceLookup lookup = CurrentResourceLookup()) {
+    const char16_t* text = lookup(id);
+    return text && text[0] ? std::u16string(text) : u"???";
+  }
   const auto it = std::find_if(std::begin(kStrings), std::end(kStrings), [id](const Entry& e) { return e.id == id; });
   if (it == std::end(kStrings) || it->id != id || it->text[0] == 0) return u"???";
   return it->text;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/resource_library.h"
+
 namespace app {
 namespace {
 
@@ -29,6 +31,34 @@ TEST(ResourceStrings, LoadAndFormat) {
 TEST(ResourceStrings, InsertWithoutArgumentThrows) {
   EXPECT_THROW(FormatResourceString(52, 3), platform::FormatError);
   EXPECT_THROW(FormatResourceString(314, u"five"), platform::FormatError);
+}
+
+
+// A resource library from the program's folder answers for every text while
+// it lives; one that cannot be loaded leaves the program's own texts.
+TEST(ResourceStrings, ResourceLibraryIsTheSourceWhileItLives) {
+  {
+    ResourceLibrary missing(u"libNoSuchResources.so");
+    EXPECT_FALSE(missing.loaded());
+    EXPECT_EQ(LoadResourceString(314), u"%1!d! files converted");
+  }
+  {
+    ResourceLibrary german(u"libOrvantResourcesStandIn.so");
+    ASSERT_TRUE(german.loaded());
+    EXPECT_EQ(FormatResourceString(19, u"a.pdf"), u"Datei a.pdf nicht umgewandelt");
+    EXPECT_EQ(LoadResourceString(314), u"???");  // the library lacks it
+  }
+  EXPECT_EQ(FormatResourceString(314, 2), u"2 files converted");
+}
+
+TEST(ResourceStrings, MessageBufferHoldsTheFilledText) {
+  MessageBuffer holder;
+  FormatMessageBuffer(holder, u"%1!d!%% of %2", 40, u"b.pdf");
+  ASSERT_NE(holder.text, nullptr);
+  EXPECT_EQ(std::u16string(holder.text.get(), holder.length), u"40% of b.pdf");
+  EXPECT_EQ(holder.text[holder.length], 0);
+  EXPECT_THROW(FormatMessageBuffer(holder, u"%1!d!", u"x"), platform::FormatError);
+  EXPECT_EQ(std::u16string(holder.text.get()), u"40% of b.pdf");  // a failed fill keeps the old text
 }
 
 }  // namespace
