@@ -16,6 +16,8 @@
 namespace ocr {
 namespace {
 
+// The model a settled glyph takes: the context's current font (else "Times
+// New Roman") in the style block its votes allow, else the regular block.
 const GlyphModel* SyntheticModel(const ODocument* document, const RecognitionContext* context, char16_t code) {
   const FontModel* font = context ? context->currentFont : nullptr;
   if (!font) font = FindFontByName(document, u"Times New Roman");

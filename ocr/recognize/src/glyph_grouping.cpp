@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "ocr/page/image.h"
-#include "ocr/recognize/char_assignment.h"
 #include "ocr/recognize/area_distance.h"
+#include "ocr/recognize/char_assignment.h"
 #include "ocr/recognize/classifier_terms.h"
 #include "ocr/recognize/line_records.h"
 #include "ocr/recognize/line_segmentation.h"

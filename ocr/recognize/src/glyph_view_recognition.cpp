@@ -12,7 +12,6 @@
 #include "ocr/page/image.h"
 #include "ocr/page/image_transforms.h"
 #include "ocr/page/image_view.h"
-#include "ocr/recognize/view_boxes.h"
 #include "ocr/recognize/area_distance.h"
 #include "ocr/recognize/character_commit.h"
 #include "ocr/recognize/fit_checks.h"
@@ -20,6 +19,7 @@
 #include "ocr/recognize/models.h"
 #include "ocr/recognize/recognition_context.h"
 #include "ocr/recognize/recognize_glyph.h"
+#include "ocr/recognize/view_boxes.h"
 #include "ocr/recognize/word_reading_task.h"
 
 namespace ocr {

@@ -5,12 +5,12 @@
 #include "ocr/api/document.h"
 #include "ocr/page/image.h"
 #include "ocr/page/image_transforms.h"
-#include "ocr/recognize/view_boxes.h"
-#include "ocr/recognize/ink_components.h"
 #include "ocr/recognize/char_assignment.h"
+#include "ocr/recognize/ink_components.h"
 #include "ocr/recognize/line_records.h"
 #include "ocr/recognize/line_work.h"
 #include "ocr/recognize/recognize_glyph.h"
+#include "ocr/recognize/view_boxes.h"
 
 namespace ocr {
 namespace {

@@ -4,11 +4,11 @@
 
 #include "ocr/api/document.h"
 #include "ocr/page/image.h"
-#include "ocr/recognize/view_boxes.h"
 #include "ocr/recognize/area_distance.h"
 #include "ocr/recognize/recognition_task.h"
 #include "ocr/recognize/recognize_glyph.h"
 #include "ocr/recognize/run_end.h"
+#include "ocr/recognize/view_boxes.h"
 
 namespace ocr {
 

@@ -5,8 +5,8 @@
 
 #include "ocr/api/document.h"
 #include "ocr/page/image.h"
-#include "ocr/recognize/char_assignment.h"
 #include "ocr/recognize/area_distance.h"
+#include "ocr/recognize/char_assignment.h"
 #include "ocr/recognize/classifier_terms.h"
 #include "ocr/recognize/fit_checks.h"
 #include "ocr/recognize/line_records.h"

@@ -9,10 +9,9 @@
 #include "ocr/page/image.h"
 #include "ocr/page/image_transforms.h"
 #include "ocr/page/image_view.h"
-#include "ocr/recognize/view_boxes.h"
-#include "ocr/recognize/char_assignment.h"
 #include "ocr/recognize/cache_candidates.h"
 #include "ocr/recognize/candidate_set.h"
+#include "ocr/recognize/char_assignment.h"
 #include "ocr/recognize/classifier_terms.h"
 #include "ocr/recognize/fit_checks.h"
 #include "ocr/recognize/glyph_scoring.h"
@@ -20,6 +19,7 @@
 #include "ocr/recognize/models.h"
 #include "ocr/recognize/page_glyph_cache.h"
 #include "ocr/recognize/recognition_context.h"
+#include "ocr/recognize/view_boxes.h"
 
 namespace ocr {
 namespace {

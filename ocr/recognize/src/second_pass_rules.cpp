@@ -7,7 +7,6 @@
 #include "ocr/api/document.h"
 #include "ocr/page/image.h"
 #include "ocr/page/image_view.h"
-#include "ocr/recognize/view_boxes.h"
 #include "ocr/recognize/classifier_terms.h"
 #include "ocr/recognize/model_access.h"
 #include "ocr/recognize/models.h"
@@ -59,8 +58,6 @@ bool RuleFires(const GlyphMatch& m, bool afterF, const RecognitionContext& conte
   }
 }
 
-// The font and style block a synthetic reading uses: the context's current
-// font in the style it voted for, else "Times New Roman" regular.
 }  // namespace
 
 int32_t ReRecognitionBudget(int32_t itemsExpected) { return std::max(itemsExpected / 20, 4); }
