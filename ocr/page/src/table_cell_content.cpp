@@ -58,6 +58,45 @@ ORect Widen(ORect r, const ORect& cell) {
   return r;
 }
 
+// The chain steps over a glyph that starts within a few pixels of the one
+// before it, so a line's bounds can end inside the glyph at either end (or
+// below the top of a tall one stepped over). Cut there, the recognition's
+// trim of the cell's edges would lose that glyph whole: the box grows until
+// no edge runs through text ink, by at most `reach` pixels a side.
+ORect CoverCutGlyphs(ORect b, const ORect& limit, const CellScan& scan, int32_t reach) {
+  auto rowHasText = [&](int32_t y) {
+    for (int32_t x = b.left; x <= b.right; ++x)
+      if (scan.Text(x, y)) return true;
+    return false;
+  };
+  auto columnHasText = [&](int32_t x) {
+    for (int32_t y = b.top; y <= b.bottom; ++y)
+      if (scan.Text(x, y)) return true;
+    return false;
+  };
+  const ORect start = b;
+  for (bool grown = true; grown;) {
+    grown = false;
+    if (b.right < std::min(limit.right, start.right + reach) && columnHasText(b.right)) {
+      ++b.right;
+      grown = true;
+    }
+    if (b.left > std::max(limit.left, start.left - reach) && columnHasText(b.left)) {
+      --b.left;
+      grown = true;
+    }
+    if (b.top > std::max(limit.top, start.top - reach) && rowHasText(b.top)) {
+      --b.top;
+      grown = true;
+    }
+    if (b.bottom < std::min(limit.bottom, start.bottom + reach) && rowHasText(b.bottom)) {
+      ++b.bottom;
+      grown = true;
+    }
+  }
+  return b;
+}
+
 bool SameRect(const ORect& a, const ORect& b) {
   return a.top == b.top && a.left == b.left && a.right == b.right && a.bottom == b.bottom;
 }
@@ -323,8 +362,7 @@ int32_t TableInkImage::FindTextBoxes(const ORect& rect) {
         x = box.right + 6;
         continue;
       }
-      const ORect box = Widen(ClipTo(bounds, r), r);
-      lines.push_back(box);
+      lines.push_back(Widen(CoverCutGlyphs(ClipTo(bounds, r), r, scan, tallest), r));
       nextRow = std::max(ClipTo(bounds, r).bottom + 5, y + 1);
       break;
     }

@@ -478,6 +478,33 @@ TEST(CellContent, GlyphsMakeOneLineRulingsAndSpecksNone) {
   EXPECT_EQ(ink.DrawPoints({}), -1);
 }
 
+TEST(CellContent, ALineBoxHoldsTheGlyphsItsChainSteppedOver) {
+  // Six glyphs 2 pixels apart: the chain steps over every other one, so a
+  // line's bounds could end inside the glyph at its end; that glyph would
+  // then be trimmed away with the cell's edge and its letter lost.
+  struct Case {
+    const char* name;
+    int seed;  // the glyph that starts the chain: drawn taller
+  };
+  for (const Case& c : {Case{"stepped over at the right end", 0}, Case{"... at the left end", 3}}) {
+    SCOPED_TRACE(c.name);
+    OPage page(nullptr);
+    Blank(page, 400, 200);
+    std::vector<Box> boxes;
+    for (int k = 0; k < 6; ++k) boxes.push_back({100 + 19 * k, k == c.seed ? 70 : 80, 116 + 19 * k, 103});
+    Draw(page, boxes);
+    ocr::TableInkImage ink;
+    ink.page = &page;
+    ASSERT_EQ(ink.FindTextBoxes(ORect{20, 20, 380, 180}), 0);
+    ASSERT_EQ(ink.textBoxes.size(), 1u);
+    const ORect& b = ink.textBoxes[0];
+    EXPECT_LE(b.left, 99) << b.left;
+    EXPECT_GE(b.right, 212) << b.right;
+    EXPECT_LE(b.top, 69);
+    EXPECT_GE(b.bottom, 104);
+  }
+}
+
 TEST(RegionTableRecords, CopiesOwnTheirTablesAndCellRegions) {
   ocr::PageRegion region;
   region.kind = ocr::kRegionTable;
