@@ -12,6 +12,7 @@
 #include "ocr/recognize/models.h"
 #include "ocr/recognize/recognition_context.h"
 #include "ocr/recognize/recognize_glyph.h"
+#include "ocr/recognize/split_search.h"
 #include "ocr/recognize/word_reading_task.h"
 
 namespace ocr {
@@ -238,6 +239,8 @@ int32_t BuildGroupHypotheses(const GroupPaths& paths, const GroupTable& table, C
                      return a.penalizedFit < b.penalizedFit;
                    });
   if (record.hypotheses.size() > kMaxGroupedReadings) record.hypotheses.resize(kMaxGroupedReadings);
+  // In upright text a stroke read in an italic model is an upright one.
+  if (context) ReplaceSlantedStrokes(record, *context);
   return 0;
 }
 

@@ -57,7 +57,8 @@ int32_t GroupReadingLimit(std::vector<int32_t> counts, int64_t budget);
 // Fills the record's readings from the complete paths: every combination
 // of the groups' readings (at most 10000 over all paths), the 200 best by
 // outliers then fit. Each match keeps the reading of its group as its
-// sub-record. 0.
+// sub-record. In upright text, strokes read in italic models become
+// upright ones. 0.
 int32_t BuildGroupHypotheses(const GroupPaths& paths, const GroupTable& table, CharRecord& record,
                              const RecognitionContext* context, const GroupIndexPairs& pairs);
 
