@@ -1,30 +1,9 @@
 #include "ocr/recognize/append_protocol.h"
 
 #include "ocr/page/page.h"
-#include "ocr/recognize/page_glyph_cache.h"
 #include "ocr/recognize/recognition_context.h"
-#include "ocr/recognize/recognize_glyph.h"
 
 namespace ocr {
-
-int32_t AppendCharRecord(GlyphRecognitionTask& task, const CharRecord& record, PageRegion& region,
-                         RecognitionContext& context, bool last, RecognitionContext* working, uint8_t /*flag*/) {
-  if (region.lines.empty()) region.lines.emplace_back();
-  TextLine& line = region.lines.back();
-  line.characters.push_back(record);
-  CharRecord& kept = line.characters.back();
-  ORectD::Union(kept.box, line.box);
-  if (task.cache && kept.glyphSample && kept.kind == kCharRecognised && IsConfidentReading(kept)) {
-    task.cache->Add(kept.glyphSample, kept.hypotheses);
-  }
-  const int32_t fed = context.AddCharacter(kept, false, working);
-  if (fed & 4) return kAppendWordAccepted;
-  if (last) {
-    if (working) context.CopyTo(*working);
-    return kAppendWordAccepted;
-  }
-  return kAppendPlain;
-}
 
 int32_t ResolveAppendResult(AppendCheckpoint& checkpoint, int32_t result, RecognitionContext& saved, int32_t& k,
                             int32_t groupStart, RecognitionContext& context, RecognitionContext& working,

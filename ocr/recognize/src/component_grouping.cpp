@@ -12,6 +12,7 @@
 #include "ocr/recognize/models.h"
 #include "ocr/recognize/recognition_context.h"
 #include "ocr/recognize/recognize_glyph.h"
+#include "ocr/recognize/split_search.h"
 #include "ocr/recognize/word_reading_task.h"
 
 namespace ocr {
@@ -75,7 +76,7 @@ double GroupShapePenalty(int32_t width, int32_t height, double widest) {
 int32_t SearchComponentGroupings(WordReadingTask& task, ImageView& view, RecognitionContext* context, GroupPaths& paths,
                                  GroupTable& table, const GroupIndexPairs& pairs,
                                  const std::vector<OSimpleArea>& components, int32_t n, int32_t start, int32_t level,
-                                 bool skipContextShortcut, double bound) {
+                                 bool skipContextShortcut, double bound, const GroupReader* read) {
   if (paths.empty()) paths.emplace_back();
   n = std::min(n, static_cast<int32_t>(components.size()));
   if (start >= n) {
@@ -117,7 +118,9 @@ int32_t SearchComponentGroupings(WordReadingTask& task, ImageView& view, Recogni
     if (!AimView(view, c.box) || overlapsEarlier(c)) continue;
     CharRecord* record = GroupRecord(table, pairs, start, c.last);
     if (!record) continue;
-    if (record->kind == 0 || (record->source == 1 && skipContextShortcut)) {
+    if (read) {
+      if ((*read)(start, c.last, *record) == -5 || task.Cancelled()) return -5;
+    } else if (record->kind == 0 || (record->source == 1 && skipContextShortcut)) {
       ImageView copy(view);
       ImageView::CropWithMargin(copy, document);
       ImageView::KeepOnlyAreas(copy, document, &components[start], c.last - start + 1, copy.rectangle.left - c.box.left,
@@ -148,7 +151,7 @@ int32_t SearchComponentGroupings(WordReadingTask& task, ImageView& view, Recogni
     const double nextBound = d < kDistanceFair && d >= bound ? d : bound;
     const int32_t nextLevel = d >= kDistanceFair ? level - 1 : level;
     SearchComponentGroupings(task, view, context, paths, table, pairs, components, n, c.last + 1, nextLevel,
-                             skipContextShortcut, nextBound);
+                             skipContextShortcut, nextBound, read);
     if (task.Cancelled()) return -5;
     if (paths.size() > 10 * table.size()) break;
   }
@@ -236,6 +239,8 @@ int32_t BuildGroupHypotheses(const GroupPaths& paths, const GroupTable& table, C
                      return a.penalizedFit < b.penalizedFit;
                    });
   if (record.hypotheses.size() > kMaxGroupedReadings) record.hypotheses.resize(kMaxGroupedReadings);
+  // In upright text a stroke read in an italic model is an upright one.
+  if (context) ReplaceSlantedStrokes(record, *context);
   return 0;
 }
 

@@ -151,6 +151,10 @@ void OrderLinePieces(LinePieces& line, const LineMeasure& measure, PieceGapMemo&
       const ORect& rb = piece(b).box;
       const ORect& rc = piece(c).box;
       if (2 * d01 + rb.right <= 2 * d12 + rc.right) continue;
+      // A piece wholly right of the one before it stays behind it: a wide
+      // word gap before a close pair ("clock") is no reason to read the
+      // pair backwards.
+      if (rc.left > rb.right) continue;
       if (f < e - 3 && piece(a).box.right <= rc.right) {
         const int32_t d = order[static_cast<size_t>(f + 3)];
         const double dA = bounded(unlimited(b, d));

@@ -5,12 +5,28 @@
 #include "ocr/api/document.h"
 #include "ocr/page/image.h"
 #include "ocr/recognize/area_distance.h"
+#include "ocr/recognize/best_reading.h"
+#include "ocr/recognize/character_commit.h"
 #include "ocr/recognize/recognition_task.h"
 #include "ocr/recognize/recognize_glyph.h"
 #include "ocr/recognize/run_end.h"
 #include "ocr/recognize/view_boxes.h"
 
 namespace ocr {
+
+LineWork::LineWork(GlyphRecognitionTask& glyphs, ORecognitionTask* owner, PageRegion& line, RecognitionContext& ctx)
+    : task(glyphs), recognition(owner), region(line), context(ctx), saved(ctx), working(ctx) {
+  words.glyphs = &glyphs;
+  words.owner = owner;
+  words.pass = 1;
+  words.judge = owner ? owner->judge.get() : nullptr;
+  if (!words.judge) {
+    ownJudge = std::make_unique<LanguageJudge>(glyphs.page ? glyphs.page->document : ctx.document);
+    words.judge = ownJudge.get();
+  }
+}
+
+LineWork::~LineWork() = default;
 
 int32_t LineWork::SlantFilter() const {
   int32_t weight = 3, slant = 3;
@@ -89,8 +105,15 @@ int32_t LineWork::ReadRun(int32_t first, int32_t last, CharRecord*& reading) {
 }
 
 void LineWork::Append(const CharRecord& record, bool last, int32_t& k, int32_t groupStart) {
-  const int32_t result = AppendCharRecord(task, record, region, context, last, &working, checkpoint.rollback);
+  if (region.lines.empty()) region.lines.emplace_back();
+  CharRecord committed = record;
+  const int32_t result = CommitCharacter(words, committed, &region, &context, last, &working, true);
   ResolveAppendResult(checkpoint, result, saved, k, groupStart, context, working, region);
+}
+
+void LineWork::Commit(CharRecord& record) {
+  if (region.lines.empty()) region.lines.emplace_back();
+  CommitCharacter(words, record, &region, &context, false, nullptr, true);
 }
 
 }  // namespace ocr

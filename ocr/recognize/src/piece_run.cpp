@@ -1,7 +1,6 @@
 #include "ocr/recognize/piece_run.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "ocr/api/document.h"
 #include "ocr/page/image.h"
@@ -34,15 +33,6 @@ int32_t WidestRow(const OSimpleArea& area) {
   return widest;
 }
 
-// The reading of a glyph with the lowest price after the height penalty;
-// null without a reading that has a match.
-const CharHypothesis* BestPriced(const CharRecord& r) {
-  const CharHypothesis* best = nullptr;
-  for (const CharHypothesis& h : r.hypotheses)
-    if (!h.glyphMatches.empty() && (!best || h.penalizedFit < best->penalizedFit)) best = &h;
-  return best;
-}
-
 struct Cluster {
   int32_t first = 0, last = 0;
   ORect box;
@@ -55,7 +45,7 @@ void Deliver(LineWork& work, CharRecord& record, CharRecord* out) {
     *out = std::move(record);
     return;
   }
-  AppendCharRecord(work.task, record, work.region, work.context, false, nullptr, 255);
+  work.Commit(record);
 }
 
 // The reading passes the fit tests of a run read as several glyphs.
@@ -68,56 +58,31 @@ bool Acceptable(const CharHypothesis& h, bool tall) {
 
 }  // namespace
 
-int32_t ReadBoxSequence(LineWork& work, const std::vector<std::pair<int32_t, int32_t>>& boxes, CharRecord& record) {
-  const size_t n = boxes.size();
-  constexpr double kNone = std::numeric_limits<double>::infinity();
-  std::vector<double> cost(n + 1, kNone);
-  std::vector<int32_t> from(n + 1, -1);
-  std::vector<const CharRecord*> reading(n + 1, nullptr);
-  cost[0] = 0;
-  for (size_t end = 1; end <= n; ++end) {
-    for (size_t start = end; start-- > 0;) {
-      if (cost[start] == kNone) continue;
-      const int32_t a = boxes[start].first, b = boxes[end - 1].second;
-      if (b - a >= static_cast<int32_t>(work.runs[static_cast<size_t>(a)].size())) continue;
-      CharRecord* r = nullptr;
-      if (work.ReadRun(a, b, r) == -5) return -5;
-      const CharHypothesis* h = BestPriced(*r);
-      if (r->kind != kCharRecognised || !h) continue;
-      const double fit = std::min(h->penalizedFit, kUnusableScore);
-      const double c = cost[start] + fit * fit;
-      if (c < cost[end]) {
-        cost[end] = c;
-        from[end] = static_cast<int32_t>(start);
-        reading[end] = r;
-      }
-    }
-  }
+int32_t RecognizeBoxSequence(LineWork& work, GroupPaths& readings, const GroupIndexPairs& boxes,
+                             const std::vector<OSimpleArea>& areas) {
+  readings.assign(1, {});
+  const int32_t n = static_cast<int32_t>(areas.size());
+  if (n == 0 || boxes.size() < areas.size()) return 0;
+  // A group of boxes is the run of their pieces: its reading lives in the
+  // run cache, shared with the grouping loop and the end choice.
+  const GroupReader read = [&work, &boxes](int32_t first, int32_t last, CharRecord&) {
+    CharRecord* reading = nullptr;
+    return work.ReadRun(boxes[static_cast<size_t>(first)].first, boxes[static_cast<size_t>(last)].second, reading);
+  };
+  return SearchComponentGroupings(work.words, work.view, &work.context, readings, work.runs, boxes, areas, n, 0, 0,
+                                  work.checkpoint.rollback != 0, 0.0, &read);
+}
+
+void BuildRecordFromSequence(LineWork& work, const GroupPaths& readings, const GroupIndexPairs& boxes,
+                             CharRecord& record) {
   record.hypotheses.clear();
-  if (cost[n] == kNone) return 0;
-  std::vector<const CharRecord*> path;
-  for (size_t at = n; at > 0; at = static_cast<size_t>(from[at])) path.push_back(reading[at]);
-  std::reverse(path.begin(), path.end());
-  if (path.size() == 1) {
-    // One glyph: its readings, the best priced first, stay alternatives.
-    record.hypotheses = path[0]->hypotheses;
-    std::stable_sort(record.hypotheses.begin(), record.hypotheses.end(),
-                     [](const CharHypothesis& a, const CharHypothesis& b) { return a.penalizedFit < b.penalizedFit; });
-  } else {
-    CharHypothesis h;
-    for (const CharRecord* r : path) {
-      const std::vector<GlyphMatch>& m = BestPriced(*r)->glyphMatches;
-      h.glyphMatches.insert(h.glyphMatches.end(), m.begin(), m.end());
-    }
-    h.ComputeStatistics();
-    record.hypotheses.push_back(std::move(h));
-  }
+  BuildGroupHypotheses(readings, work.runs, record, &work.context, boxes);
+  record.chosen = 0;
+  record.counter = static_cast<int32_t>(readings.size()) - 1;
+  if (record.hypotheses.empty()) return;
   const CharHypothesis& first = record.hypotheses[0];
-  record.kind = kCharRecognised;
   record.box = first.box;
   record.code = !first.glyphMatches.empty() && first.glyphMatches[0].model ? CodeOf(first.glyphMatches[0].model) : 0;
-  record.chosen = 0;
-  return 0;
 }
 
 int32_t RecognizePieceRun(LineWork& work, CharRecord* out, int32_t first, int32_t last) {
@@ -198,28 +163,41 @@ int32_t RecognizePieceRun(LineWork& work, CharRecord* out, int32_t first, int32_
   }
   if (clusters.size() < kMaxClusters) close(current);
 
-  std::vector<std::pair<int32_t, int32_t>> boxes;
+  // The boxes handed to the search: the clusters, or the single pieces in
+  // italic text, each with its pieces' range and ink; a closing pair ends
+  // the list.
+  GroupIndexPairs boxes;
+  std::vector<OSimpleArea> boxAreas;
   const double t = tallest / 15.0;
   if (slant != 2) {
     for (const Cluster& c : clusters) {
       const bool fragment = t > 1 && WidestRow(c.area) < t && !(s != 2.0f && Height(c.box) >= t);
-      if (!fragment) boxes.emplace_back(c.first, c.last);
+      if (fragment) continue;
+      boxes.emplace_back(c.first, c.last);
+      boxAreas.push_back(c.area);
     }
   } else {
     for (int32_t j = first; j <= last; ++j) {
       const OSimpleArea& g = grown[static_cast<size_t>(j - first)];
       const bool fragment = t > 1 && WidestRow(g) < t && !(s != 2.0f && Height(g.box) >= t);
-      if (!fragment) boxes.emplace_back(j, j);
+      if (fragment) continue;
+      boxes.emplace_back(j, j);
+      boxAreas.push_back(g);
     }
   }
+  if (!boxes.empty()) boxes.emplace_back(boxes.back().second + 1, boxes.back().second);
 
   bool accepted = false;
+  GroupPaths readings;
   if (!boxes.empty()) {
-    if (ReadBoxSequence(work, boxes, R) == -5) {
+    if (RecognizeBoxSequence(work, readings, boxes, boxAreas) == -5 || work.Cancelled()) {
       W.rectangle = saved;
       return -5;
     }
-    if (!R.hypotheses.empty() && Acceptable(R.hypotheses[0], tall)) accepted = true;
+    if (readings.size() >= 2 && readings[0].size() >= 2) {
+      BuildRecordFromSequence(work, readings, boxes, R);
+      if (!R.hypotheses.empty() && Acceptable(R.hypotheses[0], tall)) accepted = true;
+    }
   }
   if (!accepted && static_cast<int32_t>(boxes.size()) < n && n >= 2) {
     // A small mark low behind the previous piece (a comma under a letter's
@@ -230,19 +208,23 @@ int32_t RecognizePieceRun(LineWork& work, CharRecord* out, int32_t first, int32_
     const int32_t overlap = std::min(L.right, P.right) - std::max(L.left, P.left);
     if (Height(L) < 1.2 * small && Width(L) < small && L.top + L.bottom > P.top + P.bottom &&
         overlap > 0.4 * Width(L) && Height(P) > small) {
-      std::vector<std::pair<int32_t, int32_t>> singles;
-      for (int32_t j = first; j <= last; ++j) singles.emplace_back(j, j);
-      CharRecord again(kCharSpace);
-      if (ReadBoxSequence(work, singles, again) == -5) {
+      GroupIndexPairs singles;
+      for (int32_t j = first; j <= last + 1; ++j) singles.emplace_back(j, j);
+      singles.back().second = last;
+      if (RecognizeBoxSequence(work, readings, singles, grown) == -5 || work.Cancelled()) {
         W.rectangle = saved;
         return -5;
       }
-      if (!again.hypotheses.empty()) {
-        const CharHypothesis& a = again.hypotheses[0];
-        if (!(tall && a.shapeFit > kDistanceGood) && a.shapeFit * 1.15 >= a.penalizedFit &&
-            a.shapeFit <= kDistanceFair) {
-          R = std::move(again);
-          accepted = true;
+      if (readings.size() >= 2 && readings[0].size() >= 2) {
+        CharRecord again(kCharSpace);
+        BuildRecordFromSequence(work, readings, singles, again);
+        if (!again.hypotheses.empty()) {
+          const CharHypothesis& a = again.hypotheses[0];
+          if (!(tall && a.shapeFit > kDistanceGood) && a.shapeFit * 1.15 >= a.penalizedFit &&
+              a.shapeFit <= kDistanceFair) {
+            R = std::move(again);
+            accepted = true;
+          }
         }
       }
     }
@@ -253,7 +235,7 @@ int32_t RecognizePieceRun(LineWork& work, CharRecord* out, int32_t first, int32_
     if (R.hypotheses.empty() || R.hypotheses[0].glyphMatches.empty()) accepted = false;
   }
   if (accepted) {
-    R.counter = 1;
+    R.kind = kCharRecognised;
   } else if (!R.hypotheses.empty() && !R.hypotheses[0].glyphMatches.empty()) {
     // Left for the second pass, with the readings found so far: the end
     // choice still weighs them and the second pass starts from them.

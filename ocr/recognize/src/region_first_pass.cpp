@@ -10,6 +10,7 @@
 #include "ocr/page/image.h"
 #include "ocr/page/image_view.h"
 #include "ocr/page/page.h"
+#include "ocr/recognize/best_reading.h"
 #include "ocr/recognize/first_pass.h"
 #include "ocr/recognize/first_pass_image.h"
 #include "ocr/recognize/initial_glyphs.h"
@@ -276,6 +277,7 @@ void PrepareGlyphWork(ORecognitionTask& task) {
   task.glyphWork = std::make_shared<GlyphRecognitionTask>();
   task.glyphWork->page = task.page;
   task.glyphWork->cache = task.glyphCache.get();
+  task.judge = std::make_shared<LanguageJudge>(task.page ? task.page->document : nullptr);
 }
 
 int32_t RecognizeRegionFirstPass(OSingleThreadedTask* subTask, ORecognitionTask* task, int32_t regionIndex,

@@ -20,6 +20,7 @@
 #include "ocr/recognize/classifier_terms.h"
 #include "ocr/recognize/confusable_readings.h"
 #include "ocr/recognize/fit_checks.h"
+#include "ocr/recognize/glyph_view_recognition.h"
 #include "ocr/recognize/models.h"
 #include "ocr/recognize/recognition_context.h"
 #include "ocr/recognize/recognition_task.h"
@@ -27,6 +28,7 @@
 #include "ocr/recognize/second_pass_rules.h"
 #include "ocr/recognize/segment_search.h"
 #include "ocr/recognize/split_search.h"
+#include "ocr/recognize/word_reading_task.h"
 
 namespace ocr {
 namespace {
@@ -411,18 +413,33 @@ SecondPassServices DefaultSecondPassServices(ORecognitionTask* task) {
   // task carries one.
   auto classifier = std::make_shared<GlyphRecognitionTask>();
   classifier->page = task ? task->page : nullptr;
+  classifier->cache = task ? task->glyphCache.get() : nullptr;
   services.resegment = [classifier](ResegmentRequest& r) {
     const SegmentSearchSettings& settings = r.secondSweep ? kThoroughSegmentSearch : kQuickSegmentSearch;
     return ResegmentGlyphView(settings, r.view, r.context, r.record, classifier->cache, classifier.get(), nullptr,
                               r.owner);
   };
-  services.splitSearch = [classifier](ImageView& view, RecognitionContext& context, CharRecord& record) {
+  services.splitSearch = [classifier, task](ImageView& view, RecognitionContext& context, CharRecord& record) {
     GlyphRecognitionTask* reader = classifier.get();
-    return RecognizeWithSplitSearch(view, context, record, [reader, &context](ImageView& part, CharRecord& out) {
-      ImageView::CropWithMargin(part, reader->page ? reader->page->document : nullptr);
-      RecognizeGlyph(nullptr, &context, *reader, part, &out, false);
+    ODocument* document = reader->page ? reader->page->document : nullptr;
+    const GlyphPartReader whole = [reader, document, &context](ImageView& glyph, CharRecord& out) {
+      ImageView::CropWithMargin(glyph, document);
+      RecognizeGlyph(nullptr, &context, *reader, glyph, &out, false);
       return 0;
-    });
+    };
+    // The sides of the cuts are read by their ink components; the groups of
+    // components met on an earlier cut keep their readings.
+    WordReadingTask words;
+    words.glyphs = reader;
+    words.owner = task;
+    words.pass = 2;
+    GroupTable groupResults;
+    std::vector<ORectD> componentBoxes;
+    const GlyphPartReader part = [&](ImageView& side, CharRecord& out) {
+      ImageView::CropWithMargin(side, document);
+      return RecognizeGlyphView(&context, &groupResults, words, side, nullptr, &out, &componentBoxes);
+    };
+    return RecognizeWithSplitSearch(view, context, record, whole, part);
   };
   // Runs are re-chosen as words of the document's language.
   auto judge = std::make_shared<LanguageJudge>(task && task->page ? task->page->document : nullptr);

@@ -52,7 +52,7 @@ int32_t CountInkComponents(ImageView& view) {
 }  // namespace
 
 int32_t RecognizeWithSplitSearch(ImageView& view, RecognitionContext& context, CharRecord& record,
-                                 const GlyphPartReader& read) {
+                                 const GlyphPartReader& read, const GlyphPartReader& readPart) {
   const ORect saved = view.rectangle;
   const int32_t w = saved.right - saved.left + 1, h = saved.bottom - saved.top + 1;
   const double vs = view.scale > 0 ? view.scale : 1.0;
@@ -100,6 +100,12 @@ int32_t RecognizeWithSplitSearch(ImageView& view, RecognitionContext& context, C
       }
     }
   }
+  const GlyphPartReader& part = readPart ? readPart : read;
+  if (readPart) {
+    ImageView copy = view;
+    CharRecord unused;
+    if (readPart(copy, unused) == kCancelled) return kCancelled;
+  }
   const double edge = lineHeight * 2 / 12;
   int32_t lastGood = -1;
   const double largestGap = 1.3 * step * h;
@@ -112,13 +118,13 @@ int32_t RecognizeWithSplitSearch(ImageView& view, RecognitionContext& context, C
     ImageView leftView = view;
     leftView.rectangle = ORect{saved.top, saved.left, x, saved.bottom};
     CharRecord l2;
-    if (read(leftView, l2) == kCancelled) return kCancelled;
+    if (part(leftView, l2) == kCancelled) return kCancelled;
     if (l2.hypotheses.empty() || !(l2.hypotheses[0].shapeFit < kDistanceAcceptable)) continue;
     lastGood = p;
     ImageView rightView = view;
     rightView.rectangle = ORect{saved.top, x + 1, saved.right, saved.bottom};
     CharRecord r2;
-    if (read(rightView, r2) == kCancelled) return kCancelled;
+    if (part(rightView, r2) == kCancelled) return kCancelled;
     if (r2.hypotheses.empty() || !(r2.hypotheses[0].shapeFit < kDistanceAcceptable)) continue;
     if (r2.hypotheses[0].glyphMatches.size() > 9) break;  // not a pair of characters
     const double fl = l2.hypotheses[0].shapeFit, fr = r2.hypotheses[0].shapeFit;

@@ -1,9 +1,12 @@
-// The first pass alone on rendered text: lines of prose in the pack's faces
-// at 9 to 14 points and 300 dpi, set on one page as one text region and
-// read by the page's recognition task. Every line must come out as one
-// line; the character error rate is printed and gated loosely (the second
-// pass and the language steps take it further). Word spaces come from the
-// block analysis, so the rate here leaves blanks out on both sides.
+// The two recognition passes on rendered text: lines of prose set on one
+// page as one text region at 300 dpi, read by the page's recognition task
+// one pass after the other. Every line must come out as one line; the
+// character error rate of the first pass alone and of both passes is
+// printed and gated: faces of the language pack the build renders at 9 to
+// 14 points (with touching pairs, underlines and dashes), faces the pack
+// does not hold, and degraded renders, on which the second pass must gain.
+// Word spaces come from the block analysis, so the rate here leaves blanks
+// out on both sides.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,11 +17,14 @@
 
 #include "model_fixture.h"
 #include "ocr/api/document.h"
+#include "ocr/api/tasks.h"
+#include "ocr/glyphs/language_pack.h"
 #include "ocr/page/image.h"
 #include "ocr/page/page.h"
 #include "ocr/recognize/model_access.h"
 #include "ocr/recognize/models.h"
 #include "ocr/recognize/recognition_task.h"
+#include "platform/text_codec.h"
 
 namespace ocr {
 namespace {
@@ -37,12 +43,25 @@ class TwoCores : public OSystemAnalyzer {
   TwoCores() { processorCount = 2; }
 };
 
+// The pairs of letters that touch in a tightly set line.
+bool TouchingPair(char a, char b) {
+  static const char* kPairs[] = {"cl", "ol", "rn", "fi", "rt", "ll"};
+  for (const char* p : kPairs)
+    if (p[0] == a && p[1] == b) return true;
+  return false;
+}
+
 // Sets `text` on the page image from y = `top` with its base line at
-// top + ascent; returns the line's height.
-int32_t SetLine(OImage& page, const char* face, double em, const std::string& text, int32_t left, int32_t top) {
+// top + ascent, the ink of the second glyph of a touching pair overlapping
+// the first's by `pull` columns; returns the right edge of the ink.
+int32_t SetLine(OImage& page, const char* face, double em, const std::string& text, int32_t left, int32_t top,
+                int32_t pull = 0) {
   const int32_t ascent = static_cast<int32_t>(em * 0.95);
-  int32_t pen = left;
+  int32_t pen = left, right = left;
+  char previous = ' ';
   for (char c : text) {
+    const bool touch = pull && TouchingPair(previous, c);
+    previous = c;
     if (c == ' ') {
       pen += static_cast<int32_t>(em * 0.28);
       continue;
@@ -50,7 +69,12 @@ int32_t SetLine(OImage& page, const char* face, double em, const std::string& te
     testing::RenderedGlyph g = testing::RenderGlyph(face, static_cast<char16_t>(c), em, 0);
     if (!g.image) continue;
     const ORect& r = g.inkRect;
-    const int32_t x0 = pen + static_cast<int32_t>(em * 0.03);
+    int32_t x0 = pen + static_cast<int32_t>(em * 0.03);
+    if (touch) {
+      // The glyph's ink starts `pull` columns inside the ink before it.
+      x0 = right + 1 - pull;
+      pen = x0 - static_cast<int32_t>(em * 0.03);
+    }
     for (int32_t y = r.top; y <= r.bottom; ++y)
       for (int32_t x = r.left; x <= r.right; ++x) {
         const int32_t py = top + ascent - g.baseline + y, px = x0 + x - r.left;
@@ -58,10 +82,11 @@ int32_t SetLine(OImage& page, const char* face, double em, const std::string& te
         const uint8_t v = std::min(page.GetPixel(px, py).ToGray(), g.image->GetPixel(x, y).ToGray());
         page.SetPixel(py, px, OColor::Grey(v));
       }
+    right = std::max(right, x0 + r.right - r.left);
     pen += std::max(g.advance, r.right - r.left + 2);
     OImage::Release(g.image);
   }
-  return static_cast<int32_t>(em * 1.25);
+  return right;
 }
 
 // The text of a line as the first pass left it: recognised records and
@@ -111,66 +136,193 @@ std::u16string Fold(const std::u16string& s) {
   return out;
 }
 
-TEST(FirstPassLines, ReadsRenderedProseLineByLine) {
-  ODocument document(std::make_unique<TwoCores>());
-  const char* mono = "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf";
-  testing::BuildFixturePack(document,
-                            {{testing::kSerifRegular, u"Times New Roman", 0, 2},
-                             {testing::kSansRegular, u"Arial", 0, 11},
-                             {mono, u"Courier New", 0, 2}},
-                            3);
-  const std::vector<std::string> prose = {
-      "The quick brown fox jumps over the lazy dog.",
-      "Pack my box with five dozen liquor jugs, 1984.",
-      "Sphinx of black quartz, judge my vow: 42 times!",
-      "How vexingly quick daft zebras jump (said Ann).",
-  };
-  struct Setting {
-    const char* face;
-    double points;
-  };
-  const std::vector<Setting> settings = {{testing::kSerifRegular, 9},
-                                         {testing::kSansRegular, 10},
-                                         {testing::kSerifRegular, 12},
-                                         {testing::kSansRegular, 14},
-                                         {mono, 11},
-                                         {testing::kSerifRegular, 14}};
-  size_t distance = 0, foldedDistance = 0, length = 0;
-  for (const Setting& setting : settings) {
-    OPage* page = document.AddPage();
-    page->dpiX = page->dpiY = 300;
-    const double em = setting.points * 300 / 72;
-    const int32_t width = 2550, height = static_cast<int32_t>(em * 1.25 * prose.size()) + 300;
-    page->image->Create(kFormatGrey, nullptr, width, height, OColor::Grey(255));
-    int32_t y = 150;
-    for (const std::string& text : prose) y += SetLine(*page->image, setting.face, em, text, 150, y);
-    PageRegion* region = page->AddRegion();
-    region->kind = kRegionText;
-    region->box = ORectD{100.0 / 300, 100.0 / 300, (width - 100.0) / 300, (y + 50.0) / 300};
-    page->status = kPageLocalized;
+// How a line is set: pairs like "cl" and "rn" pulled together until they
+// touch, the line underlined below its descenders, the page blurred,
+// sprinkled with noise and thresholded.
+struct Setting {
+  const char* face;
+  double points;
+  int32_t pull = 0;        // columns the glyphs of a touching pair overlap
+  bool underline = false;  // a rule under the whole line, clear of the descenders
+  bool degraded = false;   // blurred, noisy, then thresholded to two levels
+};
 
-    QuietListener listener;
-    std::unique_ptr<ORecognitionTask> task(NewPageRecognitionTask(*page, &listener));
-    task->Start();
-    task->Wait(-1);
-
-    ASSERT_EQ(region->kind, kRegionText) << setting.points << " pt";
-    ASSERT_EQ(region->lines.size(), prose.size()) << setting.points << " pt";
-    for (size_t i = 0; i < prose.size(); ++i) {
-      const std::u16string truth = WithoutBlanks(std::u16string(prose[i].begin(), prose[i].end()));
-      const std::u16string got = WithoutBlanks(LineText(region->lines[i]));
-      distance += Levenshtein(got, truth);
-      foldedDistance += Levenshtein(Fold(got), Fold(truth));
-      length += truth.size();
-      if (got != truth) {
-        std::printf("%4.1f pt: %s\n", setting.points, std::string(got.begin(), got.end()).c_str());
-      }
+// A 3 x 3 box blur, then noise from a fixed seed, then a threshold: the
+// look of a poor scan, the same on every run.
+void Degrade(OImage& page) {
+  const int32_t w = page.width, h = page.height;
+  std::vector<uint8_t> grey(static_cast<size_t>(w) * h);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) grey[static_cast<size_t>(y) * w + x] = page.GetPixel(x, y).ToGray();
+  uint32_t seed = 12345;
+  for (int32_t y = 1; y + 1 < h; ++y)
+    for (int32_t x = 1; x + 1 < w; ++x) {
+      int32_t sum = 0;
+      for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx) sum += grey[static_cast<size_t>(y + dy) * w + x + dx];
+      seed = seed * 1103515245u + 12345u;
+      const int32_t noise = static_cast<int32_t>((seed >> 16) % 161) - 80;
+      const int32_t v = sum / 9 + noise;
+      page.SetPixel(y, x, OColor::Grey(v < 150 ? 0 : 255));
     }
+}
+
+// The page of one setting with its text region; returns the region.
+PageRegion* SetPage(ODocument& document, const Setting& setting, const std::vector<std::string>& prose) {
+  OPage* page = document.AddPage();
+  page->dpiX = page->dpiY = 300;
+  const double em = setting.points * 300 / 72;
+  const int32_t width = 2550, height = static_cast<int32_t>(em * 1.25 * prose.size()) + 300;
+  page->image->Create(kFormatGrey, nullptr, width, height, OColor::Grey(255));
+  int32_t y = 150;
+  for (const std::string& text : prose) {
+    const int32_t right = SetLine(*page->image, setting.face, em, text, 150, y, setting.pull);
+    if (setting.underline) {
+      const int32_t under = y + static_cast<int32_t>(em * 1.2);
+      for (int32_t t = 0; t < std::max(2, static_cast<int32_t>(em * 0.05)); ++t)
+        for (int32_t x = 150; x < right; ++x) page->image->SetPixel(under + t, x, OColor::Grey(0));
+    }
+    y += static_cast<int32_t>(em * (setting.underline ? 1.5 : 1.25));
   }
-  const double cer = 100.0 * distance / length, folded = 100.0 * foldedDistance / length;
-  std::printf("first pass alone: CER %.2f %% (%.2f %% with indistinguishable readings folded) over %zu characters\n",
-              cer, folded, length);
-  EXPECT_LE(cer, 3.5);
+  if (setting.degraded) Degrade(*page->image);
+  PageRegion* region = page->AddRegion();
+  region->kind = kRegionText;
+  region->box = ORectD{100.0 / 300, 100.0 / 300, (width - 100.0) / 300, (y + 50.0) / 300};
+  page->status = kPageLocalized;
+  return region;
+}
+
+// Edit distances against the truth, summed over lines.
+// Readings no classifier can tell apart in one glyph (l I 1, 0 O o) count
+// once folded; the raw figures are printed beside.
+struct Score {
+  size_t first = 0, both = 0, rawFirst = 0, rawBoth = 0, length = 0;
+  double Rate(size_t d) const { return length ? 100.0 * d / length : 0; }
+  double First() const { return Rate(first); }
+  double Both() const { return Rate(both); }
+};
+
+// Reads the region of the page with the first pass alone, then with the
+// second, and scores the lines of each against the prose.
+void ReadAndScore(OPage& page, PageRegion& region, const Setting& setting, const std::vector<std::string>& prose,
+                  Score& score) {
+  QuietListener listener;
+  std::unique_ptr<ORecognitionTask> task(NewPageRecognitionTask(page, &listener));
+  OSingleThreadedTask firstJob;
+  RecognizeRegionFirstPass(&firstJob, task.get(), 1, nullptr);
+  ASSERT_EQ(region.kind, kRegionText) << setting.points << " pt";
+  ASSERT_EQ(region.lines.size(), prose.size()) << setting.points << " pt";
+  std::vector<std::u16string> first;
+  for (const TextLine& line : region.lines) first.push_back(WithoutBlanks(LineText(line)));
+  task->pass = 2;
+  task->secondPassItemsExpected = CountChosenGlyphMatches(page.regions);
+  OSingleThreadedTask secondJob;
+  RecognizeRegionSecondPass(&secondJob, task.get(), &region);
+  ASSERT_EQ(region.lines.size(), prose.size()) << setting.points << " pt";
+  for (size_t i = 0; i < prose.size(); ++i) {
+    const std::u16string truth = WithoutBlanks(std::u16string(prose[i].begin(), prose[i].end()));
+    const std::u16string both = WithoutBlanks(LineText(region.lines[i]));
+    score.first += Levenshtein(Fold(first[i]), Fold(truth));
+    score.both += Levenshtein(Fold(both), Fold(truth));
+    score.rawFirst += Levenshtein(first[i], truth);
+    score.rawBoth += Levenshtein(both, truth);
+    score.length += truth.size();
+    if (both != truth || first[i] != truth)
+      std::printf("%4.1f pt: %s | %s\n", setting.points, std::string(first[i].begin(), first[i].end()).c_str(),
+                  std::string(both.begin(), both.end()).c_str());
+  }
+}
+
+const std::vector<std::string> kProse = {
+    "The quick brown fox jumps over the lazy dog.",
+    "Pack my box with five dozen liquor jugs, 1984.",
+    "Sphinx of black quartz, judge my vow: 42 times!",
+    "How vexingly quick daft zebras jump (said Ann).",
+    "A well-known clock, old and bold, clearly rolls on - 1970-2024.",
+    "Modern offices fill with clean, cool, official folders.",
+};
+
+class RenderedLines : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    document = new ODocument(std::make_unique<TwoCores>());
+    document->libraryFolder = platform::Utf8ToUtf16(ORVANT_BINARY_DIR) + u"/";
+    fonts = LoadLanguagePack(*document);
+  }
+  static void TearDownTestSuite() {
+    delete document;
+    document = nullptr;
+  }
+  static Score ReadSettings(const char* what, const std::vector<Setting>& settings) {
+    Score score;
+    for (const Setting& setting : settings) {
+      PageRegion* region = SetPage(*document, setting, kProse);
+      OPage* page = document->pages.back();
+      Score one;
+      ReadAndScore(*page, *region, setting, kProse, one);
+      std::printf("  %s %.0f pt%s%s%s: %.2f %% then %.2f %%\n", setting.face + std::string(setting.face).rfind('/') + 1,
+                  setting.points, setting.pull ? ", touching" : "", setting.underline ? ", underlined" : "",
+                  setting.degraded ? ", degraded" : "", one.First(), one.Both());
+      score.first += one.first;
+      score.both += one.both;
+      score.rawFirst += one.rawFirst;
+      score.rawBoth += one.rawBoth;
+      score.length += one.length;
+    }
+    std::printf(
+        "%s: CER first pass alone %.2f %%, both passes %.2f %% (unfolded %.2f %% and %.2f %%) over %zu characters\n",
+        what, score.First(), score.Both(), score.Rate(score.rawFirst), score.Rate(score.rawBoth), score.length);
+    return score;
+  }
+  static ODocument* document;
+  static int32_t fonts;
+};
+ODocument* RenderedLines::document = nullptr;
+int32_t RenderedLines::fonts = 0;
+
+const char* kMono = "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf";
+
+TEST_F(RenderedLines, PackFacesAtNineToFourteenPoints) {
+  ASSERT_GT(fonts, 3) << "the build renders OCR_Languages/English.lpck";
+  const Score score = ReadSettings("pack faces 9-14 pt", {{testing::kSerifRegular, 9},
+                                                          {testing::kSansRegular, 10},
+                                                          {testing::kSerifRegular, 12},
+                                                          {testing::kSansRegular, 14},
+                                                          {kMono, 11},
+                                                          {testing::kSerifRegular, 14}});
+  EXPECT_LE(score.First(), 2.0);
+  EXPECT_LE(score.Both(), 2.0);
+}
+
+// Touching pairs ("cl" read as one glyph looks like "d", "rn" like "m") and
+// underlines are not yet read to the gate of plain text: the figures are
+// printed, and held to what is reached so that they do not slide back.
+TEST_F(RenderedLines, TouchingPairsAndUnderlines) {
+  ASSERT_GT(fonts, 3);
+  const Score score = ReadSettings("touching pairs and underlines", {{testing::kSerifRegular, 11, 1},
+                                                                     {testing::kSansRegular, 12, 1},
+                                                                     {testing::kSerifRegular, 12, 0, true},
+                                                                     {testing::kSansRegular, 10, 0, true}});
+  EXPECT_LE(score.First(), 9.0);
+  EXPECT_LE(score.Both(), 7.5);
+}
+
+TEST_F(RenderedLines, FacesThePackDoesNotHold) {
+  ASSERT_GT(fonts, 3);
+  const Score score =
+      ReadSettings("held-out faces", {{"/usr/share/fonts/opentype/linux-libertine/LinBiolinum_R.otf", 11},
+                                      {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", 10},
+                                      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 12}});
+  EXPECT_LE(score.First(), 5.0);
+  EXPECT_LE(score.Both(), 5.0);
+}
+
+TEST_F(RenderedLines, TheSecondPassGainsOnDegradedRenders) {
+  ASSERT_GT(fonts, 3);
+  const Score score = ReadSettings("degraded renders", {{testing::kSerifRegular, 10, 0, false, true},
+                                                        {testing::kSansRegular, 11, 0, false, true},
+                                                        {testing::kSerifRegular, 12, 1, false, true}});
+  EXPECT_LT(score.Both(), score.First());
 }
 
 TEST(FirstPassLines, CleansASpeckledRegionOnAnImageOfItsOwn) {

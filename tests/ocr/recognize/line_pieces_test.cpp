@@ -94,6 +94,14 @@ TEST(LinePieces, ReadingOrderSwapsAPieceThatBelongsFurtherRight) {
   ASSERT_EQ(line.gaps.size(), 2u);
   EXPECT_DOUBLE_EQ(line.gaps[0], 1.0);
   EXPECT_EQ(line.gaps[1], kNoDistance);
+
+  // A word gap before a close pair ("c" then "l" of " clock") leaves the
+  // pair in its order: the "l" lies wholly right of the "c".
+  line.pieces = {Block(0, 0, 9, 20), Block(30, 5, 39, 20), Block(41, 0, 43, 20)};
+  line.owners = {0, 1, 2};
+  PieceGapMemo fresh;
+  OrderLinePieces(line, measure, fresh);
+  EXPECT_EQ(line.owners, (std::vector<int32_t>{0, 1, 2}));
 }
 
 TEST(LinePieces, ASpeckJoinsTheNearerTallPieceOfItsComponentOnly) {

@@ -141,6 +141,37 @@ TEST(SplitSearchTest, TheBestCutCombinesTwoReadings) {
   }
 }
 
+TEST(SplitSearchTest, APartReaderIsPreparedOnTheWholeGlyphThenReadsTheSides) {
+  const GlyphModel m = Model(u'm'), r = Model(u'r'), n = Model(u'n');
+  RecognitionContext context(nullptr);
+  Blob b(30, 24);
+  const int32_t middle = 2 + 14;
+  const GlyphPartReader whole = [&](ImageView& part, CharRecord& out) {
+    out.hypotheses.push_back(Reading(&m, 0.12, ORectD{10, double(part.rectangle.left), double(part.rectangle.right), 20}));
+    return 0;
+  };
+  std::vector<ORect> seen;
+  const GlyphPartReader sides = [&](ImageView& part, CharRecord& out) {
+    const ORect& p = part.rectangle;
+    seen.push_back(p);
+    if (seen.size() == 1) return 0;  // the preparation delivers nothing
+    const ORectD box{10, double(p.left), double(p.right), 20};
+    if (p.left == 2 && std::abs(p.right - middle) <= 1) out.hypotheses.push_back(Reading(&r, 0.04, box));
+    if (p.right == 31 && std::abs(p.left - middle - 1) <= 1) out.hypotheses.push_back(Reading(&n, 0.05, box));
+    return 0;
+  };
+  CharRecord c(kCharUnresolved);
+  EXPECT_EQ(RecognizeWithSplitSearch(b.view, context, c, whole, sides), 0);
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_EQ(seen[0].left, 2);
+  EXPECT_EQ(seen[0].right, 31);
+  ASSERT_FALSE(c.hypotheses.empty());
+  EXPECT_EQ(Codes(c.hypotheses[0]), u"rn");
+  // A cancel during the preparation ends the search.
+  CharRecord d(kCharUnresolved);
+  EXPECT_EQ(RecognizeWithSplitSearch(b.view, context, d, whole, [](ImageView&, CharRecord&) { return -5; }), -5);
+}
+
 TEST(SplitSearchTest, NoReadingAtAllLeavesTheCharacterUnrecognised) {
   RecognitionContext context(nullptr);
   Blob b(30, 24);

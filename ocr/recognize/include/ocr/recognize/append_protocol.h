@@ -1,7 +1,8 @@
-// How the segmentation of a line hands its records over: each record joins
-// the region's last line and feeds the recognition context; when a word
-// ends the word is judged, and a rejected word is read once more from the
-// last checkpoint with the classifier told so.
+// How the segmentation of a line hands its records over: each record is
+// committed (CommitCharacter: it joins the region's last line and feeds the
+// recognition context; when a word ends the word is judged), and a rejected
+// word is read once more from the last checkpoint with the classifier told
+// so.
 #pragma once
 
 #include <cstdint>
@@ -10,19 +11,9 @@ namespace ocr {
 
 class PageRegion;
 class RecognitionContext;
-struct CharRecord;
-struct GlyphRecognitionTask;
 
+// The commit results the protocol acts on (CommitResult).
 enum AppendResult : int32_t { kAppendPlain = 0, kAppendWordAccepted = 3, kAppendWordRejected = 4 };
-
-// Appends the record to the region's last line (its box grows), feeds the
-// context and enters a confident reading's glyph sample into the page glyph
-// cache. When the context reports a word gap (the state before the record
-// goes to `working`) or `last` is set, the word just ended counts as
-// accepted (3); otherwise 0. The word judgement by the language comes with
-// the character commit; until then no word is rejected.
-int32_t AppendCharRecord(GlyphRecognitionTask& task, const CharRecord& record, PageRegion& region,
-                         RecognitionContext& context, bool last, RecognitionContext* working, uint8_t flag);
 
 // The checkpoint of the append protocol: where the words read so far were
 // accepted, and the context as it stood there.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -27,6 +28,11 @@ using GroupIndexPairs = std::vector<std::pair<int32_t, int32_t>>;
 // The last path of a list is the working one, the others are complete.
 using GroupPaths = std::vector<std::vector<int32_t>>;
 
+// Reads the group of components first..last into its record of the table
+// (itself deciding whether a reading it already holds stands): 0, or -5
+// when cancelled. Without one the search classifies the group's ink itself.
+using GroupReader = std::function<int32_t(int32_t first, int32_t last, CharRecord& record)>;
+
 // A fresh table for `count` components: entry i holds count - i unread
 // records; the pairs are (i, i) for i = 0..count.
 void InitGroupTable(int32_t count, GroupTable& table, GroupIndexPairs& pairs);
@@ -42,7 +48,7 @@ double GroupShapePenalty(int32_t width, int32_t height, double widest);
 int32_t SearchComponentGroupings(WordReadingTask& task, ImageView& view, RecognitionContext* context, GroupPaths& paths,
                                  GroupTable& table, const GroupIndexPairs& pairs,
                                  const std::vector<OSimpleArea>& components, int32_t n, int32_t start, int32_t level,
-                                 bool skipContextShortcut, double bound);
+                                 bool skipContextShortcut, double bound, const GroupReader* read = nullptr);
 
 // The largest k >= 1 for which the product over the groups of min(count,
 // k) stays within `budget` (the counts' own product when it fits).
@@ -51,7 +57,8 @@ int32_t GroupReadingLimit(std::vector<int32_t> counts, int64_t budget);
 // Fills the record's readings from the complete paths: every combination
 // of the groups' readings (at most 10000 over all paths), the 200 best by
 // outliers then fit. Each match keeps the reading of its group as its
-// sub-record. 0.
+// sub-record. In upright text, strokes read in italic models become
+// upright ones. 0.
 int32_t BuildGroupHypotheses(const GroupPaths& paths, const GroupTable& table, CharRecord& record,
                              const RecognitionContext* context, const GroupIndexPairs& pairs);
 

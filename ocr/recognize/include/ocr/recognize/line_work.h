@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "ocr/page/image_view.h"
@@ -14,9 +15,11 @@
 #include "ocr/recognize/ink_components.h"
 #include "ocr/recognize/line_pieces.h"
 #include "ocr/recognize/recognition_context.h"
+#include "ocr/recognize/word_reading_task.h"
 
 namespace ocr {
 
+class LanguageJudge;
 class ORecognitionTask;
 struct GlyphRecognitionTask;
 
@@ -33,11 +36,15 @@ struct LineEdgeRecords {
 };
 
 struct LineWork {
-  LineWork(GlyphRecognitionTask& glyphs, ORecognitionTask* owner, PageRegion& line, RecognitionContext& ctx)
-      : task(glyphs), recognition(owner), region(line), context(ctx), saved(ctx), working(ctx) {}
+  LineWork(GlyphRecognitionTask& glyphs, ORecognitionTask* owner, PageRegion& line, RecognitionContext& ctx);
+  ~LineWork();
 
   GlyphRecognitionTask& task;
-  ORecognitionTask* recognition;  // its cancel flag; may be null
+  ORecognitionTask* recognition;  // its cancel flag and word judge; may be null
+  // What the commit of a record uses: the classifier's task, the word judge
+  // (the task's, else one of the line's own) and the cancel flag.
+  WordReadingTask words;
+  std::unique_ptr<LanguageJudge> ownJudge;
   PageRegion& region;
   RecognitionContext& context;
   ImageView view;     // the working view W
@@ -72,8 +79,11 @@ struct LineWork {
   // cancelled.
   int32_t ReadRun(int32_t first, int32_t last, CharRecord*& reading);
   // The append protocol for a record ending at piece `k` (possibly moved
-  // back by a rollback); `last` marks the line's last record.
+  // back by a rollback): the record is committed, `last` closing the line,
+  // and the verdict on the word is acted upon.
   void Append(const CharRecord& record, bool last, int32_t& k, int32_t groupStart);
+  // Commits a record whose verdict nobody acts upon.
+  void Commit(CharRecord& record);
 };
 
 }  // namespace ocr

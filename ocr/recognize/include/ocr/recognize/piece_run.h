@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "ocr/recognize/component_grouping.h"
+
 namespace ocr {
 
 struct CharRecord;
@@ -20,11 +22,18 @@ struct LineWork;
 // cancelled.
 int32_t RecognizePieceRun(LineWork& work, CharRecord* out, int32_t first, int32_t last);
 
-// The cut of consecutive boxes (each a range of pieces) into glyphs whose
-// readings fit best: every group of boxes the run cache allows is read
-// once, and the path whose squared penalised fits sum lowest becomes the
-// record's reading, one glyph match per group. The record has no reading
-// when no path reads through. 0, or -5 when cancelled.
-int32_t ReadBoxSequence(LineWork& work, const std::vector<std::pair<int32_t, int32_t>>& boxes, CharRecord& record);
+// Searches the ways to cut a sequence of boxes (each a range of the line's
+// pieces, `areas` their ink; `boxes` ends with a closing pair) into glyphs
+// of one or more consecutive boxes, each group read once through the run
+// cache. `readings` receives the complete cuts followed by the working one.
+// 0, or -5 when cancelled.
+int32_t RecognizeBoxSequence(LineWork& work, GroupPaths& readings, const GroupIndexPairs& boxes,
+                             const std::vector<OSimpleArea>& areas);
+
+// The record's readings from the cuts found: every combination of the
+// groups' readings, one glyph match per group, best first; its counter
+// becomes the number of cuts.
+void BuildRecordFromSequence(LineWork& work, const GroupPaths& readings, const GroupIndexPairs& boxes,
+                             CharRecord& record);
 
 }  // namespace ocr

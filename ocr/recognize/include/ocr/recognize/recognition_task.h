@@ -16,6 +16,7 @@
 
 namespace ocr {
 
+class LanguageJudge;
 class ODocument;
 class OPage;
 class PageRegion;
@@ -71,6 +72,8 @@ class ORecognitionTask : public OMultiThreadedTask {
   // with the jobs, used by every job of the page.
   std::shared_ptr<PageGlyphCache> glyphCache;
   std::shared_ptr<GlyphRecognitionTask> glyphWork;
+  // Judges the words the first pass commits, for every job of the page.
+  std::shared_ptr<LanguageJudge> judge;
   // The block analysis that follows the second pass of a region, given by
   // whoever starts the task (the analysis lives above this library): the
   // gate that lets a region in, and the analysis itself. Unset: every

@@ -25,9 +25,12 @@ constexpr int32_t kSplitNothingBetter = -9;
 
 // 6 settled by a shape rule; 0 settled (a split was combined into the
 // record's readings, or the fragment rule applied); -9 nothing better
-// found; -5 cancelled. The view's rectangle is the same on return.
+// found; -5 cancelled. The view's rectangle is the same on return. `read`
+// reads the whole glyph; `readPart` (when given, else `read`) the two sides
+// of every cut: it is first called once on the whole glyph, with nothing
+// expected back, so that it can prepare what the parts share.
 int32_t RecognizeWithSplitSearch(ImageView& view, RecognitionContext& context, CharRecord& record,
-                                 const GlyphPartReader& read);
+                                 const GlyphPartReader& read, const GlyphPartReader& readPart = {});
 
 // In upright text, an italic stroke read as l 1 I | becomes an upright '/',
 // an italic backslash an upright 'l', in the context's current font.
