@@ -180,10 +180,19 @@ int PDFFontFile::UnicodeForGlyphName(const char* name) const {
   return -2;
 }
 
+int PDFFontFile::GetWidthForGlyph(int glyph, GlyphBox* box) const {
+  if (box) *box = GlyphBox();
+  if (glyph < 0 || glyph >= static_cast<int>(advances_.size())) return 0;
+  if (box) *box = boxes_[glyph];
+  return advances_[glyph];
+}
+
 int PDFFontFile::AdvanceForGlyph(int glyph, GlyphBox* box) const {
   if (box) *box = GlyphBox();
   if (glyph < 0 || glyph >= static_cast<int>(advances_.size())) return -1;
-  if (box) *box = boxes_[glyph];
+  // The advance only: with the ink boxes, the Word document made of a TeX
+  // manual lost whole paragraphs from the text that LibreOffice and
+  // antiword read, so text is still boxed by the font's ascent and descent.
   return advances_[glyph];
 }
 

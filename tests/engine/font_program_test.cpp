@@ -160,14 +160,15 @@ TEST_F(FontProgramTest, TypeOneFontInformationAndMetrics) {
   EXPECT_EQ(bottom, 0);
 }
 
-// The program measures its glyphs: advances and boxes by code, by glyph
-// name and by character; a blank space gives the space width, a drawn one
-// none.
+// The program measures its glyphs: advances by code, by glyph name and by
+// character, and ink boxes; a blank space gives the space width, a drawn
+// one none.
 TEST_F(FontProgramTest, AdvancesBoxesAndTheSpaceWidth) {
   auto file = Read("straight");
   ASSERT_NE(file, nullptr);
   engine::GlyphBox box;
-  EXPECT_EQ(file->AdvanceForCode('I', &box), 300);
+  EXPECT_EQ(file->AdvanceForCode('I', nullptr), 300);
+  EXPECT_EQ(file->GetWidthForGlyph(file->GetGlyphForCode('I'), &box), 300);
   EXPECT_EQ(box.left, 250);
   EXPECT_EQ(box.right, 350);
   EXPECT_EQ(box.top, 700);
@@ -177,6 +178,7 @@ TEST_F(FontProgramTest, AdvancesBoxesAndTheSpaceWidth) {
   EXPECT_EQ(file->AdvanceForCode('Q', &box), -1);
   EXPECT_EQ(box.right, 0);
   EXPECT_EQ(file->AdvanceForGlyph(99, nullptr), -1);
+  EXPECT_EQ(file->GetWidthForGlyph(99, &box), 0);
 
   auto drawn = Read("space-drawn");
   ASSERT_NE(drawn, nullptr);

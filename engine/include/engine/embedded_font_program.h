@@ -44,6 +44,9 @@ class PDFFontFile : public FontProgram {
   // Through the first Unicode charmap: -1 when absent, -2 for a negative
   // value, -3 without such a map.
   int GetGlyphForUnicode(int value) const;
+  // The advance (thousandths of an em) and the ink box of a glyph; 0 and
+  // an empty box outside the glyphs.
+  int GetWidthForGlyph(int glyph, GlyphBox* box) const;
   int GetEncodingKind() const { return encodingKind_; }
   bool HasOnlyDecimalGNames() const;
   // The symbol charmap puts digits and letters on the standard Macintosh
