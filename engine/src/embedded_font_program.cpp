@@ -198,10 +198,10 @@ int PDFFontFile::AdvanceForGlyph(int glyph, GlyphBox* box) const {
 
 int PDFFontFile::AdvanceForGlyphName(const char* name, GlyphBox* box) const {
   if (!name) return -1;
-  const int unicode = AglFindByName(name);
-  if (unicode >= 0 && unicode <= 0xFFFF && HasUnicodeGlyph(static_cast<char16_t>(unicode))) {
-    return AdvanceForUnicode(static_cast<char16_t>(unicode), box);
-  }
+  // The name's character through the Unicode charmap alone: a symbol
+  // font's code of the same number is another glyph.
+  const int glyph = GetGlyphForUnicode(AglFindByName(name));
+  if (glyph >= 0) return AdvanceForGlyph(glyph, box);
   const std::size_t n = std::strlen(name);
   for (int g = 0; g < glyphCount_; ++g) {
     const char* own = ProgramName(g);
