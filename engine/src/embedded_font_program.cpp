@@ -3,6 +3,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
+#include FT_TYPE1_TABLES_H
+#include FT_FONT_FORMATS_H
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +16,7 @@
 #include "engine/glyph_database.h"
 #include "engine/glyph_names.h"
 #include "engine/glyph_recognizer.h"
+#include "font_program_tables.h"
 
 namespace engine {
 namespace {
@@ -30,6 +34,46 @@ std::unique_ptr<char[]> Copy(const char* text) {
 }
 
 bool Same(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
+
+int Scaled(long value, int unitsPerEm) {
+  return unitsPerEm > 0 ? static_cast<int>(static_cast<long long>(value) * 1000 / unitsPerEm) : 0;
+}
+
+// At most 127 characters, as the font-information names are kept.
+std::string Name127(const char* text) { return text ? std::string(text).substr(0, 127) : std::string(); }
+
+// The glyph names of the monospace test, by class: capitals, small
+// letters, digits, symbols.
+int NameClass(const char* name) {
+  if (name[0] && !name[1]) {
+    if (name[0] >= 'A' && name[0] <= 'Z') return 0;
+    if (name[0] >= 'a' && name[0] <= 'z') return 1;
+  }
+  static const char* const kDigits[] = {"zero", "one", "two", "three", "four",
+                                        "five", "six", "seven", "eight", "nine"};
+  for (const char* d : kDigits) {
+    if (std::strcmp(name, d) == 0) return 2;
+  }
+  static const char* const kSymbols[] = {"space",    "exclam",      "universal",  "numbersign", "existential",
+                                         "percent",  "ampersand",   "suchthat",   "parenleft",  "parenright",
+                                         "asteriskmath", "plus",    "comma",      "minus",      "period",
+                                         "slash",    "colon",       "semicolon",  "less",       "equal",
+                                         "greater",  "question"};
+  for (const char* sym : kSymbols) {
+    if (std::strcmp(name, sym) == 0) return 3;
+  }
+  return -1;
+}
+
+// The letters drawn with straight lines only in a font without curves.
+bool IsStraightLetterName(const char* name) {
+  static const char* const kNames[] = {"period", "colon", "A", "E", "F", "H", "I", "K", "L",
+                                       "M",      "N",     "T", "V", "W", "X", "Y", "Z"};
+  for (const char* n : kNames) {
+    if (Same(name, n)) return true;
+  }
+  return false;
+}
 
 struct FreeTypeLibrary {
   FT_Library library = nullptr;
@@ -116,6 +160,18 @@ const char* PDFFontFile::PreferredGlyphName(const char* name) const {
   return nullptr;
 }
 
+int PDFFontFile::GetGlyphForSymbolCode(int code) const {
+  if (code < 0 || code > 255) return -2;
+  return symbolMap_ ? symbolMap_->GlyphForCode(0xF000 + code) : -3;
+}
+
+int PDFFontFile::GetGlyphForUnicode(int value) const {
+  if (value < 0) return -2;
+  if (!hasUnicodeMap_) return -3;
+  auto it = std::lower_bound(unicodeToGlyph_.begin(), unicodeToGlyph_.end(), std::make_pair(value, -1));
+  return it != unicodeToGlyph_.end() && it->first == value ? it->second : -1;
+}
+
 int PDFFontFile::UnicodeForGlyphName(const char* name) const {
   if (!name) return -2;
   for (const auto& [unicode, glyph] : unicodeToGlyph_) {
@@ -124,24 +180,28 @@ int PDFFontFile::UnicodeForGlyphName(const char* name) const {
   return -2;
 }
 
+int PDFFontFile::GetWidthForGlyph(int glyph, GlyphBox* box) const {
+  if (box) *box = GlyphBox();
+  if (glyph < 0 || glyph >= static_cast<int>(advances_.size())) return 0;
+  if (box) *box = boxes_[glyph];
+  return advances_[glyph];
+}
+
 int PDFFontFile::AdvanceForGlyph(int glyph, GlyphBox* box) const {
   if (box) *box = GlyphBox();
-  // The program names and identifies glyphs; it does not measure them yet:
-  // its advances and boxes changed how the text of fonts with good widths
-  // was measured and joined (a hyphenated line end of a TeX book no longer
-  // ran on), so the font dictionary and the installed faces still measure.
-  if (!measures_) return -1;
   if (glyph < 0 || glyph >= static_cast<int>(advances_.size())) return -1;
-  if (box) *box = boxes_[glyph];
+  // The advance only: with the ink boxes, the Word document made of a TeX
+  // manual lost whole paragraphs from the text that LibreOffice and
+  // antiword read, so text is still boxed by the font's ascent and descent.
   return advances_[glyph];
 }
 
 int PDFFontFile::AdvanceForGlyphName(const char* name, GlyphBox* box) const {
   if (!name) return -1;
-  const int unicode = AglFindByName(name);
-  if (unicode >= 0 && unicode <= 0xFFFF && HasUnicodeGlyph(static_cast<char16_t>(unicode))) {
-    return AdvanceForUnicode(static_cast<char16_t>(unicode), box);
-  }
+  // The name's character through the Unicode charmap alone: a symbol
+  // font's code of the same number is another glyph.
+  const int glyph = GetGlyphForUnicode(AglFindByName(name));
+  if (glyph >= 0) return AdvanceForGlyph(glyph, box);
   const std::size_t n = std::strlen(name);
   for (int g = 0; g < glyphCount_; ++g) {
     const char* own = ProgramName(g);
@@ -156,16 +216,63 @@ int PDFFontFile::AdvanceForCode(int code, GlyphBox* box) const {
   return glyph < 0 ? -1 : AdvanceForGlyph(glyph, box);
 }
 
+// A symbol font's glyph for the code first, then the Unicode charmap's.
 int PDFFontFile::AdvanceForUnicode(char16_t unicode, GlyphBox* box) const {
   if (box) *box = GlyphBox();
-  auto it = std::lower_bound(unicodeToGlyph_.begin(), unicodeToGlyph_.end(), std::make_pair(unicode, -1));
-  if (it == unicodeToGlyph_.end() || it->first != unicode) return -1;
-  return AdvanceForGlyph(it->second, box);
+  int glyph = GetGlyphForSymbolCode(unicode);
+  if (glyph < 0) glyph = GetGlyphForUnicode(unicode);
+  return glyph < 0 ? -1 : AdvanceForGlyph(glyph, box);
 }
 
 bool PDFFontFile::HasUnicodeGlyph(char16_t unicode) const {
-  auto it = std::lower_bound(unicodeToGlyph_.begin(), unicodeToGlyph_.end(), std::make_pair(unicode, -1));
-  return it != unicodeToGlyph_.end() && it->first == unicode;
+  return GetGlyphForSymbolCode(unicode) >= 0 || GetGlyphForUnicode(unicode) >= 0;
+}
+
+int PDFFontFile::GetAverageCharWidth(int scale) const {
+  if (averageWidth_ < 0 || unitsPerEm_ <= 0) return -1;
+  // Rounded half away from zero, as MulDiv does.
+  const long long product = static_cast<long long>(averageWidth_) * scale;
+  const long long half = unitsPerEm_ / 2;
+  return static_cast<int>(product >= 0 ? (product + half) / unitsPerEm_ : (product - half) / unitsPerEm_);
+}
+
+bool PDFFontFile::GetFullName(char* out, std::size_t size) const {
+  if (fullName_.empty() || !out || fullName_.size() + 1 > size) return false;
+  std::memcpy(out, fullName_.c_str(), fullName_.size() + 1);
+  return true;
+}
+
+void PDFFontFile::GetBoundingBox(int* left, int* top, int* right, int* bottom) const {
+  *left = boxLeft_;
+  *top = boxTop_;
+  *right = boxRight_;
+  *bottom = boxBottom_;
+}
+
+int PDFFontFile::LookupVdmx(int size, int* yMin, int* yMax) const {
+  return vdmx_.empty() ? 0 : LookupVdmxTable(vdmx_, size, yMin, yMax);
+}
+
+int PDFFontFile::ComputeAverageCharWidth() const {
+  if (programNames_.empty() || unitsPerEm_ <= 0) return -1;
+  // The OS/2 xAvgCharWidth weights of the TrueType specification.
+  static const int kLetterWeights[26] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3,  6,  35, 20,
+                                         56, 56, 17, 4,  49, 56,  71, 31, 10, 18, 3, 18, 2};
+  auto width = [this](const char* name) {
+    for (int g = 0; g < glyphCount_; ++g) {
+      if (Same(ProgramName(g), name)) return g < static_cast<int>(advances_.size()) ? advances_[g] : -1;
+    }
+    return -1;
+  };
+  long long sum = 0;
+  for (int i = 0; i < 27; ++i) {
+    const char letter[2] = {static_cast<char>('a' + i), 0};
+    const int w = width(i < 26 ? letter : "space");
+    if (w < 0) return -1;
+    sum += static_cast<long long>(w) * (i < 26 ? kLetterWeights[i] : 166);
+  }
+  // Widths are thousandths of an em; the result is in font units.
+  return static_cast<int>(sum * unitsPerEm_ / 1000 / 1000);
 }
 
 int PDFFontFile::SpaceWidth() const {
@@ -176,101 +283,207 @@ int PDFFontFile::SpaceWidth() const {
   return spaceWidth_;
 }
 
+// Kept before the OS/2 table is read: its weight word is asked first.
+void PDFFontFile::ReadFontInfo(FT_Face face) {
+  PS_FontInfoRec info;
+  if (FT_Get_PS_Font_Info(face, &info) != 0) return;
+  italicAngle_ = static_cast<int>(info.italic_angle);
+  italic_ = italicAngle_ != 0;
+  fixedPitch_ = info.is_fixed_pitch != 0;
+  if (info.full_name && *info.full_name) fullName_ = Name127(info.full_name);
+  if (info.family_name && *info.family_name) familyName_ = Name127(info.family_name);
+  if (weight_ == 0) weight_ = WeightForName(info.weight);
+}
+
 void PDFFontFile::ReadMetrics(FT_Face face) {
+  if (const char* format = FT_Get_Font_Format(face)) formatName_ = format;
+  if (const char* postscript = FT_Get_Postscript_Name(face)) postscriptName_ = postscript;
   glyphCount_ = static_cast<int>(std::max<FT_Long>(0, std::min<FT_Long>(face->num_glyphs, 65536)));
   unitsPerEm_ = face->units_per_EM;
-  if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2))) {
-    if (os2->usWeightClass) weight_ = os2->usWeightClass;
-    if (std::any_of(os2->panose, os2->panose + 10, [](FT_Byte b) { return b != 0; })) {
-      std::copy(os2->panose, os2->panose + 10, panose_.begin());
-    }
-    widthClass_ = os2->usWidthClass;
-    if (os2->version >= 2 && unitsPerEm_ > 0) {
-      xHeight_ = os2->sxHeight * 1000 / unitsPerEm_;
-      capHeight_ = os2->sCapHeight * 1000 / unitsPerEm_;
-    }
+  ascender_ = face->ascender;
+  descender_ = face->descender;
+  italicAngle_ = 0;
+  if (unitsPerEm_ > 0) {
+    auto round = [this](long v) { return static_cast<int>(std::lround(static_cast<double>(v) * 1000 / unitsPerEm_)); };
+    boxLeft_ = round(face->bbox.xMin);
+    boxTop_ = round(face->bbox.yMax);
+    boxRight_ = round(face->bbox.xMax);
+    boxBottom_ = round(face->bbox.yMin);
   }
+  if (face->family_name) familyName_ = Name127(face->family_name);
+  ReadFontInfo(face);
+
+  FT_ULong length = 0;
+  if (FT_Load_Sfnt_Table(face, TTAG_VDMX, 0, nullptr, &length) == 0 && length > 0) {
+    vdmx_.resize(length);
+    if (FT_Load_Sfnt_Table(face, TTAG_VDMX, 0, reinterpret_cast<FT_Byte*>(&vdmx_[0]), &length) != 0) vdmx_.clear();
+  }
+
+  const auto* os2 = FT_IS_SFNT(face) ? static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2)) : nullptr;
+  if (!os2) return;
+  averageWidth_ = os2->xAvgCharWidth;
+  if (weight_ == 0 && os2->usWeightClass) weight_ = os2->usWeightClass;
+  if (std::any_of(os2->panose, os2->panose + 10, [](FT_Byte b) { return b != 0; })) {
+    std::copy(os2->panose, os2->panose + 10, panose_.begin());
+  }
+  widthClass_ = os2->usWidthClass;
+  if (os2->version >= 2) {
+    xHeight_ = Scaled(os2->sxHeight, unitsPerEm_);
+    capHeight_ = Scaled(os2->sCapHeight, unitsPerEm_);
+  }
+  if (os2->ySubscriptXSize > 0) subscriptSize_ = Scaled(os2->ySubscriptXSize, unitsPerEm_);
+  if (os2->ySuperscriptXSize > 0) superscriptSize_ = Scaled(os2->ySuperscriptXSize, unitsPerEm_);
+  winAscent_ = os2->usWinAscent;
+  winDescent_ = -static_cast<int>(os2->usWinDescent);
+  ascender_ = os2->sTypoAscender;
+  descender_ = os2->sTypoDescender;
   if (const auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST))) {
-    italic_ = std::lround(post->italicAngle / 65536.0) != 0;
+    italicAngle_ = static_cast<int>(std::lround(post->italicAngle / 65536.0));
   }
 }
 
-void PDFFontFile::ReadGlyphs(FT_Face face) {
+void PDFFontFile::ReadWidths(FT_Face face) {
   if (glyphCount_ <= 0 || unitsPerEm_ <= 0) return;
   advances_.assign(glyphCount_, 0);
   boxes_.assign(glyphCount_, GlyphBox());
   for (int g = 0; g < glyphCount_; ++g) {
     if (FT_Load_Glyph(face, static_cast<FT_UInt>(g), FT_LOAD_NO_SCALE) != 0) continue;
     const FT_Glyph_Metrics& m = face->glyph->metrics;
-    advances_[g] = static_cast<int>(static_cast<long long>(m.horiAdvance) * 1000 / unitsPerEm_);
+    advances_[g] = Scaled(m.horiAdvance, unitsPerEm_);
     long left = m.horiBearingX, right = m.horiBearingX + m.width;
     if (left == right) left = 0, right = m.horiAdvance;
-    boxes_[g] = GlyphBox{static_cast<int>(left * 1000 / unitsPerEm_),
-                         static_cast<int>((m.horiBearingY - m.height) * 1000 / unitsPerEm_),
-                         static_cast<int>(right * 1000 / unitsPerEm_),
-                         static_cast<int>(m.horiBearingY * 1000 / unitsPerEm_)};
+    boxes_[g] = GlyphBox{Scaled(left, unitsPerEm_), Scaled(m.horiBearingY - m.height, unitsPerEm_),
+                         Scaled(right, unitsPerEm_), Scaled(m.horiBearingY, unitsPerEm_)};
   }
-  if (FT_HAS_GLYPH_NAMES(face)) {
-    programNames_.resize(glyphCount_);
-    char buffer[256];
-    for (int g = 0; g < glyphCount_; ++g) {
-      if (FT_Get_Glyph_Name(face, static_cast<FT_UInt>(g), buffer, sizeof buffer) == 0 && buffer[0]) {
-        buffer[sizeof buffer - 1] = 0;
-        programNames_[g] = Copy(buffer);
+}
+
+void PDFFontFile::ReadCharMaps(FT_Face face) {
+  const FT_CharMap selected = face->charmap;
+  const PDFFontCharMap* firstUnicode = nullptr;
+  for (int i = 0; i < face->num_charmaps; ++i) {
+    const FT_CharMap source = face->charmaps[i];
+    auto map = std::make_unique<PDFFontCharMap>();
+    map->SetEncodingTag(static_cast<int>(source->encoding));
+    map->SetPlatform(source->platform_id, source->encoding_id);
+    if (source == selected || face->num_charmaps == 1) map->SetFlag(1);
+    if (FT_Set_Charmap(face, source) == 0) {
+      FT_UInt glyph = 0;
+      for (FT_ULong c = FT_Get_First_Char(face, &glyph); glyph != 0; c = FT_Get_Next_Char(face, c, &glyph)) {
+        if (!map->AddPair(static_cast<int>(c), static_cast<int>(glyph))) break;
       }
     }
+    if (!firstUnicode && map->IsUnicode()) firstUnicode = map.get();
+    if (!symbolMap_ && map->IsSymbolPrivateUse()) symbolMap_ = map.get();
+    charMaps_.push_back(std::move(map));
   }
-  if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) {
-    FT_UInt gid = 0;
-    for (FT_ULong c = FT_Get_First_Char(face, &gid); gid != 0; c = FT_Get_Next_Char(face, c, &gid)) {
-      if (c <= 0xFFFF) unicodeToGlyph_.emplace_back(static_cast<char16_t>(c), static_cast<int>(gid));
+  hasUnicodeMap_ = firstUnicode != nullptr;
+  if (selected) FT_Set_Charmap(face, selected);
+  if (!firstUnicode) return;
+  for (int i = 0; i < firstUnicode->GetPairCount(); ++i) {
+    unicodeToGlyph_.emplace_back(firstUnicode->CodeAt(i), firstUnicode->GlyphAt(i));
+  }
+  std::stable_sort(unicodeToGlyph_.begin(), unicodeToGlyph_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+void PDFFontFile::ReadGlyphNames(FT_Face face) {
+  if (!FT_HAS_GLYPH_NAMES(face) || glyphCount_ <= 0) return;
+  programNames_.resize(glyphCount_);
+  char buffer[256];
+  for (int g = 0; g < glyphCount_; ++g) {
+    if (FT_Get_Glyph_Name(face, static_cast<FT_UInt>(g), buffer, sizeof buffer) == 0 && buffer[0]) {
+      buffer[sizeof buffer - 1] = 0;
+      programNames_[g] = Copy(buffer);
     }
-    std::sort(unicodeToGlyph_.begin(), unicodeToGlyph_.end());
   }
-  // The space width: the glyph named "space", else the Unicode space,
-  // when it is blank.
+}
+
+// Every glyph as wide as every other and names of more than one kind
+// (letters and digits, say): a monospaced font whose dictionary may not
+// say so. Fonts of capitals alone, as some title fonts, are not.
+void PDFFontFile::DetectFixedPitch() {
+  if (programNames_.empty() || advances_.empty() || fixedPitch_) return;
+  for (int w : advances_) {
+    if (w != advances_[0]) return;
+  }
+  bool seen[4] = {};
+  for (int g = 0; g < glyphCount_; ++g) {
+    const char* name = ProgramName(g);
+    const int kind = name ? NameClass(name) : -1;
+    if (kind >= 0) seen[kind] = true;
+  }
+  fixedPitch_ = seen[0] + seen[1] + seen[2] + seen[3] > 1;
+}
+
+void PDFFontFile::DetectStraightLetters(FT_Face face) {
+  bool drawn = false;
+  for (int g = 0; g < glyphCount_; ++g) {
+    if (!IsStraightLetterName(GetGlyphName(g))) continue;
+    if (FT_Load_Glyph(face, static_cast<FT_UInt>(g), FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) != 0) return;
+    const FT_Outline& outline = face->glyph->outline;
+    if (outline.n_contours <= 0) continue;
+    for (int p = 0; p < outline.n_points; ++p) {
+      if (FT_CURVE_TAG(outline.tags[p]) != FT_CURVE_TAG_ON) return;
+    }
+    drawn = true;
+  }
+  straightLetters_ = drawn;
+}
+
+// The glyph named "space" when the program names its glyphs, else the
+// Unicode space; only a blank one tells the width.
+void PDFFontFile::ReadSpaceWidth(FT_Face face) {
   int space = -1;
   if (!programNames_.empty()) {
     for (int g = 0; g < glyphCount_ && space < 0; ++g) {
       if (Same(ProgramName(g), "space")) space = g;
     }
   } else {
-    space = static_cast<int>(FT_Get_Char_Index(face, 32));
+    space = GetGlyphForUnicode(32);
   }
-  if (space >= 0 && FT_Load_Glyph(face, static_cast<FT_UInt>(space), FT_LOAD_NO_SCALE) == 0 &&
+  if (space >= 0 && unitsPerEm_ > 0 && FT_Load_Glyph(face, static_cast<FT_UInt>(space), FT_LOAD_NO_SCALE) == 0 &&
       face->glyph->outline.n_contours == 0) {
-    spaceWidth_ = static_cast<int>(face->glyph->metrics.horiAdvance * 1000 / unitsPerEm_);
+    spaceWidth_ = Scaled(face->glyph->metrics.horiAdvance, unitsPerEm_);
   }
 }
 
-void PDFFontFile::BuildCodeToGlyphTable(FT_Face face) {
-  if (face->num_charmaps <= 0) {
+// The program's own codes: a Windows symbol map by the codes' low byte, a
+// Type 1 program's built-in encoding, else the face's chosen map.
+bool PDFFontFile::BuildCodeToGlyphTable() {
+  if (charMaps_.empty()) {
     codeToGlyph_.resize(glyphCount_);
     for (int g = 0; g < glyphCount_; ++g) codeToGlyph_[g] = g;
-    return;
+    return true;
   }
-  FT_CharMap source = nullptr;
+  const PDFFontCharMap* source = symbolMap_;
   bool singleByte = false;
-  for (int i = 0; i < face->num_charmaps && !source; ++i) {
-    FT_CharMap map = face->charmaps[i];
-    if (map->platform_id == 3 && map->encoding_id == 0) source = map, singleByte = true;
+  if (source) {
+    identify_ = true;
+    macintoshOrder_ = source->IsStandardOrderSymbol();
+    singleByte = true;
   }
-  if (source) identify_ = true;
-  for (int i = 0; i < face->num_charmaps && !source; ++i) {
-    if (face->charmaps[i]->encoding == FT_ENCODING_ADOBE_CUSTOM) source = face->charmaps[i];
+  for (const auto& map : charMaps_) {
+    if (!source && map->IsAdobeCustom()) source = map.get();
   }
-  if (!source) source = face->charmap ? face->charmap : (face->num_charmaps == 1 ? face->charmaps[0] : nullptr);
-  if (!source || FT_Set_Charmap(face, source) != 0) return;
-  std::vector<std::pair<FT_ULong, int>> pairs;
-  FT_UInt gid = 0;
-  for (FT_ULong c = FT_Get_First_Char(face, &gid); gid != 0; c = FT_Get_Next_Char(face, c, &gid)) {
-    if (c <= 0xFFFF) pairs.emplace_back(c, static_cast<int>(gid));
+  for (const auto& map : charMaps_) {
+    if (!source && map->GetFlag()) source = map.get();
   }
-  if (pairs.empty()) return;
-  FT_ULong top = 0;
-  for (const auto& p : pairs) top = std::max(top, p.first);
-  codeToGlyph_.assign(singleByte ? 256 : top + 1, -2);
-  for (const auto& [code, glyph] : pairs) codeToGlyph_[singleByte ? (code & 0xFF) : code] = glyph;
+  if (!source || source->MaxCode() < 0) return false;
+  codeToGlyph_.assign(singleByte ? 256 : static_cast<std::size_t>(source->MaxCode()) + 1, -2);
+  source->FillTable(codeToGlyph_.data(), singleByte);
+  return true;
+}
+
+// A symbol font drawn in the standard Macintosh glyph order: its codes are
+// WinAnsiEncoding's, whatever its glyphs are called.
+void PDFFontFile::NameMacintoshOrderGlyphs() {
+  identifiedNames_.resize(glyphCount_);
+  for (int code = 0; code < 256; ++code) {
+    const char* name = LatinNameForWinAnsiCode(code);
+    const int glyph = GetGlyphForCode(code);
+    if (name && glyph >= 0 && glyph < glyphCount_) identifiedNames_[glyph] = Copy(name);
+  }
+  encodingKind_ = 2;
 }
 
 bool PDFFontFile::SetIdentificationSize(FT_Face face) { return FT_Set_Char_Size(face, 3072, 0, 0, 0) == 0; }
@@ -423,7 +636,13 @@ bool PDFFontFile::LoadEmbeddedFont(const std::string& bytes) {
     return false;
   FT_Face face = ft.face;
   ReadMetrics(face);
-  ReadGlyphs(face);
+  ReadWidths(face);
+  ReadCharMaps(face);
+  ReadGlyphNames(face);
+  DetectFixedPitch();
+  DetectStraightLetters(face);
+  if (fullName_ == "Franklin Gothic No. 2 Roman") weight_ = 900;
+  if (fullName_ == "Franklin Gothic Extra Condensed") weight_ = 900, widthClass_ = 2;
 
   // Names "G" and a decimal number: the numbers are most often the
   // WinAnsiEncoding codes of the glyphs, unless the vote finds otherwise.
@@ -448,7 +667,8 @@ bool PDFFontFile::LoadEmbeddedFont(const std::string& bytes) {
       encodingKind_ = 2;
     }
   }
-  BuildCodeToGlyphTable(face);
+  BuildCodeToGlyphTable();
+  if (identifiedNames_.empty() && macintoshOrder_) NameMacintoshOrderGlyphs();
   if (encodingKind_ == 7 && !programNames_.empty()) {
     for (int i = 0; i < face->num_charmaps; ++i) {
       if (face->charmaps[i]->platform_id == 1 && face->charmaps[i]->encoding_id == 0) encodingKind_ = 1;
@@ -460,6 +680,7 @@ bool PDFFontFile::LoadEmbeddedFont(const std::string& bytes) {
     IdentifyAllGlyphs(face);
   }
   if (databaseFontId_ >= 0) encodingKind_ = 7;
+  ReadSpaceWidth(face);
   return true;
 }
 

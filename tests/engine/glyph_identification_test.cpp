@@ -204,6 +204,28 @@ TEST(GlyphDatabaseTest, ShippedDatabaseAndItsFonts) {
   EXPECT_STREQ(engine::GetDatabaseFontRecord(181)->postscriptName, "TimesNewRomanPSMT");
   EXPECT_EQ(engine::GetDatabaseFontRecord(246), nullptr);
   EXPECT_EQ(engine::GetDatabaseFontRecord(-1), nullptr);
+
+  // TeX's faces under the codes of their own encoding: CMR10 (62) has the
+  // ff ligature on 11; typewriter faces are fixed pitch; CMFF10 (49) leans
+  // left; the extension faces go by their own names.
+  EXPECT_STREQ(engine::GetDatabaseGlyphName(62, 11), "ff");
+  EXPECT_EQ(engine::GetDatabaseGlyphCode(62, "A"), 65);
+  const struct {
+    int id;
+    int weight, angle, fixedPitch;
+    const char* family;
+  } tex[] = {{62, 500, 0, 0, "Computer Modern"}, {34, 700, 0, 0, "Computer Modern"},
+             {99, 500, -14, 0, "Computer Modern"}, {49, 500, 5, 0, "Computer Modern"},
+             {104, 500, 0, 1, "Computer Modern"}, {45, 500, 0, 0, "cmex10"}};
+  for (const auto& t : tex) {
+    const engine::DatabaseFont* row = engine::GetDatabaseFontRecord(t.id);
+    ASSERT_NE(row, nullptr) << t.id;
+    EXPECT_EQ(row->weight, t.weight) << t.id;
+    EXPECT_EQ(row->italicAngle, t.angle) << t.id;
+    EXPECT_EQ(row->fixedPitch, t.fixedPitch) << t.id;
+    EXPECT_STREQ(row->fullName, "") << t.id;
+    EXPECT_STREQ(row->familyName, t.family) << t.id;
+  }
 }
 
 // How a glyph's name is chosen among its candidates (with the shipped

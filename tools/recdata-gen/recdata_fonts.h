@@ -1,6 +1,7 @@
 // The database's fonts by id, and the free fonts that stand in for those
-// that this build can render (metric-compatible or close designs packaged by
-// Debian); the other ids get no records.
+// that this build can render: the AMS Type 1 programs of the Computer Modern
+// faces themselves, and metric-compatible or close designs packaged by
+// Debian for the others; the other ids get no records.
 #pragma once
 
 constexpr int kDatabaseFontCount = 246;
@@ -62,6 +63,84 @@ inline const SourceFont kSourceFonts[] = {
     {4, "LiberationSans-Bold.ttf"},  // Arial-BoldMT
     {5, "LiberationSans-BoldItalic.ttf"},  // Arial-BoldItalicMT
     {6, "LiberationSans-Italic.ttf"},  // Arial-ItalicMT
+    {32, "cmb10.pfb"},  // CMB10
+    {33, "cmbsy10.pfb"},  // CMBSY10
+    {34, "cmbx10.pfb"},  // CMBX10
+    {35, "cmbx12.pfb"},  // CMBX12
+    {36, "cmbx5.pfb"},  // CMBX5
+    {37, "cmbx6.pfb"},  // CMBX6
+    {38, "cmbx7.pfb"},  // CMBX7
+    {39, "cmbx8.pfb"},  // CMBX8
+    {40, "cmbx9.pfb"},  // CMBX9
+    {41, "cmbxsl10.pfb"},  // CMBXSL10
+    {42, "cmbxti10.pfb"},  // CMBXTI10
+    {43, "cmcsc10.pfb"},  // CMCSC10
+    {44, "cmdunh10.pfb"},  // CMDUNH10
+    {45, "cmex10.pfb"},  // cmex10
+    {46, "cmex7.pfb"},  // cmex7
+    {47, "cmex8.pfb"},  // cmex8
+    {48, "cmex9.pfb"},  // cmex9
+    {49, "cmff10.pfb"},  // CMFF10
+    {50, "cmfi10.pfb"},  // CMFI10
+    {51, "cmfib8.pfb"},  // CMFIB8
+    {52, "cminch.pfb"},  // CMINCH
+    {53, "cmitt10.pfb"},  // CMITT10
+    {54, "cmmi10.pfb"},  // CMMI10
+    {55, "cmmi12.pfb"},  // CMMI12
+    {56, "cmmi5.pfb"},  // CMMI5
+    {57, "cmmi6.pfb"},  // CMMI6
+    {58, "cmmi7.pfb"},  // CMMI7
+    {59, "cmmi8.pfb"},  // CMMI8
+    {60, "cmmi9.pfb"},  // CMMI9
+    {61, "cmmib10.pfb"},  // CMMIB10
+    {62, "cmr10.pfb"},  // CMR10
+    {63, "cmr12.pfb"},  // CMR12
+    {64, "cmr17.pfb"},  // CMR17
+    {65, "cmr5.pfb"},  // CMR5
+    {66, "cmr6.pfb"},  // CMR6
+    {67, "cmr7.pfb"},  // CMR7
+    {68, "cmr8.pfb"},  // CMR8
+    {69, "cmr9.pfb"},  // CMR9
+    {70, "cmsl10.pfb"},  // CMSL10
+    {71, "cmsl12.pfb"},  // CMSL12
+    {72, "cmsl8.pfb"},  // CMSL8
+    {73, "cmsl9.pfb"},  // CMSL9
+    {74, "cmsltt10.pfb"},  // CMSLTT10
+    {75, "cmss10.pfb"},  // CMSS10
+    {76, "cmss12.pfb"},  // CMSS12
+    {77, "cmss17.pfb"},  // CMSS17
+    {78, "cmss8.pfb"},  // CMSS8
+    {79, "cmss9.pfb"},  // CMSS9
+    {80, "cmssbx10.pfb"},  // CMSSBX10
+    {81, "cmssdc10.pfb"},  // CMSSDC10
+    {82, "cmssi10.pfb"},  // CMSSI10
+    {83, "cmssi12.pfb"},  // CMSSI12
+    {84, "cmssi17.pfb"},  // CMSSI17
+    {85, "cmssi8.pfb"},  // CMSSI8
+    {86, "cmssi9.pfb"},  // CMSSI9
+    {87, "cmssq8.pfb"},  // CMSSQ8
+    {88, "cmssqi8.pfb"},  // CMSSQI8
+    {89, "cmsy10.pfb"},  // CMSY10
+    {90, "cmsy5.pfb"},  // CMSY5
+    {91, "cmsy6.pfb"},  // CMSY6
+    {92, "cmsy7.pfb"},  // CMSY7
+    {93, "cmsy8.pfb"},  // CMSY8
+    {94, "cmsy9.pfb"},  // CMSY9
+    {95, "cmtcsc10.pfb"},  // CMTCSC10
+    {96, "cmtex10.pfb"},  // CMTEX10
+    {97, "cmtex8.pfb"},  // CMTEX8
+    {98, "cmtex9.pfb"},  // CMTEX9
+    {99, "cmti10.pfb"},  // CMTI10
+    {100, "cmti12.pfb"},  // CMTI12
+    {101, "cmti7.pfb"},  // CMTI7
+    {102, "cmti8.pfb"},  // CMTI8
+    {103, "cmti9.pfb"},  // CMTI9
+    {104, "cmtt10.pfb"},  // CMTT10
+    {105, "cmtt12.pfb"},  // CMTT12
+    {106, "cmtt8.pfb"},  // CMTT8
+    {107, "cmtt9.pfb"},  // CMTT9
+    {108, "cmu10.pfb"},  // CMU10
+    {109, "cmvtt10.pfb"},  // CMVTT10
     {13, "URWBookman-Light.otf"},  // BookmanOldStyle
     {14, "URWBookman-Demi.otf"},  // BookmanOldStyle-Bold
     {15, "URWBookman-DemiItalic.otf"},  // BookmanOldStyle-BoldItalic

@@ -5,9 +5,10 @@
 //
 //   recdata-gen OUT_BIN OUT_HEADER [FONT_DIR...]
 //
-// Every glyph reachable through a font's Unicode charmap (and glyph 0) is
-// rendered unhinted and monochrome at 48 pixels per em, as the converter
-// renders the glyphs it wants to identify.
+// Every glyph reachable through a font's own codes (a Type 1 program's
+// built-in encoding, else the Unicode charmap) and glyph 0 is rendered
+// unhinted and monochrome at 48 pixels per em, as the converter renders the
+// glyphs it wants to identify.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TYPE1_TABLES_H
@@ -80,6 +81,28 @@ struct FontRow {
   unsigned char panose[10] = {};
 };
 
+// The weight of a Type 1 program's weight word.
+int WeightOfWord(const char* word) {
+  static const struct {
+    const char* word;
+    int weight;
+  } kWords[] = {{"Light", 300}, {"Book", 400}, {"Regular", 400}, {"Roman", 400}, {"Medium", 500},
+                {"Demi", 600},  {"Bold", 700}, {"Heavy", 900},   {"Black", 900}};
+  for (const auto& w : kWords) {
+    if (word && std::strcmp(word, w.word) == 0) return w.weight;
+  }
+  return 400;
+}
+
+// The charmap whose codes are the font's own: a Type 1 program's built-in
+// encoding (Adobe's platform 7), else Unicode.
+bool SelectOwnCodes(FT_Face face) {
+  for (int i = 0; i < face->num_charmaps; ++i) {
+    if (face->charmaps[i]->platform_id == 7) return FT_Set_Charmap(face, face->charmaps[i]) == 0;
+  }
+  return FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0;
+}
+
 std::string FindFile(const std::vector<std::string>& dirs, const char* file) {
   for (const std::string& dir : dirs) {
     const std::string path = dir + "/" + file;
@@ -121,6 +144,18 @@ int main(int argc, char** argv) {
     row.family = face->family_name ? face->family_name : "";
     row.style = face->style_name ? face->style_name : "";
     row.full = row.style.empty() || row.style == "Regular" ? row.family : row.family + " " + row.style;
+    PS_FontInfoRec info;
+    if (!FT_IS_SFNT(face) && FT_Get_PS_Font_Info(face, &info) == 0) {
+      // TeX's faces: named by family alone, weight and slant from the
+      // program's font information.
+      row.full.clear();
+      if (info.family_name) row.family = info.family_name;
+      // The extension faces go by their own names.
+      if (row.postscript.compare(0, 4, "cmex") == 0) row.family = row.postscript;
+      row.weight = WeightOfWord(info.weight);
+      row.angle = static_cast<int>(info.italic_angle);
+      row.fixed = info.is_fixed_pitch ? 1 : 0;
+    }
     if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2))) {
       if (os2->usWeightClass) row.weight = os2->usWeightClass;
       std::memcpy(row.panose, os2->panose, 10);
@@ -129,7 +164,7 @@ int main(int argc, char** argv) {
       row.angle = static_cast<int>(post->italicAngle / 65536.0 + (post->italicAngle < 0 ? -0.5 : 0.5));
       row.fixed = post->isFixedPitch ? 1 : 0;
     }
-    if (FT_Set_Char_Size(face, 3072, 0, 0, 0) != 0 || FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
+    if (FT_Set_Char_Size(face, 3072, 0, 0, 0) != 0 || !SelectOwnCodes(face)) {
       std::fprintf(stderr, "recdata-gen: cannot size %s\n", path.c_str());
       return 1;
     }

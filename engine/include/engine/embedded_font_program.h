@@ -6,10 +6,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/font_char_map.h"
 #include "engine/font_program.h"
 
 struct FT_FaceRec_;
@@ -36,8 +38,45 @@ class PDFFontFile : public FontProgram {
   // The identified name, else the program's; null when neither.
   const char* GetGlyphName(int glyph) const;
   int GetGlyphForCode(int code) const;
+  // Through the first Windows symbol charmap (0xF000 + code): -1 when it
+  // lacks the code, -2 for a code outside 0..255, -3 without such a map.
+  int GetGlyphForSymbolCode(int code) const;
+  // Through the first Unicode charmap: -1 when absent, -2 for a negative
+  // value, -3 without such a map.
+  int GetGlyphForUnicode(int value) const;
+  // The advance (thousandths of an em) and the ink box of a glyph; 0 and
+  // an empty box outside the glyphs.
+  int GetWidthForGlyph(int glyph, GlyphBox* box) const;
   int GetEncodingKind() const { return encodingKind_; }
   bool HasOnlyDecimalGNames() const;
+  // The symbol charmap puts digits and letters on the standard Macintosh
+  // glyph order.
+  bool IsMacintoshOrder() const { return macintoshOrder_; }
+  const std::vector<std::unique_ptr<PDFFontCharMap>>& GetCharMaps() const { return charMaps_; }
+
+  // Font-wide metrics, in font units unless said; -1 when unknown.
+  int GetUnitsPerEm() const { return unitsPerEm_; }
+  int GetItalicAngle() const { return italicAngle_; }
+  int GetWinAscent() const { return winAscent_; }
+  int GetWinDescent() const { return winDescent_; }  // negated
+  int GetTypoAscender() const { return ascender_; }
+  int GetTypoDescender() const { return descender_; }
+  // The average width scaled to `scale` per em, rounded; -1 when unknown.
+  int GetAverageCharWidth(int scale) const;
+  const char* GetFormatName() const { return formatName_.empty() ? nullptr : formatName_.c_str(); }
+  const char* GetPostScriptName() const { return postscriptName_.empty() ? nullptr : postscriptName_.c_str(); }
+  const char* GetFamilyName() const { return familyName_.c_str(); }
+  // Copies the full name; false when it is empty or does not fit.
+  bool GetFullName(char* out, std::size_t size) const;
+  // Thousandths of an em, y upwards.
+  void GetBoundingBox(int* left, int* top, int* right, int* bottom) const;
+  // The 'VDMX' table's extent for a size: -ppem asks by pixels per em, a
+  // positive size by the extent itself. Returns the pixels per em, 0 when
+  // the table has no answer.
+  int LookupVdmx(int size, int* yMin, int* yMax) const;
+  // The OS/2 average width computed from the letters' and the space's
+  // widths (font units); -1 when one of them is missing.
+  int ComputeAverageCharWidth() const;
 
   const char* GlyphNameForGlyph(int glyph) const override { return GetGlyphName(glyph); }
   const char* GlyphNameForCode(int code) const override { return GetGlyphName(GetGlyphForCode(code)); }
@@ -48,12 +87,16 @@ class PDFFontFile : public FontProgram {
   int AdvanceForCode(int code, GlyphBox* box) const override;
   int AdvanceForUnicode(char16_t unicode, GlyphBox* box) const override;
   bool HasUnicodeGlyph(char16_t unicode) const override;
+  bool IsFixedPitch() const override { return fixedPitch_; }
+  bool HasStraightLetters() const override { return straightLetters_; }
   bool IsItalic() const override { return italic_; }
   int Weight() const override { return weight_; }
   int WidthClass() const override { return widthClass_; }
   int CapHeight() const override { return capHeight_; }
   int XHeight() const override { return xHeight_; }
   int SpaceWidth() const override;
+  int SubscriptSize() const override { return subscriptSize_; }
+  int SuperscriptSize() const override { return superscriptSize_; }
   std::array<std::uint8_t, 10> Panose() const override { return panose_; }
   int DatabaseFontId() const override { return databaseFontId_; }
 
@@ -62,9 +105,16 @@ class PDFFontFile : public FontProgram {
     int fontId, matches, scoreSum, exact;
   };
   const char* ProgramName(int glyph) const;
+  void ReadFontInfo(FT_FaceRec_* face);
   void ReadMetrics(FT_FaceRec_* face);
-  void ReadGlyphs(FT_FaceRec_* face);
-  void BuildCodeToGlyphTable(FT_FaceRec_* face);
+  void ReadWidths(FT_FaceRec_* face);
+  void ReadCharMaps(FT_FaceRec_* face);
+  void ReadGlyphNames(FT_FaceRec_* face);
+  void DetectFixedPitch();
+  void DetectStraightLetters(FT_FaceRec_* face);
+  void ReadSpaceWidth(FT_FaceRec_* face);
+  bool BuildCodeToGlyphTable();
+  void NameMacintoshOrderGlyphs();
   bool SetIdentificationSize(FT_FaceRec_* face);
   int VoteDatabaseFont(FT_FaceRec_* face);
   void IdentifyAllGlyphs(FT_FaceRec_* face);
@@ -83,13 +133,22 @@ class PDFFontFile : public FontProgram {
   std::vector<std::unique_ptr<char[]>> identifiedNames_;  // empty: none assigned
   std::vector<int> advances_;                             // thousandths of an em
   std::vector<GlyphBox> boxes_;
-  std::vector<int> codeToGlyph_;                          // -2: unmapped
-  std::vector<std::pair<char16_t, int>> unicodeToGlyph_;  // sorted
+  std::vector<std::unique_ptr<PDFFontCharMap>> charMaps_;  // the face's, in its order
+  const PDFFontCharMap* symbolMap_ = nullptr;              // the first Windows symbol map
+  bool hasUnicodeMap_ = false;
+  std::vector<int> codeToGlyph_;                           // -2: unmapped
+  // The first Unicode charmap sorted by value (its first pair of each value
+  // first), so that widths by character need no scan.
+  std::vector<std::pair<int, int>> unicodeToGlyph_;
   std::array<std::uint8_t, 10> panose_{};
-  bool italic_ = false;
+  bool italic_ = false, fixedPitch_ = false, straightLetters_ = false, macintoshOrder_ = false;
   int weight_ = 0, widthClass_ = 0, xHeight_ = 0, capHeight_ = 0, spaceWidth_ = -1;
+  int subscriptSize_ = 0, superscriptSize_ = 0;
+  int italicAngle_ = 0, averageWidth_ = -1, winAscent_ = -1, winDescent_ = -1, ascender_ = -1, descender_ = -1;
+  int boxLeft_ = 0, boxTop_ = 0, boxRight_ = 0, boxBottom_ = 0;
+  std::string fullName_, familyName_, postscriptName_, formatName_;
+  std::string vdmx_;  // the program's 'VDMX' table, empty when absent
   std::vector<FontVote> votes_;
-  bool measures_ = false;  // whether the advances and boxes are given out
   int renderedGlyphs_ = 0;
   int pluginCandidates_ = 0, italicPluginCandidates_ = 0, italicFilter_ = 0;
   // The numbering schemes of G-names: hexadecimal and decimal database

@@ -39,6 +39,9 @@ class PDFFontCharMap {
   std::uint8_t GetFlag() const { return flag_; }
   int GetEncodingTag() const { return encodingTag_; }
   int GetPairCount() const { return static_cast<int>(pairs_.size()); }
+  // The i-th pair in the order added.
+  int CodeAt(int i) const { return pairs_[static_cast<std::size_t>(i)].code; }
+  int GlyphAt(int i) const { return pairs_[static_cast<std::size_t>(i)].glyph; }
 
  private:
   struct Pair {
