@@ -676,7 +676,8 @@ TEST_F(ConvertTest, ReferenceCardKeepsEveryLetter) {
 
 // A page of a manual whose list bullets and nested-item dashes hang in the
 // indent, apart from their items: each item keeps its marker at its start,
-// and no run of markers is left over after the page's footnotes.
+// and no run of markers is left over after the page's footnotes, whose own
+// raised marks stay before their text.
 TEST_F(ConvertTest, ListMarkersStayAtTheStartOfTheirItems) {
   std::string log;
   const std::string pdf = book_checks::FetchManual(dir_.path(), "ddd-doc", "usr/share/doc/ddd/ddd.pdf.gz", &log);
@@ -692,6 +693,10 @@ TEST_F(ConvertTest, ListMarkersStayAtTheStartOfTheirItems) {
   ASSERT_NE(lastFootnote, std::string::npos) << text;
   for (const char* marker : {"\u2022", "-"})
     EXPECT_EQ(text.find(marker, lastFootnote), std::string::npos) << marker << " after the footnotes\n" << text;
+  // The footnote marks stay in their lines, in the text and before the notes.
+  for (const char* mark : {"your compiler.1", "hp-ux systems.2.", "1Within ddd", "2xdb will"})
+    EXPECT_NE(text.find(mark), std::string::npos) << mark << "\n" << text;
+  EXPECT_EQ(text.find_first_of("12", lastFootnote), std::string::npos) << "a mark after the footnotes\n" << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Manuals, ConvertManualTest, ::testing::Values(kCnfsat, kDddThemes),
