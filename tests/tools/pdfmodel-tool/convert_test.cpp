@@ -699,6 +699,22 @@ TEST_F(ConvertTest, ListMarkersStayAtTheStartOfTheirItems) {
   EXPECT_EQ(text.find_first_of("12", lastFootnote), std::string::npos) << "a mark after the footnotes\n" << text;
 }
 
+// A page that opens with a two-column table beside the flow's text: the
+// table's left column stays with the table, before the text under it, not
+// after the page number.
+TEST_F(ConvertTest, ATableColumnBesideTheTextStaysAtTheTable) {
+  std::string log;
+  const std::string pdf = book_checks::FetchManual(dir_.path(), "glpk-doc", "usr/share/doc/glpk-doc/glpk.pdf", &log);
+  ASSERT_FALSE(pdf.empty()) << log;
+  const std::string epub = dir_.path() + "/table.epub";
+  ASSERT_EQ(Convert(pdf, epub, "--pages 10"), 0) << last_log_;
+  const std::string text = BookText(epub);
+  const std::size_t column = text.find("Bounds of variable"), below = text.find("Note that the types");
+  ASSERT_NE(column, std::string::npos) << text;
+  ASSERT_NE(below, std::string::npos) << text;
+  EXPECT_LT(column, below) << text;
+}
+
 INSTANTIATE_TEST_SUITE_P(Manuals, ConvertManualTest, ::testing::Values(kCnfsat, kDddThemes),
                          [](const ::testing::TestParamInfo<Manual>& info) {
                            return std::string(info.param.package) == "glpk-doc" ? "Cnfsat" : "DddThemes";
