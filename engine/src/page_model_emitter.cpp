@@ -397,15 +397,16 @@ void PageModelEmitter::EmitDomain(PDFObjectDomain* domain, bool asTextBox, bool 
 
 void PageModelEmitter::PlaceAttachedBlocks(PDFTextRun* head, const RECT* box, std::vector<PDFObjectDomain*>* pending,
                                            std::set<const PDFObject*>* placed) {
-  // Only a block that starts beside its line: one anchored to a line far
-  // above it stays after the flow, as the columns of a page are read.
+  // Only a block that starts beside its line or just under it (a table's
+  // next row): one anchored to a line far above it stays after the flow, as
+  // the columns of a page are read.
   const int height = std::max(1, head->box.bottom - head->box.top);
   for (PDFTextRun* run = head; run; run = run->NextRun())
     for (PDFObject* attached : run->attached) {
       if (!attached || attached->deleted || attached->GetType() != kTypeDomain) continue;
       RECT r;
       attached->GetQuadRect(&r);
-      if (r.top < head->box.top - height || r.top > head->box.bottom) continue;
+      if (r.top < head->box.top - height || r.top > head->box.bottom + height) continue;
       pending->push_back(static_cast<PDFObjectDomain*>(attached));
     }
   // Within a paragraph they wait for its end.

@@ -715,6 +715,24 @@ TEST_F(ConvertTest, ATableColumnBesideTheTextStaysAtTheTable) {
   EXPECT_LT(column, below) << text;
 }
 
+// A manual's table of conventions whose rows stand apart from the flow: each
+// row stays between the rows above and below it, not after the page's text.
+TEST_F(ConvertTest, TableRowsApartFromTheFlowStayInTheirPlace) {
+  std::string log;
+  const std::string pdf = book_checks::FetchManual(dir_.path(), "ddd-doc", "usr/share/doc/ddd/ddd.pdf.gz", &log);
+  ASSERT_FALSE(pdf.empty()) << log;
+  const std::string epub = dir_.path() + "/rows.epub";
+  ASSERT_EQ(Convert(pdf, epub, "--pages 14"), 0) << last_log_;
+  const std::string text = BookText(epub);
+  std::size_t at = 0;
+  for (const char* row : {"A sequence of characters", "~/.ddd/init", "A file.", "A graphical control element"}) {
+    const std::size_t found = text.find(row);
+    ASSERT_NE(found, std::string::npos) << row << "\n" << text;
+    EXPECT_GE(found, at) << row << " out of order\n" << text;
+    at = found;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Manuals, ConvertManualTest, ::testing::Values(kCnfsat, kDddThemes),
                          [](const ::testing::TestParamInfo<Manual>& info) {
                            return std::string(info.param.package) == "glpk-doc" ? "Cnfsat" : "DddThemes";
