@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -317,6 +318,10 @@ void PageModelEmitter::EmitDomain(PDFObjectDomain* domain, bool asTextBox, bool 
                                                          ? RunningLines(*domain)
                                                          : std::pair<PDFTextRun*, PDFTextRun*>{};
   std::vector<PDFTextRun*> heads;
+  // A book reads on without pages: its anchored blocks go after the
+  // paragraph of their line, not after the whole page's text.
+  std::vector<PDFObjectDomain*> pending;
+  std::set<const PDFObject*> placed;
   for (int i = 0; i < domain->GetCount(); ++i) {
     PDFObject* object = domain->GetAt(i);
     if (!object || object->deleted || object->prev || object->consumed) continue;
@@ -358,6 +363,7 @@ void PageModelEmitter::EmitDomain(PDFObjectDomain* domain, bool asTextBox, bool 
           break;
         }
         EmitTextLine(domain, head, cellContent);
+        if (EBook() && asGroup) PlaceAttachedBlocks(head, box, &pending, &placed);
         break;
       }
       case kTypeTable:
@@ -371,6 +377,11 @@ void PageModelEmitter::EmitDomain(PDFObjectDomain* domain, bool asTextBox, bool 
     }
   }
 
+  for (PDFObjectDomain* block : pending) {
+    EmitNested(block, box);
+    placed.insert(block);
+  }
+
   if (asTextBox)
     writer_->EndTextBox();
   else if (asGroup)
@@ -380,8 +391,32 @@ void PageModelEmitter::EmitDomain(PDFObjectDomain* domain, bool asTextBox, bool 
   for (PDFTextRun* head : heads)
     for (PDFTextRun* run = head; run; run = run->NextRun())
       for (PDFObject* attached : run->attached)
-        if (attached && !attached->deleted && attached->GetType() == kTypeDomain)
+        if (attached && !attached->deleted && attached->GetType() == kTypeDomain && !placed.count(attached))
           EmitNested(static_cast<PDFObjectDomain*>(attached), box);
+}
+
+void PageModelEmitter::PlaceAttachedBlocks(PDFTextRun* head, const RECT* box, std::vector<PDFObjectDomain*>* pending,
+                                           std::set<const PDFObject*>* placed) {
+  // Only a block that starts beside its line or just under it (a table's
+  // next row): one anchored to a line far above it stays after the flow, as
+  // the columns of a page are read.
+  const int height = std::max(1, head->box.bottom - head->box.top);
+  for (PDFTextRun* run = head; run; run = run->NextRun())
+    for (PDFObject* attached : run->attached) {
+      if (!attached || attached->deleted || attached->GetType() != kTypeDomain) continue;
+      RECT r;
+      attached->GetQuadRect(&r);
+      if (r.top < head->box.top - height || r.top > head->box.bottom + height) continue;
+      pending->push_back(static_cast<PDFObjectDomain*>(attached));
+    }
+  // Within a paragraph they wait for its end.
+  const FLOWING_LINE_DESC* line = head->lineExtents.get();
+  if (line && !line->flag2) return;
+  for (PDFObjectDomain* block : *pending) {
+    EmitNested(block, box);
+    placed->insert(block);
+  }
+  pending->clear();
 }
 
 void PageModelEmitter::EmitTextShape(PDFTextRun* head) {

@@ -441,27 +441,47 @@ void AttachRunsInsideLines(PDFObjectDomain& domain) {
   // Only a few raised or lowered letters: text on the line's own baseline
   // that overlaps it is drawn over it on purpose, not set into it.
   constexpr int kScriptLetters = 3;
-  for (const Line& c : lines) {
+  for (Line& c : lines) {
     if (!IsChainHead(c.head) || c.letters > kScriptLetters) continue;
-    const Line* best = nullptr;
+    Line* best = nullptr;
+    bool leading = false;
     int bestDistance = INT_MAX;
-    for (const Line& d : lines) {
+    for (Line& d : lines) {
       if (&d == &c || !IsChainHead(d.head) || d.head == c.head) continue;
-      // Inside the line's span, no larger than its text, and no further
-      // from its baseline than a script.
-      if (c.left <= d.left || c.left >= d.right || c.right > d.right + d.size) continue;
+      // Inside the line's span, or ending just before the line starts (a
+      // footnote's mark before its text), no larger than the line's text,
+      // and no further from its baseline than a script.
+      const bool inside = c.left > d.left && c.left < d.right && c.right <= d.right + d.size;
+      const bool before = c.left < d.left && c.right <= d.left && d.left - c.right <= d.size * 2 / 3;
+      if (!inside && !before) continue;
       if (c.size >= d.size || c.size < d.size / 2) continue;
       const int distance = std::abs(c.head->originY - d.head->originY);
       if (distance <= 5 || distance > d.size * 6 / 10 || distance >= bestDistance) continue;
+      // Before the line, only raised: a lowered piece there is the end of
+      // the line above more likely than a mark.
+      if (before && c.head->originY > d.head->originY) continue;
       best = &d;
+      leading = before;
       bestDistance = distance;
     }
     if (!best) continue;
+    PDFTextRun* last = c.head->LastRun();
+    if (leading) {
+      // The mark heads the line from now on, as it comes first in it.
+      PDFTextRun* first = best->head;
+      MakeScript(*first, c.head, doc);
+      last->spacingAfter = first->originX - InkEnd(*last);
+      last->LinkNext(first);
+      best->head = c.head;
+      best->left = c.left;
+      c.head = nullptr;
+      CountStatistic(doc, "merge.attachedBeforeLine");
+      continue;
+    }
     // The run of the line after which the chain starts, by position.
     PDFTextRun* at = best->head;
     for (PDFTextRun* x = at->NextRun(); x && x->originX <= c.head->originX; x = x->NextRun()) at = x;
     PDFTextRun* after = at->NextRun();
-    PDFTextRun* last = c.head->LastRun();
     MakeScript(*at, c.head, doc);
     at->UnlinkNext();
     at->spacingAfter = c.head->originX - InkEnd(*at);
@@ -470,6 +490,7 @@ void AttachRunsInsideLines(PDFObjectDomain& domain) {
       last->spacingAfter = after->originX - InkEnd(*last);
       last->LinkNext(after);
     }
+    c.head = nullptr;
     CountStatistic(doc, "merge.attachedInsideLine");
   }
 }

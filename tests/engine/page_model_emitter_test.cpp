@@ -184,6 +184,53 @@ TEST(PageModelEmitterTest, AnAnalysedParagraphIsWrittenAsOneParagraph) {
   EXPECT_EQ(writtenAlignments[1], "3") << "justified";
 }
 
+// A block anchored to a line of the flow that it starts beside (a table's
+// column beside the flow's first line) follows that line's paragraph in a
+// book, not the whole page's text and its page number; a column that starts
+// far below its line, and every block in a Word document, stay after the
+// flow.
+TEST(PageModelEmitterTest, AnAnchoredBlockFollowsItsLineInABook) {
+  struct Case {
+    int output;
+    std::vector<std::string> order;
+  };
+  for (const Case& c :
+       {Case{kOutputEpub, {"Type of variable", "Bounds of variable", "Note that", "10", "Far column"}},
+        Case{kOutputMobi, {"Type of variable", "Bounds of variable", "Note that", "10", "Far column"}},
+        Case{kOutputWord, {"Type of variable", "Note that", "10", "Bounds of variable", "Far column"}}}) {
+    SCOPED_TRACE(c.output);
+    layoutkit::FakeDocument doc(c.output);
+    PageBuilder b(12240, 15840, &doc);
+    PDFObjectDomain* flow = b.AddDomain({5000, 1000, 9000, 14000});
+    flow->mainFlow = 1;
+    PDFTextRun* first = b.AddRun(u"Type of variable", 5000, 1200, 240, flow);
+    b.AddRun(u"Note that", 1440, 3000, 240, flow);
+    b.AddRun(u"10", 6000, 14000, 240, flow);
+    PDFObjectDomain* column = b.AddDomain({1440, 1000, 4000, 1400});
+    b.AddRun(u"Bounds of variable", 1440, 1200, 240, column);
+    PDFObjectDomain* far = b.AddDomain({1440, 8000, 4000, 8400});
+    b.AddRun(u"Far column", 1440, 8200, 240, far);
+    for (PDFObjectDomain* block : {column, far}) {
+      block->consumed = 1;
+      first->attached.push_back(block);
+    }
+    RecordingWriter w;
+    Emit(w, b.Page(), c.output);
+    std::vector<std::string> order;
+    std::string text;
+    for (const std::string& line : Starting(w, {"BeginParagraph", "WriteText"})) {
+      if (line.rfind("BeginParagraph", 0) == 0) {
+        if (!text.empty()) order.push_back(text);
+        text.clear();
+      } else {
+        text += line.substr(11, line.size() - 12);  // WriteText "x"
+      }
+    }
+    if (!text.empty()) order.push_back(text);
+    EXPECT_EQ(order, c.order) << w.Log();
+  }
+}
+
 TEST(PageModelEmitterTest, ATableWithoutBordersIsNotWritten) {
   layoutkit::FakeDocument doc;
   PageBuilder b(12240, 15840, &doc);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -273,6 +275,37 @@ TEST(AttachRunsInsideLines, AKernedBackScriptJoinsItsLineInPlace) {
     layout::BuildTextLines(b.Page(), true);
     EXPECT_EQ(Chains(b.Page()), c.chains);
     EXPECT_EQ(a->style.superscript, c.superscript);
+  }
+}
+
+// A footnote's mark, raised and smaller, stands just before the footnote's
+// text: it heads that line as a superscript instead of becoming a line of
+// its own that the book writes after the page's text.
+TEST(AttachRunsInsideLines, ARaisedMarkJustBeforeALineHeadsIt) {
+  const struct {
+    const char* name;
+    int x, shift, size;
+    std::vector<std::string> chains;
+    int superscript;
+  } cases[] = {
+      {"raised, a narrow gap before", 880, -70, 150, {"1|Within ddd"}, 1},
+      {"raised, touching", 920, -70, 150, {"1|Within ddd"}, 1},
+      {"lowered", 880, 70, 150, {"Within ddd", "1"}, 0},
+      {"under half the line's size", 900, -70, 100, {"Within ddd", "1"}, 0},
+      {"an em and more before", 600, -70, 150, {"Within ddd", "1"}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    layoutkit::FakeDocument doc(kOutputEpub);
+    PageBuilder b(12240, 15840, &doc);
+    PDFTextRun* mark = b.AddRun(u"1", c.x, 2000 + c.shift, c.size);
+    b.AddRun(u"Within ddd", 1000, 2000);
+    layout::BuildTextLines(b.Page(), true);
+    std::vector<std::string> chains = Chains(b.Page());
+    std::sort(chains.begin(), chains.end(), std::greater<std::string>());
+    EXPECT_EQ(chains, c.chains);
+    EXPECT_EQ(mark->style.superscript, c.superscript);
+    if (c.superscript) EXPECT_EQ(mark->originY, 2000);
   }
 }
 

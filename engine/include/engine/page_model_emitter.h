@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
+#include <vector>
 
 #include "pagemodel/domain.h"
 #include "pagemodel/image.h"
@@ -62,6 +64,8 @@ class PageModelEmitter {
  private:
   bool EBook() const;
   void EmitNested(pagemodel::PDFObjectDomain* domain, const pagemodel::RECT* box);
+  void PlaceAttachedBlocks(pagemodel::PDFTextRun* head, const pagemodel::RECT* box,
+                           std::vector<pagemodel::PDFObjectDomain*>* pending, std::set<const pagemodel::PDFObject*>* placed);
   void EmitTextShape(pagemodel::PDFTextRun* head);
   void EmitTextLine(pagemodel::PDFObjectDomain* domain, pagemodel::PDFTextRun* head, bool cellContent);
   void EmitTable(pagemodel::PDFTable* table, const pagemodel::PDFObjectDomain* enclosing);

@@ -25,7 +25,9 @@ void JoinChainsOnBaseline(pagemodel::PDFObjectDomain& domain, bool force);
 // the line's span, raised or lowered within a script's distance of its
 // baseline: a raised letter kerned back over its neighbour (the "A" of a
 // typeset logo), which the sweeps pass over because it starts before the
-// end of the run it follows. Left alone, it would become a line of its own.
+// end of the run it follows. A raised one that ends just before a line
+// starts (a footnote's mark before its text) heads that line. Left alone,
+// either would become a line of its own.
 void AttachRunsInsideLines(pagemodel::PDFObjectDomain& domain);
 
 // Whether a line of a and a line of b on one baseline lie apart by a column

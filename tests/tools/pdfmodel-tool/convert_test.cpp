@@ -676,7 +676,8 @@ TEST_F(ConvertTest, ReferenceCardKeepsEveryLetter) {
 
 // A page of a manual whose list bullets and nested-item dashes hang in the
 // indent, apart from their items: each item keeps its marker at its start,
-// and no run of markers is left over after the page's footnotes.
+// and no run of markers is left over after the page's footnotes, whose own
+// raised marks stay before their text.
 TEST_F(ConvertTest, ListMarkersStayAtTheStartOfTheirItems) {
   std::string log;
   const std::string pdf = book_checks::FetchManual(dir_.path(), "ddd-doc", "usr/share/doc/ddd/ddd.pdf.gz", &log);
@@ -692,6 +693,44 @@ TEST_F(ConvertTest, ListMarkersStayAtTheStartOfTheirItems) {
   ASSERT_NE(lastFootnote, std::string::npos) << text;
   for (const char* marker : {"\u2022", "-"})
     EXPECT_EQ(text.find(marker, lastFootnote), std::string::npos) << marker << " after the footnotes\n" << text;
+  // The footnote marks stay in their lines, in the text and before the notes.
+  for (const char* mark : {"your compiler.1", "hp-ux systems.2.", "1Within ddd", "2xdb will"})
+    EXPECT_NE(text.find(mark), std::string::npos) << mark << "\n" << text;
+  EXPECT_EQ(text.find_first_of("12", lastFootnote), std::string::npos) << "a mark after the footnotes\n" << text;
+}
+
+// A page that opens with a two-column table beside the flow's text: the
+// table's left column stays with the table, before the text under it, not
+// after the page number.
+TEST_F(ConvertTest, ATableColumnBesideTheTextStaysAtTheTable) {
+  std::string log;
+  const std::string pdf = book_checks::FetchManual(dir_.path(), "glpk-doc", "usr/share/doc/glpk-doc/glpk.pdf", &log);
+  ASSERT_FALSE(pdf.empty()) << log;
+  const std::string epub = dir_.path() + "/table.epub";
+  ASSERT_EQ(Convert(pdf, epub, "--pages 10"), 0) << last_log_;
+  const std::string text = BookText(epub);
+  const std::size_t column = text.find("Bounds of variable"), below = text.find("Note that the types");
+  ASSERT_NE(column, std::string::npos) << text;
+  ASSERT_NE(below, std::string::npos) << text;
+  EXPECT_LT(column, below) << text;
+}
+
+// A manual's table of conventions whose rows stand apart from the flow: each
+// row stays between the rows above and below it, not after the page's text.
+TEST_F(ConvertTest, TableRowsApartFromTheFlowStayInTheirPlace) {
+  std::string log;
+  const std::string pdf = book_checks::FetchManual(dir_.path(), "ddd-doc", "usr/share/doc/ddd/ddd.pdf.gz", &log);
+  ASSERT_FALSE(pdf.empty()) << log;
+  const std::string epub = dir_.path() + "/rows.epub";
+  ASSERT_EQ(Convert(pdf, epub, "--pages 14"), 0) << last_log_;
+  const std::string text = BookText(epub);
+  std::size_t at = 0;
+  for (const char* row : {"A sequence of characters", "~/.ddd/init", "A file.", "A graphical control element"}) {
+    const std::size_t found = text.find(row);
+    ASSERT_NE(found, std::string::npos) << row << "\n" << text;
+    EXPECT_GE(found, at) << row << " out of order\n" << text;
+    at = found;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Manuals, ConvertManualTest, ::testing::Values(kCnfsat, kDddThemes),
