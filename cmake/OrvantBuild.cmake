@@ -21,6 +21,17 @@ if(ORVANT_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
+# GNU ld takes most of a minute for each test program of the sanitizer build,
+# which links the big static libraries; lld takes a fraction of that
+# (tools/packages.txt installs it). -DORVANT_LINKER=bfd brings GNU ld back.
+find_program(ORVANT_LLD ld.lld)
+if(ORVANT_LLD)
+  set(ORVANT_LINKER lld CACHE STRING "Linker the compiler driver uses (-fuse-ld=): lld, gold or bfd")
+else()
+  set(ORVANT_LINKER bfd CACHE STRING "Linker the compiler driver uses (-fuse-ld=): lld, gold or bfd")
+endif()
+add_link_options(-fuse-ld=${ORVANT_LINKER})
+
 add_compile_options(-Wall -Wextra)
 # Line tables are all that backtraces and sanitizer reports use; full debug
 # information tripled the size of the test builds and filled the CI disk.

@@ -104,16 +104,84 @@ std::u32string PdftotextRaw(const std::string& pdf, int page) {
   return Normalise(platform::Utf8ToUtf16(Capture("pdftotext -raw -f " + p + " -l " + p + " '" + pdf + "' -")));
 }
 
-std::size_t EditDistance(const std::u32string& a, const std::u32string& b) {
-  std::vector<std::size_t> previous(b.size() + 1), current(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
+// The raw text of every page in one pdftotext run (it ends each page with a
+// form feed): one process instead of one a page keeps the manuals cheap
+// under the sanitizers.
+std::vector<std::u32string> PdftotextRawPages(const std::string& pdf) {
+  const std::string all = Capture("pdftotext -raw '" + pdf + "' -");
+  std::vector<std::u32string> pages;
+  std::size_t start = 0;
+  for (std::size_t feed = all.find('\f'); feed != std::string::npos; feed = all.find('\f', start)) {
+    pages.push_back(Normalise(platform::Utf8ToUtf16(all.substr(start, feed - start))));
+    start = feed + 1;
+  }
+  return pages;
+}
+
+struct WordBox {
+  double x = 0, top = 0, bottom = 0;
+  std::string text;
+};
+
+// The words of `pdftotext -bbox` for every page, read by hand: std::regex
+// crawls in the unoptimised sanitizer build.
+std::vector<std::vector<WordBox>> PdftotextWordPages(const std::string& pdf) {
+  const std::string xml = Capture("pdftotext -bbox '" + pdf + "' -");
+  // The number after `name="` when it is digits and points only.
+  auto number = [&](std::size_t& at, const std::string& name, double* value) {
+    const std::string key = name + "=\"";
+    if (xml.compare(at, key.size(), key) != 0) return false;
+    at += key.size();
+    const std::size_t end = xml.find_first_not_of("0123456789.", at);
+    if (end == at || end == std::string::npos || xml[end] != '"') return false;
+    if (value) *value = std::stod(xml.substr(at, end - at));
+    at = end + 2;  // past the quote and the space or '>'
+    return true;
+  };
+  std::vector<std::vector<WordBox>> pages;
+  std::size_t read = 0;
+  for (std::size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
+    if (xml.compare(at, 6, "<page ") == 0) {
+      pages.emplace_back();
+      continue;
+    }
+    if (xml.compare(at, 6, "<word ") != 0 || pages.empty()) continue;
+    std::size_t p = at + 6;
+    WordBox w;
+    if (!number(p, "xMin", &w.x) || !number(p, "yMin", &w.top) || !number(p, "xMax", nullptr) ||
+        !number(p, "yMax", &w.bottom) || xml[p - 1] != '>')
+      continue;
+    const std::size_t close = xml.find('<', p);
+    if (close == std::string::npos || xml.compare(close, 7, "</word>") != 0) continue;
+    w.text = xml.substr(p, close - p);
+    pages.back().push_back(w);
+    ++read;
+  }
+  // A word this reader skipped would go unchecked.
+  std::size_t elements = 0;
+  for (std::size_t at = xml.find("<word "); at != std::string::npos; at = xml.find("<word ", at + 1)) ++elements;
+  EXPECT_EQ(read, elements);
+  return pages;
+}
+
+// Whether the edit distance of a and b is at most limit. Only the band of
+// cells within limit of the diagonal can stay under it, which keeps long
+// pages cheap in the sanitizer build.
+bool WithinEditDistance(const std::u32string& a, const std::u32string& b, std::size_t limit) {
+  const std::size_t over = limit + 1;
+  if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > limit) return false;
+  std::vector<std::size_t> previous(b.size() + 1, over), current(b.size() + 1, over);
+  for (std::size_t j = 0; j <= std::min(b.size(), limit); ++j) previous[j] = j;
   for (std::size_t i = 1; i <= a.size(); ++i) {
-    current[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j)
-      current[j] = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (a[i - 1] != b[j - 1])});
+    const std::size_t from = i > limit ? i - limit : 1, to = std::min(b.size(), i + limit);
+    // Cells just outside the band read as over the limit.
+    current[from - 1] = i <= limit ? i : over;
+    if (to + 1 <= b.size()) current[to + 1] = over;
+    for (std::size_t j = from; j <= to; ++j)
+      current[j] = std::min({over, previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (a[i - 1] != b[j - 1])});
     std::swap(previous, current);
   }
-  return previous[b.size()];
+  return previous[b.size()] <= limit;
 }
 
 int PageCount(const std::string& pdf) {
@@ -221,28 +289,30 @@ TEST_F(WalkTextTest, RealManualsMatchPdftotext) {
     ASSERT_FALSE(pdf.empty()) << log;
     const int pages = PageCount(pdf);
     ASSERT_GT(pages, 0);
+    const std::vector<std::u32string> texts = PdftotextRawPages(pdf);
+    const std::vector<std::vector<WordBox>> boxes = PdftotextWordPages(pdf);
+    ASSERT_EQ(texts.size(), static_cast<std::size_t>(pages));
+    ASSERT_EQ(boxes.size(), static_cast<std::size_t>(pages));
     for (int page = 1; page <= pages; ++page) {
       SCOPED_TRACE("page " + std::to_string(page));
       const std::vector<WalkRun> runs = WalkRuns(pdf, page);
-      const std::u32string expected = PdftotextRaw(pdf, page);
-      const std::size_t distance = EditDistance(WalkedText(runs), expected);
-      EXPECT_LE(distance, expected.size() / 100) << "of " << expected.size() << " characters";
+      const std::u32string& expected = texts[page - 1];
+      EXPECT_TRUE(WithinEditDistance(WalkedText(runs), expected, expected.size() / 100))
+          << "more than 1 % of " << expected.size() << " characters differ";
 
       // Every word that pdftotext places starts at a run of its first
       // character: same x within 20 twips, baseline inside the word's box.
-      const std::string p = std::to_string(page);
-      const std::string boxes = Capture("pdftotext -bbox -f " + p + " -l " + p + " '" + pdf + "' -");
-      static const std::regex word(
-          "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+      std::vector<std::u32string> firsts;
+      for (const WalkRun& r : runs) firsts.push_back(Normalise(r.text).substr(0, 1));
       int words = 0, placed = 0;
-      for (std::sregex_iterator it(boxes.begin(), boxes.end(), word), end; it != end; ++it) {
+      for (const WordBox& w : boxes[page - 1]) {
         ++words;
-        const double x = std::stod((*it)[1]) * 20, top = std::stod((*it)[2]) * 20, bottom = std::stod((*it)[3]) * 20;
-        const std::u32string first = Normalise(platform::Utf8ToUtf16((*it)[4].str())).substr(0, 1);
-        const bool found = std::any_of(runs.begin(), runs.end(), [&](const WalkRun& r) {
-          return std::fabs(r.x - x) <= 20 && r.y >= top - 20 && r.y <= bottom + 20 &&
-                 (first.empty() || first[0] == U'&' || Normalise(r.text).substr(0, 1) == first);
-        });
+        const double x = w.x * 20, top = w.top * 20, bottom = w.bottom * 20;
+        const std::u32string first = Normalise(platform::Utf8ToUtf16(w.text)).substr(0, 1);
+        bool found = false;
+        for (std::size_t r = 0; r < runs.size() && !found; ++r)
+          found = std::fabs(runs[r].x - x) <= 20 && runs[r].y >= top - 20 && runs[r].y <= bottom + 20 &&
+                  (first.empty() || first[0] == U'&' || firsts[r] == first);
         placed += found ? 1 : 0;
       }
       EXPECT_EQ(placed, words);
