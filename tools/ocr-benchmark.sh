@@ -2,9 +2,9 @@
 # Usage: tools/ocr-benchmark.sh [--epub] SCAN.pdf [SCAN.pdf ...]
 #
 # Our OCR next to tesseract's on the same scanned pages in the same run:
-# pages per second and character error rate of both (tools/ocr-cer against
-# SCAN.txt, the truth tools/make-scans.sh writes beside each scan), the
-# processor count, and where our time goes.
+# pages per second and character error rate of both (tools/ocr-cer's, over
+# the whole document, against SCAN.txt, the truth tools/make-scans.sh writes
+# beside each scan), the processor count, and where our time goes.
 #   default  the page images come out with `pdfimages -png` (their resolution
 #            written into the PNG, as the converter knows it); ocr-host loads
 #            the OCR plug-in and reads every page of the scan in one run as
@@ -66,7 +66,17 @@ export XDG_DATA_HOME=$work/data
 data=$XDG_DATA_HOME/TarnwickOCRHelper/
 
 now() { date +%s.%N; }
-cer() { "$root/tools/ocr-cer" "$1" "$2" | awk '/^total:/ { sub("%", "", $3); print $3 }'; }
+# The CER of the whole document, pages joined: the converter's book has
+# one chapter for all pages, so page by page would not line up.
+cer() {
+  python3 - "$root/tools/ocr-cer" "$1" "$2" <<'EOF'
+import importlib.machinery, sys
+ocr_cer = importlib.machinery.SourceFileLoader("ocr_cer", sys.argv[1]).load_module()
+reference = ocr_cer.normalise("\n".join(ocr_cer.read_pages(sys.argv[2])))
+recognised = ocr_cer.normalise("\n".join(ocr_cer.read_pages(sys.argv[3])))
+print(f"{ocr_cer.rate(ocr_cer.levenshtein(reference, recognised), len(reference)):.2f}")
+EOF
+}
 
 # Writes the scan's page images as $1/p-NNN.png with their resolution, one
 # image a page (as make-scans makes them).
@@ -98,7 +108,7 @@ EOF
 text_pages() {
   python3 - "$1" "$2" <<'EOF'
 import re, sys
-text = open(sys.argv[1], encoding="cp1252", errors="replace").read()
+text = open(sys.argv[1], encoding="cp1252", errors="replace", newline="").read()
 pages = re.split(r"(?<=\r\n)\n\n", text)
 open(sys.argv[2], "w", encoding="utf-8").write("".join(p + "\f" for p in pages))
 EOF
