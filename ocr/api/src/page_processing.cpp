@@ -2,6 +2,7 @@
 // for; then the page's statistics go into the caller's record. The
 // orientation retry recognises a doubtful page again in quarter turns.
 #include <memory>
+#include <optional>
 
 #include "ocr/api/document_job.h"
 #include "ocr/api/log_timed_block.h"
@@ -38,19 +39,25 @@ int32_t DocumentJob::ProcessPage(OPage* page, int32_t /*pageNumber*/, OFileProgr
   // itself go could not be waited on.
   auto quiet = QuietListener();
 
+  std::optional<LogTimedBlock> step;
+  if (stageTimes) step.emplace(u"Autorotation");
   OTask* task = nullptr;
   page->StartAutorotation(quiet.get(), &task);
   WaitAndDelete(task);
+  step.reset();
   const double angle = page->rotation;
   if (params) {
     params->skew10 = Rounded(angle * 10.0);
     platform::DiagnosticLog::Write(u"Page rotated to (degrees*10): %d", params->skew10);
   }
 
+  if (stageTimes) step.emplace(u"Localization");
   task = nullptr;
   page->StartLocalization(quiet.get(), &task);
   WaitAndDelete(task);
+  step.reset();
 
+  if (stageTimes) step.emplace(u"Recognition");
   task = nullptr;
   listener.ClearCancelledByCaller();
   listener.BeginRecognition();
@@ -67,6 +74,7 @@ int32_t DocumentJob::ProcessPage(OPage* page, int32_t /*pageNumber*/, OFileProgr
   const int32_t final_state = task->Wait(-1);
   listener.SetRunningTask(nullptr);  // before the task goes: the watchdog may be reading the slot
   delete task;
+  step.reset();
   // A stop that came after the last piece of work still stops: the caller
   // must not see the run go on after it said no.
   if (final_state > kTaskDone || listener.CancelledByCaller()) {
@@ -132,6 +140,7 @@ int32_t DocumentJob::ProcessPage(OPage* page, int32_t /*pageNumber*/, OFileProgr
     platform::DiagnosticLog::Write(u"Total word count: %d", params->words);
     platform::DiagnosticLog::Write(u"Average word length (*10): %d", params->averageWordLength10);
   }
+  if (stageTimes) step.emplace(u"Reading order");
   ReadingOrderParams order;
   SortRegionsReadingOrder(page, order, document.regionJoins);
   return 0;

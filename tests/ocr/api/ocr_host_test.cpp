@@ -19,9 +19,9 @@ struct HostRun {
   std::string output;
 };
 
-HostRun RunHost(const std::string& arguments, const std::string& tmpdir) {
+HostRun RunHost(const std::string& arguments, const std::string& tmpdir, const std::string& environment = "") {
   HostRun run;
-  const std::string command = "TMPDIR='" + tmpdir + "' '" ORVANT_OCR_HOST "' " + arguments + " 2>&1";
+  const std::string command = environment + " TMPDIR='" + tmpdir + "' '" ORVANT_OCR_HOST "' " + arguments + " 2>&1";
   std::FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
   char chunk[4096];
@@ -95,6 +95,24 @@ TEST(OcrHost, TestBuildRecognisesThreePagesAndCleansUp) {
   EXPECT_TRUE(platform::PathExists(output));
   const std::u16string log = ReadUtf16File(lib + "/OrvantOCRLog.txt");
   EXPECT_NE(log.find(u" Total page count: 3"), std::u16string::npos);
+}
+
+// The benchmark reads where a page's time goes from the log; other runs
+// log as they always did.
+TEST(OcrHost, PageStepsAreTimedInTheLogOnlyWhenAsked) {
+  for (const char* asked : {"", "ORVANT_OCR_STAGE_TIMES=1"}) {
+    platform::TempFolder dir;
+    const std::string page = dir.path() + "/p1.png";
+    ASSERT_TRUE(ocr_test::WritePagePng(page, 120, 90));
+    const HostRun run = RunHost("--plugin '" ORVANT_OCR_TEST_PLUGIN "' --format 3 --libdir '" + dir.path() +
+                                    "' --output '" + dir.path() + "/out.txt' --pages '" + page + "'",
+                                dir.path(), asked);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::u16string log = ReadUtf16File(dir.path() + "/OrvantOCRLog.txt");
+    EXPECT_NE(log.find(u"End Processing page - "), std::u16string::npos);
+    for (const char16_t* step : {u"End Autorotation - ", u"End Localization - ", u"End Recognition - "})
+      EXPECT_EQ(log.find(step) != std::u16string::npos, *asked != 0) << asked;
+  }
 }
 
 TEST(OcrHost, CallerStopEndsTheRunWithMinusFive) {

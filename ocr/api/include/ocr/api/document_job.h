@@ -72,6 +72,9 @@ class DocumentJob {
   uint8_t consoleOutput = 255;
   uint8_t progressFileOutput = 255;
   uint8_t logEnabled = 255;
+  // Non-zero brackets each page step in a timed log block, for measuring
+  // where a page's time goes.
+  uint8_t stageTimes = 0;
   std::u16string temporaryFolder;
   std::u16string libraryFolder;
   // The page watchdog's time-out.
