@@ -155,7 +155,8 @@ TEST(OcrHost, ProductionBuildWithoutADictionaryStillWritesTheBook) {
       "convert -size 1600x400 xc:white -font /usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf "
       "-pointsize 42 -annotate +60+120 'The quick brown fox jumps over the lazy dog.' "
       "-annotate +60+220 'Words are checked against the dictionary.' -colorspace Gray -depth 8 "
-      "-units PixelsPerInch -density 300 '" + page + "'";
+      "-units PixelsPerInch -density 300 '" +
+      page + "'";
   ASSERT_EQ(std::system(make.c_str()), 0);
   const std::string book = dir.path() + "/out.epub";
   const HostRun run = RunHost("--plugin '" ORVANT_OCR_PLUGIN "' --format 5 --libdir '" + lib + "' --output '" + book +

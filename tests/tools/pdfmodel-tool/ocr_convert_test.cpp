@@ -152,8 +152,7 @@ TEST(PdfmodelToolOcrTest, StopDuringTheSecondOfFourPages) {
                                         (automatic ? "auto" : "always") + " 2>&1",
                                     &status);
     const std::string seen = Joined(log);
-    EXPECT_NE(seen.find("signal 1\npage 1 900x1200 folderMode=700\nprogress 500 answer=0\ndone -5"),
-              std::string::npos)
+    EXPECT_NE(seen.find("signal 1\npage 1 900x1200 folderMode=700\nprogress 500 answer=0\ndone -5"), std::string::npos)
         << seen;
     EXPECT_EQ(seen.find("page 2 "), std::string::npos) << seen;
     if (automatic) {
