@@ -1,3 +1,5 @@
+#include <memory>
+
 #include "ocr/api/document.h"
 #include "ocr/api/entry_points.h"
 #include "ocr/api/stages.h"
@@ -9,6 +11,8 @@
 #include "ocr/page/autorotation.h"
 #include "ocr/page/localization.h"
 #include "ocr/page/table_probe_analyzer.h"
+#include "ocr/recognize/best_reading.h"
+#include "ocr/recognize/fit_checks.h"
 #include "ocr/recognize/recognition_task.h"
 
 namespace ocr {
@@ -32,11 +36,23 @@ class PluginStageSet : public RecognitionStages {
     return NewLocalizePageTask(page, AnalyzerTableProbe());
   }
   // A page's regions are read in two passes; each text region then goes
-  // through the block analysis when it reads well enough.
+  // through the block analysis when it reads well enough. The analysis
+  // weighs runs as words of the page's language and tells periods from
+  // commas by the roundness of their ink in the region's image.
   OMultiThreadedTask* NewRecognitionTask(OPage& page, OProgressHandler* listener) override {
     ORecognitionTask* task = NewPageRecognitionTask(page, listener);
     task->wellRecognized = [](const PageRegion& region) { return IsWellRecognizedBlock(region); };
-    task->analyzeBlock = [](ORecognitionTask* owner, PageRegion& region) { AnalyzeTextBlock(owner, region); };
+    auto judge = std::make_shared<LanguageJudge>(page.document);
+    task->analyzeBlock = [judge](ORecognitionTask* owner, PageRegion& region) {
+      BlockReadingServices services;
+      services.search = [judge](CharRecord* first, CharRecord* last, bool applyPartial) {
+        return ChooseBestHypotheses(*judge, applyPartial, first, last);
+      };
+      services.roundness = [&region](const CharRecord&, const ORectD& box) {
+        return InkRoundnessInBox(region.view, box, region.page);
+      };
+      AnalyzeTextBlock(owner, region, services);
+    };
     return task;
   }
   int32_t ExportDocumentTo(const std::u16string& path, ExportHolder& holder, OFormatSettingsBase* settings,

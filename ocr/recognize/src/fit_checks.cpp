@@ -75,6 +75,19 @@ double GlyphCircularity(ImageView& view, OPage* page) {
   return std::min(1.0, 0.5 * std::max(0.0, w));
 }
 
+double InkRoundnessInBox(const ImageView& regionView, const ORectD& box, OPage* page) {
+  if (!regionView.image || !ORectD::IsValid(box)) return 0;
+  const int32_t wi = regionView.image->width, hi = regionView.image->height;
+  if (wi <= 0 || hi <= 0) return 0;
+  auto clampTo = [](double value, int32_t top) { return std::min(std::max(static_cast<int32_t>(value), 0), top); };
+  ImageView view(regionView);
+  view.rectangle = ORect{clampTo((box.top - view.pageOffsetY) * view.scale, hi - 1),
+                         clampTo((box.left - view.pageOffsetX) * view.scale, wi - 1),
+                         clampTo((box.right - view.pageOffsetX) * view.scale, wi - 1),
+                         clampTo((box.bottom - view.pageOffsetY) * view.scale, hi - 1)};
+  return GlyphCircularity(view, page);
+}
+
 namespace {
 bool IsDash(const GlyphMatch& m) {
   const char16_t c = CodeOf(m.model);

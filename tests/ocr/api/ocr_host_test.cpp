@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -156,6 +157,38 @@ TEST(OcrHost, ProductionBuildReadsItsLanguagePackAndAsksForPages) {
                                   dir.path() + "/out' --pages '" + page + "'",
                               dir.path());
   EXPECT_NE(run.output.find("host-page"), std::string::npos) << run.output;
+}
+
+// A data folder without its spelling dictionary still reads the page into a
+// book; the log says once that the dictionary did not load.
+TEST(OcrHost, ProductionBuildWithoutADictionaryStillWritesTheBook) {
+  platform::TempFolder dir;
+  const std::string lib = dir.path() + "/lib";
+  ASSERT_TRUE(platform::CreateDirectories(lib + "/OCR_Languages"));
+  std::string pack;
+  ASSERT_TRUE(platform::ReadFile(ORVANT_BINARY_DIR "/OCR_Languages/English.lpck", pack));
+  ASSERT_TRUE(platform::WriteFileAtomic(lib + "/OCR_Languages/English.lpck", pack));
+  const std::string page = dir.path() + "/text.png";
+  const std::string make =
+      "convert -size 1600x400 xc:white -font /usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf "
+      "-pointsize 42 -annotate +60+120 'The quick brown fox jumps over the lazy dog.' "
+      "-annotate +60+220 'Words are checked against the dictionary.' -colorspace Gray -depth 8 "
+      "-units PixelsPerInch -density 300 '" +
+      page + "'";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  const std::string book = dir.path() + "/out.epub";
+  const HostRun run = RunHost("--plugin '" ORVANT_OCR_PLUGIN "' --format 5 --libdir '" + lib + "' --output '" + book +
+                                  "' --pages '" + page + "'",
+                              dir.path());
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("result 0"), std::string::npos) << run.output;
+  EXPECT_TRUE(platform::PathExists(book));
+  const std::string log = platform::Utf16ToUtf8(ReadUtf16File(lib + "/OrvantOCRLog.txt"));
+  size_t lines = 0;
+  for (size_t at = log.find("Spelling dictionary not loaded"); at != std::string::npos;
+       at = log.find("Spelling dictionary not loaded", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 1u) << log;
 }
 
 TEST(OcrHost, PluginExportsOnlyItsSixEntryPoints) {

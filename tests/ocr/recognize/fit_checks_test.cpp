@@ -71,6 +71,32 @@ TEST_F(FitChecksTest, CircularityTellsRingsFromBars) {
   EXPECT_LT(bar, 0.5);
 }
 
+// The block analysis asks with a glyph box in page pixels; the region's
+// image starts elsewhere on the page, so the box is moved into it first.
+TEST_F(FitChecksTest, RoundnessInABoxLooksAtTheRegionsOwnPixels) {
+  auto* image = new OImage(nullptr);
+  image->Create(kFormatGrey, nullptr, 80, 40, OColor::Grey(255));
+  for (int32_t y = 0; y < 40; ++y)
+    for (int32_t x = 0; x < 80; ++x) {
+      const bool dot = std::hypot(x - 19.5, y - 19.5) <= 6;
+      const bool bar = y >= 18 && y <= 21 && x >= 44 && x <= 76;
+      if (dot || bar) image->SetPixel(y, x, OColor::Grey(0));
+    }
+  ImageView region;
+  ImageView::InitFromRect(ORect{0, 0, 79, 39}, image, region);
+  region.background = OColor::Grey(255);
+  ImageView::MeasureContrast(region);
+  region.pageOffsetX = 1000;
+  region.pageOffsetY = 500;
+  const double dot = InkRoundnessInBox(region, ORectD{510, 1010, 1030, 530}, nullptr);
+  const double bar = InkRoundnessInBox(region, ORectD{510, 1042, 1078, 530}, nullptr);
+  EXPECT_GT(dot, 0.9);
+  EXPECT_LT(bar, 0.5);
+  // The same box taken as image pixels would miss both marks.
+  EXPECT_EQ(InkRoundnessInBox(region, ORectD{-30, -30, -10, -10}, nullptr), 0.0);
+  EXPECT_EQ(InkRoundnessInBox(region, ORectD{10, 10, 5, 5}, nullptr), 0.0);  // an empty box
+}
+
 TEST_F(FitChecksTest, PunctuationWithoutItsOwnInkIsDropped) {
   auto* image = new OImage(nullptr);
   image->Create(kFormatGrey, nullptr, 60, 60, OColor::Grey(255));

@@ -12,12 +12,15 @@
 //   done R
 // FAKE_OCR_FAIL makes the run fail (-3) after the pages; otherwise it writes
 // "fake ocr output format F pages N" to the output path and returns 0.
+// FAKE_OCR_SIGNAL_AT=I sends the process SIGTERM right after asking for
+// page I, as a user's stop arriving while that page is read.
 //
 // The glyph service reads a bitmap as the letter whose place in the
 // alphabet is its number of ink pixels (1 = 'A'), logging
 //   clear                                        ClearRecognitionCache
 //   char WxH ink=N libDir=D rect=L,T,R,B         RecognizeChar
 #include <png.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,8 +131,13 @@ extern "C" __attribute__((visibility("default"))) int32_t RunDocument(DocumentPa
     }
   }
   const int count = p->endPage - p->firstPage;
+  const char* signalAt = std::getenv("FAKE_OCR_SIGNAL_AT");
   for (int i = p->firstPage; i < p->endPage; ++i) {
     const bool answer = AskPage(p, i, buffer, &path);
+    if (signalAt && std::atoi(signalAt) == i) {
+      Log("signal %d", i);
+      raise(SIGTERM);
+    }
     if (path.empty()) {
       Log("page %d empty answer=%d", i, answer);
       Log("done -2");

@@ -24,9 +24,9 @@ using book_checks::Quote;
 
 const std::string kTool = PDFMODEL_TOOL;
 
-// Two pages of 3 by 4 inches, each one scanned image (a small grey picture
+// Pages of 3 by 4 inches, each one scanned image (a small grey picture
 // stretched over the page).
-std::string ScannedPdf() {
+std::string ScannedPdf(int pages = 2) {
   pdfl_test::PdfBuilder b;
   const int catalog = b.Reserve();
   const int tree = b.Reserve();
@@ -35,7 +35,7 @@ std::string ScannedPdf() {
   const int image = b.AddStream(
       "<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 >>", pixels);
   std::string kids;
-  for (int n = 0; n < 2; ++n) {
+  for (int n = 0; n < pages; ++n) {
     const int content = b.AddStream("<< >>", "q 216 0 0 288 0 0 cm /Scan Do Q");
     kids +=
         std::to_string(b.Add("<< /Type /Page /Parent " + std::to_string(tree) +
@@ -44,7 +44,7 @@ std::string ScannedPdf() {
         " 0 R ";
   }
   b.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(tree) + " 0 R >>");
-  b.Set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count 2 >>");
+  b.Set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
   return b.Build(catalog);
 }
 
@@ -127,6 +127,49 @@ TEST(PdfmodelToolOcrTest, ScannedDocumentsGoToThePluginAsTheModeSays) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
     EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n[0] == '.'; }), 0);
+  }
+}
+
+// The user stops while the plug-in reads page 2 of 4: the plug-in gives up
+// its book. In the automatic mode the writer's book, finished before the
+// plug-in started, stays and the conversion succeeds; in the mode always
+// there is no other book, so nothing is written and the conversion reports
+// the stop. Either way no temporary file is left.
+TEST(PdfmodelToolOcrTest, StopDuringTheSecondOfFourPages) {
+  pdfl_test::TempDir dir;
+  const std::string scanned = dir.Write("scanned.pdf", ScannedPdf(4));
+  const std::string tmp = dir.path() + "/tmp";
+  std::filesystem::create_directory(tmp);
+  const std::string log = dir.path() + "/plugin.log";
+  for (const bool automatic : {true, false}) {
+    SCOPED_TRACE(automatic ? "automatic" : "always");
+    std::remove(log.c_str());
+    const std::string output = dir.path() + "/book.epub";
+    int status = 0;
+    const std::string err = Capture("TMPDIR=" + Quote(tmp) + " FAKE_OCR_LOG=" + Quote(log) +
+                                        " FAKE_OCR_SIGNAL_AT=1 ORVANT_OCR_PLUGIN=" + Quote(FAKE_OCR_PLUGIN) + " " +
+                                        Quote(kTool) + " convert " + Quote(scanned) + " " + Quote(output) + " --ocr " +
+                                        (automatic ? "auto" : "always") + " 2>&1",
+                                    &status);
+    const std::string seen = Joined(log);
+    EXPECT_NE(seen.find("signal 1\npage 1 900x1200 folderMode=700\nprogress 500 answer=0\ndone -5"), std::string::npos)
+        << seen;
+    EXPECT_EQ(seen.find("page 2 "), std::string::npos) << seen;
+    if (automatic) {
+      EXPECT_EQ(status, 0) << err;
+      ASSERT_TRUE(IsEpub(output));
+      const std::string report = book_checks::Epubcheck(output, &status);
+      EXPECT_EQ(status, 0) << report;
+      std::remove(output.c_str());
+    } else {
+      EXPECT_NE(status, 0) << err;
+      EXPECT_FALSE(std::filesystem::exists(output));
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"plugin.log", "scanned.pdf", "tmp"}));
   }
 }
 
