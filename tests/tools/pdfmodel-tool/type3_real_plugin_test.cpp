@@ -94,10 +94,14 @@ std::string Type3TextPdf() {
                          procs + ">> /Encoding << /Type /Encoding /Differences [33 " + differences +
                          "] >> /FirstChar 33 /LastChar " + std::to_string(nextCode - 1) + " /Widths [" + widths +
                          "] /Resources << /XObject << " + images + ">> >> >>");
+  // Negative TJ numbers move the next glyph right: a quarter and a third of
+  // an em, as TeX's word gaps run.
   std::string content = "BT /T3 11 Tf 14 TL 40 700 Td";
+  int lineNumber = 0;
   for (const char* line : kLines) {
+    const std::string gap = lineNumber++ % 2 ? "> -333 <" : "> -250 <";
     content += " [<";
-    for (const char* p = line; *p; ++p) content += *p == ' ' ? "> 250 <" : Hex(codes[*p]);
+    for (const char* p = line; *p; ++p) content += *p == ' ' ? gap : Hex(codes[*p]);
     content += ">] TJ T*";
   }
   content += " ET";
@@ -117,6 +121,28 @@ std::u16string Characters(const std::string& bytes) {
     const char16_t c = static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
     if (c != u' ' && c != u'\r' && c != u'\n' && c != u'\t') out += c;
   }
+  return out;
+}
+
+// The words of the plain-text output (UTF-16 after the byte-order mark) or
+// of the expected lines, split at spaces and line ends.
+std::vector<std::u16string> Words(const std::u16string& text) {
+  std::vector<std::u16string> words(1);
+  for (char16_t c : text) {
+    if (c == u' ' || c == u'\r' || c == u'\n' || c == u'\t') {
+      if (!words.back().empty()) words.emplace_back();
+    } else {
+      words.back() += c;
+    }
+  }
+  if (words.back().empty()) words.pop_back();
+  return words;
+}
+
+std::u16string Utf16(const std::string& bytes) {
+  std::u16string out;
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
+    out += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
   return out;
 }
 
@@ -144,10 +170,15 @@ TEST(PdfmodelToolType3Test, TheBuiltPluginReadsBitmapGlyphs) {
   const std::string data = dir.path() + "/data";
   std::filesystem::create_directories(data);
   std::filesystem::create_directory_symlink(ORVANT_BUILD_DIR, data + "/TarnwickOCRHelper");
-  std::u16string expected;
-  for (const char* line : kLines)
-    for (const char* p = line; *p; ++p)
+  std::u16string expected, lines;
+  for (const char* line : kLines) {
+    for (const char* p = line; *p; ++p) {
       if (*p != ' ') expected += static_cast<char16_t>(*p);
+      lines += static_cast<char16_t>(*p);
+    }
+    lines += u'\n';
+  }
+  const std::vector<std::u16string> expectedWords = Words(lines);
   const std::string out = dir.path() + "/out.txt";
   for (const bool present : {true, false}) {
     SCOPED_TRACE(present ? "with the plug-in" : "without it");
@@ -168,10 +199,19 @@ TEST(PdfmodelToolType3Test, TheBuiltPluginReadsBitmapGlyphs) {
     std::printf("%s: characters right %zu of %zu, %zu read (%.1f %%)\n", present ? "plug-in" : "no plug-in", right,
                 expected.size(), text.size(), 100 * share);
     // Without it the glyph names give nothing to read.
-    if (present)
-      EXPECT_GE(share, 0.95);
-    else
+    if (!present) {
       EXPECT_LT(share, 0.2);
+      continue;
+    }
+    EXPECT_GE(share, 0.95);
+    // The words are placed apart only by the TJ gaps: every gap must come
+    // out as a word break, and no break where there is none.
+    const std::vector<std::u16string> words = Words(Utf16(bytes));
+    std::size_t same = 0;
+    for (std::size_t i = 0; i < std::min(words.size(), expectedWords.size()); ++i) same += words[i] == expectedWords[i];
+    std::printf("words: %zu read, %zu expected, %zu the same\n", words.size(), expectedWords.size(), same);
+    EXPECT_EQ(words.size(), expectedWords.size());
+    EXPECT_GE(same, expectedWords.size() * 9 / 10);
   }
 }
 
