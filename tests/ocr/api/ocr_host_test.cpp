@@ -142,15 +142,20 @@ TEST(OcrHost, ProductionBuildFailsEveryFormatWithoutAskingForPages) {
   EXPECT_TRUE(RunFolders(dir.path()).empty());
 }
 
+// A data folder holding only the language pack the build renders.
+bool CopyBuiltLanguagePack(const std::string& lib) {
+  std::string pack;
+  return platform::CreateDirectories(lib + "/OCR_Languages") &&
+         platform::ReadFile(ORVANT_BINARY_DIR "/OCR_Languages/English.lpck", pack) &&
+         platform::WriteFileAtomic(lib + "/OCR_Languages/English.lpck", pack);
+}
+
 // With the language pack the build renders in its data folder, the plug-in
 // gets past initialisation and asks for the pages.
 TEST(OcrHost, ProductionBuildReadsItsLanguagePackAndAsksForPages) {
   platform::TempFolder dir;
   const std::string lib = dir.path() + "/lib";
-  ASSERT_TRUE(platform::CreateDirectories(lib + "/OCR_Languages"));
-  std::string pack;
-  ASSERT_TRUE(platform::ReadFile(ORVANT_BINARY_DIR "/OCR_Languages/English.lpck", pack));
-  ASSERT_TRUE(platform::WriteFileAtomic(lib + "/OCR_Languages/English.lpck", pack));
+  ASSERT_TRUE(CopyBuiltLanguagePack(lib));
   const std::string page = dir.path() + "/p1.png";
   ASSERT_TRUE(ocr_test::WritePagePng(page, 60, 40));
   const HostRun run = RunHost("--plugin '" ORVANT_OCR_PLUGIN "' --format 5 --libdir '" + lib + "' --output '" +
@@ -164,10 +169,7 @@ TEST(OcrHost, ProductionBuildReadsItsLanguagePackAndAsksForPages) {
 TEST(OcrHost, ProductionBuildWithoutADictionaryStillWritesTheBook) {
   platform::TempFolder dir;
   const std::string lib = dir.path() + "/lib";
-  ASSERT_TRUE(platform::CreateDirectories(lib + "/OCR_Languages"));
-  std::string pack;
-  ASSERT_TRUE(platform::ReadFile(ORVANT_BINARY_DIR "/OCR_Languages/English.lpck", pack));
-  ASSERT_TRUE(platform::WriteFileAtomic(lib + "/OCR_Languages/English.lpck", pack));
+  ASSERT_TRUE(CopyBuiltLanguagePack(lib));
   const std::string page = dir.path() + "/text.png";
   const std::string make =
       "convert -size 1600x400 xc:white -font /usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf "

@@ -30,6 +30,7 @@ namespace ocr {
 namespace {
 
 using testing::Folded;
+using testing::Levenshtein;
 
 class QuietListener : public OProgressHandler {
  public:
@@ -106,21 +107,6 @@ std::u16string LineText(const TextLine& line) {
   }
   while (!out.empty() && out.back() == u' ') out.pop_back();
   return out;
-}
-
-size_t Levenshtein(const std::u16string& a, const std::u16string& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = up;
-    }
-  }
-  return row[b.size()];
 }
 
 std::u16string WithoutBlanks(const std::u16string& s) {

@@ -21,6 +21,9 @@ char16_t ClassCode(int32_t glyphClass);
 // one: {l I 1 |}, {0 O o}, {' ` U+2018}.
 char16_t Folded(char16_t c);
 
+// Edit distance between a reading and its truth, for character error rates.
+size_t Levenshtein(const std::u16string& a, const std::u16string& b);
+
 struct FixtureFont {
   std::string path;         // a TrueType file
   std::u16string faceName;  // the name look-ups compare

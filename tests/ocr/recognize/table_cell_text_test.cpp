@@ -24,6 +24,8 @@
 namespace ocr {
 namespace {
 
+using testing::Levenshtein;
+
 class KeepListener : public OProgressHandler {
  public:
   void OnStarted(OTask*) override {}
@@ -35,21 +37,6 @@ class TwoCores : public OSystemAnalyzer {
  public:
   TwoCores() { processorCount = 2; }
 };
-
-size_t Levenshtein(const std::u16string& a, const std::u16string& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = up;
-    }
-  }
-  return row[b.size()];
-}
 
 // The region's text as the text output writes it, each run of blanks and
 // line ends one space.
