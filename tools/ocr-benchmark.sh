@@ -104,12 +104,13 @@ EOF
 }
 
 # The text creator writes Windows-1252, lines ending in CR LF, and pages
-# joined by a bare blank line; ocr-cer wants UTF-8 pages ending in form feeds.
+# joined by a bare blank line (a page it could not read is empty);
+# ocr-cer wants UTF-8 pages ending in form feeds.
 text_pages() {
   python3 - "$1" "$2" <<'EOF'
-import re, sys
+import sys
 text = open(sys.argv[1], encoding="cp1252", errors="replace", newline="").read()
-pages = re.split(r"(?<=\r\n)\n\n", text)
+pages = [p.replace("\0", "\r\n") for p in text.replace("\r\n", "\0").split("\n\n")]
 open(sys.argv[2], "w", encoding="utf-8").write("".join(p + "\f" for p in pages))
 EOF
 }

@@ -43,8 +43,9 @@ int32_t OTXTCreator::Build(ODocument* document) {
     OPage* page = document->pages[i];
     if (!page) return -1;
     if (page->status == kPageNew && page->image && page->image->width > 0) page->status = kPageImagePresent;
-    if (page->status < kPageRecognized) continue;
-    AppendPageText(page, text);
+    // A page that was not recognised is written empty but keeps its
+    // separator: the pages after it stay where they belong.
+    if (page->status >= kPageRecognized) AppendPageText(page, text);
     if (i + 1 < count) text += u"\n\n";
   }
   return 0;

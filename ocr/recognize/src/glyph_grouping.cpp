@@ -319,6 +319,13 @@ int32_t GroupAndRecognizePieces(LineWork& work, LineEdgeRecords& edges) {
         }
       }
       CharRecord wide;
+      // A low piece (an underscore, a dash run) is still read: its readings
+      // go with the unresolved record, for the second pass to weigh.
+      if (Height(R) < small) {
+        CharRecord* reading = nullptr;
+        if (work.ReadRun(k, k, reading) == -5 || work.Cancelled()) return -5;
+        wide = *reading;
+      }
       ImageView whole(W);
       whole.rectangle = R;
       AssignUnknownChar(wide, whole, &work.context);

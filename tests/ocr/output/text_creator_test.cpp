@@ -44,6 +44,12 @@ TEST(TextOutput, PagesRegionsAndLines) {
   OTXTCreator creator;
   ASSERT_EQ(creator.Build(&document), 0);
   EXPECT_EQ(creator.text, u"page1\r\n\r\n\n\npage2\r\n\r\n\n\n");
+  // One not recognised in the middle still keeps its place.
+  document.pages[2]->status = kPageRecognized;
+  document.pages[1]->status = kPageRecognizing;
+  ASSERT_EQ(creator.Build(&document), 0);
+  EXPECT_EQ(creator.text, u"page1\r\n\r\n\n\n\n\npage3\r\n\r\n");
+  document.pages[1]->status = kPageRecognized;
 
   // An empty region (styles and paragraphs but no text) adds nothing; one
   // without paragraphs is not text yet.

@@ -311,6 +311,31 @@ TEST_F(RenderedLines, TheSecondPassGainsOnDegradedRenders) {
   EXPECT_LT(score.Both(), score.First());
 }
 
+// Code in a monospaced face on a poor scan: an underscore is lower than a
+// letter but too wide for one. It must still be read as '_', not left as an
+// unread box (enough of those cost the region its text).
+TEST_F(RenderedLines, UnderscoresOfMonospacedCode) {
+  ASSERT_GT(fonts, 3);
+  const std::vector<std::string> code = {
+      "glp_set_row_name(lp, 1, p);",
+      "glp_set_obj_coef(lp, 2, 6.0);",
+      "x1 = glp_get_col_prim(lp, 1);",
+  };
+  const Setting setting{kMono, 11, 0, false, true};
+  PageRegion* region = SetPage(*document, setting, code);
+  Score score;
+  ReadAndScore(*document->pages.back(), *region, setting, code, score);
+  ASSERT_EQ(region->lines.size(), code.size());
+  std::ptrdiff_t expected = 0, read = 0;
+  for (size_t i = 0; i < code.size(); ++i) {
+    const std::u16string text = LineText(region->lines[i]);
+    expected += std::count(code[i].begin(), code[i].end(), '_');
+    read += std::count(text.begin(), text.end(), u'_');
+  }
+  // One touches the descender of the 'p' after it on this render.
+  EXPECT_GE(read, expected - 2);
+}
+
 TEST(FirstPassLines, CleansASpeckledRegionOnAnImageOfItsOwn) {
   ODocument document(std::make_unique<TwoCores>());
   testing::BuildFixturePack(document, {{testing::kSansRegular, u"Arial", 0, 11}}, 1);
