@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -190,6 +191,59 @@ TEST_F(OcrBridgeTest, PageImageCallbackRendersTheListedPageIntoTheRunsFolder) {
   }
   // The export's own page reports stay inside the callback.
   EXPECT_TRUE(progress.reports.empty());
+}
+
+// A scan page: one grey JPEG at 300 dpi covering the page (from img2pdf,
+// 251 x 357 pixels, so the page is 60.24 x 85.68 points, a size that the
+// 16.16 scale does not turn back into whole pixels). Its page image for OCR holds the
+// scan's own pixels, as ImageMagick decodes the JPEG: no resampling, no
+// smoothing, no shift.
+TEST_F(OcrBridgeTest, PageImageOfAScanPageHoldsTheScansOwnPixels) {
+  const std::string jpeg = dir_.path() + "/scan.jpg", pdf = dir_.path() + "/scan.pdf";
+  const std::string reference = dir_.path() + "/scan.pgm";
+  const std::string make = "convert -size 251x357 xc:gray60 +noise Random -colorspace Gray -type Grayscale "
+                           "-density 300 -units PixelsPerInch -quality 85 '" + jpeg + "' && img2pdf -o '" + pdf +
+                           "' '" + jpeg + "' && convert '" + jpeg + "' -depth 8 '" + reference + "'";
+  ASSERT_EQ(std::system(make.c_str()), 0) << "needs ImageMagick and img2pdf";
+  // The decoded scan: a binary PGM with a plain header.
+  std::istringstream pgm(pdfl_test::ReadFile(reference));
+  std::string magic;
+  int width = 0, height = 0, maxValue = 0;
+  pgm >> magic >> width >> height >> maxValue;
+  pgm.get();
+  ASSERT_EQ(magic, "P5");
+  ASSERT_EQ(maxValue, 255);
+  std::string scan(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), '\0');
+  ASSERT_TRUE(pgm.read(scan.data(), static_cast<std::streamsize>(scan.size())));
+
+  engine::PDFDocument doc;
+  ASSERT_TRUE(walk_test::OpenBytes(doc, dir_, "scan-copy.pdf", pdfl_test::ReadFile(pdf)));
+  const std::vector<int> pages{0};
+  engine::OcrRun run;
+  run.document = &doc;
+  run.pages = &pages;
+  run.folder = platform::Utf8ToUtf16(tmp_);
+  std::u16string buffer(1024, u'\0');
+  for (const bool grey : {true, false}) {
+    SCOPED_TRACE(grey ? "grey" : "colour");
+    ASSERT_TRUE(engine::RenderPageForOcr(&run, buffer.data(), 1024, 0, grey ? 1 : 0));
+    const std::string file = platform::Utf16ToUtf8(buffer.substr(0, buffer.find(u'\0')));
+    const std::string bytes = pdfl_test::ReadFile(file);
+    std::remove(file.c_str());
+    imagekit::Image image;
+    ASSERT_TRUE(
+        image.Decode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), imagekit::ImageType::Png));
+    ASSERT_EQ(image.Width(), width);
+    ASSERT_EQ(image.Height(), height);
+    int differing = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const imagekit::Rgb c = image.GetPixelColor(x, y);
+        const int expected = static_cast<std::uint8_t>(scan[static_cast<std::size_t>(y) * width + x]);
+        if (c.red != expected || c.green != expected || c.blue != expected) ++differing;
+      }
+    EXPECT_EQ(differing, 0) << "of " << width * height << " pixels";
+  }
 }
 
 struct RunCase {

@@ -18,6 +18,7 @@
 #include <poppler/goo/GooString.h>
 #include <poppler/splash/SplashBitmap.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -66,6 +67,24 @@ bool IsUprightPlainRotation(GfxState* state) {
     angle += 2 * kPi;
   }
   return std::fabs(angle) < 0.02 || std::fabs(angle - 2 * kPi) < 0.02;
+}
+
+// A scanned page's image drawn at the rendering's own resolution covers
+// its own number of device pixels, give or take the fraction of a pixel
+// that the page size in points and the 16.16 scale leave over. Splash
+// would still resample it, to one pixel more than it covers and smoothed,
+// so the page image handed to OCR would be a blurred, shifted copy of the
+// scan. Such an image (upright, unmirrored, within one pixel of its size)
+// gets the matrix that puts each of its pixels on one device pixel: Splash
+// covers every pixel an edge touches, so the edges sit a quarter pixel
+// inside whole pixels.
+std::optional<std::array<double, 6>> PixelGridMatrix(const std::array<double, 6>& ctm, int width, int height) {
+  if (ctm[1] != 0 || ctm[2] != 0 || ctm[0] <= 0 || ctm[3] >= 0 || width < 1 || height < 1) return std::nullopt;
+  if (std::fabs(ctm[0] - width) >= 1 || std::fabs(-ctm[3] - height) >= 1) return std::nullopt;
+  const double left = std::round(ctm[4]);
+  const double top = std::round(ctm[5] + ctm[3]);
+  const double w = width - 0.5, h = height - 0.5;
+  return std::array<double, 6>{w, 0, 0, -h, left + 0.25, top + 0.25 + h};
 }
 
 // Splash output that leaves out the content kinds the caller excludes.
@@ -164,7 +183,12 @@ class KindFilterOutputDev final : public SplashOutputDev {
   void drawImage(GfxState* state, Object* ref, Stream* str, int width, int height, GfxImageColorMap* color_map,
                  bool interpolate, const int* mask_colors, bool inline_img) override {
     if (Draws(Kind::kImage) && Readable(ref, str, width, height, inline_img)) {
+      const std::array<double, 6> ctm{state->getCTM()[0], state->getCTM()[1], state->getCTM()[2],
+                                      state->getCTM()[3], state->getCTM()[4], state->getCTM()[5]};
+      const std::optional<std::array<double, 6>> grid = PixelGridMatrix(ctm, width, height);
+      if (grid) state->setCTM((*grid)[0], (*grid)[1], (*grid)[2], (*grid)[3], (*grid)[4], (*grid)[5]);
       SplashOutputDev::drawImage(state, ref, str, width, height, color_map, interpolate, mask_colors, inline_img);
+      if (grid) state->setCTM(ctm[0], ctm[1], ctm[2], ctm[3], ctm[4], ctm[5]);
     } else {
       OutputDev::drawImage(state, ref, str, width, height, color_map, interpolate, mask_colors, inline_img);
     }
