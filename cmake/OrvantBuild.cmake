@@ -59,6 +59,10 @@ function(orvant_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # The code under test is optimised in its libraries; optimising the test
+  # bodies themselves cost about a seventh of the build's compile time and bought
+  # nothing (the sanitizer build runs them unoptimised anyway).
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0>)
   target_compile_definitions(${name} PRIVATE
     ORVANT_TEST_DATA_DIR="${ORVANT_TEST_DATA_DIR}"
     ORVANT_BINARY_DIR="${CMAKE_BINARY_DIR}")
