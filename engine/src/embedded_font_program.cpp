@@ -255,7 +255,8 @@ int PDFFontFile::LookupVdmx(int size, int* yMin, int* yMax) const {
 
 int PDFFontFile::ComputeAverageCharWidth() const {
   if (programNames_.empty() || unitsPerEm_ <= 0) return -1;
-  // The OS/2 xAvgCharWidth weights of the TrueType specification.
+  // How often each letter occurs in English text, in thousandths: the
+  // weights the OS/2 table's older average width is measured with.
   static const int kLetterWeights[26] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3,  6,  35, 20,
                                          56, 56, 17, 4,  49, 56,  71, 31, 10, 18, 3, 18, 2};
   auto width = [this](const char* name) {

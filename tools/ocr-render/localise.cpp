@@ -143,12 +143,16 @@ bool LocalisePng(const std::string& path, bool deskew, LocaliseResult& result, s
   return true;
 }
 
-bool LocalisePage(const Page& source, bool deskew, LocaliseResult& result, std::string& error) {
-  ocr::OPage page(nullptr);
+void LoadPage(const Page& source, ocr::OPage& page) {
   page.image->Create(ocr::kFormatGrey, nullptr, source.width, source.height, ocr::OColor::Grey(255));
   for (int y = 0; y < source.height; ++y)
     std::copy_n(source.grey.data() + static_cast<size_t>(y) * source.width, source.width, page.image->Row(y));
   page.dpiX = page.dpiY = source.dpi;
+}
+
+bool LocalisePage(const Page& source, bool deskew, LocaliseResult& result, std::string& error) {
+  ocr::OPage page(nullptr);
+  LoadPage(source, page);
   if (!Analyse(page, deskew, result)) {
     error = "localisation cancelled";
     return false;

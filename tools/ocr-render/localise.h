@@ -7,6 +7,10 @@
 
 #include "score.h"
 
+namespace ocr {
+class OPage;
+}
+
 namespace ocr_render {
 
 struct LocaliseResult {
@@ -18,6 +22,8 @@ struct LocaliseResult {
 
 // `path` is a PNG (or any format the image kit reads) with its resolution.
 bool LocalisePng(const std::string& path, bool deskew, LocaliseResult& result, std::string& error);
+// Puts a rendered page into `page` as its grey image, with its resolution.
+void LoadPage(const Page& source, ocr::OPage& page);
 // A page held in memory, as grey.
 bool LocalisePage(const Page& page, bool deskew, LocaliseResult& result, std::string& error);
 

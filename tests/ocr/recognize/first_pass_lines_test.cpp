@@ -32,18 +32,6 @@ namespace {
 using testing::Folded;
 using testing::Levenshtein;
 
-class QuietListener : public OProgressHandler {
- public:
-  void OnStarted(OTask*) override {}
-  void OnProgress(double, OTask*) override {}
-  int32_t OnFinished(int32_t, OTask*) override { return kKeepState; }
-};
-
-class TwoCores : public OSystemAnalyzer {
- public:
-  TwoCores() { processorCount = 2; }
-};
-
 // The pairs of letters that touch in a tightly set line.
 bool TouchingPair(char a, char b) {
   static const char* kPairs[] = {"cl", "ol", "rn", "fi", "rt", "ll"};
@@ -192,7 +180,7 @@ struct Score {
 // second, and scores the lines of each against the prose.
 void ReadAndScore(OPage& page, PageRegion& region, const Setting& setting, const std::vector<std::string>& prose,
                   Score& score) {
-  QuietListener listener;
+  testing::KeepListener listener;
   std::unique_ptr<ORecognitionTask> task(NewPageRecognitionTask(page, &listener));
   OSingleThreadedTask firstJob;
   RecognizeRegionFirstPass(&firstJob, task.get(), 1, nullptr);
@@ -231,7 +219,7 @@ const std::vector<std::string> kProse = {
 class RenderedLines : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    document = new ODocument(std::make_unique<TwoCores>());
+    document = new ODocument(std::make_unique<testing::TwoCores>());
     document->libraryFolder = platform::Utf8ToUtf16(ORVANT_BINARY_DIR) + u"/";
     fonts = LoadLanguagePack(*document);
   }
@@ -337,7 +325,7 @@ TEST_F(RenderedLines, UnderscoresOfMonospacedCode) {
 }
 
 TEST(FirstPassLines, CleansASpeckledRegionOnAnImageOfItsOwn) {
-  ODocument document(std::make_unique<TwoCores>());
+  ODocument document(std::make_unique<testing::TwoCores>());
   testing::BuildFixturePack(document, {{testing::kSansRegular, u"Arial", 0, 11}}, 1);
   OPage* page = document.AddPage();
   page->dpiX = page->dpiY = 300;
@@ -352,7 +340,7 @@ TEST(FirstPassLines, CleansASpeckledRegionOnAnImageOfItsOwn) {
   region->box = ORectD{50.0 / 300, 50.0 / 300, 850.0 / 300, 270.0 / 300};
   page->status = kPageLocalized;
   const std::vector<uint8_t> pixels = page->image->pixels;
-  QuietListener listener;
+  testing::KeepListener listener;
   std::unique_ptr<ORecognitionTask> task(NewPageRecognitionTask(*page, &listener));
   task->Start();
   task->Wait(-1);

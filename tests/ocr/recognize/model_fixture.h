@@ -9,10 +9,26 @@
 #include <vector>
 
 #include "ocr/api/document.h"
+#include "ocr/api/tasks.h"
+#include "ocr/api/threading.h"
 #include "ocr/page/image.h"
 #include "ocr/recognize/models.h"
 
 namespace ocr::testing {
+
+// Keeps a finished task's state for the test to read.
+class KeepListener : public OProgressHandler {
+ public:
+  void OnStarted(OTask*) override {}
+  void OnProgress(double, OTask*) override {}
+  int32_t OnFinished(int32_t, OTask*) override { return kKeepState; }
+};
+
+// A fixed processor count, so job lists do not depend on the machine.
+class TwoCores : public OSystemAnalyzer {
+ public:
+  TwoCores() { processorCount = 2; }
+};
 
 // The 95 classes: U+0021..U+007E, then U+2018.
 char16_t ClassCode(int32_t glyphClass);

@@ -19,24 +19,13 @@
 #include "ocr/page/page.h"
 #include "ocr/page/table_probe_analyzer.h"
 #include "ocr/recognize/recognition_task.h"
+#include "localise.h"
 #include "render.h"
 
 namespace ocr {
 namespace {
 
 using testing::Levenshtein;
-
-class KeepListener : public OProgressHandler {
- public:
-  void OnStarted(OTask*) override {}
-  void OnProgress(double, OTask*) override {}
-  int32_t OnFinished(int32_t, OTask*) override { return kKeepState; }
-};
-
-class TwoCores : public OSystemAnalyzer {
- public:
-  TwoCores() { processorCount = 2; }
-};
 
 // The region's text as the text output writes it, each run of blanks and
 // line ends one space.
@@ -79,26 +68,13 @@ ocr_render::Box PixelBox(const ORectD& r, double dpi) {
                          static_cast<int>(r.right * dpi + 0.5), static_cast<int>(r.bottom * dpi + 0.5)};
 }
 
-double IoU(const ocr_render::Box& a, const ocr_render::Box& b) {
-  const int l = std::max(a.left, b.left), r = std::min(a.right, b.right);
-  const int t = std::max(a.top, b.top), bo = std::min(a.bottom, b.bottom);
-  if (r < l || bo < t) return 0;
-  const double inter = double(r - l + 1) * (bo - t + 1);
-  const double ua = double(a.right - a.left + 1) * (a.bottom - a.top + 1);
-  const double ub = double(b.right - b.left + 1) * (b.bottom - b.top + 1);
-  return inter / (ua + ub - inter);
-}
-
 // Renders `layout`, localises it and recognises it on a page of `document`.
 OPage* ReadLayout(ODocument& document, const std::string& layout, int dpi, ocr_render::Page& drawn) {
   std::string error;
   EXPECT_TRUE(ocr_render::RenderLayout(layout, dpi, 0, drawn, error)) << error;
   OPage* page = document.AddPage();
-  page->image->Create(kFormatGrey, nullptr, drawn.width, drawn.height, OColor::Grey(255));
-  for (int y = 0; y < drawn.height; ++y)
-    std::copy_n(drawn.grey.data() + static_cast<size_t>(y) * drawn.width, drawn.width, page->image->Row(y));
-  page->dpiX = page->dpiY = dpi;
-  KeepListener keep;
+  ocr_render::LoadPage(drawn, *page);
+  testing::KeepListener keep;
   OLocalizePageTask localise(AnalyzerTableProbe());
   localise.page = page;
   localise.listener = &keep;
@@ -130,7 +106,7 @@ struct Tally {
 TEST(TableCellText, EveryCellOfARenderedTableIsReadAsItsOwnText) {
   // One page: three rows of cells of one line each, the header's first cell
   // spanning two columns, under a paragraph.
-  ODocument document(std::make_unique<TwoCores>());
+  ODocument document(std::make_unique<testing::TwoCores>());
   testing::BuildFixturePack(
       document, {{testing::kSerifRegular, u"Times New Roman", 0, 2}, {testing::kSansRegular, u"Arial", 0, 11}}, 2);
   constexpr int kDpi = 300;
@@ -146,7 +122,7 @@ TEST(TableCellText, EveryCellOfARenderedTableIsReadAsItsOwnText) {
     double bestIoU = 0;
     for (const RegionTableRow& row : table->table->rows)
       for (const RegionTableCell& cell : row.cells) {
-        const double v = IoU(PixelBox(cell.firstBox, kDpi), t.box);
+        const double v = ocr_render::IoU(PixelBox(cell.firstBox, kDpi), t.box);
         if (v > bestIoU) {
           bestIoU = v;
           best = &cell;
@@ -162,7 +138,7 @@ TEST(TableCellText, EveryCellOfARenderedTableIsReadAsItsOwnText) {
 }
 
 TEST(TableCellText, TheInsideOfAPlainBoxIsRead) {
-  ODocument document(std::make_unique<TwoCores>());
+  ODocument document(std::make_unique<testing::TwoCores>());
   testing::BuildFixturePack(document, {{testing::kSerifRegular, u"Times New Roman", 0, 2}}, 1);
   constexpr int kDpi = 300;
   ocr_render::Page drawn;
