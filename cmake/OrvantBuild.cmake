@@ -56,13 +56,22 @@ endfunction()
 # orvant_add_test(name SOURCES ... LIBS ... [ENV VAR=VALUE ...])
 # One GoogleTest executable; every test case becomes a ctest test.
 function(orvant_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV;ALONE" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   # The code under test is optimised in its libraries; optimising the test
   # bodies themselves cost about a seventh of the build's compile time and bought
   # nothing (the sanitizer build runs them unoptimised anyway).
   target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0>)
+  # Each test file parses gtest, gmock and the headers under test again;
+  # compiling them in batches parses those once per batch, which makes the
+  # test programs, most of a cold build, build in a fraction of the time.
+  # A file whose file-local names clash with another file's of its batch is
+  # listed under ALONE and compiled by itself.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  if(ARG_ALONE)
+    set_source_files_properties(${ARG_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
   target_compile_definitions(${name} PRIVATE
     ORVANT_TEST_DATA_DIR="${ORVANT_TEST_DATA_DIR}"
     ORVANT_BINARY_DIR="${CMAKE_BINARY_DIR}")
