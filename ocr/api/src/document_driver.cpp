@@ -39,11 +39,13 @@ std::string MakeRunFolder() {
   std::string temp = platform::SpecialFolderPath(platform::SpecialFolder::kTemp);
   if (temp.empty()) return std::string();
   const std::string parent = temp + "/OCRTempDir-" + std::to_string(::geteuid());
-  if (!MakePrivateParent(parent)) return std::string();
   for (int attempt = 0; attempt < 1000; ++attempt) {
+    if (!MakePrivateParent(parent)) return std::string();
     const std::string run = parent + "/_" + std::to_string(::getpid()) + "_" + std::to_string(++g_runCounter) + "_";
     if (::mkdir(run.c_str(), 0700) == 0) return run + "/";
-    if (errno != EEXIST) return std::string();
+    // ENOENT: the last run of another process took the parent away after we
+    // made sure of it; make it again.
+    if (errno != EEXIST && errno != ENOENT) return std::string();
   }
   return std::string();
 }

@@ -272,6 +272,8 @@ TEST_F(Driver, RunFoldersArePrivateAndUniqueAndGoWithTheJob) {
   }
   EXPECT_FALSE(platform::PathExists(first));
   EXPECT_FALSE(platform::PathExists(second));
+  // The shared parent goes with the last run folder in it.
+  EXPECT_FALSE(platform::PathExists(dir_.path() + "/OCRTempDir-" + std::to_string(::geteuid())));
 }
 
 TEST_F(Driver, SharedParentThatOthersCanEnterIsRefused) {
