@@ -98,17 +98,20 @@ mode_t CurrentUmask() {
 }
 
 TempFolder TempFolder::ForThisProcess(std::string_view prefix) {
-  const std::string base = SpecialFolderPath(SpecialFolder::kTemp);
   // A process killed outright leaves its folders; they go with the next one.
-  for (const std::string& name : FolderEntries(base)) {
+  RemoveEntriesOfDeadProcesses(SpecialFolderPath(SpecialFolder::kTemp), prefix, '-');
+  return TempFolder(std::string(prefix) + std::to_string(getpid()) + "-");
+}
+
+void RemoveEntriesOfDeadProcesses(const std::string& folder, std::string_view prefix, char separator) {
+  for (const std::string& name : FolderEntries(folder)) {
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
     const std::string_view rest = std::string_view(name).substr(prefix.size());
-    const std::size_t dash = rest.find('-');
-    if (dash == std::string_view::npos) continue;
-    const std::string path = base + "/" + name;
-    if (OrphanOfDeadProcess(path, rest.substr(0, dash))) RemoveTree(path);
+    const std::size_t end = rest.find(separator);
+    if (end == std::string_view::npos) continue;
+    const std::string path = folder + "/" + name;
+    if (OrphanOfDeadProcess(path, rest.substr(0, end))) RemoveTree(path);
   }
-  return TempFolder(std::string(prefix) + std::to_string(getpid()) + "-");
 }
 
 TempFolder::TempFolder(std::string_view prefix, const std::string& parent) {

@@ -1,6 +1,8 @@
 // The document run: page by page through the stand-in stages, the rule for
 // problem pages, the watchdog, page images and the export dispatch.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 
@@ -274,6 +276,24 @@ TEST_F(Driver, RunFoldersArePrivateAndUniqueAndGoWithTheJob) {
   EXPECT_FALSE(platform::PathExists(second));
   // The shared parent goes with the last run folder in it.
   EXPECT_FALSE(platform::PathExists(dir_.path() + "/OCRTempDir-" + std::to_string(::geteuid())));
+}
+
+TEST_F(Driver, RunFoldersOfKilledProcessesGoWithTheNextRun) {
+  const std::string parent = dir_.path() + "/OCRTempDir-" + std::to_string(::geteuid());
+  ASSERT_EQ(::mkdir(parent.c_str(), 0700), 0);
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const std::string orphan = parent + "/_" + std::to_string(gone) + "_1_";
+  const std::string running = parent + "/_1_1_";  // init never ends
+  ASSERT_EQ(::mkdir(orphan.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir((orphan + "/page").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(running.c_str(), 0700), 0);
+  DocumentJob job(&stages_);
+  ASSERT_EQ(job.InitDocument(), 0);
+  EXPECT_FALSE(platform::PathExists(orphan));
+  EXPECT_TRUE(platform::PathExists(running));
 }
 
 TEST_F(Driver, SharedParentThatOthersCanEnterIsRefused) {

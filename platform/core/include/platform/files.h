@@ -21,6 +21,11 @@ bool CreateDirectories(const std::string& path);
 // removed, never followed. True when nothing is left at `path`.
 bool RemoveTree(const std::string& path);
 
+// Removes the entries of `folder` named prefix + a process id + separator +
+// anything, made by this user for a process that is gone (killed before it
+// could remove them). Those of running processes and of other users stay.
+void RemoveEntriesOfDeadProcesses(const std::string& folder, std::string_view prefix, char separator);
+
 // A folder only the current user can enter (mode 0700), made with mkdtemp
 // under `parent` (the temporary folder when empty) and removed with its
 // content when the owner goes.
