@@ -112,7 +112,13 @@ int32_t ExtractInkComponents(const OArea* source, std::vector<StrokeSpan>* spans
       take(a);
       return false;
     }
-    if ((spans->empty() || spans->back().right < r.left) && RemoveUnderlineBar(view, a, spans) != 0) {
+    // A component as wide as the line is high whose ink reaches the line's
+    // lowest quarter may hold an underline, whether the letters before it
+    // were seeded first (a rule under the descenders, or one they stand
+    // on) or not: the bar test itself decides. A rule at mid-height stays.
+    const bool lowWide = w >= view.scale * view.lineHeight &&
+                         r.bottom / view.scale + view.pageOffsetY >= view.topLine + 0.75 * view.lineHeight;
+    if ((spans->empty() || spans->back().right < r.left || lowWide) && RemoveUnderlineBar(view, a, spans) != 0) {
       // The bar is gone from the image: the glyphs grow again apart.
       InsertSpan(*spans, StrokeSpan{r.left, r.right, 255});
       out.pop_back();

@@ -111,13 +111,15 @@ std::u16string Fold(const std::u16string& s) {
 }
 
 // How a line is set: pairs like "cl" and "rn" pulled together until they
-// touch, the line underlined below its descenders, the page blurred,
+// touch, the line underlined below its descenders or through them, the page blurred,
 // sprinkled with noise and thresholded.
 struct Setting {
   const char* face;
   double points;
   int32_t pull = 0;        // columns the glyphs of a touching pair overlap
-  bool underline = false;  // a rule under the whole line, clear of the descenders
+  // A rule under the whole line, its top this many ems below the line's
+  // top: 1.2 lies clear of the descenders, 1.1 cuts through them; 0 none.
+  double underline = 0;
   bool degraded = false;   // blurred, noisy, then thresholded to two levels
 };
 
@@ -152,11 +154,11 @@ PageRegion* SetPage(ODocument& document, const Setting& setting, const std::vect
   for (const std::string& text : prose) {
     const int32_t right = SetLine(*page->image, setting.face, em, text, 150, y, setting.pull);
     if (setting.underline) {
-      const int32_t under = y + static_cast<int32_t>(em * 1.2);
+      const int32_t under = y + static_cast<int32_t>(em * setting.underline);
       for (int32_t t = 0; t < std::max(2, static_cast<int32_t>(em * 0.05)); ++t)
         for (int32_t x = 150; x < right; ++x) page->image->SetPixel(under + t, x, OColor::Grey(0));
     }
-    y += static_cast<int32_t>(em * (setting.underline ? 1.5 : 1.25));
+    y += static_cast<int32_t>(em * (setting.underline > 0 ? 1.5 : 1.25));
   }
   if (setting.degraded) Degrade(*page->image);
   PageRegion* region = page->AddRegion();
@@ -235,7 +237,7 @@ class RenderedLines : public ::testing::Test {
       Score one;
       ReadAndScore(*page, *region, setting, kProse, one);
       std::printf("  %s %.0f pt%s%s%s: %.2f %% then %.2f %%\n", setting.face + std::string(setting.face).rfind('/') + 1,
-                  setting.points, setting.pull ? ", touching" : "", setting.underline ? ", underlined" : "",
+                  setting.points, setting.pull ? ", touching" : "", setting.underline > 0 ? ", underlined" : "",
                   setting.degraded ? ", degraded" : "", one.First(), one.Both());
       score.first += one.first;
       score.both += one.both;
@@ -275,8 +277,9 @@ TEST_F(RenderedLines, TouchingPairsAndUnderlines) {
   ASSERT_GT(fonts, 3);
   const Score score = ReadSettings("touching pairs and underlines", {{testing::kSerifRegular, 11, 1},
                                                                      {testing::kSansRegular, 12, 1},
-                                                                     {testing::kSerifRegular, 12, 0, true},
-                                                                     {testing::kSansRegular, 10, 0, true}});
+                                                                     {testing::kSerifRegular, 12, 0, 1.2},
+                                                                     {testing::kSansRegular, 10, 0, 1.2},
+                                                                     {testing::kSerifRegular, 11, 0, 1.1}});
   EXPECT_LE(score.First(), 9.0);
   EXPECT_LE(score.Both(), 7.5);
 }
@@ -293,9 +296,9 @@ TEST_F(RenderedLines, FacesThePackDoesNotHold) {
 
 TEST_F(RenderedLines, TheSecondPassGainsOnDegradedRenders) {
   ASSERT_GT(fonts, 3);
-  const Score score = ReadSettings("degraded renders", {{testing::kSerifRegular, 10, 0, false, true},
-                                                        {testing::kSansRegular, 11, 0, false, true},
-                                                        {testing::kSerifRegular, 12, 1, false, true}});
+  const Score score = ReadSettings("degraded renders", {{testing::kSerifRegular, 10, 0, 0, true},
+                                                        {testing::kSansRegular, 11, 0, 0, true},
+                                                        {testing::kSerifRegular, 12, 1, 0, true}});
   EXPECT_LT(score.Both(), score.First());
 }
 
@@ -309,7 +312,7 @@ TEST_F(RenderedLines, UnderscoresOfMonospacedCode) {
       "glp_set_obj_coef(lp, 2, 6.0);",
       "x1 = glp_get_col_prim(lp, 1);",
   };
-  const Setting setting{kMono, 11, 0, false, true};
+  const Setting setting{kMono, 11, 0, 0, true};
   PageRegion* region = SetPage(*document, setting, code);
   Score score;
   ReadAndScore(*document->pages.back(), *region, setting, code, score);
