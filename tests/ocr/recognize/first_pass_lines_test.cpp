@@ -11,14 +11,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "dictionary_folder.h"
 #include "model_fixture.h"
 #include "ocr/api/document.h"
 #include "ocr/api/tasks.h"
 #include "ocr/glyphs/language_pack.h"
+#include "ocr/language/language.h"
 #include "ocr/page/image.h"
 #include "ocr/page/page.h"
 #include "ocr/recognize/model_access.h"
@@ -220,14 +223,23 @@ const std::vector<std::string> kProse = {
 
 class RenderedLines : public ::testing::Test {
  protected:
+  // The data folder as the plug-in has it: the pack the build renders and
+  // the en_US dictionary, so that words are judged in English as there.
   static void SetUpTestSuite() {
+    data = new ocr_test::DictionaryFolder();
+    const std::string folder = platform::Utf16ToUtf8(data->libraryFolder());
+    const bool linked =
+        std::system(("ln -s '" ORVANT_BINARY_DIR "/OCR_Languages' '" + folder + "OCR_Languages'").c_str()) == 0;
     document = new ODocument(std::make_unique<testing::TwoCores>());
-    document->libraryFolder = platform::Utf8ToUtf16(ORVANT_BINARY_DIR) + u"/";
-    fonts = LoadLanguagePack(*document);
+    document->libraryFolder = data->libraryFolder();
+    fonts = linked && data->ok() ? LoadLanguagePack(*document) : 0;
+    if (fonts > 0) AddEnglishLanguage(*document);
   }
   static void TearDownTestSuite() {
     delete document;
     document = nullptr;
+    delete data;
+    data = nullptr;
   }
   static Score ReadSettings(const char* what, const std::vector<Setting>& settings) {
     Score score;
@@ -250,16 +262,18 @@ class RenderedLines : public ::testing::Test {
         what, score.First(), score.Both(), score.Rate(score.rawFirst), score.Rate(score.rawBoth), score.length);
     return score;
   }
+  static ocr_test::DictionaryFolder* data;
   static ODocument* document;
   static int32_t fonts;
 };
+ocr_test::DictionaryFolder* RenderedLines::data = nullptr;
 ODocument* RenderedLines::document = nullptr;
 int32_t RenderedLines::fonts = 0;
 
 const char* kMono = "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf";
 
 TEST_F(RenderedLines, PackFacesAtNineToFourteenPoints) {
-  ASSERT_GT(fonts, 3) << "the build renders OCR_Languages/English.lpck";
+  ASSERT_GT(fonts, 3) << "the build renders OCR_Languages/English.lpck; tools/link-ocr-dictionary.sh links en_US";
   const Score score = ReadSettings("pack faces 9-14 pt", {{testing::kSerifRegular, 9},
                                                           {testing::kSansRegular, 10},
                                                           {testing::kSerifRegular, 12},
