@@ -119,11 +119,11 @@ std::u16string Fold(const std::u16string& s) {
 struct Setting {
   const char* face;
   double points;
-  int32_t pull = 0;        // columns the glyphs of a touching pair overlap
+  int32_t pull = 0;  // columns the glyphs of a touching pair overlap
   // A rule under the whole line, its top this many ems below the line's
   // top: 1.2 lies clear of the descenders, 1.1 cuts through them; 0 none.
   double underline = 0;
-  bool degraded = false;   // blurred, noisy, then thresholded to two levels
+  bool degraded = false;  // blurred, noisy, then thresholded to two levels
 };
 
 // A 3 x 3 box blur, then noise from a fixed seed, then a threshold: the
@@ -176,6 +176,7 @@ PageRegion* SetPage(ODocument& document, const Setting& setting, const std::vect
 // once folded; the raw figures are printed beside.
 struct Score {
   size_t first = 0, both = 0, rawFirst = 0, rawBoth = 0, length = 0;
+  size_t quotesBoth = 0;  // double quotes read by both passes
   double Rate(size_t d) const { return length ? 100.0 * d / length : 0; }
   double First() const { return Rate(first); }
   double Both() const { return Rate(both); }
@@ -206,6 +207,7 @@ void ReadAndScore(OPage& page, PageRegion& region, const Setting& setting, const
     score.rawFirst += Levenshtein(first[i], truth);
     score.rawBoth += Levenshtein(both, truth);
     score.length += truth.size();
+    score.quotesBoth += static_cast<size_t>(std::count(both.begin(), both.end(), u'"'));
     if (both != truth || first[i] != truth)
       std::printf("%4.1f pt: %s | %s\n", setting.points, std::string(first[i].begin(), first[i].end()).c_str(),
                   std::string(both.begin(), both.end()).c_str());
@@ -241,7 +243,8 @@ class RenderedLines : public ::testing::Test {
     delete data;
     data = nullptr;
   }
-  static Score ReadSettings(const char* what, const std::vector<Setting>& settings) {
+  static Score ReadSettings(const char* what, const std::vector<Setting>& settings,
+                            std::vector<Score>* each = nullptr) {
     Score score;
     for (const Setting& setting : settings) {
       PageRegion* region = SetPage(*document, setting, kProse);
@@ -251,11 +254,13 @@ class RenderedLines : public ::testing::Test {
       std::printf("  %s %.0f pt%s%s%s: %.2f %% then %.2f %%\n", setting.face + std::string(setting.face).rfind('/') + 1,
                   setting.points, setting.pull ? ", touching" : "", setting.underline > 0 ? ", underlined" : "",
                   setting.degraded ? ", degraded" : "", one.First(), one.Both());
+      if (each) each->push_back(one);
       score.first += one.first;
       score.both += one.both;
       score.rawFirst += one.rawFirst;
       score.rawBoth += one.rawBoth;
       score.length += one.length;
+      score.quotesBoth += one.quotesBoth;
     }
     std::printf(
         "%s: CER first pass alone %.2f %%, both passes %.2f %% (unfolded %.2f %% and %.2f %%) over %zu characters\n",
@@ -310,10 +315,16 @@ TEST_F(RenderedLines, FacesThePackDoesNotHold) {
 
 TEST_F(RenderedLines, TheSecondPassGainsOnDegradedRenders) {
   ASSERT_GT(fonts, 3);
-  const Score score = ReadSettings("degraded renders", {{testing::kSerifRegular, 10, 0, 0, true},
-                                                        {testing::kSansRegular, 11, 0, 0, true},
-                                                        {testing::kSerifRegular, 12, 1, 0, true}});
+  std::vector<Score> each;
+  const Score score = ReadSettings("degraded renders",
+                                   {{testing::kSerifRegular, 10, 0, 0, true},
+                                    {testing::kSansRegular, 11, 0, 0, true},
+                                    {testing::kSerifRegular, 12, 1, 0, true}},
+                                   &each);
   EXPECT_LT(score.Both(), score.First());
+  for (size_t i = 0; i < each.size(); ++i) EXPECT_LE(each[i].both, each[i].first) << "setting " << i;
+  // The prose holds no double quote: one read means a speck was taken for a mark.
+  EXPECT_EQ(score.quotesBoth, 0u);
 }
 
 // Code in a monospaced face on a poor scan: an underscore is lower than a
