@@ -277,6 +277,7 @@ int32_t RenderedLines::fonts = 0;
 
 const char* kMono = "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf";
 
+// Reached: 0.20 % first pass alone, 0.26 % both passes.
 TEST_F(RenderedLines, PackFacesAtNineToFourteenPoints) {
   ASSERT_GT(fonts, 3) << "the build renders OCR_Languages/English.lpck; tools/link-ocr-dictionary.sh links en_US";
   const Score score = ReadSettings("pack faces 9-14 pt", {{testing::kSerifRegular, 9},
@@ -289,9 +290,14 @@ TEST_F(RenderedLines, PackFacesAtNineToFourteenPoints) {
   EXPECT_LE(score.Both(), 2.0);
 }
 
-// Touching pairs ("cl" read as one glyph looks like "d", "rn" like "m") and
-// underlines are not yet read to the gate of plain text: the figures are
-// printed, and held to what is reached so that they do not slide back.
+// Touching pairs and underlines are not yet read to the gate of plain text
+// (2 %): reached 4.80 % first pass alone, 3.31 % both passes. Most of what
+// is left are pairs that read as one glyph and still spell a word ("clock"
+// as "dock", "clean" as "dean", "Modern" as "Modem"), which no dictionary
+// settles, and commas whose tails stand on an underline. Plain underlines,
+// below the descenders or through them, no longer cost letters. The
+// figures are printed, and held to what is reached so that they do not
+// slide back.
 TEST_F(RenderedLines, TouchingPairsAndUnderlines) {
   ASSERT_GT(fonts, 3);
   const Score score = ReadSettings("touching pairs and underlines", {{testing::kSerifRegular, 11, 1},
@@ -299,10 +305,11 @@ TEST_F(RenderedLines, TouchingPairsAndUnderlines) {
                                                                      {testing::kSerifRegular, 12, 0, 1.2},
                                                                      {testing::kSansRegular, 10, 0, 1.2},
                                                                      {testing::kSerifRegular, 11, 0, 1.1}});
-  EXPECT_LE(score.First(), 9.0);
-  EXPECT_LE(score.Both(), 7.5);
+  EXPECT_LE(score.First(), 5.5);
+  EXPECT_LE(score.Both(), 4.0);
 }
 
+// Reached: 1.18 % first pass alone, 0.92 % both passes.
 TEST_F(RenderedLines, FacesThePackDoesNotHold) {
   ASSERT_GT(fonts, 3);
   const Score score =
@@ -313,6 +320,8 @@ TEST_F(RenderedLines, FacesThePackDoesNotHold) {
   EXPECT_LE(score.Both(), 5.0);
 }
 
+// Reached: 15.62 % first pass alone, 13.78 % both passes; on Liberation
+// Serif at 10 points the second pass only holds its own (9.45 % both).
 TEST_F(RenderedLines, TheSecondPassGainsOnDegradedRenders) {
   ASSERT_GT(fonts, 3);
   std::vector<Score> each;
