@@ -131,8 +131,8 @@ TEST(InkComponents, AnUnderlineUnderLettersSeededFirstBecomesASpan) {
     Sheet s(200, 40);
     s.view.lineHeight = 36;
     s.view.topLine = 0;
-    s.Ink(10, 0, 15, 24);   // a stem standing on the base line at row 24
-    s.Ink(60, 4, 65, 31);   // a stem with a descender down to row 31
+    s.Ink(10, 0, 15, 24);    // a stem standing on the base line at row 24
+    s.Ink(60, 4, 65, 31);    // a stem with a descender down to row 31
     s.Ink(150, 0, 155, 24);  // a stem beyond the rule's left end
     s.Ink(0, c.ruleTop, 179, c.ruleTop + 1);
     std::vector<StrokeSpan> spans;
@@ -151,6 +151,26 @@ TEST(InkComponents, AnUnderlineUnderLettersSeededFirstBecomesASpan) {
     for (const OSimpleArea& a : out) EXPECT_LE(a.box.right - a.box.left, 8);  // a foot may keep a pixel of the rule
     EXPECT_TRUE(s.IsInk(62, 20));
   }
+}
+
+// Letters of a poor scan joined along their feet make a wide component with
+// a solid row on the base line; it ends where the other letters end, so it
+// is no underline and keeps its feet.
+TEST(InkComponents, WordsJoinedAlongTheirFeetAreNoUnderline) {
+  Sheet s(200, 40);
+  s.view.lineHeight = 30;
+  s.view.topLine = 0;
+  s.Ink(10, 0, 15, 29);
+  s.Ink(170, 0, 175, 29);
+  s.Ink(40, 5, 45, 29);  // the joined word: two stems on one foot row
+  s.Ink(100, 5, 105, 29);
+  s.Ink(35, 28, 140, 29);
+  std::vector<StrokeSpan> spans;
+  std::vector<OSimpleArea> out;
+  ASSERT_EQ(ExtractInkComponents(nullptr, &spans, nullptr, s.view, out, -1, nullptr, 0.5), 0);
+  EXPECT_EQ(std::count_if(spans.begin(), spans.end(), [](const StrokeSpan& g) { return g.flag == 255; }), 0);
+  EXPECT_EQ(out.size(), 3u);
+  EXPECT_TRUE(s.IsInk(70, 29));
 }
 
 TEST(InkComponents, AFaintOrNarrowBarIsLeftAlone) {
