@@ -30,6 +30,21 @@ bool Inside(const OImage& image, int32_t x, int32_t y) {
   return x >= 0 && y >= 0 && x < image.width && y < image.height;
 }
 
+// A component as wide as the line is high that reaches below the base line
+// of the letters seeded before it (the middle of their bottoms) may hold an
+// underline, whether it lies clear of the descenders or they stand on it:
+// the bar test decides. Words joined along their feet end on the base line
+// and a rule at mid-height above it; neither is taken for an underline.
+bool BelowTheLetters(const std::vector<OSimpleArea>& found, const ORect& r, const ImageView& view) {
+  if (r.right - r.left + 1 < view.scale * view.lineHeight || found.size() < 2) return false;
+  std::vector<int32_t> bottoms;
+  bottoms.reserve(found.size() - 1);
+  for (size_t i = 0; i + 1 < found.size(); ++i) bottoms.push_back(found[i].box.bottom);
+  auto middle = bottoms.begin() + static_cast<std::ptrdiff_t>(bottoms.size() / 2);
+  std::nth_element(bottoms.begin(), middle, bottoms.end());
+  return r.bottom > *middle + std::max(2.0, 0.05 * view.scale * view.lineHeight);
+}
+
 }  // namespace
 
 int32_t CountSpanOverlap(const std::vector<StrokeSpan>& spans, const ORect& rect) {
@@ -112,7 +127,8 @@ int32_t ExtractInkComponents(const OArea* source, std::vector<StrokeSpan>* spans
       take(a);
       return false;
     }
-    if ((spans->empty() || spans->back().right < r.left) && RemoveUnderlineBar(view, a, spans) != 0) {
+    if ((spans->empty() || spans->back().right < r.left || BelowTheLetters(out, r, view)) &&
+        RemoveUnderlineBar(view, a, spans) != 0) {
       // The bar is gone from the image: the glyphs grow again apart.
       InsertSpan(*spans, StrokeSpan{r.left, r.right, 255});
       out.pop_back();

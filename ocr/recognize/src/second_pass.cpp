@@ -122,6 +122,25 @@ ImageView SecondPass::GlyphViewOf(const CharRecord& c, const TextLine& line) con
   return view;
 }
 
+// Marks on specks: a quote or dot match whose box is a pixel or two across,
+// far below any mark of the line's size, stands on noise that a cut or a
+// lattice path took in. It goes; a reading keeps at least one glyph.
+void DropSpeckMarks(CharRecord& c, double lineHeight) {
+  if (c.hypotheses.empty() || c.chosen < 0 || c.chosen >= static_cast<int32_t>(c.hypotheses.size())) return;
+  CharHypothesis& h = c.hypotheses[static_cast<size_t>(c.chosen)];
+  const double speck = lineHeight * 10.0 / 33.0 / 5.0;
+  for (size_t i = 0; i < h.glyphMatches.size() && h.glyphMatches.size() > 1;) {
+    const GlyphMatch& m = h.glyphMatches[i];
+    if (m.model && m.model->isQuoteMark && m.box.right - m.box.left + 1 < speck &&
+        m.box.bottom - m.box.top + 1 < speck) {
+      h.glyphMatches.erase(h.glyphMatches.begin() + static_cast<std::ptrdiff_t>(i));
+      --h.glyphCount;
+    } else {
+      ++i;
+    }
+  }
+}
+
 bool SecondPass::AcceptResegmented(CharRecord& c, const TextLine& line, bool noPoorGlyph) {
   if (c.hypotheses.empty()) return false;
   const CharHypothesis& h = c.hypotheses[0];
@@ -131,6 +150,7 @@ bool SecondPass::AcceptResegmented(CharRecord& c, const TextLine& line, bool noP
   if (noPoorGlyph && h.outlierCount > 0) return false;
   ImageView glyph = GlyphViewOf(c, line);
   CheckGlyphInk(&regionView_, c, task_->page, nullptr, glyph.lineHeight * 10.0 / 33.0);
+  DropSpeckMarks(c, glyph.lineHeight);
   return true;
 }
 
@@ -282,6 +302,13 @@ int32_t SecondPass::ReReadUnresolved(size_t lineIndex, size_t index, bool& remov
   int32_t r = services_.splitSearch ? services_.splitSearch(view, secondSweep_, p) : -9;
   if (r >= 0) {
     p.kind = kCharRecognised;
+    // A cut near the glyph's edge leaves a sliver of its own ink, or a
+    // speck, on one side, read as a quote or a dot: the checks that follow
+    // a re-segmentation drop such marks here too, before they are learnt.
+    if (r == 0) {
+      CheckGlyphInk(&regionView_, p, task_->page, nullptr, view.lineHeight * 10.0 / 33.0);
+      DropSpeckMarks(p, view.lineHeight);
+    }
     if (!p.hypotheses.empty() && !p.hypotheses[0].glyphMatches.empty() && services_.learnGlyphs) {
       services_.learnGlyphs(secondSweep_, p);
     }

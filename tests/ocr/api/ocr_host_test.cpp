@@ -164,33 +164,43 @@ TEST(OcrHost, ProductionBuildReadsItsLanguagePackAndAsksForPages) {
   EXPECT_NE(run.output.find("host-page"), std::string::npos) << run.output;
 }
 
-// A data folder without its spelling dictionary still reads the page into a
-// book; the log says once that the dictionary did not load.
-TEST(OcrHost, ProductionBuildWithoutADictionaryStillWritesTheBook) {
-  platform::TempFolder dir;
-  const std::string lib = dir.path() + "/lib";
-  ASSERT_TRUE(CopyBuiltLanguagePack(lib));
-  const std::string page = dir.path() + "/text.png";
-  const std::string make =
-      "convert -size 1600x400 xc:white -font /usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf "
-      "-pointsize 42 -annotate +60+120 'The quick brown fox jumps over the lazy dog.' "
-      "-annotate +60+220 'Words are checked against the dictionary.' -colorspace Gray -depth 8 "
-      "-units PixelsPerInch -density 300 '" +
-      page + "'";
-  ASSERT_EQ(std::system(make.c_str()), 0);
-  const std::string book = dir.path() + "/out.epub";
-  const HostRun run = RunHost("--plugin '" ORVANT_OCR_PLUGIN "' --format 5 --libdir '" + lib + "' --output '" + book +
-                                  "' --pages '" + page + "'",
-                              dir.path());
-  EXPECT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_NE(run.output.find("result 0"), std::string::npos) << run.output;
-  EXPECT_TRUE(platform::PathExists(book));
-  const std::string log = platform::Utf16ToUtf8(ReadUtf16File(lib + "/OrvantOCRLog.txt"));
-  size_t lines = 0;
-  for (size_t at = log.find("Spelling dictionary not loaded"); at != std::string::npos;
-       at = log.find("Spelling dictionary not loaded", at + 1))
-    ++lines;
-  EXPECT_EQ(lines, 1u) << log;
+// The plug-in judges words in English over the en_US dictionary of its data
+// folder: with the dictionary linked there it loads without a word in the
+// log; a data folder without it still reads the page into a book, and the
+// log says once that the dictionary did not load.
+TEST(OcrHost, ProductionBuildLoadsTheDictionaryOfItsDataFolderOrWritesTheBookWithout) {
+  for (const bool linked : {true, false}) {
+    SCOPED_TRACE(linked ? "dictionary linked" : "no dictionary");
+    platform::TempFolder dir;
+    const std::string lib = dir.path() + "/lib";
+    ASSERT_TRUE(CopyBuiltLanguagePack(lib));
+    if (linked) {
+      const std::string link = "mkdir -p '" + lib + "/Dictionary' && ln -s /usr/share/hunspell/en_US.aff '" + lib +
+                               "/Dictionary/' && ln -s /usr/share/hunspell/en_US.dic '" + lib + "/Dictionary/'";
+      ASSERT_EQ(std::system(link.c_str()), 0) << "hunspell-en-us";
+    }
+    const std::string page = dir.path() + "/text.png";
+    const std::string make =
+        "convert -size 1600x400 xc:white -font /usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf "
+        "-pointsize 42 -annotate +60+120 'The quick brown fox jumps over the lazy dog.' "
+        "-annotate +60+220 'Words are checked against the dictionary.' -colorspace Gray -depth 8 "
+        "-units PixelsPerInch -density 300 '" +
+        page + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const std::string book = dir.path() + "/out.epub";
+    const HostRun run = RunHost("--plugin '" ORVANT_OCR_PLUGIN "' --format 5 --libdir '" + lib + "' --output '" + book +
+                                    "' --pages '" + page + "'",
+                                dir.path());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("result 0"), std::string::npos) << run.output;
+    EXPECT_TRUE(platform::PathExists(book));
+    const std::string log = platform::Utf16ToUtf8(ReadUtf16File(lib + "/OrvantOCRLog.txt"));
+    size_t lines = 0;
+    for (size_t at = log.find("Spelling dictionary not loaded"); at != std::string::npos;
+         at = log.find("Spelling dictionary not loaded", at + 1))
+      ++lines;
+    EXPECT_EQ(lines, linked ? 0u : 1u) << log;
+  }
 }
 
 TEST(OcrHost, PluginExportsOnlyItsSixEntryPoints) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "dictionary_folder.h"
 #include "model_fixture.h"
 #include "ocr/language/language.h"
 
@@ -244,6 +245,34 @@ TEST_F(BestReadingTest, WithoutALanguageTheJudgeGivesItsStandingAnswer) {
   judge.withoutLanguage = kWordImplausible;
   EXPECT_FALSE(ChooseBestHypotheses(judge, false, records.data(), records.data() + 1));
   EXPECT_EQ(FirstReadings(records), u"q");
+}
+
+// The judge as the plug-in has it: English over the en_US dictionary of the
+// data folder. A touching "rn" read as one glyph and an "h" closed into a
+// "b" lose to the readings that spell the words.
+TEST_F(BestReadingTest, TheEnglishDictionarySettlesConfusedGlyphs) {
+  ocr_test::DictionaryFolder folder;
+  ASSERT_TRUE(folder.ok()) << "tools/link-ocr-dictionary.sh needs hunspell-en-us";
+  document.languages.clear();
+  document.currentLanguage = -1;
+  document.libraryFolder = folder.libraryFolder();
+  AddEnglishLanguage(document);
+  struct Case {
+    std::vector<std::vector<std::pair<std::u16string, double>>> records;
+    std::u16string read;
+  };
+  const Case cases[] = {
+      {{{{u"t", 0.05}}, {{u"b", 0.05}, {u"h", 0.07}}, {{u"e", 0.05}}}, u"the"},
+      {{{{u"rn", 0.05}, {u"m", 0.07}}, {{u"o", 0.05}}, {{u"d", 0.05}}, {{u"e", 0.05}}, {{u"r", 0.05}}, {{u"n", 0.05}}},
+       u"modern"},
+      // A word as read stays, even when another reading fits better.
+      {{{{u"c", 0.05}, {u"e", 0.04}}, {{u"a", 0.05}}, {{u"t", 0.05}}}, u"cat"},
+  };
+  for (const Case& c : cases) {
+    auto records = Records(c.records);
+    EXPECT_TRUE(Choose(records));
+    EXPECT_EQ(FirstReadings(records), c.read);
+  }
 }
 
 }  // namespace

@@ -11,14 +11,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "dictionary_folder.h"
 #include "model_fixture.h"
 #include "ocr/api/document.h"
 #include "ocr/api/tasks.h"
 #include "ocr/glyphs/language_pack.h"
+#include "ocr/language/language.h"
 #include "ocr/page/image.h"
 #include "ocr/page/page.h"
 #include "ocr/recognize/model_access.h"
@@ -111,14 +114,16 @@ std::u16string Fold(const std::u16string& s) {
 }
 
 // How a line is set: pairs like "cl" and "rn" pulled together until they
-// touch, the line underlined below its descenders, the page blurred,
+// touch, the line underlined below its descenders or through them, the page blurred,
 // sprinkled with noise and thresholded.
 struct Setting {
   const char* face;
   double points;
-  int32_t pull = 0;        // columns the glyphs of a touching pair overlap
-  bool underline = false;  // a rule under the whole line, clear of the descenders
-  bool degraded = false;   // blurred, noisy, then thresholded to two levels
+  int32_t pull = 0;  // columns the glyphs of a touching pair overlap
+  // A rule under the whole line, its top this many ems below the line's
+  // top: 1.2 lies clear of the descenders, 1.1 cuts through them; 0 none.
+  double underline = 0;
+  bool degraded = false;  // blurred, noisy, then thresholded to two levels
 };
 
 // A 3 x 3 box blur, then noise from a fixed seed, then a threshold: the
@@ -152,11 +157,11 @@ PageRegion* SetPage(ODocument& document, const Setting& setting, const std::vect
   for (const std::string& text : prose) {
     const int32_t right = SetLine(*page->image, setting.face, em, text, 150, y, setting.pull);
     if (setting.underline) {
-      const int32_t under = y + static_cast<int32_t>(em * 1.2);
+      const int32_t under = y + static_cast<int32_t>(em * setting.underline);
       for (int32_t t = 0; t < std::max(2, static_cast<int32_t>(em * 0.05)); ++t)
         for (int32_t x = 150; x < right; ++x) page->image->SetPixel(under + t, x, OColor::Grey(0));
     }
-    y += static_cast<int32_t>(em * (setting.underline ? 1.5 : 1.25));
+    y += static_cast<int32_t>(em * (setting.underline > 0 ? 1.5 : 1.25));
   }
   if (setting.degraded) Degrade(*page->image);
   PageRegion* region = page->AddRegion();
@@ -171,6 +176,7 @@ PageRegion* SetPage(ODocument& document, const Setting& setting, const std::vect
 // once folded; the raw figures are printed beside.
 struct Score {
   size_t first = 0, both = 0, rawFirst = 0, rawBoth = 0, length = 0;
+  size_t quotesBoth = 0;  // double quotes read by both passes
   double Rate(size_t d) const { return length ? 100.0 * d / length : 0; }
   double First() const { return Rate(first); }
   double Both() const { return Rate(both); }
@@ -201,6 +207,7 @@ void ReadAndScore(OPage& page, PageRegion& region, const Setting& setting, const
     score.rawFirst += Levenshtein(first[i], truth);
     score.rawBoth += Levenshtein(both, truth);
     score.length += truth.size();
+    score.quotesBoth += static_cast<size_t>(std::count(both.begin(), both.end(), u'"'));
     if (both != truth || first[i] != truth)
       std::printf("%4.1f pt: %s | %s\n", setting.points, std::string(first[i].begin(), first[i].end()).c_str(),
                   std::string(both.begin(), both.end()).c_str());
@@ -218,16 +225,26 @@ const std::vector<std::string> kProse = {
 
 class RenderedLines : public ::testing::Test {
  protected:
+  // The data folder as the plug-in has it: the pack the build renders and
+  // the en_US dictionary, so that words are judged in English as there.
   static void SetUpTestSuite() {
+    data = new ocr_test::DictionaryFolder();
+    const std::string folder = platform::Utf16ToUtf8(data->libraryFolder());
+    const bool linked =
+        std::system(("ln -s '" ORVANT_BINARY_DIR "/OCR_Languages' '" + folder + "OCR_Languages'").c_str()) == 0;
     document = new ODocument(std::make_unique<testing::TwoCores>());
-    document->libraryFolder = platform::Utf8ToUtf16(ORVANT_BINARY_DIR) + u"/";
-    fonts = LoadLanguagePack(*document);
+    document->libraryFolder = data->libraryFolder();
+    fonts = linked && data->ok() ? LoadLanguagePack(*document) : 0;
+    if (fonts > 0) AddEnglishLanguage(*document);
   }
   static void TearDownTestSuite() {
     delete document;
     document = nullptr;
+    delete data;
+    data = nullptr;
   }
-  static Score ReadSettings(const char* what, const std::vector<Setting>& settings) {
+  static Score ReadSettings(const char* what, const std::vector<Setting>& settings,
+                            std::vector<Score>* each = nullptr) {
     Score score;
     for (const Setting& setting : settings) {
       PageRegion* region = SetPage(*document, setting, kProse);
@@ -235,29 +252,34 @@ class RenderedLines : public ::testing::Test {
       Score one;
       ReadAndScore(*page, *region, setting, kProse, one);
       std::printf("  %s %.0f pt%s%s%s: %.2f %% then %.2f %%\n", setting.face + std::string(setting.face).rfind('/') + 1,
-                  setting.points, setting.pull ? ", touching" : "", setting.underline ? ", underlined" : "",
+                  setting.points, setting.pull ? ", touching" : "", setting.underline > 0 ? ", underlined" : "",
                   setting.degraded ? ", degraded" : "", one.First(), one.Both());
+      if (each) each->push_back(one);
       score.first += one.first;
       score.both += one.both;
       score.rawFirst += one.rawFirst;
       score.rawBoth += one.rawBoth;
       score.length += one.length;
+      score.quotesBoth += one.quotesBoth;
     }
     std::printf(
         "%s: CER first pass alone %.2f %%, both passes %.2f %% (unfolded %.2f %% and %.2f %%) over %zu characters\n",
         what, score.First(), score.Both(), score.Rate(score.rawFirst), score.Rate(score.rawBoth), score.length);
     return score;
   }
+  static ocr_test::DictionaryFolder* data;
   static ODocument* document;
   static int32_t fonts;
 };
+ocr_test::DictionaryFolder* RenderedLines::data = nullptr;
 ODocument* RenderedLines::document = nullptr;
 int32_t RenderedLines::fonts = 0;
 
 const char* kMono = "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf";
 
+// Reached: 0.20 % first pass alone, 0.26 % both passes.
 TEST_F(RenderedLines, PackFacesAtNineToFourteenPoints) {
-  ASSERT_GT(fonts, 3) << "the build renders OCR_Languages/English.lpck";
+  ASSERT_GT(fonts, 3) << "the build renders OCR_Languages/English.lpck; tools/link-ocr-dictionary.sh links en_US";
   const Score score = ReadSettings("pack faces 9-14 pt", {{testing::kSerifRegular, 9},
                                                           {testing::kSansRegular, 10},
                                                           {testing::kSerifRegular, 12},
@@ -268,19 +290,26 @@ TEST_F(RenderedLines, PackFacesAtNineToFourteenPoints) {
   EXPECT_LE(score.Both(), 2.0);
 }
 
-// Touching pairs ("cl" read as one glyph looks like "d", "rn" like "m") and
-// underlines are not yet read to the gate of plain text: the figures are
-// printed, and held to what is reached so that they do not slide back.
+// Touching pairs and underlines are not yet read to the gate of plain text
+// (2 %): reached 4.80 % first pass alone, 3.31 % both passes. Most of what
+// is left are pairs that read as one glyph and still spell a word ("clock"
+// as "dock", "clean" as "dean", "Modern" as "Modem"), which no dictionary
+// settles, and commas whose tails stand on an underline. Plain underlines,
+// below the descenders or through them, no longer cost letters. The
+// figures are printed, and held to what is reached so that they do not
+// slide back.
 TEST_F(RenderedLines, TouchingPairsAndUnderlines) {
   ASSERT_GT(fonts, 3);
   const Score score = ReadSettings("touching pairs and underlines", {{testing::kSerifRegular, 11, 1},
                                                                      {testing::kSansRegular, 12, 1},
-                                                                     {testing::kSerifRegular, 12, 0, true},
-                                                                     {testing::kSansRegular, 10, 0, true}});
-  EXPECT_LE(score.First(), 9.0);
-  EXPECT_LE(score.Both(), 7.5);
+                                                                     {testing::kSerifRegular, 12, 0, 1.2},
+                                                                     {testing::kSansRegular, 10, 0, 1.2},
+                                                                     {testing::kSerifRegular, 11, 0, 1.1}});
+  EXPECT_LE(score.First(), 5.5);
+  EXPECT_LE(score.Both(), 4.0);
 }
 
+// Reached: 1.18 % first pass alone, 0.92 % both passes.
 TEST_F(RenderedLines, FacesThePackDoesNotHold) {
   ASSERT_GT(fonts, 3);
   const Score score =
@@ -291,12 +320,20 @@ TEST_F(RenderedLines, FacesThePackDoesNotHold) {
   EXPECT_LE(score.Both(), 5.0);
 }
 
+// Reached: 15.62 % first pass alone, 13.78 % both passes; on Liberation
+// Serif at 10 points the second pass only holds its own (9.45 % both).
 TEST_F(RenderedLines, TheSecondPassGainsOnDegradedRenders) {
   ASSERT_GT(fonts, 3);
-  const Score score = ReadSettings("degraded renders", {{testing::kSerifRegular, 10, 0, false, true},
-                                                        {testing::kSansRegular, 11, 0, false, true},
-                                                        {testing::kSerifRegular, 12, 1, false, true}});
+  std::vector<Score> each;
+  const Score score = ReadSettings("degraded renders",
+                                   {{testing::kSerifRegular, 10, 0, 0, true},
+                                    {testing::kSansRegular, 11, 0, 0, true},
+                                    {testing::kSerifRegular, 12, 1, 0, true}},
+                                   &each);
   EXPECT_LT(score.Both(), score.First());
+  for (size_t i = 0; i < each.size(); ++i) EXPECT_LE(each[i].both, each[i].first) << "setting " << i;
+  // The prose holds no double quote: one read means a speck was taken for a mark.
+  EXPECT_EQ(score.quotesBoth, 0u);
 }
 
 // Code in a monospaced face on a poor scan: an underscore is lower than a
@@ -309,7 +346,7 @@ TEST_F(RenderedLines, UnderscoresOfMonospacedCode) {
       "glp_set_obj_coef(lp, 2, 6.0);",
       "x1 = glp_get_col_prim(lp, 1);",
   };
-  const Setting setting{kMono, 11, 0, false, true};
+  const Setting setting{kMono, 11, 0, 0, true};
   PageRegion* region = SetPage(*document, setting, code);
   Score score;
   ReadAndScore(*document->pages.back(), *region, setting, code, score);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ocr/api/document.h"
 #include "ocr/page/image.h"
 #include "ocr/page/image_view.h"
@@ -107,6 +109,68 @@ TEST(InkComponents, AnUnderlineUnderTwoStemsIsErasedBetweenThem) {
   EXPECT_FALSE(s.IsInk(38, 26));
   EXPECT_TRUE(s.IsInk(22, 20));
   EXPECT_TRUE(s.IsInk(52, 26));
+}
+
+// Letters seeded before the rule (their tops are higher and reach further
+// right) must not keep the rule from being taken as an underline, whether
+// it lies clear of the descenders or the descenders stand on it; a long
+// rule at mid-height is text (a dash rule) and stays a component.
+TEST(InkComponents, AnUnderlineUnderLettersSeededFirstBecomesASpan) {
+  struct Case {
+    const char* what;
+    int32_t ruleTop;
+    bool underline;
+  };
+  const Case cases[] = {
+      {"clear of the descenders", 34, true},
+      {"through the descenders", 30, true},
+      {"at mid-height", 15, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sheet s(200, 40);
+    s.view.lineHeight = 36;
+    s.view.topLine = 0;
+    s.Ink(10, 0, 15, 24);    // a stem standing on the base line at row 24
+    s.Ink(60, 4, 65, 31);    // a stem with a descender down to row 31
+    s.Ink(150, 0, 155, 24);  // a stem beyond the rule's left end
+    s.Ink(0, c.ruleTop, 179, c.ruleTop + 1);
+    std::vector<StrokeSpan> spans;
+    std::vector<OSimpleArea> out;
+    ASSERT_EQ(ExtractInkComponents(nullptr, &spans, nullptr, s.view, out, -1, nullptr, 0.5), 0);
+    const auto bars = std::count_if(spans.begin(), spans.end(), [](const StrokeSpan& g) { return g.flag == 255; });
+    if (!c.underline) {
+      EXPECT_EQ(bars, 0);
+      EXPECT_TRUE(s.IsInk(100, c.ruleTop));
+      continue;
+    }
+    ASSERT_EQ(bars, 1);
+    // The rule is gone; the three letters come back as components of their own.
+    EXPECT_FALSE(s.IsInk(100, c.ruleTop));
+    ASSERT_EQ(out.size(), 3u);
+    for (const OSimpleArea& a : out) EXPECT_LE(a.box.right - a.box.left, 8);  // a foot may keep a pixel of the rule
+    EXPECT_TRUE(s.IsInk(62, 20));
+  }
+}
+
+// Letters of a poor scan joined along their feet make a wide component with
+// a solid row on the base line; it ends where the other letters end, so it
+// is no underline and keeps its feet.
+TEST(InkComponents, WordsJoinedAlongTheirFeetAreNoUnderline) {
+  Sheet s(200, 40);
+  s.view.lineHeight = 30;
+  s.view.topLine = 0;
+  s.Ink(10, 0, 15, 29);
+  s.Ink(170, 0, 175, 29);
+  s.Ink(40, 5, 45, 29);  // the joined word: two stems on one foot row
+  s.Ink(100, 5, 105, 29);
+  s.Ink(35, 28, 140, 29);
+  std::vector<StrokeSpan> spans;
+  std::vector<OSimpleArea> out;
+  ASSERT_EQ(ExtractInkComponents(nullptr, &spans, nullptr, s.view, out, -1, nullptr, 0.5), 0);
+  EXPECT_EQ(std::count_if(spans.begin(), spans.end(), [](const StrokeSpan& g) { return g.flag == 255; }), 0);
+  EXPECT_EQ(out.size(), 3u);
+  EXPECT_TRUE(s.IsInk(70, 29));
 }
 
 TEST(InkComponents, AFaintOrNarrowBarIsLeftAlone) {
