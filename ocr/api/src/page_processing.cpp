@@ -3,6 +3,7 @@
 // orientation retry recognises a doubtful page again in quarter turns.
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "ocr/api/document_job.h"
 #include "ocr/api/log_timed_block.h"
@@ -30,6 +31,53 @@ void WaitAndDelete(OTask* task) {
   task->Wait(-1);
   delete task;
 }
+
+// A page as its first recognition left it: the straightened image, the
+// regions read from it and the record's figures of that reading.
+class FirstReading {
+ public:
+  FirstReading(OPage& page, const DocumentParams& record)
+      : image_(page.document), status_(page.status), rotation_(page.rotation), record_(record) {
+    if (page.image) image_.CopyFrom(*page.image);
+    regions_.swap(page.regions);
+  }
+  ~FirstReading() {
+    for (PageRegion* region : regions_) delete region;
+  }
+  FirstReading(const FirstReading&) = delete;
+  FirstReading& operator=(const FirstReading&) = delete;
+
+  // The page and the record's page figures become the first reading's
+  // again; the retry counts and flags stay as the turns left them.
+  void Restore(OPage& page, DocumentParams& record) {
+    page.ClearRegions();
+    page.regions.swap(regions_);
+    if (page.image) {
+      page.image->CopyFrom(image_);
+      page.image->modified = 255;  // the swap file, if any, holds a turned copy
+    }
+    page.status = status_;
+    page.rotation = rotation_;
+    record.skew10 = record_.skew10;
+    record.textRegions = record_.textRegions;
+    record.pictureRegions = record_.pictureRegions;
+    record.textArea1000 = record_.textArea1000;
+    record.pictureArea1000 = record_.pictureArea1000;
+    record.suspicionRatio10 = record_.suspicionRatio10;
+    record.characterRecords = record_.characterRecords;
+    record.recognisedChars = record_.recognisedChars;
+    record.words = record_.words;
+    record.validatedChars = record_.validatedChars;
+    record.averageWordLength10 = record_.averageWordLength10;
+  }
+
+ private:
+  OWinImage image_;
+  int32_t status_;
+  double rotation_;
+  DocumentParams record_;
+  std::vector<PageRegion*> regions_;
+};
 
 }  // namespace
 
@@ -167,6 +215,10 @@ int32_t DocumentJob::RetryInQuarterTurns(OFileProgressHandler& listener, OPage* 
       RotateImage(*page->image, fill, &document, -rec.skew10 / 10.0);
     }
   };
+  // The first reading is kept at hand: when no turn reads better the page
+  // goes back to it, rather than to a reading of an image that every turn
+  // and its straightening has resampled again.
+  FirstReading first(*page, rec);
   static const struct {
     double turn;
     int32_t quarterTurns;
@@ -190,13 +242,7 @@ int32_t DocumentJob::RetryInQuarterTurns(OFileProgressHandler& listener, OPage* 
                      rec.recognisedChars < turn.minRecognised;
     if (!bad) return r;
   }
-  roll_back_skew();
-  RotateImage(*page->image, fill, &document, 180.0);
-  // The regions of the last turn belong to an image that no longer stands
-  // that way: the page is recognised again as it came.
-  page->ClearRegions();
-  page->status = kPageImagePresent;
-  ProcessPage(page, pageNumber, listener);
+  first.Restore(*page, rec);
   StoreFlag(&rec.poorPage, 1);
   return -1;
 }

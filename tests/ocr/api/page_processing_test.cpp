@@ -103,41 +103,65 @@ TEST_F(PageProcessing, OrientationRetryTable) {
   }
 }
 
-TEST_F(PageProcessing, RefusedTurnsLeaveThePageUprightAndRecognisedAgain) {
-  MakePages(2, 60, 40);
-  imagekit::Image original;
-  {
-    std::string bytes;
-    ASSERT_TRUE(platform::ReadFile(files_[0], bytes));
-    ASSERT_TRUE(
-        original.Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), imagekit::ImageType::Png));
-  }
-  params_.rotationAllowed = 1;
-  stages_.plan = [](int page, int attempt) {
-    if (page == 2) return FakePagePlan();
-    // Upright it has no text region: a poor page, retried by force.
-    if (attempt == 0) {
-      FakePagePlan plan;
-      plan.textRegions = 0;
-      plan.pictureRegions = 1;
-      return plan;
-    }
-    if (attempt <= 3) return Counts(5, 1, 0, 5, 0);
-    return Counts(12, 2, 0, 4, 1);  // what the page recognises upright again
+// Every turn resamples the image (the turn and its straightening), so a page
+// recognised again after three refused turns would read a blurred copy: the
+// page keeps its first reading and the image that reading was made on.
+TEST_F(PageProcessing, RefusedTurnsLeaveThePageAsFirstRead) {
+  struct Case {
+    const char* name;
+    FakePagePlan upright;
+    size_t regions;  // on the page at the end
+    int textRegions, pictureRegions, recognised;
   };
-  DocumentJob job(&stages_);
-  EXPECT_EQ(job.Run(&params_), 0);  // one poor page of two is forgiven
-  EXPECT_EQ(params_.retriesRun, 3);
-  EXPECT_EQ(params_.retryQuarterTurns, 2);
-  const ocr::OWinImage& image = *job.document.pages[0]->image;
-  ASSERT_EQ(image.width, 60);
-  ASSERT_EQ(image.height, 40);
-  for (int y = 0; y < 40; ++y) ASSERT_EQ(std::memcmp(image.Row(y), original.Row(y), 60), 0) << "row " << y;
-  // The page was recognised upright once more after the three turns, and
-  // kept as one picture.
-  EXPECT_EQ(stages_.recognitionAttempts[1], 5);
-  ASSERT_EQ(job.document.pages[0]->regions.size(), 1u);
-  EXPECT_EQ(job.document.pages[0]->regions[0]->kind, ocr::kRegionPicture);
+  FakePagePlan withoutText;  // a poor page, retried by force, then kept as one picture
+  withoutText.textRegions = 0;
+  withoutText.pictureRegions = 1;
+  FakePagePlan doubtful = Counts(10, 5, 0, 5, 2);  // too few characters: retried
+  doubtful.skewDegrees = 1.5;
+  const Case cases[] = {
+      {"no text upright", withoutText, 1, 0, 1, 0},
+      {"doubtful text upright", doubtful, 3, 1, 2, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    files_.clear();
+    MakePages(2, 60, 40);
+    imagekit::Image original;
+    {
+      std::string bytes;
+      ASSERT_TRUE(platform::ReadFile(files_[0], bytes));
+      ASSERT_TRUE(
+          original.Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), imagekit::ImageType::Png));
+    }
+    params_.rotationAllowed = 1;
+    FakeStages stages;
+    stages.plan = [&c](int page, int attempt) {
+      if (page == 2) return FakePagePlan();
+      if (attempt == 0) return c.upright;
+      FakePagePlan poor = Counts(5, 1, 0, 5, 4);
+      poor.skewDegrees = 2.0;
+      return poor;
+    };
+    DocumentJob job(&stages);
+    EXPECT_EQ(job.Run(&params_), 0);  // one poor page of two is forgiven
+    EXPECT_EQ(params_.retriesRun, 3);
+    EXPECT_EQ(params_.retryQuarterTurns, 2);
+    EXPECT_EQ(stages.recognitionAttempts[1], 4);  // upright and three turns, no fifth reading
+    const ocr::OPage& page = *job.document.pages[0];
+    ASSERT_EQ(page.image->width, 60);
+    ASSERT_EQ(page.image->height, 40);
+    for (int y = 0; y < 40; ++y) ASSERT_EQ(std::memcmp(page.image->Row(y), original.Row(y), 60), 0) << "row " << y;
+    ASSERT_EQ(page.regions.size(), c.regions);
+    int text = 0, pictures = 0, recognised = 0;
+    for (const ocr::PageRegion* region : page.regions) {
+      if (region->kind == ocr::kRegionText) ++text;
+      if (region->kind == ocr::kRegionPicture) ++pictures;
+      recognised += region->CountTextStatistics().recognised;
+    }
+    EXPECT_EQ(text, c.textRegions);
+    EXPECT_EQ(pictures, c.pictureRegions);
+    EXPECT_EQ(recognised, c.recognised);
+  }
 }
 
 }  // namespace

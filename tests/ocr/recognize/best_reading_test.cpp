@@ -247,30 +247,49 @@ TEST_F(BestReadingTest, WithoutALanguageTheJudgeGivesItsStandingAnswer) {
   EXPECT_EQ(FirstReadings(records), u"q");
 }
 
-// The judge as the plug-in has it: English over the en_US dictionary of the
-// data folder. A touching "rn" read as one glyph and an "h" closed into a
-// "b" lose to the readings that spell the words.
-TEST_F(BestReadingTest, TheEnglishDictionarySettlesConfusedGlyphs) {
-  ocr_test::DictionaryFolder folder;
-  ASSERT_TRUE(folder.ok()) << "tools/link-ocr-dictionary.sh needs hunspell-en-us";
-  document.languages.clear();
-  document.currentLanguage = -1;
-  document.libraryFolder = folder.libraryFolder();
-  AddEnglishLanguage(document);
-  struct Case {
-    std::vector<std::vector<std::pair<std::u16string, double>>> records;
+// The English rules over the real dictionary: a poorer reading that spells
+// a word wins ("tbe", "rnodern", and "tho", which the dictionary has but is
+// far more often a misread "the"); numbers, codes and contractions that
+// read as they stand keep their readings.
+class EnglishBestReadingTest : public BestReadingTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.ok());
+    document.libraryFolder = folder_.libraryFolder();
+    document.languages.clear();
+    document.languages.push_back(std::make_shared<OLanguageEnglish>(&document));
+  }
+  ocr_test::DictionaryFolder folder_;
+};
+
+TEST_F(EnglishBestReadingTest, DictionaryWordsWinAndNumbersStay) {
+  using Spec = std::vector<std::vector<std::pair<std::u16string, double>>>;
+  const struct {
+    const char* name;
+    Spec records;
     std::u16string read;
-  };
-  const Case cases[] = {
-      {{{{u"t", 0.05}}, {{u"b", 0.05}, {u"h", 0.07}}, {{u"e", 0.05}}}, u"the"},
-      {{{{u"rn", 0.05}, {u"m", 0.07}}, {{u"o", 0.05}}, {{u"d", 0.05}}, {{u"e", 0.05}}, {{u"r", 0.05}}, {{u"n", 0.05}}},
-       u"modern"},
+    bool plausible;
+  } cases[] = {
+      {"tbe", {{{u"t", 0.05}}, {{u"b", 0.05}, {u"h", 0.08}}, {{u"e", 0.05}}}, u"the", true},
+      {"tho", {{{u"t", 0.05}}, {{u"h", 0.05}}, {{u"o", 0.05}, {u"e", 0.08}}}, u"the", true},
+      {"rnodern",
+       {{{u"rn", 0.05}, {u"m", 0.08}}, {{u"o", 0.05}}, {{u"d", 0.05}}, {{u"e", 0.05}}, {{u"r", 0.05}}, {{u"n", 0.05}}},
+       u"modern",
+       true},
+      {"a number", {{{u"1", 0.05}, {u"l", 0.04}}, {{u"9", 0.05}, {u"g", 0.06}}, {{u"9", 0.05}}, {{u"0", 0.05}, {u"o", 0.04}}},
+       u"1990",
+       true},
+      {"a contraction", {{{u"i", 0.05}, {u"l", 0.04}}, {{u"t", 0.05}}, {{u"'", 0.05}}, {{u"s", 0.05}, {u"5", 0.06}}},
+       u"it's",
+       true},
+      {"a code", {{{u"x", 0.05}, {u"z", 0.06}}, {{u"2", 0.05}, {u"z", 0.06}}}, u"x2", false},
       // A word as read stays, even when another reading fits better.
-      {{{{u"c", 0.05}, {u"e", 0.04}}, {{u"a", 0.05}}, {{u"t", 0.05}}}, u"cat"},
+      {"a word as read", {{{u"c", 0.05}, {u"e", 0.04}}, {{u"a", 0.05}}, {{u"t", 0.05}}}, u"cat", true},
   };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     auto records = Records(c.records);
-    EXPECT_TRUE(Choose(records));
+    EXPECT_EQ(Choose(records), c.plausible);
     EXPECT_EQ(FirstReadings(records), c.read);
   }
 }
