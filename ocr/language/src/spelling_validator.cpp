@@ -14,6 +14,16 @@ namespace {
 
 constexpr int32_t kDictionaryLock = 10;
 
+// The dictionary's answers about a word, as kept by the answer cache.
+constexpr int8_t kUnasked = -1;
+constexpr int8_t kNotSpelled = 0;
+constexpr int8_t kSpelled = 1;
+constexpr int8_t kRejected = 2;  // spelled, but mostly a misreading ("tho")
+
+// The word search of a page asks about some 200,000 distinct words; past this
+// many the answers start again, so a long document does not hoard them.
+constexpr size_t kMostAnswers = 1 << 18;
+
 bool Readable(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
@@ -89,7 +99,14 @@ int32_t OSpellingValidatorEnglish::Close() {
   ScopedLock hold(Threading(document_), kDictionaryLock);
   isOpen_ = 0;
   dictionary_.reset();
+  answers_.Clear();
   return 0;
+}
+
+void OSpellingValidatorEnglish::Answers::Clear() {
+  std::lock_guard<std::mutex> hold(lock);
+  spelled.clear();
+  suggested.clear();
 }
 
 bool OSpellingValidatorEnglish::IsLoaded() const {
@@ -121,22 +138,53 @@ std::u16string OSpellingValidatorEnglish::Decode(const std::string& text) const 
 bool OSpellingValidatorEnglish::CheckWord(const std::u16string& word) {
   if (word.empty()) return false;  // Hunspell calls nothing a word
   if (document_ && document_->dictionaryFlag != 0) {
-    ScopedLock hold(Threading(document_), kDictionaryLock);
-    std::string text;
-    if (dictionary_ && Encode(word, text) && dictionary_->spell(text)) return text != "tho" && text != "eek";
+    int8_t answer = kUnasked;
+    {
+      std::lock_guard<std::mutex> hold(answers_.lock);
+      const auto found = answers_.spelled.find(word);
+      if (found != answers_.spelled.end()) answer = found->second;
+    }
+    if (answer == kUnasked) {
+      ScopedLock hold(Threading(document_), kDictionaryLock);
+      std::string text;
+      answer = kNotSpelled;
+      if (dictionary_ && Encode(word, text) && dictionary_->spell(text))
+        answer = text != "tho" && text != "eek" ? kSpelled : kRejected;
+      // Not kept before the dictionary is loaded: Open may still load it.
+      if (dictionary_) {
+        std::lock_guard<std::mutex> cache(answers_.lock);
+        if (answers_.spelled.size() >= kMostAnswers) answers_.spelled.clear();
+        answers_.spelled.emplace(word, answer);
+      }
+    }
+    if (answer != kNotSpelled) return answer == kSpelled;
   }
   if (!document_ || !document_->dictionaryWordLists) return false;
   return FindInWordLists(*document_->dictionaryWordLists, word);
 }
 
 bool OSpellingValidatorEnglish::Suggest(const std::u16string& word, std::vector<std::u16string>& out) {
-  ScopedLock hold(Threading(document_), kDictionaryLock);
-  std::string text;
-  if (!dictionary_ || !Encode(word, text)) return false;
-  const std::vector<std::string> suggestions = dictionary_->suggest(text);
-  if (suggestions.empty()) return false;
-  out.reserve(out.size() + suggestions.size());
-  for (const std::string& s : suggestions) out.push_back(Decode(s));
+  std::vector<std::u16string> decoded;
+  bool known = false;
+  {
+    std::lock_guard<std::mutex> hold(answers_.lock);
+    const auto found = answers_.suggested.find(word);
+    if (found != answers_.suggested.end()) {
+      known = true;
+      decoded = found->second;
+    }
+  }
+  if (!known) {
+    ScopedLock hold(Threading(document_), kDictionaryLock);
+    std::string text;
+    if (!dictionary_ || !Encode(word, text)) return false;
+    for (const std::string& s : dictionary_->suggest(text)) decoded.push_back(Decode(s));
+    std::lock_guard<std::mutex> cache(answers_.lock);
+    if (answers_.suggested.size() >= kMostAnswers) answers_.suggested.clear();
+    answers_.suggested.emplace(word, decoded);
+  }
+  if (decoded.empty()) return false;
+  out.insert(out.end(), decoded.begin(), decoded.end());
   return true;
 }
 
