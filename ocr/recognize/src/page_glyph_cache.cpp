@@ -157,6 +157,21 @@ std::shared_ptr<GlyphSample> PageGlyphCache::SampleOf(int32_t entry) const {
   return entries_[entry].sample;
 }
 
+void PageGlyphCache::Heads(std::vector<CachedGlyphHead>& out) const {
+  std::shared_lock<std::shared_mutex> hold(entriesLock_);
+  out.resize(static_cast<size_t>(count_));
+  for (int32_t i = 0; i < count_; ++i) {
+    const CachedGlyph& e = entries_[i];
+    CachedGlyphHead& head = out[static_cast<size_t>(i)];
+    head = CachedGlyphHead();
+    head.sample = e.sample.get();
+    if (!e.hypotheses.empty() && !e.hypotheses[0].glyphMatches.empty()) {
+      head.shapeDistance = e.hypotheses[0].glyphMatches[0].shapeDistance;
+      head.model = e.hypotheses[0].glyphMatches[0].model;
+    }
+  }
+}
+
 int32_t PageGlyphCache::Find(const std::shared_ptr<GlyphSample>* samples, int32_t count,
                              std::vector<CacheMatch>& matches) {
   if (count < 1 || !samples[0]) {
