@@ -20,9 +20,10 @@ constexpr int8_t kNotSpelled = 0;
 constexpr int8_t kSpelled = 1;
 constexpr int8_t kRejected = 2;  // spelled, but mostly a misreading ("tho")
 
-// The word search of a page asks about some 200,000 distinct words; past this
-// many the answers start again, so a long document does not hoard them.
-constexpr size_t kMostAnswers = 1 << 18;
+// The word search of a page asks about some 200,000 distinct words; past
+// about a quarter million the answers start again, so a long document does
+// not hoard them.
+constexpr size_t kMostAnswers = 1 << 14;  // in each of the shards
 
 bool Readable(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -99,8 +100,12 @@ int32_t OSpellingValidatorEnglish::Close() {
   ScopedLock hold(Threading(document_), kDictionaryLock);
   isOpen_ = 0;
   dictionary_.reset();
-  answers_.Clear();
+  for (Answers& shard : answers_) shard.Clear();
   return 0;
+}
+
+OSpellingValidatorEnglish::Answers& OSpellingValidatorEnglish::AnswersFor(const std::u16string& word) {
+  return answers_[std::hash<std::u16string>()(word) % kAnswerShards];
 }
 
 void OSpellingValidatorEnglish::Answers::Clear() {
@@ -138,11 +143,12 @@ std::u16string OSpellingValidatorEnglish::Decode(const std::string& text) const 
 bool OSpellingValidatorEnglish::CheckWord(const std::u16string& word) {
   if (word.empty()) return false;  // Hunspell calls nothing a word
   if (document_ && document_->dictionaryFlag != 0) {
+    Answers& answers = AnswersFor(word);
     int8_t answer = kUnasked;
     {
-      std::lock_guard<std::mutex> hold(answers_.lock);
-      const auto found = answers_.spelled.find(word);
-      if (found != answers_.spelled.end()) answer = found->second;
+      std::lock_guard<std::mutex> hold(answers.lock);
+      const auto found = answers.spelled.find(word);
+      if (found != answers.spelled.end()) answer = found->second;
     }
     if (answer == kUnasked) {
       ScopedLock hold(Threading(document_), kDictionaryLock);
@@ -152,9 +158,9 @@ bool OSpellingValidatorEnglish::CheckWord(const std::u16string& word) {
         answer = text != "tho" && text != "eek" ? kSpelled : kRejected;
       // Not kept before the dictionary is loaded: Open may still load it.
       if (dictionary_) {
-        std::lock_guard<std::mutex> cache(answers_.lock);
-        if (answers_.spelled.size() >= kMostAnswers) answers_.spelled.clear();
-        answers_.spelled.emplace(word, answer);
+        std::lock_guard<std::mutex> cache(answers.lock);
+        if (answers.spelled.size() >= kMostAnswers) answers.spelled.clear();
+        answers.spelled.emplace(word, answer);
       }
     }
     if (answer != kNotSpelled) return answer == kSpelled;
@@ -164,12 +170,13 @@ bool OSpellingValidatorEnglish::CheckWord(const std::u16string& word) {
 }
 
 bool OSpellingValidatorEnglish::Suggest(const std::u16string& word, std::vector<std::u16string>& out) {
+  Answers& answers = AnswersFor(word);
   std::vector<std::u16string> decoded;
   bool known = false;
   {
-    std::lock_guard<std::mutex> hold(answers_.lock);
-    const auto found = answers_.suggested.find(word);
-    if (found != answers_.suggested.end()) {
+    std::lock_guard<std::mutex> hold(answers.lock);
+    const auto found = answers.suggested.find(word);
+    if (found != answers.suggested.end()) {
       known = true;
       decoded = found->second;
     }
@@ -179,9 +186,9 @@ bool OSpellingValidatorEnglish::Suggest(const std::u16string& word, std::vector<
     std::string text;
     if (!dictionary_ || !Encode(word, text)) return false;
     for (const std::string& s : dictionary_->suggest(text)) decoded.push_back(Decode(s));
-    std::lock_guard<std::mutex> cache(answers_.lock);
-    if (answers_.suggested.size() >= kMostAnswers) answers_.suggested.clear();
-    answers_.suggested.emplace(word, decoded);
+    std::lock_guard<std::mutex> cache(answers.lock);
+    if (answers.suggested.size() >= kMostAnswers) answers.suggested.clear();
+    answers.suggested.emplace(word, decoded);
   }
   if (decoded.empty()) return false;
   out.insert(out.end(), decoded.begin(), decoded.end());

@@ -69,6 +69,8 @@ class OSpellingValidatorEnglish : public OSpellingValidatorBase {
   // The dictionary's answers by word. A page asks about the same words over
   // and over (every reading of every word), and each Hunspell call is slow and
   // holds lock 10 against all other jobs. Emptied when the dictionary goes.
+  // In shards by word, so that the jobs asking at once seldom wait for one
+  // another's look-ups.
   struct Answers {
     std::mutex lock;
     std::unordered_map<std::u16string, int8_t> spelled;
@@ -77,7 +79,9 @@ class OSpellingValidatorEnglish : public OSpellingValidatorBase {
   };
 
   ODocument* document_;
-  Answers answers_;
+  static constexpr size_t kAnswerShards = 16;
+  Answers& AnswersFor(const std::u16string& word);
+  Answers answers_[kAnswerShards];
   std::u16string affixPath_;
   std::u16string dictionaryPath_;
   std::unique_ptr<Hunspell> dictionary_;  // under lock 10
