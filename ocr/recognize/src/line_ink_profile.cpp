@@ -169,6 +169,18 @@ void BuildLineInkProfile(LineInkProfile& profile, const ImageView& view) {
       }
     }
   }
+  profile.paddedGrids.resize(profile.grids.size());
+  for (size_t k = 0; k < profile.grids.size(); ++k) {
+    const int32_t size = static_cast<int32_t>(k) + 1;
+    const int32_t gw = profile.GridWidth(size), gh = profile.GridHeight(size);
+    const int32_t pw = gw + 2 * LineInkProfile::kGridPad;
+    for (const std::vector<float>& grid : profile.grids[k]) {
+      std::vector<float> padded(static_cast<size_t>(pw) * (gh + 1), 0.0f);
+      for (int32_t y = 0; y < gh; ++y)
+        std::copy_n(&grid[static_cast<size_t>(y) * gw], gw, &padded[static_cast<size_t>(y) * pw + LineInkProfile::kGridPad]);
+      profile.paddedGrids[k].push_back(std::move(padded));
+    }
+  }
 }
 
 double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& sample, double shapeDistance,
@@ -202,8 +214,9 @@ double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& samp
   }
   if (!(seg.share > 0)) return 1.0;
   const int32_t phase = s % d;
-  const std::vector<float>& grid = profile.grids[static_cast<size_t>(d - 1)][static_cast<size_t>(phase)];
+  const std::vector<float>& grid = profile.paddedGrids[static_cast<size_t>(d - 1)][static_cast<size_t>(phase)];
   const int32_t gw = profile.GridWidth(d), gh = profile.GridHeight(d);
+  const int32_t pad = LineInkProfile::kGridPad, pw = gw + 2 * pad;
   const double gcx = (seg.centerX + d - phase) / d, gcy = seg.centerY / d;
   const double stepX = sample.spreadX / (5.0 * d), stepY = sample.spreadY / (5.0 * d);
   const double inv = 1.0 / seg.share;
@@ -216,45 +229,48 @@ double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& samp
     for (int32_t l = 0; l < sw; ++l) row += sample.grid[static_cast<size_t>(m) * sw + l];
     inkBelow[static_cast<size_t>(m)] = inkBelow[static_cast<size_t>(m) + 1] + row;
   }
-  // Bilinear look-ups of the line's grid: a column's (and a row's) cell and
-  // weight are the same down the whole sample, so they are found once.
+  // Bilinear look-ups of the line's grid: a column's (and a row's) cells and
+  // weight are the same down the whole sample, so they are found once. Cells
+  // outside the grid read the padding's zeros.
   struct Tap {
-    int32_t cell;  // index of the lower cell
-    bool inLow, inHigh;
-    double weight;  // of the higher cell
+    int32_t low, high;  // the two cells in the padded grid
+    double weight;      // of the higher cell
   };
   std::vector<Tap> tapX(static_cast<size_t>(sw)), tapY(static_cast<size_t>(sh));
-  auto tap = [](double at, int32_t size) {
+  auto cellAt = [](double at, double& weight) {
     at -= 0.5;  // cell values stand at the cells' centres
-    Tap t;
-    t.cell = static_cast<int32_t>(std::floor(at));
-    t.weight = at - t.cell;
-    t.inLow = t.cell >= 0 && t.cell < size;
-    t.inHigh = t.cell + 1 >= 0 && t.cell + 1 < size;
-    return t;
+    const int32_t cell = static_cast<int32_t>(std::floor(at));
+    weight = at - cell;
+    return cell;
   };
   // The figure of the placement (i, j); one that can no longer come below
   // `giveUp` is left unfinished, its figure then lying between `giveUp` and
   // the full one.
   auto measure = [&](int32_t i, int32_t j, double giveUp) {
-    for (int32_t l = 0; l < sw; ++l)
-      tapX[static_cast<size_t>(l)] = tap(gcx + (l + 0.5 - sample.centerX) + i * stepX, gw);
-    for (int32_t m = 0; m < sh; ++m)
-      tapY[static_cast<size_t>(m)] = tap(gcy + (m + 0.5 - sample.centerY) + j * stepY, gh);
+    for (int32_t l = 0; l < sw; ++l) {
+      Tap& t = tapX[static_cast<size_t>(l)];
+      const int32_t cell = cellAt(gcx + (l + 0.5 - sample.centerX) + i * stepX, t.weight);
+      // Both cells outside on one side read two padding zeros.
+      t.low = std::min(std::max(cell, -pad), gw) + pad;
+      t.high = t.low + 1;
+    }
+    for (int32_t m = 0; m < sh; ++m) {
+      Tap& t = tapY[static_cast<size_t>(m)];
+      const int32_t cell = cellAt(gcy + (m + 0.5 - sample.centerY) + j * stepY, t.weight);
+      t.low = (cell >= 0 && cell < gh ? cell : gh) * pw;  // row gh is empty
+      t.high = (cell + 1 >= 0 && cell + 1 < gh ? cell + 1 : gh) * pw;
+    }
     double sum = 0, covered = 0;
     for (int32_t m = 0; m < sh; ++m) {
       const Tap& ty = tapY[static_cast<size_t>(m)];
-      const float* low = ty.inLow ? &grid[static_cast<size_t>(ty.cell) * gw] : nullptr;
-      const float* high = ty.inHigh ? &grid[static_cast<size_t>(ty.cell + 1) * gw] : nullptr;
+      const float* low = &grid[static_cast<size_t>(ty.low)];
+      const float* high = &grid[static_cast<size_t>(ty.high)];
       const double fy = ty.weight;
       const float* want = &sample.grid[static_cast<size_t>(m) * sw];
       for (int32_t l = 0; l < sw; ++l) {
         const Tap& tx = tapX[static_cast<size_t>(l)];
         const double fx = tx.weight;
-        const double a = low && tx.inLow ? low[tx.cell] : 0.0;
-        const double b = low && tx.inHigh ? low[tx.cell + 1] : 0.0;
-        const double c = high && tx.inLow ? high[tx.cell] : 0.0;
-        const double e = high && tx.inHigh ? high[tx.cell + 1] : 0.0;
+        const double a = low[tx.low], b = low[tx.high], c = high[tx.low], e = high[tx.high];
         const float value =
             static_cast<float>(a * (1 - fx) * (1 - fy) + b * fx * (1 - fy) + c * (1 - fx) * fy + e * fx * fy);
         const double line = inv * value;
