@@ -243,10 +243,10 @@ double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& samp
     weight = at - cell;
     return cell;
   };
-  // The figure of the placement (i, j); one that can no longer come below
-  // `giveUp` is left unfinished, its figure then lying between `giveUp` and
-  // the full one.
-  auto measure = [&](int32_t i, int32_t j, double giveUp) {
+  // The figure of the placement (i, j). One that can no longer come below
+  // `giveUp`, and will surely stay below `ceiling`, is left unfinished: its
+  // figure then lies between `giveUp` and the full one.
+  auto measure = [&](int32_t i, int32_t j, double giveUp, double ceiling) {
     for (int32_t l = 0; l < sw; ++l) {
       Tap& t = tapX[static_cast<size_t>(l)];
       const int32_t cell = cellAt(gcx + (l + 0.5 - sample.centerX) + i * stepX, t.weight);
@@ -277,9 +277,11 @@ double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& samp
         sum += std::fabs(line - want[l]);
         covered += line;
       }
-      // Each cell left adds at least minus its sample ink to the figure.
-      const double least = sum + 1.0 - covered - inkBelow[static_cast<size_t>(m) + 1];
-      if (m + 1 < sh && least > giveUp + 1e-9) return least;
+      // Each cell left adds at least minus its sample ink to the figure, and
+      // at most its sample ink.
+      const double left = inkBelow[static_cast<size_t>(m) + 1];
+      const double least = sum + 1.0 - covered - left;
+      if (m + 1 < sh && least > giveUp + 1e-9 && least + 2 * left < ceiling - 1e-9) return least;
     }
     return sum + 1.0 - covered;
   };
@@ -290,9 +292,9 @@ double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& samp
     bool improved = false;
     for (int32_t j : {0, 1, -1}) {
       if (stop) break;
-      // Only a figure below the best so far counts; the first placement's
-      // matters up to the far-off limit.
-      const double v = measure(i, j, best < 2.0 ? best : kFarOff);
+      // Only a figure below the best so far counts. Before there is one, a
+      // figure matters up to the far-off limit, and whether it is below 2.
+      const double v = best < 2.0 ? measure(i, j, best, kNoFigure) : measure(i, j, kFarOff, 2.0);
       if (v < best) {
         best = v;
         bestI = i;
@@ -332,6 +334,11 @@ int32_t FindCachedGlyphsAt(const PageGlyphCache& cache, const LineInkProfile& pr
     const CachedGlyphHead& head = heads[static_cast<size_t>(i)];
     if (!head.sample) continue;
     const bool isF = head.model && head.model->code == u'f';
+    // An 'f' overhangs its neighbours and never fits as cleanly.
+    const double allowance = 0.23 * (isF ? 1.44 : 1.2);
+    // The fit is never better than the entry's own shape distance: an entry
+    // whose reading was no closer than the allowance cannot be taken.
+    if (head.shapeDistance >= allowance) continue;
     // What a fresh candidate holds; the reading stays empty throughout.
     c.cacheIndex = i;
     c.score = 0;
@@ -344,8 +351,6 @@ int32_t FindCachedGlyphsAt(const PageGlyphCache& cache, const LineInkProfile& pr
     c.mergeCount = 0;
     c.fromCache = 255;
     const double score = MatchCachedGlyphAt(profile, *head.sample, head.shapeDistance, c);
-    // An 'f' overhangs its neighbours and never fits as cleanly.
-    const double allowance = 0.23 * (isF ? 1.44 : 1.2);
     if (score < allowance) {
       list.push_back(c);
       if (score < best) {
