@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "ocr/page/image.h"
 #include "ocr/page/image_view.h"
@@ -93,6 +94,15 @@ void ExtractGlyphFeatures(GlyphFeatures& record, const ImageView& view) {
   const double q = t / M;
   const double centreX = record.centreX, centreY = record.centreY;
 
+  // Each pixel's ink is read once, for both passes.
+  thread_local std::vector<int> pixels;
+  pixels.resize(static_cast<size_t>(W) * H);
+  for (int32_t y = T; y <= B; ++y) {
+    int* row = &pixels[static_cast<size_t>(y - T) * W];
+    for (int32_t x = L; x <= R; ++x) row[x - L] = GrayDistance(image->GetPixel(x, y), view.background);
+  }
+  auto inkAt = [&](int32_t x, int32_t y) { return pixels[static_cast<size_t>(y - T) * W + (x - L)]; };
+
   // Column pass.
   int64_t totalInk = 0;
   double totalWeight = 0, spreadX = 0, spreadY = 0;
@@ -104,7 +114,7 @@ void ExtractGlyphFeatures(GlyphFeatures& record, const ImageView& view) {
     double moment = 0, weight = 0;
     for (int32_t y = T; y <= B; ++y) {
       const int32_t k = y - T;
-      const int v = GrayDistance(image->GetPixel(x, y), view.background);
+      const int v = inkAt(x, y);
       const double r = v / M;
       variation.Step(r);
       const bool isInk = v > t;
@@ -147,6 +157,12 @@ void ExtractGlyphFeatures(GlyphFeatures& record, const ImageView& view) {
     by[2][i] = (by[0][i] + by[1][i]) / 2;
   }
 
+  // A column's overlaps with the zones are the same on every row.
+  thread_local std::vector<double> columnOverlaps;
+  columnOverlaps.resize(static_cast<size_t>(W) * 12);
+  for (int32_t x = L; x <= R; ++x)
+    for (int n = 0; n < 3; ++n) Overlaps(x, bx[n], &columnOverlaps[static_cast<size_t>(x - L) * 12 + 4 * n]);
+
   // Row pass.
   double grid[2][16] = {};
   for (int32_t y = T; y <= B; ++y) {
@@ -159,7 +175,7 @@ void ExtractGlyphFeatures(GlyphFeatures& record, const ImageView& view) {
     for (int n = 0; n < 3; ++n) Overlaps(y, by[n], g[n]);
     for (int32_t x = L; x <= R; ++x) {
       const int32_t c = x - L;
-      const int v = GrayDistance(image->GetPixel(x, y), view.background);
+      const int v = inkAt(x, y);
       const double r = v / M;
       variation.Step(r);
       const bool isInk = v > t;
@@ -168,8 +184,7 @@ void ExtractGlyphFeatures(GlyphFeatures& record, const ImageView& view) {
         moment += c * r;
         weight += r;
         for (int n = 0; n < 3; ++n) {
-          double f[4];
-          Overlaps(x, bx[n], f);
+          const double* f = &columnOverlaps[static_cast<size_t>(c) * 12 + 4 * n];
           for (int i = 0; i < 4; ++i) {
             if (f[i] <= 0) continue;
             if (n < 2) {

@@ -14,6 +14,17 @@ namespace {
 
 constexpr int32_t kDictionaryLock = 10;
 
+// The dictionary's answers about a word, as kept by the answer cache.
+constexpr int8_t kUnasked = -1;
+constexpr int8_t kNotSpelled = 0;
+constexpr int8_t kSpelled = 1;
+constexpr int8_t kRejected = 2;  // spelled, but mostly a misreading ("tho")
+
+// The word search of a page asks about some 200,000 distinct words; past
+// about a quarter million the answers start again, so a long document does
+// not hoard them.
+constexpr size_t kMostAnswers = 1 << 14;  // in each of the shards
+
 bool Readable(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
@@ -89,7 +100,18 @@ int32_t OSpellingValidatorEnglish::Close() {
   ScopedLock hold(Threading(document_), kDictionaryLock);
   isOpen_ = 0;
   dictionary_.reset();
+  for (Answers& shard : answers_) shard.Clear();
   return 0;
+}
+
+OSpellingValidatorEnglish::Answers& OSpellingValidatorEnglish::AnswersFor(const std::u16string& word) {
+  return answers_[std::hash<std::u16string>()(word) % kAnswerShards];
+}
+
+void OSpellingValidatorEnglish::Answers::Clear() {
+  std::lock_guard<std::mutex> hold(lock);
+  spelled.clear();
+  suggested.clear();
 }
 
 bool OSpellingValidatorEnglish::IsLoaded() const {
@@ -121,22 +143,55 @@ std::u16string OSpellingValidatorEnglish::Decode(const std::string& text) const 
 bool OSpellingValidatorEnglish::CheckWord(const std::u16string& word) {
   if (word.empty()) return false;  // Hunspell calls nothing a word
   if (document_ && document_->dictionaryFlag != 0) {
-    ScopedLock hold(Threading(document_), kDictionaryLock);
-    std::string text;
-    if (dictionary_ && Encode(word, text) && dictionary_->spell(text)) return text != "tho" && text != "eek";
+    Answers& answers = AnswersFor(word);
+    int8_t answer = kUnasked;
+    {
+      std::lock_guard<std::mutex> hold(answers.lock);
+      const auto found = answers.spelled.find(word);
+      if (found != answers.spelled.end()) answer = found->second;
+    }
+    if (answer == kUnasked) {
+      ScopedLock hold(Threading(document_), kDictionaryLock);
+      std::string text;
+      answer = kNotSpelled;
+      if (dictionary_ && Encode(word, text) && dictionary_->spell(text))
+        answer = text != "tho" && text != "eek" ? kSpelled : kRejected;
+      // Not kept before the dictionary is loaded: Open may still load it.
+      if (dictionary_) {
+        std::lock_guard<std::mutex> cache(answers.lock);
+        if (answers.spelled.size() >= kMostAnswers) answers.spelled.clear();
+        answers.spelled.emplace(word, answer);
+      }
+    }
+    if (answer != kNotSpelled) return answer == kSpelled;
   }
   if (!document_ || !document_->dictionaryWordLists) return false;
   return FindInWordLists(*document_->dictionaryWordLists, word);
 }
 
 bool OSpellingValidatorEnglish::Suggest(const std::u16string& word, std::vector<std::u16string>& out) {
-  ScopedLock hold(Threading(document_), kDictionaryLock);
-  std::string text;
-  if (!dictionary_ || !Encode(word, text)) return false;
-  const std::vector<std::string> suggestions = dictionary_->suggest(text);
-  if (suggestions.empty()) return false;
-  out.reserve(out.size() + suggestions.size());
-  for (const std::string& s : suggestions) out.push_back(Decode(s));
+  Answers& answers = AnswersFor(word);
+  std::vector<std::u16string> decoded;
+  bool known = false;
+  {
+    std::lock_guard<std::mutex> hold(answers.lock);
+    const auto found = answers.suggested.find(word);
+    if (found != answers.suggested.end()) {
+      known = true;
+      decoded = found->second;
+    }
+  }
+  if (!known) {
+    ScopedLock hold(Threading(document_), kDictionaryLock);
+    std::string text;
+    if (!dictionary_ || !Encode(word, text)) return false;
+    for (const std::string& s : dictionary_->suggest(text)) decoded.push_back(Decode(s));
+    std::lock_guard<std::mutex> cache(answers.lock);
+    if (answers.suggested.size() >= kMostAnswers) answers.suggested.clear();
+    answers.suggested.emplace(word, decoded);
+  }
+  if (decoded.empty()) return false;
+  out.insert(out.end(), decoded.begin(), decoded.end());
   return true;
 }
 

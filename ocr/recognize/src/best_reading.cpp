@@ -30,10 +30,13 @@ OLanguageBase* LanguageJudge::Language() {
 
 OLanguageBase* GetCurrentLanguage(LanguageJudge& judge) { return judge.Language(); }
 
+bool LanguageJudge::CountsWords() const {
+  return document_ && document_->languages.size() > 1 && document_->currentLanguage < 0;
+}
+
 int32_t LanguageJudge::EvaluateWord(const std::vector<int32_t>& word, std::vector<int32_t>& runLengths) {
   runLengths.assign(word.size(), 1);
-  const bool several = document_ && document_->languages.size() > 1 && document_->currentLanguage < 0;
-  if (!several) {
+  if (!CountsWords()) {
     OLanguageBase* language = Language();
     if (!language) return withoutLanguage;
     const int32_t result = language->CheckWordPlausibility(word, &runLengths);
@@ -82,7 +85,7 @@ bool IsNarrowStroke(const GlyphMatch& m) { return IsCode(m, u'i') || IsCode(m, u
 class WordSearch {
  public:
   WordSearch(LanguageJudge& judge, CharRecord* first, CharRecord* last)
-      : judge_(judge), records_(first), count_(static_cast<int32_t>(last - first)) {}
+      : judge_(judge), records_(first), count_(static_cast<int32_t>(last - first)), single_(!judge.CountsWords()) {}
 
   bool Run(bool applyPartial);
 
@@ -104,6 +107,9 @@ class WordSearch {
   int32_t BuildWord(const std::vector<int32_t>& choice, std::vector<int32_t>& word) const;
   int32_t Evaluate(const std::vector<int32_t>& word, std::vector<int32_t>& runs);
   double Score(const std::vector<int32_t>& choice, const std::vector<int32_t>& runs) const;
+  // What Score could at the least give for the choice, whatever runs the
+  // language confirms.
+  double ScoreFloor(const std::vector<int32_t>& choice) const;
   void Consider(const std::vector<int32_t>& choice);
   void MatchSuggestion(const std::vector<int32_t>& codes, size_t p, std::vector<int32_t>& choice);
   void Apply();
@@ -111,6 +117,7 @@ class WordSearch {
   LanguageJudge& judge_;
   CharRecord* records_;
   int32_t count_;
+  bool single_;  // the judge counts nothing per word: a word may go unjudged
   std::vector<int32_t> firstWord_;
   std::vector<int32_t> bestChoice_, bestRuns_;
   int32_t bestResult_ = kWordImplausible;
@@ -184,9 +191,37 @@ double WordSearch::Score(const std::vector<int32_t>& choice, const std::vector<i
   return outliers + std::max(A, B);
 }
 
+double WordSearch::ScoreFloor(const std::vector<int32_t>& choice) const {
+  // A confirmed run takes at most 60 % off a glyph's distance.
+  constexpr double kLeast = 1.0 - 0.6;
+  double outliers = 0, ordinarySum = 0, allSum = 0;
+  int32_t ordinary = 0, all = 0;
+  for (int32_t k = 0; k < count_; ++k) {
+    const CharHypothesis* h = Reading(k, choice[k]);
+    if (!h) return kUnusableScore;
+    outliers += h->outlierCount;
+    for (const GlyphMatch& m : h->glyphMatches) {
+      const double d = m.penalizedDistance * kLeast;
+      allSum += d * d;
+      ++all;
+      if (IsOrdinaryGlyph(m.model)) {
+        ordinarySum += d * d;
+        ++ordinary;
+      }
+    }
+  }
+  const double A = ordinary > 0 ? std::sqrt(ordinarySum / ordinary) : 0.0;
+  const double B = all > 0 ? std::sqrt(allSum / all) : 0.0;
+  return outliers + std::max(A, B);
+}
+
 void WordSearch::Consider(const std::vector<int32_t>& choice) {
   std::vector<int32_t> word, runs;
   if (BuildWord(choice, word) != 0) return;
+  // A choice that cannot beat the best even with every glyph in a confirmed
+  // run is not put to the language: the spelling checks are the dearest part
+  // of the search, and the judge keeps no state of its own for one language.
+  if (single_ && ScoreFloor(choice) > bestScore_ + 1e-9 * (1.0 + std::fabs(bestScore_))) return;
   const int32_t result = Evaluate(word, runs);
   if (result < kWordPartlyPlausible) return;
   const double score = Score(choice, runs);

@@ -20,6 +20,9 @@ void CandidateSet::Reset() {
 void CandidateSet::Reserve(size_t n) {
   Reset();
   if (records_.size() < n) records_.resize(n);
+  capacity_ = n;
+  // The dummy head as a fresh array has it; the others are written when taken.
+  if (n > 0) records_[0] = ModelCandidate();
 }
 
 int32_t CandidateSet::CountTop() const {

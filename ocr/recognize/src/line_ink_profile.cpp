@@ -13,6 +13,10 @@
 namespace ocr {
 namespace {
 
+// A placement whose figure is above this is far off: no closer one is tried,
+// and its figure is only known to lie above it.
+constexpr double kFarOff = 0.69;
+
 // Mean absolute distance from its centre of ink spread evenly over a unit.
 double SpreadWithinUnit(double u) { return u >= 0.5 ? u : ((u + 0.5) * (u + 0.5) + (0.5 - u) * (0.5 - u)) / 2; }
 
@@ -34,20 +38,6 @@ int32_t FactorOf(double scale) {
   // least one profile column per pixel column.
   const int32_t whole = std::max(1, static_cast<int32_t>(scale));
   return std::max(1, 2 / whole);
-}
-
-float Bilinear(const std::vector<float>& grid, int32_t width, int32_t height, double x, double y) {
-  // Cell values stand at the cells' centres.
-  x -= 0.5;
-  y -= 0.5;
-  const int32_t x0 = static_cast<int32_t>(std::floor(x)), y0 = static_cast<int32_t>(std::floor(y));
-  const double fx = x - x0, fy = y - y0;
-  auto at = [&](int32_t i, int32_t j) -> double {
-    if (i < 0 || j < 0 || i >= width || j >= height) return 0.0;
-    return grid[static_cast<size_t>(j) * static_cast<size_t>(width) + static_cast<size_t>(i)];
-  };
-  return static_cast<float>(at(x0, y0) * (1 - fx) * (1 - fy) + at(x0 + 1, y0) * fx * (1 - fy) +
-                            at(x0, y0 + 1) * (1 - fx) * fy + at(x0 + 1, y0 + 1) * fx * fy);
 }
 
 }  // namespace
@@ -179,6 +169,18 @@ void BuildLineInkProfile(LineInkProfile& profile, const ImageView& view) {
       }
     }
   }
+  profile.paddedGrids.resize(profile.grids.size());
+  for (size_t k = 0; k < profile.grids.size(); ++k) {
+    const int32_t size = static_cast<int32_t>(k) + 1;
+    const int32_t gw = profile.GridWidth(size), gh = profile.GridHeight(size);
+    const int32_t pw = gw + 2 * LineInkProfile::kGridPad;
+    for (const std::vector<float>& grid : profile.grids[k]) {
+      std::vector<float> padded(static_cast<size_t>(pw) * (gh + 1), 0.0f);
+      for (int32_t y = 0; y < gh; ++y)
+        std::copy_n(&grid[static_cast<size_t>(y) * gw], gw, &padded[static_cast<size_t>(y) * pw + LineInkProfile::kGridPad]);
+      profile.paddedGrids[k].push_back(std::move(padded));
+    }
+  }
 }
 
 double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& sample, double shapeDistance,
@@ -212,21 +214,74 @@ double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& samp
   }
   if (!(seg.share > 0)) return 1.0;
   const int32_t phase = s % d;
-  const std::vector<float>& grid = profile.grids[static_cast<size_t>(d - 1)][static_cast<size_t>(phase)];
+  const std::vector<float>& grid = profile.paddedGrids[static_cast<size_t>(d - 1)][static_cast<size_t>(phase)];
   const int32_t gw = profile.GridWidth(d), gh = profile.GridHeight(d);
+  const int32_t pad = LineInkProfile::kGridPad, pw = gw + 2 * pad;
   const double gcx = (seg.centerX + d - phase) / d, gcy = seg.centerY / d;
   const double stepX = sample.spreadX / (5.0 * d), stepY = sample.spreadY / (5.0 * d);
   const double inv = 1.0 / seg.share;
-  auto measure = [&](int32_t i, int32_t j) {
+  const int32_t sw = sample.gridWidth, sh = sample.gridHeight;
+  // The sample's ink below each row: what the rows not yet measured could
+  // still take off a placement's figure.
+  std::vector<double> inkBelow(static_cast<size_t>(sh) + 1, 0.0);
+  for (int32_t m = sh - 1; m >= 0; --m) {
+    double row = 0;
+    for (int32_t l = 0; l < sw; ++l) row += sample.grid[static_cast<size_t>(m) * sw + l];
+    inkBelow[static_cast<size_t>(m)] = inkBelow[static_cast<size_t>(m) + 1] + row;
+  }
+  // Bilinear look-ups of the line's grid: a column's (and a row's) cells and
+  // weight are the same down the whole sample, so they are found once. Cells
+  // outside the grid read the padding's zeros.
+  struct Tap {
+    int32_t low, high;  // the two cells in the padded grid
+    double weight;      // of the higher cell
+  };
+  std::vector<Tap> tapX(static_cast<size_t>(sw)), tapY(static_cast<size_t>(sh));
+  auto cellAt = [](double at, double& weight) {
+    at -= 0.5;  // cell values stand at the cells' centres
+    const int32_t cell = static_cast<int32_t>(std::floor(at));
+    weight = at - cell;
+    return cell;
+  };
+  // The figure of the placement (i, j). One that can no longer come below
+  // `giveUp`, and will surely stay below `ceiling`, is left unfinished: its
+  // figure then lies between `giveUp` and the full one.
+  auto measure = [&](int32_t i, int32_t j, double giveUp, double ceiling) {
+    for (int32_t l = 0; l < sw; ++l) {
+      Tap& t = tapX[static_cast<size_t>(l)];
+      const int32_t cell = cellAt(gcx + (l + 0.5 - sample.centerX) + i * stepX, t.weight);
+      // Both cells outside on one side read two padding zeros.
+      t.low = std::min(std::max(cell, -pad), gw) + pad;
+      t.high = t.low + 1;
+    }
+    for (int32_t m = 0; m < sh; ++m) {
+      Tap& t = tapY[static_cast<size_t>(m)];
+      const int32_t cell = cellAt(gcy + (m + 0.5 - sample.centerY) + j * stepY, t.weight);
+      t.low = (cell >= 0 && cell < gh ? cell : gh) * pw;  // row gh is empty
+      t.high = (cell + 1 >= 0 && cell + 1 < gh ? cell + 1 : gh) * pw;
+    }
     double sum = 0, covered = 0;
-    for (int32_t m = 0; m < sample.gridHeight; ++m) {
-      for (int32_t l = 0; l < sample.gridWidth; ++l) {
-        const double x = gcx + (l + 0.5 - sample.centerX) + i * stepX;
-        const double y = gcy + (m + 0.5 - sample.centerY) + j * stepY;
-        const double line = inv * Bilinear(grid, gw, gh, x, y);
-        sum += std::fabs(line - sample.grid[static_cast<size_t>(m) * sample.gridWidth + l]);
+    for (int32_t m = 0; m < sh; ++m) {
+      const Tap& ty = tapY[static_cast<size_t>(m)];
+      const float* low = &grid[static_cast<size_t>(ty.low)];
+      const float* high = &grid[static_cast<size_t>(ty.high)];
+      const double fy = ty.weight;
+      const float* want = &sample.grid[static_cast<size_t>(m) * sw];
+      for (int32_t l = 0; l < sw; ++l) {
+        const Tap& tx = tapX[static_cast<size_t>(l)];
+        const double fx = tx.weight;
+        const double a = low[tx.low], b = low[tx.high], c = high[tx.low], e = high[tx.high];
+        const float value =
+            static_cast<float>(a * (1 - fx) * (1 - fy) + b * fx * (1 - fy) + c * (1 - fx) * fy + e * fx * fy);
+        const double line = inv * value;
+        sum += std::fabs(line - want[l]);
         covered += line;
       }
+      // Each cell left adds at least minus its sample ink to the figure, and
+      // at most its sample ink.
+      const double left = inkBelow[static_cast<size_t>(m) + 1];
+      const double least = sum + 1.0 - covered - left;
+      if (m + 1 < sh && least > giveUp + 1e-9 && least + 2 * left < ceiling - 1e-9) return least;
     }
     return sum + 1.0 - covered;
   };
@@ -237,12 +292,14 @@ double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& samp
     bool improved = false;
     for (int32_t j : {0, 1, -1}) {
       if (stop) break;
-      const double v = measure(i, j);
+      // Only a figure below the best so far counts. Before there is one, a
+      // figure matters up to the far-off limit, and whether it is below 2.
+      const double v = best < 2.0 ? measure(i, j, best, kNoFigure) : measure(i, j, kFarOff, 2.0);
       if (v < best) {
         best = v;
         bestI = i;
         improved = true;
-        if (v > 0.69) stop = true;  // far off: no closer placement will save it
+        if (v > kFarOff) stop = true;  // far off: no closer placement will save it
       }
     }
     return improved;
@@ -267,27 +324,35 @@ int32_t FindCachedGlyphsAt(const PageGlyphCache& cache, const LineInkProfile& pr
                            std::vector<SegmentCandidate>& list) {
   double best = 1.0;
   int32_t result = -1;
-  const int32_t n = cache.Count();
+  // Called for every start column of a line: the entries' heads come under
+  // one lock, with no copies of their readings.
+  std::vector<CachedGlyphHead> heads;
+  cache.Heads(heads);
+  SegmentCandidate c;
+  const int32_t n = static_cast<int32_t>(heads.size());
   for (int32_t i = 0; i < n; ++i) {
-    const std::shared_ptr<GlyphSample> sample = cache.SampleOf(i);
-    if (!sample) continue;
-    const std::vector<CharHypothesis> readings = cache.ReadingsOf(i);
-    double shape = 0;
-    bool isF = false;
-    if (!readings.empty() && !readings[0].glyphMatches.empty()) {
-      const GlyphMatch& m = readings[0].glyphMatches[0];
-      shape = m.shapeDistance;
-      isF = m.model && m.model->code == u'f';
-    }
-    SegmentCandidate c;
-    c.cacheIndex = i;
-    c.startColumn = start;
-    c.fromCache = 255;
-    const double score = MatchCachedGlyphAt(profile, *sample, shape, c);
+    const CachedGlyphHead& head = heads[static_cast<size_t>(i)];
+    if (!head.sample) continue;
+    const bool isF = head.model && head.model->code == u'f';
     // An 'f' overhangs its neighbours and never fits as cleanly.
     const double allowance = 0.23 * (isF ? 1.44 : 1.2);
+    // The fit is never better than the entry's own shape distance: an entry
+    // whose reading was no closer than the allowance cannot be taken.
+    if (head.shapeDistance >= allowance) continue;
+    // What a fresh candidate holds; the reading stays empty throughout.
+    c.cacheIndex = i;
+    c.score = 0;
+    c.penalizedScore = 0;
+    c.startColumn = start;
+    c.endColumn = 0;
+    c.cellSize = 1;
+    c.offsetX = c.offsetY = 0;
+    c.endSum = 0;
+    c.mergeCount = 0;
+    c.fromCache = 255;
+    const double score = MatchCachedGlyphAt(profile, *head.sample, head.shapeDistance, c);
     if (score < allowance) {
-      list.push_back(std::move(c));
+      list.push_back(c);
       if (score < best) {
         best = score;
         result = static_cast<int32_t>(list.size()) - 1;

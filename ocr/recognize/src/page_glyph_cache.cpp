@@ -86,14 +86,6 @@ float GridAt(const GlyphSample& g, int32_t col, int32_t row) {
   return g.grid[static_cast<size_t>(row) * g.gridWidth + col];
 }
 
-double Bilinear(const GlyphSample& g, double x, double y) {
-  const double fx = std::floor(x), fy = std::floor(y);
-  const int32_t x0 = static_cast<int32_t>(fx), y0 = static_cast<int32_t>(fy);
-  const double tx = x - fx, ty = y - fy;
-  return (1 - tx) * (1 - ty) * GridAt(g, x0, y0) + tx * (1 - ty) * GridAt(g, x0 + 1, y0) +
-         (1 - tx) * ty * GridAt(g, x0, y0 + 1) + tx * ty * GridAt(g, x0 + 1, y0 + 1);
-}
-
 bool OutOfSize(float cached, float glyph) {
   const double r = static_cast<double>(cached) / glyph;
   return (r > 1.15 || r < 0.85) && std::fabs(static_cast<double>(cached) - glyph) > 0.2;
@@ -110,20 +102,56 @@ double GlyphSampleDistance(const std::shared_ptr<GlyphSample>* samples, const Gl
   if (OutOfSize(c.spreadX, q->spreadX) || OutOfSize(c.spreadY, q->spreadY)) return kSizeGateDistance;
   const double dx0 = static_cast<double>(q->centerX) - c.centerX;
   const double dy0 = static_cast<double>(q->centerY) - c.centerY;
+  const int32_t cw = c.gridWidth, ch = c.gridHeight;
+  // The cached glyph's ink below each row: what the rows not yet compared
+  // can still take off (or add to) a placement's score.
+  std::vector<double> inkBelow(static_cast<size_t>(ch) + 1, 0.0);
+  for (int32_t m = ch - 1; m >= 0; --m) {
+    double row = 0;
+    for (int32_t l = 0; l < cw; ++l) row += GridAt(c, l, m);
+    inkBelow[static_cast<size_t>(m)] = inkBelow[static_cast<size_t>(m) + 1] + row;
+  }
+  // A column's (and a row's) bilinear cells and weight are the same across
+  // the grid: found once per placement.
+  struct Tap {
+    int32_t cell;
+    double weight;
+  };
+  std::vector<Tap> tapX(static_cast<size_t>(cw)), tapY(static_cast<size_t>(ch));
+  auto tap = [](double at) {
+    const double whole = std::floor(at);
+    return Tap{static_cast<int32_t>(whole), at - whole};
+  };
   static const int32_t kSteps[3] = {0, 1, -1};
   double best = 2.0;
   for (int32_t i : kSteps) {
     for (int32_t j : kSteps) {
       const double dx = dx0 + 0.15 * i, dy = dy0 + 0.15 * j;
-      double sum = 0, total = 0;
-      for (int32_t m = 0; m < c.gridHeight; ++m) {
-        for (int32_t l = 0; l < c.gridWidth; ++l) {
-          const double v = Bilinear(*q, l + dx, m + dy);
-          sum += std::fabs(v - GridAt(c, l, m));
+      for (int32_t l = 0; l < cw; ++l) tapX[static_cast<size_t>(l)] = tap(l + dx);
+      for (int32_t m = 0; m < ch; ++m) tapY[static_cast<size_t>(m)] = tap(m + dy);
+      // Only a score below the best counts; before there is one, a score
+      // matters up to the size gate, and whether it is below 2. A placement
+      // settled before its last row scores its lower bound.
+      const double giveUp = best < 2.0 ? best : kSizeGateDistance;
+      const double ceiling = best < 2.0 ? kNoFigure : 2.0;
+      double sum = 0, total = 0, score = kNoFigure;
+      for (int32_t m = 0; m < ch && score == kNoFigure; ++m) {
+        const Tap& ty = tapY[static_cast<size_t>(m)];
+        for (int32_t l = 0; l < cw; ++l) {
+          const Tap& tx = tapX[static_cast<size_t>(l)];
+          const double tX = tx.weight, tY = ty.weight;
+          const double v = (1 - tX) * (1 - tY) * GridAt(*q, tx.cell, ty.cell) +
+                           tX * (1 - tY) * GridAt(*q, tx.cell + 1, ty.cell) +
+                           (1 - tX) * tY * GridAt(*q, tx.cell, ty.cell + 1) +
+                           tX * tY * GridAt(*q, tx.cell + 1, ty.cell + 1);
+          sum += std::fabs(v - c.grid[static_cast<size_t>(m) * cw + l]);
           total += v;
         }
+        const double left = inkBelow[static_cast<size_t>(m) + 1];
+        const double least = sum + (1 - total) - left;
+        if (m + 1 < ch && least > giveUp + 1e-9 && least + 2 * left < ceiling - 1e-9) score = least;
       }
-      const double score = sum + (1 - total);
+      if (score == kNoFigure) score = sum + (1 - total);
       if (score < best) {
         best = score;
         if (score > kSizeGateDistance) return score * 0.5;
@@ -155,6 +183,21 @@ std::shared_ptr<GlyphSample> PageGlyphCache::SampleOf(int32_t entry) const {
   std::shared_lock<std::shared_mutex> hold(entriesLock_);
   if (entry < 0 || entry >= count_) return nullptr;
   return entries_[entry].sample;
+}
+
+void PageGlyphCache::Heads(std::vector<CachedGlyphHead>& out) const {
+  std::shared_lock<std::shared_mutex> hold(entriesLock_);
+  out.resize(static_cast<size_t>(count_));
+  for (int32_t i = 0; i < count_; ++i) {
+    const CachedGlyph& e = entries_[i];
+    CachedGlyphHead& head = out[static_cast<size_t>(i)];
+    head = CachedGlyphHead();
+    head.sample = e.sample.get();
+    if (!e.hypotheses.empty() && !e.hypotheses[0].glyphMatches.empty()) {
+      head.shapeDistance = e.hypotheses[0].glyphMatches[0].shapeDistance;
+      head.model = e.hypotheses[0].glyphMatches[0].model;
+    }
+  }
 }
 
 int32_t PageGlyphCache::Find(const std::shared_ptr<GlyphSample>* samples, int32_t count,

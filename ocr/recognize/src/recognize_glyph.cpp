@@ -247,6 +247,48 @@ void EnlargeViewTwice(ImageView& view) {
   view.scale = 2.0f;
 }
 
+namespace {
+
+// The 16 feature variants (some 470 KB) and the candidate array (one record
+// for each model of every font) of a glyph being classified. Each thread
+// keeps one set for all its glyphs: made afresh they cost more than reading
+// many a glyph. A nested classification gets a set of its own.
+class GlyphScratch {
+ public:
+  GlyphScratch() : own_(Busy() ? std::make_unique<Parts>() : nullptr), parts_(own_ ? *own_ : Kept()) {
+    if (!own_) Busy() = true;
+    features = &parts_.features;
+    set = &parts_.set;
+  }
+  ~GlyphScratch() {
+    if (!own_) Busy() = false;
+  }
+  GlyphScratch(const GlyphScratch&) = delete;
+  GlyphScratch& operator=(const GlyphScratch&) = delete;
+
+ private:
+  struct Parts {
+    std::vector<GlyphFeatures> features = std::vector<GlyphFeatures>(16);
+    CandidateSet set;
+  };
+  static Parts& Kept() {
+    thread_local Parts parts;
+    return parts;
+  }
+  static bool& Busy() {
+    thread_local bool busy = false;
+    return busy;
+  }
+  std::unique_ptr<Parts> own_;
+  Parts& parts_;
+
+ public:
+  std::vector<GlyphFeatures>* features = nullptr;
+  CandidateSet* set = nullptr;
+};
+
+}  // namespace
+
 int32_t RecognizeGlyph(PageRegion* region, RecognitionContext* context, GlyphRecognitionTask& task, ImageView& view,
                        CharRecord* out, bool skipContextShortcut) {
   ++task.glyphsClassified;
@@ -277,7 +319,9 @@ int32_t RecognizeGlyph(PageRegion* region, RecognitionContext* context, GlyphRec
     return 0;
   }
 
-  std::vector<GlyphFeatures> features(16);
+  GlyphScratch scratch;
+  std::vector<GlyphFeatures>& features = *scratch.features;
+  features[0] = GlyphFeatures();
   view.rectangle = grown;
   features[0].centreX = cx;
   features[0].centreY = cy;
@@ -379,7 +423,8 @@ int32_t RecognizeGlyph(PageRegion* region, RecognitionContext* context, GlyphRec
   }
   const int32_t* glyphList = restriction.empty() ? nullptr : restriction.data();
 
-  CandidateSet set;
+  CandidateSet& set = *scratch.set;
+  set.Reset();
   CharRecord record(kCharRecognised);
   bool done = false;
   if (!skipContextShortcut && context && (small || features[0].density < 0.7) &&

@@ -51,7 +51,10 @@ TEST_F(SpellingValidator, ChecksWordsAndRefusesTheUsualMisreadings) {
                               // arrives intact
       {u"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(validator.CheckWord(c.word), c.known) << platform::Utf16ToUtf8(c.word);
+  // The second round is answered from the validator's answers.
+  for (int round = 0; round < 2; ++round)
+    for (const auto& c : cases)
+      EXPECT_EQ(validator.CheckWord(c.word), c.known) << platform::Utf16ToUtf8(c.word) << " round " << round;
 
   document_.dictionaryFlag = 0;
   EXPECT_FALSE(validator.CheckWord(u"the"));
@@ -66,6 +69,9 @@ TEST_F(SpellingValidator, SuggestsDictionaryWordsInTheirOwnLetters) {
   out.clear();
   ASSERT_TRUE(validator.Suggest(u"recieve", out));
   EXPECT_TRUE(Contains(out, u"receive"));
+  std::vector<std::u16string> again{u"kept"};  // asked again: appended the same
+  ASSERT_TRUE(validator.Suggest(u"recieve", again));
+  EXPECT_EQ(std::vector<std::u16string>(again.begin() + 1, again.end()), out);
   out.clear();
   ASSERT_TRUE(validator.Suggest(u"Bront\u00eb", out));  // a letter outside ASCII asks in UTF-8
   EXPECT_TRUE(Contains(out, u"Bronte"));
@@ -141,12 +147,16 @@ TEST(DictionaryWordLists, LookUpByTheWordsCase) {
 TEST_F(SpellingValidator, WordListsAnswerWhatTheDictionaryDoesNot) {
   ocr::DictionaryWordLists lists;
   lists.loaded = 1;
-  lists.foldedC = {u"orvant"};
+  lists.foldedC = {u"orvant", u"eek"};
   document_.dictionaryWordLists = &lists;
   OSpellingValidatorEnglish validator(&document_);
   validator.Open();
-  EXPECT_TRUE(validator.CheckWord(u"Orvant"));
-  EXPECT_FALSE(validator.CheckWord(u"eek"));
+  // Asked twice: a word the dictionary refuses stays refused whatever the
+  // lists hold, and one it lacks still goes to the lists.
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(validator.CheckWord(u"Orvant"));
+    EXPECT_FALSE(validator.CheckWord(u"eek"));
+  }
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ocr/language/dictionary_word_lists.h"
@@ -64,7 +66,22 @@ class OSpellingValidatorEnglish : public OSpellingValidatorBase {
   bool Encode(const std::u16string& word, std::string& out) const;
   std::u16string Decode(const std::string& text) const;
 
+  // The dictionary's answers by word. A page asks about the same words over
+  // and over (every reading of every word), and each Hunspell call is slow and
+  // holds lock 10 against all other jobs. Emptied when the dictionary goes.
+  // In shards by word, so that the jobs asking at once seldom wait for one
+  // another's look-ups.
+  struct Answers {
+    std::mutex lock;
+    std::unordered_map<std::u16string, int8_t> spelled;
+    std::unordered_map<std::u16string, std::vector<std::u16string>> suggested;
+    void Clear();
+  };
+
   ODocument* document_;
+  static constexpr size_t kAnswerShards = 16;
+  Answers& AnswersFor(const std::u16string& word);
+  Answers answers_[kAnswerShards];
   std::u16string affixPath_;
   std::u16string dictionaryPath_;
   std::unique_ptr<Hunspell> dictionary_;  // under lock 10

@@ -37,6 +37,9 @@ class LanguageJudge {
   // The language in use, or null (see GetCurrentLanguage).
   OLanguageBase* Language();
   ODocument* Document() const { return document_; }
+  // Whether judging a word changes the judge: with several languages and
+  // none chosen, each judged word counts for the languages that accept it.
+  bool CountsWords() const;
 
   // What a word counts as when the document has no language at all. The
   // plug-in gives its documents no language yet, so words pass as read;

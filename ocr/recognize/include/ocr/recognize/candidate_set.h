@@ -38,12 +38,13 @@ class CandidateSet {
   // Empties the list; the record array is kept for the next selection.
   void Reset();
   // Room for `records` candidate records (the dummy head included); the
-  // list is emptied.
+  // list is emptied. The array only grows: a set kept for the next glyph
+  // does not build it again.
   void Reserve(size_t records);
   // The number of leading ranked candidates after scoring.
   int32_t CountTop() const;
   ModelCandidate* Record(size_t i) { return &records_[i]; }
-  size_t Capacity() const { return records_.size(); }
+  size_t Capacity() const { return capacity_; }
 
   double sum = -1.0;
   double mean = 0;
@@ -57,6 +58,7 @@ class CandidateSet {
 
  private:
   std::vector<ModelCandidate> records_;
+  size_t capacity_ = 0;  // what the last Reserve asked for
 };
 
 // Selects into `set` the models of the listed fonts and glyph classes (lists

@@ -36,6 +36,14 @@ struct CachedGlyph {
   int32_t unused = 0;
 };
 
+// What a search along a line needs of an entry: its sample and its first
+// reading's first match.
+struct CachedGlyphHead {
+  const GlyphSample* sample = nullptr;  // lives as long as the cache
+  double shapeDistance = 0;
+  const GlyphModel* model = nullptr;
+};
+
 struct CacheMatch {
   int32_t entry = 0;
   double distance = 0;
@@ -70,6 +78,10 @@ class PageGlyphCache {
   // A copy of an entry's readings as they stand (empty outside the cache).
   std::vector<CharHypothesis> ReadingsOf(int32_t entry) const;
   std::shared_ptr<GlyphSample> SampleOf(int32_t entry) const;
+  // The heads of all entries as they stand, in entry order, under one lock
+  // and without copying readings. Entries are never removed, so their
+  // samples outlive the list.
+  void Heads(std::vector<CachedGlyphHead>& out) const;
 
  private:
   // Lookups share it; additions (which may grow the zone index) hold it alone.
