@@ -7,6 +7,7 @@
 #include "ocr/page/page.h"
 #include "ocr/page/region_table.h"
 #include "ocr/recognize/first_pass.h"
+#include "ocr/recognize/second_pass_rules.h"
 
 namespace ocr {
 namespace {
@@ -249,6 +250,51 @@ void ORecognitionTask::BuildSecondPassJobs() {
   secondPassItemsReported = 0;
   secondPassItemsExpected = page ? CountChosenGlyphMatches(page->regions) : 0;
   subProgress.assign(subTasks.size(), kSecondPassStart);
+  ShareReReadingBudget();
+}
+
+void ORecognitionTask::ShareReReadingBudget() {
+  // The page's budget lets a re-reading start while no more than the budget
+  // have started: budget + 1 of them. Each job gets a part in proportion to
+  // its unresolved characters (the largest remainders get the units left,
+  // the earlier job on a tie), so no job's share hangs on the others' pace.
+  jobBudgets.clear();
+  std::vector<const PageRegion*> regions;
+  std::vector<int64_t> demand;
+  int64_t total = 0;
+  for (const RecognitionJob& job : jobs) {
+    const PageRegion* region = ResolveRegion(job);
+    int64_t unresolved = 0;
+    if (region) {
+      for (const TextLine& line : region->lines) {
+        for (const CharRecord& c : line.characters) unresolved += c.kind == kCharUnresolved && !c.validated;
+      }
+    }
+    regions.push_back(region);
+    demand.push_back(unresolved);
+    total += unresolved;
+  }
+  const int64_t units = static_cast<int64_t>(ReRecognitionBudget(secondPassItemsExpected)) + 1;
+  if (total == 0) {
+    // Nothing unresolved yet: every job may still meet suspicious ones.
+    std::fill(demand.begin(), demand.end(), 1);
+    total = static_cast<int64_t>(demand.size());
+  }
+  if (total == 0) return;
+  std::vector<int64_t> share(demand.size()), rest(demand.size());
+  int64_t given = 0;
+  for (size_t i = 0; i < demand.size(); ++i) {
+    share[i] = units * demand[i] / total;
+    rest[i] = units * demand[i] % total;
+    given += share[i];
+  }
+  std::vector<size_t> order(demand.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rest[a] > rest[b]; });
+  for (size_t k = 0; given < units && k < order.size(); ++k, ++given) ++share[order[k]];
+  for (size_t i = 0; i < regions.size(); ++i) {
+    if (regions[i]) jobBudgets[regions[i]].share = static_cast<int32_t>(share[i]);
+  }
 }
 
 void ORecognitionTask::FoldStates(int32_t& highest, int32_t& lowest) {

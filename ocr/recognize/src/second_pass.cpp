@@ -50,7 +50,10 @@ class SecondPass {
         document_(task->page ? task->page->document : nullptr),
         firstSweep_(document_),
         runContext_(document_),
-        secondSweep_(document_) {}
+        secondSweep_(document_) {
+    auto own = task->jobBudgets.find(region);
+    if (own != task->jobBudgets.end()) share_ = &own->second;
+  }
 
   int32_t Run();
 
@@ -59,8 +62,13 @@ class SecondPass {
   int32_t CancelExit();
   bool Cancelled() const { return task_->CancelRequested(); }
   ImageView GlyphViewOf(const CharRecord& c, const TextLine& line) const;
-  int32_t BudgetUsed() const { return task_->secondPassItemsDone.load(); }
-  bool BudgetLeft() const { return BudgetAllows(BudgetUsed(), task_->secondPassItemsExpected); }
+  // A job with a share of the page's budget spends only its own, so what it
+  // may re-read never hangs on how far the other jobs have got; without a
+  // share it draws on the page's budget as it stands.
+  bool BudgetLeft(bool firstSweep) const {
+    if (share_) return firstSweep ? share_->spent <= share_->share : share_->spent < share_->share;
+    return BudgetAllows(task_->secondPassItemsDone.load(), task_->secondPassItemsExpected);
+  }
 
   // First sweep: 0 on, -5 cancelled.
   int32_t FirstSweep();
@@ -78,6 +86,7 @@ class SecondPass {
   RecognitionContext firstSweep_, runContext_, secondSweep_;
   ImageView regionView_;
   double scaleFactor_ = 1.0;  // views are judged as at 300 dpi at most
+  ORecognitionTask::JobBudget* share_ = nullptr;
   int32_t runLine_ = -1, runIndex_ = -1;
   bool runHasUnresolved_ = false;
 };
@@ -242,7 +251,7 @@ int32_t SecondPass::FirstSweep() {
         examine = IsSuspiciousCharacter(c, previous, firstSweep_);
         if (!examine) firstSweep_.AddCharacter(c, false, nullptr);
       }
-      if (!examine || !BudgetLeft()) {
+      if (!examine || !BudgetLeft(true)) {
         BringSoundReadingFirst(c);
         ++i;
         continue;
@@ -290,13 +299,14 @@ int32_t SecondPass::ReReadUnresolved(size_t lineIndex, size_t index, bool& remov
   {
     OMultiThreadedAPI* threads = task_->threading;
     if (threads) threads->Lock(kBudgetLock);
-    if (!BudgetLeft()) {
+    if (!BudgetLeft(false)) {
       if (threads) threads->Unlock(kBudgetLock);
       AssignUnknownChar(p, view, &secondSweep_);
       if (!p.hypotheses.empty() && p.hypotheses[0].shapeFit < kDistanceAcceptable) p.kind = kCharRecognised;
       return 0;
     }
     ++task_->secondPassItemsDone;
+    if (share_) ++share_->spent;
     if (threads) threads->Unlock(kBudgetLock);
   }
   int32_t r = services_.splitSearch ? services_.splitSearch(view, secondSweep_, p) : -9;
@@ -342,6 +352,7 @@ int32_t SecondPass::ReReadUnresolved(size_t lineIndex, size_t index, bool& remov
     // A cheap settlement gives its budget unit back.
     ScopedLock hold(task_->threading, kBudgetLock);
     --task_->secondPassItemsDone;
+    if (share_) --share_->spent;
   }
   const double lines = static_cast<double>(region_->lines.size());
   subTask_->OnProgress(60.0 + 39.0 * static_cast<double>(lineIndex + 1) / lines, nullptr);

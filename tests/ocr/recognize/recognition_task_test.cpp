@@ -266,6 +266,42 @@ TEST(RecognitionTask, TheSecondPassExpectsTheGlyphMatchesOfTheChosenReadings) {
   EXPECT_EQ(task->secondPassItemsExpected, 4);
 }
 
+// The budget of re-readings is shared out before the second pass starts:
+// budget + 1 units (a re-reading may start while no more than the budget
+// have), in proportion to each job's unresolved characters, the units left
+// to the largest remainders and the earlier job on a tie.
+TEST(RecognitionTask, TheSecondPassJobsShareTheBudgetByTheirUnresolvedCharacters) {
+  struct Case {
+    int32_t expected;
+    std::vector<int32_t> unresolved;  // per text region
+    std::vector<int32_t> shares;
+  };
+  const Case cases[] = {
+      {0, {3, 1, 0}, {4, 1, 0}},          // budget 4: 5 units, 3.75 / 1.25 / 0
+      {200, {10, 10, 10}, {4, 4, 3}},     // budget 10: 11 units
+      {0, {0, 0}, {3, 2}},                // nothing unresolved: shared evenly
+      {2000, {2, 1}, {67, 34}},           // budget 100 over few characters
+  };
+  for (const Case& c : cases) {
+    PageFixture f(std::vector<int32_t>(c.unresolved.size(), kRegionText));
+    for (size_t i = 0; i < c.unresolved.size(); ++i) {
+      TextLine line;
+      line.characters.assign(static_cast<size_t>(c.unresolved[i]), CharRecord(kCharUnresolved));
+      CharRecord validated(kCharUnresolved);
+      validated.validated = 255;  // settled by a run re-choice: not re-read
+      line.characters.push_back(validated);
+      f.page->regions[i]->lines = {line};
+    }
+    std::unique_ptr<ORecognitionTask> task(f.NewTask());
+    ASSERT_EQ(BuildRecognitionJobs(f.page, task.get(), nullptr), 0);
+    task->BuildSecondPassJobs();
+    task->secondPassItemsExpected = c.expected;
+    task->ShareReReadingBudget();
+    for (size_t i = 0; i < c.shares.size(); ++i)
+      EXPECT_EQ(task->jobBudgets[f.page->regions[i]].share, c.shares[i]) << c.expected << " region " << i;
+  }
+}
+
 // The second pass's report, from a given state of the merge.
 TEST(RecognitionTask, SecondPassWorkItemsMoveTheReportWhileTheWeightedValueStandsStill) {
   struct Case {

@@ -173,6 +173,7 @@ TEST(SecondPassTest, BudgetDecidesBetweenReReadingAndSettling) {
     int resegments, splits;  // calls of the stand-ins
     int32_t doneAfter;
     int32_t unresolvedKind;  // what the unresolved character ends as
+    int32_t share = -1;      // the job's own share of the page's budget; -1 none
   };
   const Case cases[] = {
       // 60 expected: budget 4; 5 done is above it, nothing expensive runs and
@@ -188,12 +189,21 @@ TEST(SecondPassTest, BudgetDecidesBetweenReReadingAndSettling) {
       // it): the doubtful H takes it, and the unresolved glyph after it is
       // given up.
       {"at the budget", 200, 10, 0, 2, 1, 11, kCharUnrecognised},
+      // A job with a share of the budget spends its own share only, whatever
+      // the other jobs of the page have spent: with one unit the doubtful H
+      // takes it and the unresolved glyph is given up; with two, both are
+      // re-read though the page as a whole is far past its budget.
+      {"own share of one", 200, 0, 0, 2, 1, 1, kCharUnrecognised, 1},
+      {"others spent, own share left", 200, 50, 0, 2, 2, 52, kCharRecognised, 2},
+      // A share of none still lets the first sweep re-segment.
+      {"no share", 200, 0, 0, 2, 0, 0, kCharUnrecognised, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PassFixture f;
     f.task.secondPassItemsExpected = c.expected;
     f.task.secondPassItemsDone = c.doneBefore;
+    if (c.share >= 0) f.task.jobBudgets[f.region].share = c.share;
     f.services.resegment = [&f](ResegmentRequest&) {
       ++f.resegments;
       return 0;

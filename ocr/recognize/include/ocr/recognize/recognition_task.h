@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -49,6 +50,9 @@ class ORecognitionTask : public OMultiThreadedTask {
   // Replaces the sub-tasks by the jobs of the second pass.
   void BuildSecondPassJobs();
 
+  // Splits the second pass's re-reading budget among its jobs.
+  void ShareReReadingBudget();
+
   // The region a job reads; null when it cannot be resolved.
   PageRegion* ResolveRegion(const RecognitionJob& job) const;
   // The area of the region's box in square inches.
@@ -72,6 +76,15 @@ class ORecognitionTask : public OMultiThreadedTask {
   // with the jobs, used by every job of the page.
   std::shared_ptr<PageGlyphCache> glyphCache;
   std::shared_ptr<GlyphRecognitionTask> glyphWork;
+  // The share of the second pass's re-reading budget each job may spend,
+  // fixed before the jobs start, and what each has spent (under lock 8).
+  // Shared first come, first served, the re-readings a region gets, and so
+  // its text, would hang on the pace of the threads.
+  struct JobBudget {
+    int32_t share = 0;
+    int32_t spent = 0;
+  };
+  std::map<const PageRegion*, JobBudget> jobBudgets;
   // Judges the words the first pass commits, for every job of the page.
   std::shared_ptr<LanguageJudge> judge;
   // The block analysis that follows the second pass of a region, given by
