@@ -39,10 +39,10 @@ std::string MakeRunFolder() {
   std::string temp = platform::SpecialFolderPath(platform::SpecialFolder::kTemp);
   if (temp.empty()) return std::string();
   const std::string parent = temp + "/OCRTempDir-" + std::to_string(::geteuid());
-  // Folders of runs killed before they could remove them go first.
-  if (MakePrivateParent(parent)) platform::RemoveEntriesOfDeadProcesses(parent, "_", '_');
   for (int attempt = 0; attempt < 1000; ++attempt) {
     if (!MakePrivateParent(parent)) return std::string();
+    // Folders of runs killed before they could remove them go first.
+    if (attempt == 0) platform::RemoveEntriesOfDeadProcesses(parent, "_", '_');
     const std::string run = parent + "/_" + std::to_string(::getpid()) + "_" + std::to_string(++g_runCounter) + "_";
     if (::mkdir(run.c_str(), 0700) == 0) return run + "/";
     // ENOENT: the last run of another process took the parent away after we

@@ -223,12 +223,7 @@ double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& samp
   const int32_t sw = sample.gridWidth, sh = sample.gridHeight;
   // The sample's ink below each row: what the rows not yet measured could
   // still take off a placement's figure.
-  std::vector<double> inkBelow(static_cast<size_t>(sh) + 1, 0.0);
-  for (int32_t m = sh - 1; m >= 0; --m) {
-    double row = 0;
-    for (int32_t l = 0; l < sw; ++l) row += sample.grid[static_cast<size_t>(m) * sw + l];
-    inkBelow[static_cast<size_t>(m)] = inkBelow[static_cast<size_t>(m) + 1] + row;
-  }
+  const std::vector<double> inkBelow = InkFromRow(sample);
   // Bilinear look-ups of the line's grid: a column's (and a row's) cells and
   // weight are the same down the whole sample, so they are found once. Cells
   // outside the grid read the padding's zeros.

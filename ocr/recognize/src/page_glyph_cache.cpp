@@ -105,12 +105,7 @@ double GlyphSampleDistance(const std::shared_ptr<GlyphSample>* samples, const Gl
   const int32_t cw = c.gridWidth, ch = c.gridHeight;
   // The cached glyph's ink below each row: what the rows not yet compared
   // can still take off (or add to) a placement's score.
-  std::vector<double> inkBelow(static_cast<size_t>(ch) + 1, 0.0);
-  for (int32_t m = ch - 1; m >= 0; --m) {
-    double row = 0;
-    for (int32_t l = 0; l < cw; ++l) row += GridAt(c, l, m);
-    inkBelow[static_cast<size_t>(m)] = inkBelow[static_cast<size_t>(m) + 1] + row;
-  }
+  const std::vector<double> inkBelow = InkFromRow(c);
   // A column's (and a row's) bilinear cells and weight are the same across
   // the grid: found once per placement.
   struct Tap {
@@ -183,6 +178,17 @@ std::shared_ptr<GlyphSample> PageGlyphCache::SampleOf(int32_t entry) const {
   std::shared_lock<std::shared_mutex> hold(entriesLock_);
   if (entry < 0 || entry >= count_) return nullptr;
   return entries_[entry].sample;
+}
+
+std::vector<double> InkFromRow(const GlyphSample& sample) {
+  const int32_t w = sample.gridWidth, h = sample.gridHeight;
+  std::vector<double> ink(static_cast<size_t>(std::max(h, 0)) + 1, 0.0);
+  for (int32_t m = h - 1; m >= 0; --m) {
+    double row = 0;
+    for (int32_t l = 0; l < w; ++l) row += sample.grid[static_cast<size_t>(m) * w + l];
+    ink[static_cast<size_t>(m)] = ink[static_cast<size_t>(m) + 1] + row;
+  }
+  return ink;
 }
 
 void PageGlyphCache::Heads(std::vector<CachedGlyphHead>& out) const {

@@ -34,6 +34,11 @@ struct Sheet {
   ImageView view;
 };
 
+// The underline bars the search erased and recorded as spans.
+int64_t CountBars(const std::vector<StrokeSpan>& spans) {
+  return std::count_if(spans.begin(), spans.end(), [](const StrokeSpan& g) { return g.flag == 255; });
+}
+
 TEST(InkComponents, SpansCountAndJoinColumns) {
   std::vector<StrokeSpan> spans;
   MergeSpan(spans, ORect{0, 10, 20, 5});
@@ -138,7 +143,7 @@ TEST(InkComponents, AnUnderlineUnderLettersSeededFirstBecomesASpan) {
     std::vector<StrokeSpan> spans;
     std::vector<OSimpleArea> out;
     ASSERT_EQ(ExtractInkComponents(nullptr, &spans, nullptr, s.view, out, -1, nullptr, 0.5), 0);
-    const auto bars = std::count_if(spans.begin(), spans.end(), [](const StrokeSpan& g) { return g.flag == 255; });
+    const auto bars = CountBars(spans);
     if (!c.underline) {
       EXPECT_EQ(bars, 0);
       EXPECT_TRUE(s.IsInk(100, c.ruleTop));
@@ -168,7 +173,7 @@ TEST(InkComponents, WordsJoinedAlongTheirFeetAreNoUnderline) {
   std::vector<StrokeSpan> spans;
   std::vector<OSimpleArea> out;
   ASSERT_EQ(ExtractInkComponents(nullptr, &spans, nullptr, s.view, out, -1, nullptr, 0.5), 0);
-  EXPECT_EQ(std::count_if(spans.begin(), spans.end(), [](const StrokeSpan& g) { return g.flag == 255; }), 0);
+  EXPECT_EQ(CountBars(spans), 0);
   EXPECT_EQ(out.size(), 3u);
   EXPECT_TRUE(s.IsInk(70, 29));
 }

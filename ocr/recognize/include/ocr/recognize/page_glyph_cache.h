@@ -30,6 +30,11 @@ struct GlyphSample {
   float normalizer = 0;
 };
 
+// The sample's ink from each row down (entry m: rows m to the last; one
+// more entry, 0, after the last row): what the rows not yet compared can
+// still change in a distance, so a comparison can stop once it is decided.
+std::vector<double> InkFromRow(const GlyphSample& sample);
+
 struct CachedGlyph {
   std::shared_ptr<GlyphSample> sample;
   std::vector<CharHypothesis> hypotheses;
