@@ -10,6 +10,7 @@
 #include "ocr/recognize/component_grouping.h"
 #include "ocr/recognize/fit_checks.h"
 #include "ocr/recognize/model_access.h"
+#include "ocr/recognize/models.h"
 #include "ocr/recognize/page_glyph_cache.h"
 #include "ocr/recognize/recognition_context.h"
 #include "ocr/recognize/recognize_glyph.h"
@@ -18,6 +19,7 @@
 namespace ocr {
 namespace {
 
+constexpr double kDistanceStrict = 0.09775;
 constexpr double kDistanceGood = 0.10625;
 constexpr double kDistanceFair = 0.1377;
 constexpr double kSampleFloor = 0.01;
@@ -135,10 +137,26 @@ void Validate(WordReadingTask& task, TextLine& line, int32_t u) {
   }
 }
 
+// Two letters printed so close that their ink joins ("cl", "ol") can
+// match one letter ("d") with a fit that is only middling, and then spell a
+// word as well. Their ink is much wider than that letter at its height.
+// Stems ('l', 'i') are left out: a pixel more or less is a large share of
+// their width.
+bool JoinedPairLikely(const GlyphMatch& m) {
+  const GlyphModel* z = m.model;
+  if (!IsOrdinaryGlyph(z) || z->isQuoteMark || !(m.shapeDistance > kDistanceStrict * 0.956)) return false;
+  if (!(z->sizeFactor > 0) || !(z->widthSizeFactor > 0)) return false;
+  const double w = m.box.right - m.box.left, h = m.box.bottom - m.box.top;
+  if (!(w > 0) || !(h > 0)) return false;
+  const double expected = h * z->sizeFactor / z->widthSizeFactor;
+  return expected >= 0.25 * h && w > 1.2 * expected;
+}
+
 }  // namespace
 
 bool FitsBadly(const GlyphMatch& m) {
-  return FairFactor(m) * kDistanceFair < m.shapeDistance || 1.34 * m.shapeDistance < m.penalizedDistance;
+  return FairFactor(m) * kDistanceFair < m.shapeDistance || 1.34 * m.shapeDistance < m.penalizedDistance ||
+         JoinedPairLikely(m);
 }
 
 int32_t CommitCharacter(WordReadingTask& task, CharRecord& record, PageRegion* region, RecognitionContext* context,

@@ -43,6 +43,21 @@ bool OverlapVertically(const GlyphMatch& a, const GlyphMatch& b) {
   return std::min(a.box.bottom, b.box.bottom) > std::max(a.box.top, b.box.top);
 }
 
+// A cut through a stem leaves a column or two of it on one side, which
+// reads as a perfect '|' or 'l' and pulls the pair's mean fit down. A real
+// stroke glyph is wider than that at its height.
+bool HoldsStemSliver(const CharRecord& part) {
+  if (part.hypotheses.empty()) return false;
+  for (const GlyphMatch& m : part.hypotheses[0].glyphMatches) {
+    if (!m.model) continue;
+    const int32_t c = m.model->code;
+    if (c != u'|' && c != u'l' && c != u'I' && c != u'1' && c != u'i' && c != u'!') continue;
+    const double w = m.box.right - m.box.left, h = m.box.bottom - m.box.top;
+    if (w < std::max(1.5, 0.04 * h)) return true;
+  }
+  return false;
+}
+
 int32_t CountInkComponents(ImageView& view) {
   std::vector<OSimpleArea> components;
   ExtractInkComponents(nullptr, nullptr, nullptr, view, components, 0, nullptr, 0.5);
@@ -127,6 +142,7 @@ int32_t RecognizeWithSplitSearch(ImageView& view, RecognitionContext& context, C
     if (part(rightView, r2) == kCancelled) return kCancelled;
     if (r2.hypotheses.empty() || !(r2.hypotheses[0].shapeFit < kDistanceAcceptable)) continue;
     if (r2.hypotheses[0].glyphMatches.size() > 9) break;  // not a pair of characters
+    if (HoldsStemSliver(l2) || HoldsStemSliver(r2)) continue;
     const double fl = l2.hypotheses[0].shapeFit, fr = r2.hypotheses[0].shapeFit;
     if (Italic(FirstModel(l2)) != Italic(FirstModel(r2))) {
       ReplaceSlantedStrokes(l2, context);

@@ -39,6 +39,38 @@ TEST(FitsBadlyTest, TheFairLimitIsTighterForLettersOftenMisread) {
   }
 }
 
+// "cl" or "ol" printed close enough to join reads as 'd' and spells a word
+// ("dock", "dean"): the ink, much wider than a 'd' of its height, with a
+// middling fit sends it back.
+TEST(FitsBadlyTest, InkMuchWiderThanItsLetterWithAMiddlingFitIsAJoinedPair) {
+  FontModel font;
+  GlyphModel& d = testing::HandModel(font, 0, u'd');
+  d.sizeFactor = 1.4f;       // em per pixel of height
+  d.widthSizeFactor = 2.1f;  // em per pixel of width: a 'd' 33 high is 22 wide
+  GlyphModel& l = testing::HandModel(font, 0, u'l');
+  l.sizeFactor = 1.4f;
+  l.widthSizeFactor = 9.0f;  // a stem: 5 wide at 33 high
+  struct Case {
+    const GlyphModel* model;
+    double width, shape;
+    bool bad;
+  };
+  const Case cases[] = {
+      {&d, 29, 0.108, true},   // "cl" joined: 29 wide where a 'd' is 22
+      {&d, 22, 0.108, false},  // a 'd' of its own width
+      {&d, 29, 0.06, false},   // wide but matched well: a wider face
+      {&d, 26, 0.108, false},  // within a fifth of the width
+      {&l, 7, 0.119, false},   // a stem two pixels wider on a poor scan
+  };
+  for (const Case& c : cases) {
+    GlyphMatch m;
+    m.model = c.model;
+    m.shapeDistance = m.penalizedDistance = c.shape;
+    m.box = ORectD{100, 50, 50 + c.width, 133};
+    EXPECT_EQ(FitsBadly(m), c.bad) << c.width << " " << c.shape;
+  }
+}
+
 class CharacterCommitTest : public ::testing::Test {
  protected:
   CharacterCommitTest() : judge(&document), context(&document), saved(&document) {

@@ -28,8 +28,10 @@ int32_t CommitCharacter(WordReadingTask& task, CharRecord& record, PageRegion* r
                         bool lineEnd, RecognitionContext* saved, bool learn);
 
 // Whether a glyph match fits badly enough to look at its character again:
-// its shape distance beyond the fair limit (tightened for 'B', 'R' and 'H')
-// or its penalised distance more than 1.34 times its shape distance.
+// its shape distance beyond the fair limit (tightened for 'B', 'R' and 'H'),
+// its penalised distance more than 1.34 times its shape distance, or a
+// middling fit on ink much wider than its letter at that height (two
+// letters joined, as "cl" read 'd').
 bool FitsBadly(const GlyphMatch& match);
 
 }  // namespace ocr
