@@ -16,33 +16,11 @@
 namespace ocr {
 namespace {
 
+// The fair limit is tighter for letters often misread. And "cl" or "ol"
+// printed close enough to join reads as 'd' and spells a word ("dock",
+// "dean"): ink much wider than a 'd' of its height, with a middling fit,
+// sends it back too.
 TEST(FitsBadlyTest, TheFairLimitIsTighterForLettersOftenMisread) {
-  FontModel font;
-  struct Case {
-    char16_t code;
-    double shape, penalized;
-    bool bad;
-  };
-  const Case cases[] = {
-      {u'B', 0.131, 0.15, true},                              // 0.95 x 0.1377 = 0.130815 < 0.131
-      {u'R', 0.131, 0.15, true}, {u'x', 0.131, 0.15, false},  // within 0.1377, and 1.34 x 0.131 >= 0.15
-      {u'H', 0.11, 0.11, true},                               // 0.10625 < 0.11
-      {u'x', 0.11, 0.11, false}, {u'x', 0.10, 0.14, true},    // 1.34 x 0.10 = 0.134 < 0.14
-      {u'x', 0.10, 0.13, false},
-  };
-  for (const Case& c : cases) {
-    GlyphMatch m;
-    m.model = &testing::HandModel(font, 0, c.code);
-    m.shapeDistance = c.shape;
-    m.penalizedDistance = c.penalized;
-    EXPECT_EQ(FitsBadly(m), c.bad) << static_cast<char>(c.code) << " " << c.shape << " " << c.penalized;
-  }
-}
-
-// "cl" or "ol" printed close enough to join reads as 'd' and spells a word
-// ("dock", "dean"): the ink, much wider than a 'd' of its height, with a
-// middling fit sends it back.
-TEST(FitsBadlyTest, InkMuchWiderThanItsLetterWithAMiddlingFitIsAJoinedPair) {
   FontModel font;
   GlyphModel& d = testing::HandModel(font, 0, u'd');
   d.sizeFactor = 1.4f;       // em per pixel of height
@@ -51,23 +29,31 @@ TEST(FitsBadlyTest, InkMuchWiderThanItsLetterWithAMiddlingFitIsAJoinedPair) {
   l.sizeFactor = 1.4f;
   l.widthSizeFactor = 9.0f;  // a stem: 5 wide at 33 high
   struct Case {
-    const GlyphModel* model;
-    double width, shape;
+    char16_t code;
+    double shape, penalized;
     bool bad;
+    double width = 10;  // of ink 33 high
   };
   const Case cases[] = {
-      {&d, 29, 0.108, true},   // "cl" joined: 29 wide where a 'd' is 22
-      {&d, 22, 0.108, false},  // a 'd' of its own width
-      {&d, 29, 0.06, false},   // wide but matched well: a wider face
-      {&d, 26, 0.108, false},  // within a fifth of the width
-      {&l, 7, 0.119, false},   // a stem two pixels wider on a poor scan
+      {u'B', 0.131, 0.15, true},                              // 0.95 x 0.1377 = 0.130815 < 0.131
+      {u'R', 0.131, 0.15, true}, {u'x', 0.131, 0.15, false},  // within 0.1377, and 1.34 x 0.131 >= 0.15
+      {u'H', 0.11, 0.11, true},                               // 0.10625 < 0.11
+      {u'x', 0.11, 0.11, false}, {u'x', 0.10, 0.14, true},    // 1.34 x 0.10 = 0.134 < 0.14
+      {u'x', 0.10, 0.13, false},
+      {u'd', 0.108, 0.108, true, 29},   // "cl" joined: 29 wide where a 'd' is 22
+      {u'd', 0.108, 0.108, false, 22},  // a 'd' of its own width
+      {u'd', 0.06, 0.06, false, 29},    // wide but matched well: a wider face
+      {u'd', 0.108, 0.108, false, 26},  // within a fifth of the width
+      {u'l', 0.119, 0.119, false, 7},   // a stem two pixels wider on a poor scan
   };
   for (const Case& c : cases) {
     GlyphMatch m;
-    m.model = c.model;
-    m.shapeDistance = m.penalizedDistance = c.shape;
+    m.model = &testing::HandModel(font, 0, c.code);
+    m.shapeDistance = c.shape;
+    m.penalizedDistance = c.penalized;
     m.box = ORectD{100, 50, 50 + c.width, 133};
-    EXPECT_EQ(FitsBadly(m), c.bad) << c.width << " " << c.shape;
+    EXPECT_EQ(FitsBadly(m), c.bad) << static_cast<char>(c.code) << " " << c.shape << " " << c.penalized << " "
+                                   << c.width;
   }
 }
 
