@@ -43,9 +43,10 @@ bool OverlapVertically(const GlyphMatch& a, const GlyphMatch& b) {
   return std::min(a.box.bottom, b.box.bottom) > std::max(a.box.top, b.box.top);
 }
 
-// A cut through a stem leaves a column or two of it on one side, which
-// reads as a perfect '|' or 'l' and pulls the pair's mean fit down. A real
-// stroke glyph is wider than that at its height.
+// A cut through a stem leaves a column or two of it, or half of it, on one
+// side, which reads as a near-perfect '|', 'l' or 'i' and pulls the pair's
+// mean fit down: "-k" came out "-|k", "times" "tiimes". A real stroke glyph
+// is wider than that at its height.
 bool HoldsStemSliver(const CharRecord& part) {
   if (part.hypotheses.empty()) return false;
   for (const GlyphMatch& m : part.hypotheses[0].glyphMatches) {
@@ -54,6 +55,9 @@ bool HoldsStemSliver(const CharRecord& part) {
     if (c != u'|' && c != u'l' && c != u'I' && c != u'1' && c != u'i' && c != u'!') continue;
     const double w = m.box.right - m.box.left, h = m.box.bottom - m.box.top;
     if (w < std::max(1.5, 0.04 * h)) return true;
+    // Half a stem is also well short of its letter's width at that height.
+    const GlyphModel* z = m.model;
+    if (z->sizeFactor > 0 && z->widthSizeFactor > 0 && w < 0.6 * h * z->sizeFactor / z->widthSizeFactor) return true;
   }
   return false;
 }

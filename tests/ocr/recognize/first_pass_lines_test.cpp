@@ -277,7 +277,7 @@ int32_t RenderedLines::fonts = 0;
 
 const char* kMono = "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf";
 
-// Reached: 0.20 % first pass alone, 0.20 % both passes.
+// Reached: 0.20 % first pass alone, 0.13 % both passes.
 TEST_F(RenderedLines, PackFacesAtNineToFourteenPoints) {
   ASSERT_GT(fonts, 3) << "the build renders OCR_Languages/English.lpck; tools/link-ocr-dictionary.sh links en_US";
   const Score score = ReadSettings("pack faces 9-14 pt", {{testing::kSerifRegular, 9},

@@ -141,39 +141,52 @@ TEST(SplitSearchTest, TheBestCutCombinesTwoReadings) {
   }
 }
 
-// A cut through the stem of the right letter leaves a column of it on the
-// left, read as a near-perfect '|' that would lower the pair's mean fit:
-// that cut is not taken, the clean cut between the letters is.
+// A cut through the stem of the right letter leaves part of it on the left,
+// read as a near-perfect stroke that would lower the pair's mean fit: a
+// column or two read '|', or half an 'i' read 'i'. That cut is not taken,
+// the clean cut between the letters is.
 TEST(SplitSearchTest, ACutThroughAStemLeavesASliverAndIsNotTaken) {
   const GlyphModel m = Model(u'm'), r = Model(u'r'), n = Model(u'n'), bar = Model(u'|');
-  RecognitionContext context(nullptr);
-  Blob b(30, 24);
-  const int32_t middle = 2 + 14;
-  const GlyphPartReader reader = [&](ImageView& part, CharRecord& out) {
-    const ORect& p = part.rectangle;
-    const ORectD box{10, double(p.left), double(p.right), 30};
-    if (p.left == 2 && p.right == 31) {
-      out.hypotheses.push_back(Reading(&m, 0.12, box));
-    } else if (p.left == 2 && p.right == middle) {
-      out.hypotheses.push_back(Reading(&r, 0.04, box));
-    } else if (p.left == 2 && p.right == middle + 2) {
-      CharHypothesis h = Reading(&r, 0.04, ORectD{10, 2, double(middle), 30});
-      GlyphMatch sliver = h.glyphMatches[0];
-      sliver.model = &bar;
-      sliver.box = ORectD{10, double(middle + 1), double(middle + 2), 30};
-      sliver.shapeDistance = sliver.penalizedDistance = 0.005;
-      h.glyphMatches.push_back(sliver);
-      h.ComputeStatistics();
-      out.hypotheses.push_back(h);
-    } else if (p.right == 31 && p.left >= middle + 1 && p.left <= middle + 3) {
-      out.hypotheses.push_back(Reading(&n, 0.05, box));
-    }
-    return 0;
+  GlyphModel i = Model(u'i');
+  i.sizeFactor = 1.5f;
+  i.widthSizeFactor = 5.0f;  // an 'i' 20 high is 6 wide
+  struct Case {
+    const char* name;
+    const GlyphModel* sliver;
+    double width;
   };
-  CharRecord c(kCharUnresolved);
-  EXPECT_EQ(RecognizeWithSplitSearch(b.view, context, c, reader), 0);
-  ASSERT_FALSE(c.hypotheses.empty());
-  EXPECT_EQ(Codes(c.hypotheses[0]), u"rn");
+  const Case cases[] = {{"a column read '|'", &bar, 1}, {"half an 'i'", &i, 3}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    RecognitionContext context(nullptr);
+    Blob b(30, 24);
+    const int32_t middle = 2 + 14;
+    const GlyphPartReader reader = [&](ImageView& part, CharRecord& out) {
+      const ORect& p = part.rectangle;
+      const ORectD box{10, double(p.left), double(p.right), 30};
+      if (p.left == 2 && p.right == 31) {
+        out.hypotheses.push_back(Reading(&m, 0.12, box));
+      } else if (p.left == 2 && p.right == middle) {
+        out.hypotheses.push_back(Reading(&r, 0.04, box));
+      } else if (p.left == 2 && p.right == middle + 2) {
+        CharHypothesis h = Reading(&r, 0.04, ORectD{10, 2, double(middle), 30});
+        GlyphMatch sliver = h.glyphMatches[0];
+        sliver.model = k.sliver;
+        sliver.box = ORectD{10, double(middle + 1), middle + 1 + k.width, 30};
+        sliver.shapeDistance = sliver.penalizedDistance = 0.005;
+        h.glyphMatches.push_back(sliver);
+        h.ComputeStatistics();
+        out.hypotheses.push_back(h);
+      } else if (p.right == 31 && p.left >= middle + 1 && p.left <= middle + 3) {
+        out.hypotheses.push_back(Reading(&n, 0.05, box));
+      }
+      return 0;
+    };
+    CharRecord c(kCharUnresolved);
+    EXPECT_EQ(RecognizeWithSplitSearch(b.view, context, c, reader), 0);
+    ASSERT_FALSE(c.hypotheses.empty());
+    EXPECT_EQ(Codes(c.hypotheses[0]), u"rn");
+  }
 }
 
 TEST(SplitSearchTest, APartReaderIsPreparedOnTheWholeGlyphThenReadsTheSides) {
