@@ -76,6 +76,7 @@ GlyphSample& BuildGlyphSample(GlyphSample& sample, const GlyphFeatures& features
   sample.centerY = static_cast<float>(s) * cy / a;
   sample.spreadX = sx / view.scale;
   sample.spreadY = sy / view.scale;
+  PrepareGlyphSample(sample);
   return sample;
 }
 
@@ -105,7 +106,9 @@ double GlyphSampleDistance(const std::shared_ptr<GlyphSample>* samples, const Gl
   const int32_t cw = c.gridWidth, ch = c.gridHeight;
   // The cached glyph's ink below each row: what the rows not yet compared
   // can still take off (or add to) a placement's score.
-  const std::vector<double> inkBelow = InkFromRow(c);
+  std::vector<double> ownInk;
+  if (!c.Prepared()) ownInk = InkFromRow(c);
+  const std::vector<double>& inkBelow = c.Prepared() ? c.inkBelow : ownInk;
   // A column's (and a row's) bilinear cells and weight are the same across
   // the grid: found once per placement.
   struct Tap {
@@ -189,6 +192,25 @@ std::vector<double> InkFromRow(const GlyphSample& sample) {
     ink[static_cast<size_t>(m)] = ink[static_cast<size_t>(m) + 1] + row;
   }
   return ink;
+}
+
+void PrepareGlyphSample(GlyphSample& sample) {
+  const int32_t w = std::max(sample.gridWidth, 0), h = std::max(sample.gridHeight, 0);
+  if (sample.grid.size() < static_cast<size_t>(w) * h) {
+    sample.inkBelow.clear();
+    sample.cornerInk.clear();
+    return;
+  }
+  sample.inkBelow = InkFromRow(sample);
+  const size_t stride = static_cast<size_t>(w) + 1;
+  sample.cornerInk.assign(stride * (static_cast<size_t>(h) + 1), 0.0);
+  for (int32_t m = 0; m < h; ++m) {
+    double row = 0;
+    for (int32_t l = 0; l < w; ++l) {
+      row += sample.grid[static_cast<size_t>(m) * w + l];
+      sample.cornerInk[(m + 1) * stride + l + 1] = sample.cornerInk[m * stride + l + 1] + row;
+    }
+  }
 }
 
 void PageGlyphCache::Heads(std::vector<CachedGlyphHead>& out) const {
