@@ -187,31 +187,6 @@ void BuildLineInkProfile(LineInkProfile& profile, const ImageView& view) {
 
 namespace {
 
-using Floats4 = float __attribute__((vector_size(16)));
-using Ints4 = int32_t __attribute__((vector_size(16)));
-
-Floats4 Load4(const float* p) {
-  Floats4 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-Floats4 Abs4(Floats4 v) {
-  const Ints4 magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
-  return reinterpret_cast<Floats4>(reinterpret_cast<Ints4>(v) & magnitude);
-}
-
-double Sum4(Floats4 v) {
-  return (static_cast<double>(v[0]) + static_cast<double>(v[1])) + (static_cast<double>(v[2]) + static_cast<double>(v[3]));
-}
-
-// A placement's figure, or an estimate that the figure lies within
-// `error` of (error 0: the figure itself).
-struct Figure {
-  double value = 0;
-  double error = 0;
-};
-
 // The figure of a cached glyph's sample placed on the line's grid of its
 // cell size, at horizontal step i and vertical step j from where the two
 // ink centres meet: Σ |line − sample| + 1 − Σ line over the sample's cells,
@@ -234,7 +209,12 @@ class Placements {
         gcy_(seg.centerY / d_),
         stepX_(sample.spreadX / (5.0 * d_)),
         stepY_(sample.spreadY / (5.0 * d_)),
-        inv_(1.0 / seg.share) {}
+        inv_(1.0 / seg.share) {
+    readable_.origin = Row(0) + LineInkProfile::kGridPad;
+    readable_.pitch = pw_;
+    readable_.width = gw_;
+    readable_.height = gh_;
+  }
 
   // The cell a sample column or row at `at` reads first, and the weight of
   // the next one: cell values stand at the cells' centres.
@@ -287,60 +267,13 @@ class Placements {
     return sum + 1.0 - covered;
   }
 
-  Figure Estimate(int32_t i, int32_t j) const {
+  FigureEstimate Estimate(int32_t i, int32_t j) const {
     // Consecutive sample columns (and rows) read consecutive cells with one
-    // weight, so the sample covers a window of the grid.
+    // weight.
     double fx = 0, fy = 0;
     const int32_t x0 = CellAt(gcx_ + (0.5 - sample_.centerX) + i * stepX_, fx);
     const int32_t y0 = CellAt(gcy_ + (0.5 - sample_.centerY) + j * stepY_, fy);
-    // Sample cells whose four line cells all lie outside the grid read
-    // zeros: they add their own ink.
-    const int32_t lA = std::max(0, -1 - x0), lB = std::min(sw_ - 1, gw_ - 1 - x0);
-    const int32_t mA = std::max(0, -1 - y0), mB = std::min(sh_ - 1, gh_ - 1 - y0);
-    double outside = 0;
-    if (lA > 0 || mA > 0 || lB < sw_ - 1 || mB < sh_ - 1) {
-      const double* corner = sample_.cornerInk.data();
-      const size_t cs = static_cast<size_t>(sw_) + 1;
-      const double all = corner[static_cast<size_t>(sh_) * cs + sw_];
-      if (lA > lB || mA > mB) return Figure{all + 1.0, 1e-10};
-      outside = all - (corner[(mB + 1) * cs + lB + 1] - corner[mA * cs + lB + 1] - corner[(mB + 1) * cs + lA] +
-                       corner[mA * cs + lA]);
-    }
-    const float wa = static_cast<float>(inv_ * (1 - fx) * (1 - fy)), wb = static_cast<float>(inv_ * fx * (1 - fy));
-    const float wc = static_cast<float>(inv_ * (1 - fx) * fy), we = static_cast<float>(inv_ * fx * fy);
-    const int32_t n = lB - lA + 1, whole = n & ~3, rest = n - whole;
-    static const Ints4 kKeep[4] = {{0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
-    const Ints4 keep = kKeep[rest];
-    Floats4 sum = {0, 0, 0, 0}, covered = {0, 0, 0, 0};
-    const int32_t pad = LineInkProfile::kGridPad;
-    const float* end = sample_.grid.data() + sample_.grid.size();
-    for (int32_t m = mA; m <= mB; ++m) {
-      const float* low = Row(y0 + m) + pad + x0 + lA;
-      const float* high = low + pw_;
-      const float* want = &sample_.grid[static_cast<size_t>(m) * sw_ + lA];
-      int32_t l = 0;
-      for (; l < whole; l += 4) {
-        const Floats4 line = wa * Load4(low + l) + wb * Load4(low + l + 1) + wc * Load4(high + l) + we * Load4(high + l + 1);
-        sum += Abs4(line - Load4(want + l));
-        covered += line;
-      }
-      if (rest) {
-        // The lanes past the window are dropped; only the grid's last row
-        // cannot be read past its end.
-        const float* w = want + l;
-        const Floats4 wanted = w + 4 <= end ? Load4(w) : Floats4{w[0], rest > 1 ? w[1] : 0.0f, rest > 2 ? w[2] : 0.0f, 0.0f};
-        Floats4 line = wa * Load4(low + l) + wb * Load4(low + l + 1) + wc * Load4(high + l) + we * Load4(high + l + 1);
-        line = reinterpret_cast<Floats4>(reinterpret_cast<Ints4>(line) & keep);
-        sum += reinterpret_cast<Floats4>(reinterpret_cast<Ints4>(Abs4(line - wanted)) & keep);
-        covered += line;
-      }
-    }
-    const double s = Sum4(sum), c = Sum4(covered);
-    // Each cell's line value is within a few units of the last place of
-    // the exact one, and each of the four sums gathers a rounding per add.
-    const int32_t adds = (mB - mA + 1) * ((n + 3) / 4);
-    const double error = (adds + 16) * std::ldexp(s + c, -23) + 1e-10;
-    return Figure{s + outside + 1.0 - c, error};
+    return EstimateSampleFigure(readable_, sample_, x0, y0, fx, fy, inv_);
   }
 
  private:
@@ -352,6 +285,7 @@ class Placements {
   const float* grid_;
   int32_t d_, gw_, gh_, pw_, sw_, sh_;
   double gcx_, gcy_, stepX_, stepY_, inv_;
+  ReadableGrid readable_;
   mutable std::vector<Tap> taps_;
 };
 
@@ -399,22 +333,22 @@ double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& give
 
   // The best figure so far (2.0 before there is one: only a figure below
   // it counts) and its placement.
-  Figure best{2.0, 0.0};
+  FigureEstimate best{2.0, 0.0};
   int32_t bestI = 0, bestJ = 0;
   bool stop = false;
-  auto exactly = [&](Figure& f, int32_t i, int32_t j) {
-    if (f.error > 0) f = Figure{placements.Exact(i, j), 0.0};
+  auto exactly = [&](FigureEstimate& f, int32_t i, int32_t j) {
+    if (f.error > 0) f = FigureEstimate{placements.Exact(i, j), 0.0};
   };
   // Whether the figure of (i, j) lies below the best; estimates too close
   // to tell are made exact.
-  auto below = [&](Figure& v, int32_t i, int32_t j) {
+  auto below = [&](FigureEstimate& v, int32_t i, int32_t j) {
     if (v.value + v.error < best.value - best.error) return true;
     if (v.value - v.error >= best.value + best.error) return false;
     exactly(v, i, j);
     exactly(best, bestI, bestJ);
     return v.value < best.value;
   };
-  auto farOff = [&](Figure& v, int32_t i, int32_t j) {
+  auto farOff = [&](FigureEstimate& v, int32_t i, int32_t j) {
     if (v.value - v.error > kFarOff) return true;
     if (v.value + v.error <= kFarOff) return false;
     exactly(v, i, j);
@@ -424,7 +358,7 @@ double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& give
     bool improved = false;
     for (int32_t j : {0, 1, -1}) {
       if (stop) break;
-      Figure v = placements.Estimate(i, j);
+      FigureEstimate v = placements.Estimate(i, j);
       if (!below(v, i, j)) continue;
       improved = true;
       bestI = i;
@@ -434,7 +368,7 @@ double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& give
       // known to lie above the limit.
       if (farOff(v, i, j)) {
         stop = true;
-        best = Figure{v.value - v.error, 0.0};
+        best = FigureEstimate{v.value - v.error, 0.0};
       }
     }
     return improved;
