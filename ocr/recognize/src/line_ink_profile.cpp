@@ -18,6 +18,12 @@ namespace {
 // and its figure is only known to lie above it.
 constexpr double kFarOff = 0.69;
 
+// Below these scores a cached glyph fits: an 'f' overhangs its neighbours
+// and never fits as cleanly.
+constexpr double kAllowance = 0.23 * 1.2;
+constexpr double kAllowanceOfF = 0.23 * 1.44;
+constexpr double kLargestAllowance = kAllowanceOfF;
+
 // Mean absolute distance from its centre of ink spread evenly over a unit.
 double SpreadWithinUnit(double u) { return u >= 0.5 ? u : ((u + 0.5) * (u + 0.5) + (0.5 - u) * (0.5 - u)) / 2; }
 
@@ -323,6 +329,10 @@ double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& give
     return 1.0;
   }
   if (!(seg.share > 0)) return 1.0;
+  // The grid is read row after row from here: all its lines are asked for
+  // at once.
+  const char* cells = reinterpret_cast<const char*>(given.grid.data());
+  for (size_t at = 0; at < given.grid.size() * sizeof(float); at += 64) __builtin_prefetch(cells + at);
   GlyphSample own;
   if (!given.Prepared()) {
     own = given;
@@ -379,7 +389,9 @@ double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& give
       if (!tryStep(i)) break;
     }
   }
-  exactly(best, bestI, bestJ);
+  // A figure no cached glyph could be taken at is only known as a bound.
+  if (best.value - best.error < 2 * kLargestAllowance) exactly(best, bestI, bestJ);
+  else best.value -= best.error;
   const double delta = -bestI * sample.spreadX / 5.0;
   candidate.fromCache = 255;
   candidate.cellSize = d;
@@ -400,12 +412,20 @@ int32_t FindCachedGlyphsAt(const PageGlyphCache& cache, const LineInkProfile& pr
   cache.Heads(heads);
   SegmentCandidate c;
   const int32_t n = static_cast<int32_t>(heads.size());
+  // Most entries are turned away on their sample's first figures, which
+  // are spread over the heap: they are fetched a few entries ahead.
+  constexpr int32_t kAhead = 8;
   for (int32_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) {
+      const char* ahead = reinterpret_cast<const char*>(heads[static_cast<size_t>(i + kAhead)].sample);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 64);
+      __builtin_prefetch(ahead + 128);
+    }
     const CachedGlyphHead& head = heads[static_cast<size_t>(i)];
     if (!head.sample) continue;
     const bool isF = head.model && head.model->code == u'f';
-    // An 'f' overhangs its neighbours and never fits as cleanly.
-    const double allowance = 0.23 * (isF ? 1.44 : 1.2);
+    const double allowance = isF ? kAllowanceOfF : kAllowance;
     // The fit is never better than the entry's own shape distance: an entry
     // whose reading was no closer than the allowance cannot be taken.
     if (head.shapeDistance >= allowance) continue;

@@ -235,11 +235,13 @@ FigureEstimate EstimateSampleFigure(const ReadableGrid& grid, const GlyphSample&
     }
   }
   const double s = Sum4(sum), c = Sum4(covered);
-  // Each cell's value is within a few units of the last place of the one
-  // made in double precision, and each of the four sums gathers a rounding
-  // per add.
+  // Each cell's value lies within 6.3 units of the last place (2^-24 of
+  // it) of the one made in double precision (and rounded to single), its
+  // difference from the sample within one more, and each of the four sums
+  // gathers a rounding per add: (adds + 12) units of both sums bound it all,
+  // and one more unit the sums in double precision.
   const int32_t adds = (mB - mA + 1) * ((n + 3) / 4);
-  const double error = (adds + 16) * std::ldexp(s + c, -23) + 1e-10;
+  const double error = (adds + 13) * std::ldexp(s + c, -24) + 1e-10;
   return FigureEstimate{s + outside + 1.0 - c, error};
 }
 
