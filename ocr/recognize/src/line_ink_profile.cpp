@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "ocr/page/geometry.h"
 #include "ocr/page/image.h"
@@ -416,7 +415,7 @@ int32_t FindCachedGlyphsAt(const PageGlyphCache& cache, const LineInkProfile& pr
   // are spread over the heap: they are fetched a few entries ahead.
   constexpr int32_t kAhead = 8;
   for (int32_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) {
+    if (i + kAhead < n && heads[static_cast<size_t>(i + kAhead)].sample) {
       const char* ahead = reinterpret_cast<const char*>(heads[static_cast<size_t>(i + kAhead)].sample);
       __builtin_prefetch(ahead);
       __builtin_prefetch(ahead + 64);
