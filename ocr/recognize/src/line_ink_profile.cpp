@@ -17,6 +17,12 @@ namespace {
 // and its figure is only known to lie above it.
 constexpr double kFarOff = 0.69;
 
+// Below these scores a cached glyph fits: an 'f' overhangs its neighbours
+// and never fits as cleanly.
+constexpr double kAllowance = 0.23 * 1.2;
+constexpr double kAllowanceOfF = 0.23 * 1.44;
+constexpr double kLargestAllowance = kAllowanceOfF;
+
 // Mean absolute distance from its centre of ink spread evenly over a unit.
 double SpreadWithinUnit(double u) { return u >= 0.5 ? u : ((u + 0.5) * (u + 0.5) + (0.5 - u) * (0.5 - u)) / 2; }
 
@@ -175,36 +181,145 @@ void BuildLineInkProfile(LineInkProfile& profile, const ImageView& view) {
     const int32_t gw = profile.GridWidth(size), gh = profile.GridHeight(size);
     const int32_t pw = gw + 2 * LineInkProfile::kGridPad;
     for (const std::vector<float>& grid : profile.grids[k]) {
-      std::vector<float> padded(static_cast<size_t>(pw) * (gh + 1), 0.0f);
+      std::vector<float> padded(static_cast<size_t>(pw) * (gh + 2) + LineInkProfile::kGridSlack, 0.0f);
       for (int32_t y = 0; y < gh; ++y)
-        std::copy_n(&grid[static_cast<size_t>(y) * gw], gw, &padded[static_cast<size_t>(y) * pw + LineInkProfile::kGridPad]);
+        std::copy_n(&grid[static_cast<size_t>(y) * gw], gw,
+                    &padded[static_cast<size_t>(y + 1) * pw + LineInkProfile::kGridPad]);
       profile.paddedGrids[k].push_back(std::move(padded));
     }
   }
 }
 
-double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& sample, double shapeDistance,
+namespace {
+
+// The figure of a cached glyph's sample placed on the line's grid of its
+// cell size, at horizontal step i and vertical step j from where the two
+// ink centres meet: Σ |line − sample| + 1 − Σ line over the sample's cells,
+// the line sampled bilinearly. Most placements only have to be told apart
+// from the best so far or a limit, and a four-wide estimate in single
+// precision, with a bound on its rounding, does that; the exact figure is
+// computed only when the estimate cannot decide or the figure is kept.
+class Placements {
+ public:
+  Placements(const LineInkProfile& profile, const GlyphSample& sample, const InkSegment& seg, int32_t phase)
+      : sample_(sample),
+        grid_(profile.paddedGrids[static_cast<size_t>(sample.cellSize - 1)][static_cast<size_t>(phase)].data()),
+        d_(sample.cellSize),
+        gw_(profile.GridWidth(d_)),
+        gh_(profile.GridHeight(d_)),
+        pw_(gw_ + 2 * LineInkProfile::kGridPad),
+        sw_(sample.gridWidth),
+        sh_(sample.gridHeight),
+        gcx_((seg.centerX + d_ - phase) / d_),
+        gcy_(seg.centerY / d_),
+        stepX_(sample.spreadX / (5.0 * d_)),
+        stepY_(sample.spreadY / (5.0 * d_)),
+        inv_(1.0 / seg.share) {
+    readable_.origin = Row(0) + LineInkProfile::kGridPad;
+    readable_.pitch = pw_;
+    readable_.width = gw_;
+    readable_.height = gh_;
+  }
+
+  // The cell a sample column or row at `at` reads first, and the weight of
+  // the next one: cell values stand at the cells' centres.
+  static int32_t CellAt(double at, double& weight) {
+    at -= 0.5;
+    const int32_t cell = static_cast<int32_t>(std::floor(at));
+    weight = at - cell;
+    return cell;
+  }
+
+  // Row r of the padded grid (rows -1 and gh are empty).
+  const float* Row(int32_t r) const { return grid_ + static_cast<size_t>(r + 1) * pw_; }
+
+  double Exact(int32_t i, int32_t j) const {
+    const int32_t pad = LineInkProfile::kGridPad;
+    taps_.resize(static_cast<size_t>(sw_ + sh_));
+    Tap* tapX = taps_.data();
+    Tap* tapY = tapX + sw_;
+    for (int32_t l = 0; l < sw_; ++l) {
+      Tap& t = tapX[l];
+      const int32_t cell = CellAt(gcx_ + (l + 0.5 - sample_.centerX) + i * stepX_, t.weight);
+      // Both cells outside on one side read two padding zeros.
+      t.low = std::min(std::max(cell, -pad), gw_) + pad;
+      t.high = t.low + 1;
+    }
+    for (int32_t m = 0; m < sh_; ++m) {
+      Tap& t = tapY[m];
+      const int32_t cell = CellAt(gcy_ + (m + 0.5 - sample_.centerY) + j * stepY_, t.weight);
+      t.low = static_cast<int32_t>(Row(cell >= 0 && cell < gh_ ? cell : gh_) - grid_);
+      t.high = static_cast<int32_t>(Row(cell + 1 >= 0 && cell + 1 < gh_ ? cell + 1 : gh_) - grid_);
+    }
+    double sum = 0, covered = 0;
+    for (int32_t m = 0; m < sh_; ++m) {
+      const Tap& ty = tapY[m];
+      const float* low = grid_ + ty.low;
+      const float* high = grid_ + ty.high;
+      const double fy = ty.weight;
+      const float* want = &sample_.grid[static_cast<size_t>(m) * sw_];
+      for (int32_t l = 0; l < sw_; ++l) {
+        const Tap& tx = tapX[l];
+        const double fx = tx.weight;
+        const double a = low[tx.low], b = low[tx.high], c = high[tx.low], e = high[tx.high];
+        const float value =
+            static_cast<float>(a * (1 - fx) * (1 - fy) + b * fx * (1 - fy) + c * (1 - fx) * fy + e * fx * fy);
+        const double line = inv_ * value;
+        sum += std::fabs(line - want[l]);
+        covered += line;
+      }
+    }
+    return sum + 1.0 - covered;
+  }
+
+  FigureEstimate Estimate(int32_t i, int32_t j) const {
+    // Consecutive sample columns (and rows) read consecutive cells with one
+    // weight.
+    double fx = 0, fy = 0;
+    const int32_t x0 = CellAt(gcx_ + (0.5 - sample_.centerX) + i * stepX_, fx);
+    const int32_t y0 = CellAt(gcy_ + (0.5 - sample_.centerY) + j * stepY_, fy);
+    return EstimateSampleFigure(readable_, sample_, x0, y0, fx, fy, inv_);
+  }
+
+ private:
+  struct Tap {
+    int32_t low, high;  // the two cells, offsets into the padded grid
+    double weight;      // of the higher cell
+  };
+  const GlyphSample& sample_;
+  const float* grid_;
+  int32_t d_, gw_, gh_, pw_, sw_, sh_;
+  double gcx_, gcy_, stepX_, stepY_, inv_;
+  ReadableGrid readable_;
+  mutable std::vector<Tap> taps_;
+};
+
+}  // namespace
+
+double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& given, double shapeDistance,
                           SegmentCandidate& candidate) {
-  const int32_t d = sample.cellSize;
+  const int32_t d = given.cellSize;
   const int32_t s = candidate.startColumn;
   if (d < 1 || d > profile.maxCellSize || (d == 1 && profile.factor == 2)) return 1.0;
-  if (s < 0 || s >= profile.columns || sample.gridWidth < 1 || sample.grid.empty()) return 1.0;
+  if (s < 0 || s >= profile.columns || given.gridWidth < 1 || given.gridHeight < 1 ||
+      given.grid.size() < static_cast<size_t>(given.gridWidth) * given.gridHeight)
+    return 1.0;
   const std::vector<InkSegment>& starting = profile.segments[static_cast<size_t>(s)];
   const int32_t last = static_cast<int32_t>(starting.size()) - 1;
-  const int32_t lo = std::max(0, d * (sample.gridWidth - 2) - 6);
-  const int32_t hi = std::min(d * (sample.gridWidth + 1) + 4, last);
-  if (lo > hi || !(sample.spreadX > 0)) return 1.0;
+  const int32_t lo = std::max(0, d * (given.gridWidth - 2) - 6);
+  const int32_t hi = std::min(d * (given.gridWidth + 1) + 4, last);
+  if (lo > hi || !(given.spreadX > 0)) return 1.0;
   int32_t k = lo;
   double closest = kNoFigure;
   for (int32_t j = lo; j <= hi; ++j) {
-    const double diff = std::fabs(starting[static_cast<size_t>(j)].spreadX - sample.spreadX);
+    const double diff = std::fabs(starting[static_cast<size_t>(j)].spreadX - given.spreadX);
     if (diff < closest) {
       closest = diff;
       k = j;
     }
   }
   const InkSegment& seg = starting[static_cast<size_t>(k)];
-  if (closest / sample.spreadX > 0.2) {
+  if (closest / given.spreadX > 0.2) {
     candidate.score = 1.0;
     candidate.endColumn = s + k;
     candidate.cellSize = d;
@@ -213,88 +328,56 @@ double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& samp
     return 1.0;
   }
   if (!(seg.share > 0)) return 1.0;
-  const int32_t phase = s % d;
-  const std::vector<float>& grid = profile.paddedGrids[static_cast<size_t>(d - 1)][static_cast<size_t>(phase)];
-  const int32_t gw = profile.GridWidth(d), gh = profile.GridHeight(d);
-  const int32_t pad = LineInkProfile::kGridPad, pw = gw + 2 * pad;
-  const double gcx = (seg.centerX + d - phase) / d, gcy = seg.centerY / d;
-  const double stepX = sample.spreadX / (5.0 * d), stepY = sample.spreadY / (5.0 * d);
-  const double inv = 1.0 / seg.share;
-  const int32_t sw = sample.gridWidth, sh = sample.gridHeight;
-  // The sample's ink below each row: what the rows not yet measured could
-  // still take off a placement's figure.
-  const std::vector<double> inkBelow = InkFromRow(sample);
-  // Bilinear look-ups of the line's grid: a column's (and a row's) cells and
-  // weight are the same down the whole sample, so they are found once. Cells
-  // outside the grid read the padding's zeros.
-  struct Tap {
-    int32_t low, high;  // the two cells in the padded grid
-    double weight;      // of the higher cell
-  };
-  std::vector<Tap> tapX(static_cast<size_t>(sw)), tapY(static_cast<size_t>(sh));
-  auto cellAt = [](double at, double& weight) {
-    at -= 0.5;  // cell values stand at the cells' centres
-    const int32_t cell = static_cast<int32_t>(std::floor(at));
-    weight = at - cell;
-    return cell;
-  };
-  // The figure of the placement (i, j). One that can no longer come below
-  // `giveUp`, and will surely stay below `ceiling`, is left unfinished: its
-  // figure then lies between `giveUp` and the full one.
-  auto measure = [&](int32_t i, int32_t j, double giveUp, double ceiling) {
-    for (int32_t l = 0; l < sw; ++l) {
-      Tap& t = tapX[static_cast<size_t>(l)];
-      const int32_t cell = cellAt(gcx + (l + 0.5 - sample.centerX) + i * stepX, t.weight);
-      // Both cells outside on one side read two padding zeros.
-      t.low = std::min(std::max(cell, -pad), gw) + pad;
-      t.high = t.low + 1;
-    }
-    for (int32_t m = 0; m < sh; ++m) {
-      Tap& t = tapY[static_cast<size_t>(m)];
-      const int32_t cell = cellAt(gcy + (m + 0.5 - sample.centerY) + j * stepY, t.weight);
-      t.low = (cell >= 0 && cell < gh ? cell : gh) * pw;  // row gh is empty
-      t.high = (cell + 1 >= 0 && cell + 1 < gh ? cell + 1 : gh) * pw;
-    }
-    double sum = 0, covered = 0;
-    for (int32_t m = 0; m < sh; ++m) {
-      const Tap& ty = tapY[static_cast<size_t>(m)];
-      const float* low = &grid[static_cast<size_t>(ty.low)];
-      const float* high = &grid[static_cast<size_t>(ty.high)];
-      const double fy = ty.weight;
-      const float* want = &sample.grid[static_cast<size_t>(m) * sw];
-      for (int32_t l = 0; l < sw; ++l) {
-        const Tap& tx = tapX[static_cast<size_t>(l)];
-        const double fx = tx.weight;
-        const double a = low[tx.low], b = low[tx.high], c = high[tx.low], e = high[tx.high];
-        const float value =
-            static_cast<float>(a * (1 - fx) * (1 - fy) + b * fx * (1 - fy) + c * (1 - fx) * fy + e * fx * fy);
-        const double line = inv * value;
-        sum += std::fabs(line - want[l]);
-        covered += line;
-      }
-      // Each cell left adds at least minus its sample ink to the figure, and
-      // at most its sample ink.
-      const double left = inkBelow[static_cast<size_t>(m) + 1];
-      const double least = sum + 1.0 - covered - left;
-      if (m + 1 < sh && least > giveUp + 1e-9 && least + 2 * left < ceiling - 1e-9) return least;
-    }
-    return sum + 1.0 - covered;
-  };
-  double best = 2.0;
-  int32_t bestI = 0;
+  // The grid is read row after row from here: all its lines are asked for
+  // at once.
+  const char* cells = reinterpret_cast<const char*>(given.grid.data());
+  for (size_t at = 0; at < given.grid.size() * sizeof(float); at += 64) __builtin_prefetch(cells + at);
+  GlyphSample own;
+  if (!given.Prepared()) {
+    own = given;
+    PrepareGlyphSample(own);
+  }
+  const GlyphSample& sample = given.Prepared() ? given : own;
+  const Placements placements(profile, sample, seg, s % d);
+
+  // The best figure so far (2.0 before there is one: only a figure below
+  // it counts) and its placement.
+  FigureEstimate best{2.0, 0.0};
+  int32_t bestI = 0, bestJ = 0;
   bool stop = false;
+  auto exactly = [&](FigureEstimate& f, int32_t i, int32_t j) {
+    if (f.error > 0) f = FigureEstimate{placements.Exact(i, j), 0.0};
+  };
+  // Whether the figure of (i, j) lies below the best; estimates too close
+  // to tell are made exact.
+  auto below = [&](FigureEstimate& v, int32_t i, int32_t j) {
+    if (v.value + v.error < best.value - best.error) return true;
+    if (v.value - v.error >= best.value + best.error) return false;
+    exactly(v, i, j);
+    exactly(best, bestI, bestJ);
+    return v.value < best.value;
+  };
+  auto farOff = [&](FigureEstimate& v, int32_t i, int32_t j) {
+    if (v.value - v.error > kFarOff) return true;
+    if (v.value + v.error <= kFarOff) return false;
+    exactly(v, i, j);
+    return v.value > kFarOff;
+  };
   auto tryStep = [&](int32_t i) {
     bool improved = false;
     for (int32_t j : {0, 1, -1}) {
       if (stop) break;
-      // Only a figure below the best so far counts. Before there is one, a
-      // figure matters up to the far-off limit, and whether it is below 2.
-      const double v = best < 2.0 ? measure(i, j, best, kNoFigure) : measure(i, j, kFarOff, 2.0);
-      if (v < best) {
-        best = v;
-        bestI = i;
-        improved = true;
-        if (v > kFarOff) stop = true;  // far off: no closer placement will save it
+      FigureEstimate v = placements.Estimate(i, j);
+      if (!below(v, i, j)) continue;
+      improved = true;
+      bestI = i;
+      bestJ = j;
+      best = v;
+      // Far off: no closer placement will save it, and its figure is only
+      // known to lie above the limit.
+      if (farOff(v, i, j)) {
+        stop = true;
+        best = FigureEstimate{v.value - v.error, 0.0};
       }
     }
     return improved;
@@ -305,11 +388,14 @@ double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& samp
       if (!tryStep(i)) break;
     }
   }
+  // A figure no cached glyph could be taken at is only known as a bound.
+  if (best.value - best.error < 2 * kLargestAllowance) exactly(best, bestI, bestJ);
+  else best.value -= best.error;
   const double delta = -bestI * sample.spreadX / 5.0;
   candidate.fromCache = 255;
   candidate.cellSize = d;
   candidate.endColumn = static_cast<int32_t>(s + k + delta + 0.5);
-  candidate.score = std::max(best * 0.5, shapeDistance);
+  candidate.score = std::max(best.value * 0.5, shapeDistance);
   candidate.offsetX = (seg.centerX + delta) * 0.5;
   candidate.offsetY = seg.centerY * 0.5;
   return candidate.score;
@@ -325,12 +411,20 @@ int32_t FindCachedGlyphsAt(const PageGlyphCache& cache, const LineInkProfile& pr
   cache.Heads(heads);
   SegmentCandidate c;
   const int32_t n = static_cast<int32_t>(heads.size());
+  // Most entries are turned away on their sample's first figures, which
+  // are spread over the heap: they are fetched a few entries ahead.
+  constexpr int32_t kAhead = 8;
   for (int32_t i = 0; i < n; ++i) {
+    if (i + kAhead < n && heads[static_cast<size_t>(i + kAhead)].sample) {
+      const char* ahead = reinterpret_cast<const char*>(heads[static_cast<size_t>(i + kAhead)].sample);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 64);
+      __builtin_prefetch(ahead + 128);
+    }
     const CachedGlyphHead& head = heads[static_cast<size_t>(i)];
     if (!head.sample) continue;
     const bool isF = head.model && head.model->code == u'f';
-    // An 'f' overhangs its neighbours and never fits as cleanly.
-    const double allowance = 0.23 * (isF ? 1.44 : 1.2);
+    const double allowance = isF ? kAllowanceOfF : kAllowance;
     // The fit is never better than the entry's own shape distance: an entry
     // whose reading was no closer than the allowance cannot be taken.
     if (head.shapeDistance >= allowance) continue;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <mutex>
 
 #include "ocr/api/threading.h"
@@ -76,6 +78,7 @@ GlyphSample& BuildGlyphSample(GlyphSample& sample, const GlyphFeatures& features
   sample.centerY = static_cast<float>(s) * cy / a;
   sample.spreadX = sx / view.scale;
   sample.spreadY = sy / view.scale;
+  PrepareGlyphSample(sample);
   return sample;
 }
 
@@ -93,67 +96,190 @@ bool OutOfSize(float cached, float glyph) {
 
 }  // namespace
 
-double GlyphSampleDistance(const std::shared_ptr<GlyphSample>* samples, const GlyphSample& c, int32_t count) {
-  if (count < 1 || !samples[0]) return 1.0;
-  const int32_t c0 = samples[0]->cellSize;
-  if (c.cellSize < c0 || c.cellSize >= c0 + count || c.grid.empty()) return 1.0;
-  const GlyphSample* q = samples[c.cellSize - c0].get();
-  if (!q || q->grid.empty()) return 1.0;
-  if (OutOfSize(c.spreadX, q->spreadX) || OutOfSize(c.spreadY, q->spreadY)) return kSizeGateDistance;
-  const double dx0 = static_cast<double>(q->centerX) - c.centerX;
-  const double dy0 = static_cast<double>(q->centerY) - c.centerY;
-  const int32_t cw = c.gridWidth, ch = c.gridHeight;
-  // The cached glyph's ink below each row: what the rows not yet compared
-  // can still take off (or add to) a placement's score.
-  const std::vector<double> inkBelow = InkFromRow(c);
-  // A column's (and a row's) bilinear cells and weight are the same across
-  // the grid: found once per placement.
-  struct Tap {
-    int32_t cell;
-    double weight;
-  };
-  std::vector<Tap> tapX(static_cast<size_t>(cw)), tapY(static_cast<size_t>(ch));
-  auto tap = [](double at) {
-    const double whole = std::floor(at);
-    return Tap{static_cast<int32_t>(whole), at - whole};
+namespace {
+
+// The figure of the placement (dx, dy) of q under c, cell by cell in double
+// precision.
+double ExactDistanceFigure(const GlyphSample& q, const GlyphSample& c, double dx, double dy) {
+  double sum = 0, total = 0;
+  for (int32_t m = 0; m < c.gridHeight; ++m) {
+    const double rowAt = m + dy, rowCell = std::floor(rowAt), tY = rowAt - rowCell;
+    const int32_t row = static_cast<int32_t>(rowCell);
+    for (int32_t l = 0; l < c.gridWidth; ++l) {
+      const double colAt = l + dx, colCell = std::floor(colAt), tX = colAt - colCell;
+      const int32_t col = static_cast<int32_t>(colCell);
+      const double v = (1 - tX) * (1 - tY) * GridAt(q, col, row) + tX * (1 - tY) * GridAt(q, col + 1, row) +
+                       (1 - tX) * tY * GridAt(q, col, row + 1) + tX * tY * GridAt(q, col + 1, row + 1);
+      sum += std::fabs(v - c.grid[static_cast<size_t>(m) * c.gridWidth + l]);
+      total += v;
+    }
+  }
+  return sum + (1 - total);
+}
+
+// GlyphSampleDistance of q (with `padded`, its grid with a border) and a
+// prepared c.
+double PreparedDistance(const GlyphSample& q, const ReadableGrid& padded, const GlyphSample& c) {
+  if (OutOfSize(c.spreadX, q.spreadX) || OutOfSize(c.spreadY, q.spreadY)) return kSizeGateDistance;
+  const double dx0 = static_cast<double>(q.centerX) - c.centerX;
+  const double dy0 = static_cast<double>(q.centerY) - c.centerY;
+  // Only a figure below the best counts; before there is one, a figure
+  // matters up to the size gate, and whether it is below 2. A distance that
+  // cannot be close is only known as a bound.
+  FigureEstimate best{2.0, 0.0};
+  double bestX = 0, bestY = 0;
+  auto exactly = [&](FigureEstimate& f, double dx, double dy) {
+    if (f.error > 0) f = FigureEstimate{ExactDistanceFigure(q, c, dx, dy), 0.0};
   };
   static const int32_t kSteps[3] = {0, 1, -1};
-  double best = 2.0;
   for (int32_t i : kSteps) {
     for (int32_t j : kSteps) {
       const double dx = dx0 + 0.15 * i, dy = dy0 + 0.15 * j;
-      for (int32_t l = 0; l < cw; ++l) tapX[static_cast<size_t>(l)] = tap(l + dx);
-      for (int32_t m = 0; m < ch; ++m) tapY[static_cast<size_t>(m)] = tap(m + dy);
-      // Only a score below the best counts; before there is one, a score
-      // matters up to the size gate, and whether it is below 2. A placement
-      // settled before its last row scores its lower bound.
-      const double giveUp = best < 2.0 ? best : kSizeGateDistance;
-      const double ceiling = best < 2.0 ? kNoFigure : 2.0;
-      double sum = 0, total = 0, score = kNoFigure;
-      for (int32_t m = 0; m < ch && score == kNoFigure; ++m) {
-        const Tap& ty = tapY[static_cast<size_t>(m)];
-        for (int32_t l = 0; l < cw; ++l) {
-          const Tap& tx = tapX[static_cast<size_t>(l)];
-          const double tX = tx.weight, tY = ty.weight;
-          const double v = (1 - tX) * (1 - tY) * GridAt(*q, tx.cell, ty.cell) +
-                           tX * (1 - tY) * GridAt(*q, tx.cell + 1, ty.cell) +
-                           (1 - tX) * tY * GridAt(*q, tx.cell, ty.cell + 1) +
-                           tX * tY * GridAt(*q, tx.cell + 1, ty.cell + 1);
-          sum += std::fabs(v - c.grid[static_cast<size_t>(m) * cw + l]);
-          total += v;
-        }
-        const double left = inkBelow[static_cast<size_t>(m) + 1];
-        const double least = sum + (1 - total) - left;
-        if (m + 1 < ch && least > giveUp + 1e-9 && least + 2 * left < ceiling - 1e-9) score = least;
+      const double cellX = std::floor(dx), cellY = std::floor(dy);
+      FigureEstimate v = EstimateSampleFigure(padded, c, static_cast<int32_t>(cellX), static_cast<int32_t>(cellY),
+                                              dx - cellX, dy - cellY, 1.0);
+      if (v.value - v.error >= best.value + best.error) continue;
+      if (!(v.value + v.error < best.value - best.error)) {
+        exactly(v, dx, dy);
+        exactly(best, bestX, bestY);
+        if (!(v.value < best.value)) continue;
       }
-      if (score == kNoFigure) score = sum + (1 - total);
-      if (score < best) {
-        best = score;
-        if (score > kSizeGateDistance) return score * 0.5;
+      best = v;
+      bestX = dx;
+      bestY = dy;
+      if (v.value - v.error > kSizeGateDistance) return (v.value - v.error) * 0.5;
+      if (!(v.value + v.error <= kSizeGateDistance)) {
+        exactly(v, dx, dy);
+        if (v.value > kSizeGateDistance) return v.value * 0.5;
       }
     }
   }
-  return best * 0.5;
+  if (best.value - best.error >= 2 * kCloseDistance) return (best.value - best.error) * 0.5;
+  exactly(best, bestX, bestY);
+  return best.value * 0.5;
+}
+
+}  // namespace
+
+PaddedGrid::PaddedGrid(const float* cells, int32_t width, int32_t height) {
+  // One empty column each side, one empty row above and below, and room to
+  // read four cells past the last.
+  const int32_t pitch = width + 2;
+  cells_.assign(static_cast<size_t>(pitch) * (height + 2) + 8, 0.0f);
+  for (int32_t y = 0; y < height; ++y)
+    std::copy_n(cells + static_cast<size_t>(y) * width, width, &cells_[static_cast<size_t>(y + 1) * pitch + 1]);
+  readable_ = ReadableGrid{cells_.data() + pitch + 1, pitch, width, height};
+}
+
+namespace {
+
+using Floats4 = float __attribute__((vector_size(16)));
+using Ints4 = int32_t __attribute__((vector_size(16)));
+
+Floats4 Load4(const float* p) {
+  Floats4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+Floats4 Keep4(Floats4 v, Ints4 mask) { return reinterpret_cast<Floats4>(reinterpret_cast<Ints4>(v) & mask); }
+
+double Sum4(Floats4 v) {
+  return (static_cast<double>(v[0]) + static_cast<double>(v[1])) + (static_cast<double>(v[2]) + static_cast<double>(v[3]));
+}
+
+}  // namespace
+
+FigureEstimate EstimateSampleFigure(const ReadableGrid& grid, const GlyphSample& sample, int32_t x0, int32_t y0,
+                                    double fx, double fy, double scale) {
+  const int32_t sw = sample.gridWidth, sh = sample.gridHeight;
+  // Sample cells whose four grid cells all lie outside the grid read zeros:
+  // they add their own ink.
+  const int32_t lA = std::max(0, -1 - x0), lB = std::min(sw - 1, grid.width - 1 - x0);
+  const int32_t mA = std::max(0, -1 - y0), mB = std::min(sh - 1, grid.height - 1 - y0);
+  double outside = 0;
+  if (lA > 0 || mA > 0 || lB < sw - 1 || mB < sh - 1) {
+    const double* corner = sample.cornerInk.data();
+    const size_t cs = static_cast<size_t>(sw) + 1;
+    const double all = corner[static_cast<size_t>(sh) * cs + sw];
+    if (lA > lB || mA > mB) return FigureEstimate{all + 1.0, 1e-10};
+    outside = all - (corner[(mB + 1) * cs + lB + 1] - corner[mA * cs + lB + 1] - corner[(mB + 1) * cs + lA] +
+                     corner[mA * cs + lA]);
+  }
+  const float wa = static_cast<float>(scale * (1 - fx) * (1 - fy)), wb = static_cast<float>(scale * fx * (1 - fy));
+  const float wc = static_cast<float>(scale * (1 - fx) * fy), we = static_cast<float>(scale * fx * fy);
+  const int32_t n = lB - lA + 1, whole = n & ~3, rest = n - whole;
+  static const Ints4 kKeep[4] = {{0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
+  const Ints4 keep = kKeep[rest], magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+  const float* end = sample.grid.data() + sample.grid.size();
+  Floats4 sum = {0, 0, 0, 0}, covered = {0, 0, 0, 0};
+  for (int32_t m = mA; m <= mB; ++m) {
+    const float* low = grid.origin + static_cast<ptrdiff_t>(y0 + m) * grid.pitch + x0 + lA;
+    const float* high = low + grid.pitch;
+    const float* want = &sample.grid[static_cast<size_t>(m) * sw + lA];
+    int32_t l = 0;
+    for (; l < whole; l += 4) {
+      const Floats4 line = wa * Load4(low + l) + wb * Load4(low + l + 1) + wc * Load4(high + l) + we * Load4(high + l + 1);
+      sum += Keep4(line - Load4(want + l), magnitude);
+      covered += line;
+    }
+    if (rest) {
+      // The lanes past the window are dropped; only the sample's last row
+      // cannot be read past its end.
+      const float* w = want + l;
+      const Floats4 wanted = w + 4 <= end ? Load4(w) : Floats4{w[0], rest > 1 ? w[1] : 0.0f, rest > 2 ? w[2] : 0.0f, 0.0f};
+      const Floats4 line =
+          Keep4(wa * Load4(low + l) + wb * Load4(low + l + 1) + wc * Load4(high + l) + we * Load4(high + l + 1), keep);
+      sum += Keep4(line - wanted, magnitude & keep);
+      covered += line;
+    }
+  }
+  const double s = Sum4(sum), c = Sum4(covered);
+  // Each cell's value lies within 6.3 units of the last place (2^-24 of
+  // it) of the one made in double precision (and rounded to single), its
+  // difference from the sample within one more, and each of the four sums
+  // gathers a rounding per add: (adds + 12) units of both sums bound it all,
+  // and one more unit the sums in double precision.
+  const int32_t adds = (mB - mA + 1) * ((n + 3) / 4);
+  const double error = (adds + 13) * std::ldexp(s + c, -24) + 1e-10;
+  return FigureEstimate{s + outside + 1.0 - c, error};
+}
+
+namespace {
+
+bool WholeGrid(const GlyphSample& g) {
+  return g.gridWidth >= 1 && g.gridHeight >= 1 && g.grid.size() >= static_cast<size_t>(g.gridWidth) * g.gridHeight;
+}
+
+// GlyphSampleDistance with the glyph's grids already padded (an empty grid
+// where a sample is missing).
+double DistanceOfPadded(const std::shared_ptr<GlyphSample>* samples, const PaddedGrid* padded, const GlyphSample& c,
+                        int32_t count) {
+  if (count < 1 || !samples[0]) return 1.0;
+  const int32_t c0 = samples[0]->cellSize;
+  if (c.cellSize < c0 || c.cellSize >= c0 + count || !WholeGrid(c)) return 1.0;
+  const GlyphSample* q = samples[c.cellSize - c0].get();
+  if (!q || !WholeGrid(*q)) return 1.0;
+  if (c.Prepared()) return PreparedDistance(*q, padded[c.cellSize - c0].Readable(), c);
+  GlyphSample own = c;
+  PrepareGlyphSample(own);
+  return PreparedDistance(*q, padded[c.cellSize - c0].Readable(), own);
+}
+
+// The glyph's grids with a border, one per sample.
+std::vector<PaddedGrid> PadGrids(const std::shared_ptr<GlyphSample>* samples, int32_t count) {
+  std::vector<PaddedGrid> padded(static_cast<size_t>(std::max(count, 0)));
+  for (int32_t k = 0; k < count; ++k) {
+    if (samples[k] && WholeGrid(*samples[k]))
+      padded[static_cast<size_t>(k)] = PaddedGrid(samples[k]->grid.data(), samples[k]->gridWidth, samples[k]->gridHeight);
+  }
+  return padded;
+}
+
+}  // namespace
+
+double GlyphSampleDistance(const std::shared_ptr<GlyphSample>* samples, const GlyphSample& c, int32_t count) {
+  return DistanceOfPadded(samples, PadGrids(samples, count).data(), c, count);
 }
 
 PageGlyphCache::PageGlyphCache(OMultiThreadedAPI* threads)
@@ -191,6 +317,25 @@ std::vector<double> InkFromRow(const GlyphSample& sample) {
   return ink;
 }
 
+void PrepareGlyphSample(GlyphSample& sample) {
+  const int32_t w = std::max(sample.gridWidth, 0), h = std::max(sample.gridHeight, 0);
+  if (sample.grid.size() < static_cast<size_t>(w) * h) {
+    sample.inkBelow.clear();
+    sample.cornerInk.clear();
+    return;
+  }
+  sample.inkBelow = InkFromRow(sample);
+  const size_t stride = static_cast<size_t>(w) + 1;
+  sample.cornerInk.assign(stride * (static_cast<size_t>(h) + 1), 0.0);
+  for (int32_t m = 0; m < h; ++m) {
+    double row = 0;
+    for (int32_t l = 0; l < w; ++l) {
+      row += sample.grid[static_cast<size_t>(m) * w + l];
+      sample.cornerInk[(m + 1) * stride + l + 1] = sample.cornerInk[m * stride + l + 1] + row;
+    }
+  }
+}
+
 void PageGlyphCache::Heads(std::vector<CachedGlyphHead>& out) const {
   std::shared_lock<std::shared_mutex> hold(entriesLock_);
   out.resize(static_cast<size_t>(count_));
@@ -212,6 +357,7 @@ int32_t PageGlyphCache::Find(const std::shared_ptr<GlyphSample>* samples, int32_
     ++misses_;
     return -1;
   }
+  const std::vector<PaddedGrid> padded = PadGrids(samples, count);
   std::shared_lock<std::shared_mutex> hold(entriesLock_);
   std::vector<uint8_t> candidate(static_cast<size_t>(count_), 1);
   // Entries outside the zone window of any zone are no candidates.
@@ -230,7 +376,7 @@ int32_t PageGlyphCache::Find(const std::shared_ptr<GlyphSample>* samples, int32_
   double best = 1.0;
   for (int32_t i = 0; i < count_; ++i) {
     if (!candidate[i] || !entries_[i].sample) continue;
-    const double d = GlyphSampleDistance(samples, *entries_[i].sample, count);
+    const double d = DistanceOfPadded(samples, padded.data(), *entries_[i].sample, count);
     if (!(d < kCloseDistance)) continue;
     matches.push_back({i, d});
     if (!(d < best)) continue;

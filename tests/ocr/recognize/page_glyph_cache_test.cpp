@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <thread>
 
 #include "model_fixture.h"
@@ -133,6 +135,56 @@ TEST_F(PageGlyphCacheTest, LookupsWhileAddingSeeWholeEntries) {
   writer.join();
   reader.join();
   EXPECT_EQ(cache.Count(), 1500);
+}
+
+// The four-wide estimate decides placements only through its bound: the
+// figure made cell by cell in double precision (with or without the
+// single-precision rounding of each value the line search makes) must lie
+// within it, for windows inside the grid, past any of its edges or wholly
+// outside it, and for widths that leave a partial group of four.
+TEST(SampleFigureEstimate, TheFigureMadeCellByCellLiesWithinItsBound) {
+  std::mt19937 random(25);
+  std::uniform_real_distribution<float> ink(0.0f, 0.05f);
+  std::uniform_real_distribution<double> part(0.0, 1.0);
+  auto dice = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(random); };
+  double widest = 0;
+  for (int32_t round = 0; round < 3000; ++round) {
+    const int32_t gw = dice(1, 24), gh = dice(1, 16);
+    std::vector<float> cells(static_cast<size_t>(gw) * gh);
+    for (float& v : cells) v = dice(0, 3) == 0 ? 0.0f : ink(random);
+    GlyphSample sample;
+    sample.gridWidth = dice(1, 13);
+    sample.gridHeight = dice(1, 11);
+    sample.grid.resize(static_cast<size_t>(sample.gridWidth) * sample.gridHeight);
+    for (float& v : sample.grid) v = dice(0, 3) == 0 ? 0.0f : ink(random);
+    PrepareGlyphSample(sample);
+    const int32_t x0 = dice(-sample.gridWidth - 2, gw + 1), y0 = dice(-sample.gridHeight - 2, gh + 1);
+    const double fx = part(random), fy = part(random), scale = dice(0, 1) ? 1.0 : 1.0 + 3.0 * part(random);
+    auto at = [&](int32_t x, int32_t y) -> double {
+      return x < 0 || y < 0 || x >= gw || y >= gh ? 0.0 : cells[static_cast<size_t>(y) * gw + x];
+    };
+    for (const bool single : {false, true}) {
+      double sum = 0, covered = 0;
+      for (int32_t m = 0; m < sample.gridHeight; ++m) {
+        for (int32_t l = 0; l < sample.gridWidth; ++l) {
+          const int32_t x = x0 + l, y = y0 + m;
+          const double v = (1 - fx) * (1 - fy) * at(x, y) + fx * (1 - fy) * at(x + 1, y) + (1 - fx) * fy * at(x, y + 1) +
+                           fx * fy * at(x + 1, y + 1);
+          const double line = scale * (single ? static_cast<float>(v) : v);
+          sum += std::fabs(line - sample.grid[static_cast<size_t>(m) * sample.gridWidth + l]);
+          covered += line;
+        }
+      }
+      const PaddedGrid padded(cells.data(), gw, gh);
+      const FigureEstimate e = EstimateSampleFigure(padded.Readable(), sample, x0, y0, fx, fy, scale);
+      ASSERT_LE(std::fabs(e.value - (sum + 1.0 - covered)), e.error)
+          << "round " << round << ", grid " << gw << "x" << gh << ", sample " << sample.gridWidth << "x"
+          << sample.gridHeight << " at " << x0 << "," << y0;
+      widest = std::max(widest, e.error);
+    }
+  }
+  // Narrow enough to tell placements apart.
+  EXPECT_LT(widest, 1e-4);
 }
 
 }  // namespace

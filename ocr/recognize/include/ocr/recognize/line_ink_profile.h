@@ -33,10 +33,12 @@ struct LineInkProfile {
   // shifted by phase p; width gridWidth(d) cells. Cell size 1 only when the
   // factor is 1.
   std::vector<std::vector<std::vector<float>>> grids;
-  // The same grids with kGridPad empty cells before and after each row and
-  // one empty row after the last: the cached-glyph search reads them without
-  // range checks.
+  // The same grids with kGridPad empty cells before and after each row, one
+  // empty row before the first and one after the last, and kGridSlack empty
+  // cells at the end: the cached-glyph search reads them without range
+  // checks, four cells at a time.
   static constexpr int32_t kGridPad = 2;
+  static constexpr int32_t kGridSlack = 8;
   std::vector<std::vector<std::vector<float>>> paddedGrids;
   int32_t maxCellSize = 0;
   int32_t columns = 0;  // factor x view width

@@ -28,12 +28,58 @@ struct GlyphSample {
   int32_t gridWidth = 0, gridHeight = 0;
   int32_t cellSize = 0;  // pixels per cell edge when subsampled; 0 without grid
   float normalizer = 0;
+  // Sums of the grid that every comparison with it needs, made once by
+  // PrepareGlyphSample (BuildGlyphSample calls it); a sample whose grid
+  // changes afterwards must be prepared again.
+  std::vector<double> inkBelow;    // InkFromRow
+  std::vector<double> cornerInk;   // (gridHeight + 1) x (gridWidth + 1): ink of rows < m and columns < l
+  bool Prepared() const {
+    return inkBelow.size() == static_cast<size_t>(gridHeight) + 1 &&
+           cornerInk.size() == (static_cast<size_t>(gridHeight) + 1) * (static_cast<size_t>(gridWidth) + 1);
+  }
 };
 
 // The sample's ink from each row down (entry m: rows m to the last; one
 // more entry, 0, after the last row): what the rows not yet compared can
 // still change in a distance, so a comparison can stop once it is decided.
 std::vector<double> InkFromRow(const GlyphSample& sample);
+// Fills the sample's sums from its grid.
+void PrepareGlyphSample(GlyphSample& sample);
+
+// A figure, or an estimate of it that lies within `error` (0: exact).
+struct FigureEstimate {
+  double value = 0;
+  double error = 0;
+};
+
+// A grid read bilinearly under a prepared sample by EstimateSampleFigure:
+// `origin` is its cell (0, 0) and rows lie `pitch` floats apart. Row -1 and
+// row `height`, column -1 and column `width` read zeros, and four more
+// floats past the end of row `height` can be read.
+struct ReadableGrid {
+  const float* origin = nullptr;
+  int32_t pitch = 0, width = 0, height = 0;
+};
+
+// A grid copied with the border ReadableGrid asks for.
+class PaddedGrid {
+ public:
+  PaddedGrid() = default;
+  PaddedGrid(const float* cells, int32_t width, int32_t height);
+  const ReadableGrid& Readable() const { return readable_; }
+
+ private:
+  std::vector<float> cells_;
+  ReadableGrid readable_;
+};
+
+// Σ |scale x grid - sample| + 1 - Σ scale x grid over the sample's cells,
+// sample cell (l, m) reading the grid at (x0 + l + fx, y0 + m + fy)
+// between cell centres (0 <= fx, fy < 1): four cells at a time in single
+// precision, with a bound on the rounding against the same sums made in
+// double precision cell by cell. The sample must be prepared.
+FigureEstimate EstimateSampleFigure(const ReadableGrid& grid, const GlyphSample& sample, int32_t x0, int32_t y0,
+                                    double fx, double fy, double scale);
 
 struct CachedGlyph {
   std::shared_ptr<GlyphSample> sample;
