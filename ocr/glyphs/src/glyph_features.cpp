@@ -74,8 +74,6 @@ void ExtractGlyphFeatures(GlyphFeatures& record, const ImageView& view) {
   std::fill(std::begin(record.boxZones), std::end(record.boxZones), 0.0f);
   std::fill(std::begin(record.centreZones), std::end(record.centreZones), 0.0f);
   record.spreadX = record.spreadY = 0;
-  std::memset(record.columns, 0, sizeof(record.columns));
-  std::memset(record.rows, 0, sizeof(record.rows));
   record.density = 0;
   record.width = record.height = 0;
 
@@ -90,6 +88,9 @@ void ExtractGlyphFeatures(GlyphFeatures& record, const ImageView& view) {
   const int32_t W = R - L + 1, H = B - T + 1;
   const double M = view.maxContrast;
   if (!(M > 0)) return;
+  // Only the record's first W columns and H rows are measured and read.
+  std::memset(record.columns, 0, sizeof(ZoneProfile) * static_cast<size_t>(W));
+  std::memset(record.rows, 0, sizeof(ZoneProfile) * static_cast<size_t>(H));
   const double t = std::max(view.threshold, kMinInkContrast * M);
   const double q = t / M;
   const double centreX = record.centreX, centreY = record.centreY;
@@ -218,7 +219,7 @@ void ExtractGlyphFeatures(GlyphFeatures& record, const ImageView& view) {
     record.centreZones[z] = static_cast<float>(grid[1][z] / total);
   }
   const float totalF = static_cast<float>(total);
-  for (int32_t i = 0; i < kMaxFeatureSpan; ++i) {
+  for (int32_t i = 0; i < std::max(W, H); ++i) {
     if (i < W) {
       for (float& z : record.columns[i].zoneInk) z /= totalF;
       record.columns[i].totalInk /= totalF;
@@ -228,6 +229,29 @@ void ExtractGlyphFeatures(GlyphFeatures& record, const ImageView& view) {
       record.rows[i].totalInk /= totalF;
     }
   }
+}
+
+void CopyGlyphFeatures(GlyphFeatures& to, const GlyphFeatures& from) {
+  const int32_t w = std::clamp(from.width, 0, kMaxFeatureSpan), h = std::clamp(from.height, 0, kMaxFeatureSpan);
+  to.centreX = from.centreX;
+  to.centreY = from.centreY;
+  to.density = from.density;
+  std::copy(from.columns, from.columns + w, to.columns);
+  std::copy(from.rows, from.rows + h, to.rows);
+  std::copy(from.columnDensity, from.columnDensity + w, to.columnDensity);
+  std::copy(from.rowDensity, from.rowDensity + h, to.rowDensity);
+  std::copy(from.columnRuns, from.columnRuns + w, to.columnRuns);
+  std::copy(from.rowRuns, from.rowRuns + h, to.rowRuns);
+  std::copy(from.columnVariation, from.columnVariation + w, to.columnVariation);
+  std::copy(from.rowVariation, from.rowVariation + h, to.rowVariation);
+  std::copy(from.columnCentre, from.columnCentre + w, to.columnCentre);
+  std::copy(from.rowCentre, from.rowCentre + h, to.rowCentre);
+  std::copy(std::begin(from.boxZones), std::end(from.boxZones), to.boxZones);
+  std::copy(std::begin(from.centreZones), std::end(from.centreZones), to.centreZones);
+  to.width = from.width;
+  to.height = from.height;
+  to.spreadX = from.spreadX;
+  to.spreadY = from.spreadY;
 }
 
 }  // namespace ocr

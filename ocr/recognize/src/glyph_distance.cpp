@@ -65,9 +65,24 @@ Window WindowAt(const ModelAxis& m, int32_t j, int32_t n, double f) {
 }
 
 double FourthRoot(double x) {
-  const std::vector<double>& table = FourthRootTable();
+  // Looked up once: the table's own accessor guards its filling on every
+  // call, and this runs for every position of every aligned line.
+  static const std::vector<double>& table = FourthRootTable();
   x = std::min(1.0, std::max(0.0, x));
   return table[static_cast<size_t>(x * 65535)];
+}
+
+// The windows of one alignment, kept by each thread between calls. Reached
+// through a call so that the thread's storage is looked up once per
+// alignment, not at every use.
+struct AlignScratch {
+  std::vector<Window> windows;
+  std::vector<uint8_t> known, visited;
+};
+
+[[gnu::noinline]] AlignScratch& ThreadAlignScratch() {
+  thread_local AlignScratch scratch;
+  return scratch;
 }
 
 struct PassResult {
@@ -87,8 +102,29 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
   const int32_t n = static_cast<int32_t>(step + 0.9999999999);
   double f = step - std::trunc(step);
   if (f == 0) f = 1;
-  std::vector<Window> recorded(static_cast<size_t>(std::max(m.count, 0)));
-  std::vector<uint8_t> isRecorded(recorded.size(), 0);
+  // The window at a model position does not depend on the glyph line, and
+  // neighbouring glyph lines search overlapping positions: each window is
+  // worked out once per call. Positions 1 - n .. count + n - 2 hold model
+  // lines; past them a window is empty.
+  const int32_t first = 1 - n;
+  const int32_t spanned = std::max(m.count + 2 * n - 2, 0);
+  AlignScratch& scratch = ThreadAlignScratch();
+  std::vector<Window>& windows = scratch.windows;
+  std::vector<uint8_t>& known = scratch.known;
+  std::vector<uint8_t>& visited = scratch.visited;
+  windows.resize(static_cast<size_t>(spanned));
+  known.assign(static_cast<size_t>(spanned), 0);
+  visited.assign(static_cast<size_t>(std::max(m.count, 0)), 0);
+  const Window empty;
+  auto windowAt = [&](int32_t j) -> const Window& {
+    const int32_t i = j - first;
+    if (i < 0 || i >= spanned) return empty;
+    if (!known[static_cast<size_t>(i)]) {
+      windows[static_cast<size_t>(i)] = WindowAt(m, j, n, f);
+      known[static_cast<size_t>(i)] = 1;
+    }
+    return windows[static_cast<size_t>(i)];
+  };
 
   double expected = 0, change = 0;
   bool havePrevious = false, havePreviousStep = false;
@@ -116,11 +152,8 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
     Window bestSums;
     bool scored = false;
     for (int32_t j = lo; j < hi; ++j) {
-      const Window win = WindowAt(m, j, n, f);
-      if (j >= 0 && j < m.count && !isRecorded[j]) {
-        recorded[j] = win;
-        isRecorded[j] = 1;
-      }
+      const Window& win = windowAt(j);
+      if (j >= 0 && j < m.count) visited[static_cast<size_t>(j)] = 1;
       if (j < lo + n - 1) continue;
       const double sumS = win.s[0] + win.s[1] + win.s[2] + win.s[3];
       double d = 0;
@@ -132,7 +165,7 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
       double cost = 8.0 * d + 2 * FourthRoot(std::min(std::fabs(p), 1.0) * mass);
       if (gi >= 1 && j >= n) {
         const int32_t r = std::min(j - n, m.count - 1);
-        const Window& old = (r >= 0 && isRecorded[r]) ? recorded[r] : Window();
+        const Window& old = (r >= 0 && visited[static_cast<size_t>(r)]) ? windowAt(r) : empty;
         const ZoneProfile& before = g.lines[gi - 1];
         double t = 0;
         for (int k = 0; k < 4; ++k) t += std::fabs((col.zoneInk[k] - before.zoneInk[k]) - (win.s[k] - old.s[k]));

@@ -320,8 +320,9 @@ int32_t RecognizeGlyph(PageRegion* region, RecognitionContext* context, GlyphRec
   }
 
   GlyphScratch scratch;
+  // The records are the thread's own and large: they are not cleared, the
+  // measuring sets everything a reader looks at.
   std::vector<GlyphFeatures>& features = *scratch.features;
-  features[0] = GlyphFeatures();
   view.rectangle = grown;
   features[0].centreX = cx;
   features[0].centreY = cy;
@@ -389,12 +390,11 @@ int32_t RecognizeGlyph(PageRegion* region, RecognitionContext* context, GlyphRec
 
   const ORect passed = view.rectangle;
   view.rectangle = ink;
-  features[0] = GlyphFeatures();
   features[0].centreX = cx;
   features[0].centreY = cy;
   ExtractGlyphFeatures(features[0], view);
   for (int32_t index = 1; index < 16; ++index) {
-    features[index] = features[0];
+    CopyGlyphFeatures(features[index], features[0]);
     const int32_t l = index & 1, t = (index >> 1) & 1, r = (index >> 2) & 1, b = (index >> 3) & 1;
     const ORect box{ink.top - t, ink.left - l, ink.right + r, ink.bottom + b};
     if (box.left < passed.left || box.top < passed.top || box.right > passed.right || box.bottom > passed.bottom)

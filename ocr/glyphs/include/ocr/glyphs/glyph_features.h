@@ -53,7 +53,13 @@ struct GlyphFeatures {
 // against its background, threshold and largest contrast. The record's
 // centreX and centreY must be set; the rectangle must have ink and at most
 // kMaxFeatureSpan columns and rows (larger boxes are measured on their first
-// kMaxFeatureSpan columns and rows).
+// kMaxFeatureSpan columns and rows). Everything else is set anew; of the
+// line arrays only the first `width` columns and `height` rows hold the
+// glyph, and only they may be read.
 void ExtractGlyphFeatures(GlyphFeatures& record, const ImageView& view);
+
+// `to` becomes `from` as far as a reader may look: its figures and its first
+// `width` columns and `height` rows.
+void CopyGlyphFeatures(GlyphFeatures& to, const GlyphFeatures& from);
 
 }  // namespace ocr
