@@ -1,5 +1,6 @@
 #include "platform/system_info.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
@@ -81,6 +82,11 @@ unsigned GetProcessorArchitecture() {
 }
 
 int GetProcessorCount() {
+  // The processors this process may run on: under taskset or a container's
+  // cpuset, more workers than that only queue behind each other.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) return CPU_COUNT(&allowed);
   const long n = sysconf(_SC_NPROCESSORS_ONLN);
   return n > 0 ? static_cast<int>(n) : 1;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -56,6 +57,19 @@ TEST(SystemInfo, AnswersFromThisMachine) {
   EXPECT_EQ(os.name, "Linux");
   EXPECT_FALSE(os.release.empty());
   EXPECT_GE(GetProcessorCount(), 1);
+  {
+    // Pinned to one processor, the process has one to give its workers.
+    cpu_set_t saved, one;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &saved)) ++first;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(GetProcessorCount(), 1);
+    ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+    EXPECT_EQ(GetProcessorCount(), CPU_COUNT(&saved));
+  }
   MemoryStatus m;
   ASSERT_TRUE(GetMemoryStatus(&m));
   EXPECT_GT(m.total_physical, 0u);

@@ -26,6 +26,7 @@ enum ProcessorArchitecture : unsigned {
   kArchUnknown = 0xFFFF,
 };
 unsigned GetProcessorArchitecture();
+// The processors the calling thread may run on (at least 1).
 int GetProcessorCount();
 // The first processor's clock in MHz from /proc/cpuinfo; false with *error
 // (an errno) when the file cannot be read, true with *mhz = 0 when it names
