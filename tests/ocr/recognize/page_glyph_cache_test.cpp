@@ -80,6 +80,10 @@ TEST_F(PageGlyphCacheTest, DistancesCompareLikeSizedInkPictures) {
   EXPECT_EQ(GlyphSampleDistance(glyph, *Sample(0.1f, 3, 6.0f), 3), 0.69);  // ratio 1.2, apart by 1
   EXPECT_EQ(GlyphSampleDistance(glyph, *Sample(0.1f, 5), 3), 1.0);
   EXPECT_EQ(GlyphSampleDistance(glyph, *Sample(0.1f, 0), 3), 1.0);
+  // A cached grid shorter than its sides promise is not read past its end.
+  std::shared_ptr<GlyphSample> short_grid = Sample(0.1f, 3);
+  short_grid->grid.resize(9);
+  EXPECT_EQ(GlyphSampleDistance(glyph, *short_grid, 3), 1.0);
 }
 
 TEST_F(PageGlyphCacheTest, FindsAddedGlyphsAndReplacesTheirReadings) {

@@ -98,6 +98,12 @@ TEST(LineInkProfileTest, CachedGlyphsOfTooLargeCellsNeverFit) {
     EXPECT_EQ(c.endColumn, 0);
     EXPECT_EQ(c.fromCache, 0);
   }
+  // A grid holding fewer cells than its sides promise is never read past
+  // its end: such a sample does not fit either.
+  sample.cellSize = p.maxCellSize;
+  sample.grid.resize(5);
+  EXPECT_EQ(MatchCachedGlyphAt(p, sample, 0.01, c), 1.0);
+  EXPECT_EQ(c.fromCache, 0);
 }
 
 TEST(SegmentSearchTest, DensityOfANarrowCandidateIsANumber) {
