@@ -7,7 +7,6 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <thread>
 
 #include "engine/annotation_hooks.h"
 #include "engine/image_hooks.h"
@@ -17,6 +16,7 @@
 #include "page_analysis_pool.h"
 #include "pagemodel/page_model_document.h"
 #include "platform/files.h"
+#include "platform/system_info.h"
 #include "platform/text_codec.h"
 #include "writers/epub_writer.h"
 #include "writers/mobi_writer.h"
@@ -72,7 +72,7 @@ DocumentConverter::DocumentConverter(PDFDocument& document, ConversionHooks hook
 }
 
 void DocumentConverter::SetAnalysisThreads(int count) {
-  if (count <= 0) count = static_cast<int>(std::thread::hardware_concurrency());
+  if (count <= 0) count = platform::GetProcessorCount();
   analysisThreads_ = std::clamp(count, 1, kMostAnalysisThreads);
 }
 
