@@ -306,25 +306,12 @@ std::shared_ptr<GlyphSample> PageGlyphCache::SampleOf(int32_t entry) const {
   return entries_[entry].sample;
 }
 
-std::vector<double> InkFromRow(const GlyphSample& sample) {
-  const int32_t w = sample.gridWidth, h = sample.gridHeight;
-  std::vector<double> ink(static_cast<size_t>(std::max(h, 0)) + 1, 0.0);
-  for (int32_t m = h - 1; m >= 0; --m) {
-    double row = 0;
-    for (int32_t l = 0; l < w; ++l) row += sample.grid[static_cast<size_t>(m) * w + l];
-    ink[static_cast<size_t>(m)] = ink[static_cast<size_t>(m) + 1] + row;
-  }
-  return ink;
-}
-
 void PrepareGlyphSample(GlyphSample& sample) {
   const int32_t w = std::max(sample.gridWidth, 0), h = std::max(sample.gridHeight, 0);
   if (sample.grid.size() < static_cast<size_t>(w) * h) {
-    sample.inkBelow.clear();
     sample.cornerInk.clear();
     return;
   }
-  sample.inkBelow = InkFromRow(sample);
   const size_t stride = static_cast<size_t>(w) + 1;
   sample.cornerInk.assign(stride * (static_cast<size_t>(h) + 1), 0.0);
   for (int32_t m = 0; m < h; ++m) {

@@ -31,18 +31,12 @@ struct GlyphSample {
   // Sums of the grid that every comparison with it needs, made once by
   // PrepareGlyphSample (BuildGlyphSample calls it); a sample whose grid
   // changes afterwards must be prepared again.
-  std::vector<double> inkBelow;    // InkFromRow
-  std::vector<double> cornerInk;   // (gridHeight + 1) x (gridWidth + 1): ink of rows < m and columns < l
+  std::vector<double> cornerInk;  // (gridHeight + 1) x (gridWidth + 1): ink of rows < m and columns < l
   bool Prepared() const {
-    return inkBelow.size() == static_cast<size_t>(gridHeight) + 1 &&
-           cornerInk.size() == (static_cast<size_t>(gridHeight) + 1) * (static_cast<size_t>(gridWidth) + 1);
+    return cornerInk.size() == (static_cast<size_t>(gridHeight) + 1) * (static_cast<size_t>(gridWidth) + 1);
   }
 };
 
-// The sample's ink from each row down (entry m: rows m to the last; one
-// more entry, 0, after the last row): what the rows not yet compared can
-// still change in a distance, so a comparison can stop once it is decided.
-std::vector<double> InkFromRow(const GlyphSample& sample);
 // Fills the sample's sums from its grid.
 void PrepareGlyphSample(GlyphSample& sample);
 
