@@ -145,11 +145,10 @@ void Validate(WordReadingTask& task, TextLine& line, int32_t u) {
 bool JoinedPairLikely(const GlyphMatch& m) {
   const GlyphModel* z = m.model;
   if (!IsOrdinaryGlyph(z) || z->isQuoteMark || !(m.shapeDistance > kDistanceStrict * 0.956)) return false;
-  if (!(z->sizeFactor > 0) || !(z->widthSizeFactor > 0)) return false;
   const double w = m.box.right - m.box.left, h = m.box.bottom - m.box.top;
   if (!(w > 0) || !(h > 0)) return false;
-  const double expected = h * z->sizeFactor / z->widthSizeFactor;
-  return expected >= 0.25 * h && w > 1.2 * expected;
+  const double expected = ModelWidthAtHeight(z, h);
+  return expected > 0 && expected >= 0.25 * h && w > 1.2 * expected;
 }
 
 }  // namespace

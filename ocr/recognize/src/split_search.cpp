@@ -56,8 +56,7 @@ bool HoldsStemSliver(const CharRecord& part) {
     const double w = m.box.right - m.box.left, h = m.box.bottom - m.box.top;
     if (w < std::max(1.5, 0.04 * h)) return true;
     // Half a stem is also well short of its letter's width at that height.
-    const GlyphModel* z = m.model;
-    if (z->sizeFactor > 0 && z->widthSizeFactor > 0 && w < 0.6 * h * z->sizeFactor / z->widthSizeFactor) return true;
+    if (w < 0.6 * ModelWidthAtHeight(m.model, h)) return true;
   }
   return false;
 }

@@ -28,5 +28,11 @@ inline void FeatureSpread(const GlyphFeatures& f, float& x, float& y) {
 }
 inline double MatchAllowance(const GlyphModel* m) { return m ? m->matchAllowance : 0.0; }
 inline double ModelInkDensity(const GlyphModel* m) { return m ? m->modelFigure : 0.0; }
+// How wide the model's ink is at an ink height of `height` pixels; 0 when
+// the model does not know its proportions.
+inline double ModelWidthAtHeight(const GlyphModel* m, double height) {
+  if (!m || !(m->sizeFactor > 0) || !(m->widthSizeFactor > 0)) return 0.0;
+  return height * m->sizeFactor / m->widthSizeFactor;
+}
 
 }  // namespace ocr
