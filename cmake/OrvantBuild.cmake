@@ -10,6 +10,10 @@ option(ORVANT_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitiz
 if(ORVANT_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # Unoptimised instrumented code ran the OCR tests at less than half the speed
+  # of -O1, which still keeps every check and readable reports; the test
+  # bodies themselves stay at -O0 (orvant_add_test).
+  add_compile_options($<$<CONFIG:Debug>:-O1>)
 endif()
 
 option(ORVANT_TSAN "Build with ThreadSanitizer" OFF)
@@ -61,8 +65,8 @@ function(orvant_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   # The code under test is optimised in its libraries; optimising the test
   # bodies themselves cost about a seventh of the build's compile time and bought
-  # nothing (the sanitizer build runs them unoptimised anyway).
-  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0>)
+  # nothing.
+  target_compile_options(${name} PRIVATE -O0)
   # Each test file parses gtest, gmock and the headers under test again;
   # compiling them in batches parses those once per batch, which makes the
   # test programs, most of a cold build, build in a fraction of the time.
