@@ -15,7 +15,11 @@
 #            JPEG of quality 75;
 #   bilevel  turned likewise and thresholded to a 1-bit CCITT G4 TIFF.
 # img2pdf wraps each set into SOURCE-WAY.pdf; SOURCE-WAY.txt holds the truth,
-# `pdftotext -f N -l N` of each source page, pages ending in form feeds.
+# `pdftotext -raw -f N -l N` of each source page, pages ending in form feeds.
+# The truth is the text in the order groff and TeX set it, which is the
+# reading order. pdftotext's default, its own layout guess, reads the last
+# lines of two columns across the page, and splits the line labels of a code
+# listing, and the right half of formulas set side by side, from their lines.
 # MAKE_SCANS_PAGES=N pages per source (default 5); MAKE_SCANS_SOURCES picks
 # "prose", "twocol" or both (default); MAKE_SCANS_TOOL=path uses that
 # pdfmodel-tool instead of building one in MAKE_SCANS_BUILD (default
@@ -89,7 +93,7 @@ for source in $sources; do
   for ((n = first; n <= last; ++n)); do
     png=$work/$source-$n.png
     "$tool" render "$pdf" "$n" --dpi 300 "$png" >/dev/null
-    pdftotext -f "$n" -l "$n" "$pdf" - >>"$work/$source.txt"
+    pdftotext -raw -f "$n" -l "$n" "$pdf" - >>"$work/$source.txt"
     a=$(angle "$n")
     convert "$png" -colorspace Gray -virtual-pixel white -distort SRT "$a" -seed "$n" -blur 0x0.7 \
       -attenuate 0.4 +noise Gaussian -units PixelsPerInch -density 300 -depth 8 -quality 75 "$work/$source-$n.jpg"

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "ocr/page/page.h"
 #include "ocr/page/reading_order.h"
@@ -106,6 +109,84 @@ TEST(ReadingOrder, RunningHeadsFootersAndBlockersStayApart) {
       const bool joined = p.page.regions.size() == 2;
       EXPECT_EQ(joined, blockerHeight < 12.0 / 144) << blockerHeight;
     }
+  }
+}
+
+// Joins that keep the order of the text: each region carries its name in
+// `label`, the absorbed one goes after or before by its place, and regions
+// whose text overlaps across the join's direction are refused, as the block
+// joins do. A region's text lies a little inside its box.
+constexpr double kTextInset = 0.02;
+int32_t StackInOrder(PageRegion& into, PageRegion& from) {
+  const bool below = from.box.top + kTextInset > into.box.bottom - kTextInset;
+  const bool above = from.box.bottom - kTextInset < into.box.top + kTextInset;
+  if (!below && !above) return -1;
+  into.label = below ? into.label + from.label : from.label + into.label;
+  ocr::ORectD::Union(from.box, into.box);
+  return 0;
+}
+int32_t SideInOrder(PageRegion& into, PageRegion& from) {
+  const bool right = from.box.left + kTextInset > into.box.right - kTextInset;
+  const bool left = from.box.right - kTextInset < into.box.left + kTextInset;
+  if (!right && !left) return -1;
+  into.label = right ? into.label + from.label : from.label + into.label;
+  ocr::ORectD::Union(from.box, into.box);
+  return 0;
+}
+
+// A two-column page as the region finder cuts a typeset one: paragraphs and
+// one-line headings of unequal widths in each column, the columns' last
+// paragraphs and headings at nearly the same heights. Whatever order the
+// finder lists them in, each column comes out whole, top to bottom, the left
+// one first.
+TEST(ReadingOrder, TwoColumnPagesReadColumnByColumn) {
+  struct Box {
+    double top, left, right, bottom;
+    int lines;
+  };
+  const Box left[] = {{0.82, 0.79, 4.02, 1.70, 5}, {1.72, 0.87, 1.74, 1.91, 1},  {1.92, 0.79, 4.02, 2.47, 3},
+                      {2.47, 0.78, 4.02, 3.35, 5}, {3.35, 0.79, 4.02, 5.57, 13}, {5.57, 0.78, 4.01, 8.12, 15},
+                      {8.12, 0.79, 4.01, 8.67, 3}, {8.67, 0.79, 4.01, 9.05, 2},  {9.07, 0.86, 2.05, 9.26, 1},
+                      {9.27, 0.78, 4.02, 10.32, 6}};
+  const Box right[] = {{0.82, 4.47, 7.69, 1.37, 3}, {1.37, 4.46, 7.70, 3.58, 13}, {3.59, 4.47, 7.70, 4.13, 3},
+                       {4.14, 4.47, 7.69, 4.52, 2}, {4.52, 4.47, 7.69, 5.40, 5},  {5.41, 4.46, 7.70, 6.78, 8},
+                       {6.80, 4.54, 6.28, 6.99, 1}, {7.00, 4.46, 7.70, 8.55, 9},  {8.56, 4.47, 7.70, 9.10, 3},
+                       {9.12, 4.54, 6.79, 9.31, 1}, {9.32, 4.47, 7.70, 10.03, 4}, {10.04, 4.47, 7.70, 10.42, 2}};
+  struct Named {
+    Box box;
+    char16_t name;
+  };
+  // The left column's regions are named a, b, c..., the right one's A, B, C...
+  std::vector<Named> all;
+  std::u16string leftText, rightText;
+  auto name = [&all](const Box& b, std::u16string& column, char16_t first) {
+    all.push_back({b, static_cast<char16_t>(first + column.size())});
+    column += all.back().name;
+  };
+  for (const Box& b : left) name(b, leftText, u'a');
+  for (const Box& b : right) name(b, rightText, u'A');
+
+  std::vector<std::pair<const char*, std::vector<Named>>> listings;
+  listings.emplace_back("column by column", all);
+  std::vector<Named> byTop = all;
+  std::stable_sort(byTop.begin(), byTop.end(), [](const Named& a, const Named& b) { return a.box.top < b.box.top; });
+  listings.emplace_back("across the page, top to bottom", byTop);
+  listings.emplace_back("bottom to top", std::vector<Named>(byTop.rbegin(), byTop.rend()));
+  std::vector<Named> shuffled = all;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(3));
+  listings.emplace_back("shuffled", shuffled);
+
+  for (const auto& [what, listing] : listings) {
+    LetterPage p;
+    for (const Named& n : listing) {
+      PageRegion* r = p.Add(n.box.top, n.box.left, n.box.right, n.box.bottom, n.box.lines, 10);
+      r->label = std::u16string(1, n.name);
+    }
+    ocr::ReadingOrderParams params;
+    EXPECT_EQ(ocr::SortRegionsReadingOrder(&p.page, params, ocr::RegionJoiner{&SideInOrder, &StackInOrder}), 0);
+    std::vector<std::u16string> read;
+    for (const PageRegion* r : p.page.regions) read.push_back(r->label);
+    EXPECT_EQ(read, (std::vector<std::u16string>{leftText, rightText})) << what;
   }
 }
 
