@@ -140,27 +140,40 @@ std::u16string OSpellingValidatorEnglish::Decode(const std::string& text) const 
   return out;
 }
 
+int8_t OSpellingValidatorEnglish::Answers::Spelled(const std::u16string& word) {
+  std::lock_guard<std::mutex> hold(lock);
+  const auto found = spelled.find(word);
+  return found != spelled.end() ? found->second : kUnasked;
+}
+
+bool OSpellingValidatorEnglish::Answers::Suggested(const std::u16string& word, std::vector<std::u16string>& out) {
+  std::lock_guard<std::mutex> hold(lock);
+  const auto found = suggested.find(word);
+  if (found == suggested.end()) return false;
+  out = found->second;
+  return true;
+}
+
 bool OSpellingValidatorEnglish::CheckWord(const std::u16string& word) {
   if (word.empty()) return false;  // Hunspell calls nothing a word
   if (document_ && document_->dictionaryFlag != 0) {
     Answers& answers = AnswersFor(word);
-    int8_t answer = kUnasked;
-    {
-      std::lock_guard<std::mutex> hold(answers.lock);
-      const auto found = answers.spelled.find(word);
-      if (found != answers.spelled.end()) answer = found->second;
-    }
+    int8_t answer = answers.Spelled(word);
     if (answer == kUnasked) {
       ScopedLock hold(Threading(document_), kDictionaryLock);
-      std::string text;
-      answer = kNotSpelled;
-      if (dictionary_ && Encode(word, text) && dictionary_->spell(text))
-        answer = text != "tho" && text != "eek" ? kSpelled : kRejected;
-      // Not kept before the dictionary is loaded: Open may still load it.
-      if (dictionary_) {
-        std::lock_guard<std::mutex> cache(answers.lock);
-        if (answers.spelled.size() >= kMostAnswers) answers.spelled.clear();
-        answers.spelled.emplace(word, answer);
+      // Another job may have asked while this one waited for the dictionary.
+      answer = answers.Spelled(word);
+      if (answer == kUnasked) {
+        std::string text;
+        answer = kNotSpelled;
+        if (dictionary_ && Encode(word, text) && dictionary_->spell(text))
+          answer = text != "tho" && text != "eek" ? kSpelled : kRejected;
+        // Not kept before the dictionary is loaded: Open may still load it.
+        if (dictionary_) {
+          std::lock_guard<std::mutex> cache(answers.lock);
+          if (answers.spelled.size() >= kMostAnswers) answers.spelled.clear();
+          answers.spelled.emplace(word, answer);
+        }
       }
     }
     if (answer != kNotSpelled) return answer == kSpelled;
@@ -172,23 +185,18 @@ bool OSpellingValidatorEnglish::CheckWord(const std::u16string& word) {
 bool OSpellingValidatorEnglish::Suggest(const std::u16string& word, std::vector<std::u16string>& out) {
   Answers& answers = AnswersFor(word);
   std::vector<std::u16string> decoded;
-  bool known = false;
-  {
-    std::lock_guard<std::mutex> hold(answers.lock);
-    const auto found = answers.suggested.find(word);
-    if (found != answers.suggested.end()) {
-      known = true;
-      decoded = found->second;
-    }
-  }
-  if (!known) {
+  if (!answers.Suggested(word, decoded)) {
     ScopedLock hold(Threading(document_), kDictionaryLock);
-    std::string text;
-    if (!dictionary_ || !Encode(word, text)) return false;
-    for (const std::string& s : dictionary_->suggest(text)) decoded.push_back(Decode(s));
-    std::lock_guard<std::mutex> cache(answers.lock);
-    if (answers.suggested.size() >= kMostAnswers) answers.suggested.clear();
-    answers.suggested.emplace(word, decoded);
+    // Another job may have asked while this one waited: a suggestion list is
+    // dear, and the same word gets the same list.
+    if (!answers.Suggested(word, decoded)) {
+      std::string text;
+      if (!dictionary_ || !Encode(word, text)) return false;
+      for (const std::string& s : dictionary_->suggest(text)) decoded.push_back(Decode(s));
+      std::lock_guard<std::mutex> cache(answers.lock);
+      if (answers.suggested.size() >= kMostAnswers) answers.suggested.clear();
+      answers.suggested.emplace(word, decoded);
+    }
   }
   if (decoded.empty()) return false;
   out.insert(out.end(), decoded.begin(), decoded.end());

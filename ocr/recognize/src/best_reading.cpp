@@ -81,6 +81,17 @@ bool IsCode(const GlyphMatch& m, char16_t c) { return m.model && CodeOf(m.model)
 int32_t CodeOfMatch(const GlyphMatch& m) { return m.model ? CodeOf(m.model) : 0; }
 bool IsNarrowStroke(const GlyphMatch& m) { return IsCode(m, u'i') || IsCode(m, u'l') || IsCode(m, u'I'); }
 
+// Whether a dictionary's suggestion can hold the code. Suggestions are words
+// of the dictionary, or two of them joined by a space or a hyphen; English
+// words hold letters, digits, apostrophes, hyphens, full stops ("etc.") and
+// ampersands ("AT&T"). The other ASCII marks never appear in them, and
+// neither does a glyph without a model (code 0).
+bool IsSpelledInSuggestions(int32_t c) {
+  if (c >= 0x80) return true;  // letters of other alphabets, typographic apostrophes
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return c == '\'' || c == '-' || c == '.' || c == '&' || c == ' ';
+}
+
 // One search over the records [first, last).
 class WordSearch {
  public:
@@ -111,6 +122,11 @@ class WordSearch {
   // language confirms.
   double ScoreFloor(const std::vector<int32_t>& choice) const;
   void Consider(const std::vector<int32_t>& choice);
+  // The last record keeps its first reading when that is a lone closing
+  // mark: a suggestion need not spell it.
+  bool EndsInClosingMark() const;
+  // Whether some suggestion could cover every record (see IsSpelledInSuggestions).
+  bool SuggestionsCouldMatch() const;
   void MatchSuggestion(const std::vector<int32_t>& codes, size_t p, std::vector<int32_t>& choice);
   void Apply();
 
@@ -234,18 +250,33 @@ void WordSearch::Consider(const std::vector<int32_t>& choice) {
   }
 }
 
+bool WordSearch::EndsInClosingMark() const {
+  const CharHypothesis* last = Reading(count_ - 1, 0);
+  if (!last || last->glyphMatches.size() != 1) return false;
+  const char16_t c = CodeOf(last->glyphMatches[0].model);
+  return std::u16string(u".,!?\"':)").find(c) != std::u16string::npos;
+}
+
+bool WordSearch::SuggestionsCouldMatch() const {
+  const int32_t needed = EndsInClosingMark() ? count_ - 1 : count_;
+  for (int32_t k = 0; k < needed; ++k) {
+    bool spelled = false;
+    for (const CharHypothesis& h : records_[k].hypotheses) {
+      spelled = !h.glyphMatches.empty() &&
+                std::all_of(h.glyphMatches.begin(), h.glyphMatches.end(),
+                            [](const GlyphMatch& m) { return IsSpelledInSuggestions(CodeOfMatch(m)); });
+      if (spelled) break;
+    }
+    if (!spelled) return false;
+  }
+  return true;
+}
+
 void WordSearch::MatchSuggestion(const std::vector<int32_t>& codes, size_t p, std::vector<int32_t>& choice) {
   // Readings of the same codes in several fonts would multiply without end.
   if (++suggestionVisits_ > kMaxWordCombinations) return;
   const int32_t k = static_cast<int32_t>(choice.size());
-  bool complete = k == count_;
-  if (!complete && k == count_ - 1) {
-    const CharHypothesis* last = Reading(k, 0);
-    if (last && last->glyphMatches.size() == 1) {
-      const char16_t c = CodeOf(last->glyphMatches[0].model);
-      complete = std::u16string(u".,!?\"':)").find(c) != std::u16string::npos;
-    }
-  }
+  const bool complete = k == count_ || (k == count_ - 1 && EndsInClosingMark());
   if (complete && p == codes.size()) {
     std::vector<int32_t> full = choice;
     full.resize(count_, 0);
@@ -353,7 +384,11 @@ bool WordSearch::Run(bool applyPartial) {
   const bool boundHit = counter >= kMaxWordCombinations;
 
   OLanguageBase* language = judge_.Language();
-  if (bestResult_ != kWordPlausible && language && boundHit) {
+  // A suggestion is taken only when readings of the records spell it whole,
+  // so a run with a record no suggestion can spell (a comma or a bracket
+  // between words) is not put to the dictionary: each suggestion holds the
+  // dictionary, which all jobs of the page share, for tens of milliseconds.
+  if (bestResult_ != kWordPlausible && language && boundHit && SuggestionsCouldMatch()) {
     std::vector<std::u16string> suggestions;
     if (language->SuggestCorrections(records_, records_ + count_, suggestions) == 0) {
       for (const std::u16string& s : suggestions) {

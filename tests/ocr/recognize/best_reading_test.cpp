@@ -215,6 +215,39 @@ TEST_F(BestReadingTest, TheCombinationBoundStopsTheSearchAndCallsForSuggestions)
   EXPECT_EQ(language->suggestionCalls, 0);
 }
 
+// A suggestion counts only when readings of the records spell it whole, and
+// the dictionary's suggestions are words: letters, digits, apostrophes,
+// hyphens, full stops, ampersands, spaces. A run with a record that has no
+// reading made of these alone is not put to the dictionary; a closing mark
+// that ends the run need not be spelled.
+TEST_F(BestReadingTest, SuggestionsAreAskedOnlyWhenARecordCannotBarThem) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::u16string, double>> middle, last;
+    int32_t asked;
+  } cases[] = {
+      {"comma between words", {{u",", 0.05}}, {{u"a", 0.05}}, 0},
+      {"bracket, every reading", {{u"(", 0.05}, {u"[", 0.06}}, {{u"a", 0.05}}, 0},
+      {"comma with a letter reading", {{u",", 0.05}, {u"l", 0.06}}, {{u"a", 0.05}}, 1},
+      {"hyphen, apostrophe, digit", {{u"-'1.&", 0.05}}, {{u"a", 0.05}}, 1},
+      {"comma ending the run", {{u"a", 0.05}}, {{u",", 0.05}}, 1},
+      {"semicolon ending the run, or a letter", {{u"a", 0.05}}, {{u";", 0.05}, {u"i", 0.06}}, 1},
+      {"bracket ending the run", {{u"a", 0.05}}, {{u"(", 0.05}}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Seven records of five readings each hit the combination bound.
+    std::vector<std::vector<std::pair<std::u16string, double>>> spec(
+        7, {{u"a", 0.05}, {u"b", 0.06}, {u"c", 0.07}, {u"d", 0.08}, {u"e", 0.09}});
+    spec.insert(spec.begin() + 3, c.middle);
+    spec.push_back(c.last);
+    auto records = Records(spec);
+    language->suggestionCalls = 0;
+    Choose(records);
+    EXPECT_EQ(language->suggestionCalls, c.asked);
+  }
+}
+
 TEST_F(BestReadingTest, WordsOfMixedSlantAndLineBreakHyphens) {
   // An italic alternative among upright letters never makes a word.
   language->words[u"ab"] = {kWordPlausible, 2};

@@ -68,7 +68,9 @@ class OSpellingValidatorEnglish : public OSpellingValidatorBase {
 
   // The dictionary's answers by word. A page asks about the same words over
   // and over (every reading of every word), and each Hunspell call is slow and
-  // holds lock 10 against all other jobs. Emptied when the dictionary goes.
+  // holds lock 10 against all other jobs. Kept for the document, as the
+  // dictionary is (running heads and common misreadings come back page after
+  // page); emptied when the dictionary goes.
   // In shards by word, so that the jobs asking at once seldom wait for one
   // another's look-ups.
   struct Answers {
@@ -76,6 +78,10 @@ class OSpellingValidatorEnglish : public OSpellingValidatorBase {
     std::unordered_map<std::u16string, int8_t> spelled;
     std::unordered_map<std::u16string, std::vector<std::u16string>> suggested;
     void Clear();
+    // The kept answer, or -1 when the word was not asked.
+    int8_t Spelled(const std::u16string& word);
+    // The kept list in `out`; false when the word was not asked.
+    bool Suggested(const std::u16string& word, std::vector<std::u16string>& out);
   };
 
   ODocument* document_;
