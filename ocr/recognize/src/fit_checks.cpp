@@ -31,7 +31,7 @@ double GlyphHeightPenalty(const CharHypothesis& h, int32_t index, const Recognit
   const double g = 1.5 * std::fabs(expected - height) / s;
   const double penalty = g <= 0.15 ? g * g / 6 + 0.1 * g : 0.01875 + 0.15 * (g - 0.15);
 
-  if (context.IsBeyondPreviousBox(h.box, !reverse) && context.baselineCount > 0) {
+  if (context.IsAfterLastCharacter(h.box, reverse) && context.baselineCount > 0) {
     const double b = context.MeanBaseline();
     if (b != -1.7e308) {
       const double r = z->sizeFactor >= 4.0 ? z->inkWidth * static_cast<double>(z->widthSizeFactor)

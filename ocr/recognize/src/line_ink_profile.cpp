@@ -62,6 +62,7 @@ void BuildLineInkProfile(LineInkProfile& profile, const ImageView& view) {
   const int32_t f = FactorOf(view.scale);
   const int32_t width = r.right - r.left + 1, height = r.bottom - r.top + 1;
   profile.factor = f;
+  profile.perPagePixel = f * (view.scale > 0 ? view.scale : 1.0);
   profile.columns = f * width;
   profile.rows = f * height;
   const double area = static_cast<double>(width) * height * f * f;
@@ -201,7 +202,8 @@ namespace {
 // computed only when the estimate cannot decide or the figure is kept.
 class Placements {
  public:
-  Placements(const LineInkProfile& profile, const GlyphSample& sample, const InkSegment& seg, int32_t phase)
+  Placements(const LineInkProfile& profile, const GlyphSample& sample, const InkSegment& seg, int32_t phase,
+             double spreadX, double spreadY)
       : sample_(sample),
         grid_(profile.paddedGrids[static_cast<size_t>(sample.cellSize - 1)][static_cast<size_t>(phase)].data()),
         d_(sample.cellSize),
@@ -212,8 +214,8 @@ class Placements {
         sh_(sample.gridHeight),
         gcx_((seg.centerX + d_ - phase) / d_),
         gcy_(seg.centerY / d_),
-        stepX_(sample.spreadX / (5.0 * d_)),
-        stepY_(sample.spreadY / (5.0 * d_)),
+        stepX_(spreadX / (5.0 * d_)),
+        stepY_(spreadY / (5.0 * d_)),
         inv_(1.0 / seg.share) {
     readable_.origin = Row(0) + LineInkProfile::kGridPad;
     readable_.pitch = pw_;
@@ -308,18 +310,20 @@ double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& give
   const int32_t last = static_cast<int32_t>(starting.size()) - 1;
   const int32_t lo = std::max(0, d * (given.gridWidth - 2) - 6);
   const int32_t hi = std::min(d * (given.gridWidth + 1) + 4, last);
-  if (lo > hi || !(given.spreadX > 0)) return 1.0;
+  // The sample's spreads in the profile's units.
+  const double spreadX = given.spreadX * profile.perPagePixel, spreadY = given.spreadY * profile.perPagePixel;
+  if (lo > hi || !(spreadX > 0)) return 1.0;
   int32_t k = lo;
   double closest = kNoFigure;
   for (int32_t j = lo; j <= hi; ++j) {
-    const double diff = std::fabs(starting[static_cast<size_t>(j)].spreadX - given.spreadX);
+    const double diff = std::fabs(starting[static_cast<size_t>(j)].spreadX - spreadX);
     if (diff < closest) {
       closest = diff;
       k = j;
     }
   }
   const InkSegment& seg = starting[static_cast<size_t>(k)];
-  if (closest / given.spreadX > 0.2) {
+  if (closest / spreadX > 0.2) {
     candidate.score = 1.0;
     candidate.endColumn = s + k;
     candidate.cellSize = d;
@@ -338,7 +342,7 @@ double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& give
     PrepareGlyphSample(own);
   }
   const GlyphSample& sample = given.Prepared() ? given : own;
-  const Placements placements(profile, sample, seg, s % d);
+  const Placements placements(profile, sample, seg, s % d, spreadX, spreadY);
 
   // The best figure so far (2.0 before there is one: only a figure below
   // it counts) and its placement.
@@ -391,7 +395,9 @@ double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& give
   // A figure no cached glyph could be taken at is only known as a bound.
   if (best.value - best.error < 2 * kLargestAllowance) exactly(best, bestI, bestJ);
   else best.value -= best.error;
-  const double delta = -bestI * sample.spreadX / 5.0;
+  // A step reads the line further right: the glyph's end and anchor move
+  // the same way as the sample.
+  const double delta = bestI * spreadX / 5.0;
   candidate.fromCache = 255;
   candidate.cellSize = d;
   candidate.endColumn = static_cast<int32_t>(s + k + delta + 0.5);

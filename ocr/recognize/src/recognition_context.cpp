@@ -189,11 +189,11 @@ FontModel* RecognitionContext::GetFamilyFontModel() const {
 
 double RecognitionContext::MeanBaseline() const { return baselineCount > 0 ? baselineSum / baselineCount : -kNoFigure; }
 
-bool RecognitionContext::IsBeyondPreviousBox(const ORectD& box, bool forward) const {
+bool RecognitionContext::IsAfterLastCharacter(const ORectD& box, bool reverse) const {
   const ORectD& p = previousBox;
   if (IsEmptyBox(p)) return false;
-  if (!forward) return !(p.left > box.left) || (!(box.top > p.top) && !(p.bottom > box.bottom));
-  return !(p.right < box.right) || (!(box.top < p.top) && !(box.bottom > p.bottom));
+  if (!reverse) return box.left >= p.left || (box.top <= p.top && box.bottom <= p.bottom);
+  return box.right <= p.right || (box.top >= p.top && box.bottom >= p.bottom);
 }
 
 void RecognitionContext::VoteStyles(double w, const CharRecord& record) {

@@ -277,7 +277,7 @@ int32_t RenderedLines::fonts = 0;
 
 const char* kMono = "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf";
 
-// Reached: 0.20 % first pass alone, 0.13 % both passes.
+// Reached: 0.13 % first pass alone, 0.07 % both passes.
 TEST_F(RenderedLines, PackFacesAtNineToFourteenPoints) {
   ASSERT_GT(fonts, 3) << "the build renders OCR_Languages/English.lpck; tools/link-ocr-dictionary.sh links en_US";
   const Score score = ReadSettings("pack faces 9-14 pt", {{testing::kSerifRegular, 9},
@@ -291,14 +291,13 @@ TEST_F(RenderedLines, PackFacesAtNineToFourteenPoints) {
 }
 
 // Touching pairs and underlines are not yet read to the gate of plain text
-// (2 %): reached 4.80 % first pass alone, 2.76 % both passes. Joined pairs
-// that spell a word ("clock" as "dock") are sent to the second pass, but on
-// a page this dense in them its re-reading budget runs out before the last
-// lines. Left besides: "rn" read as "m" ("Modem"), commas read as
-// apostrophes in the sans face, and commas whose tails stand on an
-// underline. Plain underlines, below the descenders or through them, no
-// longer cost letters. The figures are printed, and held to what is reached
-// so that they do not slide back.
+// (2 %): reached 4.41 % first pass alone, 2.20 % both passes. Left: joined
+// pairs read as the one letter they resemble when that spells a word too
+// ("clock" as "dock", "Modern" as "Modem"), a joined "cl" read as "c!" in
+// the serif face, and commas whose tails stand on an underline. Plain
+// underlines, below the descenders or through them, no longer cost
+// letters. The figures are printed, and held to what is reached so that
+// they do not slide back.
 TEST_F(RenderedLines, TouchingPairsAndUnderlines) {
   ASSERT_GT(fonts, 3);
   const Score score = ReadSettings("touching pairs and underlines", {{testing::kSerifRegular, 11, 1},
@@ -306,11 +305,11 @@ TEST_F(RenderedLines, TouchingPairsAndUnderlines) {
                                                                      {testing::kSerifRegular, 12, 0, 1.2},
                                                                      {testing::kSansRegular, 10, 0, 1.2},
                                                                      {testing::kSerifRegular, 11, 0, 1.1}});
-  EXPECT_LE(score.First(), 5.5);
-  EXPECT_LE(score.Both(), 3.0);
+  EXPECT_LE(score.First(), 5.0);
+  EXPECT_LE(score.Both(), 2.5);
 }
 
-// Reached: 1.18 % first pass alone, 0.92 % both passes.
+// Reached: 0.66 % first pass alone, 0.39 % both passes.
 TEST_F(RenderedLines, FacesThePackDoesNotHold) {
   ASSERT_GT(fonts, 3);
   const Score score =
@@ -321,8 +320,8 @@ TEST_F(RenderedLines, FacesThePackDoesNotHold) {
   EXPECT_LE(score.Both(), 5.0);
 }
 
-// Reached: 15.62 % first pass alone, 13.78 % both passes; on Liberation
-// Serif at 10 points the second pass only holds its own (9.45 % both).
+// Reached: 15.62 % first pass alone, 10.63 % both passes; on Liberation
+// Serif at 10 points the second pass only holds its own (9.84 % both).
 TEST_F(RenderedLines, TheSecondPassGainsOnDegradedRenders) {
   ASSERT_GT(fonts, 3);
   std::vector<Score> each;

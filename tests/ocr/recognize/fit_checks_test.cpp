@@ -48,6 +48,37 @@ TEST_F(FitChecksTest, HeightPenaltyGrowsWithTheMismatch) {
   EXPECT_NEAR(GlyphHeightPenalty(Reading(letter, 11), 0, context, false), 0.05 * 0.05 / 6 + 0.005, 1e-12);
 }
 
+// A glyph read after the last character of the line is priced for where it
+// stands against the line's base line too; reading in reverse, a glyph
+// before it is. The letter sits on the base line in its model.
+TEST_F(FitChecksTest, TheBaseLineTermPricesAGlyphBeyondTheLastCharacter) {
+  letter->inkWidth = 16;
+  letter->inkHeight = 20;
+  letter->modelBaseline = 20;
+  RecognitionContext context(&doc);
+  context.sizeEstimate = 30;
+  context.baselineSum = 100;
+  context.baselineCount = 1;
+  context.previousBox = ORectD{90, 0, 8, 100};  // top, left, right, bottom
+  struct Case {
+    ORectD box;
+    bool reverse;
+    double penalty;
+  } cases[] = {
+      {{90, 10, 18, 100}, false, 0.0},                // after it, on the base line
+      {{84, 10, 18, 94}, false, 0.15 * 6.0 / 30.0},  // after it, six pixels up
+      {{96, -20, -12, 106}, false, 0.0},              // before it: not priced
+      {{96, -20, -12, 106}, true, 0.15 * 6.0 / 30.0}, // before it, read in reverse
+  };
+  for (const Case& c : cases) {
+    CharHypothesis h = Reading(letter, 10);
+    h.glyphMatches[0].box = c.box;
+    h.box = c.box;
+    EXPECT_NEAR(GlyphHeightPenalty(h, 0, context, c.reverse), c.penalty, 1e-9)
+        << c.box.left << (c.reverse ? " reverse" : "");
+  }
+}
+
 // A ring of ink traced from its centre is round; a bar is not.
 TEST_F(FitChecksTest, CircularityTellsRingsFromBars) {
   auto measure = [](auto inked) {

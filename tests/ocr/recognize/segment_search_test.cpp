@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model_fixture.h"
+#include "ocr/glyphs/glyph_features.h"
 #include "ocr/page/image.h"
 #include "ocr/page/image_view.h"
 #include "ocr/recognize/line_ink_profile.h"
@@ -187,13 +188,70 @@ struct TouchingPair {
     paste(ga, 4, base - ga.baseline);
     paste(gb, 4 + shift, base - gb.baseline);
     left = 4 + ga.inkRect.left;
+    firstRight = 4 + ga.inkRect.right;
     right = 4 + shift + gb.inkRect.right;
     OImage::Release(ga.image);
     OImage::Release(gb.image);
   }
   OImage* image = nullptr;  // one reference, the fixture's
-  int32_t left = 0, right = 0;
+  int32_t left = 0, firstRight = 0, right = 0;  // ink columns of the pair and of its first glyph
 };
+
+// A page's cached sample of a glyph rendered on its own, built as the
+// classifier builds it.
+GlyphSample SampleOf(char16_t code, double em) {
+  testing::RenderedGlyph g = testing::RenderGlyph(testing::kSerifRegular, code, em, 2);
+  ImageView view;
+  ImageView::InitFromRect(ORect{0, 0, g.image->width - 1, g.image->height - 1}, g.image, view);
+  OImage::Release(g.image);
+  view.background = OColor::Grey(255);
+  view.threshold = kMinInkContrast * 255;
+  ImageView::MeasureContrast(view);
+  ORect ink;
+  float cx = 0, cy = 0;
+  ImageView::FindInkBounds(view, ink, cx, cy);
+  view.rectangle = ink;
+  GlyphFeatures features;
+  features.centreX = cx;
+  features.centreY = cy;
+  ExtractGlyphFeatures(features, view);
+  GlyphSample sample;
+  BuildGlyphSample(sample, features, view, 0);
+  return sample;
+}
+
+// A cached glyph is compared with the stretch of the line as wide as its
+// own ink, and is taken to end where its ink ends: a sample's spreads are
+// page pixels, the profile's columns are finer (two a pixel at 300 dpi).
+// An "o" that its neighbour touches must not be judged on half its width.
+// From a start a stroke's width inside the "o" the best placement moves
+// the sample back onto the ink, and its end and anchor move with it.
+TEST(LineInkProfileTest, ACachedGlyphFitsTheWholeOfItsInkAndEndsWhereItEnds) {
+  const double em = 12 * 300 / 72.0;
+  const GlyphSample o = SampleOf(u'o', em);
+  for (const char16_t next : {u'l', u'c', u'x'}) {
+    TouchingPair t(u'o', next, em);
+    ImageView view;
+    ImageView::InitFromRect(ORect{2, t.left, t.right + 1, t.image->height - 3}, t.image, view);
+    OImage::Release(t.image);
+    view.background = OColor::Grey(255);
+    view.threshold = kMinInkContrast * 255;
+    ImageView::MeasureContrast(view);
+    LineInkProfile profile;
+    BuildLineInkProfile(profile, view);
+    ASSERT_EQ(profile.factor, 2);
+    const int32_t lastColumn = 2 * (t.firstRight - t.left) + 1;
+    for (const int32_t start : {0, 4}) {
+      SCOPED_TRACE(std::string(1, static_cast<char>(next)) + " from column " + std::to_string(start));
+      SegmentCandidate c;
+      c.startColumn = start;
+      EXPECT_LT(MatchCachedGlyphAt(profile, o, 0.0, c), 0.2);
+      EXPECT_NEAR(c.endColumn, lastColumn, 3);  // a pixel and a half
+      // The anchor is the ink centre, in pixels from the view's left.
+      EXPECT_NEAR(c.offsetX, (t.firstRight - t.left + 1) / 2.0, 1.0);
+    }
+  }
+}
 
 TEST(SegmentSearchTest, TouchingPairsAreReadApart) {
   ODocument document;

@@ -51,7 +51,9 @@ class RecognitionContext {
   FontModel* GetFamilyFontModel() const;
   // Mean bottom of the reference glyphs of the line, -1.7e308 unknown.
   double MeanBaseline() const;
-  bool IsBeyondPreviousBox(const ORectD& box, bool forward) const;
+  // Whether `box` lies after the last character taken in (before it when
+  // reading in reverse); false before the first one.
+  bool IsAfterLastCharacter(const ORectD& box, bool reverse) const;
 
   void VoteFonts(const CharRecord& record, bool resort, double weight);
   void VoteStyles(double weight, const CharRecord& record);
