@@ -62,6 +62,7 @@ void BuildLineInkProfile(LineInkProfile& profile, const ImageView& view) {
   const int32_t f = FactorOf(view.scale);
   const int32_t width = r.right - r.left + 1, height = r.bottom - r.top + 1;
   profile.factor = f;
+  profile.perPagePixel = f * (view.scale > 0 ? static_cast<double>(view.scale) : 1.0);
   profile.columns = f * width;
   profile.rows = f * height;
   const double area = static_cast<double>(width) * height * f * f;
@@ -201,7 +202,8 @@ namespace {
 // computed only when the estimate cannot decide or the figure is kept.
 class Placements {
  public:
-  Placements(const LineInkProfile& profile, const GlyphSample& sample, const InkSegment& seg, int32_t phase)
+  Placements(const LineInkProfile& profile, const GlyphSample& sample, const InkSegment& seg, int32_t phase,
+             double spreadX, double spreadY)
       : sample_(sample),
         grid_(profile.paddedGrids[static_cast<size_t>(sample.cellSize - 1)][static_cast<size_t>(phase)].data()),
         d_(sample.cellSize),
@@ -212,8 +214,8 @@ class Placements {
         sh_(sample.gridHeight),
         gcx_((seg.centerX + d_ - phase) / d_),
         gcy_(seg.centerY / d_),
-        stepX_(sample.spreadX / (5.0 * d_)),
-        stepY_(sample.spreadY / (5.0 * d_)),
+        stepX_(spreadX / (5.0 * d_)),
+        stepY_(spreadY / (5.0 * d_)),
         inv_(1.0 / seg.share) {
     readable_.origin = Row(0) + LineInkProfile::kGridPad;
     readable_.pitch = pw_;
@@ -230,6 +232,10 @@ class Placements {
     return cell;
   }
 
+  // Horizontal step i places the sample i steps to the left of the
+  // segment's centre: the candidate's end column and offset move by
+  // -i x spread / 5 with it.
+
   // Row r of the padded grid (rows -1 and gh are empty).
   const float* Row(int32_t r) const { return grid_ + static_cast<size_t>(r + 1) * pw_; }
 
@@ -240,7 +246,7 @@ class Placements {
     Tap* tapY = tapX + sw_;
     for (int32_t l = 0; l < sw_; ++l) {
       Tap& t = tapX[l];
-      const int32_t cell = CellAt(gcx_ + (l + 0.5 - sample_.centerX) + i * stepX_, t.weight);
+      const int32_t cell = CellAt(gcx_ + (l + 0.5 - sample_.centerX) - i * stepX_, t.weight);
       // Both cells outside on one side read two padding zeros.
       t.low = std::min(std::max(cell, -pad), gw_) + pad;
       t.high = t.low + 1;
@@ -276,7 +282,7 @@ class Placements {
     // Consecutive sample columns (and rows) read consecutive cells with one
     // weight.
     double fx = 0, fy = 0;
-    const int32_t x0 = CellAt(gcx_ + (0.5 - sample_.centerX) + i * stepX_, fx);
+    const int32_t x0 = CellAt(gcx_ + (0.5 - sample_.centerX) - i * stepX_, fx);
     const int32_t y0 = CellAt(gcy_ + (0.5 - sample_.centerY) + j * stepY_, fy);
     return EstimateSampleFigure(readable_, sample_, x0, y0, fx, fy, inv_);
   }
@@ -306,20 +312,23 @@ double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& give
     return 1.0;
   const std::vector<InkSegment>& starting = profile.segments[static_cast<size_t>(s)];
   const int32_t last = static_cast<int32_t>(starting.size()) - 1;
+  // The sample's spreads in profile columns and rows, as the segments'.
+  const double spreadX = given.spreadX * profile.perPagePixel;
+  const double spreadY = given.spreadY * profile.perPagePixel;
   const int32_t lo = std::max(0, d * (given.gridWidth - 2) - 6);
   const int32_t hi = std::min(d * (given.gridWidth + 1) + 4, last);
-  if (lo > hi || !(given.spreadX > 0)) return 1.0;
+  if (lo > hi || !(spreadX > 0)) return 1.0;
   int32_t k = lo;
   double closest = kNoFigure;
   for (int32_t j = lo; j <= hi; ++j) {
-    const double diff = std::fabs(starting[static_cast<size_t>(j)].spreadX - given.spreadX);
+    const double diff = std::fabs(starting[static_cast<size_t>(j)].spreadX - spreadX);
     if (diff < closest) {
       closest = diff;
       k = j;
     }
   }
   const InkSegment& seg = starting[static_cast<size_t>(k)];
-  if (closest / given.spreadX > 0.2) {
+  if (closest / spreadX > 0.2) {
     candidate.score = 1.0;
     candidate.endColumn = s + k;
     candidate.cellSize = d;
@@ -338,7 +347,7 @@ double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& give
     PrepareGlyphSample(own);
   }
   const GlyphSample& sample = given.Prepared() ? given : own;
-  const Placements placements(profile, sample, seg, s % d);
+  const Placements placements(profile, sample, seg, s % d, spreadX, spreadY);
 
   // The best figure so far (2.0 before there is one: only a figure below
   // it counts) and its placement.
@@ -391,7 +400,7 @@ double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& give
   // A figure no cached glyph could be taken at is only known as a bound.
   if (best.value - best.error < 2 * kLargestAllowance) exactly(best, bestI, bestJ);
   else best.value -= best.error;
-  const double delta = -bestI * sample.spreadX / 5.0;
+  const double delta = -bestI * spreadX / 5.0;
   candidate.fromCache = 255;
   candidate.cellSize = d;
   candidate.endColumn = static_cast<int32_t>(s + k + delta + 0.5);

@@ -277,7 +277,7 @@ int32_t RenderedLines::fonts = 0;
 
 const char* kMono = "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf";
 
-// Reached: 0.20 % first pass alone, 0.13 % both passes.
+// Reached: 0.20 % first pass alone, 0.20 % both passes.
 TEST_F(RenderedLines, PackFacesAtNineToFourteenPoints) {
   ASSERT_GT(fonts, 3) << "the build renders OCR_Languages/English.lpck; tools/link-ocr-dictionary.sh links en_US";
   const Score score = ReadSettings("pack faces 9-14 pt", {{testing::kSerifRegular, 9},
@@ -291,7 +291,7 @@ TEST_F(RenderedLines, PackFacesAtNineToFourteenPoints) {
 }
 
 // Touching pairs and underlines are not yet read to the gate of plain text
-// (2 %): reached 4.80 % first pass alone, 2.76 % both passes. Joined pairs
+// (2 %): reached 4.80 % first pass alone, 2.60 % both passes. Joined pairs
 // that spell a word ("clock" as "dock") are sent to the second pass, but on
 // a page this dense in them its re-reading budget runs out before the last
 // lines. Left besides: "rn" read as "m" ("Modem"), commas read as
@@ -321,7 +321,7 @@ TEST_F(RenderedLines, FacesThePackDoesNotHold) {
   EXPECT_LE(score.Both(), 5.0);
 }
 
-// Reached: 15.62 % first pass alone, 13.78 % both passes; on Liberation
+// Reached: 15.62 % first pass alone, 10.50 % both passes; on Liberation
 // Serif at 10 points the second pass only holds its own (9.45 % both).
 TEST_F(RenderedLines, TheSecondPassGainsOnDegradedRenders) {
   ASSERT_GT(fonts, 3);

@@ -44,6 +44,9 @@ struct LineInkProfile {
   int32_t columns = 0;  // factor x view width
   int32_t rows = 0;     // factor x view height
   int32_t factor = 1;   // profile columns per pixel column
+  // Profile columns per pixel of the page (factor x the view's scale): a
+  // cached glyph's spreads are in page pixels.
+  double perPagePixel = 1;
   double totalInk = 0;
 
   int32_t GridWidth(int32_t d) const { return (columns - 1) / d + 2; }
