@@ -341,6 +341,9 @@ int32_t SecondPass::ReReadUnresolved(size_t lineIndex, size_t index, bool& remov
       if (!p.hypotheses[0].glyphMatches.empty() && services_.learnGlyphs) services_.learnGlyphs(secondSweep_, p);
     } else {
       p.kind = kCharUnresolved;
+      // The stand-in of a glyph given up earlier holds no reading: it must
+      // not hide an acceptable one that the split search added behind it.
+      if (!p.hypotheses.empty() && !(p.hypotheses[0].penalizedFit < kUnusableScore)) BringSoundReadingFirst(p);
       const bool acceptable = !p.hypotheses.empty() && p.hypotheses[0].penalizedFit <= kDistanceAcceptable;
       if (!acceptable) {
         AssignUnknownChar(p, view, &secondSweep_);

@@ -320,7 +320,7 @@ TEST_F(RenderedLines, FacesThePackDoesNotHold) {
   EXPECT_LE(score.Both(), 5.0);
 }
 
-// Reached: 15.62 % first pass alone, 10.63 % both passes; on Liberation
+// Reached: 15.62 % first pass alone, 10.50 % both passes; on Liberation
 // Serif at 10 points the second pass only holds its own (9.84 % both).
 TEST_F(RenderedLines, TheSecondPassGainsOnDegradedRenders) {
   ASSERT_GT(fonts, 3);

@@ -281,6 +281,35 @@ TEST(SecondPassTest, ResegmentedReadingsAreAcceptedOnlyWhenTheyFit) {
   }
 }
 
+// A glyph the first pass gave up carries only the stand-in reading. When
+// the split search then reads it whole acceptably (a blurred comma) but
+// finds no cut, that reading is kept, not given up again behind the
+// stand-in.
+TEST(SecondPassTest, AnAcceptableWholeReadingIsNotHiddenByTheStandIn) {
+  const GlyphModel tilde = Model(u'~'), comma = Model(u',', true);
+  for (double fit : {0.125, 0.3}) {
+    SCOPED_TRACE(fit);
+    PassFixture f;
+    f.task.secondPassItemsExpected = 200;
+    f.services.resegment = [](ResegmentRequest&) { return 0; };
+    f.services.splitSearch = [&](ImageView&, RecognitionContext&, CharRecord& p) {
+      p.hypotheses.push_back(Read({&comma}, fit).hypotheses[0]);
+      return -9;
+    };
+    f.Add(Read({&tilde}, kUnusableScore, kCharUnresolved), 200);
+    EXPECT_EQ(f.Run(), kRecognitionDone);
+    ASSERT_EQ(f.chars().size(), 1u);
+    const CharRecord& c = f.chars()[0];
+    ASSERT_FALSE(c.hypotheses.empty());
+    if (fit < 0.17425) {  // acceptable
+      EXPECT_EQ(c.kind, kCharUnresolved);
+      EXPECT_EQ(c.hypotheses[0].glyphMatches[0].model, &comma);
+    } else {
+      EXPECT_EQ(c.code, u'~');  // nothing acceptable: given up
+    }
+  }
+}
+
 TEST(SecondPassTest, RegionsThatAreNotReadEndEarly) {
   {
     PassFixture f;  // a picture region

@@ -285,5 +285,51 @@ TEST(SegmentSearchTest, TouchingPairsAreReadApart) {
   }
 }
 
+// The quick search reads only the page's cached glyphs. A joined pair must
+// come apart into the cached glyphs it is made of, not into a run of
+// strokes that each fit somewhere inside its ink.
+TEST(SegmentSearchTest, TouchingPairsAreReadFromThePagesCachedGlyphs) {
+  ODocument document;
+  testing::BuildFixturePack(document, {{testing::kSerifRegular, u"Times New Roman", 0, 2}}, 1);
+  const double em = 12 * 300 / 72.0;
+  auto viewOf = [&](OImage* image, ORect r) {
+    ImageView view;
+    ImageView::InitFromRect(r, image, view);
+    view.background = OColor::Grey(255);
+    view.threshold = kMinInkContrast * 255;
+    view.lineHeight = em * 1.2;
+    ImageView::MeasureContrast(view);
+    return view;
+  };
+  // The page's cache: its glyphs read alone, strokes among them.
+  PageGlyphCache cache(nullptr);
+  RecognitionContext context(&document);
+  for (char16_t code : std::u16string(u"thPuanlitIr")) {
+    testing::RenderedGlyph g = testing::RenderGlyph(testing::kSerifRegular, code, em, 2);
+    const ORect& ink = g.inkRect;
+    ImageView view = viewOf(g.image, ORect{ink.top - 1, ink.left - 1, ink.right + 1, ink.bottom + 1});
+    OImage::Release(g.image);
+    GlyphRecognitionTask task;
+    CharRecord alone(kCharUnresolved);
+    RecognizeGlyph(nullptr, &context, task, view, &alone, false);
+    ASSERT_TRUE(alone.glyphSample && !alone.hypotheses.empty()) << char(code);
+    ASSERT_EQ(CodeOf(alone.hypotheses[0].glyphMatches[0].model), code);
+    cache.Add(alone.glyphSample, alone.hypotheses);
+  }
+  for (const char16_t* pair : {u"th", u"Pu", u"an"}) {
+    SCOPED_TRACE(std::string(pair, pair + 2));
+    TouchingPair t(pair[0], pair[1], em);
+    ImageView view = viewOf(t.image, ORect{2, t.left - 1, t.right + 1, t.image->height - 3});
+    OImage::Release(t.image);
+    RecognitionContext runContext(&document);
+    CharRecord record(kCharUnresolved);
+    ASSERT_GE(ResegmentGlyphView(kQuickSegmentSearch, view, runContext, record, &cache, nullptr, nullptr, nullptr), 1);
+    ASSERT_FALSE(record.hypotheses.empty());
+    std::u16string best;
+    for (const GlyphMatch& m : record.hypotheses[0].glyphMatches) best += CodeOf(m.model);
+    EXPECT_EQ(best, std::u16string(pair));
+  }
+}
+
 }  // namespace
 }  // namespace ocr
