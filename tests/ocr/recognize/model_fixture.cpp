@@ -101,6 +101,25 @@ GlyphModel& HandModel(FontModel& font, int32_t style, char16_t code) {
   return g;
 }
 
+bool ReadRenderedGlyph(RenderedGlyph& glyph, ImageView& view, GlyphFeatures& features) {
+  ImageView::InitFromRect(ORect{0, 0, glyph.image->width - 1, glyph.image->height - 1}, glyph.image, view);
+  OImage::Release(glyph.image);
+  glyph.image = nullptr;
+  view.background = OColor::Grey(255);
+  view.threshold = kMinInkContrast * 255;
+  ImageView::MeasureContrast(view);
+  ORect ink;
+  float cx = 0, cy = 0;
+  ImageView::FindInkBounds(view, ink, cx, cy);
+  if (!ORect::IsValid(ink)) return false;
+  ImageView::RefineGlyphBox(view, ink, cx, cy);
+  view.rectangle = ink;
+  features.centreX = cx;
+  features.centreY = cy;
+  ExtractGlyphFeatures(features, view);
+  return true;
+}
+
 void BuildFixturePack(ODocument& doc, const std::vector<FixtureFont>& fonts, int32_t fontCount, double em) {
   doc.classMap.assign(65536, 0xFFFF);
   for (int32_t k = 0; k < kGlyphClasses; ++k) doc.classMap[ClassCode(k)] = static_cast<uint16_t>(k);
@@ -127,21 +146,9 @@ void BuildFixturePack(ODocument& doc, const std::vector<FixtureFont>& fonts, int
       RenderedGlyph r = RenderGlyph(spec.path, c, em);
       if (!r.image) continue;
       ImageView view;
-      ImageView::InitFromRect(ORect{0, 0, r.image->width - 1, r.image->height - 1}, r.image, view);
-      OImage::Release(r.image);
-      view.background = OColor::Grey(255);
-      view.threshold = kMinInkContrast * 255;
-      ImageView::MeasureContrast(view);
-      ORect ink;
-      float cx = 0, cy = 0;
-      ImageView::FindInkBounds(view, ink, cx, cy);
-      if (!ORect::IsValid(ink)) continue;
-      ImageView::RefineGlyphBox(view, ink, cx, cy);
-      view.rectangle = ink;
       auto features = std::make_unique<GlyphFeatures>();
-      features->centreX = cx;
-      features->centreY = cy;
-      ExtractGlyphFeatures(*features, view);
+      if (!ReadRenderedGlyph(r, view, *features)) continue;
+      const ORect& ink = view.rectangle;
       const GlyphFeatures& f = *features;
 
       GlyphModel& g = HandModel(*font, spec.style, c);

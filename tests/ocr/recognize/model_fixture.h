@@ -11,6 +11,7 @@
 #include "ocr/api/document.h"
 #include "ocr/api/tasks.h"
 #include "ocr/api/threading.h"
+#include "ocr/glyphs/glyph_features.h"
 #include "ocr/page/image.h"
 #include "ocr/recognize/models.h"
 
@@ -56,6 +57,12 @@ struct RenderedGlyph {
   int32_t advance = 0;
 };
 RenderedGlyph RenderGlyph(const std::string& fontPath, char16_t code, double pixelSize, int32_t margin = 3);
+
+// Reads a rendered glyph as a page's glyph is read: a view of it on white
+// whose rectangle is the refined ink box, and the features of that ink.
+// False when the glyph has no ink. The glyph's image reference passes to
+// the view.
+bool ReadRenderedGlyph(RenderedGlyph& glyph, ImageView& view, GlyphFeatures& features);
 
 // Fills the document's class map and glyph models: font i of `fonts` at
 // font index i (several entries may share an index with other styles),

@@ -202,19 +202,8 @@ struct TouchingPair {
 GlyphSample SampleOf(char16_t code, double em) {
   testing::RenderedGlyph g = testing::RenderGlyph(testing::kSerifRegular, code, em, 2);
   ImageView view;
-  ImageView::InitFromRect(ORect{0, 0, g.image->width - 1, g.image->height - 1}, g.image, view);
-  OImage::Release(g.image);
-  view.background = OColor::Grey(255);
-  view.threshold = kMinInkContrast * 255;
-  ImageView::MeasureContrast(view);
-  ORect ink;
-  float cx = 0, cy = 0;
-  ImageView::FindInkBounds(view, ink, cx, cy);
-  view.rectangle = ink;
   GlyphFeatures features;
-  features.centreX = cx;
-  features.centreY = cy;
-  ExtractGlyphFeatures(features, view);
+  EXPECT_TRUE(testing::ReadRenderedGlyph(g, view, features));
   GlyphSample sample;
   BuildGlyphSample(sample, features, view, 0);
   return sample;
