@@ -27,10 +27,12 @@ double LastRight(const TextLine& line) {
   return h->box.right;
 }
 
-// Distance from x to the nearer grid point around it; without a grid only
-// the origin counts.
+// Distance from x to the nearer grid point around it. A block without an
+// indentation grid has the unit -1: every whole pixel is then a grid point,
+// so no line start counts against a common left edge. A unit of 0 would
+// divide by zero: only the origin counts then.
 double GridResidual(double x, double origin, double unit) {
-  if (!(unit > 0)) return std::fabs(x - origin);
+  if (unit == 0 || !std::isfinite(unit)) return std::fabs(x - origin);
   const int32_t n = static_cast<int32_t>((x - origin) / unit);
   const int32_t n2 = x > origin ? n + 1 : n - 1;
   return std::min(std::fabs(x - (n * unit + origin)), std::fabs(x - (n2 * unit + origin)));

@@ -54,6 +54,40 @@ TEST(Alignment, EdgesThatAgreeDecideTheAlignment) {
   }
 }
 
+// Without an indentation grid (unit -1) a line start is never a left miss,
+// so indented first lines leave a block of paragraphs justified; a unit of 0
+// measures against the origin alone.
+TEST(Alignment, BlockWithoutAGridIsJudgedByItsRightEdges) {
+  const struct {
+    const char* name;
+    double unit;
+    std::vector<std::pair<double, double>> lines;  // left, right
+    int32_t alignment;
+  } cases[] = {
+      {"indented first line, short last line", -1, {{33, 500}, {10, 420}}, ocr::kAlignJustified},
+      {"two paragraphs with indented first lines",
+       -1,
+       {{51, 500}, {10, 500}, {10, 300}, {51, 500}, {10, 200}},
+       ocr::kAlignJustified},
+      {"ragged right", -1, {{51, 500}, {10, 400}, {10, 300}, {10, 450}}, ocr::kAlignLeft},
+      {"unit 0, starts off the origin", 0, {{51, 500}, {10, 500}, {10, 300}, {51, 500}, {10, 200}}, ocr::kAlignRight},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BlockKit kit;
+    kit.AddModelFonts();
+    ocr::PageRegion& r = kit.region();
+    r.fontSize = 20;
+    r.thirdBox = ocr::ORectD{0, 10, 500, 900};
+    r.indentOrigin = 10;
+    r.indentUnit = c.unit;
+    for (const auto& [left, right] : c.lines) AddEdges(kit, left, right);
+    int32_t alignment = -1;
+    ocr::DetectAlignment(r, alignment);
+    EXPECT_EQ(alignment, c.alignment);
+  }
+}
+
 TEST(Alignment, GroupEdgesAndNumberingOffTheGrid) {
   BlockKit kit;
   kit.AddModelFonts();
