@@ -151,7 +151,9 @@ TEST_F(EnglishRules, CorrectionsFromTheLettersOfTheReadings) {
     EXPECT_EQ(english_.SuggestCorrections(c.elements.data(), c.elements.data() + c.elements.size(), out), 0);
     for (const std::u16string& word : c.expected)
       EXPECT_NE(std::find(out.begin(), out.end(), word), out.end()) << platform::Utf16ToUtf8(word);
-    if (c.count) EXPECT_EQ(out.size(), c.count);
+    if (c.count) {
+      EXPECT_EQ(out.size(), c.count);
+    }
   }
   // Numbers have no letters to correct.
   const std::vector<ocr::CharRecord> number = {Element({u"1"}), Element({u"9"}), Element({u"9", u"g"})};
