@@ -77,11 +77,18 @@ int32_t RevalidateElementRange(PageRegion& region, int32_t firstLine, int32_t fi
     if (--lastLine < firstLine) return 0;
     endElement = static_cast<int32_t>(lines[lastLine].characters.size());
   }
-  const double limit = region.view.lineHeight * kInkLimitShare;
+  // The ink under a mark may reach a share of the element's own line
+  // height. The region's view carries no height of its own here, and a
+  // negative limit would count the ink of every hyphen as too large.
+  auto limitOf = [&region](const TextLine& line) {
+    const double h = line.box.bottom - line.box.top + 1;
+    return (h > 1 ? h : region.view.lineHeight) * kInkLimitShare;
+  };
   size_t next = 0;
   int32_t result = 0;
   for (int32_t l = std::max(firstLine, 0); l <= lastLine; ++l) {
     auto& elements = lines[l].characters;
+    const double limit = limitOf(lines[l]);
     int32_t end = l == lastLine ? std::min<int32_t>(endElement, static_cast<int32_t>(elements.size()))
                                 : static_cast<int32_t>(elements.size());
     for (int32_t i = l == firstLine ? firstElement : 0; i < end;) {

@@ -169,6 +169,17 @@ int32_t CheckGlyphInk(ImageView* given, CharRecord& record, OPage* page, GlyphMa
       const double hc = a.bottom - a.top + 1, wc = a.right - a.left + 1;
       bad = (hc > limit || (wc > limit && !dash)) &&
             (hc > 1.3 * (m.box.bottom - m.box.top) || wc > 1.3 * (m.box.right - m.box.left));
+      // A dot or quote on the ink of the dash beside it is the dash's end
+      // read a second time (a thresholded hyphen is often longer than the
+      // model's): the dash keeps the ink.
+      if (!dash && !bad) {
+        for (size_t k : {i - 1, i + 1}) {
+          if (k >= ms.size() || !IsDash(ms[k])) continue;
+          const int32_t dx = clampTo(((ms[k].box.left + ms[k].box.right) / 2 - v.pageOffsetX) * v.scale, wi - 1);
+          const int32_t dy = clampTo(((ms[k].box.top + ms[k].box.bottom) / 2 - v.pageOffsetY) * v.scale, hi - 1);
+          if (dx >= a.left && dx <= a.right && dy >= a.top && dy <= a.bottom) bad = true;
+        }
+      }
     }
     if (bad && ms.size() > 1) {
       if (removedOut) *removedOut = m;

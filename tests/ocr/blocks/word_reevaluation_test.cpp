@@ -7,6 +7,8 @@
 
 #include "block_kit.h"
 #include "ocr/blocks/word_reevaluation.h"
+#include "ocr/page/image.h"
+#include "ocr/page/image_view.h"
 
 namespace {
 
@@ -120,6 +122,46 @@ TEST(WordReevaluation, ElementsWithoutGlyphsDisappear) {
   // With an end of 0 the range ends with the line before: none on one line.
   EXPECT_EQ(ocr::RevalidateElementRange(kit.region(), 0, 0, 0, 0, nullptr), 0);
   EXPECT_EQ(line.size(), 6u);
+}
+
+// The ink check after the search measures a mark against the line's height.
+// The region's view has no height of its own then; a hyphen whose ink is a
+// little taller than its reading's box (a thresholded scan) stays, while a
+// "hyphen" on a stroke taller than a third of the line goes.
+TEST(WordReevaluation, HyphenKeepsItsPlaceInTheWord) {
+  for (const int32_t strokeHeight : {5, 30}) {
+    WordsKit kit;
+    auto* image = new ocr::OImage(nullptr);
+    image->Create(ocr::kFormatGrey, nullptr, 60, 120, ocr::OColor::Grey(255));
+    for (int32_t y = 88; y < 88 + strokeHeight; ++y)
+      for (int32_t x = 11; x < 21; ++x) image->SetPixel(y, x, ocr::OColor::Grey(0));
+    ocr::ImageView& view = kit.region().view;
+    ocr::ImageView::InitFromRect(ocr::ORect{0, 0, 59, 119}, image, view);
+    view.background = ocr::OColor::Grey(255);
+    ocr::ImageView::MeasureContrast(view);
+    ASSERT_LT(view.lineHeight, 0);
+
+    kit.AddLine("a");
+    kit.region().lines[0].box = ocr::ORectD{70, 0, 40, 109};  // 40 rows high
+    auto& h = kit.region().lines[0].characters[0].hypotheses[0];
+    ocr::GlyphMatch hyphen = h.glyphMatches[0], b = h.glyphMatches[0];
+    ocr::GlyphModel& dash = kit.Model(0, '-');
+    dash.utf16 = '-';  // the ink check knows a dash by its character
+    hyphen.model = &dash;
+    hyphen.box = ocr::ORectD{89, 11, 20, 92};  // three rows: the ink has five
+    b.model = &kit.Model(0, 'b');
+    b.box.left += 22;
+    b.box.right += 22;
+    h.glyphMatches.push_back(hyphen);
+    h.glyphMatches.push_back(b);
+
+    Search search;
+    ocr::ReevaluateWords(kit.region(), search.Get());
+    std::string read;
+    for (const ocr::GlyphMatch& m : kit.region().lines[0].characters[0].hypotheses[0].glyphMatches)
+      read += static_cast<char>(m.model->code);
+    EXPECT_EQ(read, strokeHeight == 5 ? "a-b" : "ab") << strokeHeight;
+  }
 }
 
 TEST(WordReevaluation, CopyElementRangeSpansLines) {

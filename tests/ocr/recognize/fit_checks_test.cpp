@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "model_fixture.h"
+#include "ocr/page/image.h"
 #include "ocr/page/image_view.h"
 #include "ocr/recognize/recognition_context.h"
 
@@ -161,6 +164,52 @@ TEST_F(FitChecksTest, PunctuationWithoutItsOwnInkIsDropped) {
   lone.hypotheses = {only};
   EXPECT_EQ(CheckGlyphInk(&view, lone, nullptr, nullptr, 20), 0);
   EXPECT_EQ(lone.hypotheses[0].glyphMatches.size(), 1u);
+}
+
+// A thresholded hyphen is often longer than the model's, and its far end is
+// read as a dot or quote of its own. That mark sits on the hyphen's ink and
+// goes; a dot standing apart from the hyphen stays.
+TEST_F(FitChecksTest, AMarkOnTheInkOfTheDashBesideItIsDropped) {
+  FontModel& font = *doc.glyphModels->fonts[0];
+  const GlyphModel* hyphen = &testing::HandModel(font, 0, u'-');
+  const GlyphModel* period = &testing::HandModel(font, 0, u'.');
+  auto* image = new OImage(nullptr);
+  image->Create(kFormatGrey, nullptr, 60, 60, OColor::Grey(255));
+  for (int32_t y = 20; y < 24; ++y)
+    for (int32_t x = 10; x < 21; ++x) image->SetPixel(y, x, OColor::Grey(0));  // the hyphen
+  for (int32_t y = 30; y < 33; ++y)
+    for (int32_t x = 30; x < 33; ++x) image->SetPixel(y, x, OColor::Grey(0));  // a dot apart
+  ImageView view;
+  ImageView::InitFromRect(ORect{0, 0, 59, 59}, image, view);
+  view.background = OColor::Grey(255);
+  ImageView::MeasureContrast(view);
+
+  struct Case {
+    ORectD markBox;
+    bool markFirst;
+    size_t kept;
+  } cases[] = {
+      {{20, 17, 20, 23}, false, 2},  // "-." over one stroke
+      {{20, 10, 13, 23}, true, 2},   // ".-": the mark on its left end
+      {{30, 30, 32, 32}, false, 3},  // a dot of its own ink
+  };
+  for (const Case& c : cases) {
+    GlyphMatch l, d, m;
+    l.model = letter;
+    l.box = ORectD{5, 40, 50, 25};
+    d.model = hyphen;
+    d.box = c.markFirst ? ORectD{20, 14, 20, 23} : ORectD{20, 10, 16, 23};
+    m.model = period;
+    m.box = c.markBox;
+    CharRecord record(kCharRecognised);
+    CharHypothesis h;
+    h.glyphMatches = c.markFirst ? std::vector<GlyphMatch>{m, d, l} : std::vector<GlyphMatch>{d, m, l};
+    record.hypotheses = {h};
+    CheckGlyphInk(&view, record, nullptr, nullptr, 15);
+    const auto& left = record.hypotheses[0].glyphMatches;
+    ASSERT_EQ(left.size(), c.kept) << c.markBox.left;
+    EXPECT_EQ(std::count_if(left.begin(), left.end(), [&](const GlyphMatch& g) { return g.model == hyphen; }), 1);
+  }
 }
 
 }  // namespace
