@@ -277,7 +277,7 @@ int32_t RenderedLines::fonts = 0;
 
 const char* kMono = "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf";
 
-// Reached: 0.13 % first pass alone, 0.07 % both passes.
+// Reached: 0.13 % first pass alone, 0.00 % both passes.
 TEST_F(RenderedLines, PackFacesAtNineToFourteenPoints) {
   ASSERT_GT(fonts, 3) << "the build renders OCR_Languages/English.lpck; tools/link-ocr-dictionary.sh links en_US";
   const Score score = ReadSettings("pack faces 9-14 pt", {{testing::kSerifRegular, 9},
@@ -309,7 +309,7 @@ TEST_F(RenderedLines, TouchingPairsAndUnderlines) {
   EXPECT_LE(score.Both(), 2.5);
 }
 
-// Reached: 0.66 % first pass alone, 0.39 % both passes.
+// Reached: 0.66 % first pass alone, 0.26 % both passes.
 TEST_F(RenderedLines, FacesThePackDoesNotHold) {
   ASSERT_GT(fonts, 3);
   const Score score =
