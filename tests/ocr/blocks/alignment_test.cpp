@@ -20,6 +20,19 @@ void AddEdges(BlockKit& kit, double left, double right) {
   kit.region().lines.back().box = ocr::ORectD{85, left, right, 100};
 }
 
+// A 20-point block 500 wide whose grid of `unit` starts at 10, holding lines
+// with the given edges.
+ocr::PageRegion& BlockOfLines(BlockKit& kit, double unit, const std::vector<std::pair<double, double>>& lines) {
+  kit.AddModelFonts();
+  ocr::PageRegion& r = kit.region();
+  r.fontSize = 20;
+  r.thirdBox = ocr::ORectD{0, 10, 500, 900};
+  r.indentOrigin = 10;
+  r.indentUnit = unit;
+  for (const auto& [left, right] : lines) AddEdges(kit, left, right);
+  return r;
+}
+
 TEST(Alignment, EdgesThatAgreeDecideTheAlignment) {
   const struct {
     const char* name;
@@ -36,13 +49,7 @@ TEST(Alignment, EdgesThatAgreeDecideTheAlignment) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     BlockKit kit;
-    kit.AddModelFonts();
-    ocr::PageRegion& r = kit.region();
-    r.fontSize = 20;
-    r.thirdBox = ocr::ORectD{0, 10, 500, 900};
-    r.indentOrigin = 10;
-    r.indentUnit = 30;
-    for (const auto& [left, right] : c.lines) AddEdges(kit, left, right);
+    ocr::PageRegion& r = BlockOfLines(kit, 30, c.lines);
     r.lines.emplace_back();  // a line without elements has no edges
     int32_t alignment = -1;
     EXPECT_EQ(ocr::DetectAlignment(r, alignment), 0);
@@ -75,13 +82,7 @@ TEST(Alignment, BlockWithoutAGridIsJudgedByItsRightEdges) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     BlockKit kit;
-    kit.AddModelFonts();
-    ocr::PageRegion& r = kit.region();
-    r.fontSize = 20;
-    r.thirdBox = ocr::ORectD{0, 10, 500, 900};
-    r.indentOrigin = 10;
-    r.indentUnit = c.unit;
-    for (const auto& [left, right] : c.lines) AddEdges(kit, left, right);
+    ocr::PageRegion& r = BlockOfLines(kit, c.unit, c.lines);
     int32_t alignment = -1;
     ocr::DetectAlignment(r, alignment);
     EXPECT_EQ(alignment, c.alignment);
@@ -90,12 +91,7 @@ TEST(Alignment, BlockWithoutAGridIsJudgedByItsRightEdges) {
 
 TEST(Alignment, GroupEdgesAndNumberingOffTheGrid) {
   BlockKit kit;
-  kit.AddModelFonts();
-  ocr::PageRegion& r = kit.region();
-  r.fontSize = 20;
-  r.thirdBox = ocr::ORectD{0, 10, 500, 900};
-  r.indentOrigin = 10;
-  r.indentUnit = 30;
+  ocr::PageRegion& r = BlockOfLines(kit, 30, {});
   for (double left : {40.0, 41.0, 39.0}) {
     AddEdges(kit, left, 480);
     r.lines.back().leftLimit = 0;
