@@ -154,6 +154,19 @@ bool OSpellingValidatorEnglish::Answers::Suggested(const std::u16string& word, s
   return true;
 }
 
+void OSpellingValidatorEnglish::Answers::KeepSpelled(const std::u16string& word, int8_t answer) {
+  std::lock_guard<std::mutex> hold(lock);
+  if (spelled.size() >= kMostAnswers) spelled.clear();
+  spelled.emplace(word, answer);
+}
+
+void OSpellingValidatorEnglish::Answers::KeepSuggested(const std::u16string& word,
+                                                       const std::vector<std::u16string>& list) {
+  std::lock_guard<std::mutex> hold(lock);
+  if (suggested.size() >= kMostAnswers) suggested.clear();
+  suggested.emplace(word, list);
+}
+
 bool OSpellingValidatorEnglish::CheckWord(const std::u16string& word) {
   if (word.empty()) return false;  // Hunspell calls nothing a word
   if (document_ && document_->dictionaryFlag != 0) {
@@ -169,11 +182,7 @@ bool OSpellingValidatorEnglish::CheckWord(const std::u16string& word) {
         if (dictionary_ && Encode(word, text) && dictionary_->spell(text))
           answer = text != "tho" && text != "eek" ? kSpelled : kRejected;
         // Not kept before the dictionary is loaded: Open may still load it.
-        if (dictionary_) {
-          std::lock_guard<std::mutex> cache(answers.lock);
-          if (answers.spelled.size() >= kMostAnswers) answers.spelled.clear();
-          answers.spelled.emplace(word, answer);
-        }
+        if (dictionary_) answers.KeepSpelled(word, answer);
       }
     }
     if (answer != kNotSpelled) return answer == kSpelled;
@@ -193,9 +202,7 @@ bool OSpellingValidatorEnglish::Suggest(const std::u16string& word, std::vector<
       std::string text;
       if (!dictionary_ || !Encode(word, text)) return false;
       for (const std::string& s : dictionary_->suggest(text)) decoded.push_back(Decode(s));
-      std::lock_guard<std::mutex> cache(answers.lock);
-      if (answers.suggested.size() >= kMostAnswers) answers.suggested.clear();
-      answers.suggested.emplace(word, decoded);
+      answers.KeepSuggested(word, decoded);
     }
   }
   if (decoded.empty()) return false;

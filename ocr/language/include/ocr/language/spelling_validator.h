@@ -82,6 +82,9 @@ class OSpellingValidatorEnglish : public OSpellingValidatorBase {
     int8_t Spelled(const std::u16string& word);
     // The kept list in `out`; false when the word was not asked.
     bool Suggested(const std::u16string& word, std::vector<std::u16string>& out);
+    // Keep an answer; a full map is emptied first, which bounds the memory.
+    void KeepSpelled(const std::u16string& word, int8_t answer);
+    void KeepSuggested(const std::u16string& word, const std::vector<std::u16string>& list);
   };
 
   ODocument* document_;
