@@ -54,6 +54,12 @@ function(orvant_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  # Compiled in batches for the same reason as the test programs below: a cold
+  # build parses the shared headers once per batch instead of once per file.
+  # Files of a batch share one translation unit, so a file-local name that
+  # another file of the library also defines must be given one definition in
+  # a header of the library's src/, or a name of its own.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 

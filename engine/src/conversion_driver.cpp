@@ -23,7 +23,10 @@
 
 namespace engine {
 
-using namespace pagemodel;
+using pagemodel::PDFObjectDomain;
+using pagemodel::RECT;
+using pagemodel::kOutputEpub;
+using pagemodel::kOutputMobi;
 
 namespace {
 

@@ -19,7 +19,27 @@
 
 namespace engine {
 
-using namespace pagemodel;
+using pagemodel::GetQuadBounds;
+using pagemodel::PDFImage;
+using pagemodel::PDFObject;
+using pagemodel::PDFObjectDomain;
+using pagemodel::PDFShape;
+using pagemodel::PDFTable;
+using pagemodel::PDFTextRun;
+using pagemodel::POINT;
+using pagemodel::PathSegment;
+using pagemodel::Quad;
+using pagemodel::kClosePath;
+using pagemodel::kCurveTo;
+using pagemodel::kLeftToRight;
+using pagemodel::kLineTo;
+using pagemodel::kMoveTo;
+using pagemodel::kRectSegment;
+using pagemodel::kTypeDomain;
+using pagemodel::kTypeImage;
+using pagemodel::kTypeShape;
+using pagemodel::kTypeTable;
+using pagemodel::kTypeTextRun;
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "engine/pdf_document.h"
 #include "engine/region_rendering.h"
+#include "image_support.h"
 #include "imagekit/multipage_tiff.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
@@ -19,14 +20,7 @@ namespace {
 const char* const kPageExtensions[] = {".jpg", ".tif", ".png", ".bmp", ".gif"};
 constexpr int kLargestInches = 22;
 
-bool OnlyBlackAndWhite(const imagekit::Image& image) {
-  for (int y = 0; y < image.Height(); ++y)
-    for (int x = 0; x < image.Width(); ++x) {
-      const std::uint8_t v = image.GetPixelColor(x, y).red;
-      if (v != 0 && v != 255) return false;
-    }
-  return true;
-}
+using internal::OnlyBlackAndWhite;
 
 // Black-and-white pages become 1 bit (dithered for fax TIFF), grey pages
 // 8-bit grey.

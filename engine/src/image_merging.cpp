@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/document_support.h"
+#include "image_support.h"
 #include "pagemodel/image.h"
 #include "pdfl/fixed.h"
 
@@ -24,7 +25,7 @@ struct Strip {
   int left, right, top, bottom;  // twips, y down
 };
 
-PDF_IMAGE_DATA* RecordOf(const PDFImage* image) { return static_cast<PDF_IMAGE_DATA*>(image->GetRecord()); }
+using internal::RecordOf;
 
 bool ScaleFits(double displayedL, int pixelsL, double displayedC, int pixelsC, double span) {
   const double e = span / (pixelsL + pixelsC);

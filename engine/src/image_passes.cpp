@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "engine/document_support.h"
+#include "image_support.h"
 #include "pdfl/fixed.h"
 
 namespace engine {
@@ -26,7 +27,7 @@ bool Decompose(const pagemodel::ASFixedMatrix& pm, ASFixed* angle, int* w, int* 
   return DecomposeMatrix(m, angle, w, h, mirrored);
 }
 
-PDF_IMAGE_DATA* RecordOf(const PDFImage* image) { return static_cast<PDF_IMAGE_DATA*>(image->GetRecord()); }
+using internal::RecordOf;
 
 int UpscaleFactor(int displayed16, double scale, int pixels) {
   if (pixels < 2) return 1;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "image_support.h"
+
 namespace engine {
 
 using imagekit::Image;
@@ -109,14 +111,7 @@ int SingleIndex(const Image& image) {
   return first;
 }
 
-bool OnlyBlackAndWhite(const Image& image) {
-  for (int y = 0; y < image.Height(); ++y)
-    for (int x = 0; x < image.Width(); ++x) {
-      const std::uint8_t v = image.GetPixelColor(x, y).red;
-      if (v != 0 && v != 255) return false;
-    }
-  return true;
-}
+using internal::OnlyBlackAndWhite;
 
 // A one-colour image: that colour, and a transparent colour that no pixel
 // has is dropped unless a plane masks it anyway.

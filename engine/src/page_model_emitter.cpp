@@ -19,7 +19,37 @@
 
 namespace engine {
 
-using namespace pagemodel;
+using pagemodel::CTableCell;
+using pagemodel::FLOWING_LINE_DESC;
+using pagemodel::PDFGraphicState;
+using pagemodel::PDFImage;
+using pagemodel::PDFObject;
+using pagemodel::PDFObjectDomain;
+using pagemodel::PDFShape;
+using pagemodel::PDFTable;
+using pagemodel::PDFTextRun;
+using pagemodel::POINT;
+using pagemodel::PageImageRecord;
+using pagemodel::PathSegment;
+using pagemodel::PointDistance;
+using pagemodel::RECT;
+using pagemodel::kClosePath;
+using pagemodel::kCurveTo;
+using pagemodel::kLeftToRight;
+using pagemodel::kLineTo;
+using pagemodel::kMoveTo;
+using pagemodel::kNoColour;
+using pagemodel::kOutputEpub;
+using pagemodel::kOutputMobi;
+using pagemodel::kOutputRtf;
+using pagemodel::kOutputSpreadsheet;
+using pagemodel::kOutputWord;
+using pagemodel::kRectSegment;
+using pagemodel::kTypeDomain;
+using pagemodel::kTypeImage;
+using pagemodel::kTypeShape;
+using pagemodel::kTypeTable;
+using pagemodel::kTypeTextRun;
 
 namespace {
 

@@ -13,7 +13,14 @@
 
 namespace engine {
 
-using namespace pagemodel;
+using pagemodel::PDFObject;
+using pagemodel::PDFObjectDomain;
+using pagemodel::PDFTextRun;
+using pagemodel::kOutputHtml;
+using pagemodel::kOutputRtf;
+using pagemodel::kOutputText;
+using pagemodel::kTypeDomain;
+using pagemodel::kTypeTextRun;
 
 namespace {
 

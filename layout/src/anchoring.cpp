@@ -18,7 +18,7 @@ using namespace pagemodel;
 
 namespace {
 
-bool WellFormed(const RECT& r) { return r.left <= r.right && r.top <= r.bottom; }
+using internal::WellFormed;
 
 // Rotation of the matrix's x axis in degrees, 0 to 360.
 double RotationDegrees(const ASFixedMatrix& m) {

@@ -17,7 +17,7 @@ using internal::AsShape;
 
 namespace {
 
-bool WellFormed(const RECT& r) { return r.left <= r.right && r.top <= r.bottom; }
+using internal::WellFormed;
 
 bool SameFontName(const PDFTextRun& a, const PDFTextRun& b) {
   if (!a.font || !b.font) return a.font == b.font;

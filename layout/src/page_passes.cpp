@@ -13,7 +13,7 @@ using internal::AsShape;
 
 namespace {
 
-bool WellFormed(const RECT& r) { return r.left <= r.right && r.top <= r.bottom; }
+using internal::WellFormed;
 
 RECT PageRect(const PDFObjectDomain& d) { return RECT{0, 0, d.pageWidth, d.pageHeight}; }
 

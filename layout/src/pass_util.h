@@ -47,6 +47,9 @@ inline char16_t LastChar(const pagemodel::PDFTextRun& r) {
   return r.text.empty() ? u'\0' : r.text.back();
 }
 
+// A rectangle whose edges are in order (an empty one counts).
+inline bool WellFormed(const pagemodel::RECT& r) { return r.left <= r.right && r.top <= r.bottom; }
+
 inline pagemodel::PDFObjectDomain* RootOf(pagemodel::PDFObjectDomain& d) {
   return d.GetRootDomain() ? d.GetRootDomain() : &d;
 }

@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/property_set.h"
 #include "platform/text_codec.h"
+#include "doc_bytes.h"
 
 namespace {
 
@@ -24,13 +25,8 @@ void Put16(std::vector<std::uint8_t>& v, std::size_t at, std::uint16_t x) {
 void Put32(std::vector<std::uint8_t>& v, std::size_t at, std::uint32_t x) {
   for (int i = 0; i < 4; ++i) v[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(x >> (8 * i));
 }
-void Append16(std::vector<std::uint8_t>& v, std::uint16_t x) {
-  v.push_back(static_cast<std::uint8_t>(x));
-  v.push_back(static_cast<std::uint8_t>(x >> 8));
-}
-void Append32(std::vector<std::uint8_t>& v, std::uint32_t x) {
-  for (int i = 0; i < 4; ++i) v.push_back(static_cast<std::uint8_t>(x >> (8 * i)));
-}
+using doc_bytes::Append16;
+using doc_bytes::Append32;
 void AppendString(std::vector<std::uint8_t>& v, const char* s) {
   v.insert(v.end(), s, s + std::strlen(s) + 1);
 }

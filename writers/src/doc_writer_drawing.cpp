@@ -5,16 +5,12 @@
 
 #include "writers/doc_writer.h"
 #include "writers/doc_writer_format.h"
+#include "doc_bytes.h"
 
 namespace {
 
-void Append16(std::vector<std::uint8_t>& v, std::uint16_t x) {
-  v.push_back(static_cast<std::uint8_t>(x));
-  v.push_back(static_cast<std::uint8_t>(x >> 8));
-}
-void Append32(std::vector<std::uint8_t>& v, std::uint32_t x) {
-  for (int i = 0; i < 4; ++i) v.push_back(static_cast<std::uint8_t>(x >> (8 * i)));
-}
+using doc_bytes::Append16;
+using doc_bytes::Append32;
 
 // Sides of MSWordTableCell's border arrays.
 enum { kLeft = 0, kTop = 1, kRight = 2, kBottom = 3 };

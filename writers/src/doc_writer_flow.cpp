@@ -6,16 +6,12 @@
 
 #include "platform/text_codec.h"
 #include "writers/doc_writer.h"
+#include "doc_bytes.h"
 
 namespace {
 
-void Append16(std::vector<std::uint8_t>& v, std::uint16_t x) {
-  v.push_back(static_cast<std::uint8_t>(x));
-  v.push_back(static_cast<std::uint8_t>(x >> 8));
-}
-void Append32(std::vector<std::uint8_t>& v, std::uint32_t x) {
-  for (int i = 0; i < 4; ++i) v.push_back(static_cast<std::uint8_t>(x >> (8 * i)));
-}
+using doc_bytes::Append16;
+using doc_bytes::Append32;
 
 std::u16string PageBookmark(int page) {
   char name[32];

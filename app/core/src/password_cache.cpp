@@ -3,12 +3,13 @@
 #include "app/conversion_prompter.h"
 #include "app/message_box.h"
 #include "app/resource_strings.h"
+#include "file_name.h"
 #include "platform/shell_path.h"
 
 namespace app {
 namespace {
 
-std::u16string FileName(const std::u16string& path) { return path.substr(platform::PathFindFileName(path)); }
+using internal::FileName;
 
 bool SendRequest(std::u16string* password, const char16_t* path, void* user_data, std::u16string prompt) {
   Receiver* receiver = static_cast<Receiver*>(user_data);

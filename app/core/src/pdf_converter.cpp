@@ -9,6 +9,7 @@
 #include "app/resource_strings.h"
 #include "app/text_helpers.h"
 #include "app/user_cancel.h"
+#include "file_name.h"
 #include "platform/shell_path.h"
 #include "platform/text_codec.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 constexpr PageRange kWholeDocument{1, 0};
 
-std::u16string FileName(const std::u16string& path) { return path.substr(platform::PathFindFileName(path)); }
+using internal::FileName;
 
 // The reason of a failure, in the log only.
 void LogFailure(const char16_t* what, engine::Failure failure) {

@@ -15,13 +15,12 @@
 #include "app/ui/page_preview.h"
 #include "app/ui/ui_images.h"
 #include "platform/shell_path.h"
+#include "qt_text.h"
 
 namespace app::ui {
 namespace {
 
-QString Q(const std::u16string& text) {
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
+using internal::Q;
 
 // The name of the file without folder and extension.
 QString BaseName(const std::u16string& path) {

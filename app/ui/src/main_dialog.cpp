@@ -37,11 +37,12 @@
 #include "app/ui/success_dialog.h"
 #include "app/ui/ui_images.h"
 #include "platform/shell_path.h"
+#include "qt_text.h"
 
 namespace app::ui {
 namespace {
 
-QString Q(const std::u16string& text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
+using internal::Q;
 std::u16string U(const QString& text) { return text.toStdU16String(); }
 
 std::u16string FileName(const std::u16string& path) { return path.substr(platform::PathFindFileName(path)); }

@@ -7,13 +7,12 @@
 #include <QMouseEvent>
 
 #include "app/resource_strings.h"
+#include "qt_text.h"
 
 namespace app::ui {
 namespace {
 
-QString Q(const std::u16string& text) {
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
+using internal::Q;
 
 }  // namespace
 

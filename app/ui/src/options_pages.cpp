@@ -12,13 +12,12 @@
 
 #include "app/resource_strings.h"
 #include "app/ui/gui_thread.h"
+#include "qt_text.h"
 
 namespace app::ui {
 namespace {
 
-QString Q(const std::u16string& text) {
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
+using internal::Q;
 
 // A radio group shows no selection for a value outside its buttons.
 void SetGroupValue(QButtonGroup* group, int value) {

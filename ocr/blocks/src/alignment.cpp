@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "char_edges.h"
 #include "element_walk.h"
 #include "ocr/api/document.h"
 #include "ocr/blocks/block_font.h"
@@ -15,10 +16,7 @@
 namespace ocr {
 namespace {
 
-double LeftEdge(const CharRecord& record) {
-  const CharHypothesis* h = ChosenHypothesis(record);
-  return record.kind == kCharSpace || !h ? record.box.left : h->box.left;
-}
+using blocks_internal::LeftEdge;
 
 double LastRight(const TextLine& line) {
   const CharRecord& last = line.characters.back();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "analysis_constants.h"
 #include "element_walk.h"
 #include "ocr/blocks/block_font.h"
 #include "ocr/glyphs/glyph_model.h"
@@ -10,8 +11,6 @@
 
 namespace ocr {
 namespace {
-
-constexpr double kUnbounded = 1.7e308;
 
 // Characters whose ink ends on the base line.
 bool RestsOnBaseline(int32_t code) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "analysis_constants.h"
 #include "ocr/api/document.h"
 #include "ocr/glyphs/glyph_model.h"
 #include "ocr/recognize/fit_checks.h"
@@ -10,7 +11,6 @@
 namespace ocr {
 namespace {
 
-constexpr double kFairMatchDistance = 0.1377;
 constexpr size_t kKeptHypotheses = 6;
 
 // An element counts as a mark when its reading has no glyph that is not a

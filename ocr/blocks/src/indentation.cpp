@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "analysis_constants.h"
+#include "char_edges.h"
 #include "element_walk.h"
 #include "ocr/page/page.h"
 
 namespace ocr {
 namespace {
-
-constexpr double kUnbounded = 1.7e308;
 
 struct Cluster {
   double position;
@@ -19,14 +19,10 @@ struct Cluster {
   int32_t special;
 };
 
-double LeftEdge(const CharRecord& record) {
-  const CharHypothesis* h = ChosenHypothesis(record);
-  if (record.kind == kCharSpace || !h) return record.box.left;
-  return h->box.left;
-}
+using blocks_internal::LeftEdge;
 
 // The distance from x to the nearer of the two grid points around it.
-double GridResidual(double x, double origin, double unit, double* nearest = nullptr) {
+double GridResidualToNearest(double x, double origin, double unit, double* nearest = nullptr) {
   const int32_t n = static_cast<int32_t>((x - origin) / unit);
   const int32_t n2 = x > origin ? n + 1 : n - 1;
   const double a = n * unit + origin, b = n2 * unit + origin;
@@ -113,7 +109,7 @@ int32_t DetectIndentationGrid(PageRegion& region) {
         int32_t ordinary = clusters[origin].ordinary, special = clusters[origin].special;
         double t = 0;
         for (size_t j = 1; j < clusters.size(); ++j) {
-          const double r = GridResidual(clusters[j].position, originPos, u);
+          const double r = GridResidualToNearest(clusters[j].position, originPos, u);
           if (r >= tol) continue;
           ordinary += clusters[j].ordinary;
           special += clusters[j].special;
@@ -132,7 +128,7 @@ int32_t DetectIndentationGrid(PageRegion& region) {
       region.indentUnit = bestUnit;
       for (const Cluster& c : clusters) {
         double nearest = 0;
-        if (GridResidual(c.position, originPos, bestUnit, &nearest) < tol) {
+        if (GridResidualToNearest(c.position, originPos, bestUnit, &nearest) < tol) {
           region.indentOrigin = nearest;
           break;
         }

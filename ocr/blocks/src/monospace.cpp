@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "analysis_constants.h"
 #include "element_walk.h"
 #include "ocr/blocks/block_font.h"
 #include "ocr/glyphs/glyph_model.h"
@@ -11,8 +12,6 @@
 
 namespace ocr {
 namespace {
-
-constexpr double kNone = -1.7e308;  // no previous centre
 
 double Centre(const ORectD& box) { return (box.left + box.right) / 2; }
 double Width(const ORectD& box) { return box.right - box.left; }

@@ -4,14 +4,13 @@
 #include <cmath>
 #include <vector>
 
+#include "analysis_constants.h"
 #include "element_walk.h"
 #include "ocr/blocks/baselines.h"
 #include "ocr/page/page.h"
 
 namespace ocr {
 namespace {
-
-constexpr double kNone = -1.7e308;
 
 bool Known(double baseline) { return baseline >= 0; }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "analysis_constants.h"
 #include "ocr/api/document.h"
 #include "ocr/blocks/alignment.h"
 #include "ocr/blocks/baselines.h"
@@ -25,7 +26,6 @@
 namespace ocr {
 namespace {
 
-constexpr double kFairMatchDistance = 0.1377;
 // The share of good readings that accepts any block.
 constexpr double kGoodShareLimit = 0.85;
 constexpr double kMonospaceSpaceFactor = 0.6;

@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "analysis_constants.h"
 #include "element_walk.h"
 #include "ocr/api/document.h"
 #include "ocr/blocks/block_font.h"
@@ -12,9 +13,6 @@
 
 namespace ocr {
 namespace {
-
-constexpr double kFairMatchDistance = 0.1377;
-constexpr double kUnbounded = 1.7e308;
 
 enum GapType : int32_t { kLetterGap = 0, kWordGap = 1, kDoubtfulGap = 2, kSmallGap = 3 };
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis_constants.h"
 #include "element_walk.h"
 #include "ocr/api/document.h"
 #include "ocr/blocks/block_font.h"
@@ -14,8 +15,6 @@
 
 namespace ocr {
 namespace {
-
-constexpr double kUnbounded = 1.7e308;
 
 // The block font's slot of a class in a style, followed to the font that
 // lends it; null when the font has no model there.

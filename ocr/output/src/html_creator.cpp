@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "creator_numbers.h"
 #include "ocr/api/document.h"
 #include "ocr/api/page_result_cache.h"
 #include "ocr/page/image.h"
@@ -19,12 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int32_t Nearest(double x) {
-  const double v = x + 0.5;
-  if (!(v > -2147483647.0)) return -2147483647;
-  if (v > 2147483647.0) return 2147483647;
-  return static_cast<int32_t>(v);
-}
+using output_internal::Nearest;
 
 const char* Extension(int32_t format) {
   switch (format) {

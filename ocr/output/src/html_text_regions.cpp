@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "creator_numbers.h"
 #include "ocr/output/html_creator.h"
 #include "ocr/page/page.h"
 #include "ocr/page/text_metrics.h"
@@ -13,12 +14,7 @@
 namespace ocr {
 namespace {
 
-int32_t Nearest(double x) {
-  const double v = x + 0.5;
-  if (!(v > -2147483647.0)) return -2147483647;
-  if (v > 2147483647.0) return 2147483647;
-  return static_cast<int32_t>(v);
-}
+using output_internal::Nearest;
 
 int32_t Trunc(double x) {
   if (!(x > -2147483647.0)) return -2147483647;
@@ -26,10 +22,7 @@ int32_t Trunc(double x) {
   return static_cast<int32_t>(x);
 }
 
-// The smallest size a style is shrunk to, in points.
-constexpr double kMinimumFontSize = 1.0;
-
-const TextParagraph& ParagraphOf(const PageRegion& region, int32_t index) {
+const TextParagraph& ParagraphOrBlank(const PageRegion& region, int32_t index) {
   static const TextParagraph kNone{};
   if (index >= 0 && index < static_cast<int32_t>(region.paragraphs.size())) return region.paragraphs[index];
   return region.paragraphs.empty() ? kNone : region.paragraphs.front();
@@ -87,7 +80,7 @@ void OHTMLCreator::FitRegionFonts(PageRegion& region) {
     const size_t count = lines[i].characters.size();
     const bool isLong = many ? count > static_cast<size_t>(Trunc(longest * 0.7)) : count > 2;
     if (!isLong) continue;
-    const TextParagraph& rec = ParagraphOf(region, lines[i].paragraphIndex);
+    const TextParagraph& rec = ParagraphOrBlank(region, lines[i].paragraphIndex);
     int32_t w = MeasureTwips(calc, lines[i], region.styles);
     if (rec.firstLineIndent > 0.1) w += Nearest(rec.leftIndent * 20);
     if (k == 0) w += Nearest((rec.firstLineIndent + rec.leftIndent) * 20);
@@ -101,7 +94,7 @@ void OHTMLCreator::FitRegionFonts(PageRegion& region) {
   const double boxWidth = std::abs(Nearest(region.box.right * 1440) - Nearest(region.box.left * 1440));
   const double limit = boxWidth - boxWidth * 0.008;
   const TextLine& line = lines[widest];
-  const TextParagraph& rec = ParagraphOf(region, line.paragraphIndex);
+  const TextParagraph& rec = ParagraphOrBlank(region, line.paragraphIndex);
   const int32_t first = Nearest((rec.firstLineIndent + rec.leftIndent) * 20);
   const int32_t extra = rec.firstLineIndent > 0.1 ? Nearest(rec.leftIndent * 20) : 0;
   double reduction = 0;
@@ -247,7 +240,7 @@ void OHTMLCreator::WriteTextRegion(const PageRegion& region, int32_t pageNumber,
 
 void OHTMLCreator::BeginParagraphDiv(const PageRegion& region, int32_t regionNumber, const TextLine& line,
                                      const OPage& page) {
-  const TextParagraph& rec = ParagraphOf(region, line.paragraphIndex);
+  const TextParagraph& rec = ParagraphOrBlank(region, line.paragraphIndex);
   const double d = page.GetDpiY();
   int32_t top = Trunc(verticalOffset_ + line.box.top);
   int32_t left = Trunc(region.thirdBox.left);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "creator_numbers.h"
 #include "ocr/api/document.h"
 #include "ocr/api/page_result_cache.h"
 #include "ocr/page/image.h"
@@ -14,12 +15,7 @@
 namespace ocr {
 namespace {
 
-int32_t Nearest(double x) {
-  const double v = x + 0.5;
-  if (!(v > -2147483647.0)) return -2147483647;
-  if (v > 2147483647.0) return 2147483647;
-  return static_cast<int32_t>(v);
-}
+using output_internal::Nearest;
 
 // The largest page side RTF readers accept: 22 inches.
 constexpr int32_t kMaxPageTwips = 31680;

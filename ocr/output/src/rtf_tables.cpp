@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "creator_numbers.h"
 #include "ocr/output/rtf_creator.h"
 #include "ocr/page/page.h"
 #include "ocr/page/region_table.h"
@@ -13,12 +14,7 @@
 namespace ocr {
 namespace {
 
-int32_t Nearest(double x) {
-  const double v = x + 0.5;
-  if (!(v > -2147483647.0)) return -2147483647;
-  if (v > 2147483647.0) return 2147483647;
-  return static_cast<int32_t>(v);
-}
+using output_internal::Nearest;
 
 // Continuation cells drawn with thin borders on every side.
 constexpr int32_t kContinuationBorder = 15;

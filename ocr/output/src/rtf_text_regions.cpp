@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "creator_numbers.h"
 #include "ocr/output/rtf_creator.h"
 #include "ocr/page/page.h"
 #include "ocr/page/text_metrics.h"
@@ -13,15 +14,9 @@
 namespace ocr {
 namespace {
 
-int32_t Nearest(double x) {
-  const double v = x + 0.5;
-  if (!(v > -2147483647.0)) return -2147483647;
-  if (v > 2147483647.0) return 2147483647;
-  return static_cast<int32_t>(v);
-}
+using output_internal::Nearest;
 
 // The smallest size a style is shrunk to, in points.
-constexpr double kMinimumFontSize = 1.0;
 
 void Shrink(std::vector<TextStyle>& styles, const std::set<int32_t>& which, double points) {
   for (int32_t s : which) styles[s].size = std::max(styles[s].size - points, kMinimumFontSize);

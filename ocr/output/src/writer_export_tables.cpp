@@ -11,12 +11,13 @@
 #include "ocr/page/image_encoding.h"
 #include "ocr/page/page.h"
 #include "ocr/page/region_table.h"
+#include "writer_export_numbers.h"
 
 namespace ocr {
 
 namespace {
 
-int32_t Trunc(double v) { return static_cast<int32_t>(v); }
+using output_internal::Trunc;
 
 // The image coding of a settings image format and the writers' code for it.
 struct PictureCoding {

@@ -7,12 +7,13 @@
 #include "ocr/output/writer_export.h"
 #include "ocr/page/page.h"
 #include "ocr/page/text_metrics.h"
+#include "writer_export_numbers.h"
 
 namespace ocr {
 
 namespace {
 
-int32_t Trunc(double v) { return static_cast<int32_t>(v); }
+using output_internal::Trunc;
 int32_t Nearest(double v) { return static_cast<int32_t>(v + 0.5); }
 
 const TextParagraph& ParagraphOf(const PageRegion& region, int32_t index) {

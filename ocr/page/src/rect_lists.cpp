@@ -8,9 +8,9 @@
 namespace ocr {
 namespace {
 
-int64_t Width(const ORect& r) { return int64_t{r.right} - r.left + 1; }
-int64_t Height(const ORect& r) { return int64_t{r.bottom} - r.top + 1; }
-int64_t Area(const ORect& r) { return Width(r) * Height(r); }
+int64_t Width64(const ORect& r) { return int64_t{r.right} - r.left + 1; }
+int64_t Height64(const ORect& r) { return int64_t{r.bottom} - r.top + 1; }
+int64_t Area(const ORect& r) { return Width64(r) * Height64(r); }
 
 bool Same(const ORect& a, const ORect& b) {
   return a.top == b.top && a.left == b.left && a.right == b.right && a.bottom == b.bottom;
@@ -114,7 +114,7 @@ int32_t GroupLargeBlocks(int32_t width, int32_t height, RectList in, RectList& o
   const int32_t t = static_cast<int32_t>(hc);
   for (size_t i = 0; i < in.size();) {
     ORect a = in[i];
-    if (!(static_cast<double>(Height(a)) >= 3 * hc && static_cast<double>(Width(a)) >= 2 * hc)) {
+    if (!(static_cast<double>(Height64(a)) >= 3 * hc && static_cast<double>(Width64(a)) >= 2 * hc)) {
       ++i;
       continue;
     }
@@ -175,7 +175,7 @@ void FilterCharacterHeights(RectList& list, double& hc, int32_t dpi) {
   if (list.empty()) return;
   const double h0 = hc;
   list.erase(
-      std::remove_if(list.begin(), list.end(), [h0](const ORect& r) { return std::fabs(Height(r) - h0) > 0.7 * h0; }),
+      std::remove_if(list.begin(), list.end(), [h0](const ORect& r) { return std::fabs(Height64(r) - h0) > 0.7 * h0; }),
       list.end());
   if (list.empty()) {
     // No height left to average with: keep the old one, or a 6-point line.
@@ -183,7 +183,7 @@ void FilterCharacterHeights(RectList& list, double& hc, int32_t dpi) {
     return;
   }
   double sum = 0;
-  for (const ORect& r : list) sum += static_cast<double>(Height(r));
+  for (const ORect& r : list) sum += static_cast<double>(Height64(r));
   hc = (hc + sum / list.size()) / 2;
 }
 

@@ -83,7 +83,7 @@ void ExtendOuterRulings(std::vector<ORect>& h, std::vector<ORect>& v) {
   }
 }
 
-bool Inside(const ORect& a, const ORect& b) {
+bool WithinEdges(const ORect& a, const ORect& b) {
   return a.top >= b.top && a.left >= b.left && a.right <= b.right && a.bottom <= b.bottom;
 }
 
@@ -198,7 +198,7 @@ void OTableAnalyzer::SeparateNestedCells(std::vector<ORect>& list) {
     for (size_t j = 0; j < list.size() && !inside; ++j) {
       const bool same = list[i].top == list[j].top && list[i].left == list[j].left && list[i].right == list[j].right &&
                         list[i].bottom == list[j].bottom;
-      inside = j != i && !same && Inside(list[i], list[j]);
+      inside = j != i && !same && WithinEdges(list[i], list[j]);
     }
     (inside ? nested : kept).push_back(list[i]);
   }

@@ -1,4 +1,5 @@
 #include "ocr/recognize/area_distance.h"
+#include "rect_measures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,7 @@ namespace {
 // Profile arrays grow by this many entries at a time.
 constexpr int32_t kGrowStep = 16;
 
-bool IsEmpty(const ORect& r) { return !ORect::IsValid(r); }
+using recognize_internal::IsEmpty;
 
 // The extents of one column or row; unset outside the arrays.
 void ColumnAt(const OSimpleArea& a, int32_t c, int32_t& top, int32_t& bottom) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ocr/recognize/best_reading.h"
+#include "ocr/recognize/classifier_terms.h"
 #include "ocr/recognize/component_grouping.h"
 #include "ocr/recognize/fit_checks.h"
 #include "ocr/recognize/model_access.h"
@@ -19,9 +20,6 @@
 namespace ocr {
 namespace {
 
-constexpr double kDistanceStrict = 0.09775;
-constexpr double kDistanceGood = 0.10625;
-constexpr double kDistanceFair = 0.1377;
 constexpr double kSampleFloor = 0.01;
 
 struct Position {

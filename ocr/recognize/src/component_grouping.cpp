@@ -8,6 +8,7 @@
 
 #include "ocr/page/image.h"
 #include "ocr/page/image_view.h"
+#include "ocr/recognize/classifier_terms.h"
 #include "ocr/recognize/fit_checks.h"
 #include "ocr/recognize/models.h"
 #include "ocr/recognize/recognition_context.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr double kPenaltyCutOff = 1.5;
 constexpr double kAcceptDistance = 0.15;
-constexpr double kDistanceFair = 0.1377;
 constexpr int64_t kCombinationBudget = 10000;
 constexpr size_t kMaxGroupedReadings = 200;
 

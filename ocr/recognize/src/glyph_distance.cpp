@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ocr/api/document.h"
+#include "glyph_distance_values.h"
 #include "ocr/recognize/candidate_set.h"
 #include "ocr/recognize/glyph_scoring.h"
 #include "ocr/recognize/model_access.h"
@@ -15,10 +16,7 @@
 namespace ocr {
 namespace {
 
-constexpr double kRejected = 9999999.0;
-constexpr double kNone = 1.7e308;
-
-double Fold(double r) { return r < 1 && r > 0 ? 1 / r : r; }
+using recognize_internal::Fold;
 
 // One axis of the glyph: its lines (columns or rows) of the chosen variant.
 struct GlyphAxis {

@@ -14,12 +14,13 @@
 #include "ocr/recognize/models.h"
 #include "ocr/recognize/piece_run.h"
 #include "ocr/recognize/run_end.h"
+#include "rect_measures.h"
 
 namespace ocr {
 namespace {
 
-int32_t Width(const ORect& r) { return r.right - r.left + 1; }
-int32_t Height(const ORect& r) { return r.bottom - r.top + 1; }
+using recognize_internal::Height;
+using recognize_internal::Width;
 void Grow(ORect& box, const ORect& r) {
   if (ORect::IsValid(box))
     ORect::Union(box, r);

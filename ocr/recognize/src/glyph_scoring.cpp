@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ocr/page/image_view.h"
+#include "glyph_distance_values.h"
 #include "ocr/recognize/candidate_set.h"
 #include "ocr/recognize/classifier_terms.h"
 #include "ocr/recognize/glyph_scoring.h"
@@ -17,10 +18,7 @@
 namespace ocr {
 namespace {
 
-constexpr double kRejected = 9999999.0;
-constexpr double kNone = 1.7e308;
-
-double Fold(double r) { return r < 1 && r > 0 ? 1 / r : r; }
+using recognize_internal::Fold;
 double FoldDown(double r) { return r > 1 ? 1 / r : r; }
 
 double CoarseInkTolerance(const GlyphFeatures& v0) {

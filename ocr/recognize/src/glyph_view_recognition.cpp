@@ -3,6 +3,7 @@
 // dot, the halves of a broken stroke); the grouping search decides which
 // chains make one glyph.
 #include "ocr/recognize/char_assignment.h"
+#include "ocr/recognize/classifier_terms.h"
 #include "ocr/recognize/glyph_view_recognition.h"
 
 #include <algorithm>
@@ -33,7 +34,6 @@ constexpr double kNarrowChain = 0.04;
 constexpr size_t kMaxChainAreas = 30;
 constexpr size_t kMaxChains = 30;
 constexpr size_t kMaxComponents = 60;
-constexpr double kDistanceFair = 0.1377;
 
 // The glyph is given up: the document's replacement character, kind 7 so
 // that the second pass looks at it again. Readings it has are kept.

@@ -6,12 +6,13 @@
 #include "ocr/page/image_view.h"
 #include "ocr/recognize/area_distance.h"
 #include "ocr/recognize/ink_components.h"
+#include "rect_measures.h"
 
 namespace ocr {
 namespace {
 
-int32_t Width(const ORect& r) { return r.right - r.left + 1; }
-int32_t Height(const ORect& r) { return r.bottom - r.top + 1; }
+using recognize_internal::Height;
+using recognize_internal::Width;
 
 // Band proportions below this many pieces never make a band too busy.
 constexpr int32_t kBusyPieceCount = 31;

@@ -12,6 +12,7 @@
 #include "ocr/recognize/line_work.h"
 #include "ocr/recognize/model_access.h"
 #include "ocr/recognize/recognize_glyph.h"
+#include "rect_measures.h"
 
 namespace ocr {
 namespace {
@@ -21,8 +22,8 @@ constexpr int32_t kMaxRunInk = 2000;  // height x pieces
 constexpr size_t kMaxClusters = 30;
 constexpr int32_t kTallRun = 27;  // bottom - top of a run at least 28 pixels high
 
-int32_t Width(const ORect& r) { return r.right - r.left + 1; }
-int32_t Height(const ORect& r) { return r.bottom - r.top + 1; }
+using recognize_internal::Height;
+using recognize_internal::Width;
 
 int32_t WidestRow(const OSimpleArea& area) {
   int32_t widest = 0;

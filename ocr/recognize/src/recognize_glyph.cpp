@@ -20,6 +20,7 @@
 #include "ocr/recognize/page_glyph_cache.h"
 #include "ocr/recognize/recognition_context.h"
 #include "ocr/recognize/view_boxes.h"
+#include "rect_measures.h"
 
 namespace ocr {
 namespace {
@@ -29,7 +30,7 @@ constexpr double kSmallGlyphShare = 0.30303030303030304;
 
 enum Source : int32_t { kSourceFresh = 0, kSourceContext = 1, kSourceClassified = 2 };
 
-bool IsEmpty(const ORect& r) { return r.right < r.left || r.bottom < r.top; }
+using recognize_internal::IsEmpty;
 
 void Deliver(CharRecord& record, PageRegion* region, RecognitionContext* context, CharRecord* out) {
   if (out) {

@@ -22,6 +22,7 @@
 #include "ocr/recognize/recognition_task.h"
 #include "ocr/recognize/recognize_glyph.h"
 #include "ocr/recognize/text_bands.h"
+#include "rect_measures.h"
 
 namespace ocr {
 namespace {
@@ -31,8 +32,8 @@ constexpr size_t kMaxBands = 700;
 constexpr size_t kMaxMergedBands = 300;
 constexpr double kMaxGlyphToLineHeight = 1.4;
 
-int32_t Width(const ORect& r) { return r.right - r.left + 1; }
-int32_t Height(const ORect& r) { return r.bottom - r.top + 1; }
+using recognize_internal::Height;
+using recognize_internal::Width;
 
 void RestorePageStatus(ORecognitionTask* task) {
   if (!task->page) return;

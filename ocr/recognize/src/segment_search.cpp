@@ -19,12 +19,12 @@
 #include "ocr/recognize/recognition_context.h"
 #include "ocr/recognize/recognize_glyph.h"
 #include "ocr/recognize/second_pass.h"
+#include "search_status.h"
 
 namespace ocr {
 namespace {
 
 constexpr int32_t kDone = 0;
-constexpr int32_t kCancelled = -5;
 constexpr int32_t kDeadEnd = -8;
 constexpr int32_t kMaxPairs = 8;
 constexpr int64_t kMaxProduct = 1000000;

@@ -16,11 +16,10 @@
 #include "ocr/recognize/page_glyph_cache.h"
 #include "ocr/recognize/recognition_context.h"
 #include "ocr/recognize/second_pass_rules.h"
+#include "search_status.h"
 
 namespace ocr {
 namespace {
-
-constexpr int32_t kCancelled = -5;
 
 bool FirstReadingWithin(const CharRecord& r, double limit) {
   return !r.hypotheses.empty() && r.hypotheses[0].penalizedFit <= limit;

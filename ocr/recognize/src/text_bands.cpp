@@ -8,6 +8,7 @@
 #include "ocr/page/image_view.h"
 #include "ocr/page/page.h"
 #include "ocr/recognize/recognition_task.h"
+#include "rect_measures.h"
 
 namespace ocr {
 namespace {
@@ -16,8 +17,8 @@ namespace {
 // separates two lines.
 constexpr double kValleyRatio = 4.2;
 
-int32_t Height(const ORect& r) { return r.bottom - r.top + 1; }
-int32_t Width(const ORect& r) { return r.right - r.left + 1; }
+using recognize_internal::Height;
+using recognize_internal::Width;
 int32_t Height(const TextBand& b) { return b.bottom - b.top + 1; }
 
 double ProfileAt(const std::vector<double>& profile, int64_t index) {

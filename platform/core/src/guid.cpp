@@ -11,7 +11,7 @@
 namespace platform {
 namespace {
 
-std::mutex g_lock;
+std::mutex g_sourceLock;
 std::function<Guid()> g_source;
 
 Guid RandomGuid() {
@@ -46,14 +46,14 @@ bool operator==(const Guid& a, const Guid& b) {
 Guid NewGuid() {
   std::function<Guid()> source;
   {
-    std::lock_guard<std::mutex> hold(g_lock);
+    std::lock_guard<std::mutex> hold(g_sourceLock);
     source = g_source;
   }
   return source ? source() : RandomGuid();
 }
 
 void SetGuidSource(std::function<Guid()> source) {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_sourceLock);
   g_source = std::move(source);
 }
 

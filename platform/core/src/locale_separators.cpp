@@ -11,14 +11,14 @@
 namespace platform {
 namespace {
 
-std::mutex g_lock;
+std::mutex g_separatorsLock;
 std::optional<LocaleSeparators> g_set;
 
 }  // namespace
 
 LocaleSeparators GetLocaleSeparators() {
   {
-    std::lock_guard<std::mutex> hold(g_lock);
+    std::lock_guard<std::mutex> hold(g_separatorsLock);
     if (g_set) return *g_set;
   }
   LocaleSeparators result;
@@ -34,7 +34,7 @@ LocaleSeparators GetLocaleSeparators() {
 }
 
 void SetLocaleSeparators(std::optional<LocaleSeparators> separators) {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_separatorsLock);
   g_set = std::move(separators);
 }
 

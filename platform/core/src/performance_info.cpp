@@ -13,7 +13,7 @@
 namespace platform {
 namespace {
 
-std::map<std::string, uint64_t> ReadMeminfo() {
+std::map<std::string, uint64_t> MeminfoKilobytes() {
   std::map<std::string, uint64_t> kb;
   std::ifstream in("/proc/meminfo");
   std::string key;
@@ -47,7 +47,7 @@ bool GetPerformanceInfo(PerformanceInfo* info) {
   *info = PerformanceInfo();
   const long page = sysconf(_SC_PAGESIZE);
   info->page_size = page > 0 ? static_cast<uint64_t>(page) : 4096;
-  const std::map<std::string, uint64_t> kb = ReadMeminfo();
+  const std::map<std::string, uint64_t> kb = MeminfoKilobytes();
   if (kb.empty()) return false;
   auto pages = [&](const char* key) {
     const auto it = kb.find(key);

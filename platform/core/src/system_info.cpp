@@ -16,7 +16,7 @@
 namespace platform {
 namespace {
 
-std::map<std::string, uint64_t> ReadMeminfo() {
+std::map<std::string, uint64_t> MeminfoBytes() {
   std::map<std::string, uint64_t> values;
   std::ifstream in("/proc/meminfo");
   std::string key;
@@ -151,7 +151,7 @@ bool ReadProcessorDescription(const std::string& cpuinfo, ProcessorDescription* 
 }
 
 bool GetMemoryStatus(MemoryStatus* s) {
-  const auto m = ReadMeminfo();
+  const auto m = MeminfoBytes();
   if (m.empty()) return false;
   auto get = [&](const char* key) {
     const auto it = m.find(key);

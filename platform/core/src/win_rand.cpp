@@ -7,18 +7,18 @@
 namespace platform {
 namespace {
 
-std::mutex g_lock;
+std::mutex g_randLock;
 WinRand g_rand;  // seed 1 until seeded, as the C library starts
 
 }  // namespace
 
 void SeedRand(uint32_t seed) {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_randLock);
   g_rand = WinRand(seed);
 }
 
 int Rand() {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_randLock);
   return g_rand.Next();
 }
 

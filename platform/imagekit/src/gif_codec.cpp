@@ -5,17 +5,12 @@
 #include <cstring>
 #include <memory>
 
+#include "byte_reader.h"
 #include "image_access.h"
 #include "imagekit/octree_quantizer.h"
 
 namespace imagekit::internal {
 namespace {
-
-struct Reader {
-  const std::uint8_t* data;
-  std::size_t size;
-  std::size_t pos;
-};
 
 int ReadData(GifFileType* gif, GifByteType* out, int count) {
   auto* r = static_cast<Reader*>(gif->UserData);

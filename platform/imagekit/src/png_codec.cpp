@@ -5,16 +5,12 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "byte_reader.h"
+#include "grey_ramp.h"
 #include "image_access.h"
 
 namespace imagekit::internal {
 namespace {
-
-struct Reader {
-  const std::uint8_t* data;
-  std::size_t size;
-  std::size_t pos;
-};
 
 void ReadData(png_structp png, png_bytep out, png_size_t count) {
   auto* r = static_cast<Reader*>(png_get_io_ptr(png));
@@ -167,12 +163,7 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, Image& out) {
 
 namespace {
 
-bool IsGreyRamp(const std::vector<Rgb>& palette) {
-  if (palette.size() != 256) return false;
-  for (std::size_t i = 0; i < 256; ++i)
-    if (palette[i].red != i || palette[i].green != i || palette[i].blue != i) return false;
-  return true;
-}
+using internal::IsGreyRamp;
 
 struct PngLayout {
   int type;

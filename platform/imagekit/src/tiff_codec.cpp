@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "grey_ramp.h"
 #include "image_access.h"
 #include "imagekit/multipage_tiff.h"
 
@@ -124,12 +125,7 @@ bool ReadAsRgba(TIFF* tif, int width, int height, Image& img) {
   return true;
 }
 
-bool IsGreyRamp(const std::vector<Rgb>& palette) {
-  if (palette.size() != 256) return false;
-  for (std::size_t i = 0; i < 256; ++i)
-    if (palette[i].red != i || palette[i].green != i || palette[i].blue != i) return false;
-  return true;
-}
+using internal::IsGreyRamp;
 
 // Writes one page into the current directory.
 bool WritePage(TIFF* tif, const Image& img, int pageNumber, int pageCount) {

@@ -8,6 +8,8 @@
 
 #include "platform/files.h"
 
+#include "compound_file_chain.h"
+
 namespace platform {
 
 namespace {
@@ -18,7 +20,6 @@ constexpr std::uint32_t kMiniStreamCutoff = 4096;
 constexpr std::uint32_t kEntriesPerSector = kSectorSize / 4;
 constexpr std::uint32_t kHeaderDifatEntries = 109;
 constexpr std::uint32_t kFree = 0xFFFFFFFF;
-constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
 constexpr std::uint32_t kFatSector = 0xFFFFFFFD;
 constexpr std::uint32_t kDifatSector = 0xFFFFFFFC;
 constexpr std::uint32_t kNoStream = 0xFFFFFFFF;

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "compound_file_chain.h"
+
 namespace platform {
 namespace {
 
@@ -11,7 +13,6 @@ std::uint32_t Get32(const std::uint8_t* p) {
 }
 unsigned Get16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
 
-constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
 const std::uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
 }  // namespace

@@ -31,7 +31,7 @@ bool IsUnicodeCMapName(const std::string& name) {
          name == "Identity-UTF16-H" || name == "Identity-UTF16-V";
 }
 
-void AppendCodePoint(char32_t u, std::u16string* text) {
+void AppendCodePointIfValid(char32_t u, std::u16string* text) {
   if (u >= 0x10000 && u <= 0x10FFFF) {
     text->push_back(static_cast<char16_t>(0xD800 + ((u - 0x10000) >> 10)));
     text->push_back(static_cast<char16_t>(0xDC00 + ((u - 0x10000) & 0x3FF)));
@@ -174,10 +174,10 @@ std::u16string FontText::ToUnicode(std::uint32_t code, std::size_t length) const
   }
   const std::uint32_t cid = CidForCode(code, length);
   if (cid_to_unicode_ && cid < cid_to_unicode_->size()) {
-    AppendCodePoint((*cid_to_unicode_)[cid], &text);
+    AppendCodePointIfValid((*cid_to_unicode_)[cid], &text);
   } else if (!gid_to_unicode_.empty()) {
     const std::uint32_t gid = cid_to_gid_.empty() ? cid : cid < cid_to_gid_.size() ? cid_to_gid_[cid] : 0;
-    if (gid < gid_to_unicode_.size()) AppendCodePoint(gid_to_unicode_[gid], &text);
+    if (gid < gid_to_unicode_.size()) AppendCodePointIfValid(gid_to_unicode_[gid], &text);
   }
   return text;
 }
