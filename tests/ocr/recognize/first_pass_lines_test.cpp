@@ -309,6 +309,26 @@ TEST_F(RenderedLines, TouchingPairsAndUnderlines) {
   EXPECT_LE(score.Both(), 2.5);
 }
 
+// A comma whose tail comes down onto an underline keeps a stub of the bar
+// when the first pass erases it, and is left unread there. The second pass
+// must read it in the line's own pixels, not on the page, where the whole
+// bar under it makes it look like a "2".
+TEST_F(RenderedLines, CommasStandingOnAnUnderlineAreReadInTheSecondPass) {
+  ASSERT_GT(fonts, 3);
+  const std::vector<std::string> prose = {"Pack my box with five dozen liquor jugs, 1984.",
+                                          "Modern offices fill with clean, cool, official folders."};
+  const Setting setting{testing::kSerifRegular, 11, 0, 1.1};
+  PageRegion* region = SetPage(*document, setting, prose);
+  Score score;
+  ReadAndScore(*document->pages.back(), *region, setting, prose, score);
+  ASSERT_EQ(region->lines.size(), prose.size());
+  for (size_t i = 0; i < prose.size(); ++i) {
+    const std::u16string text = LineText(region->lines[i]);
+    EXPECT_EQ(std::count(text.begin(), text.end(), u','), std::count(prose[i].begin(), prose[i].end(), ','))
+        << "line " << i;
+  }
+}
+
 // Reached: 0.66 % first pass alone, 0.26 % both passes.
 TEST_F(RenderedLines, FacesThePackDoesNotHold) {
   ASSERT_GT(fonts, 3);
