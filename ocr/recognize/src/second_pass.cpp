@@ -124,9 +124,12 @@ int32_t SecondPass::CancelExit() {
 ImageView SecondPass::GlyphViewOf(const CharRecord& c, const TextLine& line) const {
   // A glyph is re-read in its line's own pixels, where the first pass
   // erased what does not belong to the line's letters; the region's
-  // measures of background and contrast still decide what is ink.
+  // measures of background and contrast still decide what is ink. A large
+  // initial standing beside several lines is taller than its line's image
+  // and is read on the page.
   ImageView view = regionView_;
-  if (line.view.image) {
+  const double lineScale = line.view.scale > 0 ? line.view.scale : 1.0;
+  if (line.view.image && (c.box.bottom - c.box.top + 1) * lineScale <= line.view.image->height) {
     ImageView::SetImage(view, line.view.image);
     view.pageOffsetX = line.view.pageOffsetX;
     view.pageOffsetY = line.view.pageOffsetY;
