@@ -325,6 +325,8 @@ TEST_F(RenderedLines, CommasStandingOnAnUnderlineAreReadInTheSecondPass) {
     const std::u16string text = LineText(region->lines[i]);
     EXPECT_EQ(std::count(text.begin(), text.end(), u','), std::count(prose[i].begin(), prose[i].end(), ','))
         << "line " << i;
+    // The line's own image served the second pass only.
+    EXPECT_EQ(region->lines[i].view.image, nullptr) << "line " << i;
   }
 }
 
