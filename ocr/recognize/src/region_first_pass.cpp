@@ -505,6 +505,7 @@ int32_t RecognizeRegionFirstPass(OSingleThreadedTask* subTask, ORecognitionTask*
     EraseBandSpecks(line, dx, dy, band, noiseRemoved);
     const int32_t result = SegmentTextRegion(task, glyphs, line, *region, context);
     if (result == kSegmentCancelled || task->CancelRequested()) return cancelled();
+    region->lines.back().view = line;
     if (result == kSegmentNotText) {
       if (i == 0 || static_cast<double>(rejected) / i > 0.1) return notText();
       ++rejected;

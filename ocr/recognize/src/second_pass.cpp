@@ -58,6 +58,7 @@ class SecondPass {
   int32_t Run();
 
  private:
+  void ReleaseLineViews();
   void FinishAsJob();
   int32_t CancelExit();
   bool Cancelled() const { return task_->CancelRequested(); }
@@ -91,7 +92,14 @@ class SecondPass {
   bool runHasUnresolved_ = false;
 };
 
+// The lines' own images served this pass only; the job lets them go before
+// it reports its end, after which the page's later steps read the lines.
+void SecondPass::ReleaseLineViews() {
+  for (TextLine& line : region_->lines) line.view = ImageView();
+}
+
 void SecondPass::FinishAsJob() {
+  ReleaseLineViews();
   ScopedLock hold(task_->threading, kPageStatusLock);
   bool last = false;
   {
@@ -104,6 +112,7 @@ void SecondPass::FinishAsJob() {
 }
 
 int32_t SecondPass::CancelExit() {
+  ReleaseLineViews();
   if (task_->page) {
     ScopedLock hold(task_->threading, kPageStatusLock);
     task_->page->status = task_->savedPageStatus;
@@ -113,7 +122,19 @@ int32_t SecondPass::CancelExit() {
 }
 
 ImageView SecondPass::GlyphViewOf(const CharRecord& c, const TextLine& line) const {
+  // A glyph is re-read in its line's own pixels, where the first pass
+  // erased what does not belong to the line's letters; the region's
+  // measures of background and contrast still decide what is ink. A large
+  // initial standing beside several lines is taller than its line's image
+  // and is read on the page.
   ImageView view = regionView_;
+  const double lineScale = line.view.scale > 0 ? line.view.scale : 1.0;
+  if (line.view.image && (c.box.bottom - c.box.top + 1) * lineScale <= line.view.image->height) {
+    ImageView::SetImage(view, line.view.image);
+    view.pageOffsetX = line.view.pageOffsetX;
+    view.pageOffsetY = line.view.pageOffsetY;
+    view.scale = line.view.scale;
+  }
   const double s = view.scale > 0 ? view.scale : 1.0;
   ORect r{static_cast<int32_t>(std::floor((c.box.top - view.pageOffsetY) * s)),
           static_cast<int32_t>(std::floor((c.box.left - view.pageOffsetX) * s)),
@@ -408,6 +429,7 @@ int32_t SecondPass::Run() {
       ScopedLock hold(task_->threading, kPageStatusLock);
       page->status = task_->savedPageStatus;
     }
+    ReleaseLineViews();
     subTask_->OnFinished(kTaskFailed, nullptr);
     return kRecognitionEmptyRegion;
   }

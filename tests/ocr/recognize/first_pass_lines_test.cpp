@@ -290,14 +290,13 @@ TEST_F(RenderedLines, PackFacesAtNineToFourteenPoints) {
   EXPECT_LE(score.Both(), 2.0);
 }
 
-// Touching pairs and underlines are not yet read to the gate of plain text
-// (2 %): reached 4.41 % first pass alone, 2.20 % both passes. Left: joined
-// pairs read as the one letter they resemble when that spells a word too
-// ("clock" as "dock", "Modern" as "Modem"), a joined "cl" read as "c!" in
-// the serif face, and commas whose tails stand on an underline. Plain
-// underlines, below the descenders or through them, no longer cost
-// letters. The figures are printed, and held to what is reached so that
-// they do not slide back.
+// Touching pairs and underlines are read to the gate of plain text (2 %):
+// reached 4.41 % first pass alone, 1.73 % both passes. Left: joined pairs
+// read as the one letter they resemble when that spells a word too
+// ("clock" as "dock", "Modern" as "Modem"), and a joined "cl" read as "c!"
+// in the serif face. Underlines, below the descenders or through them,
+// cost no letters, and commas whose tails stand on one are read in the
+// second pass. The figures are printed.
 TEST_F(RenderedLines, TouchingPairsAndUnderlines) {
   ASSERT_GT(fonts, 3);
   const Score score = ReadSettings("touching pairs and underlines", {{testing::kSerifRegular, 11, 1},
@@ -306,7 +305,29 @@ TEST_F(RenderedLines, TouchingPairsAndUnderlines) {
                                                                      {testing::kSansRegular, 10, 0, 1.2},
                                                                      {testing::kSerifRegular, 11, 0, 1.1}});
   EXPECT_LE(score.First(), 5.0);
-  EXPECT_LE(score.Both(), 2.5);
+  EXPECT_LE(score.Both(), 2.0);
+}
+
+// A comma whose tail comes down onto an underline keeps a stub of the bar
+// when the first pass erases it, and is left unread there. The second pass
+// must read it in the line's own pixels, not on the page, where the whole
+// bar under it makes it look like a "2".
+TEST_F(RenderedLines, CommasStandingOnAnUnderlineAreReadInTheSecondPass) {
+  ASSERT_GT(fonts, 3);
+  const std::vector<std::string> prose = {"Pack my box with five dozen liquor jugs, 1984.",
+                                          "Modern offices fill with clean, cool, official folders."};
+  const Setting setting{testing::kSerifRegular, 11, 0, 1.1};
+  PageRegion* region = SetPage(*document, setting, prose);
+  Score score;
+  ReadAndScore(*document->pages.back(), *region, setting, prose, score);
+  ASSERT_EQ(region->lines.size(), prose.size());
+  for (size_t i = 0; i < prose.size(); ++i) {
+    const std::u16string text = LineText(region->lines[i]);
+    EXPECT_EQ(std::count(text.begin(), text.end(), u','), std::count(prose[i].begin(), prose[i].end(), ','))
+        << "line " << i;
+    // The line's own image served the second pass only.
+    EXPECT_EQ(region->lines[i].view.image, nullptr) << "line " << i;
+  }
 }
 
 // Reached: 0.66 % first pass alone, 0.26 % both passes.

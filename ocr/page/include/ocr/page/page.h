@@ -104,6 +104,10 @@ struct TextLine {
   double baseLine = -1.0;
   std::vector<CharRecord> characters;
   ORectD box;
+  // The line's own pixels as the first pass read them (the ink of the
+  // neighbouring lines, specks and underline bars erased); the second pass
+  // re-reads the line's glyphs there. No image when the line has none.
+  ImageView view;
   ListNumbering numbering;
   int32_t numberingValue = 0;
   int32_t paragraphIndex = 0;
