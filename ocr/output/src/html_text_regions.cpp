@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "creator_numbers.h"
+#include "region_records.h"
 #include "ocr/output/html_creator.h"
 #include "ocr/page/page.h"
 #include "ocr/page/text_metrics.h"
@@ -20,12 +21,6 @@ int32_t Trunc(double x) {
   if (!(x > -2147483647.0)) return -2147483647;
   if (x > 2147483647.0) return 2147483647;
   return static_cast<int32_t>(x);
-}
-
-const TextParagraph& ParagraphOrBlank(const PageRegion& region, int32_t index) {
-  static const TextParagraph kNone{};
-  if (index >= 0 && index < static_cast<int32_t>(region.paragraphs.size())) return region.paragraphs[index];
-  return region.paragraphs.empty() ? kNone : region.paragraphs.front();
 }
 
 int32_t MeasureTwips(OTextMetricsCalc& calc, const TextLine& line, const std::vector<TextStyle>& styles) {
@@ -80,7 +75,7 @@ void OHTMLCreator::FitRegionFonts(PageRegion& region) {
     const size_t count = lines[i].characters.size();
     const bool isLong = many ? count > static_cast<size_t>(Trunc(longest * 0.7)) : count > 2;
     if (!isLong) continue;
-    const TextParagraph& rec = ParagraphOrBlank(region, lines[i].paragraphIndex);
+    const TextParagraph& rec = output_internal::ParagraphOrFirst(region, lines[i].paragraphIndex);
     int32_t w = MeasureTwips(calc, lines[i], region.styles);
     if (rec.firstLineIndent > 0.1) w += Nearest(rec.leftIndent * 20);
     if (k == 0) w += Nearest((rec.firstLineIndent + rec.leftIndent) * 20);
@@ -94,7 +89,7 @@ void OHTMLCreator::FitRegionFonts(PageRegion& region) {
   const double boxWidth = std::abs(Nearest(region.box.right * 1440) - Nearest(region.box.left * 1440));
   const double limit = boxWidth - boxWidth * 0.008;
   const TextLine& line = lines[widest];
-  const TextParagraph& rec = ParagraphOrBlank(region, line.paragraphIndex);
+  const TextParagraph& rec = output_internal::ParagraphOrFirst(region, line.paragraphIndex);
   const int32_t first = Nearest((rec.firstLineIndent + rec.leftIndent) * 20);
   const int32_t extra = rec.firstLineIndent > 0.1 ? Nearest(rec.leftIndent * 20) : 0;
   double reduction = 0;
@@ -240,7 +235,7 @@ void OHTMLCreator::WriteTextRegion(const PageRegion& region, int32_t pageNumber,
 
 void OHTMLCreator::BeginParagraphDiv(const PageRegion& region, int32_t regionNumber, const TextLine& line,
                                      const OPage& page) {
-  const TextParagraph& rec = ParagraphOrBlank(region, line.paragraphIndex);
+  const TextParagraph& rec = output_internal::ParagraphOrFirst(region, line.paragraphIndex);
   const double d = page.GetDpiY();
   int32_t top = Trunc(verticalOffset_ + line.box.top);
   int32_t left = Trunc(region.thirdBox.left);

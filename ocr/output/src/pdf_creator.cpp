@@ -9,6 +9,7 @@
 #include "ocr/output/output_files.h"
 #include "ocr/page/image.h"
 #include "ocr/page/page.h"
+#include "region_records.h"
 
 namespace ocr {
 namespace {
@@ -19,17 +20,12 @@ bool PicturesPlaced(int mode) { return mode == 2; }
 bool WholePagePlaced(int mode) { return mode == 0 || mode == 3; }
 
 const TextParagraph& ParagraphOf(const PageRegion& region, const TextLine& line) {
-  const int index = line.paragraphIndex;
-  if (index >= 0 && static_cast<size_t>(index) < region.paragraphs.size()) return region.paragraphs[index];
-  return region.paragraphs.front();
+  return output_internal::ParagraphOrFirst(region, line.paragraphIndex);
 }
 
+// A line's style is its first character's.
 const TextStyle& StyleOf(const PageRegion& region, const TextLine& line) {
-  if (!line.characters.empty()) {
-    const int index = line.characters.front().styleIndex;
-    if (index >= 0 && static_cast<size_t>(index) < region.styles.size()) return region.styles[index];
-  }
-  return region.styles.front();
+  return output_internal::StyleOrFirst(region, line.characters.empty() ? -1 : line.characters.front().styleIndex);
 }
 
 void Collect(char16_t code, std::u16string& collected) {

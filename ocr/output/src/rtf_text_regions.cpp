@@ -7,6 +7,7 @@
 #include <string>
 
 #include "creator_numbers.h"
+#include "region_records.h"
 #include "ocr/output/rtf_creator.h"
 #include "ocr/page/page.h"
 #include "ocr/page/text_metrics.h"
@@ -22,18 +23,10 @@ void Shrink(std::vector<TextStyle>& styles, const std::set<int32_t>& which, doub
   for (int32_t s : which) styles[s].size = std::max(styles[s].size - points, kMinimumFontSize);
 }
 
-const TextParagraph& ParagraphOf(const PageRegion& region, int32_t index) {
-  if (index >= 0 && index < static_cast<int32_t>(region.paragraphs.size())) return region.paragraphs[index];
-  return region.paragraphs.front();
-}
-
 bool ValidStyle(const PageRegion& region, int32_t index) {
   return index >= 0 && index < static_cast<int32_t>(region.styles.size());
 }
 
-const TextStyle& StyleOf(const PageRegion& region, int32_t index) {
-  return region.styles[ValidStyle(region, index) ? index : 0];
-}
 
 // The first recognised character of a line, or null.
 const CharRecord* FirstCharacter(const TextLine& line) {
@@ -122,7 +115,7 @@ void ORTFCreator::FitRegionFontSizes(ORTFCharFormat& baseFormat, PageRegion& reg
   int32_t previousParagraph = 0;
   for (size_t li = 0; li < region.lines.size(); ++li) {
     const TextLine& line = region.lines[li];
-    const TextParagraph& rec = ParagraphOf(region, line.paragraphIndex);
+    const TextParagraph& rec = output_internal::ParagraphOrFirst(region, line.paragraphIndex);
     const bool firstOfParagraph = li == 0 || line.paragraphIndex != previousParagraph;
     previousParagraph = line.paragraphIndex;
     const size_t count = line.characters.size();
@@ -226,7 +219,7 @@ void ORTFCreator::StartParagraph(PageRegion& region, size_t lineIndex, bool allo
       for (size_t k = middle + 1; k < n && ch == nullptr; ++k) ch = FirstCharacter(region.lines[k]);
     }
     if (ch != nullptr) {
-      baseStyle_ = StyleOf(region, ch->styleIndex);
+      baseStyle_ = output_internal::StyleOrFirst(region, ch->styleIndex);
       CharFormatFromStyle(baseStyle_, base);
       format.list.fontIndex = base.fontIndex;
     } else {
@@ -238,7 +231,7 @@ void ORTFCreator::StartParagraph(PageRegion& region, size_t lineIndex, bool allo
     if (numbered) {
       const CharRecord* ch = FirstCharacter(line);
       if (ch != nullptr) {
-        baseStyle_ = StyleOf(region, ch->styleIndex);
+        baseStyle_ = output_internal::StyleOrFirst(region, ch->styleIndex);
         ORTFCharFormat base = charFormat;
         CharFormatFromStyle(baseStyle_, base);
         base.expansion = baseExpansion_;

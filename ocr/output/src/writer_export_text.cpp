@@ -7,6 +7,7 @@
 #include "ocr/output/writer_export.h"
 #include "ocr/page/page.h"
 #include "ocr/page/text_metrics.h"
+#include "region_records.h"
 #include "writer_export_numbers.h"
 
 namespace ocr {
@@ -16,15 +17,8 @@ namespace {
 using output_internal::Trunc;
 int32_t Nearest(double v) { return static_cast<int32_t>(v + 0.5); }
 
-const TextParagraph& ParagraphOf(const PageRegion& region, int32_t index) {
-  if (index >= 0 && static_cast<size_t>(index) < region.paragraphs.size()) return region.paragraphs[index];
-  return region.paragraphs.front();
-}
-
-const TextStyle& StyleOf(const PageRegion& region, int32_t index) {
-  if (index >= 0 && static_cast<size_t>(index) < region.styles.size()) return region.styles[index];
-  return region.styles.front();
-}
+using output_internal::ParagraphOrFirst;
+using output_internal::StyleOrFirst;
 
 int32_t ValidStyleIndex(const PageRegion& region, int32_t index) {
   return index >= 0 && static_cast<size_t>(index) < region.styles.size() ? index : 0;
@@ -56,7 +50,7 @@ int32_t MeasuredWidth(OWinTextMetricsCalc& calc, const PageRegion& region, size_
   calc.MeasureLine(size, line, region.styles);
   double width = size.width;
   if (!region.paragraphs.empty()) {
-    const TextParagraph& p = ParagraphOf(region, line.paragraphIndex);
+    const TextParagraph& p = ParagraphOrFirst(region, line.paragraphIndex);
     if (p.firstLineIndent > 0.1) width += Nearest(p.leftIndent * 20);
     if (withFirstLine) width += Nearest((p.firstLineIndent + p.leftIndent) * 20);
   }
@@ -97,7 +91,7 @@ void FitTextToWidth(PageRegion& region) {
 void OEXCELCreator::BeginLineParagraph(const PageRegion& region, const OPage& page, size_t lineIndex, bool inTable,
                                        int32_t cellAlignment) {
   const TextLine& line = region.lines[lineIndex];
-  const TextParagraph& p = ParagraphOf(region, line.paragraphIndex);
+  const TextParagraph& p = ParagraphOrFirst(region, line.paragraphIndex);
   const double h = 1440.0 / page.GetDpiX();
   const double v = 1440.0 / page.GetDpiY();
   MSWordParagraphFormat format;
@@ -171,7 +165,7 @@ void OEXCELCreator::WriteSegments(const PageRegion& region, const OPage& page, s
   } else if (!region.lines[lineIndex - 1].characters.empty()) {
     reference = region.lines[lineIndex - 1].characters.back().styleIndex;
   }
-  const TextStyle& base = StyleOf(region, reference);
+  const TextStyle& base = StyleOrFirst(region, reference);
   MSWordWriter& writer = *writerHolder.writer;
   for (const TextSegment& segment : pendingSegments_) {
     if (segment.styleName.empty() || segment.text.empty() || segment.text == u" ") continue;
@@ -278,7 +272,7 @@ int32_t OEXCELCreator::ExportTextRegion(PageRegion& region, OPage& page, int32_t
           if (bulletLine && !bulletWritten && c.code == u'.') {
             bulletWritten = true;
             MSWordCharFormat bullet;
-            bullet.size = Nearest(StyleOf(region, c.styleIndex).size * 2);
+            bullet.size = Nearest(StyleOrFirst(region, c.styleIndex).size * 2);
             SetFontName(bullet, "Times New Roman");
             bullet.family = 6;
             bullet.horizontalScale = 133;
