@@ -133,11 +133,12 @@ constexpr double kUnderscoreRise = 0.1;    // share of the glyph size above the 
 // `pageTop`, `pageBottom`: the ink's rows on the page; `scale`: view pixels
 // per page pixel. A wave of one page pixel is no wave: a bar a few pixels
 // high that a scan tilted or thresholded steps a row up and down, and its
-// ends may keep a lone pixel of another row. Without a base line a straight
-// mark is a bar of either kind, left to the shape scores.
+// ends may keep a lone pixel of another row (the centres are floats: a
+// step of just one pixel may come out a hair above it). Without a base line
+// a straight mark is a bar of either kind, left to the shape scores.
 FlatMark ClassifyFlatMark(const GlyphFeatures& f, double scale, double pageTop, double pageBottom,
                           const RecognitionContext* context) {
-  const double pixel = f.height > 0 ? scale / f.height : 1.0;
+  const double pixel = f.height > 0 ? scale / f.height * (1 + 1e-4) : 1.0;
   if (ColumnCentreWave(f) > std::max(kWavyCentreShift, pixel)) return FlatMark::kTilde;
   if (context && context->baselineCount > 0 && context->sizeEstimate > 0) {
     const double middle = (pageTop + pageBottom) / 2;

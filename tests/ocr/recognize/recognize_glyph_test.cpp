@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,10 @@ TEST_F(RecognizeGlyphTest, OnePixelStepsOfAOneBitDashDoNotMakeATilde) {
         "###########",  //
         "###########"},
        u'-'},
+      {{".###....##",  //
+        "##########",  //
+        "##..######"},
+       u'-'},
       {{".###.......",  //
         "#####....##",  //
         "##..##..###",  //
@@ -182,7 +187,7 @@ TEST_F(RecognizeGlyphTest, OnePixelStepsOfAOneBitDashDoNotMakeATilde) {
       OImage::Release(r.image);
       RecognizeGlyph(&region, &context, task, view, nullptr, false);
     }
-    const int32_t margin = 3, h = static_cast<int32_t>(k.rows.size()), w = 11;
+    const int32_t margin = 3, h = static_cast<int32_t>(k.rows.size()), w = static_cast<int32_t>(std::strlen(k.rows[0]));
     auto* image = new OImage(nullptr);
     image->Create(kFormatGrey, nullptr, w + 2 * margin, h + 2 * margin, OColor::Grey(255));
     for (int32_t y = 0; y < h; ++y)
