@@ -26,6 +26,27 @@ int32_t ValidStyleIndex(const PageRegion& region, int32_t index) {
 
 // Writer codes: text box and paragraph alignment 0 left, 1 centre, 2 right,
 // 3 justified; the records' codes 1 left, 2 right, 3 centre, 4 justified.
+// Letters of the codes the recognition writes (ASCII and Latin-1).
+bool IsLatinLetter(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7);
+}
+bool IsLowerLatinLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7); }
+
+// Whether the next line the region writes after line `li` begins with a
+// small letter: only then does a line-end hyphen break a word.
+bool NextLineGoesOnInLowerCase(const PageRegion& region, size_t li) {
+  for (size_t k = li + 1; k < region.lines.size(); ++k) {
+    const TextLine& line = region.lines[k];
+    if (line.characters.empty() || line.baseLine == -1.0) continue;
+    for (const CharRecord& c : line.characters) {
+      if (c.kind == kCharSpace) continue;
+      return c.kind == kCharRecognised && IsLowerLatinLetter(c.code);
+    }
+    return false;
+  }
+  return false;
+}
+
 int32_t CellAlignmentCode(int32_t code) {
   switch (code) {
     case 1:
@@ -239,7 +260,6 @@ int32_t OEXCELCreator::ExportTextRegion(PageRegion& region, OPage& page, int32_t
   int32_t current = -1;
   size_t lastLine = 0;
   bool anyLine = false;
-  bool hyphenDropped = false;  // on the last line written
   auto flush = [&](size_t lineIndex, size_t closer) {
     CloseSegment(regionIndex, current < 0 ? 0 : current);
     WriteSegments(region, page, lineIndex, closer, inTable);
@@ -252,7 +272,6 @@ int32_t OEXCELCreator::ExportTextRegion(PageRegion& region, OPage& page, int32_t
     if (line.characters.empty() || line.baseLine == -1.0) continue;
     anyLine = true;
     lastLine = li;
-    hyphenDropped = false;
     const bool bulletLine = line.numbering.kind == 1 && line.numbering.delimiter == u'.';
     bool bulletWritten = false;
     if (startParagraph) BeginLineParagraph(region, page, li, inTable, cellAlignment);
@@ -302,12 +321,14 @@ int32_t OEXCELCreator::ExportTextRegion(PageRegion& region, OPage& page, int32_t
     }
     if (!joined_ && !accumulator_.empty()) flush(li, count - 1);
     if (!accumulator_.empty() && accumulator_.back() != u'\n') {
-      // A word broken at the line's end by a hyphen is joined whole; any
-      // other hyphen (a dash between blanks) stays.
+      // A word broken at the line's end by a hyphen (a letter before it, a
+      // small letter going on) is joined whole. A hyphen after a digit or
+      // before a capital belongs to the text ("533-535", "Non-Source"): it
+      // stays and the next line goes on right after it. A dash between
+      // blanks stays with its blanks; so does a hyphen no line follows.
       const size_t n = accumulator_.size();
       if (joined_ && accumulator_.back() == u'-' && n >= 2 && accumulator_[n - 2] != u' ') {
-        accumulator_.pop_back();
-        hyphenDropped = true;
+        if (IsLatinLetter(accumulator_[n - 2]) && NextLineGoesOnInLowerCase(region, li)) accumulator_.pop_back();
       } else {
         accumulator_ += u' ';
       }
@@ -316,8 +337,6 @@ int32_t OEXCELCreator::ExportTextRegion(PageRegion& region, OPage& page, int32_t
   // Justified text still waiting for a line break is the region's last
   // paragraph: it is written, not dropped.
   while (!accumulator_.empty() && accumulator_.back() == u' ') accumulator_.pop_back();
-  // No line follows to continue the word: its hyphen stays.
-  if (hyphenDropped && !accumulator_.empty()) accumulator_ += u'-';
   if (anyLine && (!accumulator_.empty() || !pendingSegments_.empty()))
     flush(lastLine, region.lines[lastLine].characters.size() - 1);
   if (paragraphOpen_) {

@@ -17,6 +17,10 @@ using recognize_internal::Width;
 // Band proportions below this many pieces never make a band too busy.
 constexpr int32_t kBusyPieceCount = 31;
 
+// A piece of one or two pixels: on an enlarged band the fringe of a stroke
+// that the enlargement set apart, or noise.
+bool IsSpeck(const ORect& r) { return std::min(Width(r), Height(r)) < 2 && std::max(Width(r), Height(r)) < 3; }
+
 }  // namespace
 
 bool PieceOrderByCentre(const OSimpleArea& a, const OSimpleArea& b) {
@@ -110,7 +114,13 @@ int32_t CollectLinePieces(ORecognitionTask* task, ImageView& working, const Line
       if (j >= 1) memo.Store(j - 1, j, AreaGap(out.pieces[static_cast<size_t>(j - 1)], out.pieces.back(), limit));
     }
   }
-  const int32_t e = static_cast<int32_t>(out.pieces.size());
+  // A band as busy as a picture is no text line. The specks of an enlarged
+  // band do not count: a grey band of noisy text yields hundreds of them,
+  // which the speck merge below takes care of, and the line was lost.
+  int32_t e = static_cast<int32_t>(out.pieces.size());
+  if (line.scale == 2.0f)
+    e -= static_cast<int32_t>(
+        std::count_if(out.pieces.begin(), out.pieces.end(), [](const OSimpleArea& p) { return IsSpeck(p.box); }));
   if (e >= kBusyPieceCount && Height(band) > 0 &&
       static_cast<double>(Width(band)) / Height(band) < static_cast<double>(e) / 20.0) {
     return -10;
@@ -200,10 +210,7 @@ void MergeSpecks(LinePieces& line, const LineMeasure& measure) {
   const double edge = measure.scale * measure.Unit();
   auto& pieces = line.pieces;
   auto& gaps = line.gaps;
-  auto isSpeck = [&](size_t j) {
-    const ORect& r = pieces[j].box;
-    return std::min(Width(r), Height(r)) < 2 && std::max(Width(r), Height(r)) < 3;
-  };
+  auto isSpeck = [&](size_t j) { return IsSpeck(pieces[j].box); };
   auto isTall = [&](size_t j) { return Height(pieces[j].box) >= tall; };
   auto gap = [&](size_t a, size_t b) { return AreaGap(pieces[a], pieces[b], limit); };
 

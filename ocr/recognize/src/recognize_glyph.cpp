@@ -131,11 +131,16 @@ double ColumnCentreWave(const GlyphFeatures& f) {
 constexpr double kWavyCentreShift = 0.15;  // rendered bars stay below 0.12, tildes above 0.19
 constexpr double kUnderscoreRise = 0.1;    // share of the glyph size above the base line
 
-// `pageTop`, `pageBottom`: the ink's rows on the page. Without a base line
+// `pageTop`, `pageBottom`: the ink's rows on the page; `scale`: view pixels
+// per page pixel. A wave of one page pixel is no wave: a bar a few pixels
+// high that a scan tilted or thresholded steps a row up and down, and its
+// ends may keep a lone pixel of another row (the centres are floats: a
+// step of just one pixel may come out a hair above it). Without a base line
 // a straight mark is a bar of either kind, left to the shape scores.
-FlatMark ClassifyFlatMark(const GlyphFeatures& f, double pageTop, double pageBottom,
+FlatMark ClassifyFlatMark(const GlyphFeatures& f, double scale, double pageTop, double pageBottom,
                           const RecognitionContext* context) {
-  if (ColumnCentreWave(f) > kWavyCentreShift) return FlatMark::kTilde;
+  const double pixel = f.height > 0 ? scale / f.height * (1 + 1e-4) : 1.0;
+  if (ColumnCentreWave(f) > std::max(kWavyCentreShift, pixel)) return FlatMark::kTilde;
   if (context && context->baselineCount > 0 && context->sizeEstimate > 0) {
     const double middle = (pageTop + pageBottom) / 2;
     if (middle > context->MeanBaseline() - kUnderscoreRise * context->sizeEstimate) return FlatMark::kUnderscore;
@@ -419,7 +424,7 @@ int32_t RecognizeGlyph(PageRegion* region, RecognitionContext* context, GlyphRec
     const int32_t w = ink.right - ink.left + 1, h = ink.bottom - ink.top + 1;
     const ORectD page = PageBoxOf(view);
     const FlatMark flat =
-        w > 2 * h ? ClassifyFlatMark(features[0], page.top, page.bottom + 1 / s, context) : FlatMark::kDash;
+        w > 2 * h ? ClassifyFlatMark(features[0], s, page.top, page.bottom + 1 / s, context) : FlatMark::kDash;
     restriction = SmallGlyphClasses(document, w, h, flat);
   }
   const int32_t* glyphList = restriction.empty() ? nullptr : restriction.data();

@@ -173,5 +173,26 @@ TEST(LinePieces, ABandTooBusyForItsProportionsIsRefused) {
   }
 }
 
+// An enlarged band: each stroke comes with lone pixels beside it, as the
+// enlargement of a noisy grey line leaves them. Specks do not make the band
+// busy; pieces of two by three pixels still do.
+TEST(LinePieces, SpecksOfAnEnlargedBandDoNotMakeItBusy) {
+  for (int32_t fragment : {1, 2}) {
+    Sheet s(186, 124);  // twice a band of 93 x 62 (width / height = 1.5)
+    s.view.scale = 2.0f;
+    std::vector<OSimpleArea> components;  // in the band's own pixels
+    for (int32_t i = 0; i < 10; ++i) {
+      components.push_back(Block(i * 9, 10, i * 9 + 3, 40));
+      const int32_t x = 18 * i;
+      s.Ink(x, 20, x + 3, 81);
+      for (int32_t y : {24, 40, 56}) s.Ink(x + 5, y, x + 4 + fragment, y + 2 * fragment - 2);
+    }
+    LinePieces line;
+    const int32_t result =
+        CollectLinePieces(nullptr, s.view, LineMeasure{62.0, 2.0f}, ORect{0, 0, 92, 61}, components, line);
+    EXPECT_EQ(result, fragment == 1 ? 0 : -10) << fragment;
+  }
+}
+
 }  // namespace
 }  // namespace ocr

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "model_fixture.h"
 #include "ocr/page/image_view.h"
@@ -132,6 +134,74 @@ TEST_F(RecognizeGlyphTest, FlatMarksAreToldApartByTheirPlaceAndShape) {
     if (k.afterLetters)
       for (char16_t c : {u'H', u'x', u'n'}) read(c);
     EXPECT_EQ(read(k.mark), k.expected) << k.face << " " << k.points << " pt '" << static_cast<char>(k.mark) << "'";
+  }
+}
+
+// Dashes of a one-bit scan, 3 or 4 pixels high, as found at line ends of a
+// tilted page: their rows step up or down by a pixel and an end may keep a
+// lone pixel of another row. A wave of one pixel is no tilde; a tilde's wave
+// of two pixels still is one.
+TEST_F(RecognizeGlyphTest, OnePixelStepsOfAOneBitDashDoNotMakeATilde) {
+  struct Case {
+    std::vector<const char*> rows;
+    char16_t expected;
+  };
+  const Case cases[] = {
+      {{".........#.",  //
+        "##########.",  //
+        "###########",  //
+        ".####......"},
+       u'-'},
+      {{".##........",  //
+        "###########",  //
+        "##########.",  //
+        "...#######."},
+       u'-'},
+      {{".#########.",  //
+        "###########",  //
+        "###########"},
+       u'-'},
+      {{".###....##",  //
+        "##########",  //
+        "##..######"},
+       u'-'},
+      {{".###.......",  //
+        "#####....##",  //
+        "##..##..###",  //
+        ".....####..",  //
+        "......##..."},
+       u'~'},
+  };
+  const double em = 10 * 300 / 72.0;
+  for (const Case& k : cases) {
+    RecognitionContext context(document);
+    GlyphRecognitionTask task;
+    PageRegion region;
+    double x = 0;
+    for (char16_t c : {u'H', u'x', u'n'}) {
+      testing::RenderedGlyph r = RenderGlyph(testing::kSerifRegular, c, em);
+      ImageView view = GlyphView(r, em * 1.2);
+      view.pageOffsetX = x;
+      view.pageOffsetY = em - r.baseline;  // every base line at y = em
+      x += r.image->width + 2;
+      OImage::Release(r.image);
+      RecognizeGlyph(&region, &context, task, view, nullptr, false);
+    }
+    const int32_t margin = 3, h = static_cast<int32_t>(k.rows.size()), w = static_cast<int32_t>(std::strlen(k.rows[0]));
+    auto* image = new OImage(nullptr);
+    image->Create(kFormatGrey, nullptr, w + 2 * margin, h + 2 * margin, OColor::Grey(255));
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t c = 0; c < w; ++c)
+        if (k.rows[y][c] == '#') image->SetPixel(y + margin, c + margin, OColor::Grey(0));
+    ImageView view;
+    ImageView::InitFromRect(ORect{0, 0, image->width - 1, image->height - 1}, image, view);  // the view's now
+    view.background = OColor::Grey(255);
+    view.threshold = kMinInkContrast * 255;
+    view.lineHeight = em * 1.2;
+    view.pageOffsetX = x;
+    view.pageOffsetY = em - 12 - margin;  // a dash's height above the base line
+    RecognizeGlyph(&region, &context, task, view, nullptr, false);
+    EXPECT_EQ(region.lines.back().characters.back().code, k.expected) << k.rows[0];
   }
 }
 
