@@ -249,16 +249,17 @@ void EnlargeViewTwice(ImageView& view) {
 
 namespace {
 
-// The 16 feature variants (some 470 KB) and the candidate array (one record
-// for each model of every font) of a glyph being classified. Each thread
-// keeps one set for all its glyphs: made afresh they cost more than reading
-// many a glyph. A nested classification gets a set of its own.
+// The 16 feature variants (some 470 KB), the ink they are measured from
+// and the candidate array (one record for each model of every font) of a
+// glyph being classified. Each thread keeps one set for all its glyphs: made
+// afresh they cost more than reading many a glyph. A nested classification gets a set of its own.
 class GlyphScratch {
  public:
   GlyphScratch() : own_(Busy() ? std::make_unique<Parts>() : nullptr), parts_(own_ ? *own_ : Kept()) {
     if (!own_) Busy() = true;
     features = &parts_.features;
     set = &parts_.set;
+    ink = &parts_.ink;
   }
   ~GlyphScratch() {
     if (!own_) Busy() = false;
@@ -270,6 +271,7 @@ class GlyphScratch {
   struct Parts {
     std::vector<GlyphFeatures> features = std::vector<GlyphFeatures>(16);
     CandidateSet set;
+    GlyphInk ink;
   };
   static Parts& Kept() {
     thread_local Parts parts;
@@ -285,6 +287,7 @@ class GlyphScratch {
  public:
   std::vector<GlyphFeatures>* features = nullptr;
   CandidateSet* set = nullptr;
+  GlyphInk* ink = nullptr;
 };
 
 }  // namespace
@@ -389,20 +392,26 @@ int32_t RecognizeGlyph(PageRegion* region, RecognitionContext* context, GlyphRec
   ImageView::RefineGlyphBox(view, ink, cx, cy);
 
   const ORect passed = view.rectangle;
+  // The sixteen boxes lie within the ink grown by a pixel, inside the view.
+  ORect around{ink.top - 1, ink.left - 1, ink.right + 1, ink.bottom + 1};
+  ORect::Intersect(around, passed);
+  scratch.ink->Read(view, around);
   view.rectangle = ink;
   features[0].centreX = cx;
   features[0].centreY = cy;
-  ExtractGlyphFeatures(features[0], view);
+  ExtractGlyphFeatures(features[0], view, *scratch.ink);
   for (int32_t index = 1; index < 16; ++index) {
-    CopyGlyphFeatures(features[index], features[0]);
     const int32_t l = index & 1, t = (index >> 1) & 1, r = (index >> 2) & 1, b = (index >> 3) & 1;
     const ORect box{ink.top - t, ink.left - l, ink.right + r, ink.bottom + b};
-    if (box.left < passed.left || box.top < passed.top || box.right > passed.right || box.bottom > passed.bottom)
+    if (box.left < passed.left || box.top < passed.top || box.right > passed.right || box.bottom > passed.bottom) {
+      CopyGlyphFeatures(features[index], features[0]);
       continue;
+    }
+    // Measuring sets everything a reader may look at: no copy first.
     view.rectangle = box;
     features[index].centreX = cx + l;
     features[index].centreY = cy + t;
-    ExtractGlyphFeatures(features[index], view);
+    ExtractGlyphFeatures(features[index], view, *scratch.ink);
   }
   view.rectangle = ink;
 
