@@ -87,7 +87,7 @@ struct ZoneShares {
   }
 };
 
-void Measure(GlyphFeatures& record, const ImageView& view, const GlyphInk* shared) {
+void Measure(GlyphFeatures& record, const ImageView& view, const ORect& box, const GlyphInk* shared) {
   std::fill(std::begin(record.boxZones), std::end(record.boxZones), 0.0f);
   std::fill(std::begin(record.centreZones), std::end(record.centreZones), 0.0f);
   record.spreadX = record.spreadY = 0;
@@ -97,10 +97,10 @@ void Measure(GlyphFeatures& record, const ImageView& view, const GlyphInk* share
   const OImage* image = view.image;
   if (!image || !image->HasPixels()) return;
   // The rectangle within the image and within the record's room.
-  const int32_t T = std::max(view.rectangle.top, 0);
-  const int32_t L = std::max(view.rectangle.left, 0);
-  const int32_t R = std::min({view.rectangle.right, image->width - 1, L + kMaxFeatureSpan - 1});
-  const int32_t B = std::min({view.rectangle.bottom, image->height - 1, T + kMaxFeatureSpan - 1});
+  const int32_t T = std::max(box.top, 0);
+  const int32_t L = std::max(box.left, 0);
+  const int32_t R = std::min({box.right, image->width - 1, L + kMaxFeatureSpan - 1});
+  const int32_t B = std::min({box.bottom, image->height - 1, T + kMaxFeatureSpan - 1});
   if (R < L || B < T) return;
   const int32_t W = R - L + 1, H = B - T + 1;
   const double M = view.maxContrast;
@@ -290,10 +290,16 @@ bool GlyphInk::Covers(const ImageView& view, int32_t top, int32_t left, int32_t 
          bottom <= bottom_ && right <= right_;
 }
 
-void ExtractGlyphFeatures(GlyphFeatures& record, const ImageView& view) { Measure(record, view, nullptr); }
+void ExtractGlyphFeatures(GlyphFeatures& record, const ImageView& view) {
+  Measure(record, view, view.rectangle, nullptr);
+}
 
 void ExtractGlyphFeatures(GlyphFeatures& record, const ImageView& view, const GlyphInk& ink) {
-  Measure(record, view, &ink);
+  Measure(record, view, view.rectangle, &ink);
+}
+
+void ExtractGlyphFeatures(GlyphFeatures& record, const ImageView& view, const GlyphInk& ink, const ORect& box) {
+  Measure(record, view, box, &ink);
 }
 
 void CopyGlyphFeatures(GlyphFeatures& to, const GlyphFeatures& from) {

@@ -14,6 +14,7 @@
 #include "ocr/recognize/char_assignment.h"
 #include "ocr/recognize/classifier_terms.h"
 #include "ocr/recognize/fit_checks.h"
+#include "ocr/recognize/feature_variants.h"
 #include "ocr/recognize/glyph_scoring.h"
 #include "ocr/recognize/model_access.h"
 #include "ocr/recognize/models.h"
@@ -400,19 +401,8 @@ int32_t RecognizeGlyph(PageRegion* region, RecognitionContext* context, GlyphRec
   features[0].centreX = cx;
   features[0].centreY = cy;
   ExtractGlyphFeatures(features[0], view, *scratch.ink);
-  for (int32_t index = 1; index < 16; ++index) {
-    const int32_t l = index & 1, t = (index >> 1) & 1, r = (index >> 2) & 1, b = (index >> 3) & 1;
-    const ORect box{ink.top - t, ink.left - l, ink.right + r, ink.bottom + b};
-    if (box.left < passed.left || box.top < passed.top || box.right > passed.right || box.bottom > passed.bottom) {
-      CopyGlyphFeatures(features[index], features[0]);
-      continue;
-    }
-    // Measuring sets everything a reader may look at: no copy first.
-    view.rectangle = box;
-    features[index].centreX = cx + l;
-    features[index].centreY = cy + t;
-    ExtractGlyphFeatures(features[index], view, *scratch.ink);
-  }
+  // The boxes grown by a pixel are measured as the models ask for them.
+  const FeatureVariants variants(features.data(), view, *scratch.ink, ink, passed);
   view.rectangle = ink;
 
   // Classification.
@@ -438,14 +428,14 @@ int32_t RecognizeGlyph(PageRegion* region, RecognitionContext* context, GlyphRec
   bool done = false;
   if (!skipContextShortcut && context && (small || features[0].density < 0.7) &&
       SelectCandidatesFromContext(set, document, *context, glyphList) == 0) {
-    ScoreGlyphCandidates(set, document, context, view, features.data(), record, 0);
+    ScoreGlyphCandidates(set, document, context, view, variants, record, 0);
     ++task.fastClassified;
     record.source = kSourceContext;
     done = true;
   }
   if (!done && !near.empty() && !glyphList && task.cache && context) {
     SelectCandidatesFromCache(set, document, *task.cache, near, *context);
-    ScoreGlyphCandidates(set, document, context, view, features.data(), record, -1);
+    ScoreGlyphCandidates(set, document, context, view, variants, record, -1);
     record.source = kSourceClassified;
     const bool quoteOrDot = !record.hypotheses.empty() && !record.hypotheses[0].glyphMatches.empty() &&
                             record.hypotheses[0].glyphMatches[0].model &&
@@ -462,7 +452,7 @@ int32_t RecognizeGlyph(PageRegion* region, RecognitionContext* context, GlyphRec
   if (!done) {
     record.source = kSourceClassified;
     SelectCandidateModels(features[0].centreZones, set, document, nullptr, glyphList, kFilterBoth, kFilterBoth);
-    ScoreGlyphCandidates(set, document, context, view, features.data(), record, -1);
+    ScoreGlyphCandidates(set, document, context, view, variants, record, -1);
     if (!out && context) context->RecordGlyphSpread(record, features[0]);
     if (IsConfidentReading(record))
       ++task.confidentClassified;

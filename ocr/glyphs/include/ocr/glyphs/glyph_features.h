@@ -87,6 +87,8 @@ class GlyphInk {
 // As above, taking the pixels' ink from `ink` where it covers the view's
 // rectangle; the same figures as reading the image.
 void ExtractGlyphFeatures(GlyphFeatures& record, const ImageView& view, const GlyphInk& ink);
+// As above for `box` instead of the view's rectangle.
+void ExtractGlyphFeatures(GlyphFeatures& record, const ImageView& view, const GlyphInk& ink, const ORect& box);
 
 // `to` becomes `from` as far as a reader may look: its figures and its first
 // `width` columns and `height` rows.
