@@ -286,8 +286,9 @@ void GlyphInk::Read(const ImageView& view, const ORect& box) {
 }
 
 bool GlyphInk::Covers(const ImageView& view, int32_t top, int32_t left, int32_t bottom, int32_t right) const {
-  return view.image == image_ && view.background.SameChannels(background_) && view.background.kind == background_.kind && top >= top_ && left >= left_ &&
-         bottom <= bottom_ && right <= right_;
+  return view.image == image_ && view.background.SameChannels(background_) &&
+         view.background.kind == background_.kind && top >= top_ && left >= left_ && bottom <= bottom_ &&
+         right <= right_;
 }
 
 void ExtractGlyphFeatures(GlyphFeatures& record, const ImageView& view) {

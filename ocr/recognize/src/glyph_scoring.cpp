@@ -266,8 +266,7 @@ int32_t ScoreGlyphCandidates(CandidateSet& set, const ODocument* document, const
 }
 
 int32_t ScoreGlyphCandidates(CandidateSet& set, const ODocument* document, const RecognitionContext* context,
-                             const ImageView& view, const FeatureVariants& features, CharRecord& record,
-                             int32_t mode) {
+                             const ImageView& view, const FeatureVariants& features, CharRecord& record, int32_t mode) {
   const GlyphFeatures& v0 = features[0];
   ScoreCoarse(set, features);
   const double w = v0.width;

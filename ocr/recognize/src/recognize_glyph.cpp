@@ -13,8 +13,8 @@
 #include "ocr/recognize/candidate_set.h"
 #include "ocr/recognize/char_assignment.h"
 #include "ocr/recognize/classifier_terms.h"
-#include "ocr/recognize/fit_checks.h"
 #include "ocr/recognize/feature_variants.h"
+#include "ocr/recognize/fit_checks.h"
 #include "ocr/recognize/glyph_scoring.h"
 #include "ocr/recognize/model_access.h"
 #include "ocr/recognize/models.h"
@@ -253,7 +253,8 @@ namespace {
 // The 16 feature variants (some 470 KB), the ink they are measured from
 // and the candidate array (one record for each model of every font) of a
 // glyph being classified. Each thread keeps one set for all its glyphs: made
-// afresh they cost more than reading many a glyph. A nested classification gets a set of its own.
+// afresh they cost more than reading many a glyph. A nested classification
+// gets a set of its own.
 class GlyphScratch {
  public:
   GlyphScratch() : own_(Busy() ? std::make_unique<Parts>() : nullptr), parts_(own_ ? *own_ : Kept()) {

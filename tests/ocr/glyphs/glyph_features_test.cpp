@@ -96,9 +96,8 @@ TEST(GlyphFeatures, RunsAndVariationOfAColumn) {
 // image, for every box inside it; a box reaching past it reads the image.
 TEST(GlyphFeatures, InkReadOnceMeasuresLikeTheImage) {
   ImageView view;
-  inkpic::MakeView({".........", "..g##f...", ".#g..#t..", ".#...#...", "..###g#..", ".....f#..", "..gg##...",
-                    "........."},
-                   view);
+  inkpic::MakeView(
+      {".........", "..g##f...", ".#g..#t..", ".#...#...", "..###g#..", ".....f#..", "..gg##...", "........."}, view);
   GlyphInk ink;
   ink.Read(view, ORect{1, 1, 7, 6});
   auto same = [](const GlyphFeatures& a, const GlyphFeatures& b) {

@@ -17,9 +17,8 @@ bool SameFigures(const GlyphFeatures& a, const GlyphFeatures& b) {
   return a.width == b.width && a.height == b.height && a.centreX == b.centreX && a.centreY == b.centreY &&
          a.density == b.density && a.spreadX == b.spreadX && a.spreadY == b.spreadY &&
          !std::memcmp(a.columns, b.columns, w * sizeof(ZoneProfile)) &&
-         !std::memcmp(a.rows, b.rows, h * sizeof(ZoneProfile)) &&
-         !std::memcmp(a.columnRuns, b.columnRuns, w) && !std::memcmp(a.rowRuns, b.rowRuns, h) &&
-         !std::memcmp(a.columnCentre, b.columnCentre, w * sizeof(float)) &&
+         !std::memcmp(a.rows, b.rows, h * sizeof(ZoneProfile)) && !std::memcmp(a.columnRuns, b.columnRuns, w) &&
+         !std::memcmp(a.rowRuns, b.rowRuns, h) && !std::memcmp(a.columnCentre, b.columnCentre, w * sizeof(float)) &&
          !std::memcmp(a.rowCentre, b.rowCentre, h * sizeof(float)) &&
          !std::memcmp(a.centreZones, b.centreZones, sizeof a.centreZones);
 }
@@ -44,8 +43,8 @@ TEST(FeatureVariants, MeasuredOnDemandAsUpFront) {
     const int32_t l = bits & 1, t = (bits >> 1) & 1, r = (bits >> 2) & 1, b = (bits >> 3) & 1;
     const ORect box{ink.top - t, ink.left - l, ink.right + r, ink.bottom + b};
     GlyphFeatures& expected = eager[static_cast<size_t>(bits)];
-    const bool inside = box.left >= within.left && box.top >= within.top && box.right <= within.right &&
-                        box.bottom <= within.bottom;
+    const bool inside =
+        box.left >= within.left && box.top >= within.top && box.right <= within.right && box.bottom <= within.bottom;
     if (bits != 0 && inside) {
       expected.centreX = eager[0].centreX + l;
       expected.centreY = eager[0].centreY + t;
