@@ -68,9 +68,26 @@ void Overlaps(double p, const double b[3], double f[4]) {
   for (int i = 0; i < 4; ++i) f[i] = std::max(0.0, std::min(p + 1.0, hi[i]) - std::max(p, lo[i]));
 }
 
-}  // namespace
+// The zones a pixel line [p, p + 1) overlaps on one grid, with the lengths:
+// at most four, in zone order, none of length 0.
+struct ZoneShares {
+  int count = 0;
+  int zone[4];
+  double length[4];
+  void Set(double p, const double b[3]) {
+    double f[4];
+    Overlaps(p, b, f);
+    count = 0;
+    for (int i = 0; i < 4; ++i) {
+      if (!(f[i] > 0)) continue;
+      zone[count] = i;
+      length[count] = f[i];
+      ++count;
+    }
+  }
+};
 
-void ExtractGlyphFeatures(GlyphFeatures& record, const ImageView& view) {
+void Measure(GlyphFeatures& record, const ImageView& view, const ORect& box, const GlyphInk* shared) {
   std::fill(std::begin(record.boxZones), std::end(record.boxZones), 0.0f);
   std::fill(std::begin(record.centreZones), std::end(record.centreZones), 0.0f);
   record.spreadX = record.spreadY = 0;
@@ -80,10 +97,10 @@ void ExtractGlyphFeatures(GlyphFeatures& record, const ImageView& view) {
   const OImage* image = view.image;
   if (!image || !image->HasPixels()) return;
   // The rectangle within the image and within the record's room.
-  const int32_t T = std::max(view.rectangle.top, 0);
-  const int32_t L = std::max(view.rectangle.left, 0);
-  const int32_t R = std::min({view.rectangle.right, image->width - 1, L + kMaxFeatureSpan - 1});
-  const int32_t B = std::min({view.rectangle.bottom, image->height - 1, T + kMaxFeatureSpan - 1});
+  const int32_t T = std::max(box.top, 0);
+  const int32_t L = std::max(box.left, 0);
+  const int32_t R = std::min({box.right, image->width - 1, L + kMaxFeatureSpan - 1});
+  const int32_t B = std::min({box.bottom, image->height - 1, T + kMaxFeatureSpan - 1});
   if (R < L || B < T) return;
   const int32_t W = R - L + 1, H = B - T + 1;
   const double M = view.maxContrast;
@@ -95,20 +112,35 @@ void ExtractGlyphFeatures(GlyphFeatures& record, const ImageView& view) {
   const double q = t / M;
   const double centreX = record.centreX, centreY = record.centreY;
 
-  // Each pixel's ink is read once, for both passes.
+  // Each pixel's ink is read once, for both passes; a box inside ink read
+  // before for the same view is not read again.
+  const int* origin;
+  size_t pitch;
   thread_local std::vector<int> pixels;
-  pixels.resize(static_cast<size_t>(W) * H);
-  for (int32_t y = T; y <= B; ++y) {
-    int* row = &pixels[static_cast<size_t>(y - T) * W];
-    for (int32_t x = L; x <= R; ++x) row[x - L] = GrayDistance(image->GetPixel(x, y), view.background);
+  if (shared && shared->Covers(view, T, L, B, R)) {
+    origin = shared->At(L, T);
+    pitch = shared->Pitch();
+  } else {
+    pixels.resize(static_cast<size_t>(W) * H);
+    for (int32_t y = T; y <= B; ++y) {
+      int* row = &pixels[static_cast<size_t>(y - T) * W];
+      for (int32_t x = L; x <= R; ++x) row[x - L] = GrayDistance(image->GetPixel(x, y), view.background);
+    }
+    origin = pixels.data();
+    pitch = static_cast<size_t>(W);
   }
-  auto inkAt = [&](int32_t x, int32_t y) { return pixels[static_cast<size_t>(y - T) * W + (x - L)]; };
+  auto inkAt = [&](int32_t x, int32_t y) { return origin[static_cast<size_t>(y - T) * pitch + (x - L)]; };
 
-  // Column pass.
+  // Column pass. A pixel's distances from the centre depend on its column
+  // and its row alone.
+  thread_local std::vector<double> rowSpread;
+  rowSpread.resize(static_cast<size_t>(H));
+  for (int32_t k = 0; k < H; ++k) rowSpread[static_cast<size_t>(k)] = Spread(std::fabs(k - centreY + 0.5));
   int64_t totalInk = 0;
   double totalWeight = 0, spreadX = 0, spreadY = 0;
   for (int32_t x = L; x <= R; ++x) {
     const int32_t c = x - L;
+    const double columnSpread = Spread(std::fabs(c - centreX + 0.5));
     Variation variation{q};
     Runs runs{0.5 * M};
     int64_t ink = 0;
@@ -123,8 +155,8 @@ void ExtractGlyphFeatures(GlyphFeatures& record, const ImageView& view) {
         ink += v;
         moment += k * r;
         weight += r;
-        spreadX += Spread(std::fabs(c - centreX + 0.5)) * r;
-        spreadY += Spread(std::fabs(k - centreY + 0.5)) * r;
+        spreadX += columnSpread * r;
+        spreadY += rowSpread[static_cast<size_t>(k)] * r;
       }
       runs.Step(v, isInk);
     }
@@ -158,13 +190,15 @@ void ExtractGlyphFeatures(GlyphFeatures& record, const ImageView& view) {
     by[2][i] = (by[0][i] + by[1][i]) / 2;
   }
 
-  // A column's overlaps with the zones are the same on every row.
-  thread_local std::vector<double> columnOverlaps;
-  columnOverlaps.resize(static_cast<size_t>(W) * 12);
+  // A column's overlaps with the zones are the same on every row; a pixel
+  // lies in one or two zones of each grid, so only those are visited.
+  thread_local std::vector<ZoneShares> columnShares;
+  columnShares.resize(static_cast<size_t>(W) * 3);
   for (int32_t x = L; x <= R; ++x)
-    for (int n = 0; n < 3; ++n) Overlaps(x, bx[n], &columnOverlaps[static_cast<size_t>(x - L) * 12 + 4 * n]);
+    for (int n = 0; n < 3; ++n) columnShares[static_cast<size_t>(x - L) * 3 + n].Set(x, bx[n]);
 
-  // Row pass.
+  // Row pass. Each zone sum gathers the pixels in the same order, and each
+  // term is the same product, as when every zone pair was tried.
   double grid[2][16] = {};
   for (int32_t y = T; y <= B; ++y) {
     const int32_t k = y - T;
@@ -172,8 +206,9 @@ void ExtractGlyphFeatures(GlyphFeatures& record, const ImageView& view) {
     Runs runs{0.5 * M};
     int64_t ink = 0;
     double moment = 0, weight = 0;
-    double g[3][4];
-    for (int n = 0; n < 3; ++n) Overlaps(y, by[n], g[n]);
+    ZoneShares g[3];
+    for (int n = 0; n < 3; ++n) g[n].Set(y, by[n]);
+    float* rowZones = record.rows[k].zoneInk;
     for (int32_t x = L; x <= R; ++x) {
       const int32_t c = x - L;
       const int v = inkAt(x, y);
@@ -184,21 +219,19 @@ void ExtractGlyphFeatures(GlyphFeatures& record, const ImageView& view) {
         ink += v;
         moment += c * r;
         weight += r;
-        for (int n = 0; n < 3; ++n) {
-          const double* f = &columnOverlaps[static_cast<size_t>(c) * 12 + 4 * n];
-          for (int i = 0; i < 4; ++i) {
-            if (f[i] <= 0) continue;
-            if (n < 2) {
-              for (int j = 0; j < 4; ++j)
-                if (g[n][j] > 0) grid[n][4 * i + j] += f[i] * g[n][j] * v;
-            } else {
-              record.rows[k].zoneInk[i] += static_cast<float>(f[i] * v);
-            }
+        const ZoneShares* f = &columnShares[static_cast<size_t>(c) * 3];
+        for (int n = 0; n < 2; ++n) {
+          double* cells = grid[n];
+          const ZoneShares& gn = g[n];
+          for (int a = 0; a < f[n].count; ++a) {
+            const int i = f[n].zone[a];
+            const double fi = f[n].length[a];
+            for (int b = 0; b < gn.count; ++b) cells[4 * i + gn.zone[b]] += fi * gn.length[b] * v;
           }
-          if (n == 2)
-            for (int j = 0; j < 4; ++j)
-              if (g[n][j] > 0) record.columns[c].zoneInk[j] += static_cast<float>(g[n][j] * v);
         }
+        for (int a = 0; a < f[2].count; ++a) rowZones[f[2].zone[a]] += static_cast<float>(f[2].length[a] * v);
+        float* columnZones = record.columns[c].zoneInk;
+        for (int b = 0; b < g[2].count; ++b) columnZones[g[2].zone[b]] += static_cast<float>(g[2].length[b] * v);
       }
       runs.Step(v, isInk);
     }
@@ -229,6 +262,45 @@ void ExtractGlyphFeatures(GlyphFeatures& record, const ImageView& view) {
       record.rows[i].totalInk /= totalF;
     }
   }
+}
+
+}  // namespace
+
+void GlyphInk::Read(const ImageView& view, const ORect& box) {
+  image_ = view.image;
+  background_ = view.background;
+  top_ = left_ = 0;
+  bottom_ = right_ = -1;
+  if (!image_ || !image_->HasPixels()) return;
+  top_ = std::max(box.top, 0);
+  left_ = std::max(box.left, 0);
+  right_ = std::min(box.right, image_->width - 1);
+  bottom_ = std::min(box.bottom, image_->height - 1);
+  if (right_ < left_ || bottom_ < top_) return;
+  const size_t w = static_cast<size_t>(right_ - left_ + 1);
+  cells_.resize(w * static_cast<size_t>(bottom_ - top_ + 1));
+  for (int32_t y = top_; y <= bottom_; ++y) {
+    int* row = &cells_[static_cast<size_t>(y - top_) * w];
+    for (int32_t x = left_; x <= right_; ++x) row[x - left_] = GrayDistance(image_->GetPixel(x, y), background_);
+  }
+}
+
+bool GlyphInk::Covers(const ImageView& view, int32_t top, int32_t left, int32_t bottom, int32_t right) const {
+  return view.image == image_ && view.background.SameChannels(background_) &&
+         view.background.kind == background_.kind && top >= top_ && left >= left_ && bottom <= bottom_ &&
+         right <= right_;
+}
+
+void ExtractGlyphFeatures(GlyphFeatures& record, const ImageView& view) {
+  Measure(record, view, view.rectangle, nullptr);
+}
+
+void ExtractGlyphFeatures(GlyphFeatures& record, const ImageView& view, const GlyphInk& ink) {
+  Measure(record, view, view.rectangle, &ink);
+}
+
+void ExtractGlyphFeatures(GlyphFeatures& record, const ImageView& view, const GlyphInk& ink, const ORect& box) {
+  Measure(record, view, box, &ink);
 }
 
 void CopyGlyphFeatures(GlyphFeatures& to, const GlyphFeatures& from) {

@@ -80,14 +80,6 @@ double ORectD::SlantedOverlapRatio(const ORectD& a, const ORectD& b) {
   return std::max(o / (b.right - b.left - kSlantFactor * hb), o / (a.right - a.left - kSlantFactor * ha));
 }
 
-int GrayDistance(const OColor& a, const OColor& b) {
-  if (b.kind == kColorRgb) {
-    const int ga = a.kind == kColorRgb ? a.ToGray() : a.blue;
-    return std::abs(ga - b.ToGray());
-  }
-  return std::abs(int{a.blue} - int{b.blue});
-}
-
 int MaxChannelDistance(const OColor& a, const OColor& b) {
   if (b.kind != kColorRgb) return std::abs(int{a.blue} - int{b.blue});
   return std::max(

@@ -242,7 +242,7 @@ int32_t OImage::ExpandFrom4Bit() {
   return 0;
 }
 
-OColor OImage::GetPixel(int32_t x, int32_t y) const {
+OColor OImage::GetOtherPixel(int32_t x, int32_t y) const {
   const uint8_t* row = Row(y);
   switch (format) {
     case kFormatBilevel:

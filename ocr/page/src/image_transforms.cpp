@@ -35,13 +35,18 @@ struct RotationBand {
 
 void RotateImageBand(RotationBand& b) {
   const OImage& src = *b.source;
-  for (int32_t x = b.firstColumn; x < b.columnEnd; ++x) {
-    for (int32_t y = b.firstRow; y < b.rowEnd; ++y) {
-      const double point[3] = {static_cast<double>(x), static_cast<double>(y), 1.0};
-      double mapped[3];
-      MultiplyMatrix3x3(mapped, 1, point, b.matrix);
-      const double sx = mapped[0];
-      const double sy = mapped[1];
+  // Every pixel is worked out on its own: row by row, the source rows it
+  // reads stay in the cache.
+  // A grey image has one channel: its three mixes are the same, and so is
+  // their grey.
+  const bool grey = src.format == kFormatGrey && b.band->format == kFormatGrey;
+  const double* m = b.matrix;
+  for (int32_t y = b.firstRow; y < b.rowEnd; ++y) {
+    for (int32_t x = b.firstColumn; x < b.columnEnd; ++x) {
+      // The source position: (x, y, 1) times the matrix, as
+      // MultiplyMatrix3x3 works it out.
+      const double sx = x * m[0] + y * m[3] + 1.0 * m[6];
+      const double sy = x * m[1] + y * m[4] + 1.0 * m[7];
       const auto x0 = static_cast<int32_t>(sx);
       const auto y0 = static_cast<int32_t>(sy);
       const int32_t x1 = x0 + 1;
@@ -49,11 +54,18 @@ void RotateImageBand(RotationBand& b) {
       if (x0 < 0 || x1 >= src.width || y0 < 0 || y1 >= src.height || sx < 0 || sy < 0) continue;
       const double fx = sx - x0;
       const double fy = sy - y0;
-      const OColor p00 = src.GetPixel(x0, y0), p10 = src.GetPixel(x1, y0), p01 = src.GetPixel(x0, y1),
-                   p11 = src.GetPixel(x1, y1);
       auto mix = [&](uint8_t a, uint8_t c, uint8_t d, uint8_t e) {
         return static_cast<uint8_t>(a * (1 - fx) * (1 - fy) + c * fx * (1 - fy) + d * (1 - fx) * fy + e * fx * fy);
       };
+      if (grey) {
+        const uint8_t* top = src.Row(y0);
+        const uint8_t* below = src.Row(y1);
+        b.band->Row(y - b.firstRow)[x] = mix(top[x0], top[x1], below[x0], below[x1]);
+        b.band->modified = 255;
+        continue;
+      }
+      const OColor p00 = src.GetPixel(x0, y0), p10 = src.GetPixel(x1, y0), p01 = src.GetPixel(x0, y1),
+                   p11 = src.GetPixel(x1, y1);
       const OColor out{mix(p00.blue, p10.blue, p01.blue, p11.blue), mix(p00.green, p10.green, p01.green, p11.green),
                        mix(p00.red, p10.red, p01.red, p11.red), kColorRgb};
       b.band->SetPixel(y - b.firstRow, x, out);
@@ -124,11 +136,15 @@ long double CosDegrees(double angle) {
 }
 
 void MultiplyMatrix3x3(double* out, int32_t rows, const double* left, const double* right) {
-  std::vector<double> result(static_cast<size_t>(rows) * 3);
+  // The product is made apart, as `out` may be `left`; up to three rows on
+  // the stack.
+  double small[9];
+  std::vector<double> large(rows > 3 ? static_cast<size_t>(rows) * 3 : 0);
+  double* result = rows > 3 ? large.data() : small;
   for (int32_t r = 0; r < rows; ++r)
     for (int32_t c = 0; c < 3; ++c)
       result[r * 3 + c] = left[r * 3] * right[c] + left[r * 3 + 1] * right[3 + c] + left[r * 3 + 2] * right[6 + c];
-  std::copy(result.begin(), result.end(), out);
+  std::copy(result, result + static_cast<size_t>(std::max(rows, 0)) * 3, out);
 }
 
 int32_t RotateImageBy180(OImage& image, OColor fill, ODocument* owner) {

@@ -9,6 +9,7 @@
 #include "ocr/api/document.h"
 #include "glyph_distance_values.h"
 #include "ocr/recognize/candidate_set.h"
+#include "ocr/recognize/feature_variants.h"
 #include "ocr/recognize/glyph_scoring.h"
 #include "ocr/recognize/model_access.h"
 #include "ocr/recognize/models.h"
@@ -243,7 +244,7 @@ int32_t ChooseFeatureVariant(const GlyphFeatures& v, const GlyphModel& m) {
   return bits;
 }
 
-double GlyphDistance(const GlyphFeatures* features, ModelCandidate& c, double cutOff) {
+double GlyphDistance(const FeatureVariants& features, ModelCandidate& c, double cutOff) {
   const GlyphFeatures& v0 = features[0];
   const GlyphModel* model = c.model;
   if (!model) return Reject(c);

@@ -10,6 +10,7 @@
 #include "glyph_distance_values.h"
 #include "ocr/recognize/candidate_set.h"
 #include "ocr/recognize/classifier_terms.h"
+#include "ocr/recognize/feature_variants.h"
 #include "ocr/recognize/glyph_scoring.h"
 #include "ocr/recognize/model_access.h"
 #include "ocr/recognize/models.h"
@@ -34,7 +35,7 @@ void RejectCoarse(ModelCandidate& c) {
   c.distance = kRejected;
 }
 
-void ScoreCoarse(CandidateSet& set, const GlyphFeatures* features) {
+void ScoreCoarse(CandidateSet& set, const FeatureVariants& features) {
   const GlyphFeatures& v0 = features[0];
   const double tolerance = CoarseInkTolerance(v0);
   double sum = 0, best = kNone;
@@ -135,7 +136,7 @@ int32_t PruneByStatistics(CandidateSet& set, double p) {
   return Relink(set, kept);
 }
 
-int32_t PruneByZones(CandidateSet& set, const GlyphFeatures* features, double window) {
+int32_t PruneByZones(CandidateSet& set, const FeatureVariants& features, double window) {
   std::vector<ModelCandidate*> kept;
   for (ModelCandidate* c = set.head; c; c = c->next) {
     if (c->coarse >= kRejected) continue;
@@ -189,7 +190,7 @@ int32_t KeepBestPerCharacter(CandidateSet& set, size_t limit) {
   return Relink(set, kept);
 }
 
-void ScoreFine(CandidateSet& set, const GlyphFeatures* features, bool small, const RecognitionContext* context) {
+void ScoreFine(CandidateSet& set, const FeatureVariants& features, bool small, const RecognitionContext* context) {
   std::vector<ModelCandidate*> list = ListOf(set);
   std::stable_sort(list.begin(), list.end(),
                    [](const ModelCandidate* a, const ModelCandidate* b) { return a->coarse < b->coarse; });
@@ -259,6 +260,11 @@ void MoveToPage(const ImageView& view, double (&box)[4], double out[4]) {
 
 int32_t ScoreGlyphCandidates(CandidateSet& set, const ODocument* document, const RecognitionContext* context,
                              const ImageView& view, const GlyphFeatures* features, CharRecord& record, int32_t mode) {
+  return ScoreGlyphCandidates(set, document, context, view, FeatureVariants(features), record, mode);
+}
+
+int32_t ScoreGlyphCandidates(CandidateSet& set, const ODocument* document, const RecognitionContext* context,
+                             const ImageView& view, const FeatureVariants& features, CharRecord& record, int32_t mode) {
   const GlyphFeatures& v0 = features[0];
   ScoreCoarse(set, features);
   const double w = v0.width;

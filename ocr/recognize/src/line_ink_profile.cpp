@@ -74,6 +74,9 @@ void BuildLineInkProfile(LineInkProfile& profile, const ImageView& view) {
 
   // Per pixel column: weights, centre, spread and strong rows.
   std::vector<double> weight(static_cast<size_t>(width) * height, 0.0);
+  // Every pixel's contrast, read once for the columns and all the grids;
+  // -1 outside the image.
+  std::vector<int> distance(static_cast<size_t>(width) * height, -1);
   std::vector<InkSegment> singles(static_cast<size_t>(profile.columns));
   std::vector<double> columnInk(static_cast<size_t>(width), 0.0), columnMax(static_cast<size_t>(width), 0.0);
   double total = 0;
@@ -83,7 +86,9 @@ void BuildLineInkProfile(LineInkProfile& profile, const ImageView& view) {
     for (int32_t y = 0; y < height; ++y) {
       const int32_t px = r.left + i, py = r.top + y;
       if (px < 0 || py < 0 || px >= image->width || py >= image->height) continue;
-      const double dist = GrayDistance(image->GetPixel(px, py), view.background);
+      const int read = GrayDistance(image->GetPixel(px, py), view.background);
+      distance[static_cast<size_t>(y) * width + i] = read;
+      const double dist = read;
       if (dist <= floor) continue;
       const double q = dist / contrast;
       weight[static_cast<size_t>(y) * width + i] = q;
@@ -159,10 +164,10 @@ void BuildLineInkProfile(LineInkProfile& profile, const ImageView& view) {
       std::vector<float>& grid = phases[static_cast<size_t>(p)];
       for (int32_t y = 0; y < height; ++y) {
         for (int32_t i = 0; i < width; ++i) {
-          const int32_t px = r.left + i, py = r.top + y;
-          if (px < 0 || py < 0 || px >= image->width || py >= image->height) continue;
+          const int read = distance[static_cast<size_t>(y) * width + i];
+          if (read < 0) continue;
           // No floor here: faint ink still shapes the picture.
-          const double v = GrayDistance(image->GetPixel(px, py), view.background) / contrast / total;
+          const double v = read / contrast / total;
           if (v <= 0) continue;
           const double part = v / (static_cast<double>(f) * f);
           for (int32_t a = 0; a < f; ++a) {

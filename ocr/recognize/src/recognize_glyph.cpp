@@ -13,6 +13,7 @@
 #include "ocr/recognize/candidate_set.h"
 #include "ocr/recognize/char_assignment.h"
 #include "ocr/recognize/classifier_terms.h"
+#include "ocr/recognize/feature_variants.h"
 #include "ocr/recognize/fit_checks.h"
 #include "ocr/recognize/glyph_scoring.h"
 #include "ocr/recognize/model_access.h"
@@ -255,16 +256,18 @@ void EnlargeViewTwice(ImageView& view) {
 
 namespace {
 
-// The 16 feature variants (some 470 KB) and the candidate array (one record
-// for each model of every font) of a glyph being classified. Each thread
-// keeps one set for all its glyphs: made afresh they cost more than reading
-// many a glyph. A nested classification gets a set of its own.
+// The 16 feature variants (some 470 KB), the ink they are measured from
+// and the candidate array (one record for each model of every font) of a
+// glyph being classified. Each thread keeps one set for all its glyphs: made
+// afresh they cost more than reading many a glyph. A nested classification
+// gets a set of its own.
 class GlyphScratch {
  public:
   GlyphScratch() : own_(Busy() ? std::make_unique<Parts>() : nullptr), parts_(own_ ? *own_ : Kept()) {
     if (!own_) Busy() = true;
     features = &parts_.features;
     set = &parts_.set;
+    ink = &parts_.ink;
   }
   ~GlyphScratch() {
     if (!own_) Busy() = false;
@@ -276,6 +279,7 @@ class GlyphScratch {
   struct Parts {
     std::vector<GlyphFeatures> features = std::vector<GlyphFeatures>(16);
     CandidateSet set;
+    GlyphInk ink;
   };
   static Parts& Kept() {
     thread_local Parts parts;
@@ -291,6 +295,7 @@ class GlyphScratch {
  public:
   std::vector<GlyphFeatures>* features = nullptr;
   CandidateSet* set = nullptr;
+  GlyphInk* ink = nullptr;
 };
 
 }  // namespace
@@ -395,21 +400,16 @@ int32_t RecognizeGlyph(PageRegion* region, RecognitionContext* context, GlyphRec
   ImageView::RefineGlyphBox(view, ink, cx, cy);
 
   const ORect passed = view.rectangle;
+  // The sixteen boxes lie within the ink grown by a pixel, inside the view.
+  ORect around{ink.top - 1, ink.left - 1, ink.right + 1, ink.bottom + 1};
+  ORect::Intersect(around, passed);
+  scratch.ink->Read(view, around);
   view.rectangle = ink;
   features[0].centreX = cx;
   features[0].centreY = cy;
-  ExtractGlyphFeatures(features[0], view);
-  for (int32_t index = 1; index < 16; ++index) {
-    CopyGlyphFeatures(features[index], features[0]);
-    const int32_t l = index & 1, t = (index >> 1) & 1, r = (index >> 2) & 1, b = (index >> 3) & 1;
-    const ORect box{ink.top - t, ink.left - l, ink.right + r, ink.bottom + b};
-    if (box.left < passed.left || box.top < passed.top || box.right > passed.right || box.bottom > passed.bottom)
-      continue;
-    view.rectangle = box;
-    features[index].centreX = cx + l;
-    features[index].centreY = cy + t;
-    ExtractGlyphFeatures(features[index], view);
-  }
+  ExtractGlyphFeatures(features[0], view, *scratch.ink);
+  // The boxes grown by a pixel are measured as the models ask for them.
+  const FeatureVariants variants(features.data(), view, *scratch.ink, ink, passed);
   view.rectangle = ink;
 
   // Classification.
@@ -435,14 +435,14 @@ int32_t RecognizeGlyph(PageRegion* region, RecognitionContext* context, GlyphRec
   bool done = false;
   if (!skipContextShortcut && context && (small || features[0].density < 0.7) &&
       SelectCandidatesFromContext(set, document, *context, glyphList) == 0) {
-    ScoreGlyphCandidates(set, document, context, view, features.data(), record, 0);
+    ScoreGlyphCandidates(set, document, context, view, variants, record, 0);
     ++task.fastClassified;
     record.source = kSourceContext;
     done = true;
   }
   if (!done && !near.empty() && !glyphList && task.cache && context) {
     SelectCandidatesFromCache(set, document, *task.cache, near, *context);
-    ScoreGlyphCandidates(set, document, context, view, features.data(), record, -1);
+    ScoreGlyphCandidates(set, document, context, view, variants, record, -1);
     record.source = kSourceClassified;
     const bool quoteOrDot = !record.hypotheses.empty() && !record.hypotheses[0].glyphMatches.empty() &&
                             record.hypotheses[0].glyphMatches[0].model &&
@@ -459,7 +459,7 @@ int32_t RecognizeGlyph(PageRegion* region, RecognitionContext* context, GlyphRec
   if (!done) {
     record.source = kSourceClassified;
     SelectCandidateModels(features[0].centreZones, set, document, nullptr, glyphList, kFilterBoth, kFilterBoth);
-    ScoreGlyphCandidates(set, document, context, view, features.data(), record, -1);
+    ScoreGlyphCandidates(set, document, context, view, variants, record, -1);
     if (!out && context) context->RecordGlyphSpread(record, features[0]);
     if (IsConfidentReading(record))
       ++task.confidentClassified;

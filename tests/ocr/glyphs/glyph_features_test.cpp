@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numeric>
 
@@ -89,6 +90,40 @@ TEST(GlyphFeatures, RunsAndVariationOfAColumn) {
   // A grey pixel below half the contrast does not start a run.
   const auto faint = Extract({"#", "f"}, 0.5f, 1.0f);
   EXPECT_EQ(faint->columnRuns[0], 2);
+}
+
+// Ink read once for a box gives the same figures, to the bit, as reading the
+// image, for every box inside it; a box reaching past it reads the image.
+TEST(GlyphFeatures, InkReadOnceMeasuresLikeTheImage) {
+  ImageView view;
+  inkpic::MakeView(
+      {".........", "..g##f...", ".#g..#t..", ".#...#...", "..###g#..", ".....f#..", "..gg##...", "........."}, view);
+  GlyphInk ink;
+  ink.Read(view, ORect{1, 1, 7, 6});
+  auto same = [](const GlyphFeatures& a, const GlyphFeatures& b) {
+    const size_t w = static_cast<size_t>(a.width), h = static_cast<size_t>(a.height);
+    return a.width == b.width && a.height == b.height && a.density == b.density && a.spreadX == b.spreadX &&
+           a.spreadY == b.spreadY && !std::memcmp(a.columns, b.columns, w * sizeof(ZoneProfile)) &&
+           !std::memcmp(a.rows, b.rows, h * sizeof(ZoneProfile)) &&
+           !std::memcmp(a.columnVariation, b.columnVariation, w * sizeof(float)) &&
+           !std::memcmp(a.rowVariation, b.rowVariation, h * sizeof(float)) &&
+           !std::memcmp(a.columnRuns, b.columnRuns, w) && !std::memcmp(a.rowRuns, b.rowRuns, h) &&
+           !std::memcmp(a.columnCentre, b.columnCentre, w * sizeof(float)) &&
+           !std::memcmp(a.rowCentre, b.rowCentre, h * sizeof(float)) &&
+           !std::memcmp(a.boxZones, b.boxZones, sizeof a.boxZones) &&
+           !std::memcmp(a.centreZones, b.centreZones, sizeof a.centreZones);
+  };
+  const ORect boxes[] = {{1, 1, 7, 6}, {2, 1, 6, 6}, {1, 2, 7, 5}, {2, 2, 6, 5}, {0, 0, 8, 7}, {3, 3, 5, 4}};
+  for (const ORect& box : boxes) {
+    view.rectangle = box;
+    auto read = std::make_unique<GlyphFeatures>(), kept = std::make_unique<GlyphFeatures>();
+    read->centreX = kept->centreX = 2.3f;
+    read->centreY = kept->centreY = 2.6f;
+    ExtractGlyphFeatures(*read, view);
+    ExtractGlyphFeatures(*kept, view, ink);
+    EXPECT_GT(read->width, 0);
+    EXPECT_TRUE(same(*read, *kept)) << box.top << " " << box.left << " " << box.right << " " << box.bottom;
+  }
 }
 
 }  // namespace

@@ -55,6 +55,28 @@ TEST(Transforms, SmallRotationKeepsSizeAndFillsCorners) {
   }
 }
 
+// A grey page is rotated through its one channel: the same pixels as the
+// same page held in colour.
+TEST(Transforms, GreyRotationMatchesTheColourOne) {
+  ocr::ODocument owner;
+  OImage grey(&owner), colour(&owner);
+  const int w = 37, h = 23;
+  grey.Create(ocr::kFormatGrey, nullptr, w, h, OColor::Grey(255));
+  colour.Create(ocr::kFormatColour, nullptr, w, h, OColor::Rgb(255, 255, 255));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const auto v = static_cast<uint8_t>((x * 37 + y * 91) % 251);
+      grey.SetPixel(y, x, OColor::Grey(v));
+      colour.SetPixel(y, x, OColor::Rgb(v, v, v));
+    }
+  ocr::RotateImage(grey, OColor::Grey(200), &owner, 7.3);
+  ocr::RotateImage(colour, OColor::Rgb(200, 200, 200), &owner, 7.3);
+  int differing = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) differing += grey.GetPixel(x, y).blue != colour.GetPixel(x, y).blue;
+  EXPECT_EQ(differing, 0);
+}
+
 TEST(Transforms, ShrinkAveragesWholeBlocks) {
   OImage image;
   image.Create(ocr::kFormatGrey, nullptr, 10, 7, OColor::Grey(0));

@@ -13,11 +13,16 @@
 // spreadX/spreadY, the zone values are centreZones.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "ocr/page/geometry.h"
 
 namespace ocr {
 
 class ImageView;
+class OImage;
 
 // The largest box side the record holds; the classifier passes below 498.
 constexpr int32_t kMaxFeatureSpan = 500;
@@ -57,6 +62,33 @@ struct GlyphFeatures {
 // line arrays only the first `width` columns and `height` rows hold the
 // glyph, and only they may be read.
 void ExtractGlyphFeatures(GlyphFeatures& record, const ImageView& view);
+
+// The ink of every pixel of a box of a view's image, read once: a glyph is
+// measured in sixteen boxes that differ by a pixel at their sides.
+class GlyphInk {
+ public:
+  // Reads the box's pixels that lie in the image.
+  void Read(const ImageView& view, const ORect& box);
+  // Whether the rows top..bottom and columns left..right of this view's
+  // image, against its background, were read.
+  bool Covers(const ImageView& view, int32_t top, int32_t left, int32_t bottom, int32_t right) const;
+  const int* At(int32_t x, int32_t y) const {
+    return &cells_[static_cast<std::size_t>(y - top_) * Pitch() + static_cast<std::size_t>(x - left_)];
+  }
+  std::size_t Pitch() const { return static_cast<std::size_t>(right_ - left_ + 1); }
+
+ private:
+  const OImage* image_ = nullptr;
+  OColor background_;
+  int32_t top_ = 0, left_ = 0, bottom_ = -1, right_ = -1;
+  std::vector<int> cells_;
+};
+
+// As above, taking the pixels' ink from `ink` where it covers the view's
+// rectangle; the same figures as reading the image.
+void ExtractGlyphFeatures(GlyphFeatures& record, const ImageView& view, const GlyphInk& ink);
+// As above for `box` instead of the view's rectangle.
+void ExtractGlyphFeatures(GlyphFeatures& record, const ImageView& view, const GlyphInk& ink, const ORect& box);
 
 // `to` becomes `from` as far as a reader may look: its figures and its first
 // `width` columns and `height` rows.

@@ -65,8 +65,17 @@ struct OColor {
   bool SameChannels(const OColor& o) const { return blue == o.blue && green == o.green && red == o.red; }
 };
 
-// The contrast of two colours, 0..255.
-int GrayDistance(const OColor& a, const OColor& b);
+// The contrast of two colours, 0..255. Inline: it is asked for every pixel
+// of every glyph.
+inline int GrayDistance(const OColor& a, const OColor& b) {
+  if (b.kind == kColorRgb) {
+    const int ga = a.kind == kColorRgb ? a.ToGray() : a.blue;
+    const int d = ga - b.ToGray();
+    return d < 0 ? -d : d;
+  }
+  const int d = int{a.blue} - int{b.blue};
+  return d < 0 ? -d : d;
+}
 int MaxChannelDistance(const OColor& a, const OColor& b);
 
 }  // namespace ocr

@@ -47,7 +47,16 @@ class OImage {
   // is not 4-bit.
   int32_t ExpandFrom4Bit();
 
-  OColor GetPixel(int32_t x, int32_t y) const;
+  // Grey and one-bit pixels are read inline: every stage reads them one by
+  // one.
+  OColor GetPixel(int32_t x, int32_t y) const {
+    const uint8_t* row = Row(y);
+    if (format == kFormatGrey) return OColor::Grey(row[x]);
+    if (format == kFormatBilevel) return OColor::Grey((row[x / 8] & (0x80 >> (x % 8))) ? 255 : 0);
+    return GetOtherPixel(x, y);
+  }
+  // GetPixel for the formats it does not read inline.
+  OColor GetOtherPixel(int32_t x, int32_t y) const;
   // Writes one pixel in the image's format and marks the image modified.
   void SetPixel(int32_t row, int32_t column, OColor colour);
   // 0 and the nearest entry's index (|db| + |dg| + |dr|, first wins), or -1

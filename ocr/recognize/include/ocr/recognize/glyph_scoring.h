@@ -11,6 +11,7 @@
 namespace ocr {
 
 class CandidateSet;
+class FeatureVariants;
 class ImageView;
 class ODocument;
 class RecognitionContext;
@@ -25,10 +26,13 @@ int32_t ChooseFeatureVariant(const GlyphFeatures& variant0, const GlyphModel& mo
 
 // The fine distance of a glyph (its 16 feature variants) to a candidate
 // model; 9999999 when rejected. Writes the candidate's fit.
-double GlyphDistance(const GlyphFeatures* features, ModelCandidate& candidate, double cutOff);
+double GlyphDistance(const FeatureVariants& features, ModelCandidate& candidate, double cutOff);
 
 // Mode 0 scores a selection from the context, any other value a full one.
 // Always 0; the record becomes kind 2 with at least one reading.
+int32_t ScoreGlyphCandidates(CandidateSet& set, const ODocument* document, const RecognitionContext* context,
+                             const ImageView& view, const FeatureVariants& features, CharRecord& record, int32_t mode);
+// The same with all 16 variants measured.
 int32_t ScoreGlyphCandidates(CandidateSet& set, const ODocument* document, const RecognitionContext* context,
                              const ImageView& view, const GlyphFeatures* features, CharRecord& record, int32_t mode);
 
