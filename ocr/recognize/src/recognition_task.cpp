@@ -212,8 +212,15 @@ int32_t ORecognitionTask::OnFinished(int32_t s, OTask* subTask) {
   return OMultiThreadedTask::OnFinished(s, subTask);
 }
 
+void ORecognitionTask::MarkNotText(PageRegion* region) {
+  ScopedLock hold(threading, kProgressLock);
+  notText_.push_back(region);
+}
+
 void ORecognitionTask::BuildSecondPassJobs() {
   ScopedLock hold(threading, kProgressLock);
+  for (PageRegion* region : notText_) region->kind = kRegionPicture;
+  notText_.clear();
   for (OSingleThreadedTask* sub : subTasks) retired_.push_back(sub);
   subTasks.clear();
   weights.clear();

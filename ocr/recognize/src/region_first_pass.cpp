@@ -301,7 +301,7 @@ int32_t RecognizeRegionFirstPass(OSingleThreadedTask* subTask, ORecognitionTask*
     return Finish(subTask, kTaskCancelled, kRecognitionCancelled);
   };
   auto notText = [&] {
-    region->kind = kRegionPicture;
+    task->MarkNotText(region);
     subTask->OnProgress(100.0, nullptr);
     return Finish(subTask, kTaskDone, kRecognitionNotText);
   };

@@ -50,6 +50,11 @@ class ORecognitionTask : public OMultiThreadedTask {
   // Replaces the sub-tasks by the jobs of the second pass.
   void BuildSecondPassJobs();
 
+  // A first-pass job found its region is no text. The region becomes a
+  // picture at the pass switch, when every first-pass job has ended: until
+  // then the other jobs read the kinds of the page's regions.
+  void MarkNotText(PageRegion* region);
+
   // Splits the second pass's re-reading budget among its jobs.
   void ShareReReadingBudget();
 
@@ -106,6 +111,8 @@ class ORecognitionTask : public OMultiThreadedTask {
   // The first pass's sub-tasks, kept after the switch: the last of them is
   // still returning on its own thread, so they are joined at the task's end.
   std::vector<OSingleThreadedTask*> retired_;
+  // The regions the first pass found to be no text (under lock 2).
+  std::vector<PageRegion*> notText_;
   // The last report of the first pass: the second never reports below it.
   double firstPassReported_ = 0;
 };
