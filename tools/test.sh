@@ -30,6 +30,11 @@ for fuzzer in pdfl-fuzz convert-fuzz; do
 done
 echo "== tests (normal build)"
 ctest --test-dir "$src/build/test" --output-on-failure -j "$jobs" || status=1
+# The tests labelled slow hand our files to LibreOffice and read back what it
+# made of them. The normal build has already run them; the code that writes
+# those files and drives LibreOffice has quicker tests of its own, which the
+# sanitizer build runs. A second round of the LibreOffice calls under the
+# sanitizers cost two minutes of a two-core CI run and checked nothing new.
 echo "== tests (sanitizer build)"
-ctest --test-dir "$src/build/asan" --output-on-failure -j "$jobs" || status=1
+ctest --test-dir "$src/build/asan" --output-on-failure -j "$jobs" -LE slow || status=1
 exit $status
