@@ -67,8 +67,16 @@ uint8_t IsMonospacedBlock(const PageRegion& region) {
         continue;
       }
       const CharHypothesis* h = ChosenHypothesis(record);
-      if (!h || h->glyphMatches.empty() || IsRuleElement(*h)) continue;
+      if (!h || h->glyphMatches.empty()) continue;
       const std::vector<GlyphMatch>& matches = h->glyphMatches;
+      if (IsRuleElement(*h)) {
+        // An underscore's or dash's centre is not trusted, but it still fills
+        // its cells: the advance across it spans them too ("glp_set_row").
+        const int32_t cells = static_cast<int32_t>(matches.size());
+        if (loose.previous != kNone) loose.skipped += cells;
+        if (strict.previous != kNone) strict.skipped += cells;
+        continue;
+      }
 
       if (loose.previous == kNone && Relinks(loose.remembered, matches.front().box))
         loose.previous = Centre(loose.remembered);

@@ -57,6 +57,20 @@ TEST(Monospace, MonospacedFaceAgainstProportionalFaces) {
   }
 }
 
+// A code listing whose names are joined by underscores: the advance across
+// an underscore spans its cell too, so it does not stretch the pitch.
+TEST(Monospace, UnderscoresAndDashesKeepTheirCellsInACodeListing) {
+  BlockKit kit;
+  kit.AddModelFonts();
+  kit.region().fontSize = kSize;
+  kit.region().glyphScale = 1.0;
+  AddSetLine(kit, "glp_set_row_bnds(lp, 1, GLP_UP, 0.0, 100.0);", 3);
+  AddSetLine(kit, "glp_set_obj_dir(lp, GLP_MAX);", 3);
+  AddSetLine(kit, "ia[1] = 1, ja[1] = 1, ar[1] = 1.0; /* a-1-1 */", 3);
+  AddSetLine(kit, "glp_set_col_name(lp, 3, x_3);", 3);
+  EXPECT_EQ(ocr::IsMonospacedBlock(kit.region()), 255);
+}
+
 // One line of n + 1 glyphs at a pitch of 18 px; every other glyph `jitter`
 // px to the right.
 void AddGrid(BlockKit& kit, int n, double pitch = 18, double jitter = 0) {
