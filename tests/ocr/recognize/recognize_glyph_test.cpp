@@ -30,6 +30,20 @@ ImageView GlyphView(const testing::RenderedGlyph& r, double lineHeight) {
   return view;
 }
 
+// Renders `c` of `face` at `em` pixels and reads it into the region's line at
+// `x`, its base line at y = em; `x` moves on past it. Returns the code read.
+char16_t ReadRenderedAt(PageRegion& region, RecognitionContext& context, GlyphRecognitionTask& task, const char* face,
+                        char16_t c, double em, double& x) {
+  testing::RenderedGlyph r = RenderGlyph(face, c, em);
+  ImageView view = GlyphView(r, em * 1.2);
+  view.pageOffsetX = x;
+  view.pageOffsetY = em - r.baseline;
+  x += r.image->width + 2;
+  OImage::Release(r.image);
+  RecognizeGlyph(&region, &context, task, view, nullptr, false);
+  return region.lines.back().characters.back().code;
+}
+
 class RecognizeGlyphTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -121,16 +135,7 @@ TEST_F(RecognizeGlyphTest, FlatMarksAreToldApartByTheirPlaceAndShape) {
     GlyphRecognitionTask task;
     PageRegion region;
     double x = 0;
-    auto read = [&](char16_t c) {
-      testing::RenderedGlyph r = RenderGlyph(k.face, c, em);
-      ImageView view = GlyphView(r, em * 1.2);
-      view.pageOffsetX = x;
-      view.pageOffsetY = em - r.baseline;  // every base line at y = em
-      x += r.image->width + 2;
-      OImage::Release(r.image);
-      RecognizeGlyph(&region, &context, task, view, nullptr, false);
-      return region.lines.back().characters.back().code;
-    };
+    auto read = [&](char16_t c) { return ReadRenderedAt(region, context, task, k.face, c, em, x); };
     if (k.afterLetters)
       for (char16_t c : {u'H', u'x', u'n'}) read(c);
     EXPECT_EQ(read(k.mark), k.expected) << k.face << " " << k.points << " pt '" << static_cast<char>(k.mark) << "'";
@@ -178,15 +183,7 @@ TEST_F(RecognizeGlyphTest, OnePixelStepsOfAOneBitDashDoNotMakeATilde) {
     GlyphRecognitionTask task;
     PageRegion region;
     double x = 0;
-    for (char16_t c : {u'H', u'x', u'n'}) {
-      testing::RenderedGlyph r = RenderGlyph(testing::kSerifRegular, c, em);
-      ImageView view = GlyphView(r, em * 1.2);
-      view.pageOffsetX = x;
-      view.pageOffsetY = em - r.baseline;  // every base line at y = em
-      x += r.image->width + 2;
-      OImage::Release(r.image);
-      RecognizeGlyph(&region, &context, task, view, nullptr, false);
-    }
+    for (char16_t c : {u'H', u'x', u'n'}) ReadRenderedAt(region, context, task, testing::kSerifRegular, c, em, x);
     const int32_t margin = 3, h = static_cast<int32_t>(k.rows.size()), w = static_cast<int32_t>(std::strlen(k.rows[0]));
     auto* image = new OImage(nullptr);
     image->Create(kFormatGrey, nullptr, w + 2 * margin, h + 2 * margin, OColor::Grey(255));
