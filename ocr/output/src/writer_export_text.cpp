@@ -24,8 +24,6 @@ int32_t ValidStyleIndex(const PageRegion& region, int32_t index) {
   return index >= 0 && static_cast<size_t>(index) < region.styles.size() ? index : 0;
 }
 
-// Writer codes: text box and paragraph alignment 0 left, 1 centre, 2 right,
-// 3 justified; the records' codes 1 left, 2 right, 3 centre, 4 justified.
 // Letters of the codes the recognition writes (ASCII and Latin-1).
 bool IsLatinLetter(char16_t c) {
   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7);
@@ -47,6 +45,8 @@ bool NextLineGoesOnInLowerCase(const PageRegion& region, size_t li) {
   return false;
 }
 
+// Writer codes: text box and paragraph alignment 0 left, 1 centre, 2 right,
+// 3 justified; the records' codes 1 left, 2 right, 3 centre, 4 justified.
 int32_t CellAlignmentCode(int32_t code) {
   switch (code) {
     case 1:
