@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "app/ui/options_pages.h"
 #include "app/ui/page_range_list_box.h"
 #include "app/ui/success_dialog.h"
+#include "app/user_cancel.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/shell_path.h"
@@ -239,6 +241,10 @@ TEST(ConverterStart, StopSignalsCloseTheWindowAndSaveTheSettings) {
   // The signal comes while the conversion thread is at work.
   prompter->book_details = [](BookDetails&) {
     raise(SIGTERM);
+    // The window hears the signal on the GUI thread; a fake book would
+    // otherwise be done before it does.
+    for (int i = 0; i < 500 && !IsStopRequested(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return true;
   };
   SetConversionPrompter(prompter);
