@@ -55,7 +55,10 @@ double GlyphCircularity(ImageView& view, OPage* page) {
   const double x = ink.left + cx, y = ink.top + cy;
   std::vector<OPoint> contour;
   OSimpleArea area;
-  const int32_t t = ImageView::TraceToEdge(page, 0, area, view, false, &contour, nullptr, 0, 0, true,
+  // The outline follows the view's ink threshold, the level the glyphs were
+  // cut out at: at half the largest contrast the faint tail of a grey comma
+  // is gone and only its round head is left.
+  const int32_t t = ImageView::TraceToEdge(page, 0, area, view, true, &contour, nullptr, 0, 0, true,
                                            static_cast<int32_t>(x), static_cast<int32_t>(y), 0.5);
   if (t < 0 || contour.empty()) return 0;
   double sum = 0;
@@ -81,10 +84,14 @@ double InkRoundnessInBox(const ImageView& regionView, const ORectD& box, OPage* 
   if (wi <= 0 || hi <= 0) return 0;
   auto clampTo = [](double value, int32_t top) { return std::min(std::max(static_cast<int32_t>(value), 0), top); };
   ImageView view(regionView);
-  view.rectangle = ORect{clampTo((box.top - view.pageOffsetY) * view.scale, hi - 1),
+  // A box fitted to one reading can stop short of the mark's ink: a period's
+  // box over a comma ends above the comma's tail. Half the box's height
+  // above and below keeps the whole mark in sight.
+  const double margin = (box.bottom - box.top) / 2;
+  view.rectangle = ORect{clampTo((box.top - margin - view.pageOffsetY) * view.scale, hi - 1),
                          clampTo((box.left - view.pageOffsetX) * view.scale, wi - 1),
                          clampTo((box.right - view.pageOffsetX) * view.scale, wi - 1),
-                         clampTo((box.bottom - view.pageOffsetY) * view.scale, hi - 1)};
+                         clampTo((box.bottom + margin - view.pageOffsetY) * view.scale, hi - 1)};
   return GlyphCircularity(view, page);
 }
 

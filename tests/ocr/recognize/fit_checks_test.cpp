@@ -131,6 +131,34 @@ TEST_F(FitChecksTest, RoundnessInABoxLooksAtTheRegionsOwnPixels) {
   EXPECT_EQ(InkRoundnessInBox(region, ORectD{10, 10, 5, 5}, nullptr), 0.0);  // an empty box
 }
 
+// On a grey scan a comma is a dark round head over a faint tail, and the
+// box of a period reading covers the head alone. The tail still makes the
+// mark less round than a period, whose blurred rim is as faint.
+TEST_F(FitChecksTest, AGreyCommasFaintTailCountsAgainstItsRoundness) {
+  auto measure = [](bool tail) {
+    auto* image = new OImage(nullptr);
+    image->Create(kFormatGrey, nullptr, 40, 40, OColor::Grey(255));
+    for (int32_t y = 0; y < 40; ++y)
+      for (int32_t x = 0; x < 40; ++x) {
+        const double r = std::hypot(x - 20.0, y - 16.0);
+        const bool stroke = y >= 19 && y <= 27 && std::abs(x - (22 - (y - 19) / 2)) <= 1;
+        if (r <= 3.5)
+          image->SetPixel(y, x, OColor::Grey(0));
+        else if (r <= 4.5 || (tail && stroke))
+          image->SetPixel(y, x, OColor::Grey(150));  // 0.41 of the largest contrast
+      }
+    ImageView region;
+    ImageView::InitFromRect(ORect{0, 0, 39, 39}, image, region);
+    region.background = OColor::Grey(255);
+    ImageView::MeasureContrast(region);
+    return InkRoundnessInBox(region, ORectD{12, 16, 24, 20}, nullptr);  // the head's box
+  };
+  const double comma = measure(true);
+  const double period = measure(false);
+  EXPECT_GT(period, 0.9);
+  EXPECT_LT(comma, 0.6);
+}
+
 TEST_F(FitChecksTest, PunctuationWithoutItsOwnInkIsDropped) {
   auto* image = new OImage(nullptr);
   image->Create(kFormatGrey, nullptr, 60, 60, OColor::Grey(255));

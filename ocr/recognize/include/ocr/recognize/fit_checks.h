@@ -17,10 +17,12 @@ class RecognitionContext;
 // left for the placement test.
 double GlyphHeightPenalty(const CharHypothesis& hypothesis, int32_t index, const RecognitionContext& context,
                           bool reverse);
-// 0..1: how close the contour around the view's ink centre is to a circle.
+// 0..1: how close the contour around the view's ink centre, traced at the
+// view's ink threshold, is to a circle.
 double GlyphCircularity(ImageView& view, OPage* page);
-// 0..1: the roundness of the ink inside `box` (page pixels) of a region
-// whose image `regionView` holds; 0 when the box misses the image.
+// 0..1: the roundness of the ink at `box` (page pixels; the mark may reach
+// half the box's height above and below it) of a region whose image
+// `regionView` holds; 0 when the box misses the image.
 double InkRoundnessInBox(const ImageView& regionView, const ORectD& box, OPage* page);
 // Drops punctuation matches of the chosen reading that lie on no ink or on
 // a piece of a much larger shape (never the last match): 2 when one was
