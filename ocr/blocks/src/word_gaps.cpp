@@ -313,8 +313,13 @@ class WordGaps {
     auto& elements = region_.lines[li].characters;
     double f;
     if (!Normalised(prev, cur, false, false, f)) return;
+    // A serif '1' keeps wider blanks than an 'l': read as the other one, a
+    // glyph beside the gap predicts too narrow or too wide a blank on the
+    // side it stands. So a word gap may vanish when either glyph is measured
+    // as the '1', and a letter gap may open when either is measured as the
+    // 'l'; the alternative on either side counts the same way.
     if (IsWordGap(f, window_.Min())) {
-      if (prev.lastAlt == '1' || cur.firstAlt == 'l') {
+      if (prev.lastAlt == '1' || cur.firstAlt == '1') {
         double f2;
         if (Normalised(prev, cur, prev.lastAlt != 0, cur.firstAlt != 0, f2) && !IsWordGap(f2, window_.Min())) {
           gaps_.push_back({i, kLetterGap, f2, f2});
@@ -331,7 +336,7 @@ class WordGaps {
       if (firstPass && f < smin_ && 0.9 * cur.b < cur.z) smin_ = f;
       return;
     }
-    if (prev.lastAlt == 'l' || cur.firstAlt == '1') {
+    if (prev.lastAlt == 'l' || cur.firstAlt == 'l') {
       double f2 = f;
       Normalised(prev, cur, prev.lastAlt != 0, cur.firstAlt != 0, f2);
       if (IsWordGap(f2, window_.Min())) {

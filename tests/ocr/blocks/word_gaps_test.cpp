@@ -109,23 +109,29 @@ TEST(WordGaps, GapsWithoutASizeAreSkipped) {
   EXPECT_EQ(kit.Text(), "'''");
 }
 
-// In a serif face 'l' and '1' look alike but keep different blanks: an 'l'
-// among digits is also measured as a '1'. Here the 'l' keeps 2 px a side
-// and the digits none; the gap before the 'l' is 3 px: 0.1 of a size as an
-// 'l' (half its blank taken), 0.15 (a word gap) as a '1'. Such a gap is a
-// word gap only when the search reads the run before it, and the line may
-// then split where a run reads.
-TEST(WordGaps, LetterLAmongDigitsIsMeasuredAsTheDigitOne) {
+// In a serif face 'l' and '1' look alike but keep different blanks: here
+// the '1' keeps 2 px a side, the 'l' and the other glyphs none. A glyph
+// read as one is also measured as the other (an 'l' among digits as a '1',
+// a '1' among letters as an 'l'), the element's own blank being the mean of
+// the two. A gap of g px before such a glyph measures (g - 1) / 20, and
+// (g - 2) / 20 as a '1' or g / 20 as an 'l'; 0.125 makes a word gap.
+TEST(WordGaps, OneAndLAreMeasuredAsEachOtherInASerifFace) {
   const struct {
     const char* text;
     bool serif;
+    double gap;  // before the third glyph
     std::vector<std::string> reads, asked;
     const char* expected;
   } cases[] = {
-      {"22l4", true, {}, {"22"}, "22l4"},
-      {"22l4", true, {"22", "l4"}, {"22", "22l4", "l4"}, "22 l4"},
-      {"22l4", false, {"22", "l4"}, {}, "22l4"},  // a sans face has no such pair
-      {"aalb", true, {"aa", "lb"}, {}, "aalb"},   // among letters it is an 'l'
+      // A '1' read as 'l' among digits: 0.15 as read, 0.1 as a '1'.
+      {"22l4", true, 4, {}, {"22l4", "l4"}, "22l4"},
+      {"22l4", false, 4, {}, {}, "22 l4"},  // a sans face has no such pair
+      {"aalb", true, 4, {}, {}, "aa lb"},   // among letters it is an 'l'
+      // A '1' among letters: 0.1 as read, 0.15 as an 'l'; a word gap only
+      // when the search reads the run before it, and the line may then
+      // split where a run reads.
+      {"aa1b", true, 3, {}, {"aa"}, "aa1b"},
+      {"aa1b", true, 3, {"aa", "1b"}, {"aa", "aa1b", "1b"}, "aa 1b"},
   };
   for (const auto& c : cases) {
     GapsKit kit;
@@ -140,12 +146,12 @@ TEST(WordGaps, LetterLAmongDigitsIsMeasuredAsTheDigitOne) {
         model.referenceX = 4;
         model.inkWidth = model.modelWidth = 8;
         model.modelHeight = 20;
-        model.modelLeftBearing = m == 'l' ? 2 : 0;
-        model.modelAdvance = m == 'l' ? 12 : 8;
+        model.modelLeftBearing = m == '1' ? 2 : 0;
+        model.modelAdvance = m == '1' ? 12 : 8;
       }
     }
     kit.region().lines.emplace_back();
-    const double lefts[] = {0, 8.5, 19.5, 28.5};  // gaps of 0.5, 3 and 1 px
+    const double lefts[] = {0, 8.5, 16.5 + c.gap, 25.5 + c.gap};  // gaps of 0.5, c.gap and 1 px
     for (int k = 0; k < 4; ++k) {
       const ocr::ORectD box{100, lefts[k], lefts[k] + 8, 120};
       ocr::CharRecord& r = kit.Add({&kit.Model(0, c.text[k]), box});
