@@ -283,7 +283,7 @@ double GlyphSampleDistance(const std::shared_ptr<GlyphSample>* samples, const Gl
 }
 
 PageGlyphCache::PageGlyphCache(OMultiThreadedAPI* threads)
-    : entries_(kMaxEntries + 1), zoneIndex_(std::make_unique<HistogramIndex>()), threads_(threads) {
+    : entries_(kMaxEntries + 1), heads_(kMaxEntries + 1), zoneIndex_(std::make_unique<HistogramIndex>()), threads_(threads) {
   zoneIndex_->Reset();
 }
 
@@ -323,19 +323,41 @@ void PrepareGlyphSample(GlyphSample& sample) {
   }
 }
 
+namespace {
+
+CachedGlyphHead HeadOf(const CachedGlyph& e) {
+  CachedGlyphHead head;
+  head.sample = e.sample.get();
+  if (!e.hypotheses.empty() && !e.hypotheses[0].glyphMatches.empty()) {
+    head.shapeDistance = e.hypotheses[0].glyphMatches[0].shapeDistance;
+    head.model = e.hypotheses[0].glyphMatches[0].model;
+  }
+  return head;
+}
+
+// How far a cached glyph may lie from a glyph for the glyph to take its
+// readings: an eighth of its first match's allowance, less for a first
+// match well off its model when the glyph is not too long or too flat.
+// Below 0 for entries without a first match.
+double TakeLimit(const std::vector<CharHypothesis>& hs) {
+  if (hs.empty() || hs[0].glyphMatches.empty() || !hs[0].glyphMatches[0].model) return -1.0;
+  const GlyphMatch& m = hs[0].glyphMatches[0];
+  double factor = 1.0;
+  const double f = m.modelFigure;
+  if (f > 0.5) {
+    const double bw = hs[0].box.right - hs[0].box.left, bh = hs[0].box.bottom - hs[0].box.top;
+    double q = bw > 0 ? bh / bw : 0;
+    if (q > 0 && q < 1) q = 1 / q;
+    if (q > 0 && q < 2.0) factor = std::min(1.0, q * (1 - 2.0 * (f - 0.5)));
+  }
+  return factor * (MatchAllowance(m.model) * 0.125);
+}
+
+}  // namespace
+
 void PageGlyphCache::Heads(std::vector<CachedGlyphHead>& out) const {
   std::shared_lock<std::shared_mutex> hold(entriesLock_);
-  out.resize(static_cast<size_t>(count_));
-  for (int32_t i = 0; i < count_; ++i) {
-    const CachedGlyph& e = entries_[i];
-    CachedGlyphHead& head = out[static_cast<size_t>(i)];
-    head = CachedGlyphHead();
-    head.sample = e.sample.get();
-    if (!e.hypotheses.empty() && !e.hypotheses[0].glyphMatches.empty()) {
-      head.shapeDistance = e.hypotheses[0].glyphMatches[0].shapeDistance;
-      head.model = e.hypotheses[0].glyphMatches[0].model;
-    }
-  }
+  out.assign(heads_.begin(), heads_.begin() + count_);
 }
 
 int32_t PageGlyphCache::Find(const std::shared_ptr<GlyphSample>* samples, int32_t count,
@@ -345,41 +367,45 @@ int32_t PageGlyphCache::Find(const std::shared_ptr<GlyphSample>* samples, int32_
     return -1;
   }
   const std::vector<PaddedGrid> padded = PadGrids(samples, count);
-  std::shared_lock<std::shared_mutex> hold(entriesLock_);
-  std::vector<uint8_t> candidate(static_cast<size_t>(count_), 1);
-  // Entries outside the zone window of any zone are no candidates.
-  const float* z = samples[0]->zones;
-  auto drop = [&](HistogramRange range) {
-    for (int32_t k = 0; k < range.size; ++k) {
-      const int32_t id = range.first[k].modelId;
-      if (id >= 0 && id < count_) candidate[id] = 0;
+  // Under the lock only what other jobs' additions may change: which
+  // entries there are and which of them the zone window keeps. The
+  // comparisons, nearly all of a search, run outside it: a stored sample
+  // never changes, and entries are never removed.
+  std::vector<std::pair<int32_t, const GlyphSample*>> near;
+  {
+    std::shared_lock<std::shared_mutex> hold(entriesLock_);
+    std::vector<uint8_t> candidate(static_cast<size_t>(count_), 1);
+    // Entries outside the zone window of any zone are no candidates.
+    const float* z = samples[0]->zones;
+    auto drop = [&](HistogramRange range) {
+      for (int32_t k = 0; k < range.size; ++k) {
+        const int32_t id = range.first[k].modelId;
+        if (id >= 0 && id < count_) candidate[id] = 0;
+      }
+    };
+    for (int32_t zone = 0; zone < HistogramIndex::kZones; ++zone) {
+      drop(zoneIndex_->FindAtLeast(zone, static_cast<float>(z[zone] + kZoneWindow)));
+      const float low = static_cast<float>(z[zone] - kZoneWindow);
+      if (low >= 0) drop(zoneIndex_->FindAtMost(zone, low));
     }
-  };
-  for (int32_t zone = 0; zone < HistogramIndex::kZones; ++zone) {
-    drop(zoneIndex_->FindAtLeast(zone, static_cast<float>(z[zone] + kZoneWindow)));
-    const float low = static_cast<float>(z[zone] - kZoneWindow);
-    if (low >= 0) drop(zoneIndex_->FindAtMost(zone, low));
+    for (int32_t i = 0; i < count_; ++i) {
+      if (candidate[i] && entries_[i].sample) near.emplace_back(i, entries_[i].sample.get());
+    }
   }
   double best = 1.0;
-  for (int32_t i = 0; i < count_; ++i) {
-    if (!candidate[i] || !entries_[i].sample) continue;
-    const double d = DistanceOfPadded(samples, padded.data(), *entries_[i].sample, count);
+  for (const auto& [i, sample] : near) {
+    const double d = DistanceOfPadded(samples, padded.data(), *sample, count);
     if (!(d < kCloseDistance)) continue;
     matches.push_back({i, d});
     if (!(d < best)) continue;
     best = d;
-    const std::vector<CharHypothesis>& hs = entries_[i].hypotheses;
-    if (hs.empty() || hs[0].glyphMatches.empty() || !hs[0].glyphMatches[0].model) continue;
-    const GlyphMatch& m = hs[0].glyphMatches[0];
-    double factor = 1.0;
-    const double f = m.modelFigure;
-    if (f > 0.5) {
-      const double bw = hs[0].box.right - hs[0].box.left, bh = hs[0].box.bottom - hs[0].box.top;
-      double q = bw > 0 ? bh / bw : 0;
-      if (q > 0 && q < 1) q = 1 / q;
-      if (q > 0 && q < 2.0) factor = std::min(1.0, q * (1 - 2.0 * (f - 0.5)));
+    double limit = 0;
+    {
+      // An entry's readings may be replaced by a later addition.
+      std::shared_lock<std::shared_mutex> hold(entriesLock_);
+      limit = TakeLimit(entries_[i].hypotheses);
     }
-    if (factor * (MatchAllowance(m.model) * 0.125) > d) return static_cast<int32_t>(matches.size()) - 1;
+    if (limit > d) return static_cast<int32_t>(matches.size()) - 1;
   }
   ++misses_;
   return -1;
@@ -401,9 +427,11 @@ int32_t PageGlyphCache::Add(const std::shared_ptr<GlyphSample>& sample, const st
       result = 0;
     } else if (auto known = bySample_.find(sample.get()); known != bySample_.end()) {
       entries_[known->second].hypotheses = hypotheses;
+      heads_[known->second] = HeadOf(entries_[known->second]);
     } else {
       bySample_[sample.get()] = count_;
       entries_[count_] = CachedGlyph{sample, hypotheses, 0};
+      heads_[count_] = HeadOf(entries_[count_]);
       zoneIndex_->Add(sample->zones, count_);
       ++count_;
     }

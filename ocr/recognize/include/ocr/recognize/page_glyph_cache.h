@@ -133,6 +133,7 @@ class PageGlyphCache {
   mutable std::shared_mutex entriesLock_;
   int32_t count_ = 0;
   std::vector<CachedGlyph> entries_;
+  std::vector<CachedGlyphHead> heads_;  // of entries_, kept as they change
   std::atomic<int32_t> misses_{0};
   std::unique_ptr<HistogramIndex> zoneIndex_;
   OMultiThreadedAPI* threads_ = nullptr;
