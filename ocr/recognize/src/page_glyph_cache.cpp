@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 #include "ocr/api/threading.h"
@@ -283,11 +284,13 @@ double GlyphSampleDistance(const std::shared_ptr<GlyphSample>* samples, const Gl
 }
 
 PageGlyphCache::PageGlyphCache(OMultiThreadedAPI* threads)
-    : entries_(kMaxEntries + 1), heads_(kMaxEntries + 1), zoneIndex_(std::make_unique<HistogramIndex>()), threads_(threads) {
-  zoneIndex_->Reset();
-}
+    : entries_(kMaxEntries + 1),
+      heads_(kMaxEntries + 1),
+      entryZones_(kMaxEntries + 1),
+      entrySamples_(kMaxEntries + 1),
+      threads_(threads) {}
 
-PageGlyphCache::~PageGlyphCache() { zoneIndex_->Free(); }
+PageGlyphCache::~PageGlyphCache() = default;
 
 int32_t PageGlyphCache::Count() const {
   std::shared_lock<std::shared_mutex> hold(entriesLock_);
@@ -367,30 +370,29 @@ int32_t PageGlyphCache::Find(const std::shared_ptr<GlyphSample>* samples, int32_
     return -1;
   }
   const std::vector<PaddedGrid> padded = PadGrids(samples, count);
-  // Under the lock only what other jobs' additions may change: which
-  // entries there are and which of them the zone window keeps. The
-  // comparisons, nearly all of a search, run outside it: a stored sample
-  // never changes, and entries are never removed.
-  std::vector<std::pair<int32_t, const GlyphSample*>> near;
+  // Under the lock only the number of entries: entries are only ever
+  // appended, and neither a stored sample nor its zones change. The zone
+  // window and the comparisons, nearly all of a search, run outside it.
+  int32_t n = 0;
   {
     std::shared_lock<std::shared_mutex> hold(entriesLock_);
-    std::vector<uint8_t> candidate(static_cast<size_t>(count_), 1);
-    // Entries outside the zone window of any zone are no candidates.
-    const float* z = samples[0]->zones;
-    auto drop = [&](HistogramRange range) {
-      for (int32_t k = 0; k < range.size; ++k) {
-        const int32_t id = range.first[k].modelId;
-        if (id >= 0 && id < count_) candidate[id] = 0;
-      }
-    };
-    for (int32_t zone = 0; zone < HistogramIndex::kZones; ++zone) {
-      drop(zoneIndex_->FindAtLeast(zone, static_cast<float>(z[zone] + kZoneWindow)));
-      const float low = static_cast<float>(z[zone] - kZoneWindow);
-      if (low >= 0) drop(zoneIndex_->FindAtMost(zone, low));
-    }
-    for (int32_t i = 0; i < count_; ++i) {
-      if (candidate[i] && entries_[i].sample) near.emplace_back(i, entries_[i].sample.get());
-    }
+    n = count_;
+  }
+  // Entries outside the open zone window of any zone are no candidates; a
+  // window reaching below 0 has no lower end.
+  float above[kZoneCount], below[kZoneCount];
+  const float* z = samples[0]->zones;
+  for (int32_t k = 0; k < kZoneCount; ++k) {
+    above[k] = static_cast<float>(z[k] + kZoneWindow);
+    below[k] = static_cast<float>(z[k] - kZoneWindow);
+    if (!(below[k] >= 0)) below[k] = -std::numeric_limits<float>::infinity();
+  }
+  std::vector<std::pair<int32_t, const GlyphSample*>> near;
+  for (int32_t i = 0; i < n; ++i) {
+    const float* v = entryZones_[static_cast<size_t>(i)].data();
+    bool inside = true;
+    for (int32_t k = 0; k < kZoneCount; ++k) inside &= v[k] < above[k] && v[k] > below[k];
+    if (inside && entrySamples_[static_cast<size_t>(i)]) near.emplace_back(i, entrySamples_[static_cast<size_t>(i)]);
   }
   double best = 1.0;
   for (const auto& [i, sample] : near) {
@@ -432,7 +434,8 @@ int32_t PageGlyphCache::Add(const std::shared_ptr<GlyphSample>& sample, const st
       bySample_[sample.get()] = count_;
       entries_[count_] = CachedGlyph{sample, hypotheses, 0};
       heads_[count_] = HeadOf(entries_[count_]);
-      zoneIndex_->Add(sample->zones, count_);
+      std::copy_n(sample->zones, kZoneCount, entryZones_[static_cast<size_t>(count_)].begin());
+      entrySamples_[static_cast<size_t>(count_)] = sample.get();
       ++count_;
     }
   }
