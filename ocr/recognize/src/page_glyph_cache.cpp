@@ -303,6 +303,13 @@ std::vector<CharHypothesis> PageGlyphCache::ReadingsOf(int32_t entry) const {
   return entries_[entry].hypotheses;
 }
 
+bool PageGlyphCache::FirstReadingOf(int32_t entry, CharHypothesis& out) const {
+  std::shared_lock<std::shared_mutex> hold(entriesLock_);
+  if (entry < 0 || entry >= count_ || entries_[entry].hypotheses.empty()) return false;
+  out = entries_[entry].hypotheses[0];
+  return true;
+}
+
 std::shared_ptr<GlyphSample> PageGlyphCache::SampleOf(int32_t entry) const {
   std::shared_lock<std::shared_mutex> hold(entriesLock_);
   if (entry < 0 || entry >= count_) return nullptr;

@@ -122,6 +122,8 @@ class PageGlyphCache {
   int32_t Misses() const { return misses_.load(); }
   // A copy of an entry's readings as they stand (empty outside the cache).
   std::vector<CharHypothesis> ReadingsOf(int32_t entry) const;
+  // A copy of an entry's first reading only; false without one.
+  bool FirstReadingOf(int32_t entry, CharHypothesis& out) const;
   std::shared_ptr<GlyphSample> SampleOf(int32_t entry) const;
   // The heads of all entries as they stand, in entry order, under one lock
   // and without copying readings. Entries are never removed, so their
