@@ -99,14 +99,17 @@ int32_t SelectCandidateModels(const float* zoneValues, CandidateSet& set, const 
       for (int32_t gi = 0;; ++gi) {
         const int32_t g = glyphList ? glyphList[gi] : gi;
         if (g < 0 || g >= classes) break;
+        // Most slots lie outside the zone window: they are passed over
+        // before their model is looked up.
+        const int32_t ownId = ModelId(font, style, g);
+        if (masked && set.outsideIn[ownId] == now) continue;
         const GlyphModel& slot = model->Slot(style, g);
         const GlyphModel* candidate = ResolveSlot(document, &slot);
         if (!candidate) continue;
-        const int32_t ownId = ModelId(font, style, g);
         const int32_t id = ModelId(candidate->fontIndex, style, g);
         if (id < 0 || static_cast<size_t>(id) >= ids || set.takenIn[id] == now) continue;
         // A borrowed model has its zone entries under its lender's id.
-        if (masked && (set.outsideIn[ownId] == now || set.outsideIn[id] == now)) continue;
+        if (masked && set.outsideIn[id] == now) continue;
         if (static_cast<size_t>(set.count) + 1 >= set.Capacity()) break;
         ModelCandidate* c = set.Record(static_cast<size_t>(set.count) + 1);
         *c = ModelCandidate();
