@@ -397,9 +397,10 @@ int32_t PageGlyphCache::Find(const std::shared_ptr<GlyphSample>* samples, int32_
   std::vector<std::pair<int32_t, const GlyphSample*>> near;
   for (int32_t i = 0; i < n; ++i) {
     const float* v = entryZones_[static_cast<size_t>(i)].data();
-    bool inside = true;
-    for (int32_t k = 0; k < kZoneCount; ++k) inside &= v[k] < above[k] && v[k] > below[k];
-    if (inside && entrySamples_[static_cast<size_t>(i)]) near.emplace_back(i, entrySamples_[static_cast<size_t>(i)]);
+    int32_t k = 0;
+    while (k < kZoneCount && v[k] < above[k] && v[k] > below[k]) ++k;
+    if (k == kZoneCount && entrySamples_[static_cast<size_t>(i)])
+      near.emplace_back(i, entrySamples_[static_cast<size_t>(i)]);
   }
   double best = 1.0;
   for (const auto& [i, sample] : near) {
