@@ -387,6 +387,7 @@ int32_t PageGlyphCache::Find(const std::shared_ptr<GlyphSample>* samples, int32_
   }
   // Entries outside the open zone window of any zone are no candidates; a
   // window reaching below 0 has no lower end.
+  static_assert(kZoneCount == 16, "four groups of four zones");
   float above[kZoneCount], below[kZoneCount];
   const float* z = samples[0]->zones;
   for (int32_t k = 0; k < kZoneCount; ++k) {
@@ -394,12 +395,17 @@ int32_t PageGlyphCache::Find(const std::shared_ptr<GlyphSample>* samples, int32_
     below[k] = static_cast<float>(z[k] - kZoneWindow);
     if (!(below[k] >= 0)) below[k] = -std::numeric_limits<float>::infinity();
   }
+  Floats4 high[4], low[4];
+  for (int32_t q = 0; q < 4; ++q) {
+    high[q] = Load4(above + 4 * q);
+    low[q] = Load4(below + 4 * q);
+  }
   std::vector<std::pair<int32_t, const GlyphSample*>> near;
   for (int32_t i = 0; i < n; ++i) {
     const float* v = entryZones_[static_cast<size_t>(i)].data();
-    int32_t k = 0;
-    while (k < kZoneCount && v[k] < above[k] && v[k] > below[k]) ++k;
-    if (k == kZoneCount && entrySamples_[static_cast<size_t>(i)])
+    Ints4 inside = (Load4(v) < high[0]) & (Load4(v) > low[0]);
+    for (int32_t q = 1; q < 4; ++q) inside &= (Load4(v + 4 * q) < high[q]) & (Load4(v + 4 * q) > low[q]);
+    if ((inside[0] & inside[1] & inside[2] & inside[3]) && entrySamples_[static_cast<size_t>(i)])
       near.emplace_back(i, entrySamples_[static_cast<size_t>(i)]);
   }
   double best = 1.0;
