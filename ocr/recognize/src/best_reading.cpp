@@ -140,6 +140,9 @@ class WordSearch {
   double bestScore_ = kNoFigure;
   bool taken_ = false;
   int32_t suggestionVisits_ = 0;
+  // Consider's word and run lengths, kept from one choice to the next: a
+  // search considers thousands of choices.
+  std::vector<int32_t> word_, runs_;
 };
 
 int32_t WordSearch::BuildWord(const std::vector<int32_t>& choice, std::vector<int32_t>& word) const {
@@ -232,7 +235,8 @@ double WordSearch::ScoreFloor(const std::vector<int32_t>& choice) const {
 }
 
 void WordSearch::Consider(const std::vector<int32_t>& choice) {
-  std::vector<int32_t> word, runs;
+  std::vector<int32_t>& word = word_;
+  std::vector<int32_t>& runs = runs_;
   if (BuildWord(choice, word) != 0) return;
   // A choice that cannot beat the best even with every glyph in a confirmed
   // run is not put to the language: the spelling checks are the dearest part

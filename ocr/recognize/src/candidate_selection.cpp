@@ -61,14 +61,22 @@ int32_t SelectCandidateModels(const float* zoneValues, CandidateSet& set, const 
   set.Reserve(most);
   set.threads = document ? document->threading : nullptr;
 
-  std::vector<uint8_t> mask;
+  if (set.takenIn.size() < ids) set.takenIn.resize(ids, 0);
+  if (set.outsideIn.size() < ids) set.outsideIn.resize(ids, 0);
+  if (++set.selection == 0) {
+    // The stamps wrapped: older marks would read as this selection's.
+    std::fill(set.takenIn.begin(), set.takenIn.end(), 0);
+    std::fill(set.outsideIn.begin(), set.outsideIn.end(), 0);
+    set.selection = 1;
+  }
+  const uint32_t now = set.selection;
   const GlyphModels* models = document ? GlyphModelsOf(*document) : nullptr;
-  if (zoneValues && !fontList && !glyphList && models && models->zoneIndex) {
-    mask.assign(ids, 1);
+  const bool masked = zoneValues && !fontList && !glyphList && models && models->zoneIndex;
+  if (masked) {
     auto clear = [&](HistogramRange r) {
       for (int32_t k = 0; k < r.size; ++k) {
         const int32_t id = r.first[k].modelId;
-        if (id >= 0 && static_cast<size_t>(id) < ids) mask[id] = 0;
+        if (id >= 0 && static_cast<size_t>(id) < ids) set.outsideIn[id] = now;
       }
     };
     for (int32_t zone = 0; zone < HistogramIndex::kZones; ++zone) {
@@ -78,7 +86,6 @@ int32_t SelectCandidateModels(const float* zoneValues, CandidateSet& set, const 
       if (low >= 0) clear(models->zoneIndex->FindAtMost(zone, low));
     }
   }
-  set.taken.assign(ids, 0);
 
   ModelCandidate* last = set.Record(0);
   for (int32_t fi = 0;; ++fi) {
@@ -92,21 +99,24 @@ int32_t SelectCandidateModels(const float* zoneValues, CandidateSet& set, const 
       for (int32_t gi = 0;; ++gi) {
         const int32_t g = glyphList ? glyphList[gi] : gi;
         if (g < 0 || g >= classes) break;
+        // Most slots lie outside the zone window: they are passed over
+        // before their model is looked up.
+        const int32_t ownId = ModelId(font, style, g);
+        if (masked && set.outsideIn[ownId] == now) continue;
         const GlyphModel& slot = model->Slot(style, g);
         const GlyphModel* candidate = ResolveSlot(document, &slot);
         if (!candidate) continue;
-        const int32_t ownId = ModelId(font, style, g);
         const int32_t id = ModelId(candidate->fontIndex, style, g);
-        if (id < 0 || static_cast<size_t>(id) >= ids || set.taken[id]) continue;
+        if (id < 0 || static_cast<size_t>(id) >= ids || set.takenIn[id] == now) continue;
         // A borrowed model has its zone entries under its lender's id.
-        if (!mask.empty() && (!mask[ownId] || !mask[id])) continue;
+        if (masked && set.outsideIn[id] == now) continue;
         if (static_cast<size_t>(set.count) + 1 >= set.Capacity()) break;
         ModelCandidate* c = set.Record(static_cast<size_t>(set.count) + 1);
         *c = ModelCandidate();
         c->model = candidate;
         last->next = c;
         last = c;
-        set.taken[id] = 255;
+        set.takenIn[id] = now;
         ++set.count;
       }
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 #include "ocr/api/threading.h"
@@ -283,11 +284,13 @@ double GlyphSampleDistance(const std::shared_ptr<GlyphSample>* samples, const Gl
 }
 
 PageGlyphCache::PageGlyphCache(OMultiThreadedAPI* threads)
-    : entries_(kMaxEntries + 1), zoneIndex_(std::make_unique<HistogramIndex>()), threads_(threads) {
-  zoneIndex_->Reset();
-}
+    : entries_(kMaxEntries + 1),
+      heads_(kMaxEntries + 1),
+      entryZones_(kMaxEntries + 1),
+      entrySamples_(kMaxEntries + 1),
+      threads_(threads) {}
 
-PageGlyphCache::~PageGlyphCache() { zoneIndex_->Free(); }
+PageGlyphCache::~PageGlyphCache() = default;
 
 int32_t PageGlyphCache::Count() const {
   std::shared_lock<std::shared_mutex> hold(entriesLock_);
@@ -298,6 +301,13 @@ std::vector<CharHypothesis> PageGlyphCache::ReadingsOf(int32_t entry) const {
   std::shared_lock<std::shared_mutex> hold(entriesLock_);
   if (entry < 0 || entry >= count_) return {};
   return entries_[entry].hypotheses;
+}
+
+bool PageGlyphCache::FirstReadingOf(int32_t entry, CharHypothesis& out) const {
+  std::shared_lock<std::shared_mutex> hold(entriesLock_);
+  if (entry < 0 || entry >= count_ || entries_[entry].hypotheses.empty()) return false;
+  out = entries_[entry].hypotheses[0];
+  return true;
 }
 
 std::shared_ptr<GlyphSample> PageGlyphCache::SampleOf(int32_t entry) const {
@@ -323,19 +333,41 @@ void PrepareGlyphSample(GlyphSample& sample) {
   }
 }
 
+namespace {
+
+CachedGlyphHead HeadOf(const CachedGlyph& e) {
+  CachedGlyphHead head;
+  head.sample = e.sample.get();
+  if (!e.hypotheses.empty() && !e.hypotheses[0].glyphMatches.empty()) {
+    head.shapeDistance = e.hypotheses[0].glyphMatches[0].shapeDistance;
+    head.model = e.hypotheses[0].glyphMatches[0].model;
+  }
+  return head;
+}
+
+// How far a cached glyph may lie from a glyph for the glyph to take its
+// readings: an eighth of its first match's allowance, less for a first
+// match well off its model when the glyph is not too long or too flat.
+// Below 0 for entries without a first match.
+double TakeLimit(const std::vector<CharHypothesis>& hs) {
+  if (hs.empty() || hs[0].glyphMatches.empty() || !hs[0].glyphMatches[0].model) return -1.0;
+  const GlyphMatch& m = hs[0].glyphMatches[0];
+  double factor = 1.0;
+  const double f = m.modelFigure;
+  if (f > 0.5) {
+    const double bw = hs[0].box.right - hs[0].box.left, bh = hs[0].box.bottom - hs[0].box.top;
+    double q = bw > 0 ? bh / bw : 0;
+    if (q > 0 && q < 1) q = 1 / q;
+    if (q > 0 && q < 2.0) factor = std::min(1.0, q * (1 - 2.0 * (f - 0.5)));
+  }
+  return factor * (MatchAllowance(m.model) * 0.125);
+}
+
+}  // namespace
+
 void PageGlyphCache::Heads(std::vector<CachedGlyphHead>& out) const {
   std::shared_lock<std::shared_mutex> hold(entriesLock_);
-  out.resize(static_cast<size_t>(count_));
-  for (int32_t i = 0; i < count_; ++i) {
-    const CachedGlyph& e = entries_[i];
-    CachedGlyphHead& head = out[static_cast<size_t>(i)];
-    head = CachedGlyphHead();
-    head.sample = e.sample.get();
-    if (!e.hypotheses.empty() && !e.hypotheses[0].glyphMatches.empty()) {
-      head.shapeDistance = e.hypotheses[0].glyphMatches[0].shapeDistance;
-      head.model = e.hypotheses[0].glyphMatches[0].model;
-    }
-  }
+  out.assign(heads_.begin(), heads_.begin() + count_);
 }
 
 int32_t PageGlyphCache::Find(const std::shared_ptr<GlyphSample>* samples, int32_t count,
@@ -345,41 +377,51 @@ int32_t PageGlyphCache::Find(const std::shared_ptr<GlyphSample>* samples, int32_
     return -1;
   }
   const std::vector<PaddedGrid> padded = PadGrids(samples, count);
-  std::shared_lock<std::shared_mutex> hold(entriesLock_);
-  std::vector<uint8_t> candidate(static_cast<size_t>(count_), 1);
-  // Entries outside the zone window of any zone are no candidates.
+  // Under the lock only the number of entries: entries are only ever
+  // appended, and neither a stored sample nor its zones change. The zone
+  // window and the comparisons, nearly all of a search, run outside it.
+  int32_t n = 0;
+  {
+    std::shared_lock<std::shared_mutex> hold(entriesLock_);
+    n = count_;
+  }
+  // Entries outside the open zone window of any zone are no candidates; a
+  // window reaching below 0 has no lower end.
+  static_assert(kZoneCount == 16, "four groups of four zones");
+  float above[kZoneCount], below[kZoneCount];
   const float* z = samples[0]->zones;
-  auto drop = [&](HistogramRange range) {
-    for (int32_t k = 0; k < range.size; ++k) {
-      const int32_t id = range.first[k].modelId;
-      if (id >= 0 && id < count_) candidate[id] = 0;
-    }
-  };
-  for (int32_t zone = 0; zone < HistogramIndex::kZones; ++zone) {
-    drop(zoneIndex_->FindAtLeast(zone, static_cast<float>(z[zone] + kZoneWindow)));
-    const float low = static_cast<float>(z[zone] - kZoneWindow);
-    if (low >= 0) drop(zoneIndex_->FindAtMost(zone, low));
+  for (int32_t k = 0; k < kZoneCount; ++k) {
+    above[k] = static_cast<float>(z[k] + kZoneWindow);
+    below[k] = static_cast<float>(z[k] - kZoneWindow);
+    if (!(below[k] >= 0)) below[k] = -std::numeric_limits<float>::infinity();
+  }
+  Floats4 high[4], low[4];
+  for (int32_t q = 0; q < 4; ++q) {
+    high[q] = Load4(above + 4 * q);
+    low[q] = Load4(below + 4 * q);
+  }
+  std::vector<std::pair<int32_t, const GlyphSample*>> near;
+  for (int32_t i = 0; i < n; ++i) {
+    const float* v = entryZones_[static_cast<size_t>(i)].data();
+    Ints4 inside = (Load4(v) < high[0]) & (Load4(v) > low[0]);
+    for (int32_t q = 1; q < 4; ++q) inside &= (Load4(v + 4 * q) < high[q]) & (Load4(v + 4 * q) > low[q]);
+    if ((inside[0] & inside[1] & inside[2] & inside[3]) && entrySamples_[static_cast<size_t>(i)])
+      near.emplace_back(i, entrySamples_[static_cast<size_t>(i)]);
   }
   double best = 1.0;
-  for (int32_t i = 0; i < count_; ++i) {
-    if (!candidate[i] || !entries_[i].sample) continue;
-    const double d = DistanceOfPadded(samples, padded.data(), *entries_[i].sample, count);
+  for (const auto& [i, sample] : near) {
+    const double d = DistanceOfPadded(samples, padded.data(), *sample, count);
     if (!(d < kCloseDistance)) continue;
     matches.push_back({i, d});
     if (!(d < best)) continue;
     best = d;
-    const std::vector<CharHypothesis>& hs = entries_[i].hypotheses;
-    if (hs.empty() || hs[0].glyphMatches.empty() || !hs[0].glyphMatches[0].model) continue;
-    const GlyphMatch& m = hs[0].glyphMatches[0];
-    double factor = 1.0;
-    const double f = m.modelFigure;
-    if (f > 0.5) {
-      const double bw = hs[0].box.right - hs[0].box.left, bh = hs[0].box.bottom - hs[0].box.top;
-      double q = bw > 0 ? bh / bw : 0;
-      if (q > 0 && q < 1) q = 1 / q;
-      if (q > 0 && q < 2.0) factor = std::min(1.0, q * (1 - 2.0 * (f - 0.5)));
+    double limit = 0;
+    {
+      // An entry's readings may be replaced by a later addition.
+      std::shared_lock<std::shared_mutex> hold(entriesLock_);
+      limit = TakeLimit(entries_[i].hypotheses);
     }
-    if (factor * (MatchAllowance(m.model) * 0.125) > d) return static_cast<int32_t>(matches.size()) - 1;
+    if (limit > d) return static_cast<int32_t>(matches.size()) - 1;
   }
   ++misses_;
   return -1;
@@ -401,10 +443,13 @@ int32_t PageGlyphCache::Add(const std::shared_ptr<GlyphSample>& sample, const st
       result = 0;
     } else if (auto known = bySample_.find(sample.get()); known != bySample_.end()) {
       entries_[known->second].hypotheses = hypotheses;
+      heads_[known->second] = HeadOf(entries_[known->second]);
     } else {
       bySample_[sample.get()] = count_;
       entries_[count_] = CachedGlyph{sample, hypotheses, 0};
-      zoneIndex_->Add(sample->zones, count_);
+      heads_[count_] = HeadOf(entries_[count_]);
+      std::copy_n(sample->zones, kZoneCount, entryZones_[static_cast<size_t>(count_)].begin());
+      entrySamples_[static_cast<size_t>(count_)] = sample.get();
       ++count_;
     }
   }

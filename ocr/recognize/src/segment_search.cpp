@@ -289,12 +289,11 @@ int32_t SegmentSearch::FillCell(int32_t start) {
   const double s = view_.scale > 0 ? view_.scale : 1.0;
   for (SegmentCandidate& c : list) {
     if (!c.fromCache) continue;
-    const std::vector<CharHypothesis> readings = cache_->ReadingsOf(c.cacheIndex);
-    if (readings.empty() || readings[0].glyphMatches.empty()) {
+    CharHypothesis h;
+    if (!cache_->FirstReadingOf(c.cacheIndex, h) || h.glyphMatches.empty()) {
       c.penalizedScore = kUnusableScore;
       continue;
     }
-    CharHypothesis h = readings[0];
     const GlyphMatch& m = h.glyphMatches[0];
     MoveHypothesis(h, view_.rectangle.left / s + view_.pageOffsetX + c.offsetX - m.anchorX,
                    view_.rectangle.top / s + view_.pageOffsetY + c.offsetY - m.anchorY);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 
 #include "model_fixture.h"
@@ -68,6 +69,17 @@ TEST_F(CandidateSelectionTest, ListsAndFiltersBoundTheWalk) {
 
   EXPECT_EQ(SelectCandidateModels(nullptr, set, &doc, fonts, nullptr, 2, 1), 6);
   for (auto [font, id] : Picked(set)) EXPECT_EQ(id / 100, 2);  // bold upright only
+}
+
+TEST_F(CandidateSelectionTest, AKeptSetTakesTheSameModelsAgainAfterItsStampsWrap) {
+  CandidateSet set;
+  const int32_t fonts[] = {2, 7, 0, -1};
+  const int32_t n = SelectCandidateModels(nullptr, set, &doc, fonts, nullptr, 3, 3);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(SelectCandidateModels(nullptr, set, &doc, fonts, nullptr, 3, 3), n);
+  set.selection = std::numeric_limits<uint32_t>::max();
+  EXPECT_EQ(SelectCandidateModels(nullptr, set, &doc, fonts, nullptr, 3, 3), n);
+  EXPECT_EQ(SelectCandidateModels(nullptr, set, &doc, fonts, nullptr, 3, 3), n);
 }
 
 TEST_F(CandidateSelectionTest, BorrowedModelsComeOnceUnderTheFirstFont) {

@@ -108,6 +108,30 @@ TEST_F(PageGlyphCacheTest, FindsAddedGlyphsAndReplacesTheirReadings) {
   EXPECT_EQ(cache.Add(s, {}), -1);
 }
 
+TEST_F(PageGlyphCacheTest, TheZoneWindowIsOpenAndHasNoLowerEndBelowZero) {
+  struct Case {
+    float glyph, entry;
+    bool found;
+  } cases[] = {
+      {0.5f, 0.5f + 0.06f, true},
+      {0.5f, static_cast<float>(0.5f + 0.0625), false},
+      {0.5f, 0.5f - 0.06f, true},
+      {0.5f, static_cast<float>(0.5f - 0.0625), false},
+      {0.03f, 0.0f, true},
+      {0.0625f, 0.0f, false},
+  };
+  for (const Case& c : cases) {
+    PageGlyphCache cache(&threads);
+    std::shared_ptr<GlyphSample> entry = Sample(0.5f);
+    entry->zones[7] = c.entry;
+    cache.Add(entry, Reading(letter));
+    std::shared_ptr<GlyphSample> glyph[1] = {Sample(0.5f)};
+    glyph[0]->zones[7] = c.glyph;
+    std::vector<CacheMatch> matches;
+    EXPECT_EQ(cache.Find(glyph, 1, matches) >= 0, c.found) << c.glyph << " " << c.entry;
+  }
+}
+
 TEST_F(PageGlyphCacheTest, PeriodsAndEntriesHaveTheirLimits) {
   PageGlyphCache cache(&threads);
   for (int32_t i = 0; i < 101; ++i) EXPECT_EQ(cache.Add(Sample(), Reading(period)), 0);
@@ -120,7 +144,7 @@ TEST_F(PageGlyphCacheTest, PeriodsAndEntriesHaveTheirLimits) {
   EXPECT_GE(cache.Find(glyph, 1, matches), 0);
 }
 
-// Lookups run while other jobs add (and the zone index grows its arrays).
+// Lookups run while other jobs add.
 TEST_F(PageGlyphCacheTest, LookupsWhileAddingSeeWholeEntries) {
   PageGlyphCache cache(&threads);
   std::thread writer([&] {

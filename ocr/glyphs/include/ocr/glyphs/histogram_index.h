@@ -1,8 +1,8 @@
 // Per-zone sorted arrays of (zone value, model id), so that the classifier
 // finds with two binary searches per zone the models whose zone values lie
 // outside a window around a glyph's. The document's index over all glyph
-// models is built in bulk (Reserve, PlaceFeatures, Compact); the page glyph
-// cache builds a small one incrementally (Reset, Add).
+// models is built in bulk (Reserve, PlaceFeatures, Compact); a small one can
+// be built incrementally (Reset, Add).
 //
 // Array k holds element k of the 16 values given to PlaceFeatures and Add
 // (the zone order of glyph_features.h). Each array is sorted by value; equal

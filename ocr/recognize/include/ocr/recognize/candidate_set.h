@@ -54,7 +54,12 @@ class CandidateSet {
   ModelCandidate* tail = nullptr;
   OMultiThreadedAPI* threads = nullptr;
   std::array<ModelCandidate*, kTopSlots> top{};
-  std::vector<uint8_t> taken;
+  // By model id, the selection that last took the model or found it
+  // outside the zone window. A selection begins by moving on `selection`
+  // instead of clearing every id: a set is kept for many glyphs, and there
+  // are some 12,000 ids.
+  std::vector<uint32_t> takenIn, outsideIn;
+  uint32_t selection = 0;
 
  private:
   std::vector<ModelCandidate> records_;

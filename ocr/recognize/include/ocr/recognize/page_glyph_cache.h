@@ -4,6 +4,7 @@
 // lookups run while other jobs add.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -18,7 +19,6 @@ namespace ocr {
 class ImageView;
 class OMultiThreadedAPI;
 struct GlyphFeatures;
-class HistogramIndex;
 
 struct GlyphSample {
   float centerX = 0, centerY = 0;  // ink centre in grid cells
@@ -122,6 +122,8 @@ class PageGlyphCache {
   int32_t Misses() const { return misses_.load(); }
   // A copy of an entry's readings as they stand (empty outside the cache).
   std::vector<CharHypothesis> ReadingsOf(int32_t entry) const;
+  // A copy of an entry's first reading only; false without one.
+  bool FirstReadingOf(int32_t entry, CharHypothesis& out) const;
   std::shared_ptr<GlyphSample> SampleOf(int32_t entry) const;
   // The heads of all entries as they stand, in entry order, under one lock
   // and without copying readings. Entries are never removed, so their
@@ -129,12 +131,17 @@ class PageGlyphCache {
   void Heads(std::vector<CachedGlyphHead>& out) const;
 
  private:
-  // Lookups share it; additions (which may grow the zone index) hold it alone.
+  // Lookups share it; additions hold it alone.
   mutable std::shared_mutex entriesLock_;
   int32_t count_ = 0;
   std::vector<CachedGlyph> entries_;
+  std::vector<CachedGlyphHead> heads_;  // of entries_, kept as they change
+  // The entries' zones and samples, written once when an entry is added:
+  // lookups read those below the count they saw without holding the lock.
+  static constexpr int32_t kZoneCount = 16;
+  std::vector<std::array<float, kZoneCount>> entryZones_;
+  std::vector<const GlyphSample*> entrySamples_;
   std::atomic<int32_t> misses_{0};
-  std::unique_ptr<HistogramIndex> zoneIndex_;
   OMultiThreadedAPI* threads_ = nullptr;
   int32_t periodCount_ = 0;
   std::map<const GlyphSample*, int32_t> bySample_;
