@@ -245,6 +245,14 @@ PDF_IMAGE_DATA* CreateImageRecord(ImageRecordRequest req, ImageRecordStore* stor
   }
   req.alpha.clear();
 
+  // A large opaque picture of an e-book is decoded and scaled down before
+  // it is written, so its record's bytes never reach the book: zlib's
+  // fastest level does for them, at a fraction of the default's time.
+  if (ebook && format == kImagePng && !r->hasTransparency &&
+      (image.Width() > kEBookPictureSide || image.Height() > kEBookPictureSide)) {
+    image.SetPngCompressionLevel(1);
+    r->quick = 1;
+  }
   r->format = format;
   r->data = EncodeImage(image, format, false, doc);
   if (r->data.empty()) return nullptr;

@@ -71,6 +71,38 @@ TEST(ImageRecordTest, EncodingFollowsSizeAndOutput) {
   }
 }
 
+// Only a picture an e-book always scales down gets the fast working
+// encoding; its pixels are the picture's all the same.
+TEST(ImageRecordTest, PicturesAnEBookScalesDownAreEncodedFast) {
+  struct Case {
+    int w, h, output;
+    platform::COLORREF transparent;
+    bool quick;
+  } cases[] = {
+      {801, 40, pagemodel::kOutputEpub, engine::kNoImageColour, true},
+      {40, 900, pagemodel::kOutputMobi, engine::kNoImageColour, true},
+      {800, 800, pagemodel::kOutputEpub, engine::kNoImageColour, false},
+      {801, 40, pagemodel::kOutputWord, engine::kNoImageColour, false},
+      // A transparent picture is written at its size.
+      {801, 40, pagemodel::kOutputEpub, platform::Rgb(0, 0, 0), false},
+  };
+  for (const Case& c : cases) {
+    pagemodel::PageModelDocument doc;
+    doc.SetOutputType(c.output);
+    ImageRecordStore store(&doc);
+    ImageRecordRequest req = Dib24(c.w, c.h, Photo);
+    req.transparent = c.transparent;
+    PDF_IMAGE_DATA* r = CreateImageRecord(std::move(req), &store);
+    ASSERT_NE(r, nullptr) << c.w << "x" << c.h;
+    EXPECT_EQ(r->quick != 0, c.quick) << c.w << "x" << c.h << " output " << c.output;
+    imagekit::Image back;
+    ASSERT_TRUE(engine::DecodeImageRecord(*r, &back));
+    ASSERT_EQ(back.Width(), c.w);
+    for (int y = 0; y < c.h; y += 7)
+      for (int x = 0; x < c.w; x += 5) ASSERT_TRUE(back.GetPixelColor(x, y).SameColour(Photo(x, y))) << x << "," << y;
+  }
+}
+
 TEST(ImageRecordTest, OneColourAndGreyImages) {
   pagemodel::PageModelDocument doc;
   ImageRecordStore store(&doc);
