@@ -134,6 +134,50 @@ TEST_F(ColorCollectorTest, DecodeImageWritesBgrRowsAndMaskColour) {
   EXPECT_TRUE(collector.DecodeImage(samples, nullptr, 0, 0, 1, 8, nullptr).empty());
 }
 
+// Every pixel of a one-component image is the colour Convert gives its
+// decoded value, and a value the space refuses fails the image.
+TEST_F(ColorCollectorTest, DecodeImageOfOneComponentConvertsEveryValue) {
+  struct Case {
+    const char* space;
+    int bits;
+    std::vector<double> decode;  // empty: none
+    std::vector<std::uint8_t> samples;
+    bool decodes;
+  } cases[] = {
+      {"/DeviceGray", 8, {}, {0, 7, 7, 128, 255, 7, 3, 200, 0}, true},
+      {"/DeviceGray", 8, {1, 0}, {0, 7, 7, 128, 255, 7, 3, 200, 0}, true},
+      {"/DeviceGray", 4, {}, {0, 15, 3, 3, 9, 15, 1, 0, 12}, true},
+      {"[/Indexed /DeviceRGB 2 <FF0000 00FF00 0000FF>]", 8, {}, {0, 1, 2, 2, 1, 0, 1, 1, 2}, true},
+      {"[/Indexed /DeviceRGB 2 <FF0000 00FF00 0000FF>]", 8, {}, {0, 1, 2, 2, 1, 0, 1, 1, 5}, false},
+  };
+  const std::uint8_t mask[9] = {0, 0, 0, 0, 1, 0, 0, 0, 0};
+  for (const Case& c : cases) {
+    CosObj obj = Parse(c.space);
+    PDEColorSpace cs = PDEColorSpaceCreateFromCosObj(&obj);
+    PDFColorCollector collector(nullptr);
+    ASSERT_TRUE(collector.SetColorSpace(cs, ASAtomFromString("RelativeColorimetric"))) << c.space;
+    PDERelease(reinterpret_cast<PDEObject>(cs));
+    ASFixed decode[2] = {};
+    for (std::size_t i = 0; i < c.decode.size(); ++i) decode[i] = FloatToASFixed(c.decode[i]);
+    const ASFixed* decoding = c.decode.empty() ? nullptr : decode;
+    auto dib = collector.DecodeImage(c.samples.data(), mask, 0x00FF00, 3, 3, c.bits, decoding);
+    ASSERT_EQ(!dib.empty(), c.decodes) << c.space << " " << c.bits;
+    if (dib.empty()) continue;
+    const int maxRaw = (1 << c.bits) - 1;
+    const ASFixed low = decoding ? decode[0] : 0, high = decoding ? decode[1] : c.space[0] == '[' ? maxRaw << 16 : 1 << 16;
+    for (int i = 0; i < 9; ++i) {
+      COLORREF expected = 0x00FF00;
+      if (!mask[i]) {
+        ASFixed values[7] = {};
+        values[0] = static_cast<ASFixed>(std::int64_t(c.samples[i]) * (std::int64_t(high) - low) / maxRaw) + low;
+        ASSERT_TRUE(collector.Convert(values, &expected));
+      }
+      const std::uint8_t* p = dib.data() + 40 + (i / 3) * 12 + (i % 3) * 3;  // rows of 9 bytes padded to 12
+      EXPECT_EQ(COLORREF(p[2] | p[1] << 8 | p[0] << 16), expected) << c.space << " " << c.bits << " pixel " << i;
+    }
+  }
+}
+
 TEST_F(ColorCollectorTest, CreateDibHeaderAndGreyPalette) {
   int stride = 0;
   auto dib = engine::CreateDib(3, 2, 8, &stride);
