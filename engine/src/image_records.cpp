@@ -247,10 +247,12 @@ PDF_IMAGE_DATA* CreateImageRecord(ImageRecordRequest req, ImageRecordStore* stor
 
   // A large opaque picture of an e-book is decoded and scaled down before
   // it is written, so its record's bytes never reach the book: zlib's
-  // fastest level does for them, at a fraction of the default's time.
+  // fastest level on unfiltered rows does for them, at a tenth of the
+  // default's time on a scanned page.
   if (ebook && format == kImagePng && !r->hasTransparency &&
       (image.Width() > kEBookPictureSide || image.Height() > kEBookPictureSide)) {
     image.SetPngCompressionLevel(1);
+    image.SetPngRowFilters(false);
     r->quick = 1;
   }
   r->format = format;
