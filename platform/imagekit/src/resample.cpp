@@ -1,6 +1,8 @@
 // Resampling with separable filters: bilinear (triangle) and Lanczos-3.
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <new>
 
 #include "image_access.h"
 
@@ -84,7 +86,9 @@ bool Image::Resample(int newWidth, int newHeight, ResampleFilter filter) {
     for (std::size_t i = 0; i < palette_.size() && i < 256; ++i) table[i] = palette_[i];
 
   // Horizontal pass into a float buffer of newWidth x height.
-  std::vector<float> mid(static_cast<std::size_t>(newWidth) * height_ * lanes);
+  // Every element is written before it is read: no need to clear it.
+  std::unique_ptr<float[]> mid(new (std::nothrow) float[static_cast<std::size_t>(newWidth) * height_ * lanes]);
+  if (!mid) return false;
   std::vector<double> rowSamples(static_cast<std::size_t>(width_) * lanes);
   for (int y = 0; y < height_; ++y) {
     const std::uint8_t* src = Row(y);
@@ -104,11 +108,17 @@ bool Image::Resample(int newWidth, int newHeight, ResampleFilter filter) {
       const std::uint8_t* a = ImageAccess::AlphaRow(*this, y);
       for (int x = 0; x < width_; ++x) rowSamples[static_cast<std::size_t>(x) * lanes + colourLanes] = a[x];
     }
-    float* dst = mid.data() + static_cast<std::size_t>(y) * newWidth * lanes;
+    float* dst = mid.get() + static_cast<std::size_t>(y) * newWidth * lanes;
     for (int x = 0; x < newWidth; ++x) {
       const int first = horizontal.first[x], count = horizontal.count[x];
       const int* indices = horizontal.indices.data() + first;
       const double* weights = horizontal.weights.data() + first;
+      if (lanes == 1) {  // grey and black-and-white pages: the common case
+        double v = 0;
+        for (int k = 0; k < count; ++k) v += weights[k] * rowSamples[static_cast<std::size_t>(indices[k])];
+        *dst++ = static_cast<float>(v);
+        continue;
+      }
       for (int lane = 0; lane < lanes; ++lane) {
         double v = 0;
         for (int k = 0; k < count; ++k)
@@ -130,7 +140,7 @@ bool Image::Resample(int newWidth, int newHeight, ResampleFilter filter) {
     for (int k = 0; k < vertical.count[y]; ++k) {
       const int at = vertical.first[y] + k;
       const double w = vertical.weights[at];
-      const float* m = mid.data() + static_cast<std::size_t>(vertical.indices[at]) * rowLength;
+      const float* m = mid.get() + static_cast<std::size_t>(vertical.indices[at]) * rowLength;
       for (std::size_t i = 0; i < rowLength; ++i) sums[i] += w * m[i];
     }
     std::uint8_t* row = result.Row(y);
