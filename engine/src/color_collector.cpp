@@ -627,6 +627,40 @@ std::vector<std::uint8_t> PDFColorCollector::DecodeImage(const std::uint8_t* sam
   return dib;
 }
 
+std::vector<std::uint8_t> PDFColorCollector::DecodeGreyImage(const std::uint8_t* samples, int width, int height,
+                                                             int bits, const ASFixed* decode) const {
+  if (!samples || width <= 0 || height <= 0 || components_ != 1 || bits < 1 || bits > 8) return {};
+  const int maxRaw = (1 << bits) - 1;
+  std::vector<ASFixed> mins, maxs;
+  DecodeComponents(decode, &mins, &maxs, maxRaw);
+  // The grey of every value the picture holds, converted as DecodeImage
+  // converts it.
+  bool present[256] = {};
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  for (std::size_t i = 0; i < count; ++i) present[samples[i]] = true;
+  std::uint8_t grey[256] = {};
+  for (int raw = 0; raw < 256; ++raw) {
+    if (!present[raw]) continue;
+    ASFixed values[kMaxColorComponents] = {};
+    values[0] = static_cast<ASFixed>(std::int64_t(raw) * (std::int64_t(maxs[0]) - mins[0]) / maxRaw) + mins[0];
+    COLORREF colour = 0;
+    if (!Convert(values, &colour)) return {};
+    const std::uint8_t r = platform::RedOf(colour);
+    if (platform::GreenOf(colour) != r || platform::BlueOf(colour) != r) return {};
+    grey[raw] = r;
+  }
+  int stride = 0;
+  std::vector<std::uint8_t> dib = CreateDib(width, height, 8, &stride);
+  if (dib.empty()) return {};
+  std::uint8_t* rows = dib.data() + 40 + 256 * 4;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* in = samples + static_cast<std::size_t>(y) * width;
+    std::uint8_t* row = rows + static_cast<std::size_t>(y) * stride;
+    for (int x = 0; x < width; ++x) row[x] = grey[in[x]];
+  }
+  return dib;
+}
+
 // ---- functions and number arrays -------------------------------------------------
 
 bool EvaluatePDFFunction(CosObj function, const float* in, float* out, int outCount, bool ownOnly) {

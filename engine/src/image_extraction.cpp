@@ -431,9 +431,16 @@ pagemodel::PDFObject* ReadImage(PDEImage image, const ASFixedMatrix* matrix, con
       CountStatistic(doc, "image.colourSpaceFailed");
       return nullptr;
     }
-    req.dib = collector.DecodeImage(samples.data(), maskPlane.empty() ? nullptr : maskPlane.data(), kMaskColour, width,
-                                    height, attrs.bitsPerComponent,
-                                    (attrs.flags & kPDEImageHaveDecode) ? attrs.decode : nullptr);
+    const ASFixed* decode = (attrs.flags & kPDEImageHaveDecode) ? attrs.decode : nullptr;
+    // A grey picture (most scanned pages) is carried in 8 bits, a third of
+    // the 24-bit DIB its record would turn back into grey anyway.
+    if (maskPlane.empty()) {
+      req.dib = collector.DecodeGreyImage(samples.data(), width, height, attrs.bitsPerComponent, decode);
+      req.greyDib = !req.dib.empty();
+    }
+    if (req.dib.empty())
+      req.dib = collector.DecodeImage(samples.data(), maskPlane.empty() ? nullptr : maskPlane.data(), kMaskColour,
+                                      width, height, attrs.bitsPerComponent, decode);
     if (req.dib.empty()) {
       CountStatistic(doc, "image.colourConversionFailed");
       return nullptr;

@@ -198,14 +198,14 @@ PDF_IMAGE_DATA* CreateImageRecord(ImageRecordRequest req, ImageRecordStore* stor
     const int index = SingleIndex(image);
     if (index >= 0 && index < static_cast<int>(image.Palette().size()))
       SetUniform(r.get(), RgbToColour(image.Palette()[static_cast<std::size_t>(index)]), hasPlane);
-  } else if (image.Bpp() == 24) {
+  } else if (image.Bpp() == 24 || (req.greyDib && image.Bpp() == 8)) {
     if (CountDistinctColours(image) == 1) SetUniform(r.get(), RgbToColour(image.GetPixelColor(0, 0)), hasPlane);
     if (image.IsGrey()) {
       r->grey = 1;
       if (!hasPlane && OnlyBlackAndWhite(image))
         image.Threshold(128);
-      else
-        image.GrayScale();
+      else if (image.Bpp() == 24)
+        image.GrayScale();  // a grey ramp already holds the luminance of its pixels
     }
   }
   if (image.Bpp() <= 8) {

@@ -178,6 +178,44 @@ TEST_F(ColorCollectorTest, DecodeImageOfOneComponentConvertsEveryValue) {
   }
 }
 
+// The 8-bit form of a grey picture holds the grey DecodeImage gives each
+// pixel; a picture with any other colour, or more components or bits,
+// has none.
+TEST_F(ColorCollectorTest, DecodeGreyImageOnlyForGreyPictures) {
+  struct Case {
+    const char* space;
+    int bits;
+    std::vector<std::uint8_t> samples;  // 3 x 2 pixels
+    bool grey;
+  } cases[] = {
+      {"/DeviceGray", 8, {0, 17, 255, 128, 128, 3}, true},
+      {"/DeviceGray", 2, {0, 1, 2, 3, 3, 0}, true},
+      {"[/Indexed /DeviceRGB 1 <101010 E0E0E0>]", 8, {0, 1, 1, 0, 1, 1}, true},
+      // A colour entry that no pixel uses does not matter.
+      {"[/Indexed /DeviceRGB 1 <101010 FF0000>]", 8, {0, 0, 0, 0, 0, 0}, true},
+      {"[/Indexed /DeviceRGB 1 <101010 FF0000>]", 8, {0, 1, 0, 0, 0, 0}, false},
+      {"/DeviceRGB", 8, {0, 0, 0, 9, 9, 9}, false},
+  };
+  for (const Case& c : cases) {
+    CosObj obj = Parse(c.space);
+    PDEColorSpace cs = PDEColorSpaceCreateFromCosObj(&obj);
+    PDFColorCollector collector(nullptr);
+    ASSERT_TRUE(collector.SetColorSpace(cs, ASAtomFromString("RelativeColorimetric"))) << c.space;
+    PDERelease(reinterpret_cast<PDEObject>(cs));
+    const int width = c.space[1] == 'D' && c.space[7] == 'R' ? 1 : 3;  // RGB: 2 pixels of 3 samples
+    const auto grey = collector.DecodeGreyImage(c.samples.data(), width, 2, c.bits, nullptr);
+    ASSERT_EQ(!grey.empty(), c.grey) << c.space << " " << c.bits;
+    if (grey.empty()) continue;
+    const auto colour = collector.DecodeImage(c.samples.data(), nullptr, 0, width, 2, c.bits, nullptr);
+    ASSERT_FALSE(colour.empty());
+    EXPECT_EQ(grey[14], 8);
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(grey[40 + 4 * i], i);  // the grey ramp
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < width; ++x)
+        EXPECT_EQ(grey[40 + 1024 + y * 4 + x], colour[40 + y * 12 + x * 3 + 2]) << c.space << " " << x << "," << y;
+  }
+}
+
 TEST_F(ColorCollectorTest, CreateDibHeaderAndGreyPalette) {
   int stride = 0;
   auto dib = engine::CreateDib(3, 2, 8, &stride);

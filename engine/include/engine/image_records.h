@@ -117,6 +117,9 @@ struct ImageRecordRequest {
   int alphaHeight = 0;
   bool forcePng = false;
   int dpi = 72;
+  // The DIB holds a 24-bit picture whose every colour is grey in 8 bits
+  // with the grey ramp: the record is the one the 24-bit DIB would give.
+  bool greyDib = false;
 };
 
 // The record for a DIB, or null when it cannot be decoded or encoded. With
