@@ -246,12 +246,13 @@ PDF_IMAGE_DATA* CreateImageRecord(ImageRecordRequest req, ImageRecordStore* stor
   req.alpha.clear();
 
   // A large opaque picture of an e-book is decoded and scaled down before
-  // it is written, so its record's bytes never reach the book: zlib's
-  // fastest level on unfiltered rows does for them, at a tenth of the
-  // default's time on a scanned page.
+  // it is written, so its record's bytes never reach the book: stored,
+  // unfiltered rows do for them. They are written in a twentieth of the
+  // default's time on a scanned page and read back at the cost of a copy,
+  // on the thread that writes the book, for about twice the bytes.
   if (ebook && format == kImagePng && !r->hasTransparency &&
       (image.Width() > kEBookPictureSide || image.Height() > kEBookPictureSide)) {
-    image.SetPngCompressionLevel(1);
+    image.SetPngCompressionLevel(0);
     image.SetPngRowFilters(false);
     r->quick = 1;
   }
