@@ -561,7 +561,14 @@ std::vector<std::uint8_t> PDFColorCollector::DecodeImage(const std::uint8_t* sam
   for (int i = 0; i < components_; ++i) plain = plain && mins[i] == 0 && maxs[i] == fixedOne;
   const int bytesPerSample = bits == 16 ? 2 : 1;
   const std::size_t rowSamples = static_cast<std::size_t>(width) * components_;
-  std::vector<ASFixed> previous;
+  // One component of at most 8 bits has at most 256 values: each is
+  // converted once, when a pixel first has it (a scan's grey page would
+  // otherwise convert nearly every pixel).
+  const bool tabled = components_ == 1 && bytesPerSample == 1;
+  COLORREF table[256];
+  bool known[256] = {};
+  ASFixed previous[kMaxColorComponents] = {};
+  bool havePrevious = false;
   COLORREF previousColour = 0;
   for (int y = 0; y < height; ++y) {
     std::uint8_t* row = dib.data() + 40 + static_cast<std::size_t>(y) * stride;
@@ -582,8 +589,17 @@ std::vector<std::uint8_t> PDFColorCollector::DecodeImage(const std::uint8_t* sam
       COLORREF colour;
       if (mask && mask[static_cast<std::size_t>(y) * width + x]) {
         colour = maskColour;
+      } else if (tabled) {
+        const std::uint8_t raw = in[x];
+        if (!known[raw]) {
+          ASFixed values[kMaxColorComponents] = {};
+          values[0] = static_cast<ASFixed>(std::int64_t(raw) * (std::int64_t(maxs[0]) - mins[0]) / maxRaw) + mins[0];
+          if (!Convert(values, &table[raw])) return {};
+          known[raw] = true;
+        }
+        colour = table[raw];
       } else {
-        std::vector<ASFixed> values(kMaxColorComponents, 0);
+        ASFixed values[kMaxColorComponents] = {};
         for (int i = 0; i < components_; ++i) {
           const std::uint8_t* s = in + (static_cast<std::size_t>(x) * components_ + i) * bytesPerSample;
           std::uint32_t raw = s[0];
@@ -594,11 +610,12 @@ std::vector<std::uint8_t> PDFColorCollector::DecodeImage(const std::uint8_t* sam
           }
           values[i] = static_cast<ASFixed>(std::int64_t(raw) * (std::int64_t(maxs[i]) - mins[i]) / maxRaw) + mins[i];
         }
-        if (values == previous) {
+        if (havePrevious && std::equal(values, values + components_, previous)) {
           colour = previousColour;
         } else {
-          if (!Convert(values.data(), &colour)) return {};
-          previous = values;
+          if (!Convert(values, &colour)) return {};
+          std::copy(values, values + kMaxColorComponents, previous);
+          havePrevious = true;
           previousColour = colour;
         }
       }
@@ -606,6 +623,40 @@ std::vector<std::uint8_t> PDFColorCollector::DecodeImage(const std::uint8_t* sam
       row[3 * x + 1] = platform::GreenOf(colour);
       row[3 * x + 2] = platform::RedOf(colour);
     }
+  }
+  return dib;
+}
+
+std::vector<std::uint8_t> PDFColorCollector::DecodeGreyImage(const std::uint8_t* samples, int width, int height,
+                                                             int bits, const ASFixed* decode) const {
+  if (!samples || width <= 0 || height <= 0 || components_ != 1 || bits < 1 || bits > 8) return {};
+  const int maxRaw = (1 << bits) - 1;
+  std::vector<ASFixed> mins, maxs;
+  DecodeComponents(decode, &mins, &maxs, maxRaw);
+  // The grey of every value the picture holds, converted as DecodeImage
+  // converts it.
+  bool present[256] = {};
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  for (std::size_t i = 0; i < count; ++i) present[samples[i]] = true;
+  std::uint8_t grey[256] = {};
+  for (int raw = 0; raw < 256; ++raw) {
+    if (!present[raw]) continue;
+    ASFixed values[kMaxColorComponents] = {};
+    values[0] = static_cast<ASFixed>(std::int64_t(raw) * (std::int64_t(maxs[0]) - mins[0]) / maxRaw) + mins[0];
+    COLORREF colour = 0;
+    if (!Convert(values, &colour)) return {};
+    const std::uint8_t r = platform::RedOf(colour);
+    if (platform::GreenOf(colour) != r || platform::BlueOf(colour) != r) return {};
+    grey[raw] = r;
+  }
+  int stride = 0;
+  std::vector<std::uint8_t> dib = CreateDib(width, height, 8, &stride);
+  if (dib.empty()) return {};
+  std::uint8_t* rows = dib.data() + 40 + 256 * 4;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* in = samples + static_cast<std::size_t>(y) * width;
+    std::uint8_t* row = rows + static_cast<std::size_t>(y) * stride;
+    for (int x = 0; x < width; ++x) row[x] = grey[in[x]];
   }
   return dib;
 }

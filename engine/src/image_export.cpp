@@ -177,6 +177,7 @@ bool ExportPagesToImages(PDFDocument* document, const PageExportRequest& request
     image.SetYDpi(dpi);
     SetCodec(&image, request.kind, request.mode);
     image.SetPngCompressionLevel(request.pngLevel);
+    image.SetPngRowFilters(request.pngRowFilters);
     std::vector<std::uint8_t> bytes;
     if (!image.Encode(KitType(request.kind), bytes) || bytes.empty()) return false;
     if (!WriteImageFile(path, bytes)) return false;

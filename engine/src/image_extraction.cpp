@@ -203,10 +203,10 @@ std::vector<std::uint8_t> DecodeImageSamples(PDEImage image, int* components, in
   const std::size_t w = std::size_t(attrs.width), h = std::size_t(attrs.height);
   const std::size_t rowSamples = w * std::size_t(comps);
   const std::size_t rowBytes = (rowSamples * std::size_t(bits) + 7) / 8;
-  std::vector<std::uint8_t> raw;
+  // Only the rows the size gives are read: the data's own length would
+  // cost a second decode of the whole stream.
+  std::vector<std::uint8_t> raw(rowBytes * h, 0);
   DURING
-  const ASInt32 length = PDEImageGetDataLen(image);
-  raw.assign(std::max<std::size_t>(std::size_t(length > 0 ? length : 0), rowBytes * h), 0);
   PDEImageGetData(image, 0, raw.data(), static_cast<ASInt32>(raw.size()));
   HANDLER
   CountStatistic(document, "image.dataError");
@@ -218,12 +218,14 @@ std::vector<std::uint8_t> DecodeImageSamples(PDEImage image, int* components, in
   for (std::size_t y = 0; y < h; ++y) {
     const std::uint8_t* in = raw.data() + y * rowBytes;
     std::uint8_t* dst = out.data() + (h - 1 - y) * rowSamples * std::size_t(bytesOut);
+    if (bits == 8) {
+      std::memcpy(dst, in, rowSamples);
+      continue;
+    }
     for (std::size_t i = 0; i < rowSamples; ++i) {
       if (bits == 16) {
         const std::uint16_t v = static_cast<std::uint16_t>((in[2 * i] << 8) | in[2 * i + 1]);
         std::memcpy(dst + 2 * i, &v, 2);
-      } else if (bits == 8) {
-        dst[i] = in[i];
       } else {
         const std::size_t bit = i * std::size_t(bits);
         const int shift = 8 - bits - static_cast<int>(bit % 8);
@@ -429,9 +431,16 @@ pagemodel::PDFObject* ReadImage(PDEImage image, const ASFixedMatrix* matrix, con
       CountStatistic(doc, "image.colourSpaceFailed");
       return nullptr;
     }
-    req.dib = collector.DecodeImage(samples.data(), maskPlane.empty() ? nullptr : maskPlane.data(), kMaskColour, width,
-                                    height, attrs.bitsPerComponent,
-                                    (attrs.flags & kPDEImageHaveDecode) ? attrs.decode : nullptr);
+    const ASFixed* decode = (attrs.flags & kPDEImageHaveDecode) ? attrs.decode : nullptr;
+    // A grey picture (most scanned pages) is carried in 8 bits, a third of
+    // the 24-bit DIB its record would turn back into grey anyway.
+    if (maskPlane.empty()) {
+      req.dib = collector.DecodeGreyImage(samples.data(), width, height, attrs.bitsPerComponent, decode);
+      req.greyDib = !req.dib.empty();
+    }
+    if (req.dib.empty())
+      req.dib = collector.DecodeImage(samples.data(), maskPlane.empty() ? nullptr : maskPlane.data(), kMaskColour,
+                                      width, height, attrs.bitsPerComponent, decode);
     if (req.dib.empty()) {
       CountStatistic(doc, "image.colourConversionFailed");
       return nullptr;

@@ -17,6 +17,7 @@ bool GetEncodedImage(const pagemodel::PDFImage& image, EncodedImage* out) {
   out->length = static_cast<int>(r->data.size());
   out->format = r->format;  // the record formats are the writers' picture formats
   out->hasMask = r->HasMask();
+  out->quick = r->quick != 0;
   return true;
 }
 

@@ -46,6 +46,7 @@ void ReplaceImagePixels(PDFImage* image, const imagekit::Image& pixels, std::vec
     old->width = pixels.Width();
     old->height = pixels.Height();
     old->cosId = -1;
+    old->quick = 0;
     return;
   }
   auto copy = std::make_unique<PDF_IMAGE_DATA>(*old);
@@ -53,6 +54,7 @@ void ReplaceImagePixels(PDFImage* image, const imagekit::Image& pixels, std::vec
   copy->width = pixels.Width();
   copy->height = pixels.Height();
   copy->cosId = -1;
+  copy->quick = 0;
   copy->refCount = 0;
   PDF_IMAGE_DATA* joined = store.AddImageRecord(std::move(copy));
   old->Release();
@@ -195,6 +197,7 @@ PDFImage* CropImageToRect(PDFImage* image, const RECT& box, const RECT& clip, Im
           copy->data = std::move(bytes);
           copy->width = pixels.Width();
           copy->height = pixels.Height();
+          copy->quick = 0;
           copy->refCount = 0;
           if (pixels.IsGrey()) copy->grey = 1;
           if (CountDistinctColours(pixels) == 1 && pixels.Bpp() == 24 && copy->uniformColor == kNoImageColour) {

@@ -198,14 +198,14 @@ PDF_IMAGE_DATA* CreateImageRecord(ImageRecordRequest req, ImageRecordStore* stor
     const int index = SingleIndex(image);
     if (index >= 0 && index < static_cast<int>(image.Palette().size()))
       SetUniform(r.get(), RgbToColour(image.Palette()[static_cast<std::size_t>(index)]), hasPlane);
-  } else if (image.Bpp() == 24) {
+  } else if (image.Bpp() == 24 || (req.greyDib && image.Bpp() == 8)) {
     if (CountDistinctColours(image) == 1) SetUniform(r.get(), RgbToColour(image.GetPixelColor(0, 0)), hasPlane);
     if (image.IsGrey()) {
       r->grey = 1;
       if (!hasPlane && OnlyBlackAndWhite(image))
         image.Threshold(128);
-      else
-        image.GrayScale();
+      else if (image.Bpp() == 24)
+        image.GrayScale();  // a grey ramp already holds the luminance of its pixels
     }
   }
   if (image.Bpp() <= 8) {
@@ -245,6 +245,17 @@ PDF_IMAGE_DATA* CreateImageRecord(ImageRecordRequest req, ImageRecordStore* stor
   }
   req.alpha.clear();
 
+  // A large opaque picture of an e-book is decoded and scaled down before
+  // it is written, so its record's bytes never reach the book: stored,
+  // unfiltered rows do for them. They are written in a twentieth of the
+  // default's time on a scanned page and read back at the cost of a copy,
+  // on the thread that writes the book, for about twice the bytes.
+  if (ebook && format == kImagePng && !r->hasTransparency &&
+      (image.Width() > kEBookPictureSide || image.Height() > kEBookPictureSide)) {
+    image.SetPngCompressionLevel(0);
+    image.SetPngRowFilters(false);
+    r->quick = 1;
+  }
   r->format = format;
   r->data = EncodeImage(image, format, false, doc);
   if (r->data.empty()) return nullptr;

@@ -21,8 +21,10 @@ namespace {
 // the pixel limit, and then at the highest lower one that fits.
 constexpr int kOcrResolution = 300;
 constexpr std::int64_t kOcrPixelLimit = 25'000'000;
-// The plug-in reads each page once and deletes it: zlib's fastest level.
-constexpr int kOcrPngLevel = 1;
+// The plug-in reads each page once and deletes it, and the noise of a
+// scan packs poorly: the rows are stored, unfiltered, which writes and
+// reads a page in a fraction of the time zlib's fastest level takes.
+constexpr int kOcrPngLevel = 0;
 
 // The creator some scanners write into documents whose pages carry scanned
 // images in forms, so that pages do not look like single images.
@@ -131,6 +133,7 @@ std::uint8_t RenderPageForOcr(void* context, char16_t* buffer, std::int32_t leng
       request.grey = grey != 0;
       request.pixelLimit = kOcrPixelLimit;
       request.pngLevel = kOcrPngLevel;
+      request.pngRowFilters = false;
       rendered = ExportPagesToImages(&doc, request, &path);
     }
     if (!rendered || path.empty() || path.size() >= static_cast<std::size_t>(length)) {

@@ -147,8 +147,8 @@ PicturePlan PlanPicture(const PDFImage& image, const EncodedImage& data, int out
     if (rx > cap && ry > cap) plan.scale = cap / std::min(rx, ry);
     if (eBook) {
       const bool turned = plan.angle == 90 || plan.angle == 270;
-      const double maxW = turned ? 800.0 : 600.0;
-      const double maxH = turned ? 600.0 : 800.0;
+      const double maxW = turned ? kEBookPictureSide : 600.0;
+      const double maxH = turned ? 600.0 : kEBookPictureSide;
       plan.scale = std::min({plan.scale, maxW / data.pixelWidth, maxH / data.pixelHeight});
     }
   }
@@ -704,7 +704,7 @@ void PageModelEmitter::EmitImage(PDFImage* image) {
   std::vector<std::uint8_t> encoded;
   if (data.data && data.length > 0 &&
       (plan.scale < 1.0 || plan.mirrored || turned || plan.grey || data.format == kPictureDib || plan.reencode ||
-       foreign)) {
+       foreign || data.quick)) {
     imagekit::Image kit;
     const bool loaded = data.format == kPictureDib
                             ? kit.CreateFromDib(data.data, static_cast<std::size_t>(data.length))
@@ -732,7 +732,7 @@ void PageModelEmitter::EmitImage(PDFImage* image) {
       // (often black) would show and hide dark drawing on it, so the picture
       // is laid onto the white of the page first.
       if (target == kPictureJpeg) changed = FlattenOntoWhite(kit, data.transparentColour) || changed;
-      if (ok && (changed || data.format == kPictureDib || plan.reencode || target != data.format) &&
+      if (ok && (changed || data.format == kPictureDib || plan.reencode || data.quick || target != data.format) &&
           kit.Encode(KitType(target), encoded) && !encoded.empty()) {
         picture.data = encoded.data();
         picture.dataLength = static_cast<int>(encoded.size());

@@ -134,6 +134,88 @@ TEST_F(ColorCollectorTest, DecodeImageWritesBgrRowsAndMaskColour) {
   EXPECT_TRUE(collector.DecodeImage(samples, nullptr, 0, 0, 1, 8, nullptr).empty());
 }
 
+// Every pixel of a one-component image is the colour Convert gives its
+// decoded value, and a value the space refuses fails the image.
+TEST_F(ColorCollectorTest, DecodeImageOfOneComponentConvertsEveryValue) {
+  struct Case {
+    const char* space;
+    int bits;
+    std::vector<double> decode;  // empty: none
+    std::vector<std::uint8_t> samples;
+    bool decodes;
+  } cases[] = {
+      {"/DeviceGray", 8, {}, {0, 7, 7, 128, 255, 7, 3, 200, 0}, true},
+      {"/DeviceGray", 8, {1, 0}, {0, 7, 7, 128, 255, 7, 3, 200, 0}, true},
+      {"/DeviceGray", 4, {}, {0, 15, 3, 3, 9, 15, 1, 0, 12}, true},
+      {"[/Indexed /DeviceRGB 2 <FF0000 00FF00 0000FF>]", 8, {}, {0, 1, 2, 2, 1, 0, 1, 1, 2}, true},
+      {"[/Indexed /DeviceRGB 2 <FF0000 00FF00 0000FF>]", 8, {}, {0, 1, 2, 2, 1, 0, 1, 1, 5}, false},
+  };
+  const std::uint8_t mask[9] = {0, 0, 0, 0, 1, 0, 0, 0, 0};
+  for (const Case& c : cases) {
+    CosObj obj = Parse(c.space);
+    PDEColorSpace cs = PDEColorSpaceCreateFromCosObj(&obj);
+    PDFColorCollector collector(nullptr);
+    ASSERT_TRUE(collector.SetColorSpace(cs, ASAtomFromString("RelativeColorimetric"))) << c.space;
+    PDERelease(reinterpret_cast<PDEObject>(cs));
+    ASFixed decode[2] = {};
+    for (std::size_t i = 0; i < c.decode.size(); ++i) decode[i] = FloatToASFixed(c.decode[i]);
+    const ASFixed* decoding = c.decode.empty() ? nullptr : decode;
+    auto dib = collector.DecodeImage(c.samples.data(), mask, 0x00FF00, 3, 3, c.bits, decoding);
+    ASSERT_EQ(!dib.empty(), c.decodes) << c.space << " " << c.bits;
+    if (dib.empty()) continue;
+    const int maxRaw = (1 << c.bits) - 1;
+    const ASFixed low = decoding ? decode[0] : 0, high = decoding ? decode[1] : c.space[0] == '[' ? maxRaw << 16 : 1 << 16;
+    for (int i = 0; i < 9; ++i) {
+      COLORREF expected = 0x00FF00;
+      if (!mask[i]) {
+        ASFixed values[7] = {};
+        values[0] = static_cast<ASFixed>(std::int64_t(c.samples[i]) * (std::int64_t(high) - low) / maxRaw) + low;
+        ASSERT_TRUE(collector.Convert(values, &expected));
+      }
+      const std::uint8_t* p = dib.data() + 40 + (i / 3) * 12 + (i % 3) * 3;  // rows of 9 bytes padded to 12
+      EXPECT_EQ(COLORREF(p[2] | p[1] << 8 | p[0] << 16), expected) << c.space << " " << c.bits << " pixel " << i;
+    }
+  }
+}
+
+// The 8-bit form of a grey picture holds the grey DecodeImage gives each
+// pixel; a picture with any other colour, or more components or bits,
+// has none.
+TEST_F(ColorCollectorTest, DecodeGreyImageOnlyForGreyPictures) {
+  struct Case {
+    const char* space;
+    int bits;
+    std::vector<std::uint8_t> samples;  // 3 x 2 pixels
+    bool grey;
+  } cases[] = {
+      {"/DeviceGray", 8, {0, 17, 255, 128, 128, 3}, true},
+      {"/DeviceGray", 2, {0, 1, 2, 3, 3, 0}, true},
+      {"[/Indexed /DeviceRGB 1 <101010 E0E0E0>]", 8, {0, 1, 1, 0, 1, 1}, true},
+      // A colour entry that no pixel uses does not matter.
+      {"[/Indexed /DeviceRGB 1 <101010 FF0000>]", 8, {0, 0, 0, 0, 0, 0}, true},
+      {"[/Indexed /DeviceRGB 1 <101010 FF0000>]", 8, {0, 1, 0, 0, 0, 0}, false},
+      {"/DeviceRGB", 8, {0, 0, 0, 9, 9, 9}, false},
+  };
+  for (const Case& c : cases) {
+    CosObj obj = Parse(c.space);
+    PDEColorSpace cs = PDEColorSpaceCreateFromCosObj(&obj);
+    PDFColorCollector collector(nullptr);
+    ASSERT_TRUE(collector.SetColorSpace(cs, ASAtomFromString("RelativeColorimetric"))) << c.space;
+    PDERelease(reinterpret_cast<PDEObject>(cs));
+    const int width = c.space[1] == 'D' && c.space[7] == 'R' ? 1 : 3;  // RGB: 2 pixels of 3 samples
+    const auto grey = collector.DecodeGreyImage(c.samples.data(), width, 2, c.bits, nullptr);
+    ASSERT_EQ(!grey.empty(), c.grey) << c.space << " " << c.bits;
+    if (grey.empty()) continue;
+    const auto colour = collector.DecodeImage(c.samples.data(), nullptr, 0, width, 2, c.bits, nullptr);
+    ASSERT_FALSE(colour.empty());
+    EXPECT_EQ(grey[14], 8);
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(grey[40 + 4 * i], i);  // the grey ramp
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < width; ++x)
+        EXPECT_EQ(grey[40 + 1024 + y * 4 + x], colour[40 + y * 12 + x * 3 + 2]) << c.space << " " << x << "," << y;
+  }
+}
+
 TEST_F(ColorCollectorTest, CreateDibHeaderAndGreyPalette) {
   int stride = 0;
   auto dib = engine::CreateDib(3, 2, 8, &stride);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,97 @@ TEST(ImageRecordTest, EncodingFollowsSizeAndOutput) {
     imagekit::Image back;
     ASSERT_TRUE(engine::DecodeImageRecord(*r, &back));
     EXPECT_TRUE(back.GetPixelColor(3, 2).SameColour(Photo(3, 2)));
+  }
+}
+
+// Only a picture an e-book always scales down gets the fast working
+// encoding; its pixels are the picture's all the same.
+TEST(ImageRecordTest, PicturesAnEBookScalesDownAreEncodedFast) {
+  struct Case {
+    int w, h, output;
+    platform::COLORREF transparent;
+    bool quick;
+  } cases[] = {
+      {801, 40, pagemodel::kOutputEpub, engine::kNoImageColour, true},
+      {40, 900, pagemodel::kOutputMobi, engine::kNoImageColour, true},
+      {800, 800, pagemodel::kOutputEpub, engine::kNoImageColour, false},
+      {801, 40, pagemodel::kOutputWord, engine::kNoImageColour, false},
+      // A transparent picture is written at its size.
+      {801, 40, pagemodel::kOutputEpub, platform::Rgb(0, 0, 0), false},
+  };
+  for (const Case& c : cases) {
+    pagemodel::PageModelDocument doc;
+    doc.SetOutputType(c.output);
+    ImageRecordStore store(&doc);
+    ImageRecordRequest req = Dib24(c.w, c.h, Photo);
+    req.transparent = c.transparent;
+    PDF_IMAGE_DATA* r = CreateImageRecord(std::move(req), &store);
+    ASSERT_NE(r, nullptr) << c.w << "x" << c.h;
+    EXPECT_EQ(r->quick != 0, c.quick) << c.w << "x" << c.h << " output " << c.output;
+    imagekit::Image back;
+    ASSERT_TRUE(engine::DecodeImageRecord(*r, &back));
+    ASSERT_EQ(back.Width(), c.w);
+    for (int y = 0; y < c.h; y += 7)
+      for (int x = 0; x < c.w; x += 5) ASSERT_TRUE(back.GetPixelColor(x, y).SameColour(Photo(x, y))) << x << "," << y;
+  }
+}
+
+// A grey picture handed over in 8 bits makes the record its 24-bit DIB
+// makes, byte for byte, with or without an alpha plane of its own size or
+// another one, in an e-book and in a document.
+TEST(ImageRecordTest, AGreyDibMakesTheRecordOfItsColourDib) {
+  auto noise = [](int x, int y) { return std::uint8_t((x * 37 + y * 91 + x * y) % 256); };
+  auto inkOnPaper = [](int x, int y) { return std::uint8_t((x / 3 + y) % 5 ? 255 : 0); };
+  auto paper = [](int, int) { return std::uint8_t(250); };
+  struct Case {
+    const char* name;
+    std::function<std::uint8_t(int, int)> grey;
+    int w, h, alphaW, alphaH, output;
+  } cases[] = {
+      {"noise", noise, 900, 40, 0, 0, pagemodel::kOutputEpub},
+      {"noise in a document", noise, 60, 50, 0, 0, pagemodel::kOutputRtf},
+      {"black and white", inkOnPaper, 70, 45, 0, 0, pagemodel::kOutputEpub},
+      {"one grey", paper, 40, 40, 0, 0, pagemodel::kOutputEpub},
+      {"noise with alpha", noise, 50, 40, 50, 40, pagemodel::kOutputEpub},
+      {"black and white with a larger plane", inkOnPaper, 40, 36, 80, 72, pagemodel::kOutputEpub},
+  };
+  for (const Case& c : cases) {
+    imagekit::Image colour, grey;
+    ASSERT_TRUE(colour.Create(c.w, c.h, 24) && grey.Create(c.w, c.h, 8));
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        const std::uint8_t v = c.grey(x, y);
+        colour.SetPixelColor(x, y, imagekit::Rgb::Of(v, v, v));
+        grey.SetPixelIndex(x, y, v);
+      }
+    auto request = [&](const imagekit::Image& image, bool greyDib) {
+      ImageRecordRequest req;
+      req.dib = image.DibBlock();
+      req.width = c.w;
+      req.height = c.h;
+      req.greyDib = greyDib;
+      if (c.alphaW > 0) {
+        for (int i = 0; i < c.alphaW * c.alphaH; ++i) req.alpha.push_back(std::uint8_t(i * 7 % 256));
+        req.alphaWidth = c.alphaW;
+        req.alphaHeight = c.alphaH;
+      }
+      return req;
+    };
+    pagemodel::PageModelDocument doc;
+    doc.SetOutputType(c.output);
+    ImageRecordStore store(&doc);
+    std::unique_ptr<PDF_IMAGE_DATA> fromColour, fromGrey;
+    CreateImageRecord(request(colour, false), nullptr, &fromColour);
+    CreateImageRecord(request(grey, true), nullptr, &fromGrey);
+    ASSERT_TRUE(fromColour && fromGrey) << c.name;
+    EXPECT_EQ(fromGrey->data, fromColour->data) << c.name;
+    EXPECT_EQ(fromGrey->format, fromColour->format) << c.name;
+    EXPECT_EQ(fromGrey->grey, fromColour->grey) << c.name;
+    EXPECT_EQ(fromGrey->uniformColor, fromColour->uniformColor) << c.name;
+    EXPECT_EQ(fromGrey->hasTransparency, fromColour->hasTransparency) << c.name;
+    EXPECT_EQ(fromGrey->quick, fromColour->quick) << c.name;
+    EXPECT_EQ(fromGrey->width, fromColour->width) << c.name;
+    EXPECT_EQ(fromGrey->height, fromColour->height) << c.name;
   }
 }
 

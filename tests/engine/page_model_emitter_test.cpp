@@ -360,3 +360,45 @@ TEST(PageModelEmitterTest, TransparentPicturesTurnedJpegLieOnWhite) {
 }
 
 }  // namespace
+
+// A record's fast working encoding never reaches a document as it is: a
+// picture written at its size is encoded again with the default settings.
+TEST(PageModelEmitterTest, AFastWorkingEncodingIsEncodedAgainBeforeItIsWritten) {
+  imagekit::Image pixels;
+  ASSERT_TRUE(pixels.Create(40, 30, 24));
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) pixels.SetPixelColor(x, y, imagekit::Rgb::Of(x * 6, y * 8, (x * y) % 256));
+  std::vector<std::uint8_t> standard, fast;
+  ASSERT_TRUE(pixels.Encode(imagekit::ImageType::Png, standard));
+  imagekit::Image quick = pixels;
+  quick.SetPngCompressionLevel(0);
+  ASSERT_TRUE(quick.Encode(imagekit::ImageType::Png, fast));
+  ASSERT_NE(fast, standard);
+
+  struct Capture : RecordingWriter {
+    int InsertPicture(const MSWordPicture* p, const char* link) override {
+      if (p && p->data) {
+        const auto* bytes = static_cast<const std::uint8_t*>(p->data);
+        data.assign(bytes, bytes + p->dataLength);
+      }
+      return RecordingWriter::InsertPicture(p, link);
+    }
+    std::vector<std::uint8_t> data;
+  };
+  for (const bool flagged : {false, true}) {
+    Capture w;
+    layoutkit::FakeDocument doc(kOutputEpub);
+    PageBuilder b(12240, 15840, &doc);
+    b.AddImage(RECT{1440, 1440, 1440 + 40 * 15, 1440 + 30 * 15});
+    Emit(w, b.Page(), kOutputEpub, [&](const PDFImage&, EncodedImage* out) {
+      out->pixelWidth = 40;
+      out->pixelHeight = 30;
+      out->format = kPicturePng;
+      out->data = fast.data();
+      out->length = static_cast<int>(fast.size());
+      out->quick = flagged;
+      return true;
+    });
+    EXPECT_EQ(w.data, flagged ? standard : fast) << flagged;
+  }
+}

@@ -89,6 +89,11 @@ class PDFColorCollector {
   // A 24-bit DIB (header, rows, 2 spare bytes), or empty on failure.
   std::vector<std::uint8_t> DecodeImage(const std::uint8_t* samples, const std::uint8_t* mask, COLORREF maskColour,
                                         int width, int height, int bits, const ASFixed* decode) const;
+  // The same picture as an 8-bit DIB with the grey ramp (header, palette,
+  // rows, 2 spare bytes) when it has one component of at most 8 bits and
+  // every value it holds converts to a grey; empty otherwise.
+  std::vector<std::uint8_t> DecodeGreyImage(const std::uint8_t* samples, int width, int height, int bits,
+                                            const ASFixed* decode) const;
 
   int GetFamily() const { return family_; }
   int GetComponentCount() const { return components_; }

@@ -30,6 +30,9 @@ struct PageExportRequest {
   // zlib level of PNG pages (-1: zlib's default); a page read once and
   // deleted gains little from the slow levels.
   int pngLevel = -1;
+  // False writes PNG rows unfiltered, which is quicker, for pages that
+  // are read once and deleted.
+  bool pngRowFilters = true;
 };
 
 // Writes the selected pages as image files; firstPath receives the first

@@ -24,6 +24,8 @@ constexpr std::uint64_t kImagePixelCap = 25'000'000;
 // Record sides are at most this many pixels.
 constexpr int kMaxImageSide = 65535;
 constexpr platform::COLORREF kNoImageColour = static_cast<platform::COLORREF>(-1);
+// E-books show no picture wider or taller than this many pixels.
+constexpr int kEBookPictureSide = 800;
 
 struct PDF_IMAGE_DATA final : pagemodel::PageImageRecord {
   int cosId = -1;
@@ -37,6 +39,10 @@ struct PDF_IMAGE_DATA final : pagemodel::PageImageRecord {
   int imageId = 0;
   std::uint8_t fileWritten = 0;
   std::uint8_t grey = 0;
+  // The bytes are a fast working encoding of a picture that is always
+  // scaled before it is written; written as they are, they must be
+  // encoded again with the default settings.
+  std::uint8_t quick = 0;
   int refCount = 0;
 
   void AddRef() override { ++refCount; }
@@ -111,6 +117,9 @@ struct ImageRecordRequest {
   int alphaHeight = 0;
   bool forcePng = false;
   int dpi = 72;
+  // The DIB holds a 24-bit picture whose every colour is grey in 8 bits
+  // with the grey ramp: the record is the one the 24-bit DIB would give.
+  bool greyDib = false;
 };
 
 // The record for a DIB, or null when it cannot be decoded or encoded. With

@@ -30,6 +30,7 @@ struct EncodedImage {
   int format = kPictureDib;  // MSWordPictureFormat
   bool imageFlag = false;    // already reduced to what the output needs
   bool hasMask = false;
+  bool quick = false;  // a fast working encoding: encoded again before it is written
 };
 
 // Gives the encoded image of a placed image; false when it has none (an

@@ -18,14 +18,32 @@
 namespace gdi {
 namespace {
 
-// Every face of the files, in file order. Opening a font file costs a
-// millisecond or more and a system has dozens of them, so a few threads read
-// them (each read has its own FreeType library).
-std::vector<WINDOWS_FONT> ReadFaces(const std::vector<std::string>& files) {
+// The family names fontconfig gives a face: what an application may ask for.
+void AddDeviceFamilies(const WINDOWS_FONT& face, std::vector<std::string>* families) {
+  int count = 0;
+  FcPattern* pattern = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(face.file_path.c_str()),
+                                       static_cast<unsigned>(face.face_index), nullptr, &count);
+  if (!pattern) return;
+  FcChar8* family = nullptr;
+  for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &family) == FcResultMatch; ++i) {
+    families->push_back(reinterpret_cast<const char*>(family));
+  }
+  FcPatternDestroy(pattern);
+}
+
+// Every face of the files, in file order, and the families fontconfig
+// gives them (in the same order, into families). Opening a font file costs
+// a millisecond or more and a system has dozens of them, so a few threads
+// read them (each read has its own FreeType library).
+std::vector<WINDOWS_FONT> ReadFaces(const std::vector<std::string>& files, std::vector<std::string>* families) {
   std::vector<std::vector<WINDOWS_FONT>> perFile(files.size());
+  std::vector<std::vector<std::string>> familiesPerFile(files.size());
   std::atomic<std::size_t> next{0};
   auto read = [&] {
-    for (std::size_t i; (i = next++) < files.size();) ReadInstalledFontFile(files[i], nullptr, &perFile[i]);
+    for (std::size_t i; (i = next++) < files.size();) {
+      ReadInstalledFontFile(files[i], nullptr, &perFile[i]);
+      for (const WINDOWS_FONT& face : perFile[i]) AddDeviceFamilies(face, &familiesPerFile[i]);
+    }
   };
   const unsigned helpers = std::min(std::max(std::thread::hardware_concurrency(), 1u), 4u) - 1;
   std::vector<std::thread> threads;
@@ -51,6 +69,8 @@ std::vector<WINDOWS_FONT> ReadFaces(const std::vector<std::string>& files) {
   std::vector<WINDOWS_FONT> faces;
   for (std::vector<WINDOWS_FONT>& some : perFile)
     for (WINDOWS_FONT& face : some) faces.push_back(std::move(face));
+  for (std::vector<std::string>& some : familiesPerFile)
+    for (std::string& family : some) families->push_back(std::move(family));
   return faces;
 }
 
@@ -88,19 +108,6 @@ std::vector<std::string> FontconfigFiles() {
   return files;
 }
 
-// The family names fontconfig gives a face: what an application may ask for.
-void AddDeviceFamilies(const WINDOWS_FONT& face, std::vector<std::string>* families) {
-  int count = 0;
-  FcPattern* pattern = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(face.file_path.c_str()),
-                                       static_cast<unsigned>(face.face_index), nullptr, &count);
-  if (!pattern) return;
-  FcChar8* family = nullptr;
-  for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &family) == FcResultMatch; ++i) {
-    families->push_back(reinterpret_cast<const char*>(family));
-  }
-  FcPatternDestroy(pattern);
-}
-
 std::string WithoutSpaces(const std::string& text) {
   std::string out;
   for (char c : text) {
@@ -126,10 +133,9 @@ void CFontEnumerator::Enumerate(const FaceAdjuster& adjust) {
   const char* folder = std::getenv(kFontsFolderVariable);
   const std::vector<std::string> files =
       folder && *folder ? FolderFiles(folder) : FontconfigFiles();
-  std::vector<WINDOWS_FONT> faces = ReadFaces(files);
-
   std::vector<std::string> families;
-  for (const WINDOWS_FONT& face : faces) AddDeviceFamilies(face, &families);
+  std::vector<WINDOWS_FONT> faces = ReadFaces(files, &families);
+
   for (const std::string& family : internal::AddWindowsAliases(&faces)) families.push_back(family);
   // The PostScript style words apply to the names the faces now carry.
   if (adjust) {

@@ -13,9 +13,22 @@ bool Image::GrayScale() {
   if (!IsValid()) return false;
   Image result;
   if (!result.Create(width_, height_, 8)) return false;  // grey ramp palette
+  // Rows are read in place: a page scan has millions of pixels. Indices
+  // past the palette's end read as black, as GetPixelColor gives them.
+  std::uint8_t grey[256] = {};
+  if (bpp_ <= 8)
+    for (std::size_t i = 0; i < palette_.size() && i < 256; ++i) grey[i] = Luminance(palette_[i]);
   for (int y = 0; y < height_; ++y) {
     std::uint8_t* row = result.Row(y);
-    for (int x = 0; x < width_; ++x) row[x] = Luminance(GetPixelColor(x, y));
+    const std::uint8_t* src = Row(y);
+    if (bpp_ == 24) {
+      for (int x = 0; x < width_; ++x, src += 3)
+        row[x] = static_cast<std::uint8_t>((299u * src[2] + 587u * src[1] + 114u * src[0] + 500u) / 1000u);
+    } else if (bpp_ == 8) {
+      for (int x = 0; x < width_; ++x) row[x] = grey[src[x]];
+    } else {
+      for (int x = 0; x < width_; ++x) row[x] = grey[(src[x >> 3] >> (7 - (x & 7))) & 1];
+    }
   }
   ImageAccess::Alpha(result) = std::move(alpha_);
   ImageAccess::TakePixels(*this, std::move(result));

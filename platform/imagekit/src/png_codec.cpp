@@ -212,6 +212,7 @@ bool WritePng(const Image& img, const PngLayout& layout, std::vector<std::uint8_
   }
   png_set_write_fn(png, &out, WriteData, Flush);
   if (img.PngCompressionLevel() >= 0) png_set_compression_level(png, img.PngCompressionLevel());
+  if (!img.PngRowFilters()) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_IHDR(png, info, static_cast<png_uint_32>(img.Width()), static_cast<png_uint_32>(img.Height()), layout.depth, layout.type,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   const std::optional<Rgb> trans = img.TransColor();

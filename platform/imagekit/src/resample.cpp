@@ -1,6 +1,8 @@
 // Resampling with separable filters: bilinear (triangle) and Lanczos-3.
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <new>
 
 #include "image_access.h"
 
@@ -68,54 +70,95 @@ bool Image::Resample(int newWidth, int newHeight, ResampleFilter filter) {
   if (newWidth == width_ && newHeight == height_) return true;
   // Grey ramps stay one channel; everything else is filtered as colour.
   const bool grey = bpp_ == 8 && IsGrey();
-  const int channels = (grey ? 1 : 3) + (HasAlpha() ? 1 : 0);
-  const int colourChannels = grey ? 1 : 3;
+  // A paletted picture whose entries are all grey has three equal colour
+  // channels: one is filtered and written to all three, with the same sums.
+  const bool sameChannels = !grey && bpp_ <= 8 && IsGrey();
+  const int colourLanes = grey || sameChannels ? 1 : 3;
+  const bool alpha = HasAlpha();
+  const int lanes = colourLanes + (alpha ? 1 : 0);
   const Contributions horizontal = Weigh(width_, newWidth, filter);
   const Contributions vertical = Weigh(height_, newHeight, filter);
+
+  // The colour of every palette index, as GetPixelColor reads it (black
+  // past the palette's end).
+  Rgb table[256] = {};
+  if (bpp_ <= 8)
+    for (std::size_t i = 0; i < palette_.size() && i < 256; ++i) table[i] = palette_[i];
+
   // Horizontal pass into a float buffer of newWidth x height.
-  std::vector<float> mid(static_cast<std::size_t>(newWidth) * height_ * channels);
-  std::vector<double> rowSamples(static_cast<std::size_t>(width_) * channels);
+  // Every element is written before it is read: no need to clear it.
+  std::unique_ptr<float[]> mid(new (std::nothrow) float[static_cast<std::size_t>(newWidth) * height_ * lanes]);
+  if (!mid) return false;
+  std::vector<double> rowSamples(static_cast<std::size_t>(width_) * lanes);
   for (int y = 0; y < height_; ++y) {
-    for (int x = 0; x < width_; ++x) {
-      double* out = &rowSamples[static_cast<std::size_t>(x) * channels];
-      const Rgb c = GetPixelColor(x, y);
-      if (grey) {
-        out[0] = c.red;
+    const std::uint8_t* src = Row(y);
+    double* out = rowSamples.data();
+    for (int x = 0; x < width_; ++x, out += lanes) {
+      if (bpp_ == 24) {
+        const std::uint8_t* p = src + static_cast<std::size_t>(x) * 3;
+        out[0] = p[2], out[1] = p[1], out[2] = p[0];
       } else {
-        out[0] = c.red, out[1] = c.green, out[2] = c.blue;
+        const unsigned index = bpp_ == 1 ? (src[x >> 3] >> (7 - (x & 7))) & 1u : src[x];
+        const Rgb& c = table[index];
+        out[0] = c.red;
+        if (colourLanes == 3) out[1] = c.green, out[2] = c.blue;
       }
-      if (channels > colourChannels) out[colourChannels] = AlphaGet(x, y);
     }
-    for (int x = 0; x < newWidth; ++x)
-      for (int ch = 0; ch < channels; ++ch) {
+    if (alpha) {
+      const std::uint8_t* a = ImageAccess::AlphaRow(*this, y);
+      for (int x = 0; x < width_; ++x) rowSamples[static_cast<std::size_t>(x) * lanes + colourLanes] = a[x];
+    }
+    float* dst = mid.get() + static_cast<std::size_t>(y) * newWidth * lanes;
+    for (int x = 0; x < newWidth; ++x) {
+      const int first = horizontal.first[x], count = horizontal.count[x];
+      const int* indices = horizontal.indices.data() + first;
+      const double* weights = horizontal.weights.data() + first;
+      if (lanes == 1) {  // grey and black-and-white pages: the common case
         double v = 0;
-        for (int k = 0; k < horizontal.count[x]; ++k) {
-          const int at = horizontal.first[x] + k;
-          v += horizontal.weights[at] * rowSamples[static_cast<std::size_t>(horizontal.indices[at]) * channels + ch];
-        }
-        mid[(static_cast<std::size_t>(y) * newWidth + x) * channels + ch] = static_cast<float>(v);
+        for (int k = 0; k < count; ++k) v += weights[k] * rowSamples[static_cast<std::size_t>(indices[k])];
+        *dst++ = static_cast<float>(v);
+        continue;
       }
+      for (int lane = 0; lane < lanes; ++lane) {
+        double v = 0;
+        for (int k = 0; k < count; ++k)
+          v += weights[k] * rowSamples[static_cast<std::size_t>(indices[k]) * lanes + lane];
+        *dst++ = static_cast<float>(v);
+      }
+    }
   }
+
   Image result;
   if (!result.Create(newWidth, newHeight, grey ? 8 : 24)) return false;
-  if (HasAlpha()) result.AlphaCreate();
+  if (alpha) result.AlphaCreate();
+  // Vertical pass a row at a time; every sum adds its terms in the order
+  // of the contributions, as a pixel-by-pixel loop would.
+  const std::size_t rowLength = static_cast<std::size_t>(newWidth) * lanes;
+  std::vector<double> sums(rowLength);
   for (int y = 0; y < newHeight; ++y) {
+    std::fill(sums.begin(), sums.end(), 0.0);
+    for (int k = 0; k < vertical.count[y]; ++k) {
+      const int at = vertical.first[y] + k;
+      const double w = vertical.weights[at];
+      const float* m = mid.get() + static_cast<std::size_t>(vertical.indices[at]) * rowLength;
+      for (std::size_t i = 0; i < rowLength; ++i) sums[i] += w * m[i];
+    }
     std::uint8_t* row = result.Row(y);
-    for (int x = 0; x < newWidth; ++x)
-      for (int ch = 0; ch < channels; ++ch) {
-        double v = 0;
-        for (int k = 0; k < vertical.count[y]; ++k) {
-          const int at = vertical.first[y] + k;
-          v += vertical.weights[at] * mid[(static_cast<std::size_t>(vertical.indices[at]) * newWidth + x) * channels + ch];
-        }
-        const std::uint8_t b = ToByte(v);
-        if (ch == colourChannels)
-          result.AlphaSet(x, y, b);
-        else if (grey)
-          row[x] = b;
-        else
-          row[x * 3 + (2 - ch)] = b;  // DIB order: blue, green, red
+    std::uint8_t* alphaRow = alpha ? ImageAccess::AlphaRow(result, y) : nullptr;
+    const double* s = sums.data();
+    for (int x = 0; x < newWidth; ++x, s += lanes) {
+      if (grey) {
+        row[x] = ToByte(s[0]);
+      } else if (colourLanes == 1) {
+        const std::uint8_t b = ToByte(s[0]);
+        row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = b;
+      } else {
+        row[x * 3 + 2] = ToByte(s[0]);  // DIB order: blue, green, red
+        row[x * 3 + 1] = ToByte(s[1]);
+        row[x * 3] = ToByte(s[2]);
       }
+      if (alpha) alphaRow[x] = ToByte(s[colourLanes]);
+    }
   }
   ImageAccess::TakePixels(*this, std::move(result));
   return true;

@@ -191,10 +191,15 @@ TEST(ImageCodecs, PngLevelTradesSizeNotPixels) {
   ASSERT_TRUE(img.Encode(ImageType::Png, fast));
   img.SetPngCompressionLevel(9);
   ASSERT_TRUE(img.Encode(ImageType::Png, best));
+  // Rows without filters: other bytes, the same pixels.
+  Bytes unfiltered;
+  img.SetPngRowFilters(false);
+  ASSERT_TRUE(img.Encode(ImageType::Png, unfiltered));
+  EXPECT_NE(unfiltered, best);
   EXPECT_GT(stored.size(), 64u * 64 * 3);
   EXPECT_LT(fast.size(), stored.size());
   EXPECT_LE(best.size(), fast.size());
-  for (const Bytes* b : {&stored, &fast, &best}) {
+  for (const Bytes* b : {&stored, &fast, &best, &unfiltered}) {
     const Image back = Decoded(*b, ImageType::Png);
     for (int y = 0; y < 64; y += 9)
       for (int x = 0; x < 64; x += 7) EXPECT_TRUE(back.GetPixelColor(x, y).SameColour(img.GetPixelColor(x, y)));

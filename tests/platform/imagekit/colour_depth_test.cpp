@@ -28,6 +28,26 @@ int WhitePixels(const Image& img) {
 
 }  // namespace
 
+// Every depth turns grey as the luminance of each pixel's colour, a
+// short palette's missing entries as black.
+TEST(ImageColourDepth, GreyIsTheLuminanceOfEveryPixel) {
+  Image shortPalette;
+  ASSERT_TRUE(shortPalette.Create(13, 5, 8));
+  ASSERT_TRUE(shortPalette.SetPalette({Rgb::Of(200, 10, 30), Rgb::Of(5, 250, 90), Rgb::Of(255, 255, 255)}));
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 13; ++x) shortPalette.Row(y)[x] = static_cast<std::uint8_t>((x + 2 * y) % 5);
+  Image tinted = Bilevel(11, 4);
+  ASSERT_TRUE(tinted.SetPalette({Rgb::Of(0, 40, 200), Rgb::Of(250, 240, 10)}));
+  for (const Image& source : {Colour(9, 7), Paletted(6, 5), Grey(10, 3), Bilevel(17, 4), tinted, shortPalette}) {
+    Image grey = source;
+    ASSERT_TRUE(grey.GrayScale());
+    ASSERT_EQ(grey.Bpp(), 8);
+    for (int y = 0; y < source.Height(); ++y)
+      for (int x = 0; x < source.Width(); ++x)
+        ASSERT_EQ(grey.GetPixelIndex(x, y), Luminance(source.GetPixelColor(x, y))) << source.Bpp() << " " << x << "," << y;
+  }
+}
+
 TEST(ImageColourDepth, GreyAndDeeperDepthsKeepColoursWhereTheyCan) {
   Image red = Flat(2, 2, Rgb::Of(255, 0, 0));
   ASSERT_TRUE(red.GrayScale());

@@ -122,6 +122,10 @@ class Image {
   // zlib level of PNG output, 0..9; -1 (the default) leaves zlib's own.
   void SetPngCompressionLevel(int level) { pngLevel_ = level < -1 ? -1 : level > 9 ? 9 : level; }
   int PngCompressionLevel() const { return pngLevel_; }
+  // False writes every PNG row unfiltered instead of with libpng's choice
+  // per row: about twice as fast, for working copies of scanned pages.
+  void SetPngRowFilters(bool on) { pngRowFilters_ = on; }
+  bool PngRowFilters() const { return pngRowFilters_; }
 
   // Geometry. Each answers false and leaves the image unchanged on failure.
   bool Flip();         // top to bottom
@@ -162,6 +166,7 @@ class Image {
   unsigned jpegOptions_ = 0;
   TiffCompression tiffCompression_ = TiffCompression::Lzw;
   int pngLevel_ = -1;
+  bool pngRowFilters_ = true;
 };
 
 // Luminance of a colour (ITU-R BT.601 weights), as the grey conversions use it.
