@@ -19,6 +19,15 @@ using engine::PDFColorCollector;
 
 CosObj Parse(const std::string& text) { return pdfl_test::ToCosObj(QPDFObjectHandle::parse(text)); }
 
+// Gives the collector the colour space written in PDF syntax.
+bool LoadSpace(PDFColorCollector& collector, const std::string& space, const char* intent = "RelativeColorimetric") {
+  CosObj obj = Parse(space);
+  PDEColorSpace cs = PDEColorSpaceCreateFromCosObj(&obj);
+  const bool loaded = collector.SetColorSpace(cs, ASAtomFromString(intent));
+  PDERelease(reinterpret_cast<PDEObject>(cs));
+  return loaded;
+}
+
 class ColorCollectorTest : public ::testing::Test {
  protected:
   ColorCollectorTest() { PDFLInit(nullptr); }
@@ -26,12 +35,8 @@ class ColorCollectorTest : public ::testing::Test {
 
   // Loads the space and converts the values (given as doubles).
   bool Convert(const std::string& space, std::vector<double> values, COLORREF* out) {
-    CosObj obj = Parse(space);
-    PDEColorSpace cs = PDEColorSpaceCreateFromCosObj(&obj);
     PDFColorCollector collector(nullptr);
-    const bool loaded = collector.SetColorSpace(cs, ASAtomFromString("RelativeColorimetric"));
-    PDERelease(reinterpret_cast<PDEObject>(cs));
-    if (!loaded) return false;
+    if (!LoadSpace(collector, space)) return false;
     ASFixed fixed[7] = {};
     for (size_t i = 0; i < values.size(); ++i) fixed[i] = FloatToASFixed(values[i]);
     return collector.Convert(fixed, out);
@@ -71,11 +76,8 @@ TEST_F(ColorCollectorTest, TransformsAreMadeOncePerParameterSet) {
                                 "[/CalGray << /WhitePoint [0.9505 1 1.089] /Gamma 2.2 >>]",
                                 "[/CalGray << /WhitePoint [0.9505 1 1.089] /Gamma 1.8 >>]"};
   for (const std::string& space : spaces) {
-    CosObj obj = Parse(space);
-    PDEColorSpace cs = PDEColorSpaceCreateFromCosObj(&obj);
     PDFColorCollector collector(&cache);
-    ASSERT_TRUE(collector.SetColorSpace(cs, ASAtomFromString("Perceptual")));
-    PDERelease(reinterpret_cast<PDEObject>(cs));
+    ASSERT_TRUE(LoadSpace(collector, space, "Perceptual"));
     // Black and white stay black and white through the engine.
     const ASFixed black[7] = {}, white[7] = {fixedOne};
     COLORREF out = 1;
@@ -152,11 +154,8 @@ TEST_F(ColorCollectorTest, DecodeImageOfOneComponentConvertsEveryValue) {
   };
   const std::uint8_t mask[9] = {0, 0, 0, 0, 1, 0, 0, 0, 0};
   for (const Case& c : cases) {
-    CosObj obj = Parse(c.space);
-    PDEColorSpace cs = PDEColorSpaceCreateFromCosObj(&obj);
     PDFColorCollector collector(nullptr);
-    ASSERT_TRUE(collector.SetColorSpace(cs, ASAtomFromString("RelativeColorimetric"))) << c.space;
-    PDERelease(reinterpret_cast<PDEObject>(cs));
+    ASSERT_TRUE(LoadSpace(collector, c.space)) << c.space;
     ASFixed decode[2] = {};
     for (std::size_t i = 0; i < c.decode.size(); ++i) decode[i] = FloatToASFixed(c.decode[i]);
     const ASFixed* decoding = c.decode.empty() ? nullptr : decode;
@@ -197,11 +196,8 @@ TEST_F(ColorCollectorTest, DecodeGreyImageOnlyForGreyPictures) {
       {"/DeviceRGB", 8, {0, 0, 0, 9, 9, 9}, false},
   };
   for (const Case& c : cases) {
-    CosObj obj = Parse(c.space);
-    PDEColorSpace cs = PDEColorSpaceCreateFromCosObj(&obj);
     PDFColorCollector collector(nullptr);
-    ASSERT_TRUE(collector.SetColorSpace(cs, ASAtomFromString("RelativeColorimetric"))) << c.space;
-    PDERelease(reinterpret_cast<PDEObject>(cs));
+    ASSERT_TRUE(LoadSpace(collector, c.space)) << c.space;
     const int width = c.space[1] == 'D' && c.space[7] == 'R' ? 1 : 3;  // RGB: 2 pixels of 3 samples
     const auto grey = collector.DecodeGreyImage(c.samples.data(), width, 2, c.bits, nullptr);
     ASSERT_EQ(!grey.empty(), c.grey) << c.space << " " << c.bits;
