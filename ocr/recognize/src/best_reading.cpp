@@ -28,6 +28,11 @@ OLanguageBase* LanguageJudge::Language() {
   return list.empty() ? nullptr : list[0].get();
 }
 
+OLanguageBase* LanguageJudge::SettledLanguage() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return language_;
+}
+
 OLanguageBase* GetCurrentLanguage(LanguageJudge& judge) { return judge.Language(); }
 
 bool LanguageJudge::CountsWords() const {
@@ -387,7 +392,9 @@ bool WordSearch::Run(bool applyPartial) {
   }
   const bool boundHit = counter >= kMaxWordCombinations;
 
-  OLanguageBase* language = judge_.Language();
+  // Suggestions come only from a language the judge has settled on: while
+  // several compete, the first one's dictionary is no better than the rest.
+  OLanguageBase* language = judge_.SettledLanguage();
   // A suggestion is taken only when readings of the records spell it whole,
   // so a run with a record no suggestion can spell (a comma or a bracket
   // between words) is not put to the dictionary: each suggestion holds the

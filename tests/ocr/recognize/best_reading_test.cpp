@@ -213,6 +213,18 @@ TEST_F(BestReadingTest, TheCombinationBoundStopsTheSearchAndCallsForSuggestions)
   language->suggestionCalls = 0;
   EXPECT_FALSE(Choose(small));
   EXPECT_EQ(language->suggestionCalls, 0);
+
+  // Several languages and none selected: the judge settles on none, so no
+  // dictionary is asked, not even the first language's.
+  auto other = std::make_shared<WordListLanguage>(&document);
+  other->suggestions = language->suggestions;
+  document.languages.push_back(other);
+  document.currentLanguage = -1;
+  auto competing = Records(spec);
+  language->suggestionCalls = 0;
+  EXPECT_FALSE(Choose(competing));
+  EXPECT_EQ(language->suggestionCalls + other->suggestionCalls, 0);
+  EXPECT_EQ(FirstReadings(competing), u"aaaaaaaa");
 }
 
 // A suggestion counts only when readings of the records spell it whole, and

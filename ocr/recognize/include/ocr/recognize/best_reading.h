@@ -36,6 +36,9 @@ class LanguageJudge {
   int32_t EvaluateWord(const std::vector<int32_t>& word, std::vector<int32_t>& runLengths);
   // The language in use, or null (see GetCurrentLanguage).
   OLanguageBase* Language();
+  // The language once the judge has settled on one; null while several
+  // languages still compete, whose first is only a stand-in.
+  OLanguageBase* SettledLanguage();
   ODocument* Document() const { return document_; }
   // Whether judging a word changes the judge: with several languages and
   // none chosen, each judged word counts for the languages that accept it.
