@@ -121,6 +121,9 @@ class WordSearch {
   // What Score could at the least give for the choice, whatever runs the
   // language confirms.
   double ScoreFloor(const std::vector<int32_t>& choice) const;
+  // Each reading's share of ScoreFloor, summed once per search: the floor
+  // is asked for every one of the thousands of choices.
+  void PrepareFloor();
   void Consider(const std::vector<int32_t>& choice);
   // The last record keeps its first reading when that is a lone closing
   // mark: a suggestion need not spell it.
@@ -143,6 +146,12 @@ class WordSearch {
   // Consider's word and run lengths, kept from one choice to the next: a
   // search considers thousands of choices.
   std::vector<int32_t> word_, runs_;
+  struct FloorShare {
+    double outliers = 0, allSum = 0, ordinarySum = 0;
+    int32_t all = 0, ordinary = 0;
+  };
+  std::vector<FloorShare> floorShares_;  // record by record, reading by reading
+  std::vector<size_t> floorFirst_;       // each record's first share
 };
 
 int32_t WordSearch::BuildWord(const std::vector<int32_t>& choice, std::vector<int32_t>& word) const {
@@ -210,24 +219,42 @@ double WordSearch::Score(const std::vector<int32_t>& choice, const std::vector<i
   return outliers + std::max(A, B);
 }
 
-double WordSearch::ScoreFloor(const std::vector<int32_t>& choice) const {
+void WordSearch::PrepareFloor() {
   // A confirmed run takes at most 60 % off a glyph's distance.
   constexpr double kLeast = 1.0 - 0.6;
+  floorShares_.clear();
+  floorFirst_.assign(static_cast<size_t>(count_), 0);
+  for (int32_t k = 0; k < count_; ++k) {
+    floorFirst_[static_cast<size_t>(k)] = floorShares_.size();
+    for (const CharHypothesis& h : records_[k].hypotheses) {
+      FloorShare share;
+      share.outliers = h.outlierCount;
+      for (const GlyphMatch& m : h.glyphMatches) {
+        const double d = m.penalizedDistance * kLeast;
+        share.allSum += d * d;
+        ++share.all;
+        if (IsOrdinaryGlyph(m.model)) {
+          share.ordinarySum += d * d;
+          ++share.ordinary;
+        }
+      }
+      floorShares_.push_back(share);
+    }
+  }
+}
+
+double WordSearch::ScoreFloor(const std::vector<int32_t>& choice) const {
   double outliers = 0, ordinarySum = 0, allSum = 0;
   int32_t ordinary = 0, all = 0;
   for (int32_t k = 0; k < count_; ++k) {
-    const CharHypothesis* h = Reading(k, choice[k]);
-    if (!h) return kUnusableScore;
-    outliers += h->outlierCount;
-    for (const GlyphMatch& m : h->glyphMatches) {
-      const double d = m.penalizedDistance * kLeast;
-      allSum += d * d;
-      ++all;
-      if (IsOrdinaryGlyph(m.model)) {
-        ordinarySum += d * d;
-        ++ordinary;
-      }
-    }
+    const int32_t i = choice[k];
+    if (i < 0 || static_cast<size_t>(i) >= records_[k].hypotheses.size()) return kUnusableScore;
+    const FloorShare& share = floorShares_[floorFirst_[static_cast<size_t>(k)] + static_cast<size_t>(i)];
+    outliers += share.outliers;
+    allSum += share.allSum;
+    all += share.all;
+    ordinarySum += share.ordinarySum;
+    ordinary += share.ordinary;
   }
   const double A = ordinary > 0 ? std::sqrt(ordinarySum / ordinary) : 0.0;
   const double B = all > 0 ? std::sqrt(allSum / all) : 0.0;
@@ -237,11 +264,12 @@ double WordSearch::ScoreFloor(const std::vector<int32_t>& choice) const {
 void WordSearch::Consider(const std::vector<int32_t>& choice) {
   std::vector<int32_t>& word = word_;
   std::vector<int32_t>& runs = runs_;
-  if (BuildWord(choice, word) != 0) return;
   // A choice that cannot beat the best even with every glyph in a confirmed
   // run is not put to the language: the spelling checks are the dearest part
   // of the search, and the judge keeps no state of its own for one language.
+  // Most choices end here, before their word is spelled out.
   if (single_ && ScoreFloor(choice) > bestScore_ + 1e-9 * (1.0 + std::fabs(bestScore_))) return;
+  if (BuildWord(choice, word) != 0) return;
   const int32_t result = Evaluate(word, runs);
   if (result < kWordPartlyPlausible) return;
   const double score = Score(choice, runs);
@@ -341,6 +369,7 @@ bool WordSearch::Run(bool applyPartial) {
   bestRuns_ = runs;
   bestResult_ = base == kWordPartlyPlausible ? kWordPartlyPlausible : kWordImplausible;
   bestScore_ = Score(choice, runs);
+  if (single_) PrepareFloor();
 
   // One record changed at a time.
   struct Alternative {
