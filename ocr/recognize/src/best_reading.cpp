@@ -121,11 +121,16 @@ class WordSearch {
   // 0 with the word in `word`; -2 a choice outside its record's readings;
   // -1 letters of mixed slant.
   int32_t BuildWord(const std::vector<int32_t>& choice, std::vector<int32_t>& word) const;
+  // BuildWord from the readings' prepared codes and slants.
+  int32_t BuildPreparedWord(const std::vector<int32_t>& choice, std::vector<int32_t>& word) const;
   int32_t Evaluate(const std::vector<int32_t>& word, std::vector<int32_t>& runs);
   double Score(const std::vector<int32_t>& choice, const std::vector<int32_t>& runs) const;
   // What Score could at the least give for the choice, whatever runs the
   // language confirms.
   double ScoreFloor(const std::vector<int32_t>& choice) const;
+  // Each reading's codes, slants and share of ScoreFloor, found once per
+  // search: a search asks for them for every one of thousands of choices.
+  void PrepareReadings();
   void Consider(const std::vector<int32_t>& choice);
   // The last record keeps its first reading when that is a lone closing
   // mark: a suggestion need not spell it.
@@ -148,6 +153,16 @@ class WordSearch {
   // Consider's word and run lengths, kept from one choice to the next: a
   // search considers thousands of choices.
   std::vector<int32_t> word_, runs_;
+  struct PreparedReading {
+    double outliers = 0, allSum = 0, ordinarySum = 0;  // ScoreFloor's sums
+    int32_t all = 0, ordinary = 0;
+    size_t firstCode = 0, codeCount = 0;  // in readingCodes_
+    int8_t firstSlant = -1, lastSlant = -1;  // of its first and last letter: -1 none, 1 italic
+    bool mixedSlant = false;
+  };
+  std::vector<PreparedReading> readings_;  // record by record, reading by reading
+  std::vector<size_t> readingFirst_;       // each record's first reading
+  std::vector<int32_t> readingCodes_;
 };
 
 int32_t WordSearch::BuildWord(const std::vector<int32_t>& choice, std::vector<int32_t>& word) const {
@@ -215,24 +230,71 @@ double WordSearch::Score(const std::vector<int32_t>& choice, const std::vector<i
   return outliers + std::max(A, B);
 }
 
-double WordSearch::ScoreFloor(const std::vector<int32_t>& choice) const {
+void WordSearch::PrepareReadings() {
   // A confirmed run takes at most 60 % off a glyph's distance.
   constexpr double kLeast = 1.0 - 0.6;
+  readings_.clear();
+  readingCodes_.clear();
+  readingFirst_.assign(static_cast<size_t>(count_), 0);
+  for (int32_t k = 0; k < count_; ++k) {
+    readingFirst_[static_cast<size_t>(k)] = readings_.size();
+    for (const CharHypothesis& h : records_[k].hypotheses) {
+      PreparedReading r;
+      r.outliers = h.outlierCount;
+      r.firstCode = readingCodes_.size();
+      const bool dropHyphen = EndsInLineBreakHyphen(k, h);
+      for (size_t j = 0; j < h.glyphMatches.size(); ++j) {
+        const GlyphMatch& m = h.glyphMatches[j];
+        const double d = m.penalizedDistance * kLeast;
+        r.allSum += d * d;
+        ++r.all;
+        if (IsOrdinaryGlyph(m.model)) {
+          r.ordinarySum += d * d;
+          ++r.ordinary;
+        }
+        if (m.model && m.model->isLetter) {
+          const int8_t slant = m.model->italic != 0 ? 1 : 0;
+          if (r.firstSlant < 0) r.firstSlant = slant;
+          if (r.lastSlant >= 0 && r.lastSlant != slant) r.mixedSlant = true;
+          r.lastSlant = slant;
+        }
+        if (!(dropHyphen && j + 1 == h.glyphMatches.size())) readingCodes_.push_back(CodeOfMatch(m));
+      }
+      r.codeCount = readingCodes_.size() - r.firstCode;
+      readings_.push_back(r);
+    }
+  }
+}
+
+int32_t WordSearch::BuildPreparedWord(const std::vector<int32_t>& choice, std::vector<int32_t>& word) const {
+  word.clear();
+  int8_t previousSlant = -1;
+  for (int32_t k = 0; k < count_; ++k) {
+    const int32_t i = choice[k];
+    if (i < 0 || static_cast<size_t>(i) >= records_[k].hypotheses.size()) return -2;
+    const PreparedReading& r = readings_[readingFirst_[static_cast<size_t>(k)] + static_cast<size_t>(i)];
+    if (r.firstSlant >= 0) {
+      if (r.mixedSlant || (previousSlant >= 0 && previousSlant != r.firstSlant)) return -1;
+      previousSlant = r.lastSlant;
+    }
+    const int32_t* codes = readingCodes_.data() + r.firstCode;
+    word.insert(word.end(), codes, codes + r.codeCount);
+  }
+  return 0;
+}
+
+double WordSearch::ScoreFloor(const std::vector<int32_t>& choice) const {
   double outliers = 0, ordinarySum = 0, allSum = 0;
   int32_t ordinary = 0, all = 0;
   for (int32_t k = 0; k < count_; ++k) {
-    const CharHypothesis* h = Reading(k, choice[k]);
-    if (!h) return kUnusableScore;
-    outliers += h->outlierCount;
-    for (const GlyphMatch& m : h->glyphMatches) {
-      const double d = m.penalizedDistance * kLeast;
-      allSum += d * d;
-      ++all;
-      if (IsOrdinaryGlyph(m.model)) {
-        ordinarySum += d * d;
-        ++ordinary;
-      }
-    }
+    const int32_t i = choice[k];
+    if (i < 0 || static_cast<size_t>(i) >= records_[k].hypotheses.size()) return kUnusableScore;
+    const PreparedReading& share = readings_[readingFirst_[static_cast<size_t>(k)] + static_cast<size_t>(i)];
+    outliers += share.outliers;
+    allSum += share.allSum;
+    all += share.all;
+    ordinarySum += share.ordinarySum;
+    ordinary += share.ordinary;
   }
   const double A = ordinary > 0 ? std::sqrt(ordinarySum / ordinary) : 0.0;
   const double B = all > 0 ? std::sqrt(allSum / all) : 0.0;
@@ -242,11 +304,12 @@ double WordSearch::ScoreFloor(const std::vector<int32_t>& choice) const {
 void WordSearch::Consider(const std::vector<int32_t>& choice) {
   std::vector<int32_t>& word = word_;
   std::vector<int32_t>& runs = runs_;
-  if (BuildWord(choice, word) != 0) return;
   // A choice that cannot beat the best even with every glyph in a confirmed
   // run is not put to the language: the spelling checks are the dearest part
   // of the search, and the judge keeps no state of its own for one language.
+  // Most choices end here, before their word is spelled out.
   if (single_ && ScoreFloor(choice) > bestScore_ + 1e-9 * (1.0 + std::fabs(bestScore_))) return;
+  if (BuildPreparedWord(choice, word) != 0) return;
   const int32_t result = Evaluate(word, runs);
   if (result < kWordPartlyPlausible) return;
   const double score = Score(choice, runs);
@@ -346,6 +409,7 @@ bool WordSearch::Run(bool applyPartial) {
   bestRuns_ = runs;
   bestResult_ = base == kWordPartlyPlausible ? kWordPartlyPlausible : kWordImplausible;
   bestScore_ = Score(choice, runs);
+  PrepareReadings();
 
   // One record changed at a time.
   struct Alternative {

@@ -279,6 +279,22 @@ TEST_F(BestReadingTest, WordsOfMixedSlantAndLineBreakHyphens) {
   }
   EXPECT_TRUE(Choose(broken));
   EXPECT_EQ(language->checks, 2);  // "ax" above, then "exit" at once
+
+  // The same when only an alternative reads the hyphen.
+  auto alternative = broken;
+  alternative[2].hypotheses.insert(alternative[2].hypotheses.begin(), Reading(u"r", 0.05, 0, 20));
+  EXPECT_TRUE(Choose(alternative));
+  EXPECT_EQ(FirstReadings(alternative), u"ex-it");
+
+  // A reading whose own letters differ in slant never makes a word either.
+  language->words[u"arn"] = {kWordPlausible, 3};
+  auto joined = Records({{{u"a", 0.05}}, {{u"x", 0.05}}});
+  CharHypothesis rn = Reading(u"r", 0.06, 0, 10);
+  rn.glyphMatches.push_back(Reading(u"n", 0.06, 1, 20).glyphMatches[0]);
+  rn.ComputeStatistics();
+  joined[1].hypotheses.push_back(rn);
+  EXPECT_FALSE(Choose(joined));
+  EXPECT_EQ(FirstReadings(joined), u"ax");
 }
 
 TEST_F(BestReadingTest, WithoutALanguageTheJudgeGivesItsStandingAnswer) {
