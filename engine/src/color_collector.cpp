@@ -55,6 +55,11 @@ bool ReadDoubles(CosObj dict, const char* key, double* out, int count) {
 
 constexpr std::uint32_t kColorTransformKindCMYK = 3;
 
+// A raw sample mapped onto its component's decode range.
+ASFixed DecodedSample(std::uint32_t raw, ASFixed min, ASFixed max, int maxRaw) {
+  return static_cast<ASFixed>(std::int64_t(raw) * (std::int64_t(max) - min) / maxRaw) + min;
+}
+
 }  // namespace
 
 int FindColorSpaceFamily(ASAtom name) {
@@ -511,7 +516,7 @@ bool PDFColorCollector::ConvertEntries(std::uint8_t* entries, int count, int bit
     std::uint8_t* entry = entries + e * 8;
     ASFixed values[kMaxColorComponents] = {};
     for (int i = 0; i < components_; ++i)
-      values[i] = static_cast<ASFixed>(std::int64_t(entry[i]) * (std::int64_t(maxs[i]) - mins[i]) / maxRaw) + mins[i];
+      values[i] = DecodedSample(entry[i], mins[i], maxs[i], maxRaw);
     COLORREF colour = 0;
     if (!Convert(values, &colour)) return false;
     std::memcpy(entry, &colour, 4);
@@ -593,7 +598,7 @@ std::vector<std::uint8_t> PDFColorCollector::DecodeImage(const std::uint8_t* sam
         const std::uint8_t raw = in[x];
         if (!known[raw]) {
           ASFixed values[kMaxColorComponents] = {};
-          values[0] = static_cast<ASFixed>(std::int64_t(raw) * (std::int64_t(maxs[0]) - mins[0]) / maxRaw) + mins[0];
+          values[0] = DecodedSample(raw, mins[0], maxs[0], maxRaw);
           if (!Convert(values, &table[raw])) return {};
           known[raw] = true;
         }
@@ -608,7 +613,7 @@ std::vector<std::uint8_t> PDFColorCollector::DecodeImage(const std::uint8_t* sam
             std::memcpy(&wide, s, 2);
             raw = wide;
           }
-          values[i] = static_cast<ASFixed>(std::int64_t(raw) * (std::int64_t(maxs[i]) - mins[i]) / maxRaw) + mins[i];
+          values[i] = DecodedSample(raw, mins[i], maxs[i], maxRaw);
         }
         if (havePrevious && std::equal(values, values + components_, previous)) {
           colour = previousColour;
@@ -642,7 +647,7 @@ std::vector<std::uint8_t> PDFColorCollector::DecodeGreyImage(const std::uint8_t*
   for (int raw = 0; raw < 256; ++raw) {
     if (!present[raw]) continue;
     ASFixed values[kMaxColorComponents] = {};
-    values[0] = static_cast<ASFixed>(std::int64_t(raw) * (std::int64_t(maxs[0]) - mins[0]) / maxRaw) + mins[0];
+    values[0] = DecodedSample(raw, mins[0], maxs[0], maxRaw);
     COLORREF colour = 0;
     if (!Convert(values, &colour)) return {};
     const std::uint8_t r = platform::RedOf(colour);
