@@ -23,7 +23,7 @@ bool Image::GrayScale() {
     const std::uint8_t* src = Row(y);
     if (bpp_ == 24) {
       for (int x = 0; x < width_; ++x, src += 3)
-        row[x] = static_cast<std::uint8_t>((299u * src[2] + 587u * src[1] + 114u * src[0] + 500u) / 1000u);
+        row[x] = Luminance(Rgb::Of(src[2], src[1], src[0]));
     } else if (bpp_ == 8) {
       for (int x = 0; x < width_; ++x) row[x] = grey[src[x]];
     } else {

@@ -137,10 +137,6 @@ bool LoadDib(const std::uint8_t* header, std::size_t size, std::size_t pixelOffs
 using internal::GetRaw;
 using internal::SetRaw;
 
-std::uint8_t Luminance(Rgb c) {
-  return static_cast<std::uint8_t>((299u * c.red + 587u * c.green + 114u * c.blue + 500u) / 1000u);
-}
-
 bool Image::Create(int width, int height, int bitsPerPixel) {
   if (bitsPerPixel != 1 && bitsPerPixel != 8 && bitsPerPixel != 24) return false;
   if (!internal::SizeAcceptable(width, height)) return false;

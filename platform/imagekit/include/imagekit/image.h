@@ -170,6 +170,8 @@ class Image {
 };
 
 // Luminance of a colour (ITU-R BT.601 weights), as the grey conversions use it.
-std::uint8_t Luminance(Rgb c);
+inline std::uint8_t Luminance(Rgb c) {
+  return static_cast<std::uint8_t>((299u * c.red + 587u * c.green + 114u * c.blue + 500u) / 1000u);
+}
 
 }  // namespace imagekit
