@@ -287,7 +287,6 @@ PageGlyphCache::PageGlyphCache(OMultiThreadedAPI* threads)
     : entries_(kMaxEntries + 1),
       heads_(kMaxEntries + 1),
       entryZones_(kMaxEntries + 1),
-      entrySamples_(kMaxEntries + 1),
       threads_(threads) {}
 
 PageGlyphCache::~PageGlyphCache() = default;
@@ -405,8 +404,8 @@ int32_t PageGlyphCache::Find(const std::shared_ptr<GlyphSample>* samples, int32_
     const float* v = entryZones_[static_cast<size_t>(i)].data();
     Ints4 inside = (Load4(v) < high[0]) & (Load4(v) > low[0]);
     for (int32_t q = 1; q < 4; ++q) inside &= (Load4(v + 4 * q) < high[q]) & (Load4(v + 4 * q) > low[q]);
-    if ((inside[0] & inside[1] & inside[2] & inside[3]) && entrySamples_[static_cast<size_t>(i)])
-      near.emplace_back(i, entrySamples_[static_cast<size_t>(i)]);
+    const GlyphSample* sample = entries_[static_cast<size_t>(i)].sample.get();
+    if ((inside[0] & inside[1] & inside[2] & inside[3]) && sample) near.emplace_back(i, sample);
   }
   double best = 1.0;
   for (const auto& [i, sample] : near) {
@@ -449,7 +448,6 @@ int32_t PageGlyphCache::Add(const std::shared_ptr<GlyphSample>& sample, const st
       entries_[count_] = CachedGlyph{sample, hypotheses, 0};
       heads_[count_] = HeadOf(entries_[count_]);
       std::copy_n(sample->zones, kZoneCount, entryZones_[static_cast<size_t>(count_)].begin());
-      entrySamples_[static_cast<size_t>(count_)] = sample.get();
       ++count_;
     }
   }

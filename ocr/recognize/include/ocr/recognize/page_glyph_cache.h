@@ -136,11 +136,11 @@ class PageGlyphCache {
   int32_t count_ = 0;
   std::vector<CachedGlyph> entries_;
   std::vector<CachedGlyphHead> heads_;  // of entries_, kept as they change
-  // The entries' zones and samples, written once when an entry is added:
-  // lookups read those below the count they saw without holding the lock.
+  // The entries' zones, written once when an entry is added: lookups read
+  // those below the count they saw, and those entries' samples (also never
+  // replaced), without holding the lock.
   static constexpr int32_t kZoneCount = 16;
   std::vector<std::array<float, kZoneCount>> entryZones_;
-  std::vector<const GlyphSample*> entrySamples_;
   std::atomic<int32_t> misses_{0};
   OMultiThreadedAPI* threads_ = nullptr;
   int32_t periodCount_ = 0;
