@@ -121,8 +121,6 @@ class WordSearch {
   // 0 with the word in `word`; -2 a choice outside its record's readings;
   // -1 letters of mixed slant.
   int32_t BuildWord(const std::vector<int32_t>& choice, std::vector<int32_t>& word) const;
-  // BuildWord from the readings' prepared codes and slants.
-  int32_t BuildPreparedWord(const std::vector<int32_t>& choice, std::vector<int32_t>& word) const;
   int32_t Evaluate(const std::vector<int32_t>& word, std::vector<int32_t>& runs);
   double Score(const std::vector<int32_t>& choice, const std::vector<int32_t>& runs) const;
   // What Score could at the least give for the choice, whatever runs the
@@ -164,26 +162,6 @@ class WordSearch {
   std::vector<size_t> readingFirst_;       // each record's first reading
   std::vector<int32_t> readingCodes_;
 };
-
-int32_t WordSearch::BuildWord(const std::vector<int32_t>& choice, std::vector<int32_t>& word) const {
-  word.clear();
-  const GlyphModel* previousLetter = nullptr;
-  for (int32_t k = 0; k < count_; ++k) {
-    const CharHypothesis* h = Reading(k, choice[k]);
-    if (!h) return -2;
-    const bool dropHyphen = EndsInLineBreakHyphen(k, *h);
-    for (size_t j = 0; j < h->glyphMatches.size(); ++j) {
-      const GlyphMatch& m = h->glyphMatches[j];
-      if (m.model && m.model->isLetter) {
-        if (previousLetter && (previousLetter->italic != 0) != (m.model->italic != 0)) return -1;
-        previousLetter = m.model;
-      }
-      if (dropHyphen && j + 1 == h->glyphMatches.size()) break;
-      word.push_back(CodeOfMatch(m));
-    }
-  }
-  return 0;
-}
 
 int32_t WordSearch::Evaluate(const std::vector<int32_t>& word, std::vector<int32_t>& runs) {
   int32_t result = judge_.EvaluateWord(word, runs);
@@ -266,7 +244,7 @@ void WordSearch::PrepareReadings() {
   }
 }
 
-int32_t WordSearch::BuildPreparedWord(const std::vector<int32_t>& choice, std::vector<int32_t>& word) const {
+int32_t WordSearch::BuildWord(const std::vector<int32_t>& choice, std::vector<int32_t>& word) const {
   word.clear();
   int8_t previousSlant = -1;
   for (int32_t k = 0; k < count_; ++k) {
@@ -309,7 +287,7 @@ void WordSearch::Consider(const std::vector<int32_t>& choice) {
   // of the search, and the judge keeps no state of its own for one language.
   // Most choices end here, before their word is spelled out.
   if (single_ && ScoreFloor(choice) > bestScore_ + 1e-9 * (1.0 + std::fabs(bestScore_))) return;
-  if (BuildPreparedWord(choice, word) != 0) return;
+  if (BuildWord(choice, word) != 0) return;
   const int32_t result = Evaluate(word, runs);
   if (result < kWordPartlyPlausible) return;
   const double score = Score(choice, runs);
@@ -400,6 +378,7 @@ bool WordSearch::Run(bool applyPartial) {
   for (int32_t k = 0; k < count_; ++k) {
     if (records_[k].hypotheses.empty() || records_[k].hypotheses[0].shapeFit >= kUnusableScore) return false;
   }
+  PrepareReadings();
   std::vector<int32_t> choice(count_, 0);
   if (BuildWord(choice, firstWord_) != 0) return false;
   std::vector<int32_t> runs;
@@ -409,7 +388,6 @@ bool WordSearch::Run(bool applyPartial) {
   bestRuns_ = runs;
   bestResult_ = base == kWordPartlyPlausible ? kWordPartlyPlausible : kWordImplausible;
   bestScore_ = Score(choice, runs);
-  PrepareReadings();
 
   // One record changed at a time.
   struct Alternative {
