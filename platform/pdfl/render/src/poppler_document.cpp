@@ -37,7 +37,20 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-void IgnorePopplerMessage(ErrorCategory, Goffset, const char*) {}
+// Syntax errors met on this thread. A damaged content stream can decode to
+// millions of garbage operators; poppler reports and skips each one, which
+// takes minutes, so a drawing stops once its page has shown this many.
+thread_local std::uint64_t syntax_errors_seen = 0;
+constexpr std::uint64_t kSyntaxErrorsPerDrawing = 10000;
+
+void IgnorePopplerMessage(ErrorCategory category, Goffset, const char*) {
+  if (category == errSyntaxError) ++syntax_errors_seen;
+}
+
+// Gfx asks this every few operators; `data` holds the count at the start.
+bool TooManySyntaxErrors(void* data) {
+  return syntax_errors_seen - *static_cast<const std::uint64_t*>(data) > kSyntaxErrorsPerDrawing;
+}
 
 // poppler's globalParams is one process-wide object; it must exist before the
 // first document opens and must never be replaced while documents are open.
@@ -373,13 +386,32 @@ std::optional<GooString> PasswordOrNone(const std::string& password) {
 // The page's content streams. poppler refuses a whole content array when one
 // part is missing or not a stream; the parts that are there still belong on
 // the page, so only those are kept.
+bool IsImageCodec(const Object& filter) {
+  if (!filter.isName()) return false;
+  for (const char* codec : {"DCTDecode", "DCT", "JPXDecode", "JBIG2Decode", "CCITTFaxDecode", "CCF"})
+    if (filter.isName(codec)) return true;
+  return false;
+}
+
+// Image codecs decode to samples, never to operators. A damaged file can
+// give a page such a stream as its contents, and decoding it (a JBIG2 page
+// can declare gigabytes) only to skip every byte as garbage is wasted.
+bool CanHoldOperators(Stream* stream) {
+  const Object filter = stream->getDict()->lookup("Filter");
+  if (IsImageCodec(filter)) return false;
+  if (filter.isArray())
+    for (int i = 0; i < filter.arrayGetLength(); ++i)
+      if (IsImageCodec(filter.arrayGet(i))) return false;
+  return true;
+}
+
 Object DrawableContents(Object contents, XRef* xref) {
-  if (contents.isStream()) return contents;
+  if (contents.isStream()) return CanHoldOperators(contents.getStream()) ? std::move(contents) : Object(objNull);
   if (!contents.isArray()) return Object(objNull);
   auto* streams = new Array(xref);
   for (int i = 0; i < contents.arrayGetLength(); ++i) {
     Object part = contents.arrayGet(i);
-    if (part.isStream()) streams->add(std::move(part));
+    if (part.isStream() && CanHoldOperators(part.getStream())) streams->add(std::move(part));
   }
   if (streams->getLength() == 0) {
     delete streams;
@@ -458,8 +490,9 @@ void PopplerDocument::Draw(const RenderRequest& request, const PageBox& clip_box
     // also makes the caller's matrix the base for patterns, as the page's
     // default matrix is in a normal page rendering.
     const PDFRectangle bitmap_box(0, 0, width, height);
+    std::uint64_t errors_at_start = syntax_errors_seen;
     Gfx gfx(impl_->doc.get(), &device, request.page_index + 1, page->getResourceDict(), 72, 72, &bitmap_box,
-            nullptr, 0);
+            nullptr, 0, &TooManySyntaxErrors, &errors_at_start);
     Object contents = DrawableContents(page->getContents(), impl_->doc->getXRef());
     if (!contents.isNull()) {
       const Matrix& m = request.matrix;

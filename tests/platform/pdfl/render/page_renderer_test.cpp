@@ -395,36 +395,84 @@ TEST(PageRendererTest, DamagedContentIsDrawnAsFarAsItGoes) {
   }
 }
 
-TEST(PageRendererTest, AJbig2ImageThatLoopsTheDecoderIsLeftOut) {
-  // Damaged MMR data in a JBIG2 image sends poppler's decoder into a loop
-  // without end (found by the fuzzer, the image drawn from a form). The page
-  // is drawn without that image, in a child so that a hang fails the test.
-  const std::string file =
-      std::string(ORVANT_TEST_DATA_DIR) + "/platform/pdfl/core/fuzz-corpus/jbig2-mmr-loop-form.pdf";
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    int drawn = 0;
-    try {
-      auto renderer = PageRenderer::Open(file);
-      for (int page = 0; page < renderer->PageCount(); ++page) {
-        RenderWholePage(*renderer, page, 72.0);
-        ++drawn;
+// A one-page PDF (200 x 100) with `content` as its page contents.
+std::string OnePagePdf(const std::string& content) {
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"};
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t offset : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+TEST(PageRendererTest, DrawingStopsInContentThatIsMostlyGarbage) {
+  // Poppler reports and skips each unknown operator; a damaged stream can
+  // hold millions, so the drawing ends after many, keeping what came before.
+  std::string garbage;
+  for (int i = 0; i < 30000; ++i) garbage += "zz ";
+  ScratchFolder folder;
+  const std::string path = folder.File("garbage.pdf");
+  std::ofstream(path, std::ios::binary) << OnePagePdf("0 0 0 rg 10 10 80 80 re f\n" + garbage +
+                                                      "\n110 10 80 80 re f\n");
+  auto renderer = PageRenderer::Open(path);
+  const Image image = RenderWholePage(*renderer, 0, 72.0);
+  EXPECT_GT(testing::InkedPixels(image, 10, 10, 90, 90), 6000) << "the square before the garbage";
+  EXPECT_EQ(testing::InkedPixels(image, 110, 10, 190, 90), 0) << "the square after it";
+
+  // A few unknown operators are no reason to stop.
+  const std::string few = folder.File("few.pdf");
+  std::ofstream(few, std::ios::binary) << OnePagePdf("0 0 0 rg 10 10 80 80 re f\nzz zz zz\n110 10 80 80 re f\n");
+  EXPECT_GT(testing::InkedPixels(RenderWholePage(*PageRenderer::Open(few), 0, 72.0), 110, 10, 190, 90), 6000);
+}
+
+TEST(PageRendererTest, InputsThatHungTheDrawingEndQuickly) {
+  // Found by the fuzzer: damaged MMR data in a JBIG2 image (drawn from a
+  // form) loops poppler's decoder without end; a JBIG2 image stream taken
+  // as the page's contents decodes to gigabytes of garbage operators. Each
+  // page is drawn in a child so that a hang fails the test.
+  for (const char* name : {"jbig2-mmr-loop-form.pdf", "jbig2-stream-as-page-contents.pdf"}) {
+    SCOPED_TRACE(name);
+    const std::string file = std::string(ORVANT_TEST_DATA_DIR) + "/platform/pdfl/core/fuzz-corpus/" + name;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int drawn = 0;
+      try {
+        auto renderer = PageRenderer::Open(file);
+        for (int page = 0; page < renderer->PageCount(); ++page) {
+          RenderWholePage(*renderer, page, 72.0);
+          ++drawn;
+        }
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
       }
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "%s\n", e.what());
+      _exit(drawn > 0 ? 0 : 3);
     }
-    _exit(drawn > 0 ? 0 : 3);
+    int status = 0;
+    for (int tenths = 0; tenths < 600 && waitpid(child, &status, WNOHANG) == 0; ++tenths) usleep(100000);
+    if (waitpid(child, &status, WNOHANG) == 0) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      ADD_FAILURE() << "the render did not end within a minute";
+      continue;
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "no page was drawn";
   }
-  int status = 0;
-  for (int tenths = 0; tenths < 600 && waitpid(child, &status, WNOHANG) == 0; ++tenths) usleep(100000);
-  if (waitpid(child, &status, WNOHANG) == 0) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-    FAIL() << "the render did not end within a minute";
-  }
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "no page was drawn";
 }
 
 TEST(PageRendererTest, DisagreeingReadersRenderFromAPrivateRepairedCopy) {
