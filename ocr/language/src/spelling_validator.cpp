@@ -45,6 +45,31 @@ std::u16string FoldCase(std::u16string word, bool toLower) {
 
 OMultiThreadedAPI* Threading(ODocument* document) { return document ? document->threading : nullptr; }
 
+// Whether en_US certainly has no such word: one of ASCII letters and digits
+// only, holding both, that is not digits followed by two letters. The
+// dictionary's only words with digits are the numbers and the ordinals
+// ("2nd", "21st", "100th"), which its compound rules build from digit
+// entries and a last piece such as "1st"; no affix adds a digit. A word of
+// letters and digits alone has nothing to strip and is no number, so the
+// dictionary tries it only in other letter cases, none of which brings it to
+// that shape. The word search tries thousands of readings like "he1lo" and
+// "l0ng" a page, and each question would hold lock 10 against every job.
+bool CannotBeEnglish(const std::u16string& word) {
+  size_t digits = 0, leadingDigits = 0, letters = 0;
+  for (char16_t c : word) {
+    if (c >= u'0' && c <= u'9') {
+      ++digits;
+      if (letters == 0) ++leadingDigits;
+    } else if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) {
+      ++letters;
+    } else {
+      return false;  // apostrophes, points, other letters: the dictionary decides
+    }
+  }
+  const bool ordinalShape = leadingDigits > 0 && digits == leadingDigits && letters == 2;
+  return digits > 0 && letters > 0 && !ordinalShape;
+}
+
 }  // namespace
 
 int32_t OSpellingValidatorBase::Open() {
@@ -171,7 +196,7 @@ bool OSpellingValidatorEnglish::CheckWord(const std::u16string& word) {
   if (word.empty()) return false;  // Hunspell calls nothing a word
   if (document_ && document_->dictionaryFlag != 0) {
     Answers& answers = AnswersFor(word);
-    int8_t answer = answers.Spelled(word);
+    int8_t answer = CannotBeEnglish(word) ? kNotSpelled : answers.Spelled(word);
     if (answer == kUnasked) {
       ScopedLock hold(Threading(document_), kDictionaryLock);
       // Another job may have asked while this one waited for the dictionary.

@@ -87,8 +87,10 @@ int32_t OLanguageBase::CheckWordPlausibility(const std::vector<int32_t>& w, std:
       if (g == n - 1 && c == '(') return kWordImplausible;
       const int32_t runLength = len + (inRun ? 1 : 0);
       if (runLength >= 2) {
-        const bool checked = validator->CheckWord(text.substr(s, runLength)) && !(s > 0 && w[s - 1] == '$') && c != '$';
+        // A number is good whatever the dictionary says, so it is not asked.
         const bool allDigits = runLength == d;
+        const bool checked = !allDigits && validator->CheckWord(text.substr(s, runLength)) &&
+                             !(s > 0 && w[s - 1] == '$') && c != '$';
         const bool doubleL = runLength == 2 && w[s] == 'l' && w[s + 1] == 'l' && IsApostrophe(p);
         if (checked || allDigits || doubleL) {
           if (runLengths)

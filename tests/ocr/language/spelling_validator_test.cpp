@@ -1,8 +1,12 @@
 // The en_US dictionary behind the spelling checks: its words, its
 // suggestions, text outside ASCII, and a dictionary that cannot be loaded.
 #include <gtest/gtest.h>
+#include <hunspell/hunspell.hxx>
 
 #include <algorithm>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,6 +124,93 @@ TEST_F(SpellingValidator, ThreadsShareOneDictionary) {
   }
   for (std::thread& t : threads) t.join();
   for (int count : found) EXPECT_EQ(count, 10);
+}
+
+// The validator answers some words of letters and digits without asking the
+// dictionary; its answers must stay the dictionary's. Every such word of up
+// to three characters, every ordinal-like shape up to four digits, and
+// misreadings of the kind the word search tries.
+TEST_F(SpellingValidator, WordsOfLettersAndDigitsGetTheDictionarysAnswers) {
+  OSpellingValidatorEnglish validator(&document_);
+  ASSERT_EQ(validator.Open(), 0);
+  const std::string folder = platform::Utf16ToUtf8(document_.libraryFolder);
+  Hunspell dictionary((folder + "Dictionary/en_US.aff").c_str(), (folder + "Dictionary/en_US.dic").c_str());
+  int compared = 0, known = 0;
+  auto compare = [&](const std::string& word) {
+    const bool expected = dictionary.spell(word);
+    EXPECT_EQ(validator.CheckWord(platform::Utf8ToUtf16(word)), expected) << word;
+    ++compared;
+    known += expected;
+  };
+  const std::string chars = "abcdefghijklmnopqrstuvwxyzSTNDRH0123456789";
+  auto mixed = [](const std::string& w) {
+    return w.find_first_of("0123456789") != std::string::npos && w.find_first_not_of("0123456789") != std::string::npos;
+  };
+  for (char a : chars)
+    for (char b : chars) {
+      if (mixed({a, b})) compare({a, b});
+      for (char c : chars)
+        if (mixed({a, b, c})) compare({a, b, c});
+    }
+  const std::string ends = "stndrhSTNDRH";
+  for (int number : {0, 1, 2, 3, 4, 9, 10, 11, 12, 13, 14, 20, 21, 22, 23, 101, 111, 112, 113, 1000, 1001, 1011, 1012})
+    for (char a : ends)
+      for (char b : ends) compare(std::to_string(number) + a + b);
+  for (const char* word : {"he11o", "l0ng", "c0nfiguration", "1ong", "1s1", "21st2", "2nds", "12thh", "x21st", "A4"})
+    compare(word);
+  EXPECT_GT(compared, 40000);
+  EXPECT_GT(known, 20);  // the ordinals ("1st", "22nd", "1012th") are words
+  EXPECT_TRUE(validator.CheckWord(u"21st"));
+  EXPECT_TRUE(validator.CheckWord(u"10"));
+  EXPECT_FALSE(validator.CheckWord(u"he11o"));
+}
+
+// What lets the validator answer longer such words itself: the dictionary has
+// digits only in numbers and ordinals, no affix adds a digit, and its compound
+// rules put the piece with letters last. A changed dictionary fails here.
+TEST_F(SpellingValidator, TheDictionaryHoldsDigitsOnlyInNumbersAndOrdinals) {
+  const std::string folder = platform::Utf16ToUtf8(document_.libraryFolder);
+  std::ifstream words(folder + "Dictionary/en_US.dic");
+  ASSERT_TRUE(words.good());
+  std::string line;
+  std::getline(words, line);  // the count
+  const std::regex number("[0-9]+"), ordinal("[0-9][a-z][a-z]");
+  std::string ordinalFlags, numberFlags;
+  while (std::getline(words, line)) {
+    const std::string word = line.substr(0, line.find('/'));
+    const std::string flags = line.find('/') == std::string::npos ? "" : line.substr(line.find('/') + 1);
+    if (word.find_first_of("0123456789") == std::string::npos) continue;
+    if (std::regex_match(word, number)) {
+      numberFlags += flags;
+    } else {
+      EXPECT_TRUE(std::regex_match(word, ordinal)) << line;
+      ordinalFlags += flags;
+    }
+  }
+  std::ifstream affixes(folder + "Dictionary/en_US.aff");
+  ASSERT_TRUE(affixes.good());
+  std::vector<std::string> rules;
+  std::string affixFlags;
+  while (std::getline(affixes, line)) {
+    std::istringstream fields(line);
+    std::string key, flag, strip, add, condition;
+    fields >> key >> flag >> strip >> add >> condition;
+    if ((key == "PFX" || key == "SFX") && !condition.empty()) {  // a rule, not its header
+      affixFlags += flag;
+      EXPECT_EQ(add.substr(0, add.find('/')).find_first_of("0123456789"), std::string::npos) << line;
+    }
+    if (key == "COMPOUNDRULE" && strip.empty()) rules.push_back(flag);
+    for (const char* joiner : {"COMPOUNDFLAG", "COMPOUNDBEGIN", "COMPOUNDMIDDLE", "COMPOUNDEND", "COMPOUNDLAST"})
+      EXPECT_NE(key, joiner) << line;
+  }
+  // Entries with digits take no affix.
+  for (char f : numberFlags + ordinalFlags) EXPECT_EQ(affixFlags.find(f), std::string::npos) << f;
+  ASSERT_FALSE(rules.empty());
+  for (const std::string& rule : rules) {
+    // Only the last piece may be an ordinal; the ones before it are digits.
+    for (size_t i = 0; i + 1 < rule.size(); ++i)
+      if (rule[i] != '*' && rule[i] != '?') EXPECT_EQ(ordinalFlags.find(rule[i]), std::string::npos) << rule;
+  }
 }
 
 TEST(DictionaryWordLists, LookUpByTheWordsCase) {
