@@ -192,7 +192,7 @@ double WordSearch::Score(const std::vector<int32_t>& choice, const std::vector<i
         // their runs count one glyph less.
         if (a == 0 && IsNarrowStroke(ms[j]) && j + 1 < ms.size() && IsNarrowStroke(ms[j + 1])) a = -1;
         const int32_t r = (g < runs.size() ? runs[g] : 1) + a;
-        if (r >= 2) d *= 1.0 - std::min(0.6, r * 0.06 + 0.08);
+        if (r >= 2) d *= 1.0 - std::min(kMostRunEasing, r * 0.06 + 0.08);
         ++g;
       }
       allSum += d * d;
@@ -210,7 +210,7 @@ double WordSearch::Score(const std::vector<int32_t>& choice, const std::vector<i
 
 void WordSearch::PrepareReadings() {
   // A confirmed run takes at most 60 % off a glyph's distance.
-  constexpr double kLeast = 1.0 - 0.6;
+  constexpr double kLeast = 1.0 - kMostRunEasing;
   readings_.clear();
   readingCodes_.clear();
   readingFirst_.assign(static_cast<size_t>(count_), 0);
@@ -362,7 +362,7 @@ void WordSearch::Apply() {
     if (i >= 1 && static_cast<size_t>(i) < hs.size()) {
       CharHypothesis chosen = hs[i];
       const int32_t n = g < bestRuns_.size() ? bestRuns_[g] : 1;
-      const double f = n >= 2 ? std::min(0.6, n * 0.06 + 0.08) : 0.0;
+      const double f = n >= 2 ? std::min(kMostRunEasing, n * 0.06 + 0.08) : 0.0;
       chosen.penalizedFit *= 1.0 - f;
       for (int32_t c = i; c > 0; --c) hs[c] = std::move(hs[c - 1]);
       hs[0] = std::move(chosen);

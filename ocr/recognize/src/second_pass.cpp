@@ -231,6 +231,22 @@ void SecondPass::ReChooseRun(size_t lineIndex, size_t index) {
     for (size_t i = from; i < to && i < region_->lines[l].characters.size(); ++i) places.emplace_back(l, i);
   }
   if (places.empty()) return;
+  // A run the veto below refuses whatever the search chooses is not searched:
+  // an unresolved record none of whose readings can come out fair, even eased
+  // by the most a confirmed run gives. The search only reorders a copy, so
+  // this saves the search and its dictionary questions and changes nothing,
+  // unless the judge counts the words it is shown (several languages, none
+  // chosen).
+  const auto passesEased = [](const CharHypothesis& h) {
+    return h.penalizedFit * (1.0 - kMostRunEasing) <= kDistanceFair;
+  };
+  if (!LanguageJudge(task_->page ? task_->page->document : nullptr).CountsWords()) {
+    for (const auto& p : places) {
+      const CharRecord& r = region_->lines[p.first].characters[p.second];
+      if (r.kind != kCharUnresolved || r.hypotheses.empty() || r.hypotheses[0].penalizedFit <= kDistanceFair) continue;
+      if (std::none_of(r.hypotheses.begin() + 1, r.hypotheses.end(), passesEased)) return;
+    }
+  }
   std::vector<CharRecord> run;
   run.reserve(places.size());
   for (const auto& p : places) run.push_back(region_->lines[p.first].characters[p.second]);

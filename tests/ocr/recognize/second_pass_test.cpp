@@ -14,6 +14,7 @@
 #include "ocr/page/image.h"
 #include "ocr/page/image_view.h"
 #include "ocr/page/page.h"
+#include "ocr/recognize/best_reading.h"
 #include "ocr/recognize/recognition_context.h"
 #include "ocr/recognize/recognition_task.h"
 #include "ocr/recognize/second_pass.h"
@@ -359,11 +360,15 @@ TEST(SecondPassTest, RegionsThatAreNotReadEndEarly) {
 
 TEST(SecondPassTest, ARunWithAnUnresolvedCharacterIsReChosenUnlessItsFitVetoes) {
   const GlyphModel a = Model(u'a');
+  // The search stand-in promotes the second reading, eased as far as a
+  // confirmed run eases it. A run it could not make pass is not offered.
   const struct {
-    double secondFit;
+    double fit, secondFit;  // secondFit 0: one reading only
+    bool offered;
     uint8_t validated;
-  } cases[] = {{0.12, 255}, {0.15, 0}};
+  } cases[] = {{0.12, 0, true, 255}, {0.15, 0, false, 0}, {0.15, 0.30, true, 255}, {0.15, 0.40, false, 0}};
   for (const auto& k : cases) {
+    SCOPED_TRACE(k.fit);
     SCOPED_TRACE(k.secondFit);
     PassFixture f;
     f.task.secondPassItemsExpected = 200;
@@ -371,21 +376,30 @@ TEST(SecondPassTest, ARunWithAnUnresolvedCharacterIsReChosenUnlessItsFitVetoes) 
     f.services.resegment = [&](ResegmentRequest& req) {
       CharHypothesis h = Read({&a}, 0.1).hypotheses[0];
       h.shapeFit = 0.1;
-      h.penalizedFit = k.secondFit;
+      h.penalizedFit = k.fit;
       h.outlierCount = 1;
       h.box = h.glyphMatches[0].box = req.record.box;  // read where the glyph is
       req.record.hypotheses.assign(1, h);
+      if (k.secondFit > 0) {
+        req.record.hypotheses.push_back(h);
+        req.record.hypotheses[1].penalizedFit = k.secondFit;
+      }
       return 2;
     };
     std::vector<size_t> runs;
     f.services.chooseRun = [&](std::vector<CharRecord>& run) {
       runs.push_back(run.size());
+      auto& hs = run[0].hypotheses;
+      if (hs.size() > 1) {
+        std::swap(hs[0], hs[1]);
+        hs[0].penalizedFit *= 1.0 - kMostRunEasing;
+      }
       return true;
     };
     f.Add(CharRecord(kCharUnresolved), 200);
     f.Add(CharRecord(kCharUnresolved), 500);  // a word further on ends the run
     f.Run();
-    ASSERT_EQ(runs, std::vector<size_t>{1});
+    EXPECT_EQ(runs, k.offered ? std::vector<size_t>{1} : std::vector<size_t>{});
     EXPECT_EQ(f.chars()[0].validated, k.validated);
     EXPECT_EQ(f.chars()[0].kind, k.validated ? kCharRecognised : kCharUnresolved);
     EXPECT_EQ(f.chars()[1].validated, 0);

@@ -20,6 +20,9 @@ class OLanguageBase;
 // The longest run of records a search takes, and its bound on combinations.
 constexpr int32_t kMaxWordRecords = 60;
 constexpr int32_t kMaxWordCombinations = 20000;
+// The largest share of its fit a reading is eased by for standing in a
+// confirmed run of the chosen word.
+constexpr double kMostRunEasing = 0.6;
 
 // Judges recognised words for one recognition task: finds the language in
 // use and, when the document has several and none is selected, lets each
