@@ -171,6 +171,21 @@ void DropSpeckMarks(CharRecord& c, double lineHeight) {
   }
 }
 
+// A character read as nothing but quote or dot marks a pixel or two across
+// is a speck the band kept beside a letter, not punctuation: it leaves the
+// line rather than print as a stray apostrophe or comma.
+bool IsSpeckMarkCharacter(const CharRecord& c, const TextLine& line) {
+  const CharHypothesis* h = ChosenHypothesis(c);
+  if (c.kind != kCharRecognised || !h || h->glyphMatches.empty()) return false;
+  const double speck = (line.box.bottom - line.box.top + 1) * 10.0 / 33.0 / 5.0;
+  for (const GlyphMatch& m : h->glyphMatches) {
+    if (!m.model || !m.model->isQuoteMark || !(m.box.right - m.box.left < speck) ||
+        !(m.box.bottom - m.box.top < speck))
+      return false;
+  }
+  return true;
+}
+
 bool SecondPass::AcceptResegmented(CharRecord& c, const TextLine& line, bool noPoorGlyph) {
   if (c.hypotheses.empty()) return false;
   const CharHypothesis& h = c.hypotheses[0];
@@ -409,6 +424,10 @@ int32_t SecondPass::SecondSweep() {
         bool removed = false;
         if (ReReadUnresolved(li, i, removed) == kRecognitionCancelled) return kRecognitionCancelled;
         if (removed) continue;
+      }
+      if (IsSpeckMarkCharacter(line.characters[i], line)) {
+        line.characters.erase(line.characters.begin() + static_cast<std::ptrdiff_t>(i));
+        continue;
       }
       secondSweep_.AddCharacter(line.characters[i], false, nullptr);
       ++i;

@@ -311,6 +311,37 @@ TEST(SecondPassTest, AnAcceptableWholeReadingIsNotHiddenByTheStandIn) {
   }
 }
 
+// A speck beside a letter read as an apostrophe or a comma leaves the line;
+// real marks, and letters however small, stay. The line is 41 pixels high,
+// so a speck is under 41 x 10 / 33 / 5 = 2.48 pixels both ways.
+TEST(SecondPassTest, MarksReadOnSpecksLeaveTheLine) {
+  const GlyphModel f = Model(u'f'), quote = Model(u'\'', true), comma = Model(u',', true), l = Model(u'l');
+  struct Case {
+    const char* name;
+    const GlyphModel* model;
+    double width, height;  // of the middle character's glyph box
+    bool stays;
+  };
+  const Case cases[] = {
+      {"apostrophe on a speck", &quote, 1, 1, false},
+      {"comma on a speck", &comma, 0.6, 2.2, false},
+      {"a real comma", &comma, 5.7, 8.2, true},
+      {"a flat mark", &comma, 1, 3, true},
+      {"a letter on a speck", &l, 1, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PassFixture fx;
+    fx.Add(Read({&f}, 0.05), 200);
+    CharRecord& mark = fx.Add(Read({c.model}, 0.03), 222);
+    mark.hypotheses[0].glyphMatches[0].box = ORectD{180, 222, 222 + c.width, 180 + c.height};
+    fx.Add(Read({&f}, 0.05), 240);
+    EXPECT_EQ(fx.Run(), kRecognitionDone);
+    ASSERT_EQ(fx.chars().size(), c.stays ? 3u : 2u);
+    if (c.stays) EXPECT_EQ(fx.chars()[1].hypotheses[0].glyphMatches[0].model, c.model);
+  }
+}
+
 TEST(SecondPassTest, RegionsThatAreNotReadEndEarly) {
   {
     PassFixture f;  // a picture region
