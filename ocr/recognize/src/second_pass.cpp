@@ -39,6 +39,17 @@ constexpr int32_t kBudgetLock = 8;
 constexpr int32_t kSplitSettledCheaply = 6;
 constexpr double kWidestResegmentedGlyph = 200.0;  // pixels at 300 dpi
 
+// Only the give-up's stand-in is left: not one glyph of any hypothesis has
+// a reading (a mark-only reading has no shape fit of its own, so the glyphs
+// are asked).
+bool GivenUp(const CharRecord& c) {
+  if (c.kind != kCharUnrecognised || c.hypotheses.empty()) return false;
+  for (const CharHypothesis& h : c.hypotheses)
+    for (const GlyphMatch& g : h.glyphMatches)
+      if (g.shapeDistance < kUnusableScore) return false;
+  return true;
+}
+
 class SecondPass {
  public:
   SecondPass(OSingleThreadedTask* subTask, ORecognitionTask* task, PageRegion* region,
@@ -362,7 +373,12 @@ int32_t SecondPass::ReReadUnresolved(size_t lineIndex, size_t index, bool& remov
     if (threads) threads->Unlock(kBudgetLock);
   }
   int32_t r = services_.splitSearch ? services_.splitSearch(view, secondSweep_, p) : -9;
-  if (r >= 0) {
+  if (r >= 0 && GivenUp(p)) {
+    // A shape rule gave the glyph up (a speck or a fragment with no
+    // acceptable reading): it stays unrecognised, as the give-up made it,
+    // rather than passing its stand-in off as a recognised character, which
+    // the book export would print as text. There is no reading to learn.
+  } else if (r >= 0) {
     p.kind = kCharRecognised;
     // A cut near the glyph's edge leaves a sliver of its own ink, or a
     // speck, on one side, read as a quote or a dot: the checks that follow

@@ -15,6 +15,7 @@
 #include "ocr/page/image_view.h"
 #include "ocr/page/page.h"
 #include "ocr/recognize/best_reading.h"
+#include "ocr/recognize/char_assignment.h"
 #include "ocr/recognize/recognition_context.h"
 #include "ocr/recognize/recognition_task.h"
 #include "ocr/recognize/second_pass.h"
@@ -308,6 +309,45 @@ TEST(SecondPassTest, AnAcceptableWholeReadingIsNotHiddenByTheStandIn) {
     } else {
       EXPECT_EQ(c.code, u'~');  // nothing acceptable: given up
     }
+  }
+}
+
+// A speck the split search's shape rules give up (kind 1, only the stand-in
+// as its reading) stays unrecognised: made "recognised", its stand-in went
+// into the book as text. A glyph the rules settle with a
+// reading of its own, even a poor one, is recognised as before.
+TEST(SecondPassTest, AGlyphTheSplitSearchGivesUpStaysUnrecognised) {
+  const GlyphModel e = Model(u'e'), dash = Model(u'-', true);
+  struct Case {
+    const char* name;
+    const GlyphModel* model;  // of the reading the glyph brings; null: none
+    double fit;
+    int32_t kind;
+    int learnt;
+  };
+  const Case cases[] = {
+      {"no reading", nullptr, 0, kCharUnrecognised, 0},
+      {"a poor reading", &e, 0.3, kCharRecognised, 1},
+      // A mark-only reading has no shape fit, only its glyph's distance.
+      {"a dash", &dash, 0.2, kCharRecognised, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PassFixture f;
+    f.task.secondPassItemsExpected = 200;
+    f.services.resegment = [](ResegmentRequest&) { return 0; };
+    f.services.splitSearch = [](ImageView& view, RecognitionContext& context, CharRecord& p) {
+      AssignUnknownChar(p, view, &context);
+      return 6;
+    };
+    int learnt = 0;
+    f.services.learnGlyphs = [&learnt](RecognitionContext&, CharRecord&) { ++learnt; };
+    f.Add(c.model ? Read({c.model}, c.fit, kCharUnresolved) : CharRecord(kCharUnresolved), 200, 2);
+    EXPECT_EQ(f.Run(), kRecognitionDone);
+    ASSERT_EQ(f.chars().size(), 1u);
+    EXPECT_EQ(f.chars()[0].kind, c.kind);
+    EXPECT_EQ(learnt, c.learnt);
+    EXPECT_EQ(f.task.secondPassItemsDone.load(), 0);  // a shape rule's unit is given back either way
   }
 }
 
