@@ -190,8 +190,6 @@ bool PDFDocument::RunOcrOnDocument(const std::u16string& outputPath, const std::
   std::u16string libDir, dllPath;
   if (!GetPluginPath(&libDir, &dllPath, 0) || dllPath.empty()) return false;
   if (!libDir.empty() && libDir.back() != u'/') libDir += u'/';
-  const RunDocumentFn runDocument = LoadRunDocument(dllPath, *this);
-  if (!runDocument) return false;
 
   // Page images go to a folder of this run's own, which goes with whatever
   // the plug-in left in it.
@@ -201,9 +199,9 @@ bool PDFDocument::RunOcrOnDocument(const std::u16string& outputPath, const std::
   run.document = this;
   run.pages = &pages;
   run.folder = platform::Utf8ToUtf16(folder.path());
-  // The first page is drawn while the plug-in loads its data, each next
-  // one while it reads the one before; the prefetch ends before the
-  // folder goes.
+  // The first page is drawn while the plug-in is loaded and loads its
+  // data, each next one while it reads the one before; the prefetch ends
+  // before the folder goes.
   std::optional<OcrPagePrefetch> prefetch;
   try {
     prefetch.emplace(*this, run.folder, pages);
@@ -212,6 +210,8 @@ bool PDFDocument::RunOcrOnDocument(const std::u16string& outputPath, const std::
   } catch (...) {
     // Without a thread every page is drawn when it is asked for.
   }
+  const RunDocumentFn runDocument = LoadRunDocument(dllPath, *this);
+  if (!runDocument) return false;
 
   const std::optional<std::u16string>& author = GetInfo(kInfoAuthor);
   const std::optional<std::u16string>& title = GetInfo(kInfoTitle);
