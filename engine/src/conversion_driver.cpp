@@ -173,8 +173,9 @@ bool DocumentConverter::ConvertChecked(MSWordWriter* writer, const std::u16strin
   if (const auto& keywords = doc.GetInfo(kInfoKeywords)) writer->SetKeywords(keywords->c_str());
   writer->SetCreator(Context().creator.c_str());
   // Text is measured in installed faces (line fitting, the paragraph wrap
-  // test); the list is built once per process.
-  EnumerateWindowsFonts();
+  // test); the list is built once per process, below, while the helpers
+  // read the first pages. A page that needs it first builds it or waits.
+  EnumerateWindowsFontsOnFirstUse();
 
   // However the conversion ends (a stop, a failure, an exception), the
   // writer's document is ended before the temporary book is removed, so the
@@ -200,6 +201,7 @@ bool DocumentConverter::ConvertChecked(MSWordWriter* writer, const std::u16strin
   // thread emits them; otherwise this thread does both.
   const int threads = std::min(analysisThreads_, total);
   PageAnalysisPool analysis(*this, doc, hooks_, pages, defaults, threads > 1 ? threads : 0);
+  EnumerateWindowsFonts();
   bool written = false;
   std::size_t lettersFound = 0, lettersWritten = 0;
   for (int n = 1; n <= total; ++n) {

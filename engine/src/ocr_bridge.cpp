@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <string_view>
 
 #include "engine/image_export.h"
+#include "engine/ocr_page_prefetch.h"
 #include "layout/pass_sequence.h"
 #include "platform/files.h"
 #include "platform/module.h"
@@ -102,6 +105,25 @@ std::int32_t OcrFormatNumberFor(int outputType) {
   }
 }
 
+bool RenderOcrPageImage(PDFDocument& doc, const std::u16string& folder, int page, bool grey,
+                        const std::u16string& explicitPath, std::u16string* path) {
+  // The export's own page progress would look like the conversion's.
+  ProgressMute mute(doc);
+  doc.SetExportFlag(true);
+  doc.SetExportResolution(kOcrResolution);
+  PageExportRequest request;
+  request.folder = folder;
+  request.explicitPath = explicitPath;
+  request.kind = kPagePng;
+  request.ranges = {PageRange{page, page}};
+  request.mode = 2;
+  request.grey = grey;
+  request.pixelLimit = kOcrPixelLimit;
+  request.pngLevel = kOcrPngLevel;
+  request.pngRowFilters = false;
+  return ExportPagesToImages(&doc, request, path);
+}
+
 std::uint8_t RenderPageForOcr(void* context, char16_t* buffer, std::int32_t length, std::int32_t pageIndex,
                               std::uint8_t grey) {
   // No exception may reach the plug-in, and a failed page leaves no stale
@@ -118,24 +140,23 @@ std::uint8_t RenderPageForOcr(void* context, char16_t* buffer, std::int32_t leng
     PDFDocument& doc = *run->document;
     const int page = (*run->pages)[static_cast<std::size_t>(pageIndex)] + 1;
 
+    // The page drawn ahead, when there is one; else the page is drawn now.
     std::u16string path;
-    bool rendered = false;
-    {
-      // The export's own page progress would look like the conversion's.
-      ProgressMute mute(doc);
-      doc.SetExportFlag(true);
-      doc.SetExportResolution(kOcrResolution);
-      PageExportRequest request;
-      request.folder = run->folder;
-      request.kind = kPagePng;
-      request.ranges = {PageRange{page, page}};
-      request.mode = 2;
-      request.grey = grey != 0;
-      request.pixelLimit = kOcrPixelLimit;
-      request.pngLevel = kOcrPngLevel;
-      request.pngRowFilters = false;
-      rendered = ExportPagesToImages(&doc, request, &path);
+    if (run->prefetch) {
+      std::map<std::string, int> counts;
+      path = run->prefetch->Take(pageIndex, grey != 0, &counts);
+      if (!path.empty() && path.size() < static_cast<std::size_t>(length)) {
+        for (const auto& [name, amount] : counts) doc.CountStatistic(name, amount);
+        doc.CountStatistic("ocr.pagesAhead");
+      } else {
+        RemoveFile(path);
+        path.clear();
+      }
+      // The plug-in asks for its pages in order: the next one is drawn
+      // while it reads this one.
+      run->prefetch->Start(pageIndex + 1, grey != 0);
     }
+    const bool rendered = !path.empty() || RenderOcrPageImage(doc, run->folder, page, grey != 0, {}, &path);
     if (!rendered || path.empty() || path.size() >= static_cast<std::size_t>(length)) {
       doc.CountStatistic("ocr.pageNotRendered");
       RemoveFile(path);
@@ -169,8 +190,6 @@ bool PDFDocument::RunOcrOnDocument(const std::u16string& outputPath, const std::
   std::u16string libDir, dllPath;
   if (!GetPluginPath(&libDir, &dllPath, 0) || dllPath.empty()) return false;
   if (!libDir.empty() && libDir.back() != u'/') libDir += u'/';
-  const RunDocumentFn runDocument = LoadRunDocument(dllPath, *this);
-  if (!runDocument) return false;
 
   // Page images go to a folder of this run's own, which goes with whatever
   // the plug-in left in it.
@@ -180,6 +199,19 @@ bool PDFDocument::RunOcrOnDocument(const std::u16string& outputPath, const std::
   run.document = this;
   run.pages = &pages;
   run.folder = platform::Utf8ToUtf16(folder.path());
+  // The first page is drawn while the plug-in is loaded and loads its
+  // data, each next one while it reads the one before; the prefetch ends
+  // before the folder goes.
+  std::optional<OcrPagePrefetch> prefetch;
+  try {
+    prefetch.emplace(*this, run.folder, pages);
+    prefetch->Start(0, grey);
+    run.prefetch = &*prefetch;
+  } catch (...) {
+    // Without a thread every page is drawn when it is asked for.
+  }
+  const RunDocumentFn runDocument = LoadRunDocument(dllPath, *this);
+  if (!runDocument) return false;
 
   const std::optional<std::u16string>& author = GetInfo(kInfoAuthor);
   const std::optional<std::u16string>& title = GetInfo(kInfoTitle);
@@ -208,6 +240,7 @@ bool PDFDocument::RunOcrOnDocument(const std::u16string& outputPath, const std::
   } catch (...) {
     result = -1;
   }
+  prefetch.reset();
   if (result == 0) {
     CountRunStatistics(*this, params);
     return true;

@@ -23,4 +23,6 @@ void ApplyPostScriptStyleWords(gdi::WINDOWS_FONT* face) {
 
 void EnumerateWindowsFonts() { gdi::InstalledFonts().Enumerate(ApplyPostScriptStyleWords); }
 
+void EnumerateWindowsFontsOnFirstUse() { gdi::InstalledFonts().EnumerateOnFirstUse(ApplyPostScriptStyleWords); }
+
 }  // namespace engine

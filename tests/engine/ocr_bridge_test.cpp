@@ -7,16 +7,19 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../support/scoped_env.h"
 #include "engine/conversion_driver.h"
 #include "engine/ocr_bridge.h"
+#include "engine/ocr_page_prefetch.h"
 #include "imagekit/image.h"
 #include "page_walk_helper.h"
 #include "pdf_builder.h"
@@ -244,6 +247,141 @@ TEST_F(OcrBridgeTest, PageImageOfAScanPageHoldsTheScansOwnPixels) {
       }
     EXPECT_EQ(differing, 0) << "of " << width * height << " pixels";
   }
+}
+
+// Asks for the page at place as the plug-in does; the file's bytes, or
+// "" when no path came back. The file is removed, as the plug-in does.
+std::string AskPage(engine::OcrRun& run, int place, bool grey, std::string* path = nullptr) {
+  std::u16string buffer(1024, u'x');
+  if (!engine::RenderPageForOcr(&run, buffer.data(), 1024, place, grey ? 1 : 0)) return {};
+  const std::string file = platform::Utf16ToUtf8(buffer.substr(0, buffer.find(u'\0')));
+  if (path) *path = file;
+  std::string bytes = pdfl_test::ReadFile(file);
+  std::remove(file.c_str());
+  return bytes;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The plug-in asks for its pages in order; each next one is drawn while it
+// reads, and is byte for byte the file a request draws.
+TEST_F(OcrBridgeTest, PagesDrawnAheadAreTheFilesARequestDraws) {
+  engine::PDFDocument doc;
+  ASSERT_TRUE(walk_test::OpenBytes(doc, dir_, "eight.pdf", EightPagesOfTheirOwnHeight()));
+  const std::vector<int> pages{4, 7, 0};
+  for (const bool grey : {false, true}) {
+    SCOPED_TRACE(grey ? "grey" : "colour");
+    engine::OcrRun plain;
+    plain.document = &doc;
+    plain.pages = &pages;
+    plain.folder = platform::Utf8ToUtf16(tmp_);
+    std::vector<std::string> drawn;
+    for (int place = 0; place < 3; ++place) drawn.push_back(AskPage(plain, place, grey));
+
+    doc.ResetStatistics();
+    engine::OcrRun run = plain;
+    {
+      engine::OcrPagePrefetch prefetch(doc, run.folder, pages);
+      run.prefetch = &prefetch;
+      prefetch.Start(0, grey);
+      for (int place = 0; place < 3; ++place) {
+        std::string path;
+        const std::string bytes = AskPage(run, place, grey, &path);
+        EXPECT_TRUE(EndsWith(path, "-ahead.png")) << path;
+        EXPECT_FALSE(bytes.empty());
+        EXPECT_TRUE(bytes == drawn[static_cast<std::size_t>(place)]) << "place " << place;
+      }
+    }
+    EXPECT_EQ(doc.GetStatistic("ocr.pagesAhead"), 3);
+    EXPECT_TRUE(Entries(tmp_).empty());
+  }
+}
+
+struct AheadCase {
+  const char* name;
+  int start;          // the place drawn ahead
+  bool startGrey;
+  int ask;            // the place asked for; -1: none, the run ends
+  bool askGrey;
+  bool ahead;         // the answer is the page drawn ahead
+  bool drawnFirst;    // the page drawn ahead is in its file before anything else happens
+};
+
+// Waits (10 s at most) for a page drawn ahead to be in its file.
+bool PageDrawnAheadIn(const std::string& folder) {
+  for (int i = 0; i < 1000; ++i) {
+    for (const std::string& name : Entries(folder))
+      if (EndsWith(name, "-ahead.png")) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// What was drawn ahead and is not what the plug-in asks for goes, and the
+// page is drawn on request; the end of the run, even while a page is being
+// drawn, leaves no file and no thread behind.
+TEST_F(OcrBridgeTest, APageDrawnAheadThatIsNotAskedForIsDropped) {
+  engine::PDFDocument doc;
+  ASSERT_TRUE(walk_test::OpenBytes(doc, dir_, "eight.pdf", EightPagesOfTheirOwnHeight()));
+  const std::vector<int> pages{4, 7, 0};
+  const AheadCase cases[] = {
+      {"asked for in order", 1, false, 1, false, true, false},
+      {"asked for in order, drawn", 1, false, 1, false, true, true},
+      {"asked for out of order", 1, false, 2, false, false, false},
+      {"asked for out of order, drawn", 1, false, 2, false, false, true},
+      {"asked for in other colours, drawn", 0, true, 0, false, false, true},
+      {"never asked for, drawn", 2, false, -1, false, false, true},
+      {"the run ends at once", 0, false, -1, false, false, false},
+      {"past the list", 3, false, -1, false, false, false},
+  };
+  for (const AheadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::OcrRun run;
+    run.document = &doc;
+    run.pages = &pages;
+    run.folder = platform::Utf8ToUtf16(tmp_);
+    std::string path;
+    {
+      engine::OcrPagePrefetch prefetch(doc, run.folder, pages);
+      run.prefetch = &prefetch;
+      prefetch.Start(c.start, c.startGrey);
+      if (c.drawnFirst) ASSERT_TRUE(PageDrawnAheadIn(tmp_));
+      if (c.ask >= 0) {
+        EXPECT_FALSE(AskPage(run, c.ask, c.askGrey, &path).empty());
+        EXPECT_EQ(EndsWith(path, "-ahead.png"), c.ahead) << path;
+      }
+    }
+    EXPECT_TRUE(Entries(tmp_).empty()) << (Entries(tmp_).empty() ? "" : Entries(tmp_)[0]);
+  }
+}
+
+// A page that cannot be drawn fails on request as it does without a page
+// drawn ahead, and is counted once.
+TEST_F(OcrBridgeTest, APageThatCannotBeDrawnAheadIsDrawnOnRequest) {
+  engine::PDFDocument doc;
+  // 200 inches square: beyond the pixel limit even at 72 dpi.
+  ASSERT_TRUE(walk_test::OpenBytes(doc, dir_, "huge.pdf", BuildPdf({{14400, 14400, kDrawingPage}})));
+  const std::vector<int> pages{0};
+  engine::OcrRun run;
+  run.document = &doc;
+  run.pages = &pages;
+  run.folder = platform::Utf8ToUtf16(tmp_);
+  EXPECT_TRUE(AskPage(run, 0, true).empty());
+  const int alone = doc.GetStatistic("render.beyondLimit");
+  EXPECT_GT(alone, 0);
+  doc.ResetStatistics();
+  {
+    engine::OcrPagePrefetch prefetch(doc, run.folder, pages);
+    run.prefetch = &prefetch;
+    prefetch.Start(0, true);
+    EXPECT_TRUE(AskPage(run, 0, true).empty());
+  }
+  EXPECT_EQ(doc.GetStatistic("render.beyondLimit"), alone);
+  EXPECT_EQ(doc.GetStatistic("ocr.pageNotRendered"), 1);
+  EXPECT_EQ(doc.GetStatistic("ocr.pagesAhead"), 0);
+  EXPECT_TRUE(Entries(tmp_).empty());
 }
 
 struct RunCase {

@@ -14,6 +14,8 @@
 
 namespace engine {
 
+class OcrPagePrefetch;
+
 // What the callbacks of one plug-in run work with; the plug-in carries it as
 // its callback context.
 struct OcrRun {
@@ -23,7 +25,17 @@ struct OcrRun {
   const std::vector<int>* pages = nullptr;
   // A private folder that only this run writes page images into.
   std::u16string folder;
+  // Draws the page after the one asked for while the plug-in reads; none:
+  // every page is drawn when it is asked for.
+  OcrPagePrefetch* prefetch = nullptr;
 };
+
+// Renders PDF page (1-based) of doc as the plug-in's page image: a PNG at
+// 300 dpi (lower when the page is beyond the pixel limit), grey or in
+// colour, into folder under the export's name, or at explicitPath when one
+// is given. path receives the file's path.
+bool RenderOcrPageImage(PDFDocument& doc, const std::u16string& folder, int page, bool grey,
+                        const std::u16string& explicitPath, std::u16string* path);
 
 // The page-image callback: renders the page at position pageIndex of the
 // run's list as a PNG file in the run's folder and writes its path into

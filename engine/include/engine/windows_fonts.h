@@ -10,6 +10,9 @@ namespace engine {
 // Builds the installed-face list when it is empty (the conversion driver
 // calls it before the first page).
 void EnumerateWindowsFonts();
+// Lets the first question about installed faces build the list, for a
+// caller that builds it later or on another thread than the ones that ask.
+void EnumerateWindowsFontsOnFirstUse();
 
 // The style words of a face's PostScript name ("Arial-BoldItalicMT").
 void ApplyPostScriptStyleWords(gdi::WINDOWS_FONT* face);

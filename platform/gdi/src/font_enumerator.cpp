@@ -126,10 +126,13 @@ bool EqualsNoCase(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-void CFontEnumerator::Enumerate(const FaceAdjuster& adjust) {
+void CFontEnumerator::Enumerate(const FaceAdjuster& given) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   if (!faces_.empty()) return;
-  Clear();
+  // Whoever comes first builds the list the way it was asked for.
+  const FaceAdjuster adjust = given ? given : firstUseAdjust_;
+  device_faces_.clear();
+  matches_.clear();
   const char* folder = std::getenv(kFontsFolderVariable);
   const std::vector<std::string> files =
       folder && *folder ? FolderFiles(folder) : FontconfigFiles();
@@ -153,6 +156,22 @@ void CFontEnumerator::Enumerate(const FaceAdjuster& adjust) {
     if (face.device_face_name.empty()) face.device_face_name = WithoutSpaces(face.family_name);
     faces_.push_back(std::move(face));
   }
+  built_.store(true, std::memory_order_release);
+}
+
+void CFontEnumerator::EnumerateOnFirstUse(const FaceAdjuster& adjust) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (built_.load(std::memory_order_relaxed)) return;
+  onFirstUse_ = true;
+  firstUseAdjust_ = adjust;
+}
+
+void CFontEnumerator::BuildIfAsked() const {
+  if (built_.load(std::memory_order_acquire)) return;
+  // Waits for a build under way; builds when asked to and nobody has.
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (onFirstUse_ && !built_.load(std::memory_order_relaxed))
+    const_cast<CFontEnumerator*>(this)->Enumerate(firstUseAdjust_);
 }
 
 void CFontEnumerator::Clear() {
@@ -160,10 +179,27 @@ void CFontEnumerator::Clear() {
   device_faces_.clear();
   faces_.clear();
   matches_.clear();
+  built_.store(false, std::memory_order_relaxed);
+  onFirstUse_ = false;
+  firstUseAdjust_ = nullptr;
+}
+
+const std::vector<WINDOWS_FONT>& CFontEnumerator::faces() const {
+  BuildIfAsked();
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  return faces_;
+}
+
+const std::vector<std::string>& CFontEnumerator::device_face_names() const {
+  BuildIfAsked();
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  return device_faces_;
 }
 
 const char* CFontEnumerator::FindByPostScriptName(const char* name, int* face_index) const {
   if (!name) return nullptr;
+  BuildIfAsked();
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   for (const WINDOWS_FONT& face : faces_) {
     if (face.postscript_name == name) {
       if (face_index) *face_index = face.face_index;
@@ -177,6 +213,7 @@ const char* CFontEnumerator::FindBestFace(const char* name, int weight, int widt
                                           bool style_only, bool* found, WINDOWS_FONT* out) const {
   const WINDOWS_FONT* face = nullptr;
   if (name) {
+    BuildIfAsked();
     std::lock_guard<std::recursive_mutex> hold(lock_);
     std::string request = std::to_string(weight) + ',' + std::to_string(width_class) + ',' +
                           (italic ? '1' : '0') + (style_only ? '1' : '0') + name;

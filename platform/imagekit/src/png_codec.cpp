@@ -239,6 +239,12 @@ bool WritePng(const Image& img, const PngLayout& layout, std::vector<std::uint8_
   }
   png_set_pHYs(png, info, PerMetreFromDpi(img.XDpi()), PerMetreFromDpi(img.YDpi()), PNG_RESOLUTION_METER);
   png_write_info(png, info);
+  if (img.PngCompressionLevel() == 0) {
+    // Stored rows make a file of a known size: one buffer, instead of a
+    // growing one copied again at every doubling of a page-sized image.
+    const std::size_t raw = (png_get_rowbytes(png, info) + 1) * static_cast<std::size_t>(img.Height());
+    out.reserve(out.size() + raw + raw / 256 + 2048);
+  }
   line.resize(channels ? static_cast<std::size_t>(img.Width()) * channels : img.Stride());
   for (int y = 0; y < img.Height(); ++y) {
     const std::uint8_t* src = img.Row(y);

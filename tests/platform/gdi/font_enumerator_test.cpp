@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "font_folder.h"
 
@@ -152,6 +153,32 @@ TEST_F(FontEnumeratorTest, AdjusterSeesEveryFaceAndClearEmpties) {
   EXPECT_TRUE(fonts.faces().empty());
   EXPECT_EQ(fonts.FindBestFace("Arial", 0, 0, false, false, &found, &out), nullptr);
   EXPECT_FALSE(found);
+}
+
+// A list asked to be built on first use is built, with its adjuster, by the
+// first question, or by Enumerate on another thread while others ask: no
+// question sees it half built or unadjusted.
+TEST_F(FontEnumeratorTest, QuestionsBeforeTheListIsBuiltGetTheBuiltList) {
+  const auto widen = [](WINDOWS_FONT* f) {
+    if (f->postscript_name == "DejaVuSans") f->width_class = 3;
+  };
+  for (const bool builder : {false, true}) {
+    SCOPED_TRACE(builder ? "built by Enumerate on another thread" : "built by the first question");
+    CFontEnumerator fonts;
+    fonts.EnumerateOnFirstUse(widen);
+    std::thread build;
+    if (builder) build = std::thread([&fonts] { fonts.Enumerate(); });
+    int index = -1;
+    EXPECT_NE(fonts.FindByPostScriptName("LiberationSerif", &index), nullptr);
+    bool found = false;
+    WINDOWS_FONT out;
+    fonts.FindBestFace("DejaVuSans", 400, 3, false, true, &found, &out);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(fonts.faces().size(), 19u);
+    if (build.joinable()) build.join();
+    fonts.Clear();
+    EXPECT_TRUE(fonts.faces().empty()) << "Clear forgets the request";
+  }
 }
 
 TEST(WindowsFontTables, WeightNamesAndCharsets) {

@@ -11,6 +11,7 @@
 // full names of the Windows faces.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -32,8 +33,14 @@ class CFontEnumerator {
   CFontEnumerator& operator=(const CFontEnumerator&) = delete;
 
   // Builds the lists when the face list is empty; `adjust` sees each face
-  // record as it is read.
+  // record as it is read (without one, the adjuster given to
+  // EnumerateOnFirstUse, if any).
   void Enumerate(const FaceAdjuster& adjust = nullptr);
+  // Lets the first question build the lists with `adjust` when nobody has
+  // built them by then, so that Enumerate may run later or on another
+  // thread while others already ask: a question never sees a list that is
+  // not built yet. Clear forgets it.
+  void EnumerateOnFirstUse(const FaceAdjuster& adjust);
   void Clear();
 
   // The file of the first face whose PostScript name is exactly `name`,
@@ -46,14 +53,21 @@ class CFontEnumerator {
   const char* FindBestFace(const char* name, int weight, int width_class, bool italic,
                            bool style_only, bool* found, WINDOWS_FONT* out) const;
 
-  const std::vector<WINDOWS_FONT>& faces() const { return faces_; }
-  const std::vector<std::string>& device_face_names() const { return device_faces_; }
+  // The lists do not change again once built, until Clear.
+  const std::vector<WINDOWS_FONT>& faces() const;
+  const std::vector<std::string>& device_face_names() const;
 
  private:
   const WINDOWS_FONT* Match(const std::string& name, int weight, int width_class, bool italic,
                             bool style_only) const;
 
+  // Builds the lists on a question when EnumerateOnFirstUse asked for it.
+  void BuildIfAsked() const;
+
   mutable std::recursive_mutex lock_;
+  std::atomic<bool> built_{false};
+  bool onFirstUse_ = false;
+  FaceAdjuster firstUseAdjust_;
   std::vector<std::string> device_faces_;
   std::vector<WINDOWS_FONT> faces_;
   // Answers of Match by request (the index of the face, -1 for none): every
