@@ -185,9 +185,6 @@ Floats4 Load4(const float* p) {
 
 Floats4 Keep4(Floats4 v, Ints4 mask) { return reinterpret_cast<Floats4>(reinterpret_cast<Ints4>(v) & mask); }
 
-// The unit of the last place of a single-precision 1.
-constexpr double kUnit = 0x1p-24;
-
 double Sum4(Floats4 v) {
   return (static_cast<double>(v[0]) + static_cast<double>(v[1])) + (static_cast<double>(v[2]) + static_cast<double>(v[3]));
 }
@@ -219,45 +216,44 @@ FigureEstimate EstimateSampleFigure(const ReadableGrid& grid, const GlyphSample&
   // The figure is 1 - all + 2 outside + Σ (|line - sample| - line + sample)
   // over the cells inside, and every term of that sum is 2 (sample - line)
   // or 0: the rows read so far bound it from below, and the sample ink of
-  // the rows still to come (twice) from above. Rows are read four at a
-  // time between looks at the bound.
+  // the rows still to come (twice) from above.
   const bool mayStop = above < std::numeric_limits<double>::infinity();
   const double base = 1.0 - all + 2 * outside;
-  auto inkBefore = [&](int32_t m) {  // of the rows mA..m - 1 inside
-    return corner[m * cs + lB + 1] - corner[m * cs + lA] - corner[mA * cs + lB + 1] + corner[mA * cs + lA];
-  };
+  // The rows with the most sample ink come first: they can show most of a
+  // mismatch.
+  const double inside = all - outside;
+  const int32_t rows = mB - mA + 1;
+  int32_t done = 0;
+  double read = 0;
   Floats4 sum = {0, 0, 0, 0}, covered = {0, 0, 0, 0};
-  for (int32_t m0 = mA; m0 <= mB; m0 += 4) {
-    const int32_t m1 = std::min(m0 + 4, mB + 1);
-    for (int32_t m = m0; m < m1; ++m) {
-      const float* low = grid.origin + static_cast<ptrdiff_t>(y0 + m) * grid.pitch + x0 + lA;
-      const float* high = low + grid.pitch;
-      const float* want = &sample.grid[static_cast<size_t>(m) * sw + lA];
-      int32_t l = 0;
-      for (; l < whole; l += 4) {
-        const Floats4 line =
-            wa * Load4(low + l) + wb * Load4(low + l + 1) + wc * Load4(high + l) + we * Load4(high + l + 1);
-        sum += Keep4(line - Load4(want + l), magnitude);
-        covered += line;
-      }
-      if (rest) {
-        // The lanes past the window are dropped; only the sample's last row
-        // cannot be read past its end.
-        const float* w = want + l;
-        const Floats4 wanted =
-            w + 4 <= end ? Load4(w) : Floats4{w[0], rest > 1 ? w[1] : 0.0f, rest > 2 ? w[2] : 0.0f, 0.0f};
-        const Floats4 line =
-            Keep4(wa * Load4(low + l) + wb * Load4(low + l + 1) + wc * Load4(high + l) + we * Load4(high + l + 1), keep);
-        sum += Keep4(line - wanted, magnitude & keep);
-        covered += line;
-      }
+  for (const int32_t m : sample.rowsByInk) {
+    if (m < mA || m > mB) continue;
+    const float* low = grid.origin + static_cast<ptrdiff_t>(y0 + m) * grid.pitch + x0 + lA;
+    const float* high = low + grid.pitch;
+    const float* want = &sample.grid[static_cast<size_t>(m) * sw + lA];
+    int32_t l = 0;
+    for (; l < whole; l += 4) {
+      const Floats4 line = wa * Load4(low + l) + wb * Load4(low + l + 1) + wc * Load4(high + l) + we * Load4(high + l + 1);
+      sum += Keep4(line - Load4(want + l), magnitude);
+      covered += line;
     }
-    if (mayStop && m1 <= mB) {
-      const double s = Sum4(sum), c = Sum4(covered), read = inkBefore(m1);
-      const double error = ((m1 - mA) * groups + 13) * (s + c) * kUnit + 1e-10;
+    if (rest) {
+      // The lanes past the window are dropped; only the sample's last row
+      // cannot be read past its end.
+      const float* w = want + l;
+      const Floats4 wanted = w + 4 <= end ? Load4(w) : Floats4{w[0], rest > 1 ? w[1] : 0.0f, rest > 2 ? w[2] : 0.0f, 0.0f};
+      const Floats4 line =
+          Keep4(wa * Load4(low + l) + wb * Load4(low + l + 1) + wc * Load4(high + l) + we * Load4(high + l + 1), keep);
+      sum += Keep4(line - wanted, magnitude & keep);
+      covered += line;
+    }
+    if (!mayStop) continue;
+    read += corner[(m + 1) * cs + lB + 1] - corner[(m + 1) * cs + lA] - corner[m * cs + lB + 1] + corner[m * cs + lA];
+    if ((++done & 3) == 0 && done < rows) {
+      const double s = Sum4(sum), c = Sum4(covered);
+      const double error = (done * groups + 13) * std::ldexp(s + c, -24) + 1e-10;
       const double least = base + s - c + read - error;
-      if (least > above && least + 2 * error + 2 * (inkBefore(mB + 1) - read) < ceiling)
-        return FigureEstimate{least, 0.0, true};
+      if (least > above && least + 2 * error + 2 * (inside - read) < ceiling) return FigureEstimate{least, 0.0, true};
     }
   }
   const double s = Sum4(sum), c = Sum4(covered);
@@ -267,7 +263,7 @@ FigureEstimate EstimateSampleFigure(const ReadableGrid& grid, const GlyphSample&
   // gathers a rounding per add: (adds + 12) units of both sums bound it all,
   // and one more unit the sums in double precision.
   const int32_t adds = (mB - mA + 1) * groups;
-  const double error = (adds + 13) * (s + c) * kUnit + 1e-10;
+  const double error = (adds + 13) * std::ldexp(s + c, -24) + 1e-10;
   return FigureEstimate{s + outside + 1.0 - c, error};
 }
 
@@ -344,17 +340,24 @@ void PrepareGlyphSample(GlyphSample& sample) {
   const int32_t w = std::max(sample.gridWidth, 0), h = std::max(sample.gridHeight, 0);
   if (sample.grid.size() < static_cast<size_t>(w) * h) {
     sample.cornerInk.clear();
+    sample.rowsByInk.clear();
     return;
   }
   const size_t stride = static_cast<size_t>(w) + 1;
   sample.cornerInk.assign(stride * (static_cast<size_t>(h) + 1), 0.0);
+  std::vector<double> rowInk(static_cast<size_t>(h), 0.0);
   for (int32_t m = 0; m < h; ++m) {
     double row = 0;
     for (int32_t l = 0; l < w; ++l) {
       row += sample.grid[static_cast<size_t>(m) * w + l];
       sample.cornerInk[(m + 1) * stride + l + 1] = sample.cornerInk[m * stride + l + 1] + row;
     }
+    rowInk[static_cast<size_t>(m)] = row;
   }
+  sample.rowsByInk.resize(static_cast<size_t>(h));
+  for (int32_t m = 0; m < h; ++m) sample.rowsByInk[static_cast<size_t>(m)] = m;
+  std::stable_sort(sample.rowsByInk.begin(), sample.rowsByInk.end(),
+                   [&](int32_t a, int32_t b) { return rowInk[static_cast<size_t>(a)] > rowInk[static_cast<size_t>(b)]; });
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // lookups run while other jobs add.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -33,8 +34,10 @@ struct GlyphSample {
   // PrepareGlyphSample (BuildGlyphSample calls it); a sample whose grid
   // changes afterwards must be prepared again.
   std::vector<double> cornerInk;  // (gridHeight + 1) x (gridWidth + 1): ink of rows < m and columns < l
+  std::vector<int32_t> rowsByInk;  // the rows, most ink first
   bool Prepared() const {
-    return cornerInk.size() == (static_cast<size_t>(gridHeight) + 1) * (static_cast<size_t>(gridWidth) + 1);
+    return cornerInk.size() == (static_cast<size_t>(gridHeight) + 1) * (static_cast<size_t>(gridWidth) + 1) &&
+           rowsByInk.size() == static_cast<size_t>(std::max(gridHeight, 0));
   }
 };
 
