@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "ocr/page/geometry.h"
 #include "ocr/page/image.h"
@@ -295,13 +294,13 @@ class Placements {
     return sum + 1.0 - covered;
   }
 
-  FigureEstimate Estimate(int32_t i, int32_t j, double above, double ceiling) const {
+  FigureEstimate Estimate(int32_t i, int32_t j) const {
     // Consecutive sample columns (and rows) read consecutive cells with one
     // weight.
     double fx = 0, fy = 0;
     const int32_t x0 = CellAt(gcx_ + (0.5 - sample_.centerX) + i * stepX_, fx);
     const int32_t y0 = CellAt(gcy_ + (0.5 - sample_.centerY) + j * stepY_, fy);
-    return EstimateSampleFigure(readable_, sample_, x0, y0, fx, fy, inv_, above, ceiling);
+    return EstimateSampleFigure(readable_, sample_, x0, y0, fx, fy, inv_);
   }
 
  private:
@@ -393,21 +392,7 @@ double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& give
     bool improved = false;
     for (int32_t j : {0, 1, -1}) {
       if (stop) break;
-      // A placement is read only as far as it takes to tell that it lies
-      // above the best; before there is a best, that it is far off (and
-      // below 2, so it would have become the best).
-      const bool none = best.value >= 2.0;
-      FigureEstimate v = none ? placements.Estimate(i, j, kFarOff, 2.0)
-                              : placements.Estimate(i, j, best.value + best.error, std::numeric_limits<double>::infinity());
-      if (v.partial) {
-        if (!none) continue;
-        improved = true;
-        bestI = i;
-        bestJ = j;
-        best = FigureEstimate{v.value, 0.0};
-        stop = true;
-        break;
-      }
+      FigureEstimate v = placements.Estimate(i, j);
       if (!below(v, i, j)) continue;
       improved = true;
       bestI = i;

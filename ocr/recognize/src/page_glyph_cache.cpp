@@ -192,42 +192,29 @@ double Sum4(Floats4 v) {
 }  // namespace
 
 FigureEstimate EstimateSampleFigure(const ReadableGrid& grid, const GlyphSample& sample, int32_t x0, int32_t y0,
-                                    double fx, double fy, double scale, double above, double ceiling) {
+                                    double fx, double fy, double scale) {
   const int32_t sw = sample.gridWidth, sh = sample.gridHeight;
-  const double* corner = sample.cornerInk.data();
-  const size_t cs = static_cast<size_t>(sw) + 1;
-  const double all = corner[static_cast<size_t>(sh) * cs + sw];
   // Sample cells whose four grid cells all lie outside the grid read zeros:
   // they add their own ink.
   const int32_t lA = std::max(0, -1 - x0), lB = std::min(sw - 1, grid.width - 1 - x0);
   const int32_t mA = std::max(0, -1 - y0), mB = std::min(sh - 1, grid.height - 1 - y0);
   double outside = 0;
   if (lA > 0 || mA > 0 || lB < sw - 1 || mB < sh - 1) {
+    const double* corner = sample.cornerInk.data();
+    const size_t cs = static_cast<size_t>(sw) + 1;
+    const double all = corner[static_cast<size_t>(sh) * cs + sw];
     if (lA > lB || mA > mB) return FigureEstimate{all + 1.0, 1e-10};
     outside = all - (corner[(mB + 1) * cs + lB + 1] - corner[mA * cs + lB + 1] - corner[(mB + 1) * cs + lA] +
                      corner[mA * cs + lA]);
   }
   const float wa = static_cast<float>(scale * (1 - fx) * (1 - fy)), wb = static_cast<float>(scale * fx * (1 - fy));
   const float wc = static_cast<float>(scale * (1 - fx) * fy), we = static_cast<float>(scale * fx * fy);
-  const int32_t n = lB - lA + 1, whole = n & ~3, rest = n - whole, groups = (n + 3) / 4;
+  const int32_t n = lB - lA + 1, whole = n & ~3, rest = n - whole;
   static const Ints4 kKeep[4] = {{0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
   const Ints4 keep = kKeep[rest], magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
   const float* end = sample.grid.data() + sample.grid.size();
-  // The figure is 1 - all + 2 outside + Σ (|line - sample| - line + sample)
-  // over the cells inside, and every term of that sum is 2 (sample - line)
-  // or 0: the rows read so far bound it from below, and the sample ink of
-  // the rows still to come (twice) from above.
-  const bool mayStop = above < std::numeric_limits<double>::infinity();
-  const double base = 1.0 - all + 2 * outside;
-  // The rows with the most sample ink come first: they can show most of a
-  // mismatch.
-  const double inside = all - outside;
-  const int32_t rows = mB - mA + 1;
-  int32_t done = 0;
-  double read = 0;
   Floats4 sum = {0, 0, 0, 0}, covered = {0, 0, 0, 0};
-  for (const int32_t m : sample.rowsByInk) {
-    if (m < mA || m > mB) continue;
+  for (int32_t m = mA; m <= mB; ++m) {
     const float* low = grid.origin + static_cast<ptrdiff_t>(y0 + m) * grid.pitch + x0 + lA;
     const float* high = low + grid.pitch;
     const float* want = &sample.grid[static_cast<size_t>(m) * sw + lA];
@@ -247,14 +234,6 @@ FigureEstimate EstimateSampleFigure(const ReadableGrid& grid, const GlyphSample&
       sum += Keep4(line - wanted, magnitude & keep);
       covered += line;
     }
-    if (!mayStop) continue;
-    read += corner[(m + 1) * cs + lB + 1] - corner[(m + 1) * cs + lA] - corner[m * cs + lB + 1] + corner[m * cs + lA];
-    if ((++done & 3) == 0 && done < rows) {
-      const double s = Sum4(sum), c = Sum4(covered);
-      const double error = (done * groups + 13) * std::ldexp(s + c, -24) + 1e-10;
-      const double least = base + s - c + read - error;
-      if (least > above && least + 2 * error + 2 * (inside - read) < ceiling) return FigureEstimate{least, 0.0, true};
-    }
   }
   const double s = Sum4(sum), c = Sum4(covered);
   // Each cell's value lies within 6.3 units of the last place (2^-24 of
@@ -262,7 +241,7 @@ FigureEstimate EstimateSampleFigure(const ReadableGrid& grid, const GlyphSample&
   // difference from the sample within one more, and each of the four sums
   // gathers a rounding per add: (adds + 12) units of both sums bound it all,
   // and one more unit the sums in double precision.
-  const int32_t adds = (mB - mA + 1) * groups;
+  const int32_t adds = (mB - mA + 1) * ((n + 3) / 4);
   const double error = (adds + 13) * std::ldexp(s + c, -24) + 1e-10;
   return FigureEstimate{s + outside + 1.0 - c, error};
 }
@@ -340,24 +319,17 @@ void PrepareGlyphSample(GlyphSample& sample) {
   const int32_t w = std::max(sample.gridWidth, 0), h = std::max(sample.gridHeight, 0);
   if (sample.grid.size() < static_cast<size_t>(w) * h) {
     sample.cornerInk.clear();
-    sample.rowsByInk.clear();
     return;
   }
   const size_t stride = static_cast<size_t>(w) + 1;
   sample.cornerInk.assign(stride * (static_cast<size_t>(h) + 1), 0.0);
-  std::vector<double> rowInk(static_cast<size_t>(h), 0.0);
   for (int32_t m = 0; m < h; ++m) {
     double row = 0;
     for (int32_t l = 0; l < w; ++l) {
       row += sample.grid[static_cast<size_t>(m) * w + l];
       sample.cornerInk[(m + 1) * stride + l + 1] = sample.cornerInk[m * stride + l + 1] + row;
     }
-    rowInk[static_cast<size_t>(m)] = row;
   }
-  sample.rowsByInk.resize(static_cast<size_t>(h));
-  for (int32_t m = 0; m < h; ++m) sample.rowsByInk[static_cast<size_t>(m)] = m;
-  std::stable_sort(sample.rowsByInk.begin(), sample.rowsByInk.end(),
-                   [&](int32_t a, int32_t b) { return rowInk[static_cast<size_t>(a)] > rowInk[static_cast<size_t>(b)]; });
 }
 
 namespace {

@@ -169,15 +169,13 @@ TEST_F(PageGlyphCacheTest, LookupsWhileAddingSeeWholeEntries) {
 // figure made cell by cell in double precision (with or without the
 // single-precision rounding of each value the line search makes) must lie
 // within it, for windows inside the grid, past any of its edges or wholly
-// outside it, and for widths that leave a partial group of four; and so
-// must an estimate that stops early.
+// outside it, and for widths that leave a partial group of four.
 TEST(SampleFigureEstimate, TheFigureMadeCellByCellLiesWithinItsBound) {
   std::mt19937 random(25);
   std::uniform_real_distribution<float> ink(0.0f, 0.05f);
   std::uniform_real_distribution<double> part(0.0, 1.0);
   auto dice = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(random); };
   double widest = 0;
-  int32_t stops = 0;
   for (int32_t round = 0; round < 3000; ++round) {
     const int32_t gw = dice(1, 24), gh = dice(1, 16);
     std::vector<float> cells(static_cast<size_t>(gw) * gh);
@@ -206,32 +204,15 @@ TEST(SampleFigureEstimate, TheFigureMadeCellByCellLiesWithinItsBound) {
         }
       }
       const PaddedGrid padded(cells.data(), gw, gh);
-      const double figure = sum + 1.0 - covered;
       const FigureEstimate e = EstimateSampleFigure(padded.Readable(), sample, x0, y0, fx, fy, scale);
-      ASSERT_FALSE(e.partial);
-      ASSERT_LE(std::fabs(e.value - figure), e.error)
+      ASSERT_LE(std::fabs(e.value - (sum + 1.0 - covered)), e.error)
           << "round " << round << ", grid " << gw << "x" << gh << ", sample " << sample.gridWidth << "x"
           << sample.gridHeight << " at " << x0 << "," << y0;
       widest = std::max(widest, e.error);
-      // Asked to stop above a limit (and below a ceiling): a stop is a
-      // bound of the figure on the right side of both; reading on gives
-      // the same estimate.
-      const double above = figure * (0.3 + part(random)), ceiling = dice(0, 1) ? figure * (0.8 + 0.4 * part(random)) : 1e300;
-      const FigureEstimate f = EstimateSampleFigure(padded.Readable(), sample, x0, y0, fx, fy, scale, above, ceiling);
-      if (f.partial) {
-        ++stops;
-        ASSERT_LE(f.value, figure) << "round " << round;
-        ASSERT_GT(f.value, above);
-        ASSERT_LT(figure, ceiling);
-      } else {
-        ASSERT_EQ(f.value, e.value);
-        ASSERT_EQ(f.error, e.error);
-      }
     }
   }
   // Narrow enough to tell placements apart.
   EXPECT_LT(widest, 1e-4);
-  EXPECT_GT(stops, 100);
 }
 
 }  // namespace

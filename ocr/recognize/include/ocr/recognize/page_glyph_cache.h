@@ -4,11 +4,9 @@
 // lookups run while other jobs add.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <limits>
 #include <map>
 #include <memory>
 #include <shared_mutex>
@@ -34,10 +32,8 @@ struct GlyphSample {
   // PrepareGlyphSample (BuildGlyphSample calls it); a sample whose grid
   // changes afterwards must be prepared again.
   std::vector<double> cornerInk;  // (gridHeight + 1) x (gridWidth + 1): ink of rows < m and columns < l
-  std::vector<int32_t> rowsByInk;  // the rows, most ink first
   bool Prepared() const {
-    return cornerInk.size() == (static_cast<size_t>(gridHeight) + 1) * (static_cast<size_t>(gridWidth) + 1) &&
-           rowsByInk.size() == static_cast<size_t>(std::max(gridHeight, 0));
+    return cornerInk.size() == (static_cast<size_t>(gridHeight) + 1) * (static_cast<size_t>(gridWidth) + 1);
   }
 };
 
@@ -48,7 +44,6 @@ void PrepareGlyphSample(GlyphSample& sample);
 struct FigureEstimate {
   double value = 0;
   double error = 0;
-  bool partial = false;  // value is only a lower bound of the figure
 };
 
 // A grid read bilinearly under a prepared sample by EstimateSampleFigure:
@@ -76,13 +71,9 @@ class PaddedGrid {
 // sample cell (l, m) reading the grid at (x0 + l + fx, y0 + m + fy)
 // between cell centres (0 <= fx, fy < 1): four cells at a time in single
 // precision, with a bound on the rounding against the same sums made in
-// double precision cell by cell. The sample must be prepared. Once part of
-// the sample shows that the figure lies above `above` and below `ceiling`,
-// the rest is not read: the result is a partial lower bound.
+// double precision cell by cell. The sample must be prepared.
 FigureEstimate EstimateSampleFigure(const ReadableGrid& grid, const GlyphSample& sample, int32_t x0, int32_t y0,
-                                    double fx, double fy, double scale,
-                                    double above = std::numeric_limits<double>::infinity(),
-                                    double ceiling = std::numeric_limits<double>::infinity());
+                                    double fx, double fy, double scale);
 
 struct CachedGlyph {
   std::shared_ptr<GlyphSample> sample;
