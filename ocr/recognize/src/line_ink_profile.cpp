@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "ocr/page/geometry.h"
 #include "ocr/page/image.h"
@@ -199,16 +198,6 @@ void BuildLineInkProfile(LineInkProfile& profile, const ImageView& view) {
 
 namespace {
 
-using Doubles2 = double __attribute__((vector_size(16)));
-using Floats2 = float __attribute__((vector_size(8)));
-
-// Two neighbouring cells of a grid row.
-Doubles2 PairAt(const float* cell) {
-  Floats2 pair;
-  std::memcpy(&pair, cell, sizeof pair);
-  return __builtin_convertvector(pair, Doubles2);
-}
-
 // The figure of a cached glyph's sample placed on the line's grid of its
 // cell size, at horizontal step i and vertical step j from where the two
 // ink centres meet: Σ |line − sample| + 1 − Σ line over the sample's cells,
@@ -269,11 +258,6 @@ class Placements {
       t.low = static_cast<int32_t>(Row(cell >= 0 && cell < gh_ ? cell : gh_) - grid_);
       t.high = static_cast<int32_t>(Row(cell + 1 >= 0 && cell + 1 < gh_ ? cell + 1 : gh_) - grid_);
     }
-    // A column's two cells lie side by side: they are read as a pair and
-    // weighed by (1 - fx, fx) at once, each product and sum as it would be
-    // made one by one.
-    across_.resize(static_cast<size_t>(sw_));
-    for (int32_t l = 0; l < sw_; ++l) across_[static_cast<size_t>(l)] = Doubles2{1 - tapX[l].weight, tapX[l].weight};
     double sum = 0, covered = 0;
     for (int32_t m = 0; m < sh_; ++m) {
       const Tap& ty = tapY[m];
@@ -282,10 +266,11 @@ class Placements {
       const double fy = ty.weight;
       const float* want = &sample_.grid[static_cast<size_t>(m) * sw_];
       for (int32_t l = 0; l < sw_; ++l) {
-        const Doubles2 weights = across_[static_cast<size_t>(l)];
-        const Doubles2 upper = PairAt(low + tapX[l].low) * weights * (1 - fy);
-        const Doubles2 lower = PairAt(high + tapX[l].low) * weights * fy;
-        const float value = static_cast<float>(upper[0] + upper[1] + lower[0] + lower[1]);
+        const Tap& tx = tapX[l];
+        const double fx = tx.weight;
+        const double a = low[tx.low], b = low[tx.high], c = high[tx.low], e = high[tx.high];
+        const float value =
+            static_cast<float>(a * (1 - fx) * (1 - fy) + b * fx * (1 - fy) + c * (1 - fx) * fy + e * fx * fy);
         const double line = inv_ * value;
         sum += std::fabs(line - want[l]);
         covered += line;
@@ -314,7 +299,6 @@ class Placements {
   double gcx_, gcy_, stepX_, stepY_, inv_;
   ReadableGrid readable_;
   mutable std::vector<Tap> taps_;
-  mutable std::vector<Doubles2> across_;
 };
 
 }  // namespace
