@@ -397,16 +397,20 @@ double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& give
       if (!tryStep(i)) break;
     }
   }
-  // A figure no cached glyph could be taken at is only known as a bound.
-  if (best.value - best.error < 2 * kLargestAllowance) exactly(best, bestI, bestJ);
-  else best.value -= best.error;
+  // A figure no cached glyph could be taken at is only known as a bound;
+  // one that the entry's own shape distance outweighs is not needed.
+  const bool outweighed = (best.value + best.error) * 0.5 <= shapeDistance;
+  if (!outweighed) {
+    if (best.value - best.error < 2 * kLargestAllowance) exactly(best, bestI, bestJ);
+    else best.value -= best.error;
+  }
   // A step reads the line further right: the glyph's end and anchor move
   // the same way as the sample.
   const double delta = bestI * spreadX / 5.0;
   candidate.fromCache = 255;
   candidate.cellSize = d;
   candidate.endColumn = static_cast<int32_t>(s + k + delta + 0.5);
-  candidate.score = std::max(best.value * 0.5, shapeDistance);
+  candidate.score = outweighed ? shapeDistance : std::max(best.value * 0.5, shapeDistance);
   candidate.offsetX = (seg.centerX + delta) * 0.5;
   candidate.offsetY = seg.centerY * 0.5;
   return candidate.score;
