@@ -315,6 +315,36 @@ TEST(PageModelEmitterTest, EBookPicturesArePngOrJpeg) {
   }
 }
 
+// Keeps the last picture a writer is given.
+struct PictureCapture : RecordingWriter {
+  int InsertPicture(const MSWordPicture* p, const char* link) override {
+    if (p && p->data) {
+      format = p->format;
+      const auto* bytes = static_cast<const std::uint8_t*>(p->data);
+      data.assign(bytes, bytes + p->dataLength);
+    }
+    return RecordingWriter::InsertPicture(p, link);
+  }
+  int format = -1;
+  std::vector<std::uint8_t> data;
+};
+
+// Emits a page holding one 40 x 30 picture whose record is the PNG `png`.
+void EmitOnePicture(RecordingWriter& w, int outputType, const std::vector<std::uint8_t>& png, bool quick) {
+  layoutkit::FakeDocument doc(outputType);
+  PageBuilder b(12240, 15840, &doc);
+  b.AddImage(RECT{1440, 1440, 1440 + 40 * 15, 1440 + 30 * 15});
+  Emit(w, b.Page(), outputType, [&](const PDFImage&, EncodedImage* out) {
+    out->pixelWidth = 40;
+    out->pixelHeight = 30;
+    out->format = kPicturePng;
+    out->data = png.data();
+    out->length = static_cast<int>(png.size());
+    out->quick = quick;
+    return true;
+  });
+}
+
 // A Mobi book takes a PNG picture as JPEG, which has no transparency: the
 // transparent part must come out as the white page, not as the black that
 // lies under it, or a dark drawing on it vanishes.
@@ -329,29 +359,8 @@ TEST(PageModelEmitterTest, TransparentPicturesTurnedJpegLieOnWhite) {
   std::vector<std::uint8_t> png;
   ASSERT_TRUE(pixels.Encode(imagekit::ImageType::Png, png));
 
-  struct Capture : RecordingWriter {
-    int InsertPicture(const MSWordPicture* p, const char* link) override {
-      if (p && p->data) {
-        format = p->format;
-        const auto* bytes = static_cast<const std::uint8_t*>(p->data);
-        data.assign(bytes, bytes + p->dataLength);
-      }
-      return RecordingWriter::InsertPicture(p, link);
-    }
-    int format = -1;
-    std::vector<std::uint8_t> data;
-  } w;
-  layoutkit::FakeDocument doc(kOutputMobi);
-  PageBuilder b(12240, 15840, &doc);
-  b.AddImage(RECT{1440, 1440, 1440 + 40 * 15, 1440 + 30 * 15});
-  Emit(w, b.Page(), kOutputMobi, [&](const PDFImage&, EncodedImage* out) {
-    out->pixelWidth = 40;
-    out->pixelHeight = 30;
-    out->format = kPicturePng;
-    out->data = png.data();
-    out->length = static_cast<int>(png.size());
-    return true;
-  });
+  PictureCapture w;
+  EmitOnePicture(w, kOutputMobi, png, false);
   ASSERT_EQ(w.format, kPictureJpeg);
   imagekit::Image jpeg;
   ASSERT_TRUE(jpeg.Decode(w.data.data(), w.data.size(), imagekit::ImageType::Jpeg));
@@ -375,30 +384,9 @@ TEST(PageModelEmitterTest, AFastWorkingEncodingIsEncodedAgainBeforeItIsWritten) 
   ASSERT_TRUE(quick.Encode(imagekit::ImageType::Png, fast));
   ASSERT_NE(fast, standard);
 
-  struct Capture : RecordingWriter {
-    int InsertPicture(const MSWordPicture* p, const char* link) override {
-      if (p && p->data) {
-        const auto* bytes = static_cast<const std::uint8_t*>(p->data);
-        data.assign(bytes, bytes + p->dataLength);
-      }
-      return RecordingWriter::InsertPicture(p, link);
-    }
-    std::vector<std::uint8_t> data;
-  };
   for (const bool flagged : {false, true}) {
-    Capture w;
-    layoutkit::FakeDocument doc(kOutputEpub);
-    PageBuilder b(12240, 15840, &doc);
-    b.AddImage(RECT{1440, 1440, 1440 + 40 * 15, 1440 + 30 * 15});
-    Emit(w, b.Page(), kOutputEpub, [&](const PDFImage&, EncodedImage* out) {
-      out->pixelWidth = 40;
-      out->pixelHeight = 30;
-      out->format = kPicturePng;
-      out->data = fast.data();
-      out->length = static_cast<int>(fast.size());
-      out->quick = flagged;
-      return true;
-    });
+    PictureCapture w;
+    EmitOnePicture(w, kOutputEpub, fast, flagged);
     EXPECT_EQ(w.data, flagged ? standard : fast) << flagged;
   }
 }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <thread>
 
+#include "pdf_builder.h"
 #include "render_test_support.h"
 
 namespace pdfl::render {
@@ -395,30 +396,6 @@ TEST(PageRendererTest, DamagedContentIsDrawnAsFarAsItGoes) {
   }
 }
 
-// A one-page PDF (200 x 100) with `content` as its page contents.
-std::string OnePagePdf(const std::string& content) {
-  const std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>",
-      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"};
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const std::size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t offset : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    pdf += line;
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return pdf;
-}
-
 TEST(PageRendererTest, DrawingStopsInContentThatIsMostlyGarbage) {
   // Poppler reports and skips each unknown operator; a damaged stream can
   // hold millions, so the drawing ends after many, keeping what came before.
@@ -426,8 +403,8 @@ TEST(PageRendererTest, DrawingStopsInContentThatIsMostlyGarbage) {
   for (int i = 0; i < 30000; ++i) garbage += "zz ";
   ScratchFolder folder;
   const std::string path = folder.File("garbage.pdf");
-  std::ofstream(path, std::ios::binary) << OnePagePdf("0 0 0 rg 10 10 80 80 re f\n" + garbage +
-                                                      "\n110 10 80 80 re f\n");
+  std::ofstream(path, std::ios::binary)
+      << pdfl_test::SinglePagePdf("0 0 0 rg 10 10 80 80 re f\n" + garbage + "\n110 10 80 80 re f\n", "<< >>");
   auto renderer = PageRenderer::Open(path);
   const Image image = RenderWholePage(*renderer, 0, 72.0);
   EXPECT_GT(testing::InkedPixels(image, 10, 10, 90, 90), 6000) << "the square before the garbage";
@@ -435,7 +412,8 @@ TEST(PageRendererTest, DrawingStopsInContentThatIsMostlyGarbage) {
 
   // A few unknown operators are no reason to stop.
   const std::string few = folder.File("few.pdf");
-  std::ofstream(few, std::ios::binary) << OnePagePdf("0 0 0 rg 10 10 80 80 re f\nzz zz zz\n110 10 80 80 re f\n");
+  std::ofstream(few, std::ios::binary)
+      << pdfl_test::SinglePagePdf("0 0 0 rg 10 10 80 80 re f\nzz zz zz\n110 10 80 80 re f\n", "<< >>");
   EXPECT_GT(testing::InkedPixels(RenderWholePage(*PageRenderer::Open(few), 0, 72.0), 110, 10, 190, 90), 6000);
 }
 
