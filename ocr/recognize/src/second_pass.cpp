@@ -163,13 +163,17 @@ ImageView SecondPass::GlyphViewOf(const CharRecord& c, const TextLine& line) con
   return view;
 }
 
+// The size below which a quote or dot match is a speck, not a mark: a fifth
+// of the largest mark a line of this height holds (10/33 of it).
+double SpeckSize(double lineHeight) { return lineHeight * 10.0 / 33.0 / 5.0; }
+
 // Marks on specks: a quote or dot match whose box is a pixel or two across,
 // far below any mark of the line's size, stands on noise that a cut or a
 // lattice path took in. It goes; a reading keeps at least one glyph.
 void DropSpeckMarks(CharRecord& c, double lineHeight) {
   if (c.hypotheses.empty() || c.chosen < 0 || c.chosen >= static_cast<int32_t>(c.hypotheses.size())) return;
   CharHypothesis& h = c.hypotheses[static_cast<size_t>(c.chosen)];
-  const double speck = lineHeight * 10.0 / 33.0 / 5.0;
+  const double speck = SpeckSize(lineHeight);
   for (size_t i = 0; i < h.glyphMatches.size() && h.glyphMatches.size() > 1;) {
     const GlyphMatch& m = h.glyphMatches[i];
     if (m.model && m.model->isQuoteMark && m.box.right - m.box.left + 1 < speck &&
@@ -188,7 +192,7 @@ void DropSpeckMarks(CharRecord& c, double lineHeight) {
 bool IsSpeckMarkCharacter(const CharRecord& c, const TextLine& line) {
   const CharHypothesis* h = ChosenHypothesis(c);
   if (c.kind != kCharRecognised || !h || h->glyphMatches.empty()) return false;
-  const double speck = (line.box.bottom - line.box.top + 1) * 10.0 / 33.0 / 5.0;
+  const double speck = SpeckSize(line.box.bottom - line.box.top + 1);
   for (const GlyphMatch& m : h->glyphMatches) {
     if (!m.model || !m.model->isQuoteMark || !(m.box.right - m.box.left < speck) ||
         !(m.box.bottom - m.box.top < speck))
