@@ -56,6 +56,9 @@ TEST(WordCorrections, DigitsAndLettersFollowTheWord) {
       {"l23", 0.05, "", "123"},   {"8ay", 0.05, "s", "Say"}, {"8ay", 0.05, "", "8ay"},  // a tall 8 is a digit
       {"0O1l", 0.3, "", "0O1l"},  // no good glyph, no counted letter or digit: nothing moves
       {"4x0", 0.3, "", "4x0"},    // one letter, one digit: a tie leaves the shared shapes
+      // Only shared shapes: a well-read 0 or 1 makes it a number.
+      {"l0", 0.05, "", "10"},     {"1l", 0.05, "", "11"},   {"1O", 0.05, "", "10"},
+      {"lo", 0.05, "", "lo"},     {"lOl", 0.05, "", "lOl"},  // no digit at all: nothing moves
   };
   for (const auto& c : cases) {
     WordKit kit;
