@@ -92,13 +92,21 @@ class Switcher {
   const std::vector<uint16_t>* classMap_;
 };
 
+// A good glyph that makes a word count its good glyphs only: any digit or
+// letter but the letter shapes a digit shares ('o', 'O', 'l'), as the I and l
+// step has it. A well-read 'l' then cannot leave out the '3' of "l3".
+bool LeadsTheCount(const WordGlyph& w) {
+  const GlyphModel* m = w.match->model;
+  return Counted(w) && w.good && (m->isDigit || (m->isLetter && m->code != 'o' && m->code != 'O' && m->code != 'l'));
+}
+
 }  // namespace
 
 int32_t ResolveDigitsAndLetters(PageRegion& region) {
   const Switcher to(region);
   ForEachWord(region, false, [&](Word& word) {
     bool anyGood = false;
-    for (const WordGlyph& w : word) anyGood = anyGood || (Counted(w) && w.good && IsLetterOrDigit(w.match->model));
+    for (const WordGlyph& w : word) anyGood = anyGood || LeadsTheCount(w);
     int32_t letters = 0, digits = 0, goodLower = 0, goodZeroOne = 0;
     for (const WordGlyph& w : word) {
       if (!Counted(w) || (anyGood && !w.good)) continue;
