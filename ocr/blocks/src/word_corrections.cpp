@@ -92,14 +92,22 @@ class Switcher {
   const std::vector<uint16_t>* classMap_;
 };
 
+// A good glyph that makes a word count its good glyphs only: any digit or
+// letter but the letter shapes a digit shares ('o', 'O', 'l'), as the I and l
+// step has it. A well-read 'l' then cannot leave out the '3' of "l3".
+bool LeadsTheCount(const WordGlyph& w) {
+  const GlyphModel* m = w.match->model;
+  return Counted(w) && w.good && (m->isDigit || (m->isLetter && m->code != 'o' && m->code != 'O' && m->code != 'l'));
+}
+
 }  // namespace
 
 int32_t ResolveDigitsAndLetters(PageRegion& region) {
   const Switcher to(region);
   ForEachWord(region, false, [&](Word& word) {
     bool anyGood = false;
-    for (const WordGlyph& w : word) anyGood = anyGood || (Counted(w) && w.good && IsLetterOrDigit(w.match->model));
-    int32_t letters = 0, digits = 0, goodLower = 0;
+    for (const WordGlyph& w : word) anyGood = anyGood || LeadsTheCount(w);
+    int32_t letters = 0, digits = 0, goodLower = 0, goodZeroOne = 0;
     for (const WordGlyph& w : word) {
       if (!Counted(w) || (anyGood && !w.good)) continue;
       const GlyphModel& m = *w.match->model;
@@ -108,16 +116,20 @@ int32_t ResolveDigitsAndLetters(PageRegion& region) {
         ++letters;
       if (m.isDigit && m.code != '0' && m.code != '1' && !(m.code == '8' && h <= 18)) ++digits;
       if (w.good && m.isLetter && m.isLower && !m.shapeFlag) ++goodLower;
+      if (w.good && (m.code == '0' || m.code == '1')) ++goodZeroOne;
     }
+    // A word of nothing but shared shapes ("l0", "1l") counts neither side;
+    // a well-read '0' or '1' in it then decides: it is a number.
+    const bool number = letters < digits || (letters == 0 && digits == 0 && goodZeroOne > 0);
     for (WordGlyph& w : word) {
       const int32_t c = w.match->model ? w.match->model->code : -1;
       if (c == '0' && letters > digits)
         to.To(*w.match, 'o');
-      else if ((c == 'O' || c == 'o') && letters < digits)
+      else if ((c == 'O' || c == 'o') && number)
         to.To(*w.match, '0');
       else if (c == '1' && letters > digits && (goodLower > 0 || digits == 0))
         to.To(*w.match, 'l');
-      else if (c == 'l' && (letters < digits || (digits > 0 && goodLower == 0)))
+      else if (c == 'l' && (number || (digits > 0 && goodLower == 0)))
         to.To(*w.match, '1');
       else if (c == '8' && letters > digits && digits == 0)
         to.To(*w.match, 'S');

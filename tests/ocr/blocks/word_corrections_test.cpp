@@ -27,13 +27,15 @@ class WordKit : public BlockKit {
     }
     region().fontModel = &Font(0);
   }
-  // One element per glyph, 20 px high; `small` marks glyphs 16 px high.
-  void AddWord(const std::string& text, double shapeFit = 0.05, const std::string& small = "") {
+  // One element per glyph, 20 px high; in `marks` an 's' marks a glyph 16 px
+  // high, a 'p' one read poorly (just short of a good fit).
+  void AddWord(const std::string& text, double shapeFit = 0.05, const std::string& marks = "") {
     region().lines.emplace_back();
     double x = 0;
     for (size_t i = 0; i < text.size(); ++i) {
-      const double h = i < small.size() && small[i] == 's' ? 16 : 20;
-      Add({&Model(0, text[i]), ocr::ORectD{100 - h, x, x + 8, 100}, shapeFit});
+      const char mark = i < marks.size() ? marks[i] : ' ';
+      const double h = mark == 's' ? 16 : 20;
+      Add({&Model(0, text[i]), ocr::ORectD{100 - h, x, x + 8, 100}, mark == 'p' ? 0.11 : shapeFit});
       x += 10;
     }
   }
@@ -49,17 +51,23 @@ TEST(WordCorrections, DigitsAndLettersFollowTheWord) {
   const struct {
     const char* word;
     double shapeFit;
-    const char* small;
+    const char* marks;
     const char* expected;
   } cases[] = {
       {"c0de", 0.05, "", "code"}, {"2O5", 0.05, "", "205"},  {"1ike", 0.05, "", "like"},
       {"l23", 0.05, "", "123"},   {"8ay", 0.05, "s", "Say"}, {"8ay", 0.05, "", "8ay"},  // a tall 8 is a digit
       {"0O1l", 0.3, "", "0O1l"},  // no good glyph, no counted letter or digit: nothing moves
       {"4x0", 0.3, "", "4x0"},    // one letter, one digit: a tie leaves the shared shapes
+      // Only shared shapes: a well-read 0 or 1 makes it a number.
+      {"l0", 0.05, "", "10"},     {"1l", 0.05, "", "11"},   {"1O", 0.05, "", "10"},
+      {"lo", 0.05, "", "lo"},     {"lOl", 0.05, "", "lOl"},  // no digit at all: nothing moves
+      // A well-read letter shape of a digit does not leave out a poorer digit;
+      // a well-read digit still does leave out a poorer letter.
+      {"l3", 0.05, " p", "13"},   {"O5", 0.05, " p", "05"},  {"x1", 0.05, "p", "x1"},
   };
   for (const auto& c : cases) {
     WordKit kit;
-    kit.AddWord(c.word, c.shapeFit, c.small);
+    kit.AddWord(c.word, c.shapeFit, c.marks);
     EXPECT_EQ(ocr::ResolveDigitsAndLetters(kit.region()), 0);
     EXPECT_EQ(kit.Read(), c.expected) << c.word;
   }
