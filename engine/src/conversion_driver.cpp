@@ -200,7 +200,7 @@ bool DocumentConverter::ConvertChecked(MSWordWriter* writer, const std::u16strin
   // With more than one thread, helper threads analyse the pages and this
   // thread emits them; otherwise this thread does both.
   const int threads = std::min(analysisThreads_, total);
-  PageAnalysisPool analysis(*this, doc, hooks_, pages, defaults, threads > 1 ? threads : 0);
+  PageAnalysisPool analysis(*this, doc, hooks_, pages, defaults, threads > 1 ? threads : 0, settings);
   EnumerateWindowsFonts();
   bool written = false;
   std::size_t lettersFound = 0, lettersWritten = 0;
@@ -222,6 +222,7 @@ bool DocumentConverter::ConvertChecked(MSWordWriter* writer, const std::u16strin
         doc.CountStatistic(kLineDomainCounter, page.CountSubdomains(&singleLine));
         doc.CountStatistic("domains.singleLine", singleLine);
         settings.pageScale = analysed.pageScale;
+        settings.prepared = analysed.pictures;
         PageModelEmitter emitter(writer, settings);
         const RECT content{margins.left, margins.top, analysed.width - margins.right, analysed.height - margins.bottom};
         const std::size_t letters = PageModelEmitter::CountLetters(page);

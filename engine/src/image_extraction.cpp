@@ -3,6 +3,7 @@
 // the record's page object.
 #include "engine/image_extraction.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -205,23 +206,33 @@ std::vector<std::uint8_t> DecodeImageSamples(PDEImage image, int* components, in
   const std::size_t rowBytes = (rowSamples * std::size_t(bits) + 7) / 8;
   // Only the rows the size gives are read: the data's own length would
   // cost a second decode of the whole stream.
-  std::vector<std::uint8_t> raw(rowBytes * h, 0);
+  // A page's scan is megabytes: neither buffer is cleared ahead of the
+  // copies that fill it, only the part the data leave short.
+  const std::size_t rawSize = rowBytes * h;
+  std::unique_ptr<std::uint8_t[]> raw(new std::uint8_t[rawSize]);
+  ASInt32 got = 0;
   DURING
-  PDEImageGetData(image, 0, raw.data(), static_cast<ASInt32>(raw.size()));
+  got = PDEImageGetData(image, 0, raw.get(), static_cast<ASInt32>(rawSize));
   HANDLER
   CountStatistic(document, "image.dataError");
   return {};
   END_HANDLER
+  const std::size_t filled = std::min(rawSize, static_cast<std::size_t>(std::max<ASInt32>(got, 0)));
+  std::memset(raw.get() + filled, 0, rawSize - filled);
   const int bytesOut = bits == 16 ? 2 : 1;
-  std::vector<std::uint8_t> out(rowSamples * h * std::size_t(bytesOut));
+  const std::size_t rowOut = rowSamples * std::size_t(bytesOut);
+  std::vector<std::uint8_t> out;
+  out.reserve(rowOut * h);
   const bool invert = stencil && IsInvertedDecode(attrs);
-  for (std::size_t y = 0; y < h; ++y) {
-    const std::uint8_t* in = raw.data() + y * rowBytes;
-    std::uint8_t* dst = out.data() + (h - 1 - y) * rowSamples * std::size_t(bytesOut);
+  // Bottom row first; each row is added as it is made.
+  for (std::size_t y = h; y-- > 0;) {
+    const std::uint8_t* in = raw.get() + y * rowBytes;
     if (bits == 8) {
-      std::memcpy(dst, in, rowSamples);
+      out.insert(out.end(), in, in + rowSamples);
       continue;
     }
+    out.resize(out.size() + rowOut);
+    std::uint8_t* dst = out.data() + out.size() - rowOut;
     for (std::size_t i = 0; i < rowSamples; ++i) {
       if (bits == 16) {
         const std::uint16_t v = static_cast<std::uint16_t>((in[2 * i] << 8) | in[2 * i + 1]);

@@ -1,5 +1,8 @@
 #include "page_analysis_pool.h"
 
+#include <new>
+#include <utility>
+
 #include "engine/pdf_library_session.h"
 #include "pdfl/session.h"
 #include "platform/text_codec.h"
@@ -25,8 +28,13 @@ class HelperDocument final : public PDFDocument {
 }  // namespace
 
 PageAnalysisPool::PageAnalysisPool(DocumentConverter& caller, PDFDocument& document, const ConversionHooks& hooks,
-                                   const std::vector<int>& pages, Margins defaults, int helpers)
-    : pages_(pages), defaults_(defaults), slots_(pages.size()), helpersRunning_(helpers) {
+                                   const std::vector<int>& pages, Margins defaults, int helpers,
+                                   EmitterSettings pictures)
+    : pages_(pages),
+      defaults_(defaults),
+      pictureSettings_(std::move(pictures)),
+      slots_(pages.size()),
+      helpersRunning_(helpers) {
   caller_.document = &document;
   caller_.converter = &caller;
   std::vector<std::u16string> folders;
@@ -104,6 +112,16 @@ AnalysedPage PageAnalysisPool::Analyse(Analyser& analyser, int place) {
   return page;
 }
 
+std::shared_ptr<const PreparedPictures> PageAnalysisPool::PreparePagePictures(Analyser& analyser) const {
+  try {
+    return std::make_shared<const PreparedPictures>(
+        PreparePictures(analyser.document->GetPageDomain(), pictureSettings_));
+  } catch (const std::bad_alloc&) {
+    // The emitter makes them one at a time, if it can.
+    return nullptr;
+  }
+}
+
 void PageAnalysisPool::RunHelper(Analyser* analyser) {
   const int count = static_cast<int>(pages_.size());
   std::unique_lock<std::mutex> guard(lock_);
@@ -113,6 +131,7 @@ void PageAnalysisPool::RunHelper(Analyser* analyser) {
     AnalysedPage page;
     try {
       page = Analyse(*analyser, place);
+      if (page.analysed) page.pictures = PreparePagePictures(*analyser);
     } catch (...) {
       guard.lock();
       if (!failure_) failure_ = std::current_exception();
@@ -152,6 +171,7 @@ AnalysedPage PageAnalysisPool::Take(int place) {
 
 void PageAnalysisPool::Release(int place) {
   std::lock_guard<std::mutex> guard(lock_);
+  slots_[static_cast<std::size_t>(place)].page.pictures.reset();
   released_ = place + 1;
   changed_.notify_all();
 }

@@ -4,7 +4,10 @@
 // while the caller takes the analysed pages one by one in book order and
 // emits them. A helper analyses one page at a time and starts its next only
 // after the caller has emitted the last, so a page's objects stay put while
-// they are emitted. Without helpers the caller analyses each page itself.
+// they are emitted. A helper also makes the page's pictures for the output
+// (the costly decoding, resampling and encoding), so that the caller only
+// writes them. Without helpers the caller analyses each page itself and the
+// emitter makes the pictures.
 #pragma once
 
 #include <condition_variable>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "engine/conversion_driver.h"
+#include "engine/page_model_emitter.h"
 
 namespace engine {
 
@@ -27,6 +31,8 @@ struct AnalysedPage {
   Margins margins;
   double pageScale = 1.0;
   std::vector<std::string> notes;  // what the analysis left out, for the user
+  // The page's pictures made by its helper, kept until the page is released.
+  std::shared_ptr<const PreparedPictures> pictures;
 };
 
 class PageAnalysisPool {
@@ -34,9 +40,10 @@ class PageAnalysisPool {
   // caller analyses document's pages on the calling thread when there are
   // no helpers; each helper gets a copy of document with the same hooks.
   // pages: the PDF page indexes in book order. helpers: analysing threads
-  // (0: the caller analyses every page itself).
+  // (0: the caller analyses every page itself). pictures: the output the
+  // helpers make the pictures for.
   PageAnalysisPool(DocumentConverter& caller, PDFDocument& document, const ConversionHooks& hooks,
-                   const std::vector<int>& pages, Margins defaults, int helpers);
+                   const std::vector<int>& pages, Margins defaults, int helpers, EmitterSettings pictures);
   ~PageAnalysisPool();
   PageAnalysisPool(const PageAnalysisPool&) = delete;
   PageAnalysisPool& operator=(const PageAnalysisPool&) = delete;
@@ -65,11 +72,14 @@ class PageAnalysisPool {
 
   AnalysedPage Analyse(Analyser& analyser, int place);
   void RunHelper(Analyser* analyser);
+  // The pictures of the page the helper has just analysed.
+  std::shared_ptr<const PreparedPictures> PreparePagePictures(Analyser& analyser) const;
   // Stops the helpers and waits for them to end.
   void Finish();
 
   const std::vector<int> pages_;
   const Margins defaults_;
+  const EmitterSettings pictureSettings_;
   Analyser caller_;
   std::vector<std::unique_ptr<Analyser>> helpers_;
   std::vector<std::thread> threads_;

@@ -675,13 +675,15 @@ void PageModelEmitter::EmitShape(PDFShape* shape) {
   writer_->EndPath(true, shape->linkTarget);
 }
 
-void PageModelEmitter::EmitImage(PDFImage* image) {
+PreparedPicture PreparePicture(const PDFImage& image, const EmitterSettings& settings) {
+  PreparedPicture out;
   EncodedImage data;
-  if (!image->GetRecord() || !settings_.imageData || !settings_.imageData(*image, &data)) return;
-  const PicturePlan plan = PlanPicture(*image, data, settings_.outputType, settings_.optionBits);
-  if (!plan.write) return;
+  if (!image.GetRecord() || !settings.imageData || !settings.imageData(image, &data)) return out;
+  const PicturePlan plan = PlanPicture(image, data, settings.outputType, settings.optionBits);
+  if (!plan.write) return out;
+  const bool eBook = IsEBook(settings.outputType);
 
-  MSWordPicture picture;
+  MSWordPicture& picture = out.picture;
   picture.left = plan.box.left;
   picture.top = plan.box.top;
   picture.right = plan.box.right;
@@ -694,14 +696,14 @@ void PageModelEmitter::EmitImage(PDFImage* image) {
   picture.flipVertical = plan.mirrored ? 1 : 0;
   picture.rotation = plan.angle == 90 || plan.angle == 180 || plan.angle == 270 ? plan.angle * kDegree : plan.angle;
   picture.transparentColor = data.transparentColour;
-  picture.zOrder = image->zOrder;
+  picture.zOrder = image.zOrder;
   // Pictures of table cells are marked by the layout to stand with the text.
-  picture.inFront = image->background != 0;
+  picture.inFront = image.background != 0;
 
   const bool turned = plan.angle == 90 || plan.angle == 180 || plan.angle == 270;
   // E-book readers take PNG and JPEG pictures only.
-  const bool foreign = EBook() && data.format != kPictureJpeg && data.format != kPicturePng;
-  std::vector<std::uint8_t> encoded;
+  const bool foreign = eBook && data.format != kPictureJpeg && data.format != kPicturePng;
+  std::vector<std::uint8_t>& encoded = out.encoded;
   if (data.data && data.length > 0 &&
       (plan.scale < 1.0 || plan.mirrored || turned || plan.grey || data.format == kPictureDib || plan.reencode ||
        foreign || data.quick)) {
@@ -726,26 +728,91 @@ void PageModelEmitter::EmitImage(PDFImage* image) {
       if (plan.grey) ok = ok && kit.GrayScale(), changed = true;
       int target = data.format;
       if (plan.reencode && kit.Bpp() == 24) target = kPictureJpeg;
-      if (target == kPictureDib) target = settings_.outputType == kOutputMobi ? kPictureJpeg : kPicturePng;
-      if (EBook() && target == kPictureGif) target = kPicturePng;
+      if (target == kPictureDib) target = settings.outputType == kOutputMobi ? kPictureJpeg : kPicturePng;
+      if (eBook && target == kPictureGif) target = kPicturePng;
       // JPEG has no transparency: what lies under the transparent pixels
       // (often black) would show and hide dark drawing on it, so the picture
       // is laid onto the white of the page first.
       if (target == kPictureJpeg) changed = FlattenOntoWhite(kit, data.transparentColour) || changed;
       if (ok && (changed || data.format == kPictureDib || plan.reencode || data.quick || target != data.format) &&
           kit.Encode(KitType(target), encoded) && !encoded.empty()) {
-        picture.data = encoded.data();
+        picture.data = nullptr;  // the bytes are encoded's, wherever it moves
         picture.dataLength = static_cast<int>(encoded.size());
         picture.format = target;
         picture.pixelWidth = kit.Width();
         picture.pixelHeight = kit.Height();
         picture.flipVertical = 0;
         picture.rotation = turned ? 0 : picture.rotation;
+      } else {
+        encoded.clear();
       }
     }
   }
-  if (EBook() && picture.format != kPictureJpeg && picture.format != kPicturePng) return;
-  if (!picture.data || picture.dataLength <= 0) return;
+  if (eBook && picture.format != kPictureJpeg && picture.format != kPicturePng) return out;
+  if (!out.Data() || picture.dataLength <= 0) return out;
+  out.write = true;
+  return out;
+}
+
+static void CollectPictures(const PDFObjectDomain& domain, const EmitterSettings& settings, PreparedPictures* out);
+
+// An object the emitter reaches from a domain or from a run it anchors to.
+static void CollectPicturesOf(const PDFObject* object, const EmitterSettings& settings, PreparedPictures* out) {
+  switch (object->GetType()) {
+    case kTypeImage: {
+      const auto* image = static_cast<const PDFImage*>(object);
+      if (!out->count(image)) out->emplace(image, PreparePicture(*image, settings));
+      break;
+    }
+    case kTypeTextRun:
+      for (const PDFTextRun* run = static_cast<const PDFTextRun*>(object); run; run = run->NextRun())
+        for (const PDFObject* attached : run->attached)
+          if (attached && !attached->deleted) CollectPicturesOf(attached, settings, out);
+      break;
+    case kTypeDomain:
+      CollectPictures(*static_cast<const PDFObjectDomain*>(object), settings, out);
+      break;
+    case kTypeTable: {
+      const auto* table = static_cast<const PDFTable*>(object);
+      for (int c = 0; c < table->GetCellCount(); ++c)
+        if (const CTableCell* cell = table->GetCell(c)) CollectPictures(*cell->GetContentDomain(), settings, out);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+static void CollectPictures(const PDFObjectDomain& domain, const EmitterSettings& settings, PreparedPictures* out) {
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    const PDFObject* object = domain.GetAt(i);
+    if (!object || object->deleted || object->prev || object->consumed) continue;
+    CollectPicturesOf(object, settings, out);
+  }
+}
+
+PreparedPictures PreparePictures(const PDFObjectDomain& domain, const EmitterSettings& settings) {
+  PreparedPictures out;
+  CollectPictures(domain, settings, &out);
+  return out;
+}
+
+void PageModelEmitter::EmitImage(PDFImage* image) {
+  // A picture made ahead (by the helper that analysed the page) is the one
+  // made here.
+  PreparedPicture own;
+  const PreparedPicture* ready = nullptr;
+  if (settings_.prepared) {
+    const auto found = settings_.prepared->find(image);
+    if (found != settings_.prepared->end()) ready = &found->second;
+  }
+  if (!ready) {
+    own = PreparePicture(*image, settings_);
+    ready = &own;
+  }
+  if (!ready->write) return;
+  MSWordPicture picture = ready->picture;
+  picture.data = ready->Data();
   ApplyObjectStyle(image, 1.0);
   writer_->InsertPicture(&picture, image->linkTarget);
 }

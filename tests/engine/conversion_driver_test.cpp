@@ -401,6 +401,68 @@ TEST_F(ConversionDriverTest, AllocationFailureEndsThePageNotTheBook) {
   }
 }
 
+// Pages of 200 x 200 with a line of text and a picture of 240 x 120 pixels
+// on 60 x 30 points, too fine for a book (so resampled and encoded again),
+// upright on the odd pages and turned on the even ones.
+std::string PicturePages(int count) {
+  pdfl_test::PdfBuilder pdf;
+  const auto ref = [](int n) { return std::to_string(n) + " 0 R"; };
+  const int catalog = pdf.Reserve(), tree = pdf.Reserve();
+  const int font = pdf.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  std::string kids;
+  for (int i = 0; i < count; ++i) {
+    std::string pixels;
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 240; ++x) {
+        pixels += static_cast<char>((x * 3 + i * 40) & 0xFF);
+        pixels += static_cast<char>((y * 5 + x) & 0xFF);
+        pixels += static_cast<char>((x * y + i) & 0xFF);
+      }
+    const int image = pdf.AddStream(
+        "<< /Type /XObject /Subtype /Image /Width 240 /Height 120 /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+        pixels);
+    const std::string place = i % 2 ? "0 60 -30 0 100 40" : "60 0 0 30 20 40";
+    const int content = pdf.AddStream(
+        "<< >>", "BT /F1 12 Tf 20 180 Td (Picture page " + std::to_string(i + 1) + ") Tj ET q " + place + " cm /Im Do Q");
+    kids += ref(pdf.Add("<< /Type /Page /Parent " + ref(tree) + " /MediaBox [0 0 200 200] /Resources << /Font << /F1 " +
+                        ref(font) + " >> /XObject << /Im " + ref(image) + " >> >> /Contents " + ref(content) + " >>")) +
+            " ";
+  }
+  pdf.Set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>");
+  pdf.Set(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " >>");
+  return pdf.Build(catalog);
+}
+
+// The helpers that analyse the pages also make their pictures for the book:
+// the writer gets the pictures the caller makes when it works alone.
+TEST_F(ConversionDriverTest, HelpersMakeThePicturesTheCallerWouldMake) {
+  ASSERT_TRUE(walk_test::OpenBytes(document_, dir_, "book.pdf", PicturePages(5)));
+  document_.SetOutputType(pagemodel::kOutputEpub);
+  engine::ConversionOptions options;
+  options.ocrMode = 2;
+  document_.SetConversionOptions(options);
+  std::vector<std::string> alone;
+  for (const int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    writer_.Clear();
+    threads_ = threads;
+    ASSERT_TRUE(Convert({{1, 0}}));
+    const std::vector<std::string> pictures = Calls("InsertPicture");
+    ASSERT_EQ(pictures.size(), 5u);
+    if (threads == 1) {
+      alone = pictures;
+      // Made smaller for the book, and encoded again (JPEG).
+      for (const std::string& picture : pictures) {
+        EXPECT_EQ(picture.find("pixelWidth=240 "), std::string::npos) << picture.substr(0, 200);
+        EXPECT_NE(picture.find(" format=" + std::to_string(kPictureJpeg) + " "), std::string::npos)
+            << picture.substr(0, 200);
+      }
+    } else {
+      EXPECT_EQ(pictures, alone);
+    }
+  }
+}
+
 TEST_F(ConversionDriverTest, OcrFallbackReplacesTheBookOnlyWhenItSucceeds) {
   struct Case {
     int ocrMode;

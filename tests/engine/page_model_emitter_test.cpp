@@ -3,6 +3,7 @@
 // sized, dropped and re-encoded for the output.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -388,5 +389,62 @@ TEST(PageModelEmitterTest, AFastWorkingEncodingIsEncodedAgainBeforeItIsWritten) 
     PictureCapture w;
     EmitOnePicture(w, kOutputEpub, fast, flagged);
     EXPECT_EQ(w.data, flagged ? standard : fast) << flagged;
+  }
+}
+
+// Pictures made ahead of the emitter (by the helper that analysed the page)
+// are written as they were made; a picture nobody made ahead is made when it
+// is written, the same way. Either way the writer gets the same calls.
+TEST(PageModelEmitterTest, APictureMadeAheadIsTheOneWritten) {
+  imagekit::Image pixels;
+  ASSERT_TRUE(pixels.Create(40, 30, 24));
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) pixels.SetPixelColor(x, y, imagekit::Rgb::Of(x * 6, y * 8, (x * y) % 256));
+  std::vector<std::uint8_t> png;
+  ASSERT_TRUE(pixels.Encode(imagekit::ImageType::Png, png));
+
+  layoutkit::FakeDocument doc(kOutputEpub);
+  PageBuilder b(12240, 15840, &doc);
+  // Drawn small (288 dpi): resampled and encoded again for the book.
+  PDFImage* small = b.AddImage(RECT{1440, 1440, 1440 + 40 * 5, 1440 + 30 * 5});
+  // Drawn turned in a nested domain.
+  PDFObjectDomain* nested = b.AddDomain(RECT{1440, 6000, 9000, 9000});
+  PDFImage* turned = b.AddImage(RECT{1440, 6000, 1440 + 30 * 15, 6000 + 40 * 15}, false, nested);
+  turned->matrix = pagemodel::ASFixedMatrix{0, 0x10000, -0x10000, 0, 0, 0};
+  int made = 0;
+  engine::EmitterSettings settings;
+  settings.outputType = kOutputEpub;
+  settings.imageData = [&](const PDFImage&, EncodedImage* out) {
+    ++made;
+    out->pixelWidth = 40;
+    out->pixelHeight = 30;
+    out->format = kPicturePng;
+    out->data = png.data();
+    out->length = static_cast<int>(png.size());
+    return true;
+  };
+  const RECT box{0, 0, 12240, 15840};
+  auto emit = [&](RecordingWriter& w) {
+    PageModelEmitter emitter(&w, settings);
+    emitter.EmitDomain(&b.Page(), false, true, &box, false);
+  };
+  RecordingWriter plain;
+  emit(plain);
+  const std::vector<std::string> written = Starting(plain, {"InsertPicture"});
+  ASSERT_EQ(written.size(), 2u);
+  EXPECT_EQ(made, 2);
+
+  engine::PreparedPictures ahead = engine::PreparePictures(b.Page(), settings);
+  ASSERT_EQ(ahead.size(), 2u);
+  EXPECT_TRUE(ahead.at(small).write && !ahead.at(small).encoded.empty());
+  for (const bool both : {true, false}) {
+    SCOPED_TRACE(both);
+    if (!both) ahead.erase(turned);
+    settings.prepared = std::make_shared<const engine::PreparedPictures>(ahead);
+    made = 0;
+    RecordingWriter w;
+    emit(w);
+    EXPECT_EQ(w.Lines(), plain.Lines());
+    EXPECT_EQ(made, both ? 0 : 1);
   }
 }

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "pagemodel/domain.h"
@@ -37,12 +39,33 @@ struct EncodedImage {
 // image without a record is not written).
 using ImageDataSource = std::function<bool(const pagemodel::PDFImage&, EncodedImage*)>;
 
+// A picture as the writer gets it: placed, scaled, turned and encoded for
+// the output. `encoded` holds the bytes when they were made anew; otherwise
+// the picture's data are the record's own.
+struct PreparedPicture {
+  bool write = false;  // false: the picture is dropped
+  MSWordPicture picture;
+  std::vector<std::uint8_t> encoded;
+  const void* Data() const { return encoded.empty() ? picture.data : encoded.data(); }
+};
+// Pictures made ahead of the emitter, by the placed image they stand for.
+using PreparedPictures = std::unordered_map<const pagemodel::PDFImage*, PreparedPicture>;
+
 struct EmitterSettings {
   int outputType = 6;  // pagemodel::OutputType
   int optionBits = 0;  // MSWordWriterOption
   double pageScale = 1.0;
   ImageDataSource imageData;
+  // Pictures of the page made already; the others are made when written.
+  std::shared_ptr<const PreparedPictures> prepared;
 };
+
+// What EmitImage writes for image: decoded, resampled, flipped or turned,
+// made grey and encoded again as the output needs.
+PreparedPicture PreparePicture(const pagemodel::PDFImage& image, const EmitterSettings& settings);
+// The pictures of the images the emitter may write from domain (its own,
+// nested and attached ones and those of table cells), made ahead.
+PreparedPictures PreparePictures(const pagemodel::PDFObjectDomain& domain, const EmitterSettings& settings);
 
 class PageModelEmitter {
  public:

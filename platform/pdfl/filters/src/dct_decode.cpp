@@ -66,15 +66,18 @@ DecodedImage DecodeDct(const std::uint8_t* data, std::size_t size, const DctPara
   // libjpeg call: a longjmp back must skip no cleanup.
   if (setjmp(d.err.jump)) {
     if (!started) throw FilterError(std::string("DCTDecode: ") + d.err.message);
-    return image;  // damaged scan: the rows read so far, zero rows after them
+    // Damaged scan: the rows read so far, zero rows after them (the row
+    // being read when the data broke off is kept as far as it got).
+    image.pixels.resize(static_cast<std::size_t>(image.height) * image.rowBytes, 0);
+    return image;
   }
   jpeg_mem_src(&d.info, data, static_cast<unsigned long>(size));
   jpeg_read_header(&d.info, TRUE);
   if (d.info.num_components != 1 && d.info.num_components != 3 && d.info.num_components != 4)
     throw FilterError("DCTDecode: unsupported component count " + std::to_string(d.info.num_components));
   ApplyColorTransform(d.info, params.colorTransform);
-  image = internal::AllocateImage(d.info.image_width, d.info.image_height, d.info.num_components, 8,
-                                  params.maxPixels, 0, "DCTDecode");
+  image = internal::ReserveImage(d.info.image_width, d.info.image_height, d.info.num_components, 8, params.maxPixels,
+                                 "DCTDecode");
   const bool invert = d.info.num_components == 4 && d.info.saw_Adobe_marker;
   started = true;
   jpeg_start_decompress(&d.info);
@@ -82,6 +85,8 @@ DecodedImage DecodeDct(const std::uint8_t* data, std::size_t size, const DctPara
       d.info.output_width != static_cast<JDIMENSION>(image.width))
     throw FilterError("DCTDecode: unexpected output layout");
   while (d.info.output_scanline < d.info.output_height) {
+    // Within the room reserved: the row's place never moves.
+    image.pixels.resize(image.pixels.size() + image.rowBytes);
     JSAMPROW row = image.pixels.data() + static_cast<std::size_t>(d.info.output_scanline) * image.rowBytes;
     if (jpeg_read_scanlines(&d.info, &row, 1) != 1) break;
     if (invert)
@@ -89,6 +94,7 @@ DecodedImage DecodeDct(const std::uint8_t* data, std::size_t size, const DctPara
     image.rowsDecoded = static_cast<int>(d.info.output_scanline);
   }
   jpeg_finish_decompress(&d.info);
+  image.pixels.resize(static_cast<std::size_t>(image.height) * image.rowBytes, 0);
   return image;
 }
 
