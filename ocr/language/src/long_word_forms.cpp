@@ -33,7 +33,8 @@ std::vector<std::string> Fields(const std::string& line) {
 // with at most one prefix and one suffix, or that change its letters.
 bool ChangesWhatWordsAre(const std::string& key) {
   static const char* const kKeys[] = {"COMPOUNDFLAG", "COMPOUNDBEGIN", "COMPOUNDMIDDLE", "COMPOUNDEND",
-                                      "COMPOUNDLAST", "COMPLEXPREFIXES", "FLAG", "AF", "IGNORE", "OCONV"};
+                                      "COMPOUNDLAST", "COMPLEXPREFIXES", "FLAG", "AF", "IGNORE", "OCONV",
+                                      "SUGSWITHDOTS"};
   return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
 }
 
@@ -46,7 +47,8 @@ AffixFile ReadAffixes(std::istream& in) {
     if (f[0] == "SET") file.utf8 = f.size() > 1 && f[1] == "UTF-8";
     if (ChangesWhatWordsAre(f[0])) file.refused = true;
     // The suggestions for a word of letters have digits only from words of
-    // the dictionary, as long as no table that changes letters brings any.
+    // the dictionary, as long as no table that changes letters brings any:
+    // a digit would let them be compounds of numbers.
     if (f[0] == "TRY" || f[0] == "KEY" || f[0] == "MAP" || f[0] == "PHONE" || f[0] == "REP" || f[0] == "ICONV") {
       const bool header = f.size() == 2 && std::all_of(f[1].begin(), f[1].end(), ::isdigit) && f[0] != "TRY";
       for (size_t i = 1; i < f.size() && !header; ++i)

@@ -25,8 +25,8 @@ constexpr int8_t kRejected = 2;  // spelled, but mostly a misreading ("tho")
 // not hoard them.
 constexpr size_t kMostAnswers = 1 << 14;  // in each of the shards
 
-// Words from this length on are listed as long forms: some 20,000 forms of
-// 2,000 stems in en_US. Runs of glued words are longer, and asking for
+// Words from this length on are listed as long forms: some 2,700 in en_US,
+// read in about 10 ms. Runs of glued words are longer, and asking for
 // their suggestions is the dearest dictionary call.
 constexpr size_t kLongWord = 16;
 

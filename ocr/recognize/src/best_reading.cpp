@@ -328,11 +328,11 @@ bool WordSearch::SuggestionsCouldMatch() const {
 
 bool WordSearch::DictionaryWordCouldMatch(const LongWordForms* longForms) const {
   if (!longForms) return true;
-  // Readings of ASCII letters and digits alone spell only suggestions of
-  // such characters, and for a word of letters the dictionary suggests no
-  // such word that it could not make itself (in some case): when even the
-  // shortest spelling is as long as the long forms, only they remain to be
-  // tried. Readings that no suggestion can hold take no part.
+  // For a word of letters the dictionary suggests, besides words joined by
+  // a space or a hyphen, only words it can make itself (in some case).
+  // Readings without a space or a hyphen spell no joined words, so when
+  // even their shortest spelling is as long as the long forms, only those
+  // remain to be tried. Readings that no suggestion can hold take no part.
   const bool closing = EndsInClosingMark();
   size_t least = 0, most = 0;
   for (int32_t k = 0; k < count_; ++k) {
@@ -342,11 +342,11 @@ bool WordSearch::DictionaryWordCouldMatch(const LongWordForms* longForms) const 
       if (ms.empty() || !std::all_of(ms.begin(), ms.end(),
                                      [](const GlyphMatch& m) { return IsSpelledInSuggestions(CodeOfMatch(m)); }))
         continue;
-      const bool letters = std::all_of(ms.begin(), ms.end(), [](const GlyphMatch& m) {
+      const bool joins = std::any_of(ms.begin(), ms.end(), [](const GlyphMatch& m) {
         const int32_t c = CodeOfMatch(m);
-        return ((c | 32) >= 'a' && (c | 32) <= 'z') || (c >= '0' && c <= '9');
+        return c == ' ' || c == '-';
       });
-      if (!letters) return true;
+      if (joins) return true;
       fewest = std::min(fewest, ms.size());
       longest = std::max(longest, ms.size());
     }

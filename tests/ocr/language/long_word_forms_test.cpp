@@ -20,8 +20,8 @@ bool Listed(const LongWordForms& list, std::u16string word) {
   return std::binary_search(list.forms.begin(), list.forms.end(), word);
 }
 
-// Every suggestion of ASCII letters the real dictionary makes, at least as
-// long as the list's shortest, is listed: long misspellings, and runs of
+// Every suggestion the real dictionary makes that joins no words, at least
+// as long as the list's shortest, is listed: long misspellings, and runs of
 // words read without their spaces as a page gives them.
 TEST(LongWordForms, TheInstalledDictionarysLongSuggestionsAreListed) {
   ocr_test::DictionaryFolder folder;
@@ -41,12 +41,10 @@ TEST(LongWordForms, TheInstalledDictionarysLongSuggestionsAreListed) {
   for (const char* input :
        {"antidisestablishmentarianisn", "SUPERCALIFRAGILISTICEXPIALIDOCIUS", "Uncharacteristicaly", "misrepresentatoins",
         "interdisciplinarytie", "counterrevolutionarys", "eachelementarestoredinthearray", "incomprehensibilitys",
-        "KAPIroutinesstartarrayindexingfroml", "electroencephalographs"}) {
+        "KAPIroutinesstartarrayindexingfroml", "electroencephalographs", "estheoptimalsolutiontothestandardoutputTh",
+        "Representativess", "noncontroversially"}) {
     for (const std::string& s : dictionary.suggest(input)) {
-      const bool letters = std::all_of(s.begin(), s.end(), [](char c) {
-        return ((c | 32) >= 'a' && (c | 32) <= 'z') || (c >= '0' && c <= '9');
-      });
-      if (!letters || s.size() < list->shortest) continue;
+      if (s.find_first_of(" -") != std::string::npos || s.size() < list->shortest) continue;
       ++longOnes;
       EXPECT_TRUE(Listed(*list, platform::Utf8ToUtf16(s))) << input << " -> " << s;
     }
@@ -86,6 +84,7 @@ TEST(LongWordForms, StemsAndAffixesOrNoListAtAll) {
       {"long flags", "FLAG long\n", ""},
       {"ignored letters", "IGNORE e\n", ""},
       {"output conversion", "OCONV 1\nOCONV a b\n", ""},
+      {"points added to suggestions", "SUGSWITHDOTS\n", ""},
       {"compound rule over letters", "COMPOUNDRULE 1\nCOMPOUNDRULE xy\n", "word/x\n"},
       {"compound rule over affixed numbers", "COMPOUNDRULE 1\nCOMPOUNDRULE xy\n", "1/xB\n"},
       {"digits to try", "TRY esia1\n", ""},

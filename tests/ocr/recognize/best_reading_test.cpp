@@ -307,12 +307,13 @@ class LongFormsValidator : public OSpellingValidatorBase {
   bool known = true;
 };
 
-// Runs of several words glued together: readings of letters and digits too
-// long for any but the dictionary's long words can spell no suggestion
-// unless they spell one of those, and then the dictionary is not asked for
-// its suggestions (a word the run spells as read still counts). A long word
-// they spell, a reading with a point, a shorter run or a dictionary whose
-// long words are unknown is asked as before.
+// Runs of several words glued together: readings too long for any but the
+// dictionary's long words, and without a space or a hyphen that could join
+// two words, can spell no suggestion unless they spell one of those, and
+// then the dictionary is not asked for its suggestions (a word the run
+// spells as read still counts). A long word they spell, a hyphen reading, a
+// shorter run or a dictionary whose long words are unknown is asked as
+// before.
 TEST_F(BestReadingTest, GluedRunsSpellingNoLongWordAreNotPutToTheDictionary) {
   auto validator = std::make_unique<LongFormsValidator>();
   LongFormsValidator* longWords = validator.get();
@@ -331,7 +332,8 @@ TEST_F(BestReadingTest, GluedRunsSpellingNoLongWordAreNotPutToTheDictionary) {
       {"no long word spelt", 16, {{u"d", 0.05}, {u"b", 0.06}}, true, false},
       {"a digit reading", 16, {{u"d", 0.05}, {u"0", 0.06}}, true, false},
       {"a long word spelt, in another case", 16, {{u"d", 0.05}, {u"A", 0.06}}, true, true},
-      {"a point reading", 16, {{u"d", 0.05}, {u".", 0.06}}, true, true},
+      {"a point reading", 16, {{u"d", 0.05}, {u".", 0.06}}, true, false},
+      {"a hyphen reading", 16, {{u"d", 0.05}, {u"-", 0.06}}, true, true},
       {"shorter than the long words", 15, {{u"d", 0.05}, {u"b", 0.06}}, true, true},
       {"long words unknown", 16, {{u"d", 0.05}, {u"b", 0.06}}, false, true},
   };

@@ -1,9 +1,8 @@
 // The long words a Hunspell dictionary can make. For a word of letters, a
-// suggestion made only of letters and digits is one of the dictionary's
-// words in some case (the others hold a space, a hyphen or a point), so
-// readings of letters and digits that cannot spell any word this long
-// cannot spell such a suggestion either, and the dictionary need not be
-// asked.
+// suggestion without a space or a hyphen is one of the dictionary's words
+// in some case (the others join two words), so readings without a space or
+// a hyphen that cannot spell any word this long cannot spell a suggestion
+// either, and the dictionary need not be asked.
 #pragma once
 
 #include <cstddef>
