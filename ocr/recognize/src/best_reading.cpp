@@ -363,7 +363,9 @@ bool WordSearch::DictionaryWordCouldMatch(const LongWordForms* longForms) const 
 }
 
 // MatchSuggestion's walk with ASCII case folded; true also when the walk
-// grows too long to finish.
+// grows too long to finish. It compares the codes with the form's
+// characters as they stand, as the language of the dictionary (English)
+// normalises none.
 bool WordSearch::SpellsFolded(const std::u16string& form, int32_t k, size_t p, int32_t& visits) const {
   if (++visits > kMaxWordCombinations) return true;
   const bool complete = k == count_ || (k == count_ - 1 && EndsInClosingMark());
