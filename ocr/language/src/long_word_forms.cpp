@@ -97,7 +97,7 @@ std::unique_ptr<const LongWordForms> ReadLongWordForms(const std::string& affixP
 
   auto out = std::make_unique<LongWordForms>();
   out->shortest = shortest;
-  std::set<std::u16string> forms;
+  std::vector<std::u16string>& forms = out->forms;
   std::string line;
   std::getline(wordsStream, line);  // the word count
   while (std::getline(wordsStream, line)) {
@@ -122,16 +122,20 @@ std::unique_ptr<const LongWordForms> ReadLongWordForms(const std::string& affixP
                                        [&](char f) { return prefixGrowth.count(f) || suffixGrowth.count(f); });
       if (!digit || affixed) return nullptr;
     }
+    std::ptrdiff_t pre = 0, suf = 0;
+    for (char f : flags) {
+      const auto p = prefixGrowth.find(f);
+      if (p != prefixGrowth.end()) pre = std::max(pre, p->second);
+      const auto s = suffixGrowth.find(f);
+      if (s != suffixGrowth.end()) suf = std::max(suf, s->second);
+    }
+    // Bytes are at least as many as UTF-16 units: most stems stop here.
+    if (static_cast<std::ptrdiff_t>(word.size()) + pre + suf < static_cast<std::ptrdiff_t>(shortest)) continue;
     std::u16string stem;
     if (affixes.utf8) {
       stem = platform::Utf8ToUtf16(word);
     } else {
       for (char c : word) stem.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
-    }
-    std::ptrdiff_t pre = 0, suf = 0;
-    for (char f : flags) {
-      if (prefixGrowth.count(f)) pre = std::max(pre, prefixGrowth[f]);
-      if (suffixGrowth.count(f)) suf = std::max(suf, suffixGrowth[f]);
     }
     if (static_cast<std::ptrdiff_t>(stem.size()) + pre + suf < static_cast<std::ptrdiff_t>(shortest)) continue;
     std::vector<std::u16string> made{stem};
@@ -158,10 +162,11 @@ std::unique_ptr<const LongWordForms> ReadLongWordForms(const std::string& affixP
     for (std::u16string& m : made) {
       if (m.size() < shortest) continue;
       for (char16_t& c : m) c = FoldAsciiCase(c);
-      forms.insert(std::move(m));
+      forms.push_back(std::move(m));
     }
   }
-  out->forms.assign(forms.begin(), forms.end());
+  std::sort(forms.begin(), forms.end());
+  forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
   return out;
 }
 

@@ -25,10 +25,10 @@ constexpr int8_t kRejected = 2;  // spelled, but mostly a misreading ("tho")
 // not hoard them.
 constexpr size_t kMostAnswers = 1 << 14;  // in each of the shards
 
-// Words from this length on are listed as long forms: some 2,700 in en_US,
-// read in about 10 ms. Runs of glued words are longer, and asking for
-// their suggestions is the dearest dictionary call.
-constexpr size_t kLongWord = 16;
+// Words from this length on are listed as long forms: some 34,000 in
+// en_US, read once with the dictionary. Runs of glued words are mostly
+// longer, and asking for their suggestions is the dearest dictionary call.
+constexpr size_t kLongWord = 12;
 
 bool Readable(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");

@@ -27,10 +27,10 @@ TEST(LongWordForms, TheInstalledDictionarysLongSuggestionsAreListed) {
   ocr_test::DictionaryFolder folder;
   ASSERT_TRUE(folder.ok());
   const std::string base = platform::Utf16ToUtf8(folder.libraryFolder()) + "Dictionary/en_US.";
-  const auto list = ReadLongWordForms(base + "aff", base + "dic", 16);
+  const auto list = ReadLongWordForms(base + "aff", base + "dic", 12);
   ASSERT_NE(list, nullptr);
-  EXPECT_EQ(list->shortest, 16u);
-  EXPECT_GT(list->forms.size(), 1000u);
+  EXPECT_EQ(list->shortest, 12u);
+  EXPECT_GT(list->forms.size(), 10000u);
   for (const char16_t* word : {u"antidisestablishmentarianism", u"Supercalifragilisticexpialidocious",
                                u"misrepresentations", u"uncharacteristically"})
     EXPECT_TRUE(Listed(*list, word)) << platform::Utf16ToUtf8(word);
