@@ -43,20 +43,21 @@ int32_t OLanguageBase::AnalyzeWord(const std::vector<int32_t>& word,
   return result;
 }
 
-int32_t OLanguageBase::SuggestForLetters(const std::u16string& word, std::vector<std::u16string>& out) {
+int32_t OLanguageBase::SuggestForLetters(const std::u16string& word, std::vector<std::u16string>& out,
+                                         bool askDictionary) {
   if (!validator) return -1;
   if (word.empty()) return 0;
   OpenSpellingValidator();
   out.clear();
   if (validator->CheckWord(word))
     out.push_back(word);
-  else
+  else if (askDictionary)
     validator->Suggest(word, out);
   return 0;
 }
 
 int32_t OLanguageBase::SuggestCorrections(const CharRecord* first, const CharRecord* last,
-                                          std::vector<std::u16string>& out) {
+                                          std::vector<std::u16string>& out, bool askDictionary) {
   if (!validator) return -1;
   std::u16string word;
   for (const CharRecord* record = first; record && record != last; ++record) {
@@ -79,7 +80,7 @@ int32_t OLanguageBase::SuggestCorrections(const CharRecord* first, const CharRec
     }
     if (!done) word += firstLetters;
   }
-  return SuggestForLetters(word, out);
+  return SuggestForLetters(word, out, askDictionary);
 }
 
 OLanguageEnglish::OLanguageEnglish(ODocument* document) : OLanguageBase(document) {

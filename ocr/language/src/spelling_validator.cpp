@@ -25,6 +25,11 @@ constexpr int8_t kRejected = 2;  // spelled, but mostly a misreading ("tho")
 // not hoard them.
 constexpr size_t kMostAnswers = 1 << 14;  // in each of the shards
 
+// Words from this length on are listed as long forms: some 34,000 in
+// en_US, read once with the dictionary. Runs of glued words are mostly
+// longer, and asking for their suggestions is the dearest dictionary call.
+constexpr size_t kLongWord = 12;
+
 bool Readable(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
@@ -118,6 +123,10 @@ int32_t OSpellingValidatorEnglish::Open() {
   }
   dictionary_ = std::make_unique<Hunspell>(affix.c_str(), words.c_str());
   utf8_ = dictionary_->get_dict_encoding() == "UTF-8";
+  if (!longFormsOwner_) {
+    longFormsOwner_ = ReadLongWordForms(affix, words, kLongWord);
+    longForms_ = longFormsOwner_.get();
+  }
   return 0;
 }
 

@@ -135,6 +135,10 @@ class WordSearch {
   bool EndsInClosingMark() const;
   // Whether some suggestion could cover every record (see IsSpelledInSuggestions).
   bool SuggestionsCouldMatch() const;
+  // Whether the dictionary could suggest a word the records spell; false
+  // only when that is sure (see LongWordForms).
+  bool DictionaryWordCouldMatch(const LongWordForms* longForms) const;
+  bool SpellsFolded(const std::u16string& form, int32_t k, size_t p, int32_t& visits) const;
   void MatchSuggestion(const std::vector<int32_t>& codes, size_t p, std::vector<int32_t>& choice);
   void Apply();
 
@@ -322,6 +326,62 @@ bool WordSearch::SuggestionsCouldMatch() const {
   return true;
 }
 
+bool WordSearch::DictionaryWordCouldMatch(const LongWordForms* longForms) const {
+  if (!longForms) return true;
+  // For a word of letters the dictionary suggests, besides words joined by
+  // a space or a hyphen, only words it can make itself (in some case).
+  // Readings without a space or a hyphen spell no joined words, so when
+  // even their shortest spelling is as long as the long forms, only those
+  // remain to be tried. Readings that no suggestion can hold take no part.
+  const bool closing = EndsInClosingMark();
+  size_t least = 0, most = 0;
+  for (int32_t k = 0; k < count_; ++k) {
+    size_t fewest = SIZE_MAX, longest = 0;
+    for (const CharHypothesis& h : records_[k].hypotheses) {
+      const auto& ms = h.glyphMatches;
+      if (ms.empty() || !std::all_of(ms.begin(), ms.end(),
+                                     [](const GlyphMatch& m) { return IsSpelledInSuggestions(CodeOfMatch(m)); }))
+        continue;
+      const bool joins = std::any_of(ms.begin(), ms.end(), [](const GlyphMatch& m) {
+        const int32_t c = CodeOfMatch(m);
+        return c == ' ' || c == '-';
+      });
+      if (joins) return true;
+      fewest = std::min(fewest, ms.size());
+      longest = std::max(longest, ms.size());
+    }
+    most += longest;
+    if (longest > 0 && !(closing && k == count_ - 1)) least += fewest;
+  }
+  if (least < longForms->shortest) return true;
+  for (const std::u16string& form : longForms->forms) {
+    if (form.size() < least || form.size() > most) continue;
+    int32_t visits = 0;
+    if (SpellsFolded(form, 0, 0, visits)) return true;
+  }
+  return false;
+}
+
+// MatchSuggestion's walk with ASCII case folded; true also when the walk
+// grows too long to finish. It compares the codes with the form's
+// characters as they stand, as the language of the dictionary (English)
+// normalises none.
+bool WordSearch::SpellsFolded(const std::u16string& form, int32_t k, size_t p, int32_t& visits) const {
+  if (++visits > kMaxWordCombinations) return true;
+  const bool complete = k == count_ || (k == count_ - 1 && EndsInClosingMark());
+  if (complete && p == form.size()) return true;
+  if (k >= count_) return false;
+  for (const CharHypothesis& h : records_[k].hypotheses) {
+    const auto& ms = h.glyphMatches;
+    if (ms.empty() || p + ms.size() > form.size()) continue;
+    bool same = true;
+    for (size_t j = 0; j < ms.size() && same; ++j)
+      same = FoldAsciiCase(static_cast<char16_t>(CodeOfMatch(ms[j]))) == form[p + j];
+    if (same && SpellsFolded(form, k + 1, p + ms.size(), visits)) return true;
+  }
+  return false;
+}
+
 void WordSearch::MatchSuggestion(const std::vector<int32_t>& codes, size_t p, std::vector<int32_t>& choice) {
   // Readings of the same codes in several fonts would multiply without end.
   if (++suggestionVisits_ > kMaxWordCombinations) return;
@@ -443,7 +503,8 @@ bool WordSearch::Run(bool applyPartial) {
   // dictionary, which all jobs of the page share, for tens of milliseconds.
   if (bestResult_ != kWordPlausible && language && boundHit && SuggestionsCouldMatch()) {
     std::vector<std::u16string> suggestions;
-    if (language->SuggestCorrections(records_, records_ + count_, suggestions) == 0) {
+    const bool askDictionary = DictionaryWordCouldMatch(language->validator ? language->validator->LongForms() : nullptr);
+    if (language->SuggestCorrections(records_, records_ + count_, suggestions, askDictionary) == 0) {
       for (const std::u16string& s : suggestions) {
         std::vector<int32_t> codes;
         for (char16_t c : s) codes.push_back(language->NormalizeChar(c));

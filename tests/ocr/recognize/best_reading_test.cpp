@@ -25,7 +25,7 @@ class WordListLanguage : public OLanguageBase {
   };
   std::map<std::u16string, Entry> words;
   std::vector<std::u16string> suggestions;
-  int32_t checks = 0, suggestionCalls = 0;
+  int32_t checks = 0, suggestionCalls = 0, withoutDictionary = 0;
 
   int32_t CheckWordPlausibility(const std::vector<int32_t>& word, std::vector<int32_t>* runs) override {
     ++checks;
@@ -38,9 +38,11 @@ class WordListLanguage : public OLanguageBase {
       for (int32_t g = 0; g < it->second.run && g < static_cast<int32_t>(word.size()); ++g) (*runs)[g] = it->second.run;
     return it->second.result;
   }
-  int32_t SuggestCorrections(const CharRecord*, const CharRecord*, std::vector<std::u16string>& out) override {
+  int32_t SuggestCorrections(const CharRecord*, const CharRecord*, std::vector<std::u16string>& out,
+                             bool askDictionary) override {
     ++suggestionCalls;
-    out = suggestions;
+    if (!askDictionary) ++withoutDictionary;
+    out = askDictionary ? suggestions : std::vector<std::u16string>();
     return 0;
   }
   int32_t GetAlphabetSize() const override { return 95; }
@@ -295,6 +297,59 @@ TEST_F(BestReadingTest, WordsOfMixedSlantAndLineBreakHyphens) {
   joined[1].hypotheses.push_back(rn);
   EXPECT_FALSE(Choose(joined));
   EXPECT_EQ(FirstReadings(joined), u"ax");
+}
+
+// A validator that knows only its long words.
+class LongFormsValidator : public OSpellingValidatorBase {
+ public:
+  const LongWordForms* LongForms() const override { return known ? &list : nullptr; }
+  LongWordForms list;
+  bool known = true;
+};
+
+// Runs of several words glued together: readings too long for any but the
+// dictionary's long words, and without a space or a hyphen that could join
+// two words, can spell no suggestion unless they spell one of those, and
+// then the dictionary is not asked for its suggestions (a word the run
+// spells as read still counts). A long word they spell, a hyphen reading, a
+// shorter run or a dictionary whose long words are unknown is asked as
+// before.
+TEST_F(BestReadingTest, GluedRunsSpellingNoLongWordAreNotPutToTheDictionary) {
+  auto validator = std::make_unique<LongFormsValidator>();
+  LongFormsValidator* longWords = validator.get();
+  language->validator = std::move(validator);
+  longWords->list.shortest = 16;
+  longWords->list.forms = {u"aaaaaaaaeeeeeeee", u"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb", u"ccccccccccccccccx"};
+  using Readings = std::vector<std::pair<std::u16string, double>>;
+  const Readings five = {{u"a", 0.05}, {u"b", 0.06}, {u"c", 0.07}, {u"d", 0.08}, {u"e", 0.09}};
+  const struct {
+    const char* name;
+    size_t records;
+    Readings changed;  // the third record's readings, when not empty
+    bool known;
+    bool askDictionary;
+  } cases[] = {
+      {"no long word spelt", 16, {{u"d", 0.05}, {u"b", 0.06}}, true, false},
+      {"a digit reading", 16, {{u"d", 0.05}, {u"0", 0.06}}, true, false},
+      {"a long word spelt, in another case", 16, {{u"d", 0.05}, {u"A", 0.06}}, true, true},
+      {"a point reading", 16, {{u"d", 0.05}, {u".", 0.06}}, true, false},
+      {"a hyphen reading", 16, {{u"d", 0.05}, {u"-", 0.06}}, true, true},
+      {"shorter than the long words", 15, {{u"d", 0.05}, {u"b", 0.06}}, true, true},
+      {"long words unknown", 16, {{u"d", 0.05}, {u"b", 0.06}}, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Readings> spec(c.records, five);
+    spec[2] = c.changed;
+    auto records = Records(spec);
+    longWords->known = c.known;
+    language->suggestions = {u"aaAaaaaaeeeeeeee"};
+    language->suggestionCalls = language->withoutDictionary = 0;
+    Choose(records);
+    EXPECT_EQ(language->suggestionCalls, 1);
+    EXPECT_EQ(language->withoutDictionary, c.askDictionary ? 0 : 1);
+    if (c.changed[1].first == u"A") EXPECT_EQ(FirstReadings(records), u"aaAaaaaaeeeeeeee");
+  }
 }
 
 TEST_F(BestReadingTest, WithoutALanguageTheJudgeGivesItsStandingAnswer) {

@@ -43,10 +43,13 @@ class OLanguageBase {
   // element gives the letters of its first reading that ends in a letter,
   // else those of its best reading. `out` becomes {word} when they spell a
   // dictionary word, else the dictionary's suggestions; without letters it
-  // is left alone. 0, or -1 without a validator.
-  virtual int32_t SuggestCorrections(const CharRecord* first, const CharRecord* last, std::vector<std::u16string>& out);
+  // is left alone. 0, or -1 without a validator. Without `askDictionary`
+  // the dictionary's suggestions are not asked for (`out` is then {word} or
+  // empty): the caller knows it could take none of them.
+  virtual int32_t SuggestCorrections(const CharRecord* first, const CharRecord* last, std::vector<std::u16string>& out,
+                                     bool askDictionary = true);
   // The same for a word already spelt out.
-  int32_t SuggestForLetters(const std::u16string& word, std::vector<std::u16string>& out);
+  int32_t SuggestForLetters(const std::u16string& word, std::vector<std::u16string>& out, bool askDictionary = true);
 
   virtual int32_t GetAlphabetSize() const = 0;
   virtual char16_t MapChar(int32_t code) const = 0;

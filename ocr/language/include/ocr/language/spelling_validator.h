@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ocr/language/dictionary_word_lists.h"
+#include "ocr/language/long_word_forms.h"
 
 class Hunspell;
 
@@ -30,6 +31,9 @@ class OSpellingValidatorBase {
   // Morphological analyses, each a list of alternative texts; 0 and nothing
   // added by validators that do not analyse.
   virtual int32_t Analyze(const std::u16string& word, std::vector<std::vector<std::u16string>>& out);
+  // The dictionary's long words (see long_word_forms.h); null when they are
+  // not known, and then any suggestion may be long.
+  virtual const LongWordForms* LongForms() const { return nullptr; }
 
   bool IsOpen() const { return isOpen_.load() != 0; }
 
@@ -55,6 +59,7 @@ class OSpellingValidatorEnglish : public OSpellingValidatorBase {
   // misread "the" and "eel"), or for words of the document's word lists.
   bool CheckWord(const std::u16string& word) override;
   bool Suggest(const std::u16string& word, std::vector<std::u16string>& out) override;
+  const LongWordForms* LongForms() const override { return longForms_.load(); }
 
   bool IsLoaded() const;
   const std::u16string& affixPath() const { return affixPath_; }
@@ -94,6 +99,10 @@ class OSpellingValidatorEnglish : public OSpellingValidatorBase {
   std::u16string affixPath_;
   std::u16string dictionaryPath_;
   std::unique_ptr<Hunspell> dictionary_;  // under lock 10
+  // Read with the dictionary and kept as long as the validator: searches
+  // read it without the lock.
+  std::unique_ptr<const LongWordForms> longFormsOwner_;
+  std::atomic<const LongWordForms*> longForms_{nullptr};
   bool utf8_ = true;
   bool failureLogged_ = false;
 };

@@ -1,0 +1,105 @@
+// The dictionary's long words, which let the word search skip asking for
+// suggestions that readings could never spell.
+#include "ocr/language/long_word_forms.h"
+
+#include <gtest/gtest.h>
+#include <hunspell/hunspell.hxx>
+
+#include <algorithm>
+#include <fstream>
+
+#include "dictionary_folder.h"
+#include "platform/files.h"
+#include "platform/text_codec.h"
+
+namespace ocr {
+namespace {
+
+bool Listed(const LongWordForms& list, std::u16string word) {
+  for (char16_t& c : word) c = FoldAsciiCase(c);
+  return std::binary_search(list.forms.begin(), list.forms.end(), word);
+}
+
+// Every suggestion the real dictionary makes that joins no words, at least
+// as long as the list's shortest, is listed: long misspellings, and runs of
+// words read without their spaces as a page gives them.
+TEST(LongWordForms, TheInstalledDictionarysLongSuggestionsAreListed) {
+  ocr_test::DictionaryFolder folder;
+  ASSERT_TRUE(folder.ok());
+  const std::string base = platform::Utf16ToUtf8(folder.libraryFolder()) + "Dictionary/en_US.";
+  const auto list = ReadLongWordForms(base + "aff", base + "dic", 12);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->shortest, 12u);
+  EXPECT_GT(list->forms.size(), 10000u);
+  for (const char16_t* word : {u"antidisestablishmentarianism", u"Supercalifragilisticexpialidocious",
+                               u"misrepresentations", u"uncharacteristically"})
+    EXPECT_TRUE(Listed(*list, word)) << platform::Utf16ToUtf8(word);
+  EXPECT_FALSE(Listed(*list, u"routinesstartarray"));
+
+  Hunspell dictionary((base + "aff").c_str(), (base + "dic").c_str());
+  int longOnes = 0;
+  for (const char* input :
+       {"antidisestablishmentarianisn", "SUPERCALIFRAGILISTICEXPIALIDOCIUS", "Uncharacteristicaly", "misrepresentatoins",
+        "interdisciplinarytie", "counterrevolutionarys", "eachelementarestoredinthearray", "incomprehensibilitys",
+        "KAPIroutinesstartarrayindexingfroml", "electroencephalographs", "estheoptimalsolutiontothestandardoutputTh",
+        "Representativess", "noncontroversially"}) {
+    for (const std::string& s : dictionary.suggest(input)) {
+      if (s.find_first_of(" -") != std::string::npos || s.size() < list->shortest) continue;
+      ++longOnes;
+      EXPECT_TRUE(Listed(*list, platform::Utf8ToUtf16(s))) << input << " -> " << s;
+    }
+  }
+  EXPECT_GT(longOnes, 5);
+}
+
+// Words of a small dictionary: a stem, its suffixes (with their strip), its
+// prefixes, and both at once. A dictionary that can make words of letters
+// some other way gives no list.
+TEST(LongWordForms, StemsAndAffixesOrNoListAtAll) {
+  platform::TempFolder temp("orvant-forms-");
+  ASSERT_TRUE(temp.ok());
+  const std::string affix = temp.path() + "/t.aff", words = temp.path() + "/t.dic";
+  const std::string rules =
+      "SET UTF-8\nPFX A Y 1\nPFX A 0 un .\nSFX B Y 2\nSFX B y ies [^aeiou]y\nSFX B 0 s [^y]\n";
+  auto read = [&](const std::string& extra, const std::string& dic) {
+    std::ofstream(affix) << rules << extra;
+    std::ofstream(words) << "3\nbabysitterly/AB\nshort/AB\nCentral\\/Ministry\n";
+    if (!dic.empty()) std::ofstream(words, std::ios::app) << dic;
+    return ReadLongWordForms(affix, words, 12);
+  };
+  const auto list = read("", "");
+  ASSERT_NE(list, nullptr);
+  const std::vector<std::u16string> expected = {u"babysitterlies", u"babysitterly", u"babysitterlys",
+                                                u"central/ministry", u"unbabysitterlies", u"unbabysitterly",
+                                                u"unbabysitterlys"};
+  EXPECT_EQ(list->forms, expected);
+
+  const struct {
+    const char* name;
+    std::string extra, dic;
+  } refused[] = {
+      {"compounds of any words", "COMPOUNDFLAG X\n", ""},
+      {"compound beginnings", "COMPOUNDBEGIN X\n", ""},
+      {"an affix with affixes", "SFX C Y 1\nSFX C 0 ness/B .\n", ""},
+      {"long flags", "FLAG long\n", ""},
+      {"ignored letters", "IGNORE e\n", ""},
+      {"output conversion", "OCONV 1\nOCONV a b\n", ""},
+      {"points added to suggestions", "SUGSWITHDOTS\n", ""},
+      {"compound rule over letters", "COMPOUNDRULE 1\nCOMPOUNDRULE xy\n", "word/x\n"},
+      {"compound rule over affixed numbers", "COMPOUNDRULE 1\nCOMPOUNDRULE xy\n", "1/xB\n"},
+      {"digits to try", "TRY esia1\n", ""},
+      {"digits in a replacement", "REP 1\nREP l 1\n", ""},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(read(c.extra, c.dic), nullptr);
+  }
+  // Compound rules over bare numbers make only words with digits; tables
+  // of letters are harmless.
+  EXPECT_NE(read("COMPOUNDRULE 1\nCOMPOUNDRULE x*y\n", "1/x\n1st/y\n"), nullptr);
+  EXPECT_NE(read("TRY esia\nREP 2\nREP f ph\nREP alot a_lot\n", ""), nullptr);
+  EXPECT_EQ(ReadLongWordForms(affix, temp.path() + "/missing.dic", 12), nullptr);
+}
+
+}  // namespace
+}  // namespace ocr
