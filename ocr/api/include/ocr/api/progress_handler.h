@@ -52,6 +52,13 @@ class OFileProgressHandler : public OProgressHandler {
   // True once the caller's callback asked to cancel.
   bool CancelledByCaller() const { return cancelledByCaller_.load(); }
   void ClearCancelledByCaller() { cancelledByCaller_ = false; }
+  // Runs `call` while no progress goes to the caller, so that a call made to
+  // the caller from another thread never meets a progress report.
+  template <typename F>
+  void CallAlone(F&& call) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    call();
+  }
 
   std::u16string progressFilePath;
   double lastProgress = 0;
