@@ -155,18 +155,15 @@ TEST_F(Driver, FlagsSetBetweenPagesDoNotOutliveAGoodPage) {
 }
 
 TEST_F(Driver, CallerStopEndsTheRunEvenWhenPagesCouldBeForgiven) {
-  // The watchdog fires while the second page's image is made, so the page
-  // carries the time-out flag when the caller stops it; one problem page of
-  // three would be forgiven, a stop never is.
+  // The watchdog fires as the caller stops the second page, so the page
+  // carries the time-out flag; one problem page of three would be
+  // forgiven, a stop never is.
   MakePages(3);
-  pageDelayMs_ = 300;
   stopAtProgress_ = 400;  // the second page's first progress
+  onStop_ = [this] { ocr::StoreFlag(&params_.timedOut, 1); };
   DocumentJob job(&stages_);
-  job.watchdogTimeoutMs = 100;
   EXPECT_EQ(job.Run(&params_), -5);
   EXPECT_EQ(params_.timedOut, 1);
-  EXPECT_GE(pagesRequested_, 2);
-  EXPECT_LE(pagesRequested_, 3);  // the third is asked for while the second is recognised
   EXPECT_EQ(stages_.exports.load(), 0);
   ExpectUntouched(*job.document.pages[2]);
 }

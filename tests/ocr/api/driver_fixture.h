@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -62,7 +63,9 @@ class DriverFixture : public ::testing::Test {
   static uint8_t Progress(int32_t value, void* context) {
     auto* self = static_cast<DriverFixture*>(context);
     self->progress_.push_back(value);
-    return self->stopAtProgress_ >= 0 && value >= self->stopAtProgress_ ? 0 : 1;
+    const bool stop = self->stopAtProgress_ >= 0 && value >= self->stopAtProgress_;
+    if (stop && self->onStop_) self->onStop_();
+    return stop ? 0 : 1;
   }
 
   // Folders left below the private parent of the runs.
@@ -86,6 +89,7 @@ class DriverFixture : public ::testing::Test {
   bool pageAskedOnOtherThread_ = false;
   int pageDelayMs_ = 0;
   int32_t stopAtProgress_ = -1;
+  std::function<void()> onStop_;  // runs in the progress callback that says stop
 };
 
 inline bool DriverFixture::HasChildren(const std::string& folder) {
