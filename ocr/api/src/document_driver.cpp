@@ -1,5 +1,6 @@
 // The body of a document run: prepare, recognise the pages one after the
-// other, and write the recognised document in the job's output format.
+// other (each next page made ready while the one before is recognised), and
+// write the recognised document in the job's output format.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include "ocr/api/document_job.h"
 #include "ocr/api/log_timed_block.h"
 #include "ocr/api/output_settings.h"
+#include "ocr/api/page_log.h"
+#include "ocr/api/page_preparation.h"
 #include "ocr/api/page_result_cache.h"
 #include "ocr/page/page.h"
 #include "platform/diagnostic_log.h"
@@ -152,6 +155,11 @@ int32_t DocumentJob::InitDocument() {
 }
 
 int32_t DocumentJob::LoadPageImage(OPage* page, const std::u16string& path) {
+  PageLog log;
+  return LoadPageImage(page, path, log);
+}
+
+int32_t DocumentJob::LoadPageImage(OPage* page, const std::u16string& path, PageLog& log) {
   const std::string native = platform::Utf16ToUtf8(path);
   int32_t result = -1;
   {
@@ -165,11 +173,10 @@ int32_t DocumentJob::LoadPageImage(OPage* page, const std::u16string& path) {
       decoded = false;  // a loader failure is an unusable page, never an escape
     }
     if (!decoded) {
-      if (logEnabled) Log(u"!! Not valid image file !!");
+      if (logEnabled) log.Write(u"%s", u"!! Not valid image file !!");
     } else if (picture.Width() <= 16 || picture.Height() < 16) {
       if (logEnabled)
-        platform::DiagnosticLog::Write(u"!! Not valid image dimensions: width = %d, height = %d", picture.Width(),
-                                       picture.Height());
+        log.Write(u"!! Not valid image dimensions: width = %d, height = %d", picture.Width(), picture.Height());
     } else {
       result = page->image->LoadFromKitImage(picture);
       if (result == 0) {
@@ -177,7 +184,7 @@ int32_t DocumentJob::LoadPageImage(OPage* page, const std::u16string& path) {
         page->dpiY = RoundedResolution(picture.YDpi());
         page->status = kPageImagePresent;
       } else if (logEnabled) {
-        Log(u"!! Not valid image file !!");
+        log.Write(u"%s", u"!! Not valid image file !!");
       }
     }
   }
@@ -215,31 +222,24 @@ int32_t DocumentJob::ProcessDocument() {
   }
   const bool retries = params && params->rotationAllowed != 0;
   int32_t r = 0;
+  // Page p+1 is asked for, loaded, straightened and localised while page p
+  // is recognised; what it writes waits until its turn.
+  PagePreparer ahead(*this, listener);
   for (int32_t p = 1; p <= n; ++p) {
     OPage* page = document.pages[p - 1];
-    std::vector<char16_t> buffer(ocr_abi::kPagePathCapacity, 0);
-    if (pageImageCallback) {
-      pageImageCallback(callbackContext, buffer.data(), ocr_abi::kPagePathCapacity,
-                        (params ? params->firstPage : 0) + p - 1, params ? params->renderFlag : 0);
-    }
-    buffer[ocr_abi::kPagePathCapacity - 1] = 0;  // a callback that fills the whole buffer
-    const std::u16string path(buffer.data());
-    if (path.empty()) {
-      Log(u" !! Error on acquired image path !!");
+    PreparedPage ready = ahead.Take(p);
+    PageLog::WriteHeld(ready.lines);
+    if (ready.outcome != kPreparedReady) {
       r = -1;
       break;
     }
-    if (LoadPageImage(page, path) != 0) {
-      Log(u" !! Error on image load !!");
-      r = -1;
-      break;
-    }
-    platform::DiagnosticLog::Write(u" Page: %s", path);
     listener.reporting = 255;
     document.currentPageNumber = p;
     document.pageResultCache->LoadPage(page->image);
 
-    r = ProcessPage(page, p, listener);
+    r = ProcessPreparedPage(page, ready, listener, [&] {
+      if (p < n) ahead.PrepareAhead(p + 1);
+    });
     if (r == 0) {
       if (retries) RetryInQuarterTurns(listener, page, p, false);
       // A good page leaves no flag behind for a later failure to be taken by.

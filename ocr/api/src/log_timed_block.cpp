@@ -10,6 +10,11 @@ LogTimedBlock::LogTimedBlock(std::u16string name) : name_(std::move(name)), star
   platform::DiagnosticLog::Write(u"%s", name_);
 }
 
+LogTimedBlock::LogTimedBlock(std::u16string name, uint64_t elapsed)
+    : name_(std::move(name)), start_(platform::GetClock().Ticks() - elapsed) {
+  if (name_.size() > kMaxNameUnits) name_.resize(kMaxNameUnits);
+}
+
 LogTimedBlock::~LogTimedBlock() {
   const uint64_t now = platform::GetClock().Ticks();
   platform::DiagnosticLog::Write(u"End %s - %s", name_,

@@ -1,12 +1,16 @@
 // One page's road: autorotation, localisation and recognition, each waited
-// for; then the page's statistics go into the caller's record. The
-// orientation retry recognises a doubtful page again in quarter turns.
+// for; then the page's statistics go into the caller's record. The first
+// two may have run ahead on another thread; the record gets their figure
+// when the page is recognised. The orientation retry recognises a doubtful
+// page again in quarter turns.
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "ocr/api/document_job.h"
 #include "ocr/api/log_timed_block.h"
+#include "ocr/api/page_log.h"
+#include "ocr/api/page_preparation.h"
 #include "ocr/page/image_transforms.h"
 #include "ocr/page/page.h"
 #include "ocr/page/reading_order.h"
@@ -83,30 +87,44 @@ class FirstReading {
 
 int32_t DocumentJob::ProcessPage(OPage* page, int32_t /*pageNumber*/, OFileProgressHandler& listener) {
   LogTimedBlock block(u"Processing page");
+  PageLog log;
+  const int32_t skew10 = StraightenAndLocalize(page, log);
+  return RecognisePage(page, skew10, listener);
+}
+
+int32_t DocumentJob::ProcessPreparedPage(OPage* page, const PreparedPage& ready, OFileProgressHandler& listener,
+                                         const std::function<void()>& meanwhile) {
+  LogTimedBlock block(u"Processing page", ready.ticks);
+  return RecognisePage(page, ready.skew10, listener, meanwhile);
+}
+
+int32_t DocumentJob::StraightenAndLocalize(OPage* page, PageLog& log) {
   // Every step keeps its task until it has been waited for: a task that let
   // itself go could not be waited on.
   auto quiet = QuietListener();
 
-  std::optional<LogTimedBlock> step;
-  if (stageTimes) step.emplace(u"Autorotation");
+  std::optional<PageLogStep> step;
+  if (stageTimes) step.emplace(log, u"Autorotation");
   OTask* task = nullptr;
   page->StartAutorotation(quiet.get(), &task);
   WaitAndDelete(task);
   step.reset();
-  const double angle = page->rotation;
-  if (params) {
-    params->skew10 = Rounded(angle * 10.0);
-    platform::DiagnosticLog::Write(u"Page rotated to (degrees*10): %d", params->skew10);
-  }
+  const int32_t skew10 = Rounded(page->rotation * 10.0);
+  if (params) log.Write(u"Page rotated to (degrees*10): %d", skew10);
 
-  if (stageTimes) step.emplace(u"Localization");
+  if (stageTimes) step.emplace(log, u"Localization");
   task = nullptr;
   page->StartLocalization(quiet.get(), &task);
   WaitAndDelete(task);
-  step.reset();
+  return skew10;
+}
 
+int32_t DocumentJob::RecognisePage(OPage* page, int32_t skew10, OFileProgressHandler& listener,
+                                   const std::function<void()>& meanwhile) {
+  if (params) params->skew10 = skew10;
+  std::optional<LogTimedBlock> step;
   if (stageTimes) step.emplace(u"Recognition");
-  task = nullptr;
+  OTask* task = nullptr;
   listener.ClearCancelledByCaller();
   listener.BeginRecognition();
   const int32_t started = page->StartRecognition(&listener, &task);
@@ -119,6 +137,7 @@ int32_t DocumentJob::ProcessPage(OPage* page, int32_t /*pageNumber*/, OFileProgr
     return -1;
   }
   listener.SetRunningTask(task);
+  if (meanwhile) meanwhile();  // must not throw: the task is still running
   const int32_t final_state = task->Wait(-1);
   listener.SetRunningTask(nullptr);  // before the task goes: the watchdog may be reading the slot
   delete task;

@@ -125,6 +125,8 @@ void OFileProgressHandler::OnProgress(double percent, OTask*) {
     const double value =
         (static_cast<uint32_t>(pagesDone) * 1000.0 + percent * 10.0) / static_cast<uint32_t>(pageCount);
     if (value <= lastProgress) return;
+    std::unique_lock<std::mutex> caller(callerLock_, std::try_to_lock);
+    if (!caller.owns_lock()) return;  // the caller is being asked for a page
     const auto n = static_cast<int32_t>(value + 0.5);
     WriteProgressFile(platform::Utf8ToUtf16(NumberText(value)));
     Print("Progress: " + std::to_string(n));

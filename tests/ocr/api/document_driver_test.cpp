@@ -4,11 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 
 #include "driver_fixture.h"
 #include "ocr/api/entry_points.h"
 #include "ocr/page/page.h"
+#include "platform/diagnostic_log.h"
 
 namespace ocr_test {
 namespace {
@@ -29,7 +32,42 @@ struct ProblemCase {
   std::vector<int> poorPages;
   bool poorHasRegion;
   int32_t result;
-  int requested;  // pages asked for
+  int reached;  // pages recognised; the next may have been asked for meanwhile
+};
+
+// A page that the run prepared but never reached is as a run that never
+// asked for it leaves it.
+void ExpectUntouched(const ocr::OPage& page) {
+  EXPECT_EQ(page.status, ocr::kPageNew);
+  EXPECT_TRUE(page.regions.empty());
+  EXPECT_FALSE(page.image->HasPixels());
+  EXPECT_EQ(page.image->width, 0);
+  EXPECT_EQ(page.rotation, 0.0);
+  EXPECT_EQ(page.dpiX, 0);
+}
+
+// The log's lines, without their time prefix.
+class LogLines {
+ public:
+  LogLines() {
+    platform::DiagnosticLog::SetCallback([this](const std::u16string& line) {
+      std::lock_guard<std::mutex> hold(lock_);
+      const size_t cut = line.find(u" - ");
+      lines_.push_back(platform::Utf16ToUtf8(cut == std::u16string::npos ? line : line.substr(cut + 3)));
+    });
+  }
+  ~LogLines() { platform::DiagnosticLog::ClearCallback(); }
+  // The index of the first line from `from` on that begins with `start`; -1 if none.
+  int Find(const std::string& start, int from = 0) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (size_t i = static_cast<size_t>(from); i < lines_.size(); ++i)
+      if (lines_[i].rfind(start, 0) == 0) return static_cast<int>(i);
+    return -1;
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::string> lines_;
 };
 
 TEST_F(Driver, ProblemPagesAreKeptUntilTheirShareReachesTheThreshold) {
@@ -52,7 +90,8 @@ TEST_F(Driver, ProblemPagesAreKeptUntilTheirShareReachesTheThreshold) {
     };
     DocumentJob job(&stages);
     EXPECT_EQ(job.Run(&params_), c.result);
-    EXPECT_EQ(pagesRequested_, c.requested);
+    EXPECT_GE(pagesRequested_, c.reached);
+    EXPECT_LE(pagesRequested_, std::min(c.reached + 1, c.pages));
     EXPECT_EQ(stages.exports.load(), c.result == 0 ? 1 : 0);
     if (c.result == 0) {
       EXPECT_EQ(params_.poorPage, 0);
@@ -67,6 +106,7 @@ TEST_F(Driver, ProblemPagesAreKeptUntilTheirShareReachesTheThreshold) {
       }
     } else {
       EXPECT_EQ(params_.poorPage, 1);  // the converter counts why the run failed
+      if (c.pages == 3) ExpectUntouched(*job.document.pages[2]);
     }
   }
 }
@@ -115,18 +155,51 @@ TEST_F(Driver, FlagsSetBetweenPagesDoNotOutliveAGoodPage) {
 }
 
 TEST_F(Driver, CallerStopEndsTheRunEvenWhenPagesCouldBeForgiven) {
-  // The watchdog fires while the second page's image is made, so the page
-  // carries the time-out flag when the caller stops it; one problem page of
-  // three would be forgiven, a stop never is.
+  // The watchdog fires as the caller stops the second page, so the page
+  // carries the time-out flag; one problem page of three would be
+  // forgiven, a stop never is.
   MakePages(3);
-  pageDelayMs_ = 300;
   stopAtProgress_ = 400;  // the second page's first progress
+  onStop_ = [this] { ocr::StoreFlag(&params_.timedOut, 1); };
   DocumentJob job(&stages_);
-  job.watchdogTimeoutMs = 100;
   EXPECT_EQ(job.Run(&params_), -5);
   EXPECT_EQ(params_.timedOut, 1);
-  EXPECT_EQ(pagesRequested_, 2);
   EXPECT_EQ(stages_.exports.load(), 0);
+  ExpectUntouched(*job.document.pages[2]);
+}
+
+// Page 3 is loaded, straightened and localised while page 2 is recognised;
+// the caller stops page 2. The record and the log read as if page 3 had
+// never been reached, and each page's lines come after the page before it.
+TEST_F(Driver, APagePreparedAheadOfAStopLeavesNoTrace) {
+  MakePages(3);
+  stopAtProgress_ = 400;  // the second page's first progress
+  stages_.plan = [](int page, int) {
+    FakePagePlan plan;
+    plan.skewDegrees = page;
+    if (page == 2) plan.sleepMs = 2000;  // room for page 3 to be prepared first
+    return plan;
+  };
+  LogLines log;
+  DocumentJob job(&stages_);
+  EXPECT_EQ(job.Run(&params_), -5);
+  EXPECT_EQ(pagesRequested_, 3);
+  EXPECT_FALSE(pageAskedOnOtherThread_);
+  EXPECT_EQ(params_.skew10, 20);
+  ExpectUntouched(*job.document.pages[2]);
+  EXPECT_FALSE(platform::PathExists(files_[2]));  // handed over, so deleted like every page file
+
+  const int first = log.Find(" Page: " + files_[0]);
+  const int firstEnd = log.Find("End Processing page", first);
+  const int second = log.Find(" Page: " + files_[1]);
+  ASSERT_GE(first, 0);
+  EXPECT_GT(log.Find("Page rotated to (degrees*10): 10", first), first);
+  EXPECT_LT(log.Find("Page rotated to (degrees*10): 10", first), firstEnd);
+  EXPECT_GT(second, firstEnd);
+  EXPECT_EQ(log.Find("Processing page", firstEnd + 1), second + 1);
+  EXPECT_EQ(log.Find("Page rotated to (degrees*10): 20"), second + 2);
+  EXPECT_EQ(log.Find(" Page: " + files_[2]), -1);
+  EXPECT_EQ(log.Find("Page rotated to (degrees*10): 30"), -1);
 }
 
 TEST_F(Driver, RefusedRecognitionStartIsAFailedPage) {
@@ -190,6 +263,24 @@ TEST_F(Driver, UnreadablePageOrEmptyPathEndsTheRun) {
   EXPECT_EQ(pagesRequested_, 1);
 }
 
+// The second page's image is read while the first is recognised; its
+// failure still comes after the whole first page, in the result and the log.
+TEST_F(Driver, UnreadablePageAfterAGoodPageEndsTheRunInTurn) {
+  MakePages(2);
+  ASSERT_TRUE(platform::WriteFileAtomic(files_[1], "not an image"));
+  LogLines log;
+  DocumentJob job(&stages_);
+  EXPECT_EQ(job.Run(&params_), -1);
+  EXPECT_EQ(pagesRequested_, 2);
+  EXPECT_FALSE(platform::PathExists(files_[1]));
+  EXPECT_EQ(stages_.exports.load(), 0);
+  EXPECT_FALSE(job.document.pages[0]->regions.empty());  // the first page was read
+  const int firstEnd = log.Find("End Processing page");
+  ASSERT_GE(firstEnd, 0);
+  EXPECT_EQ(log.Find("!! Not valid image file !!"), firstEnd + 1);
+  EXPECT_EQ(log.Find(" !! Error on image load !!"), firstEnd + 2);
+}
+
 TEST_F(Driver, FormatNumbersReachTheirExports) {
   const struct {
     int32_t number;
@@ -218,7 +309,8 @@ TEST_F(Driver, ThrowingStagesGiveANegativeResultAndLeaveNoFolder) {
   const struct {
     const char* name;
     bool inLanguagePack;
-    FakePagePlan plan;
+    FakePagePlan plan;  // of the last page
+    int pages = 1;
   } cases[] = {
       {"language pack", true, FakePagePlan()},
       {"task creation", false,
@@ -233,14 +325,21 @@ TEST_F(Driver, ThrowingStagesGiveANegativeResultAndLeaveNoFolder) {
          p.throwInWorker = true;
          return p;
        }()},
+      {"straightening of the page prepared ahead", false,
+       [] {
+         FakePagePlan p;
+         p.throwInAutorotation = true;
+         return p;
+       }(),
+       2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     files_.clear();
-    MakePages(1);
+    MakePages(c.pages);
     FakeStages stages;
     stages.throwInLanguagePack = c.inLanguagePack;
-    stages.plan = [&c](int, int) { return c.plan; };
+    stages.plan = [&c](int page, int) { return page == c.pages ? c.plan : FakePagePlan(); };
     EXPECT_LT(ocr::RunDocumentWith(&params_, &stages), 0);
     EXPECT_FALSE(RunFoldersLeft());
   }

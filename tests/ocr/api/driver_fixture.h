@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -50,6 +51,7 @@ class DriverFixture : public ::testing::Test {
   static uint8_t PageImage(void* context, char16_t* buffer, int32_t length, int32_t index, uint8_t) {
     auto* self = static_cast<DriverFixture*>(context);
     ++self->pagesRequested_;
+    if (std::this_thread::get_id() != self->runThread_) self->pageAskedOnOtherThread_ = true;
     if (self->pageDelayMs_ > 0 && index > 0) std::this_thread::sleep_for(std::chrono::milliseconds(self->pageDelayMs_));
     if (index < 0 || index >= static_cast<int32_t>(self->files_.size())) return 0;
     const std::u16string path = platform::Utf8ToUtf16(self->files_[index]);
@@ -61,7 +63,9 @@ class DriverFixture : public ::testing::Test {
   static uint8_t Progress(int32_t value, void* context) {
     auto* self = static_cast<DriverFixture*>(context);
     self->progress_.push_back(value);
-    return self->stopAtProgress_ >= 0 && value >= self->stopAtProgress_ ? 0 : 1;
+    const bool stop = self->stopAtProgress_ >= 0 && value >= self->stopAtProgress_;
+    if (stop && self->onStop_) self->onStop_();
+    return stop ? 0 : 1;
   }
 
   // Folders left below the private parent of the runs.
@@ -80,8 +84,12 @@ class DriverFixture : public ::testing::Test {
   std::vector<std::string> files_;
   std::vector<int32_t> progress_;
   int pagesRequested_ = 0;
+  // The caller's page drawing may only work on the thread that called.
+  std::thread::id runThread_ = std::this_thread::get_id();
+  bool pageAskedOnOtherThread_ = false;
   int pageDelayMs_ = 0;
   int32_t stopAtProgress_ = -1;
+  std::function<void()> onStop_;  // runs in the progress callback that says stop
 };
 
 inline bool DriverFixture::HasChildren(const std::string& folder) {

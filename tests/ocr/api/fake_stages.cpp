@@ -125,9 +125,11 @@ int32_t FakeStages::LoadLanguagePack(ocr::ODocument&) {
 }
 
 OSingleThreadedTask* FakeStages::NewAutorotationTask(ocr::OPage& page) {
+  const FakePagePlan plan = PlanFor(page, false);
+  if (plan.throwInAutorotation) throw std::runtime_error("fake autorotation could not be built");
   auto* task = new StepTask;
   task->page = &page;
-  task->plan = PlanFor(page, false);
+  task->plan = plan;
   task->threadEntry = &Autorotate;
   task->entryData = task;
   return task;

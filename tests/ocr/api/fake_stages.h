@@ -27,6 +27,7 @@ struct FakePagePlan {
   bool failRecognition = false;
   bool throwInWorker = false;
   bool throwOnCreate = false;
+  bool throwInAutorotation = false;  // when the autorotation task is made
   bool refuseRecognition = false;
 };
 

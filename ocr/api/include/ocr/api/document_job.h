@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,9 @@
 #include "ocr_api/ocr_abi.h"
 
 namespace ocr {
+
+class PageLog;
+struct PreparedPage;
 
 // Internal output formats.
 enum OutputFormat : int32_t {
@@ -51,9 +55,25 @@ class DocumentJob {
   int32_t InitDocument();
   int32_t ProcessDocument();
   int32_t LoadPageImage(OPage* page, const std::u16string& path);
+  int32_t LoadPageImage(OPage* page, const std::u16string& path, PageLog& log);
+  // Asks for page `pageNumber`'s image, loads it, straightens and localises
+  // the page, touching neither the record nor the log, so that it can run
+  // while an earlier page is recognised. `out` gets the outcome, the
+  // straightening and the page's log lines.
+  int32_t PreparePage(int32_t pageNumber, PreparedPage& out, OFileProgressHandler& listener);
+  // The page as a run that never reached it leaves it.
+  void UndoPreparation(OPage* page);
 
   // Page processing.
   int32_t ProcessPage(OPage* page, int32_t pageNumber, OFileProgressHandler& listener);
+  // `meanwhile` runs on this thread while the page's recognition runs.
+  int32_t ProcessPreparedPage(OPage* page, const PreparedPage& ready, OFileProgressHandler& listener,
+                              const std::function<void()>& meanwhile);
+  // Autorotation and localisation; returns the straightening in tenths of a
+  // degree, which reaches the record when the page is recognised.
+  int32_t StraightenAndLocalize(OPage* page, PageLog& log);
+  int32_t RecognisePage(OPage* page, int32_t skew10, OFileProgressHandler& listener,
+                        const std::function<void()>& meanwhile = {});
   int32_t RetryInQuarterTurns(OFileProgressHandler& listener, OPage* page, int32_t pageNumber, bool forced);
 
   std::u16string pendingOption;

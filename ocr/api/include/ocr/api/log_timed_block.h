@@ -11,6 +11,9 @@ class LogTimedBlock {
  public:
   static constexpr size_t kMaxNameUnits = 1040;
   explicit LogTimedBlock(std::u16string name);
+  // Goes on with a block whose name line is already written and that has
+  // run for `elapsed` ticks elsewhere.
+  LogTimedBlock(std::u16string name, uint64_t elapsed);
   ~LogTimedBlock();
   LogTimedBlock(const LogTimedBlock&) = delete;
   LogTimedBlock& operator=(const LogTimedBlock&) = delete;

@@ -52,6 +52,15 @@ class OFileProgressHandler : public OProgressHandler {
   // True once the caller's callback asked to cancel.
   bool CancelledByCaller() const { return cancelledByCaller_.load(); }
   void ClearCancelledByCaller() { cancelledByCaller_ = false; }
+  // Runs `call` to the caller while no progress goes to it: the caller is
+  // never called from two threads at once. Progress that comes meanwhile is
+  // left out rather than waited for, so the workers never stand still
+  // behind the call; the next report carries it.
+  template <typename F>
+  void CallAlone(F&& call) {
+    std::lock_guard<std::mutex> hold(callerLock_);
+    call();
+  }
 
   std::u16string progressFilePath;
   double lastProgress = 0;
@@ -77,6 +86,7 @@ class OFileProgressHandler : public OProgressHandler {
   void Print(const std::string& line);
 
   std::recursive_mutex lock_;
+  std::mutex callerLock_;  // taken after lock_, never before it
   std::mutex timerLock_;
   std::unique_ptr<platform::TimerQueue> timers_;
   platform::TimerQueue::TimerId timer_ = 0;
