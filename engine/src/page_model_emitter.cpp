@@ -708,9 +708,13 @@ PreparedPicture PreparePicture(const PDFImage& image, const EmitterSettings& set
       (plan.scale < 1.0 || plan.mirrored || turned || plan.grey || data.format == kPictureDib || plan.reencode ||
        foreign || data.quick)) {
     imagekit::Image kit;
-    const bool loaded = data.format == kPictureDib
-                            ? kit.CreateFromDib(data.data, static_cast<std::size_t>(data.length))
-                            : kit.Decode(data.data, static_cast<std::size_t>(data.length), KitType(data.format));
+    bool loaded = false;
+    if (data.pixels)
+      loaded = (kit = *data.pixels).IsValid();
+    else if (data.format == kPictureDib)
+      loaded = kit.CreateFromDib(data.data, static_cast<std::size_t>(data.length));
+    else
+      loaded = kit.Decode(data.data, static_cast<std::size_t>(data.length), KitType(data.format));
     if (loaded) {
       bool changed = false, ok = true;
       if (plan.scale < 1.0) {
