@@ -18,6 +18,7 @@ bool GetEncodedImage(const pagemodel::PDFImage& image, EncodedImage* out) {
   out->format = r->format;  // the record formats are the writers' picture formats
   out->hasMask = r->HasMask();
   out->quick = r->quick != 0;
+  out->pixels = r->quick ? r->pixels.get() : nullptr;
   return true;
 }
 

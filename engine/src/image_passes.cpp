@@ -47,6 +47,7 @@ void ReplaceImagePixels(PDFImage* image, const imagekit::Image& pixels, std::vec
     old->height = pixels.Height();
     old->cosId = -1;
     old->quick = 0;
+    old->pixels.reset();
     return;
   }
   auto copy = std::make_unique<PDF_IMAGE_DATA>(*old);
@@ -55,6 +56,7 @@ void ReplaceImagePixels(PDFImage* image, const imagekit::Image& pixels, std::vec
   copy->height = pixels.Height();
   copy->cosId = -1;
   copy->quick = 0;
+  copy->pixels.reset();
   copy->refCount = 0;
   PDF_IMAGE_DATA* joined = store.AddImageRecord(std::move(copy));
   old->Release();
@@ -198,6 +200,7 @@ PDFImage* CropImageToRect(PDFImage* image, const RECT& box, const RECT& clip, Im
           copy->width = pixels.Width();
           copy->height = pixels.Height();
           copy->quick = 0;
+          copy->pixels.reset();
           copy->refCount = 0;
           if (pixels.IsGrey()) copy->grey = 1;
           if (CountDistinctColours(pixels) == 1 && pixels.Bpp() == 24 && copy->uniformColor == kNoImageColour) {

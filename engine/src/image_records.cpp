@@ -259,6 +259,12 @@ PDF_IMAGE_DATA* CreateImageRecord(ImageRecordRequest req, ImageRecordStore* stor
   r->format = format;
   r->data = EncodeImage(image, format, false, doc);
   if (r->data.empty()) return nullptr;
+  if (r->quick) {
+    // As the quick bytes decode: the default encoder settings.
+    image.SetPngCompressionLevel(-1);
+    image.SetPngRowFilters(true);
+    r->pixels = std::make_shared<const Image>(std::move(image));
+  }
   if (!store) {
     PDF_IMAGE_DATA* raw = r.get();
     if (unowned) *unowned = std::move(r);

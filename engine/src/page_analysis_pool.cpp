@@ -113,13 +113,17 @@ AnalysedPage PageAnalysisPool::Analyse(Analyser& analyser, int place) {
 }
 
 std::shared_ptr<const PreparedPictures> PageAnalysisPool::PreparePagePictures(Analyser& analyser) const {
+  std::shared_ptr<const PreparedPictures> pictures;
   try {
-    return std::make_shared<const PreparedPictures>(
-        PreparePictures(analyser.document->GetPageDomain(), pictureSettings_));
+    pictures =
+        std::make_shared<const PreparedPictures>(PreparePictures(analyser.document->GetPageDomain(), pictureSettings_));
   } catch (const std::bad_alloc&) {
     // The emitter makes them one at a time, if it can.
-    return nullptr;
   }
+  // The records' decoded pictures served only this: their bytes stay.
+  ImageRecordStore& records = analyser.document->GetImageRecords();
+  for (int i = 0; i < records.GetCount(); ++i) records.GetAt(i)->pixels.reset();
+  return pictures;
 }
 
 void PageAnalysisPool::RunHelper(Analyser* analyser) {

@@ -707,19 +707,33 @@ PreparedPicture PreparePicture(const PDFImage& image, const EmitterSettings& set
   if (data.data && data.length > 0 &&
       (plan.scale < 1.0 || plan.mirrored || turned || plan.grey || data.format == kPictureDib || plan.reencode ||
        foreign || data.quick)) {
+    int w = 0, h = 0;
+    if (plan.scale < 1.0) {
+      w = std::max(1, static_cast<int>(std::lround(data.pixelWidth * plan.scale)));
+      h = std::max(1, static_cast<int>(std::lround(data.pixelHeight * plan.scale)));
+    }
     imagekit::Image kit;
-    const bool loaded = data.format == kPictureDib
-                            ? kit.CreateFromDib(data.data, static_cast<std::size_t>(data.length))
-                            : kit.Decode(data.data, static_cast<std::size_t>(data.length), KitType(data.format));
+    bool loaded = false, changed = false, ok = true;
+    if (data.pixels) {
+      // Scaled straight from the decoded picture, which is not copied.
+      const imagekit::Image& from = *data.pixels;
+      if (plan.scale < 1.0 && (w != from.Width() || h != from.Height())) {
+        ok = from.ResampleTo(w, h, imagekit::ResampleFilter::Lanczos, &kit);
+        if (!ok) kit = from;  // as a failed Resample leaves it
+        loaded = kit.IsValid();
+        changed = true;
+      } else {
+        loaded = (kit = from).IsValid();
+      }
+    } else if (data.format == kPictureDib) {
+      loaded = kit.CreateFromDib(data.data, static_cast<std::size_t>(data.length));
+    } else {
+      loaded = kit.Decode(data.data, static_cast<std::size_t>(data.length), KitType(data.format));
+    }
     if (loaded) {
-      bool changed = false, ok = true;
-      if (plan.scale < 1.0) {
-        const int w = std::max(1, static_cast<int>(std::lround(data.pixelWidth * plan.scale)));
-        const int h = std::max(1, static_cast<int>(std::lround(data.pixelHeight * plan.scale)));
-        if (w != kit.Width() || h != kit.Height()) {
-          ok = ok && kit.Resample(w, h, imagekit::ResampleFilter::Lanczos);
-          changed = true;
-        }
+      if (plan.scale < 1.0 && (w != kit.Width() || h != kit.Height())) {
+        ok = ok && kit.Resample(w, h, imagekit::ResampleFilter::Lanczos);
+        changed = true;
       }
       if (plan.mirrored) ok = ok && kit.Flip(), changed = true;
       if (plan.angle == 90) ok = ok && kit.RotateLeft(), changed = true;

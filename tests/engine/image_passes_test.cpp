@@ -3,7 +3,9 @@
 
 #include <memory>
 
+#include "engine/image_hooks.h"
 #include "engine/image_passes.h"
+#include "engine/page_model_emitter.h"
 #include "pagemodel/domain.h"
 #include "pagemodel/image.h"
 
@@ -134,6 +136,39 @@ TEST_F(ImagePassTest, CropResamplesWhenPixelsAreTooCoarse) {
   // Five times as fine, the edge at pixel 3 of 10 maps back to 300 twips.
   EXPECT_EQ(RecordOf(image)->width, 7);
   EXPECT_EQ(pagemodel::QuadBounds(image->quad).left, clip.left);
+}
+
+// A record an e-book always scales down keeps the picture its bytes hold;
+// a pass that changes the bytes (a crop, a turn, a copy of a shared record)
+// must not leave the old picture to be written in place of the new one.
+TEST_F(ImagePassTest, ChangedRecordsKeepNoPictureOfTheirOldBytes) {
+  auto check = [&](pagemodel::PDFImage* image, const char* name) {
+    engine::EncodedImage e;
+    ASSERT_TRUE(engine::GetEncodedImage(*image, &e)) << name;
+    if (!e.pixels) return;
+    imagekit::Image back;
+    ASSERT_TRUE(engine::DecodeImageRecord(*RecordOf(image), &back)) << name;
+    EXPECT_EQ(e.pixels->DibBlock(), back.DibBlock()) << name;
+  };
+  PDF_IMAGE_DATA* r = Record(1000, 40);
+  ASSERT_TRUE(r->quick && r->pixels);
+  pagemodel::PDFImage* cropped = Place(r, {100 * kOne, 0, 0, 50 * kOne, 0, 0});
+  const pagemodel::RECT box = pagemodel::QuadBounds(cropped->quad);
+  pagemodel::RECT clip = box;
+  clip.right = box.left + (box.right - box.left) / 2;
+  engine::CropImageToRect(cropped, box, clip, store_);
+  ASSERT_EQ(RecordOf(cropped)->width, 500);
+  check(cropped, "cropped");
+
+  pagemodel::PDFImage* turned = Place(Record(1000, 40), {0, 100 * kOne, -4 * kOne, 0, 100 * kOne, 0});
+  r = Record(1000, 40);
+  pagemodel::PDFImage* mirrored = Place(r, {100 * kOne, 0, 0, -4 * kOne, 0, 4 * kOne});
+  Place(r, {100 * kOne, 0, 0, 4 * kOne, 0, 300 * kOne});
+  engine::NormalizePageImages(domain_, store_, 1.0);
+  ASSERT_EQ(RecordOf(turned)->height, 1000);
+  ASSERT_NE(RecordOf(mirrored), r);
+  check(turned, "turned");
+  check(mirrored, "mirrored copy of a shared record");
 }
 
 }  // namespace

@@ -105,6 +105,49 @@ TEST(ImageRecordTest, PicturesAnEBookScalesDownAreEncodedFast) {
   }
 }
 
+// A quick record keeps the picture its bytes hold, so that it is scaled
+// without decoding them: that picture must be the one the bytes decode to
+// (pixels, depth, palette, resolution), whatever the record reduced it to.
+TEST(ImageRecordTest, AQuickRecordKeepsThePictureItsBytesDecodeTo) {
+  auto grey = [](int x, int y) {
+    const auto v = static_cast<std::uint8_t>((x * 37 + y * 91 + x * y) % 256);
+    return imagekit::Rgb::Of(v, v, v);
+  };
+  auto inkOnPaper = [](int x, int y) { return (x / 3 + y) % 5 ? imagekit::Rgb::Of(255, 255, 255) : imagekit::Rgb{}; };
+  struct Case {
+    const char* name;
+    std::function<imagekit::Rgb(int, int)> colour;
+    int output, w, h;
+  } cases[] = {
+      {"colour", Photo, pagemodel::kOutputEpub, 820, 30},
+      {"grey", grey, pagemodel::kOutputEpub, 820, 30},
+      {"black and white", inkOnPaper, pagemodel::kOutputMobi, 30, 830},
+      {"written at its size", grey, pagemodel::kOutputEpub, 200, 30},
+  };
+  for (const Case& c : cases) {
+    pagemodel::PageModelDocument doc;
+    doc.SetOutputType(c.output);
+    ImageRecordStore store(&doc);
+    ImageRecordRequest req = Dib24(c.w, c.h, c.colour);
+    req.dpi = 300;
+    PDF_IMAGE_DATA* r = CreateImageRecord(std::move(req), &store);
+    ASSERT_NE(r, nullptr) << c.name;
+    ASSERT_EQ(r->pixels != nullptr, r->quick != 0) << c.name;
+    if (!r->pixels) continue;
+    imagekit::Image back;
+    ASSERT_TRUE(engine::DecodeImageRecord(*r, &back)) << c.name;
+    const imagekit::Image& kept = *r->pixels;
+    EXPECT_EQ(kept.Bpp(), back.Bpp()) << c.name;
+    EXPECT_EQ(kept.DibBlock(), back.DibBlock()) << c.name;  // size, palette and rows
+    EXPECT_EQ(kept.XDpi(), back.XDpi()) << c.name;
+    EXPECT_EQ(kept.YDpi(), back.YDpi()) << c.name;
+    EXPECT_EQ(kept.TransColor().has_value(), back.TransColor().has_value()) << c.name;
+    std::vector<std::uint8_t> fromKept, fromBack;
+    ASSERT_TRUE(kept.Encode(imagekit::ImageType::Png, fromKept) && back.Encode(imagekit::ImageType::Png, fromBack));
+    EXPECT_EQ(fromKept, fromBack) << c.name;
+  }
+}
+
 // A grey picture handed over in 8 bits makes the record its 24-bit DIB
 // makes, byte for byte, with or without an alpha plane of its own size or
 // another one, in an e-book and in a document.

@@ -43,6 +43,10 @@ struct PDF_IMAGE_DATA final : pagemodel::PageImageRecord {
   // scaled before it is written; written as they are, they must be
   // encoded again with the default settings.
   std::uint8_t quick = 0;
+  // With quick bytes: the picture they hold, kept by the thread that made
+  // it so that the picture is scaled for the output without decoding the
+  // bytes again. Dropped whenever the bytes change.
+  std::shared_ptr<const imagekit::Image> pixels;
   int refCount = 0;
 
   void AddRef() override { ++refCount; }

@@ -20,6 +20,10 @@
 #include "pagemodel/text_run.h"
 #include "sink/msword_writer.h"
 
+namespace imagekit {
+class Image;
+}
+
 namespace engine {
 
 // The encoded pixels of an image as the document's image records hold them.
@@ -33,6 +37,8 @@ struct EncodedImage {
   bool imageFlag = false;    // already reduced to what the output needs
   bool hasMask = false;
   bool quick = false;  // a fast working encoding: encoded again before it is written
+  // The quick bytes' picture, decoded already (null: decode data).
+  const imagekit::Image* pixels = nullptr;
 };
 
 // Gives the encoded image of a placed image; false when it has none (an

@@ -68,6 +68,35 @@ std::uint8_t ToByte(double v) { return static_cast<std::uint8_t>(std::clamp(std:
 bool Image::Resample(int newWidth, int newHeight, ResampleFilter filter) {
   if (!IsValid() || !internal::SizeAcceptable(newWidth, newHeight)) return false;
   if (newWidth == width_ && newHeight == height_) return true;
+  Image result;
+  if (!ResamplePixels(newWidth, newHeight, filter, &result)) return false;
+  ImageAccess::TakePixels(*this, std::move(result));
+  return true;
+}
+
+bool Image::ResampleTo(int newWidth, int newHeight, ResampleFilter filter, Image* out) const {
+  if (!out || out == this || !IsValid() || !internal::SizeAcceptable(newWidth, newHeight)) return false;
+  if (newWidth == width_ && newHeight == height_) {
+    *out = *this;
+    return true;
+  }
+  Image result;
+  if (!ResamplePixels(newWidth, newHeight, filter, &result)) return false;
+  // Everything but the pixels is this image's, as after a copy.
+  *out = Image();
+  out->xDpi_ = xDpi_;
+  out->yDpi_ = yDpi_;
+  out->transColor_ = transColor_;
+  out->jpegQuality_ = jpegQuality_;
+  out->jpegOptions_ = jpegOptions_;
+  out->tiffCompression_ = tiffCompression_;
+  out->pngLevel_ = pngLevel_;
+  out->pngRowFilters_ = pngRowFilters_;
+  ImageAccess::TakePixels(*out, std::move(result));
+  return true;
+}
+
+bool Image::ResamplePixels(int newWidth, int newHeight, ResampleFilter filter, Image* into) const {
   // Grey ramps stay one channel; everything else is filtered as colour.
   const bool grey = bpp_ == 8 && IsGrey();
   // A paletted picture whose entries are all grey has three equal colour
@@ -128,7 +157,7 @@ bool Image::Resample(int newWidth, int newHeight, ResampleFilter filter) {
     }
   }
 
-  Image result;
+  Image& result = *into;
   if (!result.Create(newWidth, newHeight, grey ? 8 : 24)) return false;
   if (alpha) result.AlphaCreate();
   // Vertical pass a row at a time; every sum adds its terms in the order
@@ -160,7 +189,6 @@ bool Image::Resample(int newWidth, int newHeight, ResampleFilter filter) {
       if (alpha) alphaRow[x] = ToByte(s[colourLanes]);
     }
   }
-  ImageAccess::TakePixels(*this, std::move(result));
   return true;
 }
 

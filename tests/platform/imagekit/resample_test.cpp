@@ -241,3 +241,54 @@ TEST(ImageResample, MatchesThePixelByPixelFilterExactly) {
           }
       }
 }
+
+// ResampleTo makes what a copy resampled would be, settings included, and
+// leaves both images alone when it cannot.
+TEST(ImageResample, ResampleToIsACopyResampled) {
+  std::vector<Rgb> ramp;
+  for (int i = 0; i < 256; ++i) ramp.push_back(Rgb::Of(std::uint8_t(i), std::uint8_t(i), std::uint8_t(i)));
+  const struct {
+    const char* name;
+    int bpp;
+    std::vector<Rgb> palette;
+    bool alpha;
+  } sources[] = {{"one bit", 1, {Rgb::Of(0, 0, 0), Rgb::Of(255, 255, 255)}, false},
+                 {"grey", 8, ramp, false},
+                 {"colour with alpha", 24, {}, true}};
+  std::uint32_t seed = 7;
+  for (const auto& source : sources)
+    for (const int w : {11, 23}) {
+      SCOPED_TRACE(std::string(source.name) + " to width " + std::to_string(w));
+      Image img = Noisy(23, 17, source.bpp, source.palette, ++seed);
+      if (source.alpha) {
+        img.AlphaCreate();
+        for (int y = 0; y < img.Height(); ++y)
+          for (int x = 0; x < img.Width(); ++x) img.AlphaSet(x, y, std::uint8_t((x * 31 + y * 17) % 256));
+      } else {
+        img.SetTransColor(Rgb::Of(255, 255, 255));
+      }
+      img.SetXDpi(300);
+      img.SetYDpi(150);
+      img.SetPngCompressionLevel(0);
+      img.SetPngRowFilters(false);
+      img.SetJpegQuality(55);
+      Image expected = img;
+      ASSERT_TRUE(expected.Resample(w, 17, ResampleFilter::Lanczos));
+      Image out = Grey(3, 3);
+      ASSERT_TRUE(img.ResampleTo(w, 17, ResampleFilter::Lanczos, &out));
+      EXPECT_EQ(out.DibBlock(), expected.DibBlock());
+      EXPECT_EQ(out.HasAlpha(), expected.HasAlpha());
+      EXPECT_EQ(out.XDpi(), 300);
+      EXPECT_EQ(out.YDpi(), 150);
+      EXPECT_EQ(out.JpegQuality(), 55);
+      std::vector<std::uint8_t> a, b;
+      ASSERT_TRUE(out.Encode(ImageType::Png, a) && expected.Encode(ImageType::Png, b));
+      EXPECT_EQ(a, b);  // alpha, transparent colour and PNG settings too
+      EXPECT_EQ(img.Width(), 23);  // the source stays as it was
+    }
+  Image img = Grey(5, 5), out = Grey(3, 3);
+  EXPECT_FALSE(img.ResampleTo(0, 5, ResampleFilter::Bilinear, &out));
+  EXPECT_FALSE(img.ResampleTo(4, 4, ResampleFilter::Bilinear, &img));
+  EXPECT_EQ(out.Width(), 3);
+  EXPECT_EQ(img.Width(), 5);
+}

@@ -138,6 +138,10 @@ class Image {
   // outside are cut. Colours are converted to this image's depth.
   bool Paste(const Image& src, int x, int y);
   bool Resample(int newWidth, int newHeight, ResampleFilter filter);
+  // What a copy of this image would become by Resample, made into out
+  // (another image) without copying the pixels first; out is left
+  // unchanged on failure.
+  bool ResampleTo(int newWidth, int newHeight, ResampleFilter filter, Image* out) const;
 
   // Colour depth.
   bool GrayScale();         // 8-bit grey ramp; a 1-bit image becomes 8 bits too
@@ -152,6 +156,8 @@ class Image {
 
  private:
   friend class ImageAccess;
+  // The resampled pixels, palette and alpha, into result.
+  bool ResamplePixels(int newWidth, int newHeight, ResampleFilter filter, Image* result) const;
   int width_ = 0;
   int height_ = 0;
   int bpp_ = 0;

@@ -5,7 +5,10 @@
 #include <qpdf/QPDF.hh>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "pde_internal.h"
 #include "pdfl/atoms.h"
@@ -19,8 +22,10 @@
 using pdfl::internal::ToCosObj;
 
 struct ImageDecodeCache {
-  std::string samples;  // exactly height × rowBytes
-  int components = 0;   // as decoded (a JPX image without /ColorSpace decides its own)
+  // Exactly height × rowBytes. Bytes, not a string: a decoder's pixels move
+  // in without a copy of the page.
+  std::vector<std::uint8_t> samples;
+  int components = 0;  // as decoded (a JPX image without /ColorSpace decides its own)
 };
 
 namespace pdfl::internal {
@@ -135,8 +140,8 @@ std::string PrefixDecoded(PDEImageRec* image, const std::vector<QPDFObjectHandle
   return BufferString(temp.getStreamData(qpdf_dl_generalized));
 }
 
-std::string Specialised(const std::string& filter, const std::string& data, QPDFObjectHandle parms,
-                        PDEImageRec* image, int* components) {
+std::vector<std::uint8_t> Specialised(const std::string& filter, const std::string& data, QPDFObjectHandle parms,
+                                      PDEImageRec* image, int* components) {
   namespace f = pdfl::filters;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
   f::DecodedImage decoded;
@@ -177,7 +182,7 @@ std::string Specialised(const std::string& filter, const std::string& data, QPDF
     ASRaiseWithDetail(pdErrBadImage, e.what());
   }
   *components = decoded.components;
-  return std::string(decoded.pixels.begin(), decoded.pixels.end());
+  return std::move(decoded.pixels);
 }
 
 ImageDecodeCache& Decode(PDEImageRec* image) {
@@ -196,13 +201,14 @@ ImageDecodeCache& Decode(PDEImageRec* image) {
       cache->samples = Specialised(last, prefix, lastParms, image, &decodedComponents);
       if (cache->components == 0) cache->components = decodedComponents;
     } else {
-      cache->samples = BufferString(image->stream.getStreamData(qpdf_dl_generalized));
+      const std::shared_ptr<Buffer> data = image->stream.getStreamData(qpdf_dl_generalized);
+      cache->samples.assign(data->getBuffer(), data->getBuffer() + data->getSize());
     }
   } catch (...) {
     pdfl::RethrowAsPdflError(pdErrBadImage);
   }
   const Layout l = ImageLayout(image, cache->components);
-  cache->samples.resize(static_cast<std::size_t>(l.total), '\0');
+  cache->samples.resize(static_cast<std::size_t>(l.total), 0);
   image->cache = cache;
   return *cache;
 }
@@ -305,7 +311,7 @@ ASInt32 PDEImageGetDataLen(PDEImage image) {
 }
 
 ASInt32 PDEImageGetData(PDEImage image, ASUns32, ASUns8* buffer, ASInt32 bufferSize) {
-  const std::string& samples = pdfl::internal::Decode(RequireImage(image)).samples;
+  const std::vector<std::uint8_t>& samples = pdfl::internal::Decode(RequireImage(image)).samples;
   if (!buffer || bufferSize <= 0) return 0;
   const std::size_t n = std::min<std::size_t>(samples.size(), static_cast<std::size_t>(bufferSize));
   std::memcpy(buffer, samples.data(), n);
