@@ -26,19 +26,11 @@ inline DecodedImage ReserveImage(std::int64_t width, std::int64_t height, int co
   return image;
 }
 
+// The image with every row present and set to `fill`.
 inline DecodedImage AllocateImage(std::int64_t width, std::int64_t height, int components, int bitsPerComponent,
                                   std::uint64_t maxPixels, std::uint8_t fill, const char* filterName) {
-  const auto layout = ComputeImageLayout(width, height, components, bitsPerComponent, maxPixels);
-  if (!layout)
-    throw FilterError(std::string(filterName) + ": image size " + std::to_string(width) + " x " +
-                      std::to_string(height) + " is empty or beyond the limit");
-  DecodedImage image;
-  image.width = static_cast<int>(width);
-  image.height = static_cast<int>(height);
-  image.components = components;
-  image.bitsPerComponent = bitsPerComponent;
-  image.rowBytes = layout->rowBytes;
-  image.pixels.assign(layout->totalBytes, fill);
+  DecodedImage image = ReserveImage(width, height, components, bitsPerComponent, maxPixels, filterName);
+  image.pixels.assign(image.rowBytes * static_cast<std::size_t>(image.height), fill);
   return image;
 }
 
