@@ -17,6 +17,7 @@
 #include "ocr/api/page_preparation.h"
 #include "ocr/api/page_result_cache.h"
 #include "ocr/page/page.h"
+#include "ocr/page/text_metrics.h"
 #include "platform/diagnostic_log.h"
 #include "platform/files.h"
 #include "platform/special_folders.h"
@@ -151,7 +152,12 @@ int32_t DocumentJob::InitDocument() {
   temporaryFolder = platform::Utf8ToUtf16(run);
   if (libraryFolder.empty()) libraryFolder = platform::Utf8ToUtf16(platform::ProgramFolder()) + u"/";
   LogTimedBlock block(u"Document init");
-  return document.Init(libraryFolder, temporaryFolder);
+  const int32_t r = document.Init(libraryFolder, temporaryFolder);
+  // The exports that set text anew in the installed fonts measure it; their
+  // font list is read while the pages are recognised, not after.
+  const bool measures = formatId != kOutText && formatId != kOutPdf;
+  if (r == 0 && measures && !fontsAhead_) fontsAhead_ = std::make_unique<FontListAhead>();
+  return r;
 }
 
 int32_t DocumentJob::LoadPageImage(OPage* page, const std::u16string& path) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ocr/page/page.h"
+#include "ocr/page/text_metrics.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
 

@@ -23,6 +23,9 @@ constexpr uint8_t kNameKey[30] = {0x5A, 0xC3, 0x17, 0x9E, 0x41, 0xF0, 0x2B, 0x86
 constexpr int32_t kMaxFontIndex = 511;
 // Model boxes beyond this many pixels are refused (the builder renders about 64).
 constexpr int32_t kMaxModelSpan = 4096;
+// The pool reserved before reading: beyond it (a pack far larger than any
+// built) the pool grows as the models come.
+constexpr long kMaxPoolReserve = 256L << 20;
 
 const char16_t* const kSymbolFonts[] = {u"Webdings",    u"Wingdings",          u"Marlett", u"Wingdings 2",
                                         u"Wingdings 3", u"Bookshelf Symbol 7", u"MT Extra"};
@@ -298,11 +301,18 @@ class PackReader {
     return true;
   }
 
+  // The pool is reserved for the whole pack up front, so it is normally
+  // never moved: a move copies every model read so far and touches fresh
+  // pages, which made the pack's reading slow.
   void GrowGlyphPool(uint32_t needed) {
-    if (needed <= models_.pool.size()) return;
-    size_t size = std::max<size_t>(models_.pool.size() + models_.pool.size() * 3 / 10, 1u << 16);
-    while (size < needed) size += size * 3 / 10;
-    models_.pool.resize(size);
+    std::vector<uint8_t>& pool = models_.pool;
+    if (needed <= pool.size()) return;
+    if (needed > pool.capacity()) {
+      size_t size = std::max<size_t>(pool.capacity() + pool.capacity() * 3 / 10, 1u << 16);
+      while (size < needed) size += size * 3 / 10;
+      pool.reserve(size);
+    }
+    pool.resize(needed);
   }
 
   ODocument& doc_;
@@ -439,13 +449,16 @@ int32_t ReadLanguagePack(ODocument& document, std::FILE* file) {
     if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) return -6;
     if (document.classMap.size() != 65536) document.classMap.assign(65536, 0xFFFF);
     auto models = std::make_shared<GlyphModels>();
+    // A model takes fewer pool bytes than its record takes in the file, so
+    // the file's size is enough. The reserve's tail is never written and
+    // takes no memory, so the pool is not shrunk (a copy of it all).
+    models->pool.reserve(static_cast<size_t>(std::min<long>(size, kMaxPoolReserve)));
     PackReader reader(document, *models, file, size);
     int32_t accepted = 0;
     while (!std::feof(file) && std::ftell(file) < size) {
       if (reader.ReadFontRecord() >= 0) ++accepted;
     }
     models->pool.resize(AlignUp(models->poolUsed));
-    models->pool.shrink_to_fit();
     LinkGlyphData(*models);
     CheckBorrowedSlots(*models);
     DropExcludedGlyphs(document, *models);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 
 #include "gdi/face_metrics.h"
 #include "gdi/font_enumerator.h"
@@ -70,6 +71,18 @@ OSize& OWinTextMetricsCalc::GetTextExtent(OSize& size, const std::u16string& tex
   }
   size.height = static_cast<int32_t>(std::lround((record.win_ascent - record.win_descent) * em / record.units_per_em));
   return size;
+}
+
+FontListAhead::FontListAhead() {
+  try {
+    thread_ = std::thread([] { gdi::InstalledFonts().Enumerate(); });
+  } catch (const std::system_error&) {
+    // No thread to spare: the first measurement builds the list.
+  }
+}
+
+FontListAhead::~FontListAhead() {
+  if (thread_.joinable()) thread_.join();
 }
 
 }  // namespace ocr

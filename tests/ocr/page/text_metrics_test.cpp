@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi/font_enumerator.h"
 #include "ocr/page/text_metrics.h"
 
 namespace {
@@ -113,6 +114,31 @@ TEST(TextMetrics, WidthsAreTheFacesAdvancesInTwentiethsOfAPoint) {
     EXPECT_GT(size.height, c.size * 20);  // ascent and descent exceed the em
     EXPECT_LT(size.height, c.size * 20 * 1.3);
   }
+}
+
+// The font list read on its own thread measures as one read at the first
+// measurement; measuring while it is still being read waits for it, and a
+// run that ends before any measurement leaves no thread behind.
+TEST(TextMetrics, AFontListBuiltAheadMeasuresAsOneBuiltOnTheSpot) {
+  const std::u16string text = u"Straight lines, 0123";
+  TextStyle style;
+  style.family = 2;
+  style.size = 11;
+  gdi::InstalledFonts().Clear();
+  OSize onTheSpot;
+  ocr::OWinTextMetricsCalc().GetTextExtent(onTheSpot, text, style);
+  ASSERT_GT(onTheSpot.width, 0);
+
+  gdi::InstalledFonts().Clear();
+  { ocr::FontListAhead stopped; }
+  gdi::InstalledFonts().Clear();
+  OSize ahead;
+  {
+    ocr::FontListAhead fonts;
+    ocr::OWinTextMetricsCalc().GetTextExtent(ahead, text, style);
+  }
+  EXPECT_EQ(ahead.width, onTheSpot.width);
+  EXPECT_EQ(ahead.height, onTheSpot.height);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 namespace ocr {
 
+class FontListAhead;
 class PageLog;
 struct PreparedPage;
 
@@ -104,6 +105,9 @@ class DocumentJob {
   void Log(const std::u16string& text) const;
   int32_t Export();
   void ReplaceByPicture(OPage* page);
+
+  // The font list the export measures text with, built during the run.
+  std::unique_ptr<FontListAhead> fontsAhead_;
 };
 
 // Reads a decimal integer as the C library does: leading white space and a

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ocr/page/page.h"
@@ -29,6 +30,21 @@ class OTextMetricsCalc {
 class OWinTextMetricsCalc : public OTextMetricsCalc {
  public:
   OSize& GetTextExtent(OSize& size, const std::u16string& text, const TextStyle& style) override;
+};
+
+// Builds the installed-font list on a thread of its own while a document is
+// recognised, so that the first measurement, at the export, does not read
+// every installed face. Measuring before it ends waits for it; going away
+// waits for it too (a list half built is never left to a thread).
+class FontListAhead {
+ public:
+  FontListAhead();
+  ~FontListAhead();
+  FontListAhead(const FontListAhead&) = delete;
+  FontListAhead& operator=(const FontListAhead&) = delete;
+
+ private:
+  std::thread thread_;
 };
 
 }  // namespace ocr
