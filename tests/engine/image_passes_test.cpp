@@ -50,6 +50,16 @@ class ImagePassTest : public ::testing::Test {
     EXPECT_TRUE(engine::DecodeImageRecord(*RecordOf(image), &pixels));
     return pixels.GetPixelColor(x, y);
   }
+  // Crops a 1000 x 40 picture placed 100 x 50 points to its left half;
+  // returns the clip.
+  pagemodel::RECT CropToLeftHalf(pagemodel::PDFImage** image) {
+    *image = Place(Record(1000, 40), {100 * kOne, 0, 0, 50 * kOne, 0, 0});
+    const pagemodel::RECT box = pagemodel::QuadBounds((*image)->quad);
+    pagemodel::RECT clip = box;
+    clip.right = box.left + (box.right - box.left) / 2;
+    engine::CropImageToRect(*image, box, clip, store_);
+    return clip;
+  }
 
   pagemodel::PageModelDocument doc_;
   engine::ImageRecordStore store_;
@@ -111,12 +121,8 @@ TEST_F(ImagePassTest, SharedRecordIsCopiedNotChanged) {
 }
 
 TEST_F(ImagePassTest, CropKeepsTheClippedHalf) {
-  PDF_IMAGE_DATA* r = Record(1000, 40);
-  pagemodel::PDFImage* image = Place(r, {100 * kOne, 0, 0, 50 * kOne, 0, 0});
-  const pagemodel::RECT box = pagemodel::QuadBounds(image->quad);
-  pagemodel::RECT clip = box;
-  clip.right = box.left + (box.right - box.left) / 2;
-  engine::CropImageToRect(image, box, clip, store_);
+  pagemodel::PDFImage* image = nullptr;
+  const pagemodel::RECT clip = CropToLeftHalf(&image);
   EXPECT_EQ(RecordOf(image)->width, 500);
   EXPECT_EQ(RecordOf(image)->height, 40);
   EXPECT_TRUE(Pixel(image, 499, 5).SameColour(imagekit::Rgb::Of(255, 0, 0)));
@@ -150,13 +156,11 @@ TEST_F(ImagePassTest, ChangedRecordsKeepNoPictureOfTheirOldBytes) {
     ASSERT_TRUE(engine::DecodeImageRecord(*RecordOf(image), &back)) << name;
     EXPECT_EQ(e.pixels->DibBlock(), back.DibBlock()) << name;
   };
+  // A record this size is a quick one that keeps its picture.
   PDF_IMAGE_DATA* r = Record(1000, 40);
   ASSERT_TRUE(r->quick && r->pixels);
-  pagemodel::PDFImage* cropped = Place(r, {100 * kOne, 0, 0, 50 * kOne, 0, 0});
-  const pagemodel::RECT box = pagemodel::QuadBounds(cropped->quad);
-  pagemodel::RECT clip = box;
-  clip.right = box.left + (box.right - box.left) / 2;
-  engine::CropImageToRect(cropped, box, clip, store_);
+  pagemodel::PDFImage* cropped = nullptr;
+  CropToLeftHalf(&cropped);
   ASSERT_EQ(RecordOf(cropped)->width, 500);
   check(cropped, "cropped");
 
