@@ -315,7 +315,14 @@ void ORecognitionTask::FoldStates(int32_t& highest, int32_t& lowest) {
 }
 
 int32_t ORecognitionTask::Wait(int32_t ms) {
-  if (state.load() < kTaskRunning) return state.load();
+  {
+    // The pass switch sets the state back to ready while it builds the
+    // second pass, under the switch lock: read outside it, a wait that
+    // begins in that moment takes the running task for one never started,
+    // and its owner deletes it under its working jobs.
+    ScopedLock hold(threading, kPassSwitchLock);
+    if (state.load() < kTaskRunning) return state.load();
+  }
   std::vector<OSingleThreadedTask*> current;
   auto snapshot = [&]() {
     ScopedLock hold(threading, kPassSwitchLock);
