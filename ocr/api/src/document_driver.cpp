@@ -160,11 +160,6 @@ int32_t DocumentJob::InitDocument() {
   return r;
 }
 
-int32_t DocumentJob::LoadPageImage(OPage* page, const std::u16string& path) {
-  PageLog log;
-  return LoadPageImage(page, path, log);
-}
-
 int32_t DocumentJob::LoadPageImage(OPage* page, const std::u16string& path, PageLog& log) {
   const std::string native = platform::Utf16ToUtf8(path);
   int32_t result = -1;

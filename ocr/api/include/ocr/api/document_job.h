@@ -55,7 +55,6 @@ class DocumentJob {
   int32_t Execute();
   int32_t InitDocument();
   int32_t ProcessDocument();
-  int32_t LoadPageImage(OPage* page, const std::u16string& path);
   int32_t LoadPageImage(OPage* page, const std::u16string& path, PageLog& log);
   // Asks for page `pageNumber`'s image, loads it, straightens and localises
   // the page, touching neither the record nor the log, so that it can run
