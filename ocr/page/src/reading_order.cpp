@@ -50,7 +50,17 @@ bool RegionPrecedes(const PageRegion& a, const PageRegion& b) {
       if (a.box.left <= b.box.left && b.box.left > a.box.right) return true;
       if (a.box.left > b.box.left && a.box.left > b.box.right) return false;
     }
-  } else if (n(a) <= 1 && n(b) <= 1) {
+  } else if (n(a) > 1 || n(b) > 1) {
+    // A line or picture beside a block, in the column left or right of it,
+    // belongs to its own column: ordered by the tops, a column's heading or
+    // figure would split the other column from its own text.
+    const PageRegion& line = n(a) > 1 ? b : a;
+    const PageRegion& block = n(a) > 1 ? a : b;
+    if (line.box.top < block.box.bottom && line.box.bottom > block.box.top) {
+      if (a.box.right < b.box.left) return true;
+      if (b.box.right < a.box.left) return false;
+    }
+  } else {
     if (std::fabs(a.box.bottom - b.box.bottom) < 0.2 * minH || (dy > -0.000001 && dy < 0.000001)) key = dx;
   }
   return key < 0;
@@ -187,6 +197,10 @@ int32_t SortRegionsReadingOrder(OPage* page, ReadingOrderParams& params, const R
       if (s.kind == kRegionText && !Degenerate(s)) MergeNeighbourRegions(params, *page, s, joiner);
     }
   } while (params.repeat == 255 && params.joined == 255);
+  // Joins change the boxes: a column whose first line stood higher than the
+  // neighbouring column's heading has absorbed the rest of its column and
+  // would otherwise be read first.
+  SortRegionList(*page);
   return 0;
 }
 

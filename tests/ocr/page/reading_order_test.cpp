@@ -115,13 +115,15 @@ TEST(ReadingOrder, RunningHeadsFootersAndBlockersStayApart) {
 // Joins that keep the order of the text: each region carries its name in
 // `label`, the absorbed one goes after or before by its place, and regions
 // whose text overlaps across the join's direction are refused, as the block
-// joins do. A region's text lies a little inside its box.
+// joins do; a stacked join takes the other region's lines. A region's text
+// lies a little inside its box.
 constexpr double kTextInset = 0.02;
 int32_t StackInOrder(PageRegion& into, PageRegion& from) {
   const bool below = from.box.top + kTextInset > into.box.bottom - kTextInset;
   const bool above = from.box.bottom - kTextInset < into.box.top + kTextInset;
   if (!below && !above) return -1;
   into.label = below ? into.label + from.label : from.label + into.label;
+  into.lines.resize(into.lines.size() + from.lines.size());
   ocr::ORectD::Union(from.box, into.box);
   return 0;
 }
@@ -187,6 +189,43 @@ TEST(ReadingOrder, TwoColumnPagesReadColumnByColumn) {
     std::vector<std::u16string> read;
     for (const PageRegion* r : p.page.regions) read.push_back(r->label);
     EXPECT_EQ(read, (std::vector<std::u16string>{leftText, rightText})) << what;
+  }
+}
+
+// The first page of a two-column document: the left column opens with a
+// centred two-line title set lower than the right column's first lines, and
+// each column reaches the region finder in pieces, one-line regions first.
+// The right column's first line sorts before the title and absorbs its whole
+// column; a heading kept as a picture (p) splits the left column in two.
+// The left column must still be read first, whole.
+TEST(ReadingOrder, AColumnStartingHigherThanTheTitleBesideItComesSecond) {
+  struct Piece {
+    double top, left, right, bottom;
+    int lines;
+    char16_t name;
+  };
+  const Piece pieces[] = {  // in the order the finder lists them
+      {1.00, 4.47, 7.70, 1.20, 1, u'A'},  {1.10, 1.35, 3.30, 1.29, 1, u'a'},  {1.17, 4.47, 7.70, 1.36, 1, u'B'},
+      {1.26, 1.38, 3.09, 1.46, 1, u'b'},  {1.52, 0.79, 4.02, 2.57, 6, u'c'},  {2.62, 0.80, 1.69, 2.73, 0, u'p'},
+      {2.79, 0.79, 4.02, 4.17, 8, u'd'},  {4.17, 0.79, 4.02, 5.05, 5, u'e'},  {5.05, 0.79, 4.02, 6.60, 9, u'f'},
+      {6.66, 0.81, 3.19, 6.86, 1, u'g'},  {6.87, 0.78, 4.02, 8.58, 10, u'h'}, {8.59, 0.78, 4.01, 9.30, 4, u'i'},
+      {9.30, 0.78, 4.01, 10.35, 6, u'j'}, {1.37, 4.47, 7.70, 1.87, 3, u'C'},  {1.87, 4.47, 7.70, 3.25, 8, u'D'},
+      {3.26, 4.47, 7.70, 4.14, 5, u'E'},  {4.14, 4.47, 7.70, 6.69, 15, u'F'}, {6.69, 4.46, 7.69, 8.74, 12, u'G'},
+      {8.74, 4.46, 7.69, 9.95, 7, u'H'},  {9.96, 4.46, 7.69, 10.34, 2, u'I'},
+  };
+  for (bool withPicture : {false, true}) {
+    LetterPage p;
+    for (const Piece& piece : pieces) {
+      if (piece.lines == 0 && !withPicture) continue;
+      PageRegion* r = piece.lines ? p.Add(piece.top, piece.left, piece.right, piece.bottom, piece.lines, 10)
+                                  : p.Add(piece.top, piece.left, piece.right, piece.bottom, 1, 0, ocr::kRegionPicture);
+      r->label = std::u16string(1, piece.name);
+    }
+    ocr::ReadingOrderParams params;
+    EXPECT_EQ(ocr::SortRegionsReadingOrder(&p.page, params, ocr::RegionJoiner{&SideInOrder, &StackInOrder}), 0);
+    std::u16string read;
+    for (const PageRegion* r : p.page.regions) read += r->label;
+    EXPECT_EQ(read, withPicture ? u"abcpdefghijABCDEFGHI" : u"abcdefghijABCDEFGHI");
   }
 }
 
