@@ -21,6 +21,16 @@ double Proportion(const GlyphModel* m) {
   return m && m->modelHeight > 0 ? static_cast<double>(m->modelWidth) / m->modelHeight : 0.0;
 }
 
+// Raises the fit figures of `copy`, a new reading of `source`'s ink, to
+// those of `source` with the 5 % that every new match carries.
+void NoBetterThan(const CharHypothesis& source, CharHypothesis& copy) {
+  constexpr double kNewReading = 1.05;
+  copy.shapeFit = std::max(copy.shapeFit, source.shapeFit * kNewReading);
+  copy.shapeFitAll = std::max(copy.shapeFitAll, source.shapeFitAll * kNewReading);
+  copy.penalizedFit = std::max(copy.penalizedFit, source.penalizedFit * kNewReading);
+  copy.penalizedFitAll = std::max(copy.penalizedFitAll, source.penalizedFitAll * kNewReading);
+}
+
 class Walker {
  public:
   Walker(ODocument* document) : document_(document), context_(document) {}
@@ -155,6 +165,15 @@ void Walker::Character(TextLine& line, size_t i) {
           copy.glyphMatches[k + 1] = NewMatch(next, q.model, ml, lb);
           Append(c, std::move(copy));
         }
+      } else if (code == u'h') {
+        // The fi ligature has no model of its own; its ink, an f whose hook
+        // runs into the dotless stem of the i, matches "h" best. One glyph
+        // more can lower a reading's mean fit, so the new reading is held to
+        // the fit of the h: only the word it makes may choose it.
+        const size_t before = c.hypotheses.size();
+        split(u'f', u'i', q.box.top);
+        if (c.hypotheses.size() > before) NoBetterThan(c.hypotheses[j], c.hypotheses.back());
+        fSeen = false;
       } else if (code == u't' && hasNext) {
         // fSeen unchanged
       } else {

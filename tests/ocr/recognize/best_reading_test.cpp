@@ -364,8 +364,8 @@ TEST_F(BestReadingTest, WithoutALanguageTheJudgeGivesItsStandingAnswer) {
 }
 
 // The English rules over the real dictionary: a poorer reading that spells
-// a word wins ("tbe", "rnodern", and "tho", which the dictionary has but is
-// far more often a misread "the"); numbers, codes and contractions that
+// a word wins ("tbe", "rnodern", "dehned", and "tho", which the dictionary
+// has but is far more often a misread "the"); numbers, codes and contractions that
 // read as they stand keep their readings.
 class EnglishBestReadingTest : public BestReadingTest {
  protected:
@@ -392,6 +392,12 @@ TEST_F(EnglishBestReadingTest, DictionaryWordsWinAndNumbersStay) {
        {{{u"rn", 0.05}, {u"m", 0.08}}, {{u"o", 0.05}}, {{u"d", 0.05}}, {{u"e", 0.05}}, {{u"r", 0.05}}, {{u"n", 0.05}}},
        u"modern",
        true},
+      // The fi ligature read as h: its other reading, f + i, spells the word.
+      {"dehned",
+       {{{u"d", 0.05}}, {{u"e", 0.05}}, {{u"h", 0.07}, {u"fi", 0.0735}}, {{u"n", 0.05}}, {{u"e", 0.05}}, {{u"d", 0.05}}},
+       u"defined",
+       true},
+      {"hles", {{{u"hl", 0.07}, {u"fil", 0.0735}}, {{u"e", 0.05}}, {{u"s", 0.05}}}, u"files", true},
       {"a number", {{{u"1", 0.05}, {u"l", 0.04}}, {{u"9", 0.05}, {u"g", 0.06}}, {{u"9", 0.05}}, {{u"0", 0.05}, {u"o", 0.04}}},
        u"1990",
        true},

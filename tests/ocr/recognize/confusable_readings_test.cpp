@@ -1,5 +1,6 @@
 // Look-alike ink gains its other readings: m as r + n, the i of an fi
-// ligature read as l 1 I z, tl as fl, and an m under an f's hook as i + n.
+// ligature read as l 1 I z, the whole ligature read as h, tl as fl, and an
+// m under an f's hook as i + n.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -28,7 +29,7 @@ struct Pack {
       char16_t code;
       uint32_t width;
     } glyphs[] = {{u'm', 12}, {u'r', 6}, {u'n', 8}, {u'f', 6}, {u'i', 3}, {u'l', 3},
-                  {u't', 5},  {u'1', 5}, {u'I', 3}, {u'z', 6}, {u'e', 7}};
+                  {u't', 5},  {u'1', 5}, {u'I', 3}, {u'z', 6}, {u'e', 7}, {u'h', 8}, {u'c', 6}};
     for (const auto& g : glyphs) {
       if (!withModels && g.code != u'm' && g.code != u't' && g.code != u'1') continue;
       GlyphModel& m = testing::HandModel(*font, 0, g.code);
@@ -126,6 +127,27 @@ TEST(ConfusableReadingsTest, LigatureAndLookAlikePairs) {
       EXPECT_DOUBLE_EQ(r.hypotheses[1].glyphMatches[1].shapeDistance, 0.08 * 1.05);
     }
   }
+}
+
+// "dehned", "hles", "specihc": the fi ligature has no model and reads as h.
+TEST(ConfusableReadingsTest, AnHMayBeTheFiLigature) {
+  Pack pack;
+  PageRegion region = OneLine({Reading({Match(pack.Model(u'h'), 0, 12), Match(pack.Model(u'c'), 12, 18, 0.1)})});
+  AddConfusableReadings(&pack.doc, region);
+  const CharRecord& c = region.lines[0].characters[0];
+  ASSERT_EQ(Readings(c), (std::vector<std::u16string>{u"hc", u"fic"}));
+  const auto& fic = c.hypotheses[1].glyphMatches;
+  // f from the left edge: 10 x 6/10 = 6; i from the right: 12 - 3 = 9.
+  EXPECT_DOUBLE_EQ(fic[0].box.right, 7.5);
+  EXPECT_DOUBLE_EQ(fic[1].box.left, 7.5);
+  EXPECT_DOUBLE_EQ(fic[1].box.right, 12.0);
+  EXPECT_DOUBLE_EQ(fic[1].shapeDistance, 0.05 * 1.05);
+  EXPECT_EQ(fic[2].box.left, 12.0);  // the c is untouched
+  // Split in two, the h's ink would lower the mean of a reading whose c
+  // fits worse; the new reading is held to the h reading's fit.
+  for (double CharHypothesis::*fit : {&CharHypothesis::shapeFit, &CharHypothesis::penalizedFit,
+                                      &CharHypothesis::shapeFitAll, &CharHypothesis::penalizedFitAll})
+    EXPECT_GE(c.hypotheses[1].*fit, c.hypotheses[0].*fit * 1.05 - 1e-12);
 }
 
 TEST(ConfusableReadingsTest, AnMUnderTheHookOfAnFMayBeIPlusN) {
