@@ -164,7 +164,17 @@ int32_t ResolveNumeralOnes(PageRegion& region) {
       }
       size_t at;
       if (!LoneOne(t, at)) continue;
-      const bool parenthesised = at > 0 && t[at - 1].code == '(' && at + 2 == t.size() && t.back().code == ')';
+      const bool closed = (at + 2 == t.size() && t.back().code == ')') ||
+                          (at + 1 == t.size() && k + 1 < tokens.size() && tokens[k + 1].front().code == ')');
+      const bool parenthesised = at > 0 && t[at - 1].code == '(' && closed;
+      // "I I" is no English: the blank split the number 11.
+      size_t atNext;
+      if (t.size() == 1 && k + 1 < tokens.size() && LoneOne(tokens[k + 1], atNext) && atNext == 0) {
+        to.To(*t[at].match, '1');
+        to.To(*tokens[k + 1][0].match, '1');
+        ++k;
+        continue;
+      }
       // Before a decimal part: "1.3", "1,000", or "1 .3" where a blank split
       // it off.
       const auto decimalPart = [](const Token& d, size_t i) {

@@ -60,10 +60,14 @@ TEST(NumeralOne, LoneIAmongNumbers) {
       {{"August I, 2009 or"}, "August 1, 2009 or"},
       {{"August I , 2009 or"}, "August 1 , 2009 or"},
       {{"steps: (I) assert", "and (2) offer"}, "steps: (1) assert"},
+      {{"steps: (I ) assert", "and (2) offer"}, "steps: (1 ) assert"},
+      {{"article I I of the"}, "article 1 1 of the"},
+      {{"section I I)."}, "section 1 1)."},
       // Pronouns stay.
       {{"and I think so"}, "and I think so"},
       {{"than I. 2 more"}, "than I. 2 more"},  // the sentence ends after the I
       {{"In 2009 I moved"}, "In 2009 I moved"},
+      {{"Ix I am"}, "Ix I am"},
       {{"Then I 2"}, "Then 1 2"},  // a bare number after the I wins
       // A parenthesised I is a roman label among roman labels, or alone.
       {{"either (I) a copy", "or (ii) a copy"}, "either (I) a copy"},
