@@ -13,7 +13,8 @@ class PageRegion;
 // among parenthesised numbers ("(1) ... (2)"), a word followed by a number
 // ("1, 2009", "1 and 2"), or a line's leading label "1." in a block whose
 // other line labels are numbers. A leading label of the shapes digits share
-// that is no roman numeral ("IO.") becomes a number. Always 0.
+// that is no roman numeral ("IO.") becomes a number, and two lone I's side
+// by side ("I I", a split 11) become ones. Always 0.
 int32_t ResolveNumeralOnes(PageRegion& region);
 
 }  // namespace ocr
