@@ -13,6 +13,7 @@
 #include "ocr/blocks/letter_case.h"
 #include "ocr/blocks/list_markers.h"
 #include "ocr/blocks/monospace.h"
+#include "ocr/blocks/numeral_one.h"
 #include "ocr/blocks/paragraphs.h"
 #include "ocr/blocks/text_box.h"
 #include "ocr/blocks/word_corrections.h"
@@ -97,6 +98,7 @@ void AnalyzeSteps(PageRegion& region, const BlockReadingServices& services) {
   }
 
   ResolveDigitsAndLetters(region);
+  ResolveNumeralOnes(region);
   CorrectLetterCaseBySize(region);
   AssignWordStyles(region);
   ResolvePunctuation(region, services.roundness);

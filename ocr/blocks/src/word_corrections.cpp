@@ -131,6 +131,8 @@ int32_t ResolveDigitsAndLetters(PageRegion& region) {
         to.To(*w.match, 'l');
       else if (c == 'l' && (number || (digits > 0 && goodLower == 0)))
         to.To(*w.match, '1');
+      else if (c == 'I' && number)  // a serif '1' reads as 'I' too: "I00"
+        to.To(*w.match, '1');
       else if (c == '8' && letters > digits && digits == 0)
         to.To(*w.match, 'S');
     }

@@ -64,6 +64,9 @@ TEST(WordCorrections, DigitsAndLettersFollowTheWord) {
       // A well-read letter shape of a digit does not leave out a poorer digit;
       // a well-read digit still does leave out a poorer letter.
       {"l3", 0.05, " p", "13"},   {"O5", 0.05, " p", "05"},  {"x1", 0.05, "p", "x1"},
+      // A serif '1' read as 'I' in a number; alone or among letters it stays.
+      {"I00", 0.05, "", "100"},   {"2I", 0.05, "", "21"},    {"I", 0.05, "", "I"},    {"Ix", 0.05, "", "Ix"},
+      {"XIV", 0.05, "", "XIV"},
   };
   for (const auto& c : cases) {
     WordKit kit;
