@@ -83,6 +83,7 @@ class SecondPass {
   }
 
   // First sweep: 0 on, -5 cancelled.
+  void JoinSharedInk();
   int32_t FirstSweep();
   int32_t ResegmentInFirstSweep(size_t lineIndex, size_t& index, bool& removed);
   void ReChooseRun(size_t lineIndex, size_t index);
@@ -296,6 +297,14 @@ void SecondPass::ReChooseRun(size_t lineIndex, size_t index) {
   }
 }
 
+void SecondPass::JoinSharedInk() {
+  for (size_t li = 0; li < region_->lines.size(); ++li) {
+    // The records of a large initial glyph were settled by the first pass.
+    const bool initial = region_->firstLineIndex >= 0 && static_cast<size_t>(region_->firstLineIndex) == li;
+    JoinOverlappingRecords(region_->lines[li], initial ? static_cast<size_t>(std::max(region_->dropCapFlag, 0)) : 0);
+  }
+}
+
 int32_t SecondPass::FirstSweep() {
   const size_t lineCount = region_->lines.size();
   for (size_t li = 0; li < lineCount; ++li) {
@@ -495,6 +504,7 @@ int32_t SecondPass::Run() {
     ImageView::MeasureContrast(regionView_);
   }
 
+  JoinSharedInk();
   if (FirstSweep() == kRecognitionCancelled) return CancelExit();
   if (SecondSweep() == kRecognitionCancelled) return CancelExit();
 

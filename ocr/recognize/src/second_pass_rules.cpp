@@ -58,7 +58,47 @@ bool RuleFires(const GlyphMatch& m, bool afterF, const RecognitionContext& conte
   }
 }
 
+bool IsGlyphRecord(const CharRecord& r) { return r.kind == kCharRecognised || r.kind == kCharUnresolved; }
+
+// Adjacent glyphs touch or overlap by a few pixels at most; boxes that share
+// more than half the narrower one's width cover the same ink.
+bool SharesInk(const ORectD& a, const ORectD& b) {
+  const double overlap = std::min(a.right, b.right) - std::max(a.left, b.left);
+  const double narrower = std::min(a.right - a.left, b.right - b.left);
+  return overlap > 0 && overlap > 0.5 * narrower;
+}
+
 }  // namespace
+
+int32_t JoinOverlappingRecords(TextLine& line, size_t start) {
+  int32_t joins = 0;
+  std::vector<CharRecord>& chars = line.characters;
+  for (size_t i = start; i + 1 < chars.size();) {
+    CharRecord& a = chars[i];
+    CharRecord& b = chars[i + 1];
+    const bool open = a.kind == kCharUnresolved || b.kind == kCharUnresolved;
+    if (!IsGlyphRecord(a) || !IsGlyphRecord(b) || !open || a.validated || b.validated || !SharesInk(a.box, b.box)) {
+      ++i;
+      continue;
+    }
+    // The wider record's readings stay as the fall-back should no budget be
+    // left to re-read the joined ink; its sample no longer fits the box.
+    if (b.box.right - b.box.left > a.box.right - a.box.left) {
+      a.hypotheses = std::move(b.hypotheses);
+      a.chosen = b.chosen;
+      a.styleIndex = b.styleIndex;
+      a.code = b.code;
+    }
+    ORectD::Union(b.box, a.box);
+    a.flagA = a.flagA | b.flagA;
+    a.kind = kCharUnresolved;
+    a.glyphSample.reset();
+    chars.erase(chars.begin() + static_cast<std::ptrdiff_t>(i + 1));
+    ++joins;
+    // The joined record may share ink with the next one as well.
+  }
+  return joins;
+}
 
 int32_t ReRecognitionBudget(int32_t itemsExpected) { return std::max(itemsExpected / 20, 4); }
 

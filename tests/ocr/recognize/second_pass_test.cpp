@@ -4,6 +4,7 @@
 // re-readings are stand-ins here that count their calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -111,6 +112,63 @@ TEST(SecondPassRulesTest, MarkOnlyReadingsAndTheSoundReadingFirst) {
   std::vector<int32_t> order;
   for (const CharHypothesis& h : c.hypotheses) order.push_back(h.extra[0]);
   EXPECT_EQ(order, (std::vector<int32_t>{3, 0, 1, 2}));  // 3 beats the poor 2; the others keep their order
+}
+
+// Neighbours whose boxes cover the same ink become one unresolved record
+// when either was left unresolved; glyphs that merely touch, settled pairs,
+// validated readings and spaces stay as they are.
+TEST(SecondPassRulesTest, RecordsSharingTheirInkAreJoinedWhenOneIsUnresolved) {
+  const GlyphModel R = Model(u'R'), A = Model(u'A'), E = Model(u'E');
+  struct Case {
+    const char* name;
+    int32_t kindA;
+    double leftA, rightA;
+    int32_t kindB;
+    double leftB, rightB;
+    uint8_t validatedB;
+    int32_t joins;
+  };
+  const Case cases[] = {
+      {"fragment inside its neighbour", kCharUnresolved, 272, 304, kCharRecognised, 272, 328, 0, 1},
+      {"unresolved neighbour over a read glyph", kCharRecognised, 272, 304, kCharUnresolved, 272, 328, 0, 1},
+      {"wide run reaching into the next glyph", kCharUnresolved, 687, 760, kCharRecognised, 744, 768, 0, 1},
+      {"touching glyphs", kCharUnresolved, 100, 119, kCharRecognised, 117, 137, 0, 0},
+      {"both read", kCharRecognised, 272, 304, kCharRecognised, 272, 328, 0, 0},
+      {"validated neighbour", kCharUnresolved, 272, 304, kCharRecognised, 272, 328, 255, 0},
+      {"space", kCharUnresolved, 272, 304, kCharSpace, 272, 328, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextLine line;
+    CharRecord a = Read({&R}, 0.2, c.kindA), b = Read({&R, &A}, 0.05, c.kindB);
+    a.box = ORectD{20, c.leftA, c.rightA, 40};
+    b.box = ORectD{20, c.leftB, c.rightB, 40};
+    b.validated = c.validatedB;
+    line.characters = {a, b};
+    EXPECT_EQ(JoinOverlappingRecords(line, 0), c.joins);
+    ASSERT_EQ(line.characters.size(), 2u - c.joins);
+    if (c.joins == 0) continue;
+    const CharRecord& joined = line.characters[0];
+    EXPECT_EQ(joined.kind, kCharUnresolved);
+    EXPECT_EQ(joined.box.left, std::min(c.leftA, c.leftB));
+    EXPECT_EQ(joined.box.right, std::max(c.rightA, c.rightB));
+    ASSERT_FALSE(joined.hypotheses.empty());
+    const bool wideB = c.rightB - c.leftB > c.rightA - c.leftA;
+    EXPECT_EQ(joined.hypotheses[0].glyphMatches.size(), wideB ? 2u : 1u);  // the wider record's reading
+  }
+
+  // A chain of three shares its ink as one; records before `start` stay.
+  TextLine line;
+  for (double left : {300.0, 300.0, 305.0, 312.0}) {
+    CharRecord r = Read({&E}, 0.2, kCharUnresolved);
+    r.box = ORectD{20, left, left + 20, 40};
+    line.characters.push_back(r);
+  }
+  EXPECT_EQ(JoinOverlappingRecords(line, 1), 2);
+  ASSERT_EQ(line.characters.size(), 2u);
+  EXPECT_EQ(line.characters[0].box.right, 320);
+  EXPECT_EQ(line.characters[1].box.left, 300);
+  EXPECT_EQ(line.characters[1].box.right, 332);
 }
 
 class Listener : public OProgressHandler {
@@ -247,7 +305,7 @@ TEST(SecondPassTest, WideGlyphsAreSettledAndEmptyGlyphsVanish) {
     return r.view.rectangle.right - r.view.rectangle.left < 10 ? kResegmentNoColumns : 0;
   };
   f.Add(Read({&e}, 0.15, kCharUnresolved), 100, 600);  // 600 px at 300 dpi: never re-segmented
-  f.Add(CharRecord(kCharUnresolved), 720, 5);          // no columns
+  f.Add(CharRecord(kCharUnresolved), 870, 5);          // no columns
   f.Add(Read({&e}, 0.3, kCharUnresolved), 600, 250);   // wide, reading not acceptable
   EXPECT_EQ(f.Run(), kRecognitionDone);
   EXPECT_EQ(f.resegments, 1);
@@ -255,6 +313,28 @@ TEST(SecondPassTest, WideGlyphsAreSettledAndEmptyGlyphsVanish) {
   EXPECT_EQ(f.chars()[0].kind, kCharRecognised);  // acceptable first reading: 0.15 < 0.17425
   EXPECT_EQ(f.chars()[1].kind, kCharUnrecognised);
   EXPECT_EQ(f.chars()[1].code, u'~');
+}
+
+// The first pass may leave a fragment of a letter unresolved before a
+// record whose box holds the whole letter and its neighbour: the pass
+// re-reads their ink once, as one glyph view, so no letter is read twice.
+TEST(SecondPassTest, AFragmentInsideItsNeighbourIsReadWithIt) {
+  PassFixture f;
+  f.task.secondPassItemsExpected = 200;
+  const GlyphModel R = Model(u'R'), A = Model(u'A');
+  std::vector<int32_t> widths;
+  f.services.resegment = [&](ResegmentRequest& req) {
+    widths.push_back(req.view.rectangle.right - req.view.rectangle.left + 1);
+    req.record.hypotheses.insert(req.record.hypotheses.begin(), Read({&R, &A}, 0.05).hypotheses[0]);
+    return 3;
+  };
+  f.Add(Read({&R}, 0.3, kCharUnresolved), 272, 33);
+  f.Add(Read({&R, &A}, 0.05), 272, 57);
+  EXPECT_EQ(f.Run(), kRecognitionDone);
+  EXPECT_EQ(widths, (std::vector<int32_t>{57}));
+  ASSERT_EQ(f.chars().size(), 1u);
+  EXPECT_EQ(f.chars()[0].kind, kCharRecognised);
+  EXPECT_EQ(f.chars()[0].hypotheses[0].glyphMatches.size(), 2u);
 }
 
 TEST(SecondPassTest, ResegmentedReadingsAreAcceptedOnlyWhenTheyFit) {

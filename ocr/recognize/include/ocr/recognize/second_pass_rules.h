@@ -29,6 +29,15 @@ bool IsSuspiciousCharacter(const CharRecord& record, const CharRecord* previous,
 // re-segmentation could improve. False without any reading.
 bool IsMarkOnlyReading(const CharRecord& record);
 
+// Joins neighbouring glyph records of the line, from index `start` on,
+// whose boxes share most of the narrower one's width when either is left
+// unresolved. The first pass can hand such a pair over when a component
+// breaks into interleaved pieces; re-read from its box, the unresolved one
+// would read its neighbour's ink a second time ("PROGRRAM"). The joined
+// record is unresolved, so that the second pass reads the whole ink once,
+// and keeps the wider record's readings. Returns the number of joins.
+int32_t JoinOverlappingRecords(TextLine& line, size_t start);
+
 // Moves the reading with no poor glyph and the smallest penalised fit to the
 // front, the ones it passes keeping their order.
 void BringSoundReadingFirst(CharRecord& record);
