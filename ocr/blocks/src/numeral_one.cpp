@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "model_switcher.h"
 #include "ocr/api/document.h"
 #include "ocr/glyphs/glyph_model.h"
 #include "ocr/page/page.h"
@@ -109,30 +110,10 @@ bool IsLineLabel(const Token& t, bool sharedOnly) {
   return true;
 }
 
-class OneSwitch {
- public:
-  explicit OneSwitch(const PageRegion& region)
-      : font_(region.fontModel),
-        classMap_(region.page && region.page->document ? &region.page->document->classMap : nullptr) {}
-
-  // Points the match at the block font's model of `code` in its style.
-  void To(GlyphMatch& match, int32_t code) const {
-    if (!font_ || !classMap_ || !match.model || static_cast<size_t>(code) >= classMap_->size()) return;
-    const uint16_t cls = (*classMap_)[code];
-    if (cls >= kGlyphClasses) return;
-    const GlyphModel& slot = font_->Slot(StyleOf(match.model->bold != 0, match.model->italic != 0), cls);
-    if (slot.present != kSlotAbsent) match.model = &slot;
-  }
-
- private:
-  const FontModel* font_;
-  const std::vector<uint16_t>* classMap_;
-};
-
 }  // namespace
 
 int32_t ResolveNumeralOnes(PageRegion& region) {
-  const OneSwitch to(region);
+  const ModelSwitcher to(region);
   std::vector<std::vector<Token>> lines;
   lines.reserve(region.lines.size());
   for (TextLine& line : region.lines) lines.push_back(Tokens(line));

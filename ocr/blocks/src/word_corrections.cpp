@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "element_walk.h"
+#include "model_switcher.h"
 #include "ocr/api/document.h"
 #include "ocr/blocks/block_font.h"
 #include "ocr/blocks/list_markers.h"
@@ -72,26 +73,6 @@ void ForEachWord(PageRegion& region, bool apostrophes, Judge judge) {
   flush();
 }
 
-class Switcher {
- public:
-  explicit Switcher(const PageRegion& region)
-      : font_(region.fontModel),
-        classMap_(region.page && region.page->document ? &region.page->document->classMap : nullptr) {}
-
-  // Points the match at the block font's model of `code` in its style.
-  void To(GlyphMatch& match, int32_t code) const {
-    if (!font_ || !classMap_ || !match.model || static_cast<size_t>(code) >= classMap_->size()) return;
-    const uint16_t cls = (*classMap_)[code];
-    if (cls >= kGlyphClasses) return;
-    const GlyphModel& slot = font_->Slot(StyleOf(match.model->bold != 0, match.model->italic != 0), cls);
-    if (slot.present != kSlotAbsent) match.model = &slot;
-  }
-
- private:
-  const FontModel* font_;
-  const std::vector<uint16_t>* classMap_;
-};
-
 // A good glyph that makes a word count its good glyphs only: any digit or
 // letter but the letter shapes a digit shares ('o', 'O', 'l'), as the I and l
 // step has it. A well-read 'l' then cannot leave out the '3' of "l3".
@@ -103,7 +84,7 @@ bool LeadsTheCount(const WordGlyph& w) {
 }  // namespace
 
 int32_t ResolveDigitsAndLetters(PageRegion& region) {
-  const Switcher to(region);
+  const ModelSwitcher to(region);
   ForEachWord(region, false, [&](Word& word) {
     bool anyGood = false;
     for (const WordGlyph& w : word) anyGood = anyGood || LeadsTheCount(w);
@@ -141,7 +122,7 @@ int32_t ResolveDigitsAndLetters(PageRegion& region) {
 }
 
 int32_t ResolveIAndL(PageRegion& region) {
-  const Switcher to(region);
+  const ModelSwitcher to(region);
   ForEachWord(region, true, [&](Word& word) {
     int32_t gl = 0, gu = 0, al = 0, au = 0, goodDigits = 0, allDigits = 0;
     bool anyGood = false;
