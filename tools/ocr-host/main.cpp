@@ -14,8 +14,8 @@
 // default) and sends it through RecognizeChar as the converter sends Type 3
 // glyphs: one bit per pixel, ink as 1, rows of two bytes' alignment, the
 // cells one after another, the recognition cache cleared right after the
-// load. Prints each reading and "read K of N"; exits 0 when every request
-// was answered.
+// load. Prints each reading with up to four runners-up and "read K of N";
+// exits 0 when every request was answered.
 #include <dlfcn.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -70,6 +70,8 @@ int Usage() {
                "       ocr-host --plugin LIB --glyphs TEXT --font FILE [--pixels N] [--libdir DIR]\n");
   return 2;
 }
+
+constexpr int32_t kRunnersUp = 4;
 
 int RunGlyphs(void* library, const std::string& text, const std::string& font, int32_t pixels,
               const std::u16string& libdir) {
@@ -127,8 +129,14 @@ int RunGlyphs(void* library, const std::string& text, const std::string& font, i
     ++answered;
     const CharCandidate& best = request.result.candidates[0];
     const std::string got = platform::Utf16ToUtf8(std::u16string(1, best.character));
-    std::printf("glyph %s -> %s (%d candidates, distance %.4f)\n", want.c_str(), got.c_str(), request.result.count,
+    std::printf("glyph %s -> %s (%d candidates, distance %.4f)", want.c_str(), got.c_str(), request.result.count,
                 best.distance);
+    // The runners-up show how near a confusable reading came.
+    for (int32_t k = 1; k < request.result.count && k < kRunnersUp + 1; ++k) {
+      const CharCandidate& other = request.result.candidates[k];
+      std::printf(" %s=%.4f", platform::Utf16ToUtf8(std::u16string(1, other.character)).c_str(), other.distance);
+    }
+    std::printf("\n");
     if (best.character == c) ++read;
   }
   std::printf("read %d of %d\n", read, total);
