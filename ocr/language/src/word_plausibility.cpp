@@ -47,6 +47,15 @@ int32_t OLanguageBase::CheckWordPlausibility(const std::vector<int32_t>& w, std:
     }
   }
 
+  // A lone letter or digit closed by a bracket, "(a)", "b)", "(1)", "(C)",
+  // labels a list item or stands for a sign. It has no run to look up, and
+  // without this its misreadings ("(al", "bl", "(21") would be the only
+  // plausible spellings of the ink and win over the bracket.
+  if ((n == 2 || (n == 3 && w[0] == '(')) && w[n - 1] == ')') {
+    const char16_t m = MapChar(w[n - 2]);
+    if (IsLetter(m) || IsDigit(m)) return kWordPlausible;
+  }
+
   int32_t s = -1;  // start of the current run
   int32_t d = 0;   // digits (and decimal points) in it
   int32_t r = 0;   // runs ended
@@ -109,9 +118,10 @@ int32_t OLanguageBase::CheckWordPlausibility(const std::vector<int32_t>& w, std:
           allGood = false;
         }
       } else if (r > 1) {
-        // A trailing "'s" or "(s)".
+        // A trailing "'s", or a lone letter or digit in brackets: "(s)" of a
+        // plural, "(b)" of a section number "2.2(b)".
         if ((IsApostrophe(p) && w[s] == 's' && g == n - 1) ||
-            (p == '(' && w[s] == 's' && g >= n - 2 && s < n - 1 && w[s + 1] == ')'))
+            (p == '(' && g >= n - 2 && s < n - 1 && w[s + 1] == ')'))
           ++k;
       }
       s = -1;

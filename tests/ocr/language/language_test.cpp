@@ -58,6 +58,16 @@ TEST_F(EnglishRules, WordTable) {
       {u"well-known", 3},
       {u"well-knovn", 2},  // one of two runs is a word
       {u"a", 1},           // no run of two letters to check
+      // A lone letter or digit in brackets labels an item or stands for a sign.
+      {u"(a)", 3},
+      {u"b)", 3},
+      {u"(1)", 3},
+      {u"(C)", 3},
+      {u"2.2(b)", 3},
+      {u"(qz)", 1},  // a run of two is looked up as ever
+      {u"(\u00e9)", 1},
+      {u")", 1},
+      {u"(a", 1},
       {u"caf\u00e9", 1},   // a letter the language does not have
       {u"it\u2019s", 1},
   };
