@@ -44,6 +44,15 @@ char16_t CodeOf(const SegmentCandidate& c) {
   return h ? FirstCode(*h) : 0;
 }
 
+// An 'f' overhangs its neighbour, so both read a little worse than they are:
+// an 'f' and the glyph after it are priced at 0.8 each. The factor is taken
+// per path; it used to be applied to the lattice cell on every visit, which
+// drove the score of an often-visited 'f' (and of its followers) towards 0
+// and let thin pieces of capitals outbid the whole letters.
+double FDiscount(char16_t previous, char16_t code) {
+  return (previous == u'f' ? 0.8 : 1.0) * (code == u'f' ? 0.8 : 1.0);
+}
+
 void MoveHypothesis(CharHypothesis& h, double dx, double dy) {
   auto shift = [dx, dy](ORectD& r) {
     r.left += dx;
@@ -355,7 +364,7 @@ int32_t SegmentSearch::FillCell(int32_t start) {
   return kDone;
 }
 
-int32_t SegmentSearch::Follow(int32_t start, int32_t index, char16_t previous, int64_t product, int32_t branches,
+int32_t SegmentSearch::Follow(int32_t start, int32_t index, int64_t product, int32_t branches,
                               bool firstBranch, CutPath& prefix, size_t pathsAtStart, bool& stop) {
   SegmentCandidate& x = cells[static_cast<size_t>(start)][static_cast<size_t>(index)];
   const CharHypothesis* h = ReadingOf(x);
@@ -377,15 +386,11 @@ int32_t SegmentSearch::Follow(int32_t start, int32_t index, char16_t previous, i
   if (model && model->extentFigure > 0) {
     rx += (static_cast<double>(model->inkWidth) - model->referenceX) * (m.modelExtent / model->extentFigure);
   }
-  if (previous == u'f') {
-    x.score *= 0.8;
-    x.penalizedScore *= 0.8;
-  }
+  // The 'f' discount belongs to a path, not to the candidate: the cell is
+  // shared by every path through it (see FDiscount).
   const char16_t code = FirstCode(*h);
   int32_t next;
   if (code == u'f') {
-    x.score *= 0.8;
-    x.penalizedScore *= 0.8;
     next = std::max(start + minWidth_, x.endColumn + 1);
   } else if (code == u'n') {
     next = std::max(start + minWidth_,
@@ -498,13 +503,13 @@ int32_t SegmentSearch::Search(int32_t start, char16_t previous, int64_t product,
       ++regular;
       ++total;
     }
-    const int32_t r = Follow(start, i, previous, product, total, firstBranch && i == 0, prefix, pathsAtStart, stop);
+    const int32_t r = Follow(start, i, product, total, firstBranch && i == 0, prefix, pathsAtStart, stop);
     if (r == kCancelled) return kCancelled;
     if (stop) return kDone;
   }
   for (int32_t i : extras) {
     if (i < regular) continue;  // already followed as a regular branch
-    const int32_t r = Follow(start, i, previous, product, total, false, prefix, pathsAtStart, stop);
+    const int32_t r = Follow(start, i, product, total, false, prefix, pathsAtStart, stop);
     if (r == kCancelled) return kCancelled;
     if (stop) return kDone;
   }
@@ -518,7 +523,7 @@ int32_t SegmentSearch::Search(int32_t start, char16_t previous, int64_t product,
       if (!ClassifyCut(start, cut, c)) continue;
       ++added;
       list.push_back(std::move(c));
-      const int32_t r = Follow(start, static_cast<int32_t>(list.size()) - 1, previous, product, total + 1, false,
+      const int32_t r = Follow(start, static_cast<int32_t>(list.size()) - 1, product, total + 1, false,
                                prefix, pathsAtStart, stop);
       if (r == kCancelled) return kCancelled;
       if (stop) return kDone;
@@ -556,9 +561,13 @@ void SegmentSearch::BuildPathHypotheses(CharRecord& record) const {
       if (product > budget) break;
       cap = trial;
     }
+    char16_t previous = 0;
     for (size_t pi = 0; pi < path.pairs.size(); ++pi) {
       const SegmentCandidate& c =
           cells[static_cast<size_t>(path.pairs[pi].first)][static_cast<size_t>(path.pairs[pi].second)];
+      const char16_t code = CodeOf(c);
+      const double discount = FDiscount(previous, code);
+      previous = code;
       const int32_t alternatives = std::min(counts[pi], c.fromCache ? 1 : cap);
       if (alternatives < 1) continue;
       const size_t before = partials.size();
@@ -568,8 +577,8 @@ void SegmentSearch::BuildPathHypotheses(CharRecord& record) const {
           const CharHypothesis& alt = c.reading.hypotheses[static_cast<size_t>(ai)];
           if (alt.glyphMatches.empty()) continue;
           Partial& target = ai + 1 == alternatives ? partials[j] : (partials.push_back(partials[j]), partials.back());
-          const double d = alt.shapeFit - a0 + c.score;
-          const double cc = alt.shapeFit - a0 + c.penalizedScore;
+          const double d = alt.shapeFit - a0 + c.score * discount;
+          const double cc = alt.shapeFit - a0 + c.penalizedScore * discount;
           GlyphMatch m = alt.glyphMatches[0];
           m.penalizedDistance = cc;
           m.shapeDistance = d;

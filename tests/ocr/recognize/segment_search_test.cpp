@@ -163,6 +163,54 @@ TEST(SegmentSearchTest, ReadingsOfPathsOfPoorGlyphsKeepFiniteFigures) {
   EXPECT_EQ(h.penalizedFit, kNoFigure);  // no glyph left for it
 }
 
+// An 'f' and the glyph after it are priced at 0.8 of their score on every
+// path through them, however many paths share the lattice cells; the cells
+// keep their own scores. (The discount used to shrink the cell itself on
+// every visit, until a thin 'f' cut from a capital cost nothing.)
+TEST(SegmentSearchTest, TheDiscountOfAnFIsTakenOncePerPath) {
+  ODocument document;
+  testing::BuildFixturePack(document, {{testing::kSerifRegular, u"Times New Roman", 0, 2}}, 1, 32);
+  const GlyphModel* f = &document.glyphModels->fonts[0]->Slot(0, u'f' - 0x21);
+  const GlyphModel* x = &document.glyphModels->fonts[0]->Slot(0, u'x' - 0x21);
+  Strip s(20, {3, 4, 5, 9, 10}, 1.0f);
+  LineInkProfile p;
+  BuildLineInkProfile(p, s.view);
+  RecognitionContext context(&document);
+  SegmentSearch search(kQuickSegmentSearch, p, s.view, context, nullptr, nullptr, nullptr, nullptr);
+  for (int32_t col : {0, 6}) {
+    SegmentCandidate c;
+    c.startColumn = col;
+    c.endColumn = col + 5;
+    c.score = c.penalizedScore = 0.1;
+    CharHypothesis h;
+    GlyphMatch m;
+    m.model = col == 0 ? f : x;
+    m.box = ORectD{0, double(col), double(col + 5), 9};
+    h.glyphMatches.push_back(m);
+    h.shapeFit = h.penalizedFit = 0.1;
+    c.reading.hypotheses.push_back(h);
+    search.cells[static_cast<size_t>(col)].assign(1, c);
+  }
+  search.paths.clear();
+  CutPath path;
+  path.pairs = {{0, 0}, {6, 0}};
+  path.tailScore = 0;
+  path.complete = true;
+  for (int i = 0; i < 5; ++i) search.paths.push_back(path);
+  search.paths.emplace_back();
+  CharRecord record(kCharUnresolved);
+  search.BuildPathHypotheses(record);
+  ASSERT_EQ(record.hypotheses.size(), 5u);
+  for (const CharHypothesis& h : record.hypotheses) {
+    ASSERT_EQ(h.glyphMatches.size(), 2u);
+    EXPECT_NEAR(h.glyphMatches[0].shapeDistance, 0.08, 1e-9);  // the 'f'
+    EXPECT_NEAR(h.glyphMatches[1].shapeDistance, 0.08, 1e-9);  // after the 'f'
+    EXPECT_NEAR(h.shapeFit, record.hypotheses[0].shapeFit, 1e-12);
+  }
+  EXPECT_EQ(search.cells[0][0].score, 0.1);
+  EXPECT_EQ(search.cells[6][0].score, 0.1);
+}
+
 // Two rendered glyphs pasted so that their ink touches, on one grey page.
 struct TouchingPair {
   TouchingPair(char16_t a, char16_t b, double em) {

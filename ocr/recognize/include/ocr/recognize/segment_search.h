@@ -63,7 +63,7 @@ class SegmentSearch {
   int32_t FillCell(int32_t start);
   bool ClassifyCut(int32_t start, int32_t cut, SegmentCandidate& out);
   std::vector<int32_t> GatherCuts(int32_t start) const;
-  int32_t Follow(int32_t start, int32_t index, char16_t previous, int64_t product, int32_t branches, bool firstBranch,
+  int32_t Follow(int32_t start, int32_t index, int64_t product, int32_t branches, bool firstBranch,
                  CutPath& prefix, size_t pathsAtStart, bool& stop);
   bool Cancelled() const;
 
