@@ -116,6 +116,37 @@ TEST(SegmentSearchTest, DensityOfANarrowCandidateIsANumber) {
   EXPECT_TRUE(std::isinf(CandidateDensity(a)));
 }
 
+// The lattice cell at `col` holds one candidate five columns wide, read as
+// `model` with `score` and `penalized` as its figures.
+void PutCandidate(SegmentSearch& search, int32_t col, const GlyphModel* model, double score, double penalized) {
+  SegmentCandidate c;
+  c.startColumn = col;
+  c.endColumn = col + 5;
+  c.score = score;
+  c.penalizedScore = penalized;
+  CharHypothesis h;
+  GlyphMatch m;
+  m.model = model;
+  m.box = ORectD{0, double(col), double(col + 5), 9};
+  h.glyphMatches.push_back(m);
+  h.shapeFit = score;
+  h.penalizedFit = penalized;
+  c.reading.hypotheses.push_back(h);
+  search.cells[static_cast<size_t>(col)].assign(1, c);
+}
+
+// `count` complete paths over the cells at columns 0 and 6, then the empty
+// path that ends the list.
+void PutPaths(SegmentSearch& search, int count, double tailScore) {
+  search.paths.clear();
+  CutPath path;
+  path.pairs = {{0, 0}, {6, 0}};
+  path.tailScore = tailScore;
+  path.complete = true;
+  for (int i = 0; i < count; ++i) search.paths.push_back(path);
+  search.paths.emplace_back();
+}
+
 TEST(SegmentSearchTest, ReadingsOfPathsOfPoorGlyphsKeepFiniteFigures) {
   ODocument document;
   testing::BuildFixturePack(document, {{testing::kSerifRegular, u"Times New Roman", 0, 2}}, 1, 32);
@@ -128,29 +159,9 @@ TEST(SegmentSearchTest, ReadingsOfPathsOfPoorGlyphsKeepFiniteFigures) {
   SegmentSearch search(kQuickSegmentSearch, p, s.view, context, nullptr, nullptr, nullptr, nullptr);
   // Two glyphs on one path, both read far beyond the acceptable fit, one of
   // them without a body: no sound glyph is left for the second figure.
-  for (int32_t col : {0, 6}) {
-    SegmentCandidate c;
-    c.startColumn = col;
-    c.endColumn = col + 5;
-    c.score = 0.3;
-    c.penalizedScore = 0.35;
-    CharHypothesis h;
-    GlyphMatch m;
-    m.model = col == 0 ? x : dot;
-    m.box = ORectD{0, double(col), double(col + 5), 9};
-    h.glyphMatches.push_back(m);
-    h.shapeFit = 0.3;
-    h.penalizedFit = 0.35;
-    c.reading.hypotheses.push_back(h);
-    search.cells[static_cast<size_t>(col)].assign(1, c);
-  }
-  search.paths.clear();
-  CutPath path;
-  path.pairs = {{0, 0}, {6, 0}};
-  path.tailScore = 0.1;
-  path.complete = true;
-  search.paths.push_back(path);
-  search.paths.emplace_back();
+  PutCandidate(search, 0, x, 0.3, 0.35);
+  PutCandidate(search, 6, dot, 0.3, 0.35);
+  PutPaths(search, 1, 0.1);
   CharRecord record(kCharUnresolved);
   search.BuildPathHypotheses(record);
   ASSERT_EQ(record.hypotheses.size(), 1u);
@@ -177,27 +188,9 @@ TEST(SegmentSearchTest, TheDiscountOfAnFIsTakenOncePerPath) {
   BuildLineInkProfile(p, s.view);
   RecognitionContext context(&document);
   SegmentSearch search(kQuickSegmentSearch, p, s.view, context, nullptr, nullptr, nullptr, nullptr);
-  for (int32_t col : {0, 6}) {
-    SegmentCandidate c;
-    c.startColumn = col;
-    c.endColumn = col + 5;
-    c.score = c.penalizedScore = 0.1;
-    CharHypothesis h;
-    GlyphMatch m;
-    m.model = col == 0 ? f : x;
-    m.box = ORectD{0, double(col), double(col + 5), 9};
-    h.glyphMatches.push_back(m);
-    h.shapeFit = h.penalizedFit = 0.1;
-    c.reading.hypotheses.push_back(h);
-    search.cells[static_cast<size_t>(col)].assign(1, c);
-  }
-  search.paths.clear();
-  CutPath path;
-  path.pairs = {{0, 0}, {6, 0}};
-  path.tailScore = 0;
-  path.complete = true;
-  for (int i = 0; i < 5; ++i) search.paths.push_back(path);
-  search.paths.emplace_back();
+  PutCandidate(search, 0, f, 0.1, 0.1);
+  PutCandidate(search, 6, x, 0.1, 0.1);
+  PutPaths(search, 5, 0);
   CharRecord record(kCharUnresolved);
   search.BuildPathHypotheses(record);
   ASSERT_EQ(record.hypotheses.size(), 5u);
