@@ -61,6 +61,9 @@ struct Pen {
   bool validBox = false;
   char firstAlt = 0, lastAlt = 0;  // '1' or 'l': an alternative reading of the first / last glyph
   double altLeft = 0, altLeftBearing = 0, altRight = 0, altRightBearing = 0;
+  // The reading's own blank and edge, before they were mixed with the
+  // alternative's.
+  double ownLeftBearing = 0, ownRight = 0, ownRightBearing = 0;
 };
 
 bool IsDashModel(const GlyphModel* m) { return m && (m->code == '-' || m->code == '_'); }
@@ -258,6 +261,7 @@ class WordGaps {
         double al, ar;
         sides(g1, *a, *at, h.box.left, one, al, ar);
         pen.firstAlt = alt;
+        pen.ownLeftBearing = pen.leftBearing;
         pen.altLeft = al;
         pen.altLeftBearing = Bearing(h1, ar - al, *a, *at, LeftBlank);
         pen.leftBearing = 0.5 * pen.leftBearing + 0.5 * pen.altLeftBearing;
@@ -274,6 +278,8 @@ class WordGaps {
         double al, ar;
         sides(g2, *a, *at, g2.box.left, true, al, ar);
         pen.lastAlt = alt;
+        pen.ownRight = pen.right;
+        pen.ownRightBearing = pen.rightBearing;
         pen.altRight = ar;
         pen.altRightBearing = Bearing(h2, ar - al, *a, *at, RightBlank);
         pen.rightBearing = 0.5 * pen.rightBearing + 0.5 * pen.altRightBearing;
@@ -284,15 +290,28 @@ class WordGaps {
 
   bool IsWordGap(double f, double w5) const { return f > 0.501 * sf_ || (f > 0.5 * w5 && f > 0.3 * sf_); }
 
-  // The normalised gap between the previous pen and this one; `altPrev` and
-  // `altCur` use the alternative readings' edges. False when the size is 0.
-  bool Normalised(const Pen& prev, const Pen& cur, bool altPrev, bool altCur, double& f) const {
+  // The normalised gap between the previous pen and this one. With `as`
+  // ('1' or 'l'), a glyph beside the gap that may be either is measured as
+  // that one alone: with its own reading's edge and blank when it reads so,
+  // else with its alternative's. False when the size is 0.
+  bool Normalised(const Pen& prev, const Pen& cur, char as, double& f) const {
     const double scale = s_ * cur.b;
     if (scale == 0) return false;
-    const double left = altCur ? cur.altLeft : cur.left;
-    const double leftBearing = altCur ? cur.altLeftBearing : cur.leftBearing;
-    const double right = altPrev ? prev.altRight : prev.right;
-    const double rightBearing = altPrev ? prev.altRightBearing : prev.rightBearing;
+    double left = cur.left, leftBearing = cur.leftBearing;
+    if (as && cur.firstAlt == as) {
+      left = cur.altLeft;
+      leftBearing = cur.altLeftBearing;
+    } else if (as && cur.firstAlt) {
+      leftBearing = cur.ownLeftBearing;
+    }
+    double right = prev.right, rightBearing = prev.rightBearing;
+    if (as && prev.lastAlt == as) {
+      right = prev.altRight;
+      rightBearing = prev.altRightBearing;
+    } else if (as && prev.lastAlt) {
+      right = prev.ownRight;
+      rightBearing = prev.ownRightBearing;
+    }
     f = (left - right - rightBearing - leftBearing) / scale - t_;
     return true;
   }
@@ -312,16 +331,16 @@ class WordGaps {
   void TestGap(int32_t li, int32_t& i, const Pen& prev, const Pen& cur, bool firstPass) {
     auto& elements = region_.lines[li].characters;
     double f;
-    if (!Normalised(prev, cur, false, false, f)) return;
-    // A serif '1' keeps wider blanks than an 'l': read as the other one, a
-    // glyph beside the gap predicts too narrow or too wide a blank on the
-    // side it stands. So a word gap may vanish when either glyph is measured
-    // as the '1', and a letter gap may open when either is measured as the
-    // 'l'; the alternative on either side counts the same way.
+    if (!Normalised(prev, cur, 0, f)) return;
+    // A serif '1' keeps wider blanks than an 'l', and a glyph that may be
+    // either is measured with the mean of the two. So a word gap may vanish
+    // when the glyphs beside it are measured as the '1' (in "11" neither '1'
+    // sees another digit, so both are also measured as an 'l'), and a letter
+    // gap may open when they are measured as the 'l'.
     if (IsWordGap(f, window_.Min())) {
-      if (prev.lastAlt == '1' || cur.firstAlt == '1') {
+      if (prev.lastAlt || cur.firstAlt) {
         double f2;
-        if (Normalised(prev, cur, prev.lastAlt != 0, cur.firstAlt != 0, f2) && !IsWordGap(f2, window_.Min())) {
+        if (Normalised(prev, cur, '1', f2) && !IsWordGap(f2, window_.Min())) {
           gaps_.push_back({i, kLetterGap, f2, f2});
           return;
         }
@@ -338,7 +357,7 @@ class WordGaps {
     }
     if (prev.lastAlt == 'l' || cur.firstAlt == 'l') {
       double f2 = f;
-      Normalised(prev, cur, prev.lastAlt != 0, cur.firstAlt != 0, f2);
+      Normalised(prev, cur, 'l', f2);
       if (IsWordGap(f2, window_.Min())) {
         if (Reads(li, i)) {
           gaps_.push_back({i, kLetterGap, f2, f2});

@@ -132,6 +132,12 @@ TEST(WordGaps, OneAndLAreMeasuredAsEachOtherInASerifFace) {
       // split where a run reads.
       {"aa1b", true, 3, {}, {"aa"}, "aa1b"},
       {"aa1b", true, 3, {"aa", "1b"}, {"aa", "aa1b", "1b"}, "aa 1b"},
+      // "11" among letters: both are also 'l's, so the mean puts 1 px
+      // blanks on either side of the gap; as '1's they keep 2 px. A 5 px gap
+      // is 0.15 by the mean but 0.05 as the '1's they read: no word gap. At
+      // 9 px it is 0.25 even as '1's.
+      {"a11b", true, 5, {}, {"a11b", "1b"}, "a11b"},
+      {"a11b", true, 9, {}, {}, "a1 1b"},
   };
   for (const auto& c : cases) {
     GapsKit kit;
