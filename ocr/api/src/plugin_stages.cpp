@@ -3,6 +3,7 @@
 #include "ocr/api/document.h"
 #include "ocr/api/entry_points.h"
 #include "ocr/api/stages.h"
+#include "ocr/blocks/page_label_ones.h"
 #include "ocr/blocks/region_joins.h"
 #include "ocr/blocks/text_block_analysis.h"
 #include "ocr/glyphs/language_pack.h"
@@ -53,6 +54,7 @@ class PluginStageSet : public RecognitionStages {
       };
       AnalyzeTextBlock(owner, region, services);
     };
+    task->analyzePage = [](OPage& analysed) { ResolvePageLabelOnes(analysed); };
     return task;
   }
   int32_t ExportDocumentTo(const std::u16string& path, ExportHolder& holder, OFormatSettingsBase* settings,

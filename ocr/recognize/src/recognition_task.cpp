@@ -207,8 +207,13 @@ int32_t ORecognitionTask::OnFinished(int32_t s, OTask* subTask) {
     // still returning through it.
     return kLeaveState;
   }
-  // The page-level passes after the last second-pass job (numbered items,
-  // result compaction) join here once they exist.
+  // The last job of the second pass: every region is analysed, and the
+  // finish lock keeps the ending of the task waiting for the page's step.
+  if (pass.load() == 2 && s == kTaskDone && doneCount == others && state.load() == kTaskRunning && !CancelRequested() &&
+      page && analyzePage)
+    analyzePage(*page);
+  // The other page-level passes after the last second-pass job (numbered
+  // items, result compaction) join here once they exist.
   return OMultiThreadedTask::OnFinished(s, subTask);
 }
 

@@ -2,6 +2,7 @@
 // progress and its ends.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -190,6 +191,42 @@ TEST(RecognitionTask, RunsBothPassesWithProgressThatNeverFallsAndEndsAtHundred) 
     EXPECT_EQ(listener.progress.back(), 100.0);
     EXPECT_EQ(OMultiThreadedTask::RunningWorkers(), 0);
   }
+}
+
+TEST(RecognitionTask, ThePageStepRunsOnceAfterEveryRegionIsAnalysed) {
+  for (int processors : {1, 3}) {
+    PageFixture f({2, 1, 2, 2, 2}, processors);
+    Listener listener;
+    std::unique_ptr<ORecognitionTask> task(f.NewTask());
+    ASSERT_EQ(BuildRecognitionJobs(f.page, task.get(), &listener), 0);
+    std::atomic<int32_t> analysed{0};
+    std::vector<int32_t> analysedAtPageStep;  // written by the last job only
+    task->analyzeBlock = [&analysed](ORecognitionTask*, PageRegion&) { ++analysed; };
+    task->analyzePage = [&](OPage& page) {
+      EXPECT_EQ(&page, f.page);
+      analysedAtPageStep.push_back(analysed.load());
+    };
+    task->SortSubTasksByWeight();
+    ASSERT_EQ(task->Start(), 0);
+    EXPECT_EQ(task->Wait(-1), kTaskDone);
+    EXPECT_EQ(analysed.load(), 4);  // the text regions
+    EXPECT_EQ(analysedAtPageStep, std::vector<int32_t>{analysed.load()});
+  }
+}
+
+TEST(RecognitionTask, NoPageStepAfterACancelInTheSecondPass) {
+  PageFixture f({2, 2, 2, 2}, 1);
+  Listener listener;
+  std::unique_ptr<ORecognitionTask> task(f.NewTask());
+  ASSERT_EQ(BuildRecognitionJobs(f.page, task.get(), &listener), 0);
+  int32_t pageSteps = 0;
+  ORecognitionTask* running = task.get();
+  task->analyzeBlock = [running](ORecognitionTask*, PageRegion&) { running->Cancel(false); };
+  task->analyzePage = [&pageSteps](OPage&) { ++pageSteps; };
+  ASSERT_EQ(task->Start(), 0);
+  task->Wait(-1);
+  EXPECT_EQ(task->pass.load(), 2);
+  EXPECT_EQ(pageSteps, 0);
 }
 
 TEST(RecognitionTask, CancelInTheFirstPassEndsCancelledWithoutSecondPass) {

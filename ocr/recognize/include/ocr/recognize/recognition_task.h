@@ -98,6 +98,10 @@ class ORecognitionTask : public OMultiThreadedTask {
   // region passes and nothing is analysed.
   std::function<bool(const PageRegion&)> wellRecognized;
   std::function<void(ORecognitionTask*, PageRegion&)> analyzeBlock;
+  // The page-level step once every region of the page is analysed, run by
+  // the last job of a second pass in which every job ended done. Unset:
+  // nothing runs.
+  std::function<void(OPage&)> analyzePage;
 
  private:
   friend int32_t BuildRecognitionJobs(OPage* page, ORecognitionTask* task, OProgressHandler* listener);
