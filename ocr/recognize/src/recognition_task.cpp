@@ -7,6 +7,7 @@
 #include "ocr/page/page.h"
 #include "ocr/page/region_table.h"
 #include "ocr/recognize/first_pass.h"
+#include "ocr/recognize/page_results.h"
 #include "ocr/recognize/second_pass_rules.h"
 
 namespace ocr {
@@ -210,10 +211,13 @@ int32_t ORecognitionTask::OnFinished(int32_t s, OTask* subTask) {
   // The last job of the second pass: every region is analysed, and the
   // finish lock keeps the ending of the task waiting for the page's step.
   if (pass.load() == 2 && s == kTaskDone && doneCount == others && state.load() == kTaskRunning && !CancelRequested() &&
-      page && analyzePage)
-    analyzePage(*page);
-  // The other page-level passes after the last second-pass job (numbered
-  // items, result compaction) join here once they exist.
+      page) {
+    if (analyzePage) analyzePage(*page);
+    // Numbering is judged across the whole page, so only once every region
+    // is read; then the page keeps only what the later steps read.
+    ValidateNumberedItems(page);
+    CompactPageResults(page);
+  }
   return OMultiThreadedTask::OnFinished(s, subTask);
 }
 
