@@ -204,8 +204,13 @@ FigureEstimate EstimateSampleFigure(const ReadableGrid& grid, const GlyphSample&
     const size_t cs = static_cast<size_t>(sw) + 1;
     const double all = corner[static_cast<size_t>(sh) * cs + sw];
     if (lA > lB || mA > mB) return FigureEstimate{all + 1.0, 1e-10};
-    outside = all - (corner[(mB + 1) * cs + lB + 1] - corner[mA * cs + lB + 1] - corner[(mB + 1) * cs + lA] +
-                     corner[mA * cs + lA]);
+    // Row 0 and column 0 of the sums are zeros: they are not read (one
+    // cache line fewer per sample), and leaving out a zero changes no sum.
+    double inside = corner[(mB + 1) * cs + lB + 1];
+    if (mA > 0) inside -= corner[mA * cs + lB + 1];
+    if (lA > 0) inside -= corner[(mB + 1) * cs + lA];
+    if (mA > 0 && lA > 0) inside += corner[mA * cs + lA];
+    outside = all - inside;
   }
   const float wa = static_cast<float>(scale * (1 - fx) * (1 - fy)), wb = static_cast<float>(scale * fx * (1 - fy));
   const float wc = static_cast<float>(scale * (1 - fx) * fy), we = static_cast<float>(scale * fx * fy);
