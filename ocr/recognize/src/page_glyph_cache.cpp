@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <vector>
 
 #include "ocr/api/threading.h"
 #include "ocr/page/image.h"
@@ -53,20 +54,31 @@ GlyphSample& BuildGlyphSample(GlyphSample& sample, const GlyphFeatures& features
   const double floorInk = std::max(view.threshold / contrast, kMinInkContrast);
   double umax = 0;
   if (n > 0) {
+    // The cell of each subsampled column, divided out once for all rows.
+    thread_local std::vector<int32_t> cellOf;
+    cellOf.resize(static_cast<size_t>(s) * w);
+    for (int32_t g = 0; g < s * w; ++g) cellOf[static_cast<size_t>(g)] = g / a;
+    float* cells = sample.grid.data();
     for (int32_t y = view.rectangle.top; y <= view.rectangle.bottom; ++y) {
+      const int32_t gy = s * (y - view.rectangle.top);
+      float* upper = cells + static_cast<size_t>(gy / a) * sample.gridWidth;
+      float* lower = cells + static_cast<size_t>((gy + s - 1) / a) * sample.gridWidth;
       for (int32_t x = view.rectangle.left; x <= view.rectangle.right; ++x) {
         const double u = GrayDistance(view.image->GetPixel(x, y), view.background) / contrast;
         if (!(u > floorInk)) continue;
         umax = std::max(umax, u);
-        const int32_t gx = s * (x - view.rectangle.left), gy = s * (y - view.rectangle.top);
+        const int32_t gx = s * (x - view.rectangle.left);
         if (s == 1) {
-          sample.grid[static_cast<size_t>(gy / a) * sample.gridWidth + gx / a] += static_cast<float>(u / n);
+          upper[cellOf[static_cast<size_t>(gx)]] += static_cast<float>(u / n);
           continue;
         }
+        // The pixel's four subsamples, row by row.
         const float part = static_cast<float>(u / (n * 4.0));
-        for (int32_t dy = 0; dy < 2; ++dy)
-          for (int32_t dx = 0; dx < 2; ++dx)
-            sample.grid[static_cast<size_t>((gy + dy) / a) * sample.gridWidth + (gx + dx) / a] += part;
+        const int32_t left = cellOf[static_cast<size_t>(gx)], right = cellOf[static_cast<size_t>(gx) + 1];
+        upper[left] += part;
+        upper[right] += part;
+        lower[left] += part;
+        lower[right] += part;
       }
     }
   }
