@@ -61,11 +61,15 @@ struct Runs {
 // the centre is nearer on average than its middle.
 double Spread(double d) { return d >= 0.5 ? d : ((d + 0.5) * (d + 0.5) + (0.5 - d) * (0.5 - d)) * 0.5; }
 
-// The lengths of [p, p + 1) lying in the four zones cut at b[0..2].
+// The lengths of [p, p + 1) lying in the four zones cut at b[0..2] (p is a
+// pixel's edge: the outer zones are open). Zone by zone, with no table of
+// ends to build: this runs for every line of every box measured.
 void Overlaps(double p, const double b[3], double f[4]) {
-  const double lo[4] = {-1e300, b[0], b[1], b[2]};
-  const double hi[4] = {b[0], b[1], b[2], 1e300};
-  for (int i = 0; i < 4; ++i) f[i] = std::max(0.0, std::min(p + 1.0, hi[i]) - std::max(p, lo[i]));
+  const double end = p + 1.0;
+  f[0] = std::max(0.0, std::min(end, b[0]) - p);
+  f[1] = std::max(0.0, std::min(end, b[1]) - std::max(p, b[0]));
+  f[2] = std::max(0.0, std::min(end, b[2]) - std::max(p, b[1]));
+  f[3] = std::max(0.0, end - std::max(p, b[2]));
 }
 
 // The zones a pixel line [p, p + 1) overlaps on one grid, with the lengths:
@@ -77,12 +81,13 @@ struct ZoneShares {
   void Set(double p, const double b[3]) {
     double f[4];
     Overlaps(p, b, f);
+    // Every zone is written at the next place, which only one with a
+    // length moves on: no branch on lengths that change from line to line.
     count = 0;
     for (int i = 0; i < 4; ++i) {
-      if (!(f[i] > 0)) continue;
       zone[count] = i;
       length[count] = f[i];
-      ++count;
+      count += f[i] > 0;
     }
   }
 };

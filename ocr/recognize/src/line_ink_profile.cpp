@@ -338,9 +338,14 @@ double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& give
   }
   if (!(seg.share > 0)) return 1.0;
   // The grid is read row after row from here: all its lines are asked for
-  // at once.
+  // at once, and so are the sums of its last column, which a placement
+  // hanging over the line's grid reads first.
   const char* cells = reinterpret_cast<const char*>(given.grid.data());
   for (size_t at = 0; at < given.grid.size() * sizeof(float); at += 64) __builtin_prefetch(cells + at);
+  if (given.Prepared()) {
+    const size_t cs = static_cast<size_t>(given.gridWidth) + 1;
+    for (size_t at = cs - 1; at < given.cornerInk.size(); at += cs) __builtin_prefetch(&given.cornerInk[at]);
+  }
   GlyphSample own;
   if (!given.Prepared()) {
     own = given;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <vector>
 
 #include "ocr/api/threading.h"
 #include "ocr/page/image.h"
@@ -53,20 +54,31 @@ GlyphSample& BuildGlyphSample(GlyphSample& sample, const GlyphFeatures& features
   const double floorInk = std::max(view.threshold / contrast, kMinInkContrast);
   double umax = 0;
   if (n > 0) {
+    // The cell of each subsampled column, divided out once for all rows.
+    thread_local std::vector<int32_t> cellOf;
+    cellOf.resize(static_cast<size_t>(s) * w);
+    for (int32_t g = 0; g < s * w; ++g) cellOf[static_cast<size_t>(g)] = g / a;
+    float* cells = sample.grid.data();
     for (int32_t y = view.rectangle.top; y <= view.rectangle.bottom; ++y) {
+      const int32_t gy = s * (y - view.rectangle.top);
+      float* upper = cells + static_cast<size_t>(gy / a) * sample.gridWidth;
+      float* lower = cells + static_cast<size_t>((gy + s - 1) / a) * sample.gridWidth;
       for (int32_t x = view.rectangle.left; x <= view.rectangle.right; ++x) {
         const double u = GrayDistance(view.image->GetPixel(x, y), view.background) / contrast;
         if (!(u > floorInk)) continue;
         umax = std::max(umax, u);
-        const int32_t gx = s * (x - view.rectangle.left), gy = s * (y - view.rectangle.top);
+        const int32_t gx = s * (x - view.rectangle.left);
         if (s == 1) {
-          sample.grid[static_cast<size_t>(gy / a) * sample.gridWidth + gx / a] += static_cast<float>(u / n);
+          upper[cellOf[static_cast<size_t>(gx)]] += static_cast<float>(u / n);
           continue;
         }
+        // The pixel's four subsamples, row by row.
         const float part = static_cast<float>(u / (n * 4.0));
-        for (int32_t dy = 0; dy < 2; ++dy)
-          for (int32_t dx = 0; dx < 2; ++dx)
-            sample.grid[static_cast<size_t>((gy + dy) / a) * sample.gridWidth + (gx + dx) / a] += part;
+        const int32_t left = cellOf[static_cast<size_t>(gx)], right = cellOf[static_cast<size_t>(gx) + 1];
+        upper[left] += part;
+        upper[right] += part;
+        lower[left] += part;
+        lower[right] += part;
       }
     }
   }
@@ -204,8 +216,13 @@ FigureEstimate EstimateSampleFigure(const ReadableGrid& grid, const GlyphSample&
     const size_t cs = static_cast<size_t>(sw) + 1;
     const double all = corner[static_cast<size_t>(sh) * cs + sw];
     if (lA > lB || mA > mB) return FigureEstimate{all + 1.0, 1e-10};
-    outside = all - (corner[(mB + 1) * cs + lB + 1] - corner[mA * cs + lB + 1] - corner[(mB + 1) * cs + lA] +
-                     corner[mA * cs + lA]);
+    // Row 0 and column 0 of the sums are zeros: they are not read (one
+    // cache line fewer per sample), and leaving out a zero changes no sum.
+    double inside = corner[(mB + 1) * cs + lB + 1];
+    if (mA > 0) inside -= corner[mA * cs + lB + 1];
+    if (lA > 0) inside -= corner[(mB + 1) * cs + lA];
+    if (mA > 0 && lA > 0) inside += corner[mA * cs + lA];
+    outside = all - inside;
   }
   const float wa = static_cast<float>(scale * (1 - fx) * (1 - fy)), wb = static_cast<float>(scale * fx * (1 - fy));
   const float wc = static_cast<float>(scale * (1 - fx) * fy), we = static_cast<float>(scale * fx * fy);

@@ -74,6 +74,47 @@ TEST_F(PageGlyphCacheTest, SamplesChooseTheirGridFromTheViewScale) {
   EXPECT_EQ(sample.gridWidth, 14);
 }
 
+// One ink pixel of a 7 x 5 box, cells of 3: at scale 1 each pixel is four
+// subsamples, and a pixel whose subsamples straddle a cell edge shares its
+// ink between the cells; at scale 2 a pixel is its own subsample.
+TEST_F(PageGlyphCacheTest, SamplesPutEachPixelsSubsamplesInTheirCells) {
+  struct Case {
+    float scale;
+    int32_t x, y;                             // the pixel within the box
+    std::vector<std::pair<int32_t, float>> ink;  // cell (row-major) and its share
+  };
+  const Case cases[] = {
+      {1.0f, 0, 0, {{0, 1.0f}}},
+      {1.0f, 1, 0, {{0, 0.5f}, {1, 0.5f}}},                      // columns 2 and 3
+      {1.0f, 1, 1, {{0, 0.25f}, {1, 0.25f}, {5, 0.25f}, {6, 0.25f}}},  // and rows 2 and 3
+      {1.0f, 6, 4, {{14, 0.5f}, {19, 0.5f}}},                    // last column, rows 8 and 9
+      {2.0f, 3, 3, {{4, 1.0f}}},                                 // cell (1, 1) of a 3 x 2 grid
+  };
+  auto* image = new OImage(nullptr);
+  OImage::AddRef(image);  // kept past each case's view
+  image->Create(kFormatGrey, nullptr, 20, 20, OColor::Grey(255));
+  for (const Case& c : cases) {
+    image->SetPixel(4 + c.y, 3 + c.x, OColor::Grey(0));
+    ImageView view;
+    ImageView::InitFromRect(ORect{4, 3, 9, 8}, image, view);
+    view.scale = c.scale;
+    view.background = OColor::Grey(255);
+    view.maxContrast = 255;
+    view.threshold = 20;
+    GlyphFeatures features;
+    features.density = 1.0f / 35;  // one pixel's ink
+    GlyphSample sample;
+    BuildGlyphSample(sample, features, view, 3);
+    std::vector<float> want(sample.grid.size(), 0.0f);
+    for (const auto& [cell, share] : c.ink) want[static_cast<size_t>(cell)] = share;
+    ASSERT_EQ(sample.grid.size(), c.scale == 1.0f ? 20u : 6u);
+    for (size_t k = 0; k < want.size(); ++k)
+      EXPECT_NEAR(sample.grid[k], want[k], 1e-6) << "cell " << k << ", pixel " << c.x << "," << c.y << " at scale " << c.scale;
+    image->SetPixel(4 + c.y, 3 + c.x, OColor::Grey(255));
+  }
+  OImage::Release(image);
+}
+
 TEST_F(PageGlyphCacheTest, DistancesCompareLikeSizedInkPictures) {
   std::shared_ptr<GlyphSample> glyph[3] = {Sample(0.1f, 2), Sample(0.1f, 3), Sample(0.1f, 4)};
   EXPECT_NEAR(GlyphSampleDistance(glyph, *Sample(0.1f, 3), 3), 0.0, 1e-6);
