@@ -214,6 +214,40 @@ TEST(RecognitionTask, ThePageStepRunsOnceAfterEveryRegionIsAnalysed) {
   }
 }
 
+TEST(RecognitionTask, TheReadPageKeepsListItemsThatNumberTogetherAndOnlyTheChosenReadings) {
+  PageFixture f({2, 2, 2}, 3);
+  Listener listener;
+  std::unique_ptr<ORecognitionTask> task(f.NewTask());
+  ASSERT_EQ(BuildRecognitionJobs(f.page, task.get(), &listener), 0);
+  // Each region reads one numbered line: items 5 and 6 continue each other
+  // across regions, item 3 stands alone.
+  task->analyzeBlock = [](ORecognitionTask*, PageRegion& region) {
+    const int32_t number[] = {5, 3, 6};
+    TextLine line;
+    line.numbering.kind = 2;
+    line.numbering.numbers = {number[static_cast<int32_t>(region.box.top)]};
+    line.numbering.delimiter = u'.';
+    CharRecord record;
+    record.hypotheses.resize(3);
+    record.hypotheses[1].glyphCount = 7;
+    record.chosen = 1;
+    line.characters.push_back(record);
+    region.lines.push_back(std::move(line));
+  };
+  ASSERT_EQ(task->Start(), 0);
+  ASSERT_EQ(task->Wait(-1), kTaskDone);
+  std::vector<int32_t> kinds;
+  for (PageRegion* region : f.page->regions) {
+    ASSERT_EQ(region->lines.size(), 1u);
+    kinds.push_back(region->lines[0].numbering.kind);
+    const CharRecord& record = region->lines[0].characters.at(0);
+    ASSERT_EQ(record.hypotheses.size(), 1u);
+    EXPECT_EQ(record.chosen, 0);
+    EXPECT_EQ(record.hypotheses[0].glyphCount, 7);
+  }
+  EXPECT_EQ(kinds, (std::vector<int32_t>{2, 0, 2}));
+}
+
 TEST(RecognitionTask, NoPageStepAfterACancelInTheSecondPass) {
   PageFixture f({2, 2, 2, 2}, 1);
   Listener listener;
