@@ -135,6 +135,13 @@ void Walker::Character(TextLine& line, size_t i) {
           split(u'i', u'n', box.top);
           continue;
         }
+        // An "in" whose dot is lost in the noise and whose stems touch
+        // reads as "m" just as well ("runnmg", "makmg", "pertment"). Like
+        // the fi ligature, the new reading is held to the fit of the m:
+        // only the word it makes may choose it.
+        const size_t before = c.hypotheses.size();
+        split(u'i', u'n', q.box.top);
+        if (c.hypotheses.size() > before) NoBetterThan(c.hypotheses[j], c.hypotheses.back());
         fSeen = false;
       } else if (code == u'f') {
         box = q.box;

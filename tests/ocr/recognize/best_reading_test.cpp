@@ -398,6 +398,12 @@ TEST_F(EnglishBestReadingTest, DictionaryWordsWinAndNumbersStay) {
        u"defined",
        true},
       {"hles", {{{u"hl", 0.07}, {u"fil", 0.0735}}, {{u"e", 0.05}}, {{u"s", 0.05}}}, u"files", true},
+      // "in" worn into an m: its split reading, held to the m's fit.
+      {"runnmg",
+       {{{u"r", 0.05}}, {{u"u", 0.05}}, {{u"n", 0.05}}, {{u"n", 0.05}}, {{u"m", 0.07}, {u"rn", 0.0735}, {u"in", 0.0735}},
+        {{u"g", 0.05}}},
+       u"running",
+       true},
       {"a number", {{{u"1", 0.05}, {u"l", 0.04}}, {{u"9", 0.05}, {u"g", 0.06}}, {{u"9", 0.05}}, {{u"0", 0.05}, {u"o", 0.04}}},
        u"1990",
        true},

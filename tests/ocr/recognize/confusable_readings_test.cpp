@@ -1,6 +1,5 @@
-// Look-alike ink gains its other readings: m as r + n, the i of an fi
-// ligature read as l 1 I z, the whole ligature read as h, tl as fl, and an
-// m under an f's hook as i + n.
+// Look-alike ink gains its other readings: m as r + n or i + n, the i of an
+// fi ligature read as l 1 I z, the whole ligature read as h, and tl as fl.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -91,7 +90,7 @@ TEST(ConfusableReadingsTest, AnMGainsRPlusNSplitWhereTheirWidthsMeet) {
   PageRegion region = OneLine({Reading({Match(pack.Model(u'm'), 0, 20)})});
   AddConfusableReadings(&pack.doc, region);
   const CharRecord& c = region.lines[0].characters[0];
-  ASSERT_EQ(Readings(c), (std::vector<std::u16string>{u"m", u"rn"}));
+  ASSERT_EQ(Readings(c), (std::vector<std::u16string>{u"m", u"rn", u"in"}));
   const auto& rn = c.hypotheses[1].glyphMatches;
   // r from the left edge: 10 x 6/10 = 6; n from the right: 20 - 8 = 12.
   EXPECT_DOUBLE_EQ(rn[0].box.right, 9.0);
@@ -101,6 +100,26 @@ TEST(ConfusableReadingsTest, AnMGainsRPlusNSplitWhereTheirWidthsMeet) {
   EXPECT_DOUBLE_EQ(rn[0].shapeDistance, 0.05 * 1.05);
   EXPECT_DOUBLE_EQ(rn[1].penalizedDistance, 0.06 * 1.05);
   EXPECT_EQ(c.hypotheses[0].glyphMatches.size(), 1u);  // the m reading stays as it was
+}
+
+// "runnmg", "makmg": an "in" whose stems touch reads as m. Split in two,
+// the m's ink would lower the mean of a reading whose other glyphs fit
+// worse; the new reading is held to the m reading's fit.
+TEST(ConfusableReadingsTest, AnMMayBeIPlusNHeldToTheFitOfTheM) {
+  Pack pack;
+  PageRegion region = OneLine({Reading({Match(pack.Model(u'm'), 0, 20), Match(pack.Model(u'e'), 20, 27, 0.1)})});
+  AddConfusableReadings(&pack.doc, region);
+  const CharRecord& c = region.lines[0].characters[0];
+  ASSERT_EQ(Readings(c), (std::vector<std::u16string>{u"me", u"rne", u"ine"}));
+  const auto& ine = c.hypotheses[2].glyphMatches;
+  // i from the left edge: 10 x 3/10 = 3; n from the right: 20 - 8 = 12.
+  EXPECT_DOUBLE_EQ(ine[0].box.right, 7.5);
+  EXPECT_DOUBLE_EQ(ine[1].box.left, 7.5);
+  EXPECT_EQ(ine[0].box.top, 0.0);  // no f above: the m's own top
+  EXPECT_DOUBLE_EQ(ine[1].shapeDistance, 0.05 * 1.05);
+  for (double CharHypothesis::*fit : {&CharHypothesis::shapeFit, &CharHypothesis::penalizedFit,
+                                      &CharHypothesis::shapeFitAll, &CharHypothesis::penalizedFitAll})
+    EXPECT_GE(c.hypotheses[2].*fit, c.hypotheses[0].*fit * 1.05 - 1e-12);
 }
 
 TEST(ConfusableReadingsTest, LigatureAndLookAlikePairs) {
@@ -159,12 +178,9 @@ TEST(ConfusableReadingsTest, AnMUnderTheHookOfAnFMayBeIPlusN) {
     PageRegion region = OneLine({f, Reading({Match(pack.Model(u'm'), left, left + 20)})});
     AddConfusableReadings(&pack.doc, region);
     const CharRecord& m = region.lines[0].characters[1];
-    if (left < 6.0) {
-      ASSERT_EQ(Readings(m), (std::vector<std::u16string>{u"m", u"rn", u"in"}));
-      EXPECT_EQ(m.hypotheses[2].glyphMatches[0].box.top, -2.0);  // the i takes the f's top
-    } else {
-      EXPECT_EQ(Readings(m), (std::vector<std::u16string>{u"m", u"rn"}));
-    }
+    // Under the hook the i takes the f's top; elsewhere the m's own.
+    ASSERT_EQ(Readings(m), (std::vector<std::u16string>{u"m", u"rn", u"in"}));
+    EXPECT_EQ(m.hypotheses[2].glyphMatches[0].box.top, left < 6.0 ? -2.0 : 0.0);
   }
 }
 
@@ -184,11 +200,11 @@ TEST(ConfusableReadingsTest, RunsOfMAreBoundedByTheBudget) {
   for (int i = 0; i < 7; ++i) ms.push_back(Match(pack.Model(u'm'), 20.0 * i, 20.0 * i + 19));
   PageRegion region = OneLine({Reading(ms)});
   AddConfusableReadings(&pack.doc, region);
-  // Every reading adds one per m it holds: unbounded, seven m's would
-  // unfold into 13700 readings. The walk visits 1001 of them at most.
+  // Every reading adds two per m it holds: unbounded, seven m's would
+  // unfold into over a million readings. The walk visits 1001 of them at most.
   const size_t n = region.lines[0].characters[0].hypotheses.size();
   EXPECT_GT(n, 1001u);
-  EXPECT_LE(n, 1u + 7u * 1001u);
+  EXPECT_LE(n, 1u + 2u * 7u * 1001u);
 }
 
 }  // namespace
