@@ -167,39 +167,53 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
     if (lo <= -n) lo = 1 - n;
     if (hi >= n + m.count) hi = std::max(n + m.count - 1, lo + n);
 
-    positions.clear();
+    // Each position is written in place once its terms are known: a record
+    // built aside and copied in would be read back before its small stores
+    // have landed.
+    if (positions.size() < static_cast<size_t>(std::max(hi - lo, 0))) positions.resize(static_cast<size_t>(hi - lo));
+    size_t count = 0;
     for (int32_t j = lo; j < hi; ++j) {
       const Window& win = windowAt(j);
       if (j >= 0 && j < m.count) visited[static_cast<size_t>(j)] = 1;
       if (j < lo + n - 1) continue;
-      Position at{&win, 0, 0, 0, 0, j, false, false};
-      for (int k = 0; k < 4; ++k) at.d += std::fabs(col.zoneInk[k] - win.s[k]);
-      at.d *= width;
+      double d = 0;
+      for (int k = 0; k < 4; ++k) d += std::fabs(col.zoneInk[k] - win.s[k]);
+      d *= width;
       const double sumS = win.s[0] + win.s[1] + win.s[2] + win.s[3];
       double p = 0.5;
       if (!(sumS < 1e-10) && !(ink < 0.002)) p = (g.centroids[gi] - offset) * stretch - win.centroid;
       const double mass = std::min(1.0, std::max(width * ink, width * sumS));
-      at.root = FourthRootIndex(std::min(std::fabs(p), 1.0) * mass);
-      __builtin_prefetch(roots + at.root);
-      at.change = at.d;
+      const size_t root = FourthRootIndex(std::min(std::fabs(p), 1.0) * mass);
+      __builtin_prefetch(roots + root);
+      double change = d;
       if (gi >= 1 && j >= n) {
         const int32_t r = std::min(j - n, m.count - 1);
         const Window& old = (r >= 0 && visited[static_cast<size_t>(r)]) ? windowAt(r) : empty;
         const ZoneProfile& before = g.lines[gi - 1];
         double t = 0;
         for (int k = 0; k < 4; ++k) t += std::fabs((col.zoneInk[k] - before.zoneInk[k]) - (win.s[k] - old.s[k]));
-        at.change = width * t;
+        change = width * t;
       }
+      double jump = 0;
+      bool jumped = false;
       if (havePrevious) {
         const int32_t stepNow = j - previousBest;
         if (std::fabs(step - stepNow) > 1) {
-          at.jumped = true;
-          at.jump = havePreviousStep ? 1.125 * std::fabs(static_cast<double>(previousStep - stepNow)) / step
-                                     : 1.125 * std::fabs(step - stepNow) / step;
+          jumped = true;
+          jump = havePreviousStep ? 1.125 * std::fabs(static_cast<double>(previousStep - stepNow)) / step
+                                  : 1.125 * std::fabs(step - stepNow) / step;
         }
       }
-      at.countMismatch = std::fabs(g.inkCounts[gi] - win.inkCount) >= 2.0;
-      positions.push_back(at);
+      const bool countMismatch = std::fabs(g.inkCounts[gi] - win.inkCount) >= 2.0;
+      Position& at = positions[count++];
+      at.window = &win;
+      at.d = d;
+      at.change = change;
+      at.jump = jump;
+      at.root = root;
+      at.j = j;
+      at.jumped = jumped;
+      at.countMismatch = countMismatch;
     }
 
     // The cost is 8 D + the centroid term, then the change, jump and count
@@ -211,7 +225,8 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
     int32_t bestPos = 0;
     const Window* bestWindow = &empty;
     bool scored = false;
-    for (const Position& at : positions) {
+    for (size_t i = 0; i < count; ++i) {
+      const Position& at = positions[i];
       auto addTerms = [&](double cost) {
         cost += at.change;
         if (at.jumped) cost += at.jump;
