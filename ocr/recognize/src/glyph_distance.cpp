@@ -63,13 +63,31 @@ Window WindowAt(const ModelAxis& m, int32_t j, int32_t n, double f) {
   return w;
 }
 
-double FourthRoot(double x) {
+// The fourth-root table is half a megabyte and does not stay in the cache:
+// a line's positions find their entries first and ask for them all, and
+// read them once the other terms are known, so that the waits overlap.
+const double* FourthRoots() {
   // Looked up once: the table's own accessor guards its filling on every
   // call, and this runs for every position of every aligned line.
-  static const std::vector<double>& table = FourthRootTable();
-  x = std::min(1.0, std::max(0.0, x));
-  return table[static_cast<size_t>(x * 65535)];
+  static const double* table = FourthRootTable().data();
+  return table;
 }
+
+size_t FourthRootIndex(double x) {
+  x = std::min(1.0, std::max(0.0, x));
+  return static_cast<size_t>(x * 65535);
+}
+
+// A scored position of one glyph line, all its cost but the centroid term.
+struct Position {
+  const Window* window;
+  double d;       // profile difference
+  double change;  // change term (or d)
+  double jump;    // jump term, when `jumped`
+  size_t root;    // the centroid term's table entry
+  int32_t j;
+  bool jumped, countMismatch;
+};
 
 // The windows of one alignment, kept by each thread between calls. Reached
 // through a call so that the thread's storage is looked up once per
@@ -77,6 +95,7 @@ double FourthRoot(double x) {
 struct AlignScratch {
   std::vector<Window> windows;
   std::vector<uint8_t> known, visited;
+  std::vector<Position> positions;
 };
 
 [[gnu::noinline]] AlignScratch& ThreadAlignScratch() {
@@ -111,6 +130,8 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
   std::vector<Window>& windows = scratch.windows;
   std::vector<uint8_t>& known = scratch.known;
   std::vector<uint8_t>& visited = scratch.visited;
+  std::vector<Position>& positions = scratch.positions;
+  const double* roots = FourthRoots();
   windows.resize(static_cast<size_t>(spanned));
   known.assign(static_cast<size_t>(spanned), 0);
   visited.assign(static_cast<size_t>(std::max(m.count, 0)), 0);
@@ -146,48 +167,83 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
     if (lo <= -n) lo = 1 - n;
     if (hi >= n + m.count) hi = std::max(n + m.count - 1, lo + n);
 
-    double bestCost = kNone, bestD = kNone;
-    int32_t bestPos = 0;
-    Window bestSums;
-    bool scored = false;
+    // Each position is written in place once its terms are known: a record
+    // built aside and copied in would be read back before its small stores
+    // have landed.
+    if (positions.size() < static_cast<size_t>(std::max(hi - lo, 0))) positions.resize(static_cast<size_t>(hi - lo));
+    size_t count = 0;
     for (int32_t j = lo; j < hi; ++j) {
       const Window& win = windowAt(j);
       if (j >= 0 && j < m.count) visited[static_cast<size_t>(j)] = 1;
       if (j < lo + n - 1) continue;
-      const double sumS = win.s[0] + win.s[1] + win.s[2] + win.s[3];
       double d = 0;
       for (int k = 0; k < 4; ++k) d += std::fabs(col.zoneInk[k] - win.s[k]);
       d *= width;
+      const double sumS = win.s[0] + win.s[1] + win.s[2] + win.s[3];
       double p = 0.5;
       if (!(sumS < 1e-10) && !(ink < 0.002)) p = (g.centroids[gi] - offset) * stretch - win.centroid;
       const double mass = std::min(1.0, std::max(width * ink, width * sumS));
-      double cost = 8.0 * d + 2 * FourthRoot(std::min(std::fabs(p), 1.0) * mass);
+      const size_t root = FourthRootIndex(std::min(std::fabs(p), 1.0) * mass);
+      __builtin_prefetch(roots + root);
+      double change = d;
       if (gi >= 1 && j >= n) {
         const int32_t r = std::min(j - n, m.count - 1);
         const Window& old = (r >= 0 && visited[static_cast<size_t>(r)]) ? windowAt(r) : empty;
         const ZoneProfile& before = g.lines[gi - 1];
         double t = 0;
         for (int k = 0; k < 4; ++k) t += std::fabs((col.zoneInk[k] - before.zoneInk[k]) - (win.s[k] - old.s[k]));
-        cost += width * t;
-      } else {
-        cost += d;
+        change = width * t;
       }
+      double jump = 0;
+      bool jumped = false;
       if (havePrevious) {
         const int32_t stepNow = j - previousBest;
         if (std::fabs(step - stepNow) > 1) {
-          cost += havePreviousStep ? 1.125 * std::fabs(static_cast<double>(previousStep - stepNow)) / step
-                                   : 1.125 * std::fabs(step - stepNow) / step;
+          jumped = true;
+          jump = havePreviousStep ? 1.125 * std::fabs(static_cast<double>(previousStep - stepNow)) / step
+                                  : 1.125 * std::fabs(step - stepNow) / step;
         }
       }
-      if (std::fabs(g.inkCounts[gi] - win.inkCount) >= 2.0) cost += countWeight * 2.2;
+      const bool countMismatch = std::fabs(g.inkCounts[gi] - win.inkCount) >= 2.0;
+      Position& at = positions[count++];
+      at.window = &win;
+      at.d = d;
+      at.change = change;
+      at.jump = jump;
+      at.root = root;
+      at.j = j;
+      at.jumped = jumped;
+      at.countMismatch = countMismatch;
+    }
+
+    // The cost is 8 D + the centroid term, then the change, jump and count
+    // terms, summed in that order. The centroid term is never negative and
+    // rounded sums only grow with their terms, so a position that the other
+    // terms already price at the best cost or above cannot win, and its
+    // table entry is not waited for.
+    double bestCost = kNone, bestD = kNone;
+    int32_t bestPos = 0;
+    const Window* bestWindow = &empty;
+    bool scored = false;
+    for (size_t i = 0; i < count; ++i) {
+      const Position& at = positions[i];
+      auto addTerms = [&](double cost) {
+        cost += at.change;
+        if (at.jumped) cost += at.jump;
+        if (at.countMismatch) cost += countWeight * 2.2;
+        return cost;
+      };
+      if (scored && addTerms(8.0 * at.d) >= bestCost) continue;
+      const double cost = addTerms(8.0 * at.d + 2 * roots[at.root]);
       if (!scored || cost < bestCost) {
         scored = true;
         bestCost = cost;
-        bestD = d;
-        bestPos = j;
-        bestSums = win;
+        bestD = at.d;
+        bestPos = at.j;
+        bestWindow = at.window;
       }
     }
+    const Window bestSums = *bestWindow;
     // A line that drifts far off the model ends the comparison.
     const double difference = scored ? bestD : kNone;
     if (difference > result.largestDifference) {

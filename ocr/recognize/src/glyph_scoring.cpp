@@ -172,6 +172,9 @@ int32_t KeepBestPerCharacter(CandidateSet& set, size_t limit) {
   std::vector<ModelCandidate*> kept;
   if (limit == 0) return Relink(set, kept);
   for (ModelCandidate* c = set.head; c; c = c->next) {
+    // Most candidates rank behind a full list: they would go behind its
+    // last entry, and behind a kept one of their own character.
+    if (kept.size() >= limit && !(c->coarse < kept.back()->coarse)) continue;
     const char16_t code = CodeOf(c->model);
     size_t pos = InsertPosition(kept, c->coarse);
     auto same =

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "ocr/api/document.h"
@@ -281,9 +282,40 @@ class GlyphScratch {
     CandidateSet set;
     GlyphInk ink;
   };
+  // The recognition's threads come and go with its jobs, a few hundred
+  // for a document: a thread's set goes back to a shelf when the thread
+  // ends, and the next thread takes it up instead of clearing and faulting
+  // in megabytes anew.
+  struct Shelf {
+    std::mutex lock;
+    std::vector<std::unique_ptr<Parts>> parts;
+  };
+  static Shelf& TheShelf() {
+    static Shelf shelf;
+    return shelf;
+  }
+  struct Lent {
+    std::unique_ptr<Parts> parts;
+    Lent() {
+      Shelf& shelf = TheShelf();
+      {
+        std::lock_guard<std::mutex> hold(shelf.lock);
+        if (!shelf.parts.empty()) {
+          parts = std::move(shelf.parts.back());
+          shelf.parts.pop_back();
+        }
+      }
+      if (!parts) parts = std::make_unique<Parts>();
+    }
+    ~Lent() {
+      Shelf& shelf = TheShelf();
+      std::lock_guard<std::mutex> hold(shelf.lock);
+      shelf.parts.push_back(std::move(parts));
+    }
+  };
   static Parts& Kept() {
-    thread_local Parts parts;
-    return parts;
+    thread_local Lent lent;
+    return *lent.parts;
   }
   static bool& Busy() {
     thread_local bool busy = false;
