@@ -25,11 +25,14 @@ class PunctuationPass {
     for (TextLine& line : r_.lines) {
       if (!IsMeasurableLine(line)) continue;
       for (CharRecord& record : line.characters) {
-        if (record.kind != kCharRecognised) continue;
+        // An unresolved element is still written out with its best reading,
+        // so its marks get the same tests; its code stays unresolved.
+        if (record.kind != kCharRecognised && record.kind != kCharUnresolved) continue;
         for (size_t hi = record.hypotheses.size(); hi-- > 0;) {
           std::vector<GlyphMatch>& matches = record.hypotheses[hi].glyphMatches;
           for (size_t g = 0; g < matches.size(); ++g) Glyph(line, record, matches[g], g);
         }
+        if (record.kind != kCharRecognised) continue;
         const CharHypothesis* h = ChosenHypothesis(record);
         if (h && !h->glyphMatches.empty() && h->glyphMatches.front().model)
           record.code = static_cast<char16_t>(h->glyphMatches.front().model->utf16);

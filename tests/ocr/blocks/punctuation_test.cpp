@@ -128,3 +128,21 @@ TEST(Punctuation, PeriodAndCommaByTheRoundnessOfTheInk) {
 }
 
 }  // namespace
+
+namespace {
+
+// An unresolved element is written out with its best reading, so a comma
+// whose best reading is '.' must still become ','; its code stays that of an
+// unresolved element.
+TEST(Punctuation, AnUnresolvedMarkIsToldApartToo) {
+  MarkKit kit;
+  ocr::CharRecord& mark = kit.AddMark('.', 100);
+  kit.AddReading(mark, '`', 0.09);
+  mark.kind = ocr::kCharUnresolved;
+  mark.code = u'~';
+  ocr::ResolvePunctuation(kit.region(), [](const ocr::CharRecord&, const ocr::ORectD&) { return 0.3; });
+  EXPECT_EQ(mark.hypotheses[0].glyphMatches[0].model->code, ',');
+  EXPECT_EQ(mark.code, u'~');
+}
+
+}  // namespace
