@@ -75,7 +75,14 @@ class PunctuationPass {
                      int32_t code, bool round) {
     if (!roundness_) return;
     const double alt = BestAlternative(record, g, match, codes);
-    if (alt >= 2.0) return;
+    if (alt >= 2.0) {
+      // A period with no comma-like reading at all: the ink alone decides,
+      // as if both readings fitted alike. A comma's head whose tail the
+      // classifier cut off leaves such a period behind.
+      if (round || !(roundness_(record, match.box) < 0.5)) return;
+      if (const GlyphModel* comma = Sibling(*match.model, code)) match.model = comma;
+      return;
+    }
     const double sum = match.shapeDistance + alt;
     const double u = sum > 0 ? alt / sum : 0;
     const double p = roundness_(record, match.box);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "block_kit.h"
 #include "ocr/blocks/punctuation.h"
@@ -143,6 +144,23 @@ TEST(Punctuation, AnUnresolvedMarkIsToldApartToo) {
   ocr::ResolvePunctuation(kit.region(), [](const ocr::CharRecord&, const ocr::ORectD&) { return 0.3; });
   EXPECT_EQ(mark.hypotheses[0].glyphMatches[0].model->code, ',');
   EXPECT_EQ(mark.code, u'~');
+}
+
+}  // namespace
+
+namespace {
+
+// A period with no comma-like reading at all is judged by its ink alone: a
+// tailed blob is a comma whose tail the classifier cut off.
+TEST(Punctuation, APeriodWithoutACommaReadingFollowsItsInk) {
+  for (const auto& c : {std::pair<double, char>{0.3, ','}, {0.7, '.'}}) {
+    MarkKit kit;
+    ocr::CharRecord& mark = kit.AddMark('.', 100);
+    kit.AddReading(mark, 'a', 0.06);
+    const double roundness = c.first;
+    ocr::ResolvePunctuation(kit.region(), [&](const ocr::CharRecord&, const ocr::ORectD&) { return roundness; });
+    EXPECT_EQ(Read(mark), c.second) << roundness;
+  }
 }
 
 }  // namespace
