@@ -10,6 +10,14 @@
 #include "ocr/recognize/recognition_context.h"  // ChosenHypothesis
 
 namespace ocr {
+
+// The record offers a reading of a single '1': the glyph is ambiguous.
+bool ReadsAsOne(const CharRecord& record) {
+  for (const CharHypothesis& h : record.hypotheses)
+    if (h.glyphMatches.size() == 1 && h.glyphMatches[0].model && h.glyphMatches[0].model->code == '1') return true;
+  return false;
+}
+
 namespace {
 
 struct Glyph {
@@ -55,13 +63,6 @@ bool IsNumber(const Token& t) {
   for (size_t i = b; i < e; ++i)
     if (!IsDigit(t[i].code) && !(i > b && i + 1 < e && (t[i].code == '.' || t[i].code == ','))) return false;
   return true;
-}
-
-// The record offers a reading of a single '1': the glyph is ambiguous.
-bool ReadsAsOne(const CharRecord& record) {
-  for (const CharHypothesis& h : record.hypotheses)
-    if (h.glyphMatches.size() == 1 && h.glyphMatches[0].model && h.glyphMatches[0].model->code == '1') return true;
-  return false;
 }
 
 // The token is a lone I or l (in parentheses or before punctuation) whose

@@ -4,6 +4,7 @@
 
 #include "model_switcher.h"
 #include "ocr/blocks/list_markers.h"
+#include "ocr/blocks/numeral_one.h"
 #include "ocr/blocks/word_corrections.h"
 #include "ocr/glyphs/glyph_model.h"
 #include "ocr/page/page.h"
@@ -22,17 +23,6 @@ struct NumberedLine {
   const ListNumbering& numbering() const { return text().numbering; }
 };
 
-// A reading other than the chosen one is a lone '1': the glyph is in doubt.
-bool AlsoReadsAsOne(const CharRecord& record) {
-  for (size_t i = 0; i < record.hypotheses.size(); ++i) {
-    const CharHypothesis& h = record.hypotheses[i];
-    if (static_cast<int32_t>(i) != record.chosen && h.glyphMatches.size() == 1 && h.glyphMatches[0].model &&
-        h.glyphMatches[0].model->code == '1')
-      return true;
-  }
-  return false;
-}
-
 // The I's (or l's) of a leading label "I." or "II." when each also reads as
 // '1'; empty when the line opens otherwise.
 std::vector<GlyphMatch*> DoubtfulOnes(TextLine& line) {
@@ -46,7 +36,7 @@ std::vector<GlyphMatch*> DoubtfulOnes(TextLine& line) {
     const int32_t c = g.model->code;
     if (c == '.') {
       period = true;
-    } else if ((c == 'I' || c == 'l') && AlsoReadsAsOne(record)) {
+    } else if ((c == 'I' || c == 'l') && ReadsAsOne(record)) {
       ones.push_back(&g);
     } else {
       return {};

@@ -6,7 +6,12 @@
 
 namespace ocr {
 
+struct CharRecord;
 class PageRegion;
+
+// Whether one of the record's readings is a single '1': the glyph is in
+// doubt between the digit and the letter it was read as.
+bool ReadsAsOne(const CharRecord& record);
 
 // A lone 'I' (or 'l') that also reads as '1' becomes '1' when the text
 // around it is numeric: before a decimal part ("1.3"), a parenthesised label
