@@ -2,6 +2,7 @@
 
 #include "ocr/api/document_job.h"
 #include "ocr/api/page_log.h"
+#include "ocr/api/page_result_cache.h"
 #include "ocr/page/page.h"
 #include "platform/clock.h"
 
@@ -67,6 +68,7 @@ PagePreparer::~PagePreparer() {
   // started ahead reads its page: it ends before the page is undone.
   for (PreparedPage& page : ahead_) page.early.reset();
   for (PreparedPage& page : ahead_) {
+    job_.document.pageResultCache->Release(job_.document.pages[page.pageNumber - 1]->image);
     if (!page.touched) continue;
     try {
       job_.UndoPreparation(job_.document.pages[page.pageNumber - 1]);
@@ -91,6 +93,9 @@ void PagePreparer::PrepareAhead(int32_t pageNumber) {
   }
   ahead_.emplace_back();
   PreparedPage& next = ahead_.back();
+  // Its image is read ahead of its turn: memory running low must not take
+  // it from under its readers.
+  job_.document.pageResultCache->Hold(job_.document.pages[pageNumber - 1]->image);
   try {
     job_.PreparePage(pageNumber, next, listener_);
   } catch (...) {
@@ -110,6 +115,8 @@ PreparedPage PagePreparer::Take(int32_t pageNumber) {
   if (!ahead_.empty() && ahead_.front().pageNumber == pageNumber) {
     taken = std::move(ahead_.front());
     ahead_.pop_front();
+    // The page's turn: it becomes the current page, which is never swapped out.
+    job_.document.pageResultCache->Release(job_.document.pages[pageNumber - 1]->image);
   } else {
     // Not prepared ahead (the first page, or a recognition that never
     // started): prepared now, and what it throws goes straight on.
