@@ -41,7 +41,7 @@ void HeldListener::Release(OProgressHandler& listener, OTask* task) {
 
 EarlyRecognition::EarlyRecognition(OPage& page) {
   OTask* task = nullptr;
-  if (page.StartRecognition(&held_, &task) == 0 && task) {
+  if (page.StartRecognition(&held_, &task, true) == 0 && task) {
     task_ = task;
   } else {
     // The page is started again at its turn, where a failure is handled.
@@ -60,6 +60,8 @@ OTask* EarlyRecognition::HandOver(OFileProgressHandler& listener) {
   OTask* task = task_;
   task_ = nullptr;
   if (!task) return nullptr;
+  // Its turn: from its next launch on it takes workers like any page.
+  if (auto* multi = dynamic_cast<OMultiThreadedTask*>(task)) multi->yielding = false;
   // In the slot first: a cancel that the replayed progress brings reaches it.
   listener.SetRunningTask(task);
   held_.Release(listener, task);
