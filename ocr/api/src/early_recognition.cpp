@@ -60,8 +60,8 @@ OTask* EarlyRecognition::HandOver(OFileProgressHandler& listener) {
   OTask* task = task_;
   task_ = nullptr;
   if (!task) return nullptr;
-  // Its turn: from its next launch on it takes workers like any page.
-  if (auto* multi = dynamic_cast<OMultiThreadedTask*>(task)) multi->yielding = false;
+  // Its turn: it takes workers like any page.
+  if (auto* multi = dynamic_cast<OMultiThreadedTask*>(task)) multi->StopYielding();
   // In the slot first: a cancel that the replayed progress brings reaches it.
   listener.SetRunningTask(task);
   held_.Release(listener, task);

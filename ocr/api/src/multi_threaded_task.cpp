@@ -157,6 +157,11 @@ int32_t OMultiThreadedTask::LaunchPending(int32_t released) {
   return failed ? -1 : 0;
 }
 
+void OMultiThreadedTask::StopYielding() {
+  if (!yielding.exchange(false)) return;
+  if (state.load() == kTaskRunning) LaunchPending(0);
+}
+
 void OMultiThreadedTask::Cancel(bool wait) {
   cancelRequested = 255;
   if (wait) {

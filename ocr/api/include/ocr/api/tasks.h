@@ -146,6 +146,9 @@ class OMultiThreadedTask : public OTask, public OProgressHandler {
   // the workers nobody else needs, and one when none of its own runs, so
   // the task that is waited for keeps its pace.
   std::atomic<bool> yielding{false};
+  // The turn of a task run ahead has come: it takes the workers the budget
+  // allows at once, rather than one more at each of its sub-tasks' ends.
+  virtual void StopYielding();
 
  protected:
   int32_t LaunchPending(int32_t released);
