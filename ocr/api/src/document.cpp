@@ -63,8 +63,9 @@ OPage* ODocument::AddPage() {
 }
 
 OPage* ODocument::GetCurrentPage() const {
-  if (currentPageNumber < 1 || currentPageNumber > static_cast<int32_t>(pages.size())) return nullptr;
-  return pages[currentPageNumber - 1];
+  const int32_t n = currentPageNumber.load();
+  if (n < 1 || n > static_cast<int32_t>(pages.size())) return nullptr;
+  return pages[static_cast<size_t>(n - 1)];
 }
 
 }  // namespace ocr

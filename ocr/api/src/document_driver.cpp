@@ -1,9 +1,10 @@
-// The body of a document run: prepare, recognise the pages one after the
-// other (each next page made ready while the one before is recognised), and
+// The body of a document run: prepare, recognise the pages in their order
+// (the next ones made ready and started while the one before is read), and
 // write the recognised document in the job's output format.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -25,6 +26,11 @@
 
 namespace ocr {
 namespace {
+
+// Pages whose recognition may run ahead of the one the driver waits for. A
+// page's last regions are read by few workers; two pages behind it keep the
+// others busy without holding many page images at once.
+constexpr int32_t kPagesAhead = 2;
 
 std::atomic<uint32_t> g_runCounter{0};
 
@@ -223,8 +229,10 @@ int32_t DocumentJob::ProcessDocument() {
   }
   const bool retries = params && params->rotationAllowed != 0;
   int32_t r = 0;
-  // Page p+1 is asked for, loaded, straightened and localised while page p
-  // is recognised; what it writes waits until its turn.
+  // The next pages are asked for, loaded, straightened and localised while
+  // page p is recognised, and their recognition starts then too: they take
+  // the workers that page p's last regions leave idle. What they write waits
+  // until their turn.
   PagePreparer ahead(*this, listener);
   for (int32_t p = 1; p <= n; ++p) {
     OPage* page = document.pages[p - 1];
@@ -239,7 +247,10 @@ int32_t DocumentJob::ProcessDocument() {
     document.pageResultCache->LoadPage(page->image);
 
     r = ProcessPreparedPage(page, ready, listener, [&] {
-      if (p < n) ahead.PrepareAhead(p + 1);
+      for (int32_t q = p + 1; q <= std::min(n, p + kPagesAhead); ++q) {
+        ahead.PrepareAhead(q);
+        ahead.RecogniseAhead(q);
+      }
     });
     if (r == 0) {
       if (retries) RetryInQuarterTurns(listener, page, p, false);

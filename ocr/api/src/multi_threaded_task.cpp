@@ -117,7 +117,17 @@ int32_t OMultiThreadedTask::LaunchPending(int32_t released) {
     return 0;
   }
   const int32_t budget = ProcessorCount() - g_runningWorkers + released;
-  const int32_t k = std::max(1, std::min(budget, total - launchedCount.load()));
+  int32_t k = std::max(1, std::min(budget, total - launchedCount.load()));
+  if (yielding.load()) {
+    // A sub-task's end reaches here under the finish lock, which its
+    // counts are kept under; a start has none of its own running.
+    const int32_t own = released == 1 ? launchedCount.load() - doneCount - cancelledCount : 0;
+    k = std::min(std::max(budget, own > 0 ? 0 : 1), total - launchedCount.load());
+    if (k <= 0) {
+      if (released == 1 && g_runningWorkers > 0) --g_runningWorkers;
+      return 0;
+    }
+  }
   int32_t started = 0;
   bool failed = false;
   // Counted as running before they start, so a sub-task that ends at once
@@ -145,6 +155,11 @@ int32_t OMultiThreadedTask::LaunchPending(int32_t released) {
   g_runningWorkers -= k - started;
   if (g_runningWorkers < 0) g_runningWorkers = 0;
   return failed ? -1 : 0;
+}
+
+void OMultiThreadedTask::StopYielding() {
+  if (!yielding.exchange(false)) return;
+  if (state.load() == kTaskRunning) LaunchPending(0);
 }
 
 void OMultiThreadedTask::Cancel(bool wait) {

@@ -2,6 +2,7 @@
 
 #include "ocr/api/document_job.h"
 #include "ocr/api/page_log.h"
+#include "ocr/api/page_result_cache.h"
 #include "ocr/page/page.h"
 #include "platform/clock.h"
 
@@ -62,28 +63,60 @@ void DocumentJob::UndoPreparation(OPage* page) {
 }
 
 PagePreparer::~PagePreparer() {
-  // The page goes back to how a run that never reached it leaves it; its
-  // lines and any error are forgotten with it.
-  if (!next_.touched) return;
-  try {
-    job_.UndoPreparation(job_.document.pages[next_.pageNumber - 1]);
-  } catch (...) {
+  // The pages go back to how a run that never reached them leaves them;
+  // their lines and any error are forgotten with them. A recognition
+  // started ahead reads its page: it ends before the page is undone.
+  for (PreparedPage& page : ahead_) page.early.reset();
+  for (PreparedPage& page : ahead_) {
+    job_.document.pageResultCache->Release(job_.document.pages[page.pageNumber - 1]->image);
+    if (!page.touched) continue;
+    try {
+      job_.UndoPreparation(job_.document.pages[page.pageNumber - 1]);
+    } catch (...) {
+    }
   }
 }
 
-void PagePreparer::PrepareAhead(int32_t pageNumber) {
-  if (next_.pageNumber != 0 || listener_.CancelledByCaller()) return;
-  try {
-    job_.PreparePage(pageNumber, next_, listener_);
-  } catch (...) {
-    next_.error = std::current_exception();
+PreparedPage* PagePreparer::Find(int32_t pageNumber) {
+  for (PreparedPage& page : ahead_) {
+    if (page.pageNumber == pageNumber) return &page;
   }
+  return nullptr;
+}
+
+void PagePreparer::PrepareAhead(int32_t pageNumber) {
+  if (listener_.CancelledByCaller() || Find(pageNumber)) return;
+  // In page order, and never past a page that failed: the run stops there.
+  if (!ahead_.empty()) {
+    const PreparedPage& last = ahead_.back();
+    if (last.pageNumber >= pageNumber || last.outcome != kPreparedReady || last.error) return;
+  }
+  ahead_.emplace_back();
+  PreparedPage& next = ahead_.back();
+  // Its image is read ahead of its turn: memory running low must not take
+  // it from under its readers.
+  job_.document.pageResultCache->Hold(job_.document.pages[pageNumber - 1]->image);
+  try {
+    job_.PreparePage(pageNumber, next, listener_);
+  } catch (...) {
+    next.error = std::current_exception();
+  }
+}
+
+void PagePreparer::RecogniseAhead(int32_t pageNumber) {
+  PreparedPage* next = Find(pageNumber);
+  if (!next || next->outcome != kPreparedReady || next->error || next->early || listener_.CancelledByCaller()) return;
+  auto early = std::make_unique<EarlyRecognition>(*job_.document.pages[pageNumber - 1]);
+  if (early->Started()) next->early = std::move(early);
 }
 
 PreparedPage PagePreparer::Take(int32_t pageNumber) {
   PreparedPage taken;
-  if (next_.pageNumber == pageNumber) {
-    taken = std::move(next_);
+  if (!ahead_.empty() && ahead_.front().pageNumber == pageNumber) {
+    taken = std::move(ahead_.front());
+    ahead_.pop_front();
+    // The page's turn: it becomes the current page, which is never swapped out.
+    job_.document.pageResultCache->Release(job_.document.pages[pageNumber - 1]->image);
   } else {
     // Not prepared ahead (the first page, or a recognition that never
     // started): prepared now, and what it throws goes straight on.
@@ -94,7 +127,6 @@ PreparedPage PagePreparer::Take(int32_t pageNumber) {
       throw;
     }
   }
-  next_ = PreparedPage();
   if (taken.error) {
     PageLog::WriteHeld(taken.lines);
     std::rethrow_exception(taken.error);

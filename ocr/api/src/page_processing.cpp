@@ -95,7 +95,7 @@ int32_t DocumentJob::ProcessPage(OPage* page, int32_t /*pageNumber*/, OFileProgr
 int32_t DocumentJob::ProcessPreparedPage(OPage* page, const PreparedPage& ready, OFileProgressHandler& listener,
                                          const std::function<void()>& meanwhile) {
   LogTimedBlock block(u"Processing page", ready.ticks);
-  return RecognisePage(page, ready.skew10, listener, meanwhile);
+  return RecognisePage(page, ready.skew10, listener, meanwhile, ready.early.get());
 }
 
 int32_t DocumentJob::StraightenAndLocalize(OPage* page, PageLog& log) {
@@ -120,14 +120,19 @@ int32_t DocumentJob::StraightenAndLocalize(OPage* page, PageLog& log) {
 }
 
 int32_t DocumentJob::RecognisePage(OPage* page, int32_t skew10, OFileProgressHandler& listener,
-                                   const std::function<void()>& meanwhile) {
+                                   const std::function<void()>& meanwhile, EarlyRecognition* early) {
   if (params) params->skew10 = skew10;
   std::optional<LogTimedBlock> step;
   if (stageTimes) step.emplace(u"Recognition");
   OTask* task = nullptr;
   listener.ClearCancelledByCaller();
   listener.BeginRecognition();
-  const int32_t started = page->StartRecognition(&listener, &task);
+  int32_t started = 0;
+  if (early && early->Started()) {
+    task = early->HandOver(listener);
+  } else {
+    started = page->StartRecognition(&listener, &task);
+  }
   if (started != 0 || !task) {
     listener.SetRunningTask(nullptr);
     // Nothing to wait for: the page counts as failed, like a page without text.

@@ -63,6 +63,17 @@ bool PageResultCache::MemoryLow(bool evicting, int32_t total) const {
   return available < 200;
 }
 
+void PageResultCache::Hold(OImage* image) {
+  ScopedLock hold(document_ ? document_->threading : nullptr, kCacheLock);
+  if (image) held_.push_back(image);
+}
+
+void PageResultCache::Release(OImage* image) {
+  ScopedLock hold(document_ ? document_->threading : nullptr, kCacheLock);
+  const auto at = std::find(held_.begin(), held_.end(), image);
+  if (at != held_.end()) held_.erase(at);
+}
+
 uint8_t PageResultCache::LoadPage(OImage* image) {
   if (!image) return 0;
   ScopedLock hold(document_ ? document_->threading : nullptr, kCacheLock);
@@ -82,7 +93,9 @@ uint8_t PageResultCache::LoadPage(OImage* image) {
       const size_t n = useOrder_.size();
       for (size_t i = 0; i < n; ++i) {
         OImage* candidate = useOrder_[i];
-        if (candidate == image || candidate->swapped || !candidate->HasPixels() || refused.count(candidate)) continue;
+        if (candidate == image || candidate->swapped || !candidate->HasPixels() || refused.count(candidate) ||
+            std::find(held_.begin(), held_.end(), candidate) != held_.end())
+          continue;
         const size_t score = i + candidate->PixelBytes() / n;
         if (!victim || score > best) {
           victim = candidate;

@@ -63,7 +63,7 @@ int32_t OPage::StartLocalization(OProgressHandler* listener, OTask** out) {
   return 0;
 }
 
-int32_t OPage::StartRecognition(OProgressHandler* listener, OTask** out) {
+int32_t OPage::StartRecognition(OProgressHandler* listener, OTask** out, bool ahead) {
   if (out) *out = nullptr;
   if (status == kPageNew && image && image->width > 0) status = kPageImagePresent;
   if (status == kPageNew) return -6;
@@ -73,6 +73,7 @@ int32_t OPage::StartRecognition(OProgressHandler* listener, OTask** out) {
   if (!task) return -6;
   if (out) *out = task;
   task->SortSubTasksByWeight();
+  task->yielding = ahead;
   task->Start();
   return 0;
 }

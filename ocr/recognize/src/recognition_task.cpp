@@ -128,6 +128,11 @@ int32_t ORecognitionTask::Start() {
   return -1;
 }
 
+void ORecognitionTask::StopYielding() {
+  ScopedLock hold(threading, kPassSwitchLock);
+  OMultiThreadedTask::StopYielding();
+}
+
 void ORecognitionTask::Cancel(bool wait) {
   {
     // The pass switch replaces the sub-task list.

@@ -202,6 +202,60 @@ TEST_F(Driver, APagePreparedAheadOfAStopLeavesNoTrace) {
   EXPECT_EQ(log.Find("Page rotated to (degrees*10): 30"), -1);
 }
 
+// The pages behind a slow one are read while it is read, so its last
+// regions do not leave the workers idle; the run still reports in page
+// order: the caller's progress reaches its end, and each page's lines come
+// after the page before it.
+TEST_F(Driver, PagesBehindASlowOneAreReadMeanwhileAndReportInTheirTurn) {
+  MakePages(3);
+  stages_.plan = [](int page, int) {
+    FakePagePlan plan;
+    plan.skewDegrees = page;
+    if (page == 1) plan.sleepMs = 1500;
+    return plan;
+  };
+  LogLines log;
+  DocumentJob job(&stages_);
+  EXPECT_EQ(job.Run(&params_), 0);
+  EXPECT_EQ(stages_.FinishOrder(), (std::vector<int>{2, 3, 1}));
+  EXPECT_FALSE(pageAskedOnOtherThread_);
+  ASSERT_FALSE(progress_.empty());
+  EXPECT_EQ(progress_.back(), 1000);
+  EXPECT_EQ(stages_.exports.load(), 1);
+  int previousEnd = -1;
+  for (int p = 0; p < 3; ++p) {
+    const int start = log.Find(" Page: " + files_[p]);
+    const int end = log.Find("End Processing page", start);
+    EXPECT_GT(start, previousEnd) << "page " << p + 1;
+    EXPECT_GT(end, start) << "page " << p + 1;
+    EXPECT_GT(log.Find("Text region count = 1", start), start) << "page " << p + 1;
+    previousEnd = end;
+    EXPECT_EQ(job.document.pages[p]->regions.size(), 1u);
+  }
+}
+
+// A page whose recognition started ahead still has the whole watchdog
+// time from its turn, and a time-out there cancels it like any page.
+TEST_F(Driver, APageStartedAheadTimesOutFromItsTurn) {
+  MakePages(3);
+  stages_.plan = [](int page, int) {
+    FakePagePlan plan;
+    if (page == 1) plan.sleepMs = 300;
+    if (page == 2) plan.sleepMs = 20000;
+    return plan;
+  };
+  DocumentJob job(&stages_);
+  job.watchdogTimeoutMs = 800;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(job.Run(&params_), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_TRUE(stages_.cancelSeen.load());
+  ASSERT_EQ(job.document.pages[1]->regions.size(), 1u);
+  EXPECT_EQ(job.document.pages[1]->regions[0]->kind, ocr::kRegionPicture);
+  EXPECT_EQ(job.document.pages[2]->regions[0]->kind, ocr::kRegionText);
+  EXPECT_EQ(stages_.exports.load(), 1);
+}
+
 TEST_F(Driver, RefusedRecognitionStartIsAFailedPage) {
   MakePages(1);
   stages_.plan = [](int, int) {

@@ -59,6 +59,7 @@ struct RegionJob {
   ocr::PageRegion* region = nullptr;
   FakePagePlan plan;
   FakeStages* stages = nullptr;
+  int page = 0;
 };
 
 class FakeRecognitionTask : public ocr::OMultiThreadedTask {
@@ -101,6 +102,7 @@ int32_t RecognizeRegion(OSingleThreadedTask* task) {
     }
     task->OnProgress(100.0 * step / steps, task);
   }
+  job.stages->PageFinished(job.page);
   task->OnFinished(ocr::kTaskDone, task);
   return 0;
 }
@@ -117,6 +119,16 @@ FakePagePlan FakeStages::PlanFor(ocr::OPage& page, bool nextAttempt) {
     if (nextAttempt) ++recognitionAttempts[number];
   }
   return plan(number, attempt);
+}
+
+std::vector<int> FakeStages::FinishOrder() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return finished_;
+}
+
+void FakeStages::PageFinished(int page) {
+  std::lock_guard<std::mutex> hold(lock_);
+  finished_.push_back(page);
 }
 
 int32_t FakeStages::LoadLanguagePack(ocr::ODocument&) {
@@ -156,6 +168,7 @@ ocr::OMultiThreadedTask* FakeStages::NewRecognitionTask(ocr::OPage& page, ocr::O
     job->region = region;
     job->plan = plan;
     job->stages = this;
+    job->page = PageNumberOf(page);
     task->AddSubTask(&RecognizeRegion, job.get(), 1.0);
     task->jobs.push_back(std::move(job));
   }

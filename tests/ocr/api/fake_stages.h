@@ -45,6 +45,10 @@ class FakeStages : public ocr::RecognitionStages {
   std::atomic<bool> cancelSeen{false};
   std::vector<int> recognitionAttempts;  // per page
 
+  // The page numbers of the recognitions that ended done, in the order they ended.
+  std::vector<int> FinishOrder();
+  void PageFinished(int page);
+
   int32_t LoadLanguagePack(ocr::ODocument& document) override;
   ocr::OSingleThreadedTask* NewAutorotationTask(ocr::OPage& page) override;
   ocr::OSingleThreadedTask* NewLocalizationTask(ocr::OPage& page) override;
@@ -58,6 +62,7 @@ class FakeStages : public ocr::RecognitionStages {
 
  private:
   std::mutex lock_;
+  std::vector<int> finished_;
 };
 
 }  // namespace ocr_test

@@ -144,6 +144,27 @@ TEST_F(Cache, LowMemoryEvictsTheLargestLateImagesUntilEnough) {
   EXPECT_TRUE(small->HasPixels());
 }
 
+// A page read ahead of the current one is never swapped out under its
+// readers; once released it may go like any other.
+TEST_F(Cache, AHeldImageKeepsItsPixelsUntilReleased) {
+  auto current = GreyImage(10, 10, 1);
+  auto ahead = GreyImage(400, 400, 2);
+  auto next = GreyImage(10, 10, 3);
+  for (OImage* i : {current.get(), ahead.get(), next.get()}) cache_->RegisterImage(i);
+  ASSERT_EQ(cache_->LoadPage(current.get()), 255);
+  cache_->Hold(ahead.get());
+  memory_.script = {800, 1100};
+  ASSERT_EQ(cache_->LoadPage(next.get()), 255);
+  EXPECT_EQ(ahead->swapped, 0);
+  EXPECT_TRUE(ahead->HasPixels());
+  EXPECT_EQ(current->swapped, 255);
+
+  cache_->Release(ahead.get());
+  memory_.script = {800, 1100};
+  ASSERT_EQ(cache_->LoadPage(current.get()), 255);
+  EXPECT_EQ(ahead->swapped, 255);
+}
+
 TEST_F(Cache, EvictionEndsWhenNothingCanGo) {
   auto a = GreyImage(10, 10, 1);
   auto b = GreyImage(10, 10, 2);

@@ -3,6 +3,7 @@
 // holder handed to the export, and the stages that do the page work.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -56,7 +57,9 @@ class ODocument {
 
   std::vector<OPage*> pages;
   int32_t currentLanguage = -1;
-  int32_t currentPageNumber = 0;
+  // Set by the driver at each page's turn; read by the workers of a page
+  // whose recognition started ahead of it.
+  std::atomic<int32_t> currentPageNumber{0};
   std::u16string libraryFolder;
   std::u16string temporaryFolder;
   std::vector<uint16_t> classMap;

@@ -18,6 +18,7 @@ namespace ocr {
 class FontListAhead;
 class PageLog;
 struct PreparedPage;
+class EarlyRecognition;
 
 // Internal output formats.
 enum OutputFormat : int32_t {
@@ -72,8 +73,9 @@ class DocumentJob {
   // Autorotation and localisation; returns the straightening in tenths of a
   // degree, which reaches the record when the page is recognised.
   int32_t StraightenAndLocalize(OPage* page, PageLog& log);
+  // `early`: the page's recognition, started ahead; it is taken over.
   int32_t RecognisePage(OPage* page, int32_t skew10, OFileProgressHandler& listener,
-                        const std::function<void()>& meanwhile = {});
+                        const std::function<void()>& meanwhile = {}, EarlyRecognition* early = nullptr);
   int32_t RetryInQuarterTurns(OFileProgressHandler& listener, OPage* page, int32_t pageNumber, bool forced);
 
   std::u16string pendingOption;

@@ -9,9 +9,13 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "ocr/api/early_recognition.h"
 
 namespace ocr {
 
@@ -32,10 +36,11 @@ struct PreparedPage {
   bool touched = false;  // the page object holds something of this preparation
   std::vector<std::u16string> lines;
   std::exception_ptr error;  // what the preparation threw, thrown again at the page's turn
+  std::unique_ptr<EarlyRecognition> early;  // its recognition, when started ahead
 };
 
-// One page ahead at most. A page prepared for a turn that does not come is
-// undone when the preparer goes.
+// Pages prepared for a turn that does not come are undone when the
+// preparer goes, their recognition stopped first.
 class PagePreparer {
  public:
   PagePreparer(DocumentJob& job, OFileProgressHandler& listener) : job_(job), listener_(listener) {}
@@ -43,10 +48,13 @@ class PagePreparer {
   PagePreparer(const PagePreparer&) = delete;
   PagePreparer& operator=(const PagePreparer&) = delete;
 
-  // Prepares page `pageNumber` (1-based) while a recognition runs. Nothing
-  // escapes: what it throws waits for the page's turn. A caller that has
-  // already said stop is not asked for another page.
+  // Prepares page `pageNumber` (1-based) while a recognition runs, after
+  // the pages already ahead. Nothing escapes: what it throws waits for the
+  // page's turn. A caller that has already said stop is not asked for
+  // another page.
   void PrepareAhead(int32_t pageNumber);
+  // Starts the recognition of a page prepared ahead, if it is ready.
+  void RecogniseAhead(int32_t pageNumber);
   // Page `pageNumber`, prepared now if it was not ahead; its lines are
   // still to be written. Throws what the preparation threw, its lines
   // written first.
@@ -55,7 +63,9 @@ class PagePreparer {
  private:
   DocumentJob& job_;
   OFileProgressHandler& listener_;
-  PreparedPage next_;
+  PreparedPage* Find(int32_t pageNumber);
+
+  std::deque<PreparedPage> ahead_;
 };
 
 }  // namespace ocr

@@ -30,6 +30,10 @@ class PageResultCache {
   // 255 when the image went to its swap file and its pixels were freed; 0
   // otherwise, the pixels kept and no half-written file left behind.
   uint8_t SavePage(OImage* image);
+  // An image in use beyond the current page (a page read ahead) keeps its
+  // pixels however low memory runs, until released.
+  void Hold(OImage* image);
+  void Release(OImage* image);
   // 255 when a swap file was deleted; 0 for null or an image without one.
   uint8_t ForgetImage(OImage* image);
   // 255 when every numbered file could be removed.
@@ -51,6 +55,7 @@ class PageResultCache {
   ODocument* document_;
   std::vector<OImage*> registered_;
   std::vector<OImage*> useOrder_;
+  std::vector<OImage*> held_;
 };
 
 }  // namespace ocr

@@ -142,6 +142,13 @@ class OMultiThreadedTask : public OTask, public OProgressHandler {
   int32_t doneCount = 0;
   int32_t cancelledCount = 0;
   std::atomic<int32_t> launchedCount{0};
+  // A task run ahead of its turn (the next page's recognition) takes only
+  // the workers nobody else needs, and one when none of its own runs, so
+  // the task that is waited for keeps its pace.
+  std::atomic<bool> yielding{false};
+  // The turn of a task run ahead has come: it takes the workers the budget
+  // allows at once, rather than one more at each of its sub-tasks' ends.
+  virtual void StopYielding();
 
  protected:
   int32_t LaunchPending(int32_t released);

@@ -233,7 +233,8 @@ class OPage {
   // on the page. A missing step gives no task.
   int32_t StartAutorotation(OProgressHandler* listener, OTask** out);
   int32_t StartLocalization(OProgressHandler* listener, OTask** out);
-  int32_t StartRecognition(OProgressHandler* listener, OTask** out);
+  // `ahead`: the page is read before its turn and takes only idle workers.
+  int32_t StartRecognition(OProgressHandler* listener, OTask** out, bool ahead = false);
 
   OWinImage* image = nullptr;
   std::u16string name;

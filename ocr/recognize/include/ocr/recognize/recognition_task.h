@@ -42,6 +42,8 @@ class ORecognitionTask : public OMultiThreadedTask {
   // otherwise what OMultiThreadedTask::Start returns.
   int32_t Start() override;
   void Cancel(bool wait) override;
+  // Not while the pass switch replaces the sub-task list.
+  void StopYielding() override;
   int32_t Wait(int32_t ms) override;
 
   void OnProgress(double percent, OTask* subTask) override;
