@@ -23,6 +23,8 @@ constexpr double kPenaltyCutOff = 1.5;
 constexpr double kAcceptDistance = 0.15;
 constexpr int64_t kCombinationBudget = 10000;
 constexpr size_t kMaxGroupedReadings = 200;
+// A mark no taller than this share of the line height is punctuation.
+constexpr double kMarkHeightShare = 10.0 / 33.0;
 
 struct GroupCandidate {
   double penalty = 0;
@@ -73,6 +75,14 @@ double GroupShapePenalty(int32_t width, int32_t height, double widest) {
   return kNoFigure / height;
 }
 
+double LoneComponentPenalty(int32_t width, int32_t height, double widest, double mark) {
+  // A dash is two to four times as wide as high, far from a letter's shape,
+  // yet a glyph on its own: held to the letters' proportions, a hyphen that
+  // stands close to the next letter could only be read together with it.
+  if (height >= 1 && height < mark && width > 2 * height && !(widest > 0 && width > widest)) return 0.0;
+  return GroupShapePenalty(width, height, widest);
+}
+
 int32_t SearchComponentGroupings(WordReadingTask& task, ImageView& view, RecognitionContext* context, GroupPaths& paths,
                                  GroupTable& table, const GroupIndexPairs& pairs,
                                  const std::vector<OSimpleArea>& components, int32_t n, int32_t start, int32_t level,
@@ -88,6 +98,7 @@ int32_t SearchComponentGroupings(WordReadingTask& task, ImageView& view, Recogni
   path.push_back(start);
 
   const double widest = view.lineHeight > 0 ? 1.5 * view.lineHeight * view.scale : 0.0;
+  const double markHeight = view.lineHeight > 0 ? kMarkHeightShare * view.lineHeight * view.scale : 0.0;
   std::vector<GroupCandidate> candidates;
   ORect box;
   for (int32_t e = start; e < n; ++e) {
@@ -95,7 +106,8 @@ int32_t SearchComponentGroupings(WordReadingTask& task, ImageView& view, Recogni
     GroupCandidate c;
     c.box = box;
     c.last = e;
-    c.penalty = GroupShapePenalty(box.right - box.left + 1, box.bottom - box.top + 1, widest);
+    const int32_t w = box.right - box.left + 1, h = box.bottom - box.top + 1;
+    c.penalty = e == start ? LoneComponentPenalty(w, h, widest, markHeight) : GroupShapePenalty(w, h, widest);
     candidates.push_back(c);
   }
   std::stable_sort(candidates.begin(), candidates.end(),

@@ -7,6 +7,7 @@
 #include "ocr/recognize/area_distance.h"
 #include "ocr/recognize/char_assignment.h"
 #include "ocr/recognize/classifier_terms.h"
+#include "ocr/recognize/hyphen_bar.h"
 #include "ocr/recognize/line_records.h"
 #include "ocr/recognize/line_segmentation.h"
 #include "ocr/recognize/line_work.h"
@@ -34,6 +35,27 @@ double RunShapeLimit(int32_t height, bool afterGap) {
   if (height <= 27 && afterGap)
     return kDistanceGood + (kDistanceFair - kDistanceGood) * std::min(2.0 * (27 - height) / 27, 1.0);
   return kDistanceGood;
+}
+
+// Piece k is a hyphen of its own: of a hyphen's shape (the base line at
+// view row `baseline`, glyphs of `size` page pixels), and neither part of
+// its neighbours' ink nor over or under them.
+bool LoneHyphen(const LineWork& work, int32_t k, double baseline, double size) {
+  const LinePieces& line = work.line;
+  const size_t i = static_cast<size_t>(k);
+  for (int32_t j : {k - 1, k + 1}) {
+    if (j < 0 || j >= work.Count()) continue;
+    if (line.owners[static_cast<size_t>(j)] == line.owners[i]) return false;
+    const ORect &a = work.Box(j), &p = work.Box(k);
+    if (std::min(a.right, p.right) >= std::max(a.left, p.left)) return false;
+  }
+  return HasHyphenShape(line.pieces[i], work.scale, size, baseline);
+}
+
+bool ReadsAsHyphen(const CharRecord& reading) {
+  if (reading.hypotheses.empty() || reading.hypotheses[0].glyphMatches.size() != 1) return false;
+  const GlyphModel* model = reading.hypotheses[0].glyphMatches[0].model;
+  return model && CodeOf(model) == u'-';
 }
 
 }  // namespace
@@ -118,6 +140,26 @@ int32_t GroupAndRecognizePieces(LineWork& work, LineEdgeRecords& edges) {
     const bool flat = Height(R) * 10 < Width(R) && Height(R) < small;
     const bool edgeDue =
         (edges.leadingPending || (edges.trailingPending && k == count - 1)) && b >= 0 && work.context.sizeEstimate >= 0;
+
+    // A hyphen standing alone, of a hyphen's shape and read as a dash, is
+    // kept however loosely the dash models fit a bar this small: held to
+    // the fit of a letter it was lost, or read together with the letter
+    // after it.
+    if (k == lastDone + 1 && !flat && !edgeDue && !underlinedGap && b >= 0 &&
+        LoneHyphen(work, k, (b - W.pageOffsetY) * W.scale, Hs)) {
+      CharRecord* reading = nullptr;
+      if (work.ReadRun(k, k, reading) == -5 || work.Cancelled()) return -5;
+      if (ReadsAsHyphen(*reading)) {
+        CharRecord record = *reading;
+        record.kind = kCharRecognised;
+        record.chosen = 0;
+        record.code = u'-';
+        record.flagA = underlineFlag;
+        k = emit(record, k, lastDone, true);
+        continue;
+      }
+    }
+
     if ((k == lastDone + 1 && flat) || (k == lastDone + 1 && underlinedGap) || edgeDue) {
       ORect rect = R;
       if (edges.leadingPending) {

@@ -41,6 +41,11 @@ void InitGroupTable(int32_t count, GroupTable& table, GroupIndexPairs& pairs);
 // 1.5 x height, rising on either side): width and height in pixels, the
 // widest a glyph may be (1.5 line heights).
 double GroupShapePenalty(int32_t width, int32_t height, double widest);
+// The penalty of a group of one component: a low flat mark (a dash, an
+// underscore, a tilde: lower than `mark` pixels and more than twice as wide
+// as high) is a glyph whatever its proportions and costs nothing; any other
+// takes the shape penalty.
+double LoneComponentPenalty(int32_t width, int32_t height, double widest, double mark);
 
 // Searches the groupings of components[start..n) (the caller passes
 // start 0, level 0 and bound 0 and a list holding one empty path). The
