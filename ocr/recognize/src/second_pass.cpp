@@ -90,7 +90,7 @@ class SecondPass {
   int32_t SecondSweep();
   int32_t ReReadUnresolved(size_t lineIndex, size_t index, bool& removed);
   bool AcceptResegmented(CharRecord& c, const TextLine& line, bool noPoorGlyph);
-  void TakeMarkOnBaseLine(CharRecord& p, const ImageView& view);
+  void TakeMarkOnBaseLine(TextLine& line, size_t index, const ImageView& view);
 
   OSingleThreadedTask* subTask_;
   ORecognitionTask* task_;
@@ -372,10 +372,12 @@ int32_t SecondPass::FirstSweep() {
 // A glyph about to be given up that sits on the base line as a comma or a
 // period does is read once more as one glyph, and taken as the mark when
 // that is what it reads as: given up, the comma would vanish from the text.
-void SecondPass::TakeMarkOnBaseLine(CharRecord& p, const ImageView& view) {
-  if (p.kind != kCharUnrecognised || !services_.readWhole || secondSweep_.baselineCount <= 0) return;
+void SecondPass::TakeMarkOnBaseLine(TextLine& line, size_t index, const ImageView& view) {
+  CharRecord& p = line.characters[index];
+  if (p.kind != kCharUnrecognised || !services_.readWhole) return;
+  const double baseLine = LocalBaseLine(line, index);
   const double s = view.scale > 0 ? view.scale : 1.0;
-  if (!SitsOnBaseLineAsMark(p.box, secondSweep_.MeanBaseline(), view.lineHeight / s)) return;
+  if (baseLine < 0 || !SitsOnBaseLineAsMark(p.box, baseLine, view.lineHeight / s)) return;
   ImageView copy = view;
   CharRecord whole;
   if (services_.readWhole(copy, secondSweep_, whole) != 0) return;
@@ -393,7 +395,7 @@ int32_t SecondPass::ReReadUnresolved(size_t lineIndex, size_t index, bool& remov
       if (threads) threads->Unlock(kBudgetLock);
       AssignUnknownChar(p, view, &secondSweep_);
       if (!p.hypotheses.empty() && p.hypotheses[0].shapeFit < kDistanceAcceptable) p.kind = kCharRecognised;
-      TakeMarkOnBaseLine(p, view);
+      TakeMarkOnBaseLine(line, index, view);
       return 0;
     }
     ++task_->secondPassItemsDone;
@@ -444,7 +446,7 @@ int32_t SecondPass::ReReadUnresolved(size_t lineIndex, size_t index, bool& remov
       if (!acceptable) {
         AssignUnknownChar(p, view, &secondSweep_);
         if (!p.hypotheses.empty() && p.hypotheses[0].shapeFit < kUnusableScore) p.kind = kCharRecognised;
-        TakeMarkOnBaseLine(p, view);
+        TakeMarkOnBaseLine(line, index, view);
       }
     }
   }

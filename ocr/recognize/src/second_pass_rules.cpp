@@ -131,6 +131,28 @@ bool IsMarkOnlyReading(const CharRecord& record) {
   return true;
 }
 
+double LocalBaseLine(const TextLine& line, size_t index) {
+  constexpr int32_t kNearest = 4;
+  double sum = 0;
+  int32_t n = 0;
+  for (size_t i = std::min(index, line.characters.size()); i-- > 0 && n < kNearest;) {
+    const CharRecord& c = line.characters[i];
+    const CharHypothesis* h = ChosenHypothesis(c);
+    if (c.kind != kCharRecognised || !h) continue;
+    for (size_t k = h->glyphMatches.size(); k-- > 0 && n < kNearest;) {
+      // As the recognition context takes its base line: glyphs read well
+      // and large enough to place.
+      const GlyphMatch& m = h->glyphMatches[k];
+      if (!m.model || m.model->isQuoteMark || !(m.shapeDistance < kDistanceGood)) continue;
+      if (!(std::max(m.box.right - m.box.left, m.box.bottom - m.box.top) > 6)) continue;
+      if (!IsBaselineCode(CodeOf(m.model))) continue;
+      sum += m.box.bottom;
+      ++n;
+    }
+  }
+  return n > 0 ? sum / n : -1.0;
+}
+
 bool SitsOnBaseLineAsMark(const ORectD& box, double baseLine, double lineHeight) {
   if (!(lineHeight > 0) || !ORectD::IsValid(box)) return false;
   // The largest mark a line holds is 10/33 of its height, a speck a fifth

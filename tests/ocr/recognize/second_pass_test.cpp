@@ -136,6 +136,32 @@ TEST(SecondPassRulesTest, MarksOnTheBaseLineAreToldFromSpecksQuotesAndLetters) {
   for (const auto& c : cases) EXPECT_EQ(SitsOnBaseLineAsMark(c.box, 200, 40), c.sits) << c.name;
 }
 
+// The base line beside a mark comes from the nearest well-read letters that
+// stand on it: descenders, quotes, poor readings and unresolved records do
+// not count, nor letters further back than the nearest four.
+TEST(SecondPassRulesTest, TheBaseLineBesideAMarkIsTheNearestLettersOwn) {
+  GlyphModel n = Model(u'n'), p = Model(u'p'), quote = Model(u'\'', true);
+  n.utf16 = u'n';
+  p.utf16 = u'p';
+  quote.utf16 = u'\'';
+  TextLine line;
+  auto add = [&line](const GlyphModel* m, double bottom, double d = 0.05, int32_t kind = kCharRecognised) {
+    CharRecord c = Read({m}, d, kind);
+    c.hypotheses[0].glyphMatches[0].box.bottom = bottom;
+    line.characters.push_back(c);
+  };
+  EXPECT_EQ(LocalBaseLine(line, 0), -1.0);
+  add(&n, 150);  // the line further back, five letters away
+  for (double bottom : {200, 201, 199}) add(&n, bottom);
+  add(&p, 210);                           // a descender
+  add(&quote, 180);                       // a quote
+  add(&n, 220, 0.2);                      // a poor reading
+  add(&n, 230, 0.05, kCharUnresolved);    // unresolved
+  add(&n, 200);
+  line.characters.emplace_back(kCharUnrecognised);  // the mark
+  EXPECT_DOUBLE_EQ(LocalBaseLine(line, line.characters.size() - 1), 200.0);
+}
+
 TEST(SecondPassRulesTest, AMarkOnTheBaseLineTakesOnlyCommaAndPeriodReadings) {
   const GlyphModel comma = Model(u',', true), dot = Model(u'.', true), quote = Model(u'\'', true),
                    tilde = Model(u'~');

@@ -47,6 +47,13 @@ int32_t JoinOverlappingRecords(TextLine& line, size_t start);
 // all in page pixels.
 bool SitsOnBaseLineAsMark(const ORectD& box, double baseLine, double lineHeight);
 
+// The base line where character `index` of the line stands: the mean bottom
+// of the nearest well-read glyphs before it that sit on the base line (at
+// most four); -1 without any. The letters beside a mark place it better
+// than the mean of a whole line, which a leftover skew tilts and which can
+// take in a piece of the line before.
+double LocalBaseLine(const TextLine& line, size_t index);
+
 // The worst whole-glyph fit at which such a glyph is still taken as a mark.
 constexpr double kMarkOnBaseLineFit = 0.25;
 
