@@ -100,6 +100,11 @@ bool IsDash(const GlyphMatch& m) {
   const char16_t c = CodeOf(m.model);
   return c == '-' || c == '_';
 }
+// `other` is a quote or dot mark whose box is larger than `m`'s.
+bool IsLargerMark(const GlyphMatch& other, const GlyphMatch& m) {
+  const auto area = [](const ORectD& b) { return (b.right - b.left + 1) * (b.bottom - b.top + 1); };
+  return other.model && other.model->isQuoteMark && area(other.box) > area(m.box);
+}
 }  // namespace
 
 int32_t CheckGlyphInk(ImageView* given, CharRecord& record, OPage* page, GlyphMatch* removedOut, double limit) {
@@ -178,10 +183,12 @@ int32_t CheckGlyphInk(ImageView* given, CharRecord& record, OPage* page, GlyphMa
             (hc > 1.3 * (m.box.bottom - m.box.top) || wc > 1.3 * (m.box.right - m.box.left));
       // A dot or quote on the ink of the dash beside it is the dash's end
       // read a second time (a thresholded hyphen is often longer than the
-      // model's): the dash keeps the ink.
+      // model's): the dash keeps the ink. So is a sliver of a larger mark
+      // beside it that a cut through the mark left (a comma read ".'"):
+      // the larger mark keeps the ink.
       if (!dash && !bad) {
         for (size_t k : {i - 1, i + 1}) {
-          if (k >= ms.size() || !IsDash(ms[k])) continue;
+          if (k >= ms.size() || !(IsDash(ms[k]) || IsLargerMark(ms[k], m))) continue;
           const int32_t dx = clampTo(((ms[k].box.left + ms[k].box.right) / 2 - v.pageOffsetX) * v.scale, wi - 1);
           const int32_t dy = clampTo(((ms[k].box.top + ms[k].box.bottom) / 2 - v.pageOffsetY) * v.scale, hi - 1);
           if (dx >= a.left && dx <= a.right && dy >= a.top && dy <= a.bottom) bad = true;

@@ -142,6 +142,8 @@ bool IsPoorSizeCode(char16_t c) {
   return c != 0 && std::char_traits<char16_t>::find(kCodes, sizeof(kCodes) / 2 - 1, c) != nullptr;
 }
 
+}  // namespace
+
 // Codes whose bottom sits on the base line.
 bool IsBaselineCode(char16_t c) {
   if (c >= 'A' && c <= 'Z') return c != 'Q';
@@ -164,8 +166,6 @@ bool IsBaselineCode(char16_t c) {
       return false;
   }
 }
-
-}  // namespace
 
 void RecognitionContext::GetStyleFilter(int32_t& weightFilter, int32_t& slantFilter) const {
   weightFilter = FilterOf(regularVotes, boldVotes);

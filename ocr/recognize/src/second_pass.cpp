@@ -90,6 +90,7 @@ class SecondPass {
   int32_t SecondSweep();
   int32_t ReReadUnresolved(size_t lineIndex, size_t index, bool& removed);
   bool AcceptResegmented(CharRecord& c, const TextLine& line, bool noPoorGlyph);
+  void TakeMarkOnBaseLine(TextLine& line, size_t index, const ImageView& view);
 
   OSingleThreadedTask* subTask_;
   ORecognitionTask* task_;
@@ -368,6 +369,21 @@ int32_t SecondPass::FirstSweep() {
   return 0;
 }
 
+// A glyph about to be given up that sits on the base line as a comma or a
+// period does is read once more as one glyph, and taken as the mark when
+// that is what it reads as: given up, the comma would vanish from the text.
+void SecondPass::TakeMarkOnBaseLine(TextLine& line, size_t index, const ImageView& view) {
+  CharRecord& p = line.characters[index];
+  if (p.kind != kCharUnrecognised || !services_.readWhole) return;
+  const double baseLine = LocalBaseLine(line, index);
+  const double s = view.scale > 0 ? view.scale : 1.0;
+  if (baseLine < 0 || !SitsOnBaseLineAsMark(p.box, baseLine, view.lineHeight / s)) return;
+  ImageView copy = view;
+  CharRecord whole;
+  if (services_.readWhole(copy, secondSweep_, whole) != 0) return;
+  TakeBaseLineMark(p, whole);
+}
+
 int32_t SecondPass::ReReadUnresolved(size_t lineIndex, size_t index, bool& removed) {
   TextLine& line = region_->lines[lineIndex];
   CharRecord& p = line.characters[index];
@@ -379,6 +395,7 @@ int32_t SecondPass::ReReadUnresolved(size_t lineIndex, size_t index, bool& remov
       if (threads) threads->Unlock(kBudgetLock);
       AssignUnknownChar(p, view, &secondSweep_);
       if (!p.hypotheses.empty() && p.hypotheses[0].shapeFit < kDistanceAcceptable) p.kind = kCharRecognised;
+      TakeMarkOnBaseLine(line, index, view);
       return 0;
     }
     ++task_->secondPassItemsDone;
@@ -429,6 +446,7 @@ int32_t SecondPass::ReReadUnresolved(size_t lineIndex, size_t index, bool& remov
       if (!acceptable) {
         AssignUnknownChar(p, view, &secondSweep_);
         if (!p.hypotheses.empty() && p.hypotheses[0].shapeFit < kUnusableScore) p.kind = kCharRecognised;
+        TakeMarkOnBaseLine(line, index, view);
       }
     }
   }
@@ -546,6 +564,11 @@ SecondPassServices DefaultSecondPassServices(ORecognitionTask* task) {
     const SegmentSearchSettings& settings = r.secondSweep ? kThoroughSegmentSearch : kQuickSegmentSearch;
     return ResegmentGlyphView(settings, r.view, r.context, r.record, classifier->cache, classifier.get(), nullptr,
                               r.owner);
+  };
+  services.readWhole = [classifier](ImageView& view, RecognitionContext& context, CharRecord& record) {
+    GlyphRecognitionTask* reader = classifier.get();
+    ImageView::CropWithMargin(view, reader->page ? reader->page->document : nullptr);
+    return RecognizeGlyph(nullptr, &context, *reader, view, &record, false);
   };
   services.splitSearch = [classifier, task](ImageView& view, RecognitionContext& context, CharRecord& record) {
     GlyphRecognitionTask* reader = classifier.get();

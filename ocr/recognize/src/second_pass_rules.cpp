@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "ocr/api/document.h"
 #include "ocr/page/image.h"
@@ -127,6 +128,59 @@ bool IsMarkOnlyReading(const CharRecord& record) {
     if (!m.model) return false;
     if (!m.model->isQuoteMark && m.model->code != u'-') return false;
   }
+  return true;
+}
+
+double LocalBaseLine(const TextLine& line, size_t index) {
+  constexpr int32_t kNearest = 4;
+  double sum = 0;
+  int32_t n = 0;
+  for (size_t i = std::min(index, line.characters.size()); i-- > 0 && n < kNearest;) {
+    const CharRecord& c = line.characters[i];
+    const CharHypothesis* h = ChosenHypothesis(c);
+    if (c.kind != kCharRecognised || !h) continue;
+    for (size_t k = h->glyphMatches.size(); k-- > 0 && n < kNearest;) {
+      // As the recognition context takes its base line: glyphs read well
+      // and large enough to place.
+      const GlyphMatch& m = h->glyphMatches[k];
+      if (!m.model || m.model->isQuoteMark || !(m.shapeDistance < kDistanceGood)) continue;
+      if (!(std::max(m.box.right - m.box.left, m.box.bottom - m.box.top) > 6)) continue;
+      if (!IsBaselineCode(CodeOf(m.model))) continue;
+      sum += m.box.bottom;
+      ++n;
+    }
+  }
+  return n > 0 ? sum / n : -1.0;
+}
+
+bool SitsOnBaseLineAsMark(const ORectD& box, double baseLine, double lineHeight) {
+  if (!(lineHeight > 0) || !ORectD::IsValid(box)) return false;
+  // The largest mark a line holds is 10/33 of its height, a speck a fifth
+  // of that; a blurred comma may come out a little taller than its model.
+  const double largest = lineHeight * 10.0 / 33.0;
+  const double speck = largest / 5.0;
+  const double w = box.right - box.left + 1, h = box.bottom - box.top + 1;
+  if (!(w > speck && h > speck) || h > 1.25 * largest || w > largest) return false;
+  // Low on the line: the head starts no higher above the base line than a
+  // mark is tall (a quote starts far higher), and the ink reaches the base
+  // line, a comma's tail below it.
+  return box.top > baseLine - largest && box.top < baseLine && box.bottom >= baseLine - 0.05 * lineHeight;
+}
+
+bool TakeBaseLineMark(CharRecord& record, const CharRecord& whole) {
+  const auto mark = [](const CharHypothesis& h) {
+    if (h.glyphMatches.size() != 1) return false;
+    const char16_t c = Code(h.glyphMatches[0]);
+    return (c == u',' || c == u'.') && h.shapeFit <= kMarkOnBaseLineFit;
+  };
+  if (whole.hypotheses.empty() || !mark(whole.hypotheses[0])) return false;
+  std::vector<CharHypothesis> kept;
+  for (const CharHypothesis& h : whole.hypotheses)
+    if (mark(h)) kept.push_back(h);
+  record.hypotheses = std::move(kept);
+  record.kind = kCharRecognised;
+  record.chosen = 0;
+  record.code = Code(record.hypotheses[0].glyphMatches[0]);
   return true;
 }
 

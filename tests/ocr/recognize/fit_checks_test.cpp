@@ -240,5 +240,56 @@ TEST_F(FitChecksTest, AMarkOnTheInkOfTheDashBesideItIsDropped) {
   }
 }
 
+// A cut through a blurred comma can leave a sliver of its head on one side,
+// read as a quote of its own beside the dot the rest reads as: the sliver
+// sits on the larger mark's ink and goes, so that the comma is not written
+// twice. Two marks of their own ink both stay.
+TEST_F(FitChecksTest, ASliverOnTheInkOfTheLargerMarkBesideItIsDropped) {
+  FontModel& font = *doc.glyphModels->fonts[0];
+  const GlyphModel* period = &testing::HandModel(font, 0, u'.');
+  const GlyphModel* quote = &testing::HandModel(font, 0, u'\'');
+  auto* image = new OImage(nullptr);
+  image->Create(kFormatGrey, nullptr, 60, 60, OColor::Grey(255));
+  for (int32_t y = 5; y < 31; ++y)
+    for (int32_t x = 5; x < 11; ++x) image->SetPixel(y, x, OColor::Grey(0));  // a letter's stem
+  for (int32_t y = 24; y < 31; ++y)
+    for (int32_t x = 30; x < 37; ++x) image->SetPixel(y, x, OColor::Grey(0));  // the comma's head
+  for (int32_t y = 31; y < 36; ++y)
+    for (int32_t x = 33; x < 36; ++x) image->SetPixel(y, x, OColor::Grey(0));  // its tail
+  for (int32_t y = 25; y < 30; ++y)
+    for (int32_t x = 45; x < 50; ++x) image->SetPixel(y, x, OColor::Grey(0));  // a period apart
+  ImageView view;
+  ImageView::InitFromRect(ORect{0, 0, 59, 59}, image, view);
+  view.background = OColor::Grey(255);
+  ImageView::MeasureContrast(view);
+
+  const struct {
+    const char* name;
+    ORectD second;  // the mark after the one over the comma's head
+    size_t kept;
+  } cases[] = {
+      {"a sliver of the head", {25, 35, 36, 31}, 2},
+      {"a period of its own ink", {25, 45, 49, 29}, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GlyphMatch l, head, second;
+    l.model = letter;
+    l.box = ORectD{5, 5, 10, 30};
+    head.model = period;
+    head.box = ORectD{24, 30, 35, 30};
+    second.model = c.kept == 2 ? quote : period;
+    second.box = c.second;
+    CharRecord record(kCharRecognised);
+    CharHypothesis h;
+    h.glyphMatches = {l, head, second};
+    record.hypotheses = {h};
+    CheckGlyphInk(&view, record, nullptr, nullptr, 15);
+    const auto& left = record.hypotheses[0].glyphMatches;
+    ASSERT_EQ(left.size(), c.kept);
+    EXPECT_EQ(left[1].model, period);  // the larger mark keeps the ink
+  }
+}
+
 }  // namespace
 }  // namespace ocr

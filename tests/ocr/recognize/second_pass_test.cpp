@@ -21,6 +21,7 @@
 #include "ocr/recognize/recognition_task.h"
 #include "ocr/recognize/second_pass.h"
 #include "ocr/recognize/second_pass_rules.h"
+#include "ocr/recognize/view_boxes.h"
 
 namespace ocr {
 namespace {
@@ -112,6 +113,88 @@ TEST(SecondPassRulesTest, MarkOnlyReadingsAndTheSoundReadingFirst) {
   std::vector<int32_t> order;
   for (const CharHypothesis& h : c.hypotheses) order.push_back(h.extra[0]);
   EXPECT_EQ(order, (std::vector<int32_t>{3, 0, 1, 2}));  // 3 beats the poor 2; the others keep their order
+}
+
+// Ink on a line 40 pixels high whose base line is at 200: what sits there
+// as a comma or a period does, and what does not.
+TEST(SecondPassRulesTest, MarksOnTheBaseLineAreToldFromSpecksQuotesAndLetters) {
+  const struct {
+    const char* name;
+    ORectD box;  // top, left, right, bottom
+    bool sits;
+  } cases[] = {
+      {"a blurred comma, its tail below the base line", {194, 100, 107, 205}, true},
+      {"a period", {195, 100, 105, 200}, true},
+      {"a period a pixel above the line", {194, 100, 105, 199}, true},
+      {"a speck on the base line", {198, 100, 101, 200}, false},
+      {"a quote, high on the line", {172, 100, 106, 183}, false},
+      {"a mark above the base line", {184, 100, 106, 192}, false},
+      {"a mark below the line", {201, 100, 106, 210}, false},
+      {"a letter's bowl", {181, 100, 117, 200}, false},
+      {"a tall stroke", {184, 100, 104, 205}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SitsOnBaseLineAsMark(c.box, 200, 40), c.sits) << c.name;
+}
+
+// The base line beside a mark comes from the nearest well-read letters that
+// stand on it: descenders, quotes, poor readings and unresolved records do
+// not count, nor letters further back than the nearest four.
+TEST(SecondPassRulesTest, TheBaseLineBesideAMarkIsTheNearestLettersOwn) {
+  GlyphModel n = Model(u'n'), p = Model(u'p'), quote = Model(u'\'', true);
+  n.utf16 = u'n';
+  p.utf16 = u'p';
+  quote.utf16 = u'\'';
+  TextLine line;
+  auto add = [&line](const GlyphModel* m, double bottom, double d = 0.05, int32_t kind = kCharRecognised) {
+    CharRecord c = Read({m}, d, kind);
+    c.hypotheses[0].glyphMatches[0].box.bottom = bottom;
+    line.characters.push_back(c);
+  };
+  EXPECT_EQ(LocalBaseLine(line, 0), -1.0);
+  add(&n, 150);  // the line further back, five letters away
+  for (double bottom : {200, 201, 199}) add(&n, bottom);
+  add(&p, 210);                           // a descender
+  add(&quote, 180);                       // a quote
+  add(&n, 220, 0.2);                      // a poor reading
+  add(&n, 230, 0.05, kCharUnresolved);    // unresolved
+  add(&n, 200);
+  line.characters.emplace_back(kCharUnrecognised);  // the mark
+  EXPECT_DOUBLE_EQ(LocalBaseLine(line, line.characters.size() - 1), 200.0);
+}
+
+TEST(SecondPassRulesTest, AMarkOnTheBaseLineTakesOnlyCommaAndPeriodReadings) {
+  const GlyphModel comma = Model(u',', true), dot = Model(u'.', true), quote = Model(u'\'', true),
+                   tilde = Model(u'~');
+  auto whole = [](std::vector<std::pair<const GlyphModel*, double>> readings) {
+    CharRecord w(kCharRecognised);
+    for (const auto& r : readings) w.hypotheses.push_back(Read({r.first}, r.second).hypotheses[0]);
+    return w;
+  };
+  const struct {
+    const char* name;
+    CharRecord whole;
+    char16_t code;  // 0: not taken
+    size_t kept;
+  } cases[] = {
+      {"a comma fitting worse than acceptable", whole({{&comma, 0.19}, {&quote, 0.2}, {&dot, 0.22}}), u',', 2},
+      {"a period", whole({{&dot, 0.2}}), u'.', 1},
+      {"a quote first", whole({{&quote, 0.15}, {&comma, 0.19}}), 0, 0},
+      {"a comma fitting too poorly", whole({{&comma, 0.3}}), 0, 0},
+      {"no reading", whole({}), 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CharRecord record = Read({&tilde}, kUnusableScore, kCharUnrecognised);
+    EXPECT_EQ(TakeBaseLineMark(record, c.whole), c.code != 0);
+    if (c.code == 0) {
+      EXPECT_EQ(record.kind, kCharUnrecognised);
+      EXPECT_EQ(record.hypotheses[0].glyphMatches[0].model, &tilde);
+      continue;
+    }
+    EXPECT_EQ(record.kind, kCharRecognised);
+    EXPECT_EQ(record.code, c.code);
+    EXPECT_EQ(record.hypotheses.size(), c.kept);
+  }
 }
 
 // Neighbours whose boxes cover the same ink become one unresolved record
@@ -459,6 +542,62 @@ TEST(SecondPassTest, MarksReadOnSpecksLeaveTheLine) {
     EXPECT_EQ(fx.Run(), kRecognitionDone);
     ASSERT_EQ(fx.chars().size(), c.stays ? 3u : 2u);
     if (c.stays) EXPECT_EQ(fx.chars()[1].hypotheses[0].glyphMatches[0].model, c.model);
+  }
+}
+
+// A blurred comma the first pass gave up carries only the stand-in; the split
+// search reads it as a comma, but worse than acceptable, and finds no cut.
+// Sitting on the base line of the letters before it, it is taken as the
+// comma it reads as, instead of vanishing from the text; the same ink high
+// on the line, or a speck, is still given up.
+TEST(SecondPassTest, AMarkOnTheBaseLineIsNotGivenUp) {
+  const GlyphModel tilde = Model(u'~'), comma = Model(u',', true);
+  GlyphModel n = Model(u'n');
+  n.utf16 = u'n';  // the context takes the base line from letters that stand on it
+  const struct {
+    const char* name;
+    ORectD box;  // of the given-up glyph; the letters stand on row 195
+    int32_t kind;
+  } cases[] = {
+      {"a comma on the base line", {189, 262, 269, 200}, kCharRecognised},
+      {"the same ink high on the line", {166, 262, 269, 177}, kCharUnrecognised},
+      {"a speck on the base line", {194, 262, 263, 195}, kCharUnrecognised},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PassFixture f;
+    f.task.secondPassItemsExpected = 200;
+    f.services.resegment = [](ResegmentRequest&) { return 0; };
+    int wholeReads = 0;
+    const auto readComma = [&](ImageView& view, CharRecord& out) {
+      out = Read({&comma}, 0.19);
+      out.box = out.hypotheses[0].box = out.hypotheses[0].glyphMatches[0].box = PageBoxOf(view);
+    };
+    f.services.splitSearch = [&](ImageView& view, RecognitionContext&, CharRecord&) {
+      CharRecord unused;
+      readComma(view, unused);  // not acceptable: nothing is kept
+      return -9;
+    };
+    f.services.readWhole = [&](ImageView& view, RecognitionContext&, CharRecord& out) {
+      ++wholeReads;
+      readComma(view, out);
+      return 0;
+    };
+    f.Add(Read({&n}, 0.05), 200);
+    f.Add(Read({&n}, 0.05), 230);
+    CharRecord& mark = f.Add(Read({&tilde}, kUnusableScore, kCharUnresolved), 262);
+    mark.box = mark.hypotheses[0].box = mark.hypotheses[0].glyphMatches[0].box = c.box;
+    EXPECT_EQ(f.Run(), kRecognitionDone);
+    ASSERT_EQ(f.chars().size(), 3u);
+    const CharRecord& r = f.chars()[2];
+    EXPECT_EQ(r.kind, c.kind);
+    if (c.kind == kCharRecognised) {
+      EXPECT_EQ(wholeReads, 1);
+      EXPECT_EQ(r.hypotheses[0].glyphMatches[0].model, &comma);
+    } else {
+      EXPECT_EQ(wholeReads, 0);  // ink that cannot be a comma is not read again
+      EXPECT_EQ(r.code, u'~');
+    }
   }
 }
 

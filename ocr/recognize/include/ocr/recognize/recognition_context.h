@@ -118,6 +118,8 @@ class RecognitionContext {
 
 // The chosen reading has a match and fits better than the strict limit.
 bool IsConfidentReading(const CharRecord& record);
+// Codes whose bottom sits on the base line.
+bool IsBaselineCode(char16_t c);
 // The chosen hypothesis of a record, null without one.
 const CharHypothesis* ChosenHypothesis(const CharRecord& record);
 

@@ -43,6 +43,8 @@ struct SecondPassServices {
   // The split re-reading of an unresolved character: 6 settled cheaply, 0
   // settled, -9 nothing better found, -5 cancelled.
   std::function<int32_t(ImageView&, RecognitionContext&, CharRecord&)> splitSearch;
+  // Reads a glyph view as one glyph, without cuts: 0 read, -5 cancelled.
+  std::function<int32_t(ImageView&, RecognitionContext&, CharRecord&)> readWhole;
   // Adds the well-matched glyphs of a settled character to the page's glyphs.
   std::function<void(RecognitionContext&, CharRecord&)> learnGlyphs;
   // Re-chooses the readings of a run as a word; true when it reads well.

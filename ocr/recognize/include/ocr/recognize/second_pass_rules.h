@@ -38,6 +38,31 @@ bool IsMarkOnlyReading(const CharRecord& record);
 // and keeps the wider record's readings. Returns the number of joins.
 int32_t JoinOverlappingRecords(TextLine& line, size_t start);
 
+// Whether ink the pass found no usable reading for sits on the base line as
+// a comma or a period does: more than a speck, no taller than the largest
+// mark of the line, its top low on the line and its bottom on the base line
+// or, a comma's tail, below it. Such a blurred mark often matches its model
+// a little worse than a letter does and is then given up, which loses the
+// comma. `box` is the glyph's box, `baseLine` and `lineHeight` its line's,
+// all in page pixels.
+bool SitsOnBaseLineAsMark(const ORectD& box, double baseLine, double lineHeight);
+
+// The base line where character `index` of the line stands: the mean bottom
+// of the nearest well-read glyphs before it that sit on the base line (at
+// most four); -1 without any. The letters beside a mark place it better
+// than the mean of a whole line, which a leftover skew tilts and which can
+// take in a piece of the line before.
+double LocalBaseLine(const TextLine& line, size_t index);
+
+// The worst whole-glyph fit at which such a glyph is still taken as a mark.
+constexpr double kMarkOnBaseLineFit = 0.25;
+
+// Gives a glyph that `SitsOnBaseLineAsMark` the comma or period readings of
+// `whole`, its reading as one glyph, when that reads it as one of them first
+// and fits it no worse than kMarkOnBaseLineFit: the record is then
+// recognised. False, and the record unchanged, otherwise.
+bool TakeBaseLineMark(CharRecord& record, const CharRecord& whole);
+
 // Moves the reading with no poor glyph and the smallest penalised fit to the
 // front, the ones it passes keeping their order.
 void BringSoundReadingFirst(CharRecord& record);
