@@ -413,6 +413,14 @@ class WordGaps {
       }
       return;
     }
+    // A small gap beside a glyph that may be a '1' is also measured as the
+    // '1': half the nearby word gap is no word gap when the '1' explains it.
+    double f1;
+    if (f > 0.3 * sf_ && (prev.lastAlt == '1' || cur.firstAlt == '1') && Normalised(prev, cur, '1', f1) &&
+        f1 <= 0.3 * sf_) {
+      gaps_.push_back({i, kLetterGap, f1, f1, (prev.lastAlt == '1' ? 1 : 0) | (cur.firstAlt == '1' ? 2 : 0)});
+      return;
+    }
     if (f > 0.3 * sf_)
       gaps_.push_back({i, kSmallGap, f, f});
     else if (firstPass)

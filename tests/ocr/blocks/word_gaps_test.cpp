@@ -222,6 +222,9 @@ TEST(WordGaps, OnesSetTightBetweenWordsAreANumber) {
       // 11 px is a word gap even between '1's: "1 1" stays.
       {"abllab", {0.5, 12, 11, 12, 0.5}, "ab l l ab"},
       {"ablab", {0.5, 12, 12, 0.5}, "ab l ab"},
+      // A small gap (0.1) above half the typical word gap (0.15 after it)
+      // but only 0.05 when the 'l' among digits is measured as the '1'.
+      {"ab24l4ab", {0.5, 12, 0.5, 3, 0.5, 3, 0.5}, "ab 2414 ab"},
       // Within a word the letters still count: "al la" are no digits.
       {"alla", {0.5, 6, 0.5}, "al la"},
   };
