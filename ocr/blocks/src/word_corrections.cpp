@@ -81,6 +81,18 @@ bool LeadsTheCount(const WordGlyph& w) {
   return Counted(w) && w.good && (m->isDigit || (m->isLetter && m->code != 'o' && m->code != 'O' && m->code != 'l'));
 }
 
+// A glyph read as 'I' or 'l' that stands no higher than the small letters:
+// too short for a capital or an ascender, it is an 'i' whose dot was lost.
+bool BelowCapitals(const PageRegion& region, const GlyphMatch& g) {
+  if (!g.model || region.fontSize <= 0) return false;
+  const GlyphModel* m = g.model;
+  if (region.fontModel) {
+    const GlyphModel& slot = region.fontModel->Slot(StyleOf(m->bold != 0, m->italic != 0), m->glyphClass);
+    if (slot.present == kSlotOwnModel) m = &slot;
+  }
+  return m->sizeFactor > 0 && Height(g) * m->sizeFactor < 0.8 * region.fontSize;
+}
+
 }  // namespace
 
 int32_t ResolveDigitsAndLetters(PageRegion& region) {
@@ -164,6 +176,12 @@ int32_t ResolveIAndL(PageRegion& region) {
       if (!g.model) continue;
       const int32_t c = g.model->code;
       if (j == 0) {
+        // "it" and "is" whose 'i' lost its dot; a capital "It" stands taller.
+        const GlyphModel* second = word.size() > 1 ? word[1].match->model : nullptr;
+        if ((c == 'l' || c == 'I') && second && second->isLetter && second->isLower && BelowCapitals(region, g)) {
+          to.To(g, 'i');
+          continue;
+        }
         if (c == 'l' && gu > 0 && gl == 0) {
           to.To(g, 'I');
           continue;

@@ -6,6 +6,7 @@
 
 #include "analysis_constants.h"
 #include "element_walk.h"
+#include "model_switcher.h"
 #include "ocr/api/document.h"
 #include "ocr/blocks/block_font.h"
 #include "ocr/blocks/word_reevaluation.h"
@@ -21,6 +22,9 @@ struct Gap {
   int32_t type;
   double value;
   double second;  // the same, or measured with alternative readings
+  // A letter gap only because the 'l'-shaped glyph before (1) and / or after
+  // (2) it was measured as a '1'.
+  int32_t asOnes = 0;
 };
 
 // The last five word gaps; their minimum is the typical word gap nearby.
@@ -59,7 +63,10 @@ struct Pen {
   double b = 0;  // the size its gaps are normalised by
   double left = 0, right = 0, leftBearing = 0, rightBearing = 0;
   bool validBox = false;
-  char firstAlt = 0, lastAlt = 0;  // '1' or 'l': an alternative reading of the first / last glyph
+  // '1' or 'l': the reading the first / last glyph may also have (its edge
+  // and blank below), and whether its neighbours made it count.
+  char firstCandidate = 0, lastCandidate = 0;
+  char firstAlt = 0, lastAlt = 0;
   double altLeft = 0, altLeftBearing = 0, altRight = 0, altRightBearing = 0;
   // The reading's own blank and edge, before they were mixed with the
   // alternative's.
@@ -216,11 +223,11 @@ class WordGaps {
     pen.left = h.box.left;
     pen.right = h.box.right;
     pen.validBox = h.box.right >= h.box.left && h.box.bottom >= h.box.top;
-    if (pen.reliable) PenEdges(elements, i, h, pen);
+    if (pen.reliable) PenEdges(h, pen);
     return pen;
   }
 
-  void PenEdges(const std::vector<CharRecord>& elements, int32_t i, const CharHypothesis& h, Pen& pen) {
+  void PenEdges(const CharHypothesis& h, Pen& pen) {
     const auto& ms = h.glyphMatches;
     const GlyphMatch& g1 = ms.front();
     const GlyphMatch& g2 = ms.back();
@@ -248,42 +255,76 @@ class WordGaps {
     if (!serif_) return;
 
     // '1' and 'l' (and 'I') look alike in a serif face; their pens differ.
+    // Whether the other reading counts depends on the glyph's neighbours in
+    // its word, which are known only once the line's pens are.
+    const char firstAlt = Alternative(*g1.model, 0, 0);
+    const GlyphModel* a = firstAlt ? AlternativeSlot(*g1.model, firstAlt) : nullptr;
+    const GlyphModel* at = a ? Companion(g1, *a) : nullptr;
+    if (a && at && Measurable(*at)) {
+      double al, ar;
+      sides(g1, *a, *at, h.box.left, one, al, ar);
+      pen.firstCandidate = firstAlt;
+      pen.altLeft = al;
+      pen.altLeftBearing = Bearing(h1, ar - al, *a, *at, LeftBlank);
+    }
+    const char lastAlt = g2.model->code == 'l' || g2.model->code == '1' ? Alternative(*g2.model, 0, 0) : 0;
+    const GlyphModel* b = lastAlt ? AlternativeSlot(*g2.model, lastAlt) : nullptr;
+    const GlyphModel* bt = b ? Companion(g2, *b) : nullptr;
+    if (b && bt && Measurable(*bt)) {
+      double al, ar;
+      sides(g2, *b, *bt, g2.box.left, true, al, ar);
+      pen.lastCandidate = lastAlt;
+      pen.altRight = ar;
+      pen.altRightBearing = Bearing(h2, ar - al, *b, *bt, RightBlank);
+    }
+  }
+
+  // Whether the gap between two neighbouring pens is a word gap however
+  // their '1'/'l' glyphs read: measured with the wider blank of each side.
+  bool Apart(const Pen& prev, const Pen& cur) const {
+    const double scale = s_ * cur.b;
+    if (scale == 0 || !prev.validBox) return false;
+    double right = prev.right + prev.rightBearing;
+    if (prev.lastCandidate) right = std::max(right, prev.altRight + prev.altRightBearing);
+    double left = cur.left - cur.leftBearing;
+    if (cur.firstCandidate) left = std::min(left, cur.altLeft - cur.altLeftBearing);
+    return (left - right) / scale - t_ > 0.501 * sf_;
+  }
+
+  // Applies the alternatives of the element at `i` (its pen `pen`) whose
+  // neighbours call for them: a glyph among digits may be a '1', among
+  // letters an 'l'. A neighbour across a clear word gap belongs to another
+  // word and says nothing about this one ("and 11" is a number).
+  void ApplyAlternatives(const std::vector<CharRecord>& elements, int32_t i, bool apartBefore, bool apartAfter,
+                         Pen& pen) const {
+    if (!pen.firstCandidate && !pen.lastCandidate) return;
+    const CharHypothesis& h = *ChosenHypothesis(elements[i]);
+    const auto& ms = h.glyphMatches;
+    const bool one = ms.size() == 1;
     const int32_t n = static_cast<int32_t>(elements.size());
     const bool lastOfLine = i + 1 == n;
-    if (g1.model->code == '1' || g1.model->code == 'I' || g1.model->code == 'l') {
+    auto before = [&]() { return apartBefore ? nullptr : NeighbourGlyph(elements[i - 1]); };
+    auto after = [&]() { return apartAfter ? nullptr : NeighbourGlyph(elements[i + 1]); };
+    if (pen.firstCandidate) {
       int32_t digits = 0, letters = 0;
-      if (i > 1) Count(NeighbourGlyph(elements[i - 1]), digits, letters);
-      if (!lastOfLine || !one) Count(one ? NeighbourGlyph(elements[i + 1]) : ms[1].model, digits, letters);
-      const char alt = Alternative(*g1.model, digits, letters);
-      const GlyphModel* a = alt ? AlternativeSlot(*g1.model, alt) : nullptr;
-      const GlyphModel* at = a ? Companion(g1, *a) : nullptr;
-      if (a && at && Measurable(*at)) {
-        double al, ar;
-        sides(g1, *a, *at, h.box.left, one, al, ar);
-        pen.firstAlt = alt;
+      if (i > 1) Count(before(), digits, letters);
+      if (!lastOfLine || !one) Count(one ? after() : ms[1].model, digits, letters);
+      if (Alternative(*ms.front().model, digits, letters)) {
+        pen.firstAlt = pen.firstCandidate;
         pen.ownLeftBearing = pen.leftBearing;
-        pen.altLeft = al;
-        pen.altLeftBearing = Bearing(h1, ar - al, *a, *at, LeftBlank);
         pen.leftBearing = 0.5 * pen.leftBearing + 0.5 * pen.altLeftBearing;
       }
     }
-    if (g2.model->code == 'l' || g2.model->code == '1') {
+    if (pen.lastCandidate) {
       int32_t digits = 0, letters = 0;
-      if (!lastOfLine) Count(NeighbourGlyph(elements[i + 1]), digits, letters);
-      if (i > 0 || !one) Count(one ? NeighbourGlyph(elements[i - 1]) : ms[ms.size() - 2].model, digits, letters);
-      const char alt = Alternative(*g2.model, digits, letters);
-      const GlyphModel* a = alt ? AlternativeSlot(*g2.model, alt) : nullptr;
-      const GlyphModel* at = a ? Companion(g2, *a) : nullptr;
-      if (a && at && Measurable(*at)) {
-        double al, ar;
-        sides(g2, *a, *at, g2.box.left, true, al, ar);
-        pen.lastAlt = alt;
+      if (!lastOfLine) Count(after(), digits, letters);
+      if (i > 0 || !one) Count(one ? before() : ms[ms.size() - 2].model, digits, letters);
+      if (Alternative(*ms.back().model, digits, letters)) {
+        pen.lastAlt = pen.lastCandidate;
         pen.ownRight = pen.right;
         pen.ownRightBearing = pen.rightBearing;
-        pen.altRight = ar;
-        pen.altRightBearing = Bearing(h2, ar - al, *a, *at, RightBlank);
         pen.rightBearing = 0.5 * pen.rightBearing + 0.5 * pen.altRightBearing;
-        pen.right = 0.5 * pen.right + 0.5 * ar;
+        pen.right = 0.5 * pen.right + 0.5 * pen.altRight;
       }
     }
   }
@@ -320,7 +361,7 @@ class WordGaps {
     std::vector<CharRecord> run;
     if (wordStart_.line == li) {
       const auto& e = region_.lines[li].characters;
-      run.assign(e.begin() + std::min<int32_t>(wordStart_.element, end), e.begin() + end);
+      for (int32_t k = std::min<int32_t>(wordStart_.element, end); k < end; ++k) run.push_back(e[k]);
     } else {
       CopyElementRange(region_, wordStart_.line, wordStart_.element, li, end, run);
     }
@@ -341,7 +382,7 @@ class WordGaps {
       if (prev.lastAlt || cur.firstAlt) {
         double f2;
         if (Normalised(prev, cur, '1', f2) && !IsWordGap(f2, window_.Min())) {
-          gaps_.push_back({i, kLetterGap, f2, f2});
+          gaps_.push_back({i, kLetterGap, f2, f2, (prev.lastAlt == '1' ? 1 : 0) | (cur.firstAlt == '1' ? 2 : 0)});
           return;
         }
       }
@@ -372,6 +413,14 @@ class WordGaps {
       }
       return;
     }
+    // A small gap beside a glyph that may be a '1' is also measured as the
+    // '1': half the nearby word gap is no word gap when the '1' explains it.
+    double f1;
+    if (f > 0.3 * sf_ && (prev.lastAlt == '1' || cur.firstAlt == '1') && Normalised(prev, cur, '1', f1) &&
+        f1 <= 0.3 * sf_) {
+      gaps_.push_back({i, kLetterGap, f1, f1, (prev.lastAlt == '1' ? 1 : 0) | (cur.firstAlt == '1' ? 2 : 0)});
+      return;
+    }
     if (f > 0.3 * sf_)
       gaps_.push_back({i, kSmallGap, f, f});
     else if (firstPass)
@@ -386,24 +435,34 @@ class WordGaps {
   void Pass(int32_t li, bool firstPass) {
     auto& elements = region_.lines[li].characters;
     gaps_.clear();
-    Pen prev;
-    bool havePrev = false;
     prevReliable_ = false;
     prevZ_ = 0;
     lineReliableZ_ = 0;
+    std::vector<int32_t> at;  // the measured elements, before any space goes in
+    std::vector<Pen> pens;
     for (int32_t i = static_cast<int32_t>(FirstMeasuredElement(region_, li)); i < static_cast<int32_t>(elements.size());
          ++i) {
       const CharRecord& e = elements[i];
       if (e.kind == kCharSpace || e.kind == kCharLineBreak) continue;
       const CharHypothesis* h = ChosenHypothesis(e);
       if (!h || h->glyphMatches.empty()) continue;
-      const Pen cur = Measure(elements, i, *h);
-      if (havePrev && prev.validBox) TestGap(li, i, prev, cur, firstPass);
-      prev = cur;
-      havePrev = true;
-      prevReliable_ = cur.reliable;
-      prevZ_ = cur.z;
-      if (cur.reliable) lineReliableZ_ = cur.z;
+      pens.push_back(Measure(elements, i, *h));
+      at.push_back(i);
+      prevReliable_ = pens.back().reliable;
+      prevZ_ = pens.back().z;
+      if (pens.back().reliable) lineReliableZ_ = pens.back().z;
+    }
+    const size_t count = pens.size();
+    std::vector<char> apart(count, 0);  // apart[k]: a clear word gap before pen k
+    for (size_t k = 1; k < count; ++k) apart[k] = at[k] == at[k - 1] + 1 && Apart(pens[k - 1], pens[k]);
+    for (size_t k = 0; k < count; ++k)
+      ApplyAlternatives(elements, at[k], apart[k] != 0, k + 1 < count && apart[k + 1], pens[k]);
+    int32_t inserted = 0;
+    for (size_t k = 1; k < count; ++k) {
+      if (!pens[k - 1].validBox) continue;
+      int32_t i = at[k] + inserted;
+      TestGap(li, i, pens[k - 1], pens[k], firstPass);
+      inserted = i - at[k];
     }
   }
 
@@ -459,7 +518,26 @@ class WordGaps {
       Pass(li, false);
     }
     Revisit(li);
+    ReadAsOnes(li);
     SplitByReading(li);
+  }
+
+  // Glyphs joined into a word only as '1's are '1's: read as the 'l' or 'I'
+  // they look like, "11" would go on as "ll" (a word of the dictionary, so
+  // the split by reading would part "111") and end as the numeral "II".
+  void ReadAsOnes(int32_t li) {
+    auto& elements = region_.lines[li].characters;
+    for (const Gap& g : gaps_) {
+      if (g.type != kLetterGap || g.asOnes == 0 || g.element < 1) continue;
+      if (g.asOnes & 1) ReadAsOne(elements[g.element - 1], false);
+      if (g.asOnes & 2) ReadAsOne(elements[g.element], true);
+    }
+  }
+  void ReadAsOne(CharRecord& record, bool first) const {
+    auto* h = const_cast<CharHypothesis*>(ChosenHypothesis(record));
+    if (record.kind == kCharSpace || !h || h->glyphMatches.empty()) return;
+    GlyphMatch& g = first ? h->glyphMatches.front() : h->glyphMatches.back();
+    if (g.model && (g.model->code == 'l' || g.model->code == 'I')) switcher_.To(g, '1');
   }
 
   void InsertSpaceAt(int32_t li, size_t gapIndex) {
@@ -509,6 +587,8 @@ class WordGaps {
     return search_(run.data(), run.data() + run.size(), false);
   }
 
+  static bool JoinsOnes(const Gap& g) { return g.type == kLetterGap && g.asOnes != 0; }
+
   // Words the gaps ran together, split where a shorter run reads as a word.
   void SplitByReading(int32_t li) {
     auto& elements = region_.lines[li].characters;
@@ -516,6 +596,11 @@ class WordGaps {
     for (int32_t v = count - 1; v >= 0;) {
       const bool lastGap = v == count - 1;
       if (gaps_[v].type == kWordGap && (lastGap || gaps_[v + 1].type == kWordGap)) {
+        --v;
+        continue;
+      }
+      // The reading is no reason to part glyphs that are '1's by their pens.
+      if (!lastGap && JoinsOnes(gaps_[v + 1])) {
         --v;
         continue;
       }
@@ -528,6 +613,7 @@ class WordGaps {
       while (i >= 0 && gaps_[i].type != kWordGap) --i;
       int32_t found = -2;
       for (int32_t g = i; g <= v; ++g) {
+        if (g >= 0 && JoinsOnes(gaps_[g])) continue;
         if (RunReads(li, g < 0 ? 0 : gaps_[g].element, u)) {
           found = g;
           break;
@@ -557,6 +643,7 @@ class WordGaps {
 
   PageRegion& region_;
   const WordSearch& search_;
+  const ModelSwitcher switcher_{region_};
   const GlyphModels* models_ = nullptr;
   const std::vector<uint16_t>* classMap_ = nullptr;
   double sf_ = 0;

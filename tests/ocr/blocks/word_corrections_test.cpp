@@ -28,13 +28,14 @@ class WordKit : public BlockKit {
     region().fontModel = &Font(0);
   }
   // One element per glyph, 20 px high; in `marks` an 's' marks a glyph 16 px
-  // high, a 'p' one read poorly (just short of a good fit).
+  // high, an 'x' one 12 px high, a 'p' one read poorly (just short of a good
+  // fit).
   void AddWord(const std::string& text, double shapeFit = 0.05, const std::string& marks = "") {
     region().lines.emplace_back();
     double x = 0;
     for (size_t i = 0; i < text.size(); ++i) {
       const char mark = i < marks.size() ? marks[i] : ' ';
-      const double h = mark == 's' ? 16 : 20;
+      const double h = mark == 's' ? 16 : mark == 'x' ? 12 : 20;
       Add({&Model(0, text[i]), ocr::ORectD{100 - h, x, x + 8, 100}, mark == 'p' ? 0.11 : shapeFit});
       x += 10;
     }
@@ -92,6 +93,28 @@ TEST(WordCorrections, CapitalIAndSmallL) {
     kit.AddWord(c.word);
     EXPECT_EQ(ocr::ResolveIAndL(kit.region()), 0);
     EXPECT_EQ(kit.Read(), c.expected) << c.word;
+  }
+}
+
+// In a block of size 20 a glyph read as 'I' or 'l' only 12 px high stands
+// no higher than the small letters: an 'i' whose dot was lost. Capitals and
+// ascenders of full height keep their readings.
+TEST(WordCorrections, ShortCapitalIBeforeSmallLettersIsAnI) {
+  const struct {
+    const char* word;
+    const char* marks;
+    const char* expected;
+  } cases[] = {
+      {"lt", "x", "it"}, {"Is", "x", "is"}, {"ln", "xx", "in"},  // the 'n' as short as the 'i'
+      {"It", "", "It"},  {"lf", "", "If"},  {"lsland", "", "Island"},
+      {"IT", "x", "IT"},  // before a capital it is no small letter
+  };
+  for (const auto& c : cases) {
+    WordKit kit;
+    kit.region().fontSize = 20;
+    kit.AddWord(c.word, 0.05, c.marks);
+    ocr::ResolveIAndL(kit.region());
+    EXPECT_EQ(kit.Read(), c.expected) << c.word << " " << c.marks;
   }
 }
 

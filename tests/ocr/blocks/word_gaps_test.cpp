@@ -50,6 +50,45 @@ class GapsKit : public BlockKit {
       x += 8;
     }
   }
+  // Glyph models to measure pens with, a pixel per model unit: the '1'
+  // keeps 2 px blanks a side, the other glyphs none.
+  void MeasureOnes(bool serif) {
+    document().classMap.assign(65536, 0xFFFF);
+    for (int k = 33; k < 127; ++k) document().classMap[k] = static_cast<uint16_t>(k - 33);
+    reinterpret_cast<ocr::OutlineTextMetricsA*>(Font(0).metrics.data())->otmPanoseNumber.bSerifStyle =
+        serif ? 2 : 11;
+    for (char m : std::string("24ab1l")) {
+      for (bool bold : {false, true}) {
+        ocr::GlyphModel& model = Model(0, m, bold);
+        model.extentFigure = model.auxFigure = 10;
+        model.referenceX = 4;
+        model.inkWidth = model.modelWidth = 8;
+        model.modelHeight = 20;
+        model.modelLeftBearing = m == '1' ? 2 : 0;
+        model.modelAdvance = m == '1' ? 12 : 8;
+      }
+    }
+  }
+  // One line of 8 px glyphs, `gaps[k]` pixels after the k-th.
+  void AddSpacedLine(const std::string& text, const std::vector<double>& gaps) {
+    region().lines.emplace_back();
+    double x = 0;
+    for (size_t k = 0; k < text.size(); ++k) {
+      const ocr::ORectD box{100, x, x + 8, 120};
+      ocr::CharRecord& r = Add({&Model(0, text[k]), box});
+      r.hypotheses[0].box = box;
+      r.hypotheses[0].glyphMatches[0].anchorX = static_cast<float>(x + 4);
+      x += 8 + (k < gaps.size() ? gaps[k] : 0);
+    }
+  }
+  // The text as the glyph models read it.
+  std::string Reading() {
+    std::string out;
+    for (const ocr::TextLine& line : region().lines)
+      for (const ocr::CharRecord& r : line.characters)
+        out += r.kind == ocr::kCharSpace ? ' ' : char(r.hypotheses[0].glyphMatches[0].model->code);
+    return out;
+  }
   std::string Text() {
     std::string out;
     for (const ocr::TextLine& line : region().lines)
@@ -123,8 +162,9 @@ TEST(WordGaps, OneAndLAreMeasuredAsEachOtherInASerifFace) {
     std::vector<std::string> reads, asked;
     const char* expected;
   } cases[] = {
-      // A '1' read as 'l' among digits: 0.15 as read, 0.1 as a '1'.
-      {"22l4", true, 4, {}, {"22l4", "l4"}, "22l4"},
+      // A '1' read as 'l' among digits: 0.15 as read, 0.1 as a '1'; a '1'
+      // by its pen, which no reading splits off.
+      {"22l4", true, 4, {}, {"22l4"}, "22l4"},
       {"22l4", false, 4, {}, {}, "22 l4"},  // a sans face has no such pair
       {"aalb", true, 4, {}, {}, "aa lb"},   // among letters it is an 'l'
       // A '1' among letters: 0.1 as read, 0.15 as an 'l'; a word gap only
@@ -141,21 +181,7 @@ TEST(WordGaps, OneAndLAreMeasuredAsEachOtherInASerifFace) {
   };
   for (const auto& c : cases) {
     GapsKit kit;
-    kit.document().classMap.assign(65536, 0xFFFF);
-    for (int k = 33; k < 127; ++k) kit.document().classMap[k] = static_cast<uint16_t>(k - 33);
-    reinterpret_cast<ocr::OutlineTextMetricsA*>(kit.Font(0).metrics.data())->otmPanoseNumber.bSerifStyle =
-        c.serif ? 2 : 11;
-    for (char m : std::string("24ab1l")) {
-      for (bool bold : {false, true}) {
-        ocr::GlyphModel& model = kit.Model(0, m, bold);
-        model.extentFigure = model.auxFigure = 10;  // a pixel per model unit
-        model.referenceX = 4;
-        model.inkWidth = model.modelWidth = 8;
-        model.modelHeight = 20;
-        model.modelLeftBearing = m == '1' ? 2 : 0;
-        model.modelAdvance = m == '1' ? 12 : 8;
-      }
-    }
+    kit.MeasureOnes(c.serif);
     kit.region().lines.emplace_back();
     const double lefts[] = {0, 8.5, 16.5 + c.gap, 25.5 + c.gap};  // gaps of 0.5, c.gap and 1 px
     for (int k = 0; k < 4; ++k) {
@@ -174,6 +200,45 @@ TEST(WordGaps, OneAndLAreMeasuredAsEachOtherInASerifFace) {
     ocr::SegmentWords(kit.region(), search);
     EXPECT_EQ(asked, c.asked) << c.text << " " << c.serif;
     EXPECT_EQ(kit.Text(), c.expected) << c.text << " " << c.serif;
+  }
+}
+
+// "and 11 of": the '1's read as 'l's, and the words on either side lie
+// across clear word gaps, so they say nothing about whether the glyphs are
+// digits or letters; the glyphs are measured as '1's as well. A gap that is
+// a letter gap only as '1's (4 px between 2 px blanks, where two 'l's would
+// stand 6 px apart) makes them a number, read as '1's. Glyphs 0.5 px apart
+// are set tight; 12 px is a word gap.
+TEST(WordGaps, OnesSetTightBetweenWordsAreANumber) {
+  const struct {
+    const char* text;
+    std::vector<double> gaps;  // after each glyph
+    const char* expected;
+  } cases[] = {
+      {"abllab", {0.5, 12, 6, 12, 0.5}, "ab 11 ab"},
+      // "ll" is a word of the dictionary, but the reading does not part
+      // glyphs that are '1's by their pens.
+      {"ablllab", {0.5, 12, 6, 6, 12, 0.5}, "ab 111 ab"},
+      // 11 px is a word gap even between '1's: "1 1" stays.
+      {"abllab", {0.5, 12, 11, 12, 0.5}, "ab l l ab"},
+      {"ablab", {0.5, 12, 12, 0.5}, "ab l ab"},
+      // A small gap (0.1) above half the typical word gap (0.15 after it)
+      // but only 0.05 when the 'l' among digits is measured as the '1'.
+      {"ab24l4ab", {0.5, 12, 0.5, 3, 0.5, 3, 0.5}, "ab 2414 ab"},
+      // Within a word the letters still count: "al la" are no digits.
+      {"alla", {0.5, 6, 0.5}, "al la"},
+  };
+  for (const auto& c : cases) {
+    GapsKit kit;
+    kit.MeasureOnes(true);
+    kit.AddSpacedLine(c.text, c.gaps);
+    const ocr::WordSearch search = [&](ocr::CharRecord* first, ocr::CharRecord* last, bool) {
+      std::string run;
+      for (ocr::CharRecord* r = first; r != last; ++r) run += char(r->hypotheses[0].glyphMatches[0].model->code);
+      return run == "ll";
+    };
+    ocr::SegmentWords(kit.region(), search);
+    EXPECT_EQ(kit.Reading(), c.expected) << c.text;
   }
 }
 
