@@ -528,13 +528,19 @@ int DibStride(int width, int bits) {
   return static_cast<int>(((static_cast<std::int64_t>(width) * bits + 7) / 8 + 3) / 4 * 4);
 }
 
-std::vector<std::uint8_t> CreateDib(int width, int height, int bits, int* strideOut) {
+namespace {
+
+// The header and palette of a DIB, with room reserved for its rows and
+// the two spare bytes; empty when the size is not acceptable.
+std::vector<std::uint8_t> DibHead(int width, int height, int bits, int* strideOut) {
   if (width <= 0 || height <= 0 || bits <= 0) return {};
   const std::int64_t stride = ((static_cast<std::int64_t>(width) * bits + 7) / 8 + 3) / 4 * 4;
   const std::int64_t image = stride * height;
   const int paletteBytes = bits == 8 ? 256 * 4 : 0;
   if (image > (std::int64_t(1) << 31) - 4096) return {};
-  std::vector<std::uint8_t> dib(static_cast<std::size_t>(40 + paletteBytes + image + 2), 0);
+  std::vector<std::uint8_t> dib;
+  dib.reserve(static_cast<std::size_t>(40 + paletteBytes + image + 2));
+  dib.resize(static_cast<std::size_t>(40 + paletteBytes), 0);
   auto put32 = [&](int offset, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) dib[offset + i] = static_cast<std::uint8_t>(v >> (8 * i));
   };
@@ -549,6 +555,17 @@ std::vector<std::uint8_t> CreateDib(int width, int height, int bits, int* stride
   put32(32, bits == 8 ? 256 : 0);
   for (int i = 0; i < paletteBytes / 4; ++i) dib[40 + 4 * i] = dib[41 + 4 * i] = dib[42 + 4 * i] = std::uint8_t(i);
   if (strideOut) *strideOut = static_cast<int>(stride);
+  return dib;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> CreateDib(int width, int height, int bits, int* strideOut) {
+  int stride = 0;
+  std::vector<std::uint8_t> dib = DibHead(width, height, bits, &stride);
+  if (dib.empty()) return {};
+  dib.resize(dib.size() + static_cast<std::size_t>(stride) * static_cast<std::size_t>(height) + 2, 0);
+  if (strideOut) *strideOut = stride;
   return dib;
 }
 
@@ -655,14 +672,17 @@ std::vector<std::uint8_t> PDFColorCollector::DecodeGreyImage(const std::uint8_t*
     grey[raw] = r;
   }
   int stride = 0;
-  std::vector<std::uint8_t> dib = CreateDib(width, height, 8, &stride);
+  std::vector<std::uint8_t> dib = DibHead(width, height, 8, &stride);
   if (dib.empty()) return {};
-  std::uint8_t* rows = dib.data() + 40 + 256 * 4;
+  // Each row is added as it is made (its padding cleared with it), not
+  // cleared with the whole block first: a scan's page is megabytes.
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* in = samples + static_cast<std::size_t>(y) * width;
-    std::uint8_t* row = rows + static_cast<std::size_t>(y) * stride;
+    dib.resize(dib.size() + static_cast<std::size_t>(stride), 0);
+    std::uint8_t* row = dib.data() + dib.size() - static_cast<std::size_t>(stride);
     for (int x = 0; x < width; ++x) row[x] = grey[in[x]];
   }
+  dib.resize(dib.size() + 2, 0);
   return dib;
 }
 

@@ -205,6 +205,11 @@ TEST_F(ColorCollectorTest, DecodeGreyImageOnlyForGreyPictures) {
     const auto colour = collector.DecodeImage(c.samples.data(), nullptr, 0, width, 2, c.bits, nullptr);
     ASSERT_FALSE(colour.empty());
     EXPECT_EQ(grey[14], 8);
+    // Rows of 4-byte stride, their padding and the two spare bytes clear.
+    ASSERT_EQ(grey.size(), 40u + 1024 + std::size_t(2 * ((width + 3) / 4 * 4)) + 2);
+    if (width == 3) EXPECT_EQ(grey[40 + 1024 + 3], 0);
+    EXPECT_EQ(grey[grey.size() - 1], 0);
+    EXPECT_EQ(grey[grey.size() - 2], 0);
     for (int i = 0; i < 256; ++i) ASSERT_EQ(grey[40 + 4 * i], i);  // the grey ramp
     for (int y = 0; y < 2; ++y)
       for (int x = 0; x < width; ++x)

@@ -98,7 +98,12 @@ bool LoadDib(const std::uint8_t* header, std::size_t size, std::size_t pixelOffs
 
   Image img;
   const int targetBpp = bpp == 4 ? 8 : bpp == 32 ? 24 : bpp;
-  if (!img.Create(width, static_cast<int>(height), targetBpp)) return false;
+  // Bottom-up rows of the kit's own depths are already stored as the
+  // image keeps them: one copy of the block.
+  const bool sameLayout = !topDown && bpp == targetBpp;
+  if (sameLayout ? !ImageAccess::CreateFromRows(img, width, static_cast<int>(height), bpp, header + rowsOffset)
+                 : !img.Create(width, static_cast<int>(height), targetBpp))
+    return false;
   if (bpp <= 8) {
     std::vector<Rgb> palette(colours);
     for (std::uint32_t i = 0; i < colours; ++i) {
@@ -136,6 +141,13 @@ bool LoadDib(const std::uint8_t* header, std::size_t size, std::size_t pixelOffs
 
 using internal::GetRaw;
 using internal::SetRaw;
+
+bool ImageAccess::CreateFromRows(Image& i, int width, int height, int bpp, const std::uint8_t* rows) {
+  if (!internal::SizeAcceptable(width, height) || !i.Create(width, 1, bpp)) return false;
+  i.height_ = height;
+  i.bits_.assign(rows, rows + i.stride_ * static_cast<std::size_t>(height));
+  return true;
+}
 
 bool Image::Create(int width, int height, int bitsPerPixel) {
   if (bitsPerPixel != 1 && bitsPerPixel != 8 && bitsPerPixel != 24) return false;

@@ -15,6 +15,12 @@ class ImageAccess {
   static const std::uint8_t* AlphaRow(const Image& i, int y) {
     return i.alpha_.data() + static_cast<std::size_t>(y) * i.width_;
   }
+  // Makes i as Create(width, height, bpp) would, but with its rows copied
+  // from `rows` (bottom row first, the kit's stride) in one pass instead of
+  // cleared first and then overwritten: a page's scan is megabytes.
+  // As Create(width, height, bpp), with the rows copied from `rows` (bottom
+  // row first, the kit's stride) instead of cleared and then overwritten.
+  static bool CreateFromRows(Image& i, int width, int height, int bpp, const std::uint8_t* rows);
   // Moves the pixels, palette and alpha of src into dst, keeping dst's
   // resolution, transparent colour and codec settings.
   static void TakePixels(Image& dst, Image&& src) {

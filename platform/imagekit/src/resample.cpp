@@ -114,12 +114,9 @@ bool Image::ResamplePixels(int newWidth, int newHeight, ResampleFilter filter, I
   if (bpp_ <= 8)
     for (std::size_t i = 0; i < palette_.size() && i < 256; ++i) table[i] = palette_[i];
 
-  // Horizontal pass into a float buffer of newWidth x height.
-  // Every element is written before it is read: no need to clear it.
-  std::unique_ptr<float[]> mid(new (std::nothrow) float[static_cast<std::size_t>(newWidth) * height_ * lanes]);
-  if (!mid) return false;
+  // Horizontal pass of one source row into newWidth x lanes floats.
   std::vector<double> rowSamples(static_cast<std::size_t>(width_) * lanes);
-  for (int y = 0; y < height_; ++y) {
+  const auto filterRow = [&](int y, float* dst) {
     const std::uint8_t* src = Row(y);
     double* out = rowSamples.data();
     for (int x = 0; x < width_; ++x, out += lanes) {
@@ -137,7 +134,6 @@ bool Image::ResamplePixels(int newWidth, int newHeight, ResampleFilter filter, I
       const std::uint8_t* a = ImageAccess::AlphaRow(*this, y);
       for (int x = 0; x < width_; ++x) rowSamples[static_cast<std::size_t>(x) * lanes + colourLanes] = a[x];
     }
-    float* dst = mid.get() + static_cast<std::size_t>(y) * newWidth * lanes;
     for (int x = 0; x < newWidth; ++x) {
       const int first = horizontal.first[x], count = horizontal.count[x];
       const int* indices = horizontal.indices.data() + first;
@@ -155,21 +151,45 @@ bool Image::ResamplePixels(int newWidth, int newHeight, ResampleFilter filter, I
         *dst++ = static_cast<float>(v);
       }
     }
+  };
+
+  // The filtered rows are kept in a ring only as deep as the rows one
+  // output row reads, not for the whole height: a page's worth of floats
+  // is a fresh buffer as large as the picture, and the vertical windows
+  // move down the rows, so each row is still filtered once. A row the ring
+  // no longer holds is filtered again, to the same values.
+  int depth = 1;
+  for (int y = 0; y < newHeight; ++y) {
+    const int first = vertical.first[y], count = vertical.count[y];
+    const auto span = std::minmax_element(vertical.indices.begin() + first, vertical.indices.begin() + first + count);
+    depth = std::max(depth, *span.second - *span.first + 1);
   }
+  const std::size_t rowLength = static_cast<std::size_t>(newWidth) * lanes;
+  std::unique_ptr<float[]> ring(new (std::nothrow) float[rowLength * static_cast<std::size_t>(depth)]);
+  if (!ring) return false;
+  std::vector<int> held(static_cast<std::size_t>(depth), -1);  // source row in each slot
+  const auto filtered = [&](int y) -> const float* {
+    const std::size_t slot = static_cast<std::size_t>(y % depth);
+    float* row = ring.get() + slot * rowLength;
+    if (held[slot] != y) {
+      filterRow(y, row);
+      held[slot] = y;
+    }
+    return row;
+  };
 
   Image& result = *into;
   if (!result.Create(newWidth, newHeight, grey ? 8 : 24)) return false;
   if (alpha) result.AlphaCreate();
   // Vertical pass a row at a time; every sum adds its terms in the order
   // of the contributions, as a pixel-by-pixel loop would.
-  const std::size_t rowLength = static_cast<std::size_t>(newWidth) * lanes;
   std::vector<double> sums(rowLength);
   for (int y = 0; y < newHeight; ++y) {
     std::fill(sums.begin(), sums.end(), 0.0);
     for (int k = 0; k < vertical.count[y]; ++k) {
       const int at = vertical.first[y] + k;
       const double w = vertical.weights[at];
-      const float* m = mid.get() + static_cast<std::size_t>(vertical.indices[at]) * rowLength;
+      const float* m = filtered(vertical.indices[at]);
       for (std::size_t i = 0; i < rowLength; ++i) sums[i] += w * m[i];
     }
     std::uint8_t* row = result.Row(y);

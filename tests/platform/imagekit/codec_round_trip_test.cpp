@@ -250,6 +250,33 @@ TEST(ImageCodecs, DibBlockMatchesTheHeaderItDescribes) {
   EXPECT_EQ(MaxDifference(img, fromBmp), 0);
 }
 
+TEST(ImageCodecs, DibRowsReadTheSameBottomUpAndTopDown) {
+  for (const Image& img : {Paletted(7, 3), Colour(5, 4), Bilevel(11, 3)}) {
+    const Bytes bottomUp = img.DibBlock();
+    const std::size_t rows = bottomUp.size() - (40 + img.Palette().size() * 4);
+    const std::size_t stride = rows / std::size_t(img.Height());
+    // The same picture stored top row first, as a negative height says.
+    Bytes topDown(bottomUp.begin(), bottomUp.end() - std::ptrdiff_t(rows));
+    for (int y = img.Height(); y-- > 0;)
+      topDown.insert(topDown.end(), bottomUp.end() - std::ptrdiff_t(rows - y * stride),
+                     bottomUp.end() - std::ptrdiff_t(rows - (y + 1) * stride));
+    const std::int32_t negative = -img.Height();
+    std::memcpy(topDown.data() + 8, &negative, 4);
+    Image a, b;
+    ASSERT_TRUE(a.CreateFromDib(bottomUp.data(), bottomUp.size()));
+    ASSERT_TRUE(b.CreateFromDib(topDown.data(), topDown.size()));
+    EXPECT_EQ(MaxDifference(img, a), 0);
+    EXPECT_EQ(MaxDifference(img, b), 0);
+  }
+  // An index past a short palette reads as entry 0, whichever way the rows go.
+  Image img = Paletted(4, 2);
+  Bytes dib = img.DibBlock();
+  dib[dib.size() - 8] = 200;  // first pixel of the block: bottom row
+  Image back;
+  ASSERT_TRUE(back.CreateFromDib(dib.data(), dib.size()));
+  EXPECT_EQ(back.GetPixelIndex(0, 1), 0);
+}
+
 TEST(ImageCodecs, BrokenInputIsRefusedWithoutReadingPastIt) {
   const Image img = Colour(6, 5);
   for (ImageType type : {ImageType::Bmp, ImageType::Png, ImageType::Jpeg, ImageType::Gif, ImageType::Tiff}) {

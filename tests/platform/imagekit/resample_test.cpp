@@ -217,7 +217,7 @@ TEST(ImageResample, MatchesThePixelByPixelFilterExactly) {
   };
   const struct {
     int w, h;
-  } sizes[] = {{37, 23}, {9, 61}, {80, 5}, {4, 4}};
+  } sizes[] = {{37, 23}, {9, 61}, {80, 5}, {4, 4}, {6, 1}};
   std::uint32_t seed = 1;
   for (const auto& source : sources)
     for (ResampleFilter filter : {ResampleFilter::Bilinear, ResampleFilter::Lanczos})
