@@ -361,7 +361,7 @@ class WordGaps {
     std::vector<CharRecord> run;
     if (wordStart_.line == li) {
       const auto& e = region_.lines[li].characters;
-      for (int32_t k = std::min<int32_t>(wordStart_.element, end); k < end; ++k) run.push_back(e[k]);
+      run.assign(e.begin() + std::min<int32_t>(wordStart_.element, end), e.begin() + end);
     } else {
       CopyElementRange(region_, wordStart_.line, wordStart_.element, li, end, run);
     }
@@ -382,7 +382,7 @@ class WordGaps {
       if (prev.lastAlt || cur.firstAlt) {
         double f2;
         if (Normalised(prev, cur, '1', f2) && !IsWordGap(f2, window_.Min())) {
-          gaps_.push_back({i, kLetterGap, f2, f2, (prev.lastAlt == '1' ? 1 : 0) | (cur.firstAlt == '1' ? 2 : 0)});
+          gaps_.push_back({i, kLetterGap, f2, f2, OnesBeside(prev, cur)});
           return;
         }
       }
@@ -418,7 +418,7 @@ class WordGaps {
     double f1;
     if (f > 0.3 * sf_ && (prev.lastAlt == '1' || cur.firstAlt == '1') && Normalised(prev, cur, '1', f1) &&
         f1 <= 0.3 * sf_) {
-      gaps_.push_back({i, kLetterGap, f1, f1, (prev.lastAlt == '1' ? 1 : 0) | (cur.firstAlt == '1' ? 2 : 0)});
+      gaps_.push_back({i, kLetterGap, f1, f1, OnesBeside(prev, cur)});
       return;
     }
     if (f > 0.3 * sf_)
@@ -588,6 +588,10 @@ class WordGaps {
   }
 
   static bool JoinsOnes(const Gap& g) { return g.type == kLetterGap && g.asOnes != 0; }
+  // Gap::asOnes of a letter gap measured with the glyphs beside it as '1's.
+  static int32_t OnesBeside(const Pen& prev, const Pen& cur) {
+    return (prev.lastAlt == '1' ? 1 : 0) | (cur.firstAlt == '1' ? 2 : 0);
+  }
 
   // Words the gaps ran together, split where a shorter run reads as a word.
   void SplitByReading(int32_t li) {

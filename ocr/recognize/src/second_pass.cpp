@@ -167,7 +167,7 @@ ImageView SecondPass::GlyphViewOf(const CharRecord& c, const TextLine& line) con
 
 // The size below which a quote or dot match is a speck, not a mark: a fifth
 // of the largest mark a line of this height holds (10/33 of it).
-double SpeckSize(double lineHeight) { return lineHeight * 10.0 / 33.0 / 5.0; }
+double SpeckSize(double lineHeight) { return LargestMarkSize(lineHeight) / 5.0; }
 
 // Marks on specks: a quote or dot match whose box is a pixel or two across,
 // far below any mark of the line's size, stands on noise that a cut or a
@@ -211,7 +211,7 @@ bool SecondPass::AcceptResegmented(CharRecord& c, const TextLine& line, bool noP
   if (!(h.shapeFit < kDistanceFair && kDistanceFair * 1.2 > f)) return false;
   if (noPoorGlyph && h.outlierCount > 0) return false;
   ImageView glyph = GlyphViewOf(c, line);
-  CheckGlyphInk(&regionView_, c, task_->page, nullptr, glyph.lineHeight * 10.0 / 33.0);
+  CheckGlyphInk(&regionView_, c, task_->page, nullptr, LargestMarkSize(glyph.lineHeight));
   DropSpeckMarks(c, glyph.lineHeight);
   return true;
 }
@@ -414,7 +414,7 @@ int32_t SecondPass::ReReadUnresolved(size_t lineIndex, size_t index, bool& remov
     // speck, on one side, read as a quote or a dot: the checks that follow
     // a re-segmentation drop such marks here too, before they are learnt.
     if (r == 0) {
-      CheckGlyphInk(&regionView_, p, task_->page, nullptr, view.lineHeight * 10.0 / 33.0);
+      CheckGlyphInk(&regionView_, p, task_->page, nullptr, LargestMarkSize(view.lineHeight));
       DropSpeckMarks(p, view.lineHeight);
     }
     if (!p.hypotheses.empty() && !p.hypotheses[0].glyphMatches.empty() && services_.learnGlyphs) {

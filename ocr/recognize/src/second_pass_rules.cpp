@@ -131,6 +131,8 @@ bool IsMarkOnlyReading(const CharRecord& record) {
   return true;
 }
 
+double LargestMarkSize(double lineHeight) { return lineHeight * 10.0 / 33.0; }
+
 double LocalBaseLine(const TextLine& line, size_t index) {
   constexpr int32_t kNearest = 4;
   double sum = 0;
@@ -155,9 +157,9 @@ double LocalBaseLine(const TextLine& line, size_t index) {
 
 bool SitsOnBaseLineAsMark(const ORectD& box, double baseLine, double lineHeight) {
   if (!(lineHeight > 0) || !ORectD::IsValid(box)) return false;
-  // The largest mark a line holds is 10/33 of its height, a speck a fifth
-  // of that; a blurred comma may come out a little taller than its model.
-  const double largest = lineHeight * 10.0 / 33.0;
+  // A speck is a fifth of the largest mark; a blurred comma may come out a
+  // little taller than its model.
+  const double largest = LargestMarkSize(lineHeight);
   const double speck = largest / 5.0;
   const double w = box.right - box.left + 1, h = box.bottom - box.top + 1;
   if (!(w > speck && h > speck) || h > 1.25 * largest || w > largest) return false;

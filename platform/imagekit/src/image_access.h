@@ -18,8 +18,6 @@ class ImageAccess {
   // Makes i as Create(width, height, bpp) would, but with its rows copied
   // from `rows` (bottom row first, the kit's stride) in one pass instead of
   // cleared first and then overwritten: a page's scan is megabytes.
-  // As Create(width, height, bpp), with the rows copied from `rows` (bottom
-  // row first, the kit's stride) instead of cleared and then overwritten.
   static bool CreateFromRows(Image& i, int width, int height, int bpp, const std::uint8_t* rows);
   // Moves the pixels, palette and alpha of src into dst, keeping dst's
   // resolution, transparent colour and codec settings.

@@ -38,6 +38,9 @@ bool IsMarkOnlyReading(const CharRecord& record);
 // and keeps the wider record's readings. Returns the number of joins.
 int32_t JoinOverlappingRecords(TextLine& line, size_t start);
 
+// The largest punctuation mark a line of `lineHeight` pixels holds.
+double LargestMarkSize(double lineHeight);
+
 // Whether ink the pass found no usable reading for sits on the base line as
 // a comma or a period does: more than a speck, no taller than the largest
 // mark of the line, its top low on the line and its bottom on the base line
