@@ -72,15 +72,15 @@ class CollectionTextFont : public TextFont {
 
 }  // namespace
 
-CollectionTextFontSource::CollectionTextFontSource(PDFDocument* document) : document_(document) {
-  files_.SetDocument(document);
+CollectionTextFontSource::CollectionTextFontSource(PluginLocator plugins) : plugins_(std::move(plugins)) {
+  files_.SetPluginLocator(&plugins_);
   fonts_.SetFileCollection(&files_);
 }
 
 CollectionTextFontSource::~CollectionTextFontSource() { Clear(); }
 
 TextFont* CollectionTextFontSource::GetFont(CosObj fontDict) {
-  PDFFont* font = fonts_.GetFont(fontDict, document_);
+  PDFFont* font = fonts_.GetFont(fontDict, &plugins_);
   if (!font) return nullptr;
   auto& wrapper = wrappers_[font];
   if (!wrapper) wrapper = std::make_unique<CollectionTextFont>(font);

@@ -116,8 +116,8 @@ bool ParseGName(const char* name, int* hexValue, int* decimalValue) {
   return true;
 }
 
-PDFFontFile::PDFFontFile(int databaseFontId, bool identify, int encodingKind, PDFDocument* document)
-    : databaseFontId_(databaseFontId), identify_(identify), encodingKind_(encodingKind), document_(document) {}
+PDFFontFile::PDFFontFile(int databaseFontId, bool identify, int encodingKind, const PluginLocator* plugins)
+    : databaseFontId_(databaseFontId), identify_(identify), encodingKind_(encodingKind), plugins_(plugins) {}
 
 PDFFontFile::~PDFFontFile() = default;
 
@@ -538,7 +538,7 @@ const char* PDFFontFile::GlyphNameFromBitmap(FT_Face face, int glyph, int fontId
 
   if (candidates.empty() && glyph < 256 && rows > 0) {
     // One plug-in load per font, at its first glyph request.
-    if (!recognizer_) recognizer_ = std::make_unique<GlyphRecognizer>(document_, 2);
+    if (!recognizer_) recognizer_ = std::make_unique<GlyphRecognizer>(plugins_, PluginUse::kFontGlyphs);
     CharRecognitionRequest request{};
     CharRecognitionParams& p = request.params;
     p.image = bitmap.data();
@@ -686,8 +686,8 @@ bool PDFFontFile::LoadEmbeddedFont(const std::string& bytes) {
 }
 
 std::unique_ptr<FontProgram> ReadEmbeddedFontProgram(const std::string& bytes, int databaseFontId, bool identify,
-                                                     int encodingKind, const char* /*name*/, PDFDocument* document) {
-  auto program = std::make_unique<PDFFontFile>(databaseFontId, identify, encodingKind, document);
+                                                     int encodingKind, const char* /*name*/, const PluginLocator* plugins) {
+  auto program = std::make_unique<PDFFontFile>(databaseFontId, identify, encodingKind, plugins);
   if (!program->LoadEmbeddedFont(bytes)) return nullptr;
   return program;
 }

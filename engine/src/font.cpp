@@ -76,7 +76,7 @@ std::string WithoutSpaces(const std::string& s) {
 
 }  // namespace
 
-PDFFont::PDFFont(PDFDocument* document) : document_(document) { Reset(); }
+PDFFont::PDFFont(const PluginLocator* plugins) : plugins_(plugins) { Reset(); }
 
 PDFFont::~PDFFont() = default;
 
@@ -502,7 +502,7 @@ void PDFFont::LoadEmbeddedProgram(CosObj fontDict) {
     CosObj stream = DictGet(descriptor, key);
     if (!IsType(stream, CosStream)) continue;
     program_ = files_->LoadStream(stream, glyphDatabaseIndex_, needsGlyphIdentification_, encodingKind_, name.c_str(),
-                                  document_);
+                                  plugins_);
   }
 }
 

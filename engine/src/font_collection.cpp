@@ -22,9 +22,9 @@ PDFFont* PDFFontCollection::FindFont(CosObj fontDict) const {
   return nullptr;
 }
 
-PDFFont* PDFFontCollection::GetFont(CosObj fontDict, PDFDocument* document) {
+PDFFont* PDFFontCollection::GetFont(CosObj fontDict, const PluginLocator* plugins) {
   if (PDFFont* found = FindFont(fontDict)) return found;
-  auto font = std::make_unique<PDFFont>(document);
+  auto font = std::make_unique<PDFFont>(plugins);
   font->SetPage(page_);
   font->SetFileCollection(files_);
   if (!font->Load(fontDict)) return nullptr;
@@ -32,10 +32,10 @@ PDFFont* PDFFontCollection::GetFont(CosObj fontDict, PDFDocument* document) {
   return fonts_.back().get();
 }
 
-void PDFFontCollection::AddNamed(const char* resourceName, CosObj fontDict, PDFDocument* document) {
-  if (!document || !resourceName) return;
+void PDFFontCollection::AddNamed(const char* resourceName, CosObj fontDict, const PluginLocator* plugins) {
+  if (!resourceName) return;
   named_.push_back(Named{std::string(resourceName).substr(0, kFontNameSize - 1), fontDict});
-  GetFont(fontDict, document);
+  GetFont(fontDict, plugins);
 }
 
 PDFFont* PDFFontCollection::FindNamed(const char* resourceName) const {

@@ -41,7 +41,7 @@ std::string StreamBytes(CosObj stream) {
 }  // namespace
 
 FontProgram* PDFFontFileCollection::LoadStream(CosObj stream, int glyphDatabaseIndex, bool needsGlyphIdentification,
-                                               int encodingKind, const char* name, PDFDocument* document) {
+                                               int encodingKind, const char* name, const PluginLocator* plugins) {
   const int id = CosObjGetID(stream);
   if (id > 0) {
     for (Entry& entry : files_) {
@@ -60,7 +60,7 @@ FontProgram* PDFFontFileCollection::LoadStream(CosObj stream, int glyphDatabaseI
   }
   if (!reader_) return nullptr;
   std::unique_ptr<FontProgram> program =
-      reader_(bytes, glyphDatabaseIndex, needsGlyphIdentification, encodingKind, name, document ? document : document_);
+      reader_(bytes, glyphDatabaseIndex, needsGlyphIdentification, encodingKind, name, plugins ? plugins : plugins_);
   if (!program) return nullptr;
   Entry entry;
   entry.program = std::move(program);

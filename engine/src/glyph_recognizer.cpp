@@ -1,6 +1,5 @@
 #include "engine/glyph_recognizer.h"
 
-#include "engine/ocr_bridge.h"
 #include "platform/module.h"
 #include "platform/text_codec.h"
 
@@ -14,9 +13,12 @@ std::recursive_mutex& GlyphRecognitionLock() {
 bool GlyphRecognizer::LoadLocked() {
   if (tried_) return recognize_ != nullptr;
   tried_ = true;
-  std::u16string dllPath;
-  if (!PluginPathThunk(owner_, &libDir_, &dllPath, kind_) || dllPath.empty()) return false;
+  if (!plugins_ || !*plugins_) return false;
+  const std::optional<PluginLocation> where = (*plugins_)(use_);
+  if (!where || where->library.empty()) return false;
+  libDir_ = where->dataFolder;
   if (!libDir_.empty() && libDir_.back() != u'/') libDir_ += u'/';
+  const std::u16string& dllPath = where->library;
   // The library stays mapped for good: another font may hold its entry
   // points, and the plug-in keeps its glyph cache between requests.
   platform::Module module(platform::Utf16ToUtf8(dllPath), /*neverUnload=*/true);

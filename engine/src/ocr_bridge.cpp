@@ -180,15 +180,12 @@ std::uint8_t OcrProgressThunk(std::int32_t value, void* context) {
   }
 }
 
-bool PluginPathThunk(PDFDocument* owner, std::u16string* libDir, std::u16string* dllPath, int kind) {
-  return owner && owner->GetPluginPath(libDir, dllPath, kind);
-}
-
 bool PDFDocument::RunOcrOnDocument(const std::u16string& outputPath, const std::vector<int>& pages, bool grey) {
   const ConversionOptions& options = GetConversionOptions();
   if (options.ocrMode == 2 || !IsOpen() || pages.empty()) return false;
-  std::u16string libDir, dllPath;
-  if (!GetPluginPath(&libDir, &dllPath, 0) || dllPath.empty()) return false;
+  const std::optional<PluginLocation> plugin = LocatePlugin(PluginUse::kDocument);
+  if (!plugin || plugin->library.empty()) return false;
+  std::u16string libDir = plugin->dataFolder;
   if (!libDir.empty() && libDir.back() != u'/') libDir += u'/';
 
   // Page images go to a folder of this run's own, which goes with whatever
@@ -210,7 +207,7 @@ bool PDFDocument::RunOcrOnDocument(const std::u16string& outputPath, const std::
   } catch (...) {
     // Without a thread every page is drawn when it is asked for.
   }
-  const RunDocumentFn runDocument = LoadRunDocument(dllPath, *this);
+  const RunDocumentFn runDocument = LoadRunDocument(plugin->library, *this);
   if (!runDocument) return false;
 
   const std::optional<std::u16string>& author = GetInfo(kInfoAuthor);

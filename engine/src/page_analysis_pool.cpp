@@ -9,24 +9,6 @@
 
 namespace engine {
 
-namespace {
-
-// A helper's copy of the document finds the OCR plug-in through the
-// caller's document (which may ask the user first). Fonts ask only under
-// the glyph recognition lock, so the caller's document answers one at a time.
-class HelperDocument final : public PDFDocument {
- public:
-  explicit HelperDocument(PDFDocument& source) : source_(source) {}
-  bool GetPluginPath(std::u16string* libDir, std::u16string* dllPath, int kind) override {
-    return source_.GetPluginPath(libDir, dllPath, kind);
-  }
-
- private:
-  PDFDocument& source_;
-};
-
-}  // namespace
-
 PageAnalysisPool::PageAnalysisPool(DocumentConverter& caller, PDFDocument& document, const ConversionHooks& hooks,
                                    const std::vector<int>& pages, Margins defaults, int helpers,
                                    EmitterSettings pictures)
@@ -41,8 +23,12 @@ PageAnalysisPool::PageAnalysisPool(DocumentConverter& caller, PDFDocument& docum
   for (const std::string& folder : PDFLGetResourceDirs()) folders.push_back(platform::Utf8ToUtf16(folder));
   for (int i = 0; i < helpers; ++i) {
     auto helper = std::make_unique<Analyser>();
-    helper->own = std::make_unique<HelperDocument>(document);
+    helper->own = std::make_unique<PDFDocument>();
     helper->own->CopyConversionSettings(document);
+    // The copy finds the OCR plug-in through the caller's context (whose
+    // locator may ask the user first). Fonts ask only under the glyph
+    // recognition lock, so the locator answers one at a time.
+    helper->own->SetConversionContext(document.GetConversionContext());
     helper->document = helper->own.get();
     helper->ownConverter = std::make_unique<DocumentConverter>(*helper->own, hooks);
     helper->converter = helper->ownConverter.get();

@@ -14,7 +14,7 @@ namespace {
 
 struct RegisterContext {
   PDFDocument* document;
-  PDFFontCollection* fonts;
+  CollectionTextFontSource* fonts;
 };
 
 ASBool RegisterOne(CosObj key, CosObj value, void* clientData) {
@@ -22,7 +22,7 @@ ASBool RegisterOne(CosObj key, CosObj value, void* clientData) {
   if (CosObjGetType(key) != CosName) return false;
   if (CosObjGetType(value) != CosDict) return true;
   DURING
-  context->fonts->AddNamed(ASAtomGetString(CosNameValue(key)), value, context->document);
+  context->fonts->AddNamed(ASAtomGetString(CosNameValue(key)), value);
   HANDLER
   context->document->CountStatistic("resourceFonts.error");
   return false;
@@ -32,14 +32,17 @@ ASBool RegisterOne(CosObj key, CosObj value, void* clientData) {
 
 }  // namespace
 
+CollectionTextFontSource* GetDocumentFonts(PDFDocument* document) {
+  return document ? dynamic_cast<CollectionTextFontSource*>(document->GetFontSource()) : nullptr;
+}
+
 PDFFontCollection* GetDocumentFontCollection(PDFDocument* document) {
-  if (!document) return nullptr;
-  auto* source = dynamic_cast<CollectionTextFontSource*>(document->GetFontSource());
+  CollectionTextFontSource* source = GetDocumentFonts(document);
   return source ? &source->GetFontCollection() : nullptr;
 }
 
 void RegisterResourceFonts(PDFDocument* document, CosObj dict) {
-  PDFFontCollection* fonts = GetDocumentFontCollection(document);
+  CollectionTextFontSource* fonts = GetDocumentFonts(document);
   if (!fonts) return;
   DURING
   CosObj resources = CosDictGetKeyString(dict, "Resources");

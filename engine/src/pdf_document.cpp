@@ -83,7 +83,8 @@ pagemodel::ASFixedMatrix ToPageMatrix(const ASFixedMatrix& m) {
 
 ASFixedMatrix FromPageMatrix(const pagemodel::ASFixedMatrix& m) { return {m.a, m.b, m.c, m.d, m.h, m.v}; }
 
-PDFDocument::PDFDocument() : ownFontSource_(std::make_unique<CollectionTextFontSource>(this)) {
+PDFDocument::PDFDocument()
+    : ownFontSource_(std::make_unique<CollectionTextFontSource>([this](PluginUse use) { return LocatePlugin(use); })) {
   fontSource_ = ownFontSource_.get();
   SetOutputType(pagemodel::kOutputNone);
   pageDomain_.SetDocument(this);
@@ -92,7 +93,10 @@ PDFDocument::PDFDocument() : ownFontSource_(std::make_unique<CollectionTextFontS
 
 PDFDocument::~PDFDocument() { Close(); }
 
-bool PDFDocument::GetPluginPath(std::u16string*, std::u16string*, int) { return false; }
+std::optional<PluginLocation> PDFDocument::LocatePlugin(PluginUse use) const {
+  if (!conversionContext_ || !conversionContext_->plugins) return std::nullopt;
+  return conversionContext_->plugins(use);
+}
 
 bool PDFDocument::Open(const std::u16string& path) { return OpenDocument(path); }
 

@@ -5,7 +5,6 @@
 #include "engine/conversion.h"
 #include "engine/conversion_driver.h"
 #include "engine/pdf_document.h"
-#include "engine/real_conversion_document.h"
 
 namespace engine {
 
@@ -18,8 +17,7 @@ namespace {
 
 class RealConversionDocument : public ConversionDocument {
  public:
-  RealConversionDocument(int analysisThreads, std::unique_ptr<PDFDocument> document)
-      : document_(document ? std::move(document) : std::make_unique<PDFDocument>()), converter_(*document_) {
+  explicit RealConversionDocument(int analysisThreads) : document_(std::make_unique<PDFDocument>()), converter_(*document_) {
     converter_.SetAnalysisThreads(analysisThreads);
     converter_.SetContext(&context_);
     document_->SetPasswordCallback(&AskPassword, this);
@@ -93,12 +91,7 @@ class RealConversionDocument : public ConversionDocument {
 }  // namespace
 
 std::unique_ptr<ConversionDocument> CreateRealConversionDocument(int analysisThreads) {
-  return std::make_unique<RealConversionDocument>(analysisThreads, nullptr);
-}
-
-std::unique_ptr<ConversionDocument> CreateRealConversionDocument(int analysisThreads,
-                                                                 std::unique_ptr<PDFDocument> document) {
-  return std::make_unique<RealConversionDocument>(analysisThreads, std::move(document));
+  return std::make_unique<RealConversionDocument>(analysisThreads);
 }
 
 }  // namespace engine

@@ -179,7 +179,7 @@ void PDFFont::RecognizeType3Glyph(CosObj fontDict, CosObj procedure, int code) {
   p.lineSize = (width + 7) / 8;
   p.alignment = 1;
   p.bitsPerPixel = 1;
-  if (!recognizer_) recognizer_ = std::make_unique<GlyphRecognizer>(document_, 1);
+  if (!recognizer_) recognizer_ = std::make_unique<GlyphRecognizer>(plugins_, PluginUse::kType3Glyphs);
   if (recognizer_->Recognize(request.get()) && request->result.count >= 1)
     codes_[static_cast<std::size_t>(code)] = request->result.candidates[0].character;
 }

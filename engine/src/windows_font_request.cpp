@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/collection_text_font.h"
 #include "engine/embedded_font_program.h"
 #include "engine/font_collection.h"
 #include "engine/page_font_resources.h"
@@ -279,7 +280,7 @@ PDEFont CreateType0FontFromFile(PDFDocument* document, const char* path, PDFFont
 
 PDFFont* GetFontForLogFont(PDFDocument* document, const LOGFONTA* request) {
   if (!document || !request) return nullptr;
-  PDFFontCollection* fonts = GetDocumentFontCollection(document);
+  CollectionTextFontSource* fonts = GetDocumentFonts(document);
   if (!fonts) return nullptr;
   const std::string face = RequestFaceName(*request);
   std::vector<SystemFontCandidate> all;
@@ -299,7 +300,7 @@ PDFFont* GetFontForLogFont(PDFDocument* document, const LOGFONTA* request) {
   std::unique_ptr<PDFFontFile> program;
   std::string bytes;
   if (found && platform::ReadFile(best.file_path, bytes)) {
-    program = std::make_unique<PDFFontFile>(-1, false, 7, document);
+    program = std::make_unique<PDFFontFile>(-1, false, 7, nullptr);
     if (!program->LoadEmbeddedFont(bytes)) program.reset();
   }
 
@@ -324,7 +325,7 @@ PDFFont* GetFontForLogFont(PDFDocument* document, const LOGFONTA* request) {
   if (!created) return nullptr;
   PDFFont* result = nullptr;
   DURING
-  result = fonts->GetFont(PDEFontGetCosObj(created), document);
+  result = fonts->LoadFont(PDEFontGetCosObj(created));
   HANDLER
   result = nullptr;
   END_HANDLER

@@ -92,19 +92,21 @@ std::vector<std::string> Entries(const std::string& folder) {
   return names;
 }
 
-// A document that finds the fake plug-in, as the converter's finds the real one.
-class PluginDocument : public engine::PDFDocument {
- public:
-  bool GetPluginPath(std::u16string* libDir, std::u16string* dllPath, int kind) override {
-    kinds.push_back(kind);
-    if (!available) return false;
-    *libDir = u"/plugin-data";
-    *dllPath = dll;
-    return true;
+// A document whose context finds the fake plug-in, as the converter's finds
+// the real one.
+struct PluginDocument : engine::PDFDocument {
+  PluginDocument() {
+    context.plugins = [this](engine::PluginUse use) -> std::optional<engine::PluginLocation> {
+      uses.push_back(use);
+      if (!available) return std::nullopt;
+      return engine::PluginLocation{dll, u"/plugin-data"};
+    };
+    SetConversionContext(&context);
   }
+  engine::ConversionContext context;
   std::u16string dll = platform::Utf8ToUtf16(FAKE_OCR_PLUGIN);
   bool available = true;
-  std::vector<int> kinds;
+  std::vector<engine::PluginUse> uses;
 };
 
 struct Progress {
@@ -442,10 +444,10 @@ TEST_F(OcrBridgeTest, RunHandsTheListedPagesToThePluginAndKeepsItsVerdict) {
     const std::vector<std::string> lines = ReadLines(log_);
     if (c.format < 0) {
       EXPECT_FALSE(HasLineStartingWith(lines, "run ")) << lines.size();
-      EXPECT_EQ(doc.kinds.size(), c.ocrMode == 2 ? 0u : 1u);
+      EXPECT_EQ(doc.uses.size(), c.ocrMode == 2 ? 0u : 1u);
       continue;
     }
-    EXPECT_EQ(doc.kinds, std::vector<int>{0});
+    EXPECT_EQ(doc.uses, std::vector<engine::PluginUse>{engine::PluginUse::kDocument});
     const std::string bits = std::to_string(c.optionBits | (c.images ? 0 : 2));
     EXPECT_TRUE(HasLineStartingWith(
         lines, "run format=" + std::to_string(c.format) + " pages=2 grey=1 images=" + std::to_string(c.images) +

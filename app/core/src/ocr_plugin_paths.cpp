@@ -24,4 +24,10 @@ std::u16string OcrPluginLibraryPath() {
   return PathBuffer().SetModuleFolderFile(u"libOrvantOCRConsole.so").Text();
 }
 
+engine::PluginLocator InstalledOcrPluginLocator() {
+  return [](engine::PluginUse) {
+    return std::optional<engine::PluginLocation>(engine::PluginLocation{OcrPluginLibraryPath(), OcrPluginDataFolder()});
+  };
+}
+
 }  // namespace app

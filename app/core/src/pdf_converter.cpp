@@ -4,6 +4,7 @@
 
 #include "app/conversion_prompter.h"
 #include "app/diagnostic_log.h"
+#include "app/ocr_plugin_provisioning.h"
 #include "app/password_cache.h"
 #include "app/product.h"
 #include "app/resource_strings.h"
@@ -67,6 +68,11 @@ void DatalogicsPdfConverter::Convert() {
       if (percent < 0) receiver->StartIndeterminate();
       else receiver->PageProgress(percent, 100, false);
     };
+    // The OCR plug-in, installed on its first need once the user agrees;
+    // its download shows as the step above.
+    auto plugins = std::make_shared<OcrPluginProvider>();
+    plugins->SetStep(context.step);
+    context.plugins = LocatorOf(std::move(plugins));
     context.creator = ProductNameAndVersion();
     // What a page lost goes to the log; the window says nothing of it.
     context.notice = [](int page, const std::string& what) {

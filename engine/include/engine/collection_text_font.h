@@ -14,7 +14,8 @@ namespace engine {
 
 class CollectionTextFontSource : public TextFontSource {
  public:
-  explicit CollectionTextFontSource(PDFDocument* document);
+  // The fonts ask plugins for the OCR plug-in when glyphs need identifying.
+  explicit CollectionTextFontSource(PluginLocator plugins);
   ~CollectionTextFontSource() override;
   TextFont* GetFont(CosObj fontDict) override;
   void Clear() override;
@@ -23,10 +24,14 @@ class CollectionTextFontSource : public TextFontSource {
   // per-page samples start over.
   void ClearPage() override;
   PDFFontCollection& GetFontCollection() { return fonts_; }
+  // The loaded font of a dictionary; null when it cannot be loaded.
+  PDFFont* LoadFont(CosObj fontDict) { return fonts_.GetFont(fontDict, &plugins_); }
+  // Registers the page's resource name of a font dictionary.
+  void AddNamed(const char* resourceName, CosObj fontDict) { fonts_.AddNamed(resourceName, fontDict, &plugins_); }
   PDFFontFileCollection& GetFontFileCollection() { return files_; }
 
  private:
-  PDFDocument* document_;
+  PluginLocator plugins_;
   PDFFontFileCollection files_;
   PDFFontCollection fonts_;
   std::map<const PDFFont*, std::unique_ptr<TextFont>> wrappers_;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/plugin_locator.h"
 #include "platform/clock.h"
 #include "platform/guid.h"
 #include "sink/msword_writer.h"
@@ -106,6 +107,9 @@ struct ConversionContext {
   // the OCR plug-in: its status text and its progress in per cent, -1 while
   // that is not known. Called on the converting thread.
   std::function<void(const std::u16string& status, int percent)> step;
+  // Where the OCR plug-in lies, for scanned documents and glyphs to
+  // identify; none: the conversion goes without it.
+  PluginLocator plugins;
 
   bool StopRequested() const { return stop && stop->load(); }
   // The caller's progress, then the stop flag: false ends the conversion.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/plugin_locator.h"
 #include "engine/encoding_tables.h"
 #include "engine/font_program.h"
 #include "gdi/windows_font.h"
@@ -20,7 +21,6 @@ struct PDPageRec;
 
 namespace engine {
 
-class PDFDocument;
 class PDFFontFileCollection;
 class GlyphRecognizer;
 
@@ -35,7 +35,7 @@ class PDFFont : public pagemodel::TextRunFont {
  public:
   enum FaceStyle { kRegular = 0, kBold = 1, kItalic = 2, kBoldItalic = 3 };
 
-  explicit PDFFont(PDFDocument* document);
+  explicit PDFFont(const PluginLocator* plugins);
   ~PDFFont() override;
   PDFFont(const PDFFont&) = delete;
   PDFFont& operator=(const PDFFont&) = delete;
@@ -144,7 +144,7 @@ class PDFFont : public pagemodel::TextRunFont {
   void ComputeFamilyClass();
   void FindWindowsFaces();
 
-  PDFDocument* document_;
+  const PluginLocator* plugins_;
   PDFFontFileCollection* files_ = nullptr;
   PDPageRec* page_ = nullptr;
   CosObj dict_;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/plugin_locator.h"
 #include "engine/font.h"
 #include "pdfl/cos.h"
 
@@ -14,7 +15,6 @@ struct PDPageRec;
 
 namespace engine {
 
-class PDFDocument;
 class PDFFontFileCollection;
 
 class PDFFontCollection {
@@ -29,12 +29,12 @@ class PDFFontCollection {
 
   // The loaded font of the dictionary, loading it on first use; null when
   // it cannot be loaded (and then it is tried again at the next request).
-  PDFFont* GetFont(CosObj fontDict, PDFDocument* document);
+  PDFFont* GetFont(CosObj fontDict, const PluginLocator* plugins);
   PDFFont* FindFont(CosObj fontDict) const;
 
   // Resource names: at most 127 characters are kept; the first record of a
   // name answers.
-  void AddNamed(const char* resourceName, CosObj fontDict, PDFDocument* document);
+  void AddNamed(const char* resourceName, CosObj fontDict, const PluginLocator* plugins);
   PDFFont* FindNamed(const char* resourceName) const;
   void ClearNamed() { named_.clear(); }
 

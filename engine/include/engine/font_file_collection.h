@@ -8,20 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "engine/plugin_locator.h"
 #include "engine/embedded_font_program.h"
 #include "engine/font_program.h"
 #include "pdfl/cos.h"
 
 namespace engine {
 
-class PDFDocument;
 
 // Reads an embedded program from its decoded bytes; null when it cannot.
 // FreeType reads them unless another reader is set; without a reader,
 // embedded fonts are read from their PDF dictionaries alone.
 using EmbeddedProgramReader = std::function<std::unique_ptr<FontProgram>(
     const std::string& bytes, int glyphDatabaseIndex, bool needsGlyphIdentification, int encodingKind, const char* name,
-    PDFDocument* document)>;
+    const PluginLocator* plugins)>;
 
 class PDFFontFileCollection {
  public:
@@ -30,11 +30,11 @@ class PDFFontFileCollection {
   PDFFontFileCollection(const PDFFontFileCollection&) = delete;
   PDFFontFileCollection& operator=(const PDFFontFileCollection&) = delete;
 
-  void SetDocument(PDFDocument* document) { document_ = document; }
+  void SetPluginLocator(const PluginLocator* plugins) { plugins_ = plugins; }
   void SetEmbeddedProgramReader(EmbeddedProgramReader reader) { reader_ = std::move(reader); }
 
   FontProgram* LoadStream(CosObj stream, int glyphDatabaseIndex, bool needsGlyphIdentification, int encodingKind,
-                          const char* name, PDFDocument* document);
+                          const char* name, const PluginLocator* plugins);
   FontProgram* LoadFile(const char* path, int faceIndex);
   void Clear();
   void OnConversionStart() {}
@@ -48,7 +48,7 @@ class PDFFontFileCollection {
     std::string path;             // installed files
     int face_index = -1;
   };
-  PDFDocument* document_ = nullptr;
+  const PluginLocator* plugins_ = nullptr;
   EmbeddedProgramReader reader_ = ReadEmbeddedFontProgram;
   std::vector<Entry> files_;
 };

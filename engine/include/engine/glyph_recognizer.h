@@ -8,11 +8,10 @@
 #include <mutex>
 #include <string>
 
+#include "engine/plugin_locator.h"
 #include "ocr_api/ocr_abi.h"
 
 namespace engine {
-
-class PDFDocument;
 
 // Held around every load of the plug-in and every glyph request, for Type 3
 // glyphs and embedded fonts alike (recursive, as the database lock).
@@ -20,8 +19,8 @@ std::recursive_mutex& GlyphRecognitionLock();
 
 class GlyphRecognizer {
  public:
-  // kind: 1 for Type 3 glyphs, 2 for the glyphs of embedded font programs.
-  GlyphRecognizer(PDFDocument* owner, int kind) : owner_(owner), kind_(kind) {}
+  // The locator (none: no plug-in) outlives the recognizer.
+  GlyphRecognizer(const PluginLocator* plugins, PluginUse use) : plugins_(plugins), use_(use) {}
 
   // Recognises the request's bitmap (width, height, line size, bits per
   // pixel and the rectangle's left and top set by the caller) into the
@@ -32,8 +31,8 @@ class GlyphRecognizer {
  private:
   bool LoadLocked();
 
-  PDFDocument* owner_;
-  int kind_;
+  const PluginLocator* plugins_;
+  PluginUse use_;
   bool tried_ = false;
   std::u16string libDir_;
   RecognizeCharFn recognize_ = nullptr;

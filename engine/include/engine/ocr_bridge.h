@@ -50,9 +50,6 @@ std::uint8_t RenderPageForOcr(void* context, char16_t* buffer, std::int32_t leng
 // True without a context.
 std::uint8_t OcrProgressThunk(std::int32_t value, void* context);
 
-// The plug-in's location as owner knows it; false without an owner.
-bool PluginPathThunk(PDFDocument* owner, std::u16string* libDir, std::u16string* dllPath, int kind);
-
 // The plug-in's format number for an output type: RTF 2, plain text 3,
 // spreadsheet 4, EPUB 5, Mobi 6, anything else 0.
 std::int32_t OcrFormatNumberFor(int outputType);

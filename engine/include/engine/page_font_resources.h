@@ -9,9 +9,13 @@
 
 namespace engine {
 
+class CollectionTextFontSource;
 class PDFDocument;
 class PDFFontCollection;
 
+// The document's font source when it is its own font collection's; null
+// when another source replaced it.
+CollectionTextFontSource* GetDocumentFonts(PDFDocument* document);
 // The font collection behind the document's font source; null when another
 // source replaced it.
 PDFFontCollection* GetDocumentFontCollection(PDFDocument* document);

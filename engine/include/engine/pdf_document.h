@@ -53,10 +53,9 @@ class PDFDocument : public pagemodel::PageModelDocument {
   PDFDocument(const PDFDocument&) = delete;
   PDFDocument& operator=(const PDFDocument&) = delete;
 
-  // The OCR plug-in's data folder and library path; none for a plain document.
-  // kind 0 asks for whole-document OCR, 1 and 2 for glyphs of Type 3 and
-  // embedded fonts.
-  virtual bool GetPluginPath(std::u16string* libDir, std::u16string* dllPath, int kind);
+  // Where the OCR plug-in lies, as the conversion's context says; nothing
+  // without a context or a locator in it.
+  std::optional<PluginLocation> LocatePlugin(PluginUse use) const;
   // The plug-in recognises the listed pages (0-based, in book order) and
   // writes outputPath in the format of the output type; true when it did.
   // Never in OCR mode 2.

@@ -16,7 +16,6 @@
 #include "app/product.h"
 #include "commands.h"
 #include "engine/conversion.h"
-#include "engine/real_conversion_document.h"
 #include "pdfl/session.h"
 #include "platform/text_codec.h"
 
@@ -44,17 +43,6 @@ bool EndsWith(const std::string& s, const char* end) {
   const std::string e(end);
   return s.size() >= e.size() && s.compare(s.size() - e.size(), e.size(), e) == 0;
 }
-
-// The converter's document finds the OCR plug-in where the converter
-// installs it, but never offers to download it.
-class PluginAwareDocument final : public engine::PDFDocument {
- public:
-  bool GetPluginPath(std::u16string* libDir, std::u16string* dllPath, int) override {
-    *libDir = app::OcrPluginDataFolder();
-    *dllPath = app::OcrPluginLibraryPath();
-    return true;
-  }
-};
 
 }  // namespace
 
@@ -112,9 +100,11 @@ int RunConvert(const std::string& input, const std::string& output, const std::s
   struct SessionEnd {
     ~SessionEnd() { PDFLTerm(); }
   } sessionEnd;
-  const std::unique_ptr<engine::ConversionDocument> document =
-      engine::CreateRealConversionDocument(threads, std::make_unique<PluginAwareDocument>());
+  const std::unique_ptr<engine::ConversionDocument> document = engine::CreateRealConversionDocument(threads);
   engine::ConversionContext context;
+  // The OCR plug-in where the converter installs it; the tool never offers
+  // to download it.
+  context.plugins = app::InstalledOcrPluginLocator();
   std::string pending = password;
   context.password = [&pending](std::u16string* text, const char16_t*) {
     if (pending.empty()) return false;

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "engine/plugin_locator.h"
+
 namespace app {
 
 // The plug-in's data folder, with a trailing '/'.
@@ -14,5 +16,9 @@ std::u16string OcrPluginMarkerFolder();
 // The plug-in library beside the program; the environment variable
 // ORVANT_OCR_PLUGIN names another file instead (tests, a build tree).
 std::u16string OcrPluginLibraryPath();
+
+// A locator that answers where the plug-in is installed, never offering to
+// download it (the command-line tool's).
+engine::PluginLocator InstalledOcrPluginLocator();
 
 }  // namespace app
