@@ -8,8 +8,6 @@
 #include <new>
 #include <string>
 
-#include "engine/annotation_hooks.h"
-#include "engine/image_hooks.h"
 #include "engine/ocr_bridge.h"
 #include "engine/windows_fonts.h"
 #include "conversion_failure.h"
@@ -27,17 +25,6 @@ using pagemodel::PDFObjectDomain;
 using pagemodel::RECT;
 using pagemodel::kOutputEpub;
 using pagemodel::kOutputMobi;
-
-namespace {
-
-// The OCR plug-in writes its book to a temporary file of the output's name;
-// only a book it finished replaces the output.
-bool RunOcrInto(const ConversionHooks& hooks, const std::string& output, const std::vector<int>& pages, bool grey) {
-  platform::AtomicFileWriter book(output, /*keepName=*/true);
-  return book.ok() && hooks.runOcr(platform::Utf8ToUtf16(book.temp_path()), pages, grey) && book.Commit();
-}
-
-}  // namespace
 
 std::vector<std::uint8_t> BuildPageMask(int pageCount, int rangeCount, const PageRange* ranges) {
   if (pageCount <= 0) return {};
@@ -67,12 +54,8 @@ Margins DefaultMargins(int outputType, int layoutMode) {
   return m;
 }
 
-DocumentConverter::DocumentConverter(PDFDocument& document, ConversionHooks hooks)
-    : document_(document), hooks_(std::move(hooks)) {
-  InstallImageHooks(&hooks_);
-  InstallAnnotationHooks(&hooks_);
-  InstallOcrHooks(document_, &hooks_);
-}
+DocumentConverter::DocumentConverter(PDFDocument& document, ConversionSeams seams)
+    : document_(document), seams_(std::move(seams)) {}
 
 void DocumentConverter::SetAnalysisThreads(int count) {
   if (count <= 0) count = platform::GetProcessorCount();
@@ -150,10 +133,7 @@ bool DocumentConverter::ConvertChecked(MSWordWriter* writer, const std::u16strin
   if (failure_ != Failure::kNone) return false;
   // Unfinished books of converters killed outright go now.
   platform::RemoveOrphanedStaging(target);
-  if (options.ocrMode == 1) {
-    if (!hooks_.runOcr) return false;
-    return RunOcrInto(hooks_, target, pages, (options.optionBits & kOptionGreyscale) != 0);
-  }
+  if (options.ocrMode == 1) return RunOcr(outputPath, pages, (options.optionBits & kOptionGreyscale) != 0);
 
   doc.CountStatistic(kPagesToConvertCounter, total);
   // The writer builds the book in a hidden folder beside the output, under
@@ -195,12 +175,12 @@ bool DocumentConverter::ConvertChecked(MSWordWriter* writer, const std::u16strin
   EmitterSettings settings;
   settings.outputType = doc.GetOutputType();
   settings.optionBits = options.optionBits;
-  settings.imageData = hooks_.imageData;
+  settings.imageData = GetEncodedImage;
   const Margins defaults = DefaultMargins(doc.GetOutputType(), options.layoutMode);
   // With more than one thread, helper threads analyse the pages and this
   // thread emits them; otherwise this thread does both.
   const int threads = std::min(analysisThreads_, total);
-  PageAnalysisPool analysis(*this, doc, hooks_, pages, defaults, threads > 1 ? threads : 0, settings);
+  PageAnalysisPool analysis(*this, doc, seams_, pages, defaults, threads > 1 ? threads : 0, settings);
   EnumerateWindowsFonts();
   bool written = false;
   std::size_t lettersFound = 0, lettersWritten = 0;
@@ -264,20 +244,36 @@ bool DocumentConverter::ConvertChecked(MSWordWriter* writer, const std::u16strin
   }
 
   if (options.ocrMode == 0) {
-    const bool scanned = hooks_.isScannedDocument && hooks_.isScannedDocument();
-    if (analysedPages_ == 0 || scanned) OcrFallback(outputPath, pages);
+    if (analysedPages_ == 0 || IsScanned()) OcrFallback(outputPath, pages);
   }
   return true;
 }
 
 bool DocumentConverter::OcrFallback(const std::u16string& outputPath, const std::vector<int>& pages) {
-  if (!hooks_.runOcr) return false;
   PDFDocument& doc = document_;
-  const bool grey = (hooks_.isImageScannedDocument && hooks_.isImageScannedDocument()) ||
-                    (doc.GetConversionOptions().optionBits & kOptionGreyscale) != 0;
+  const bool grey = IsImageScanned() || (doc.GetConversionOptions().optionBits & kOptionGreyscale) != 0;
   doc.CountStatistic("ocr.runs");
   // When the plug-in fails, the writer's book stands.
-  return RunOcrInto(hooks_, platform::Utf16ToUtf8(outputPath), pages, grey);
+  return RunOcr(outputPath, pages, grey);
+}
+
+bool DocumentConverter::RunOcr(const std::u16string& outputPath, const std::vector<int>& pages, bool grey) {
+  // The plug-in writes its book to a temporary file of the output's name;
+  // only a book it finished replaces the output.
+  platform::AtomicFileWriter book(platform::Utf16ToUtf8(outputPath), /*keepName=*/true);
+  if (!book.ok()) return false;
+  const std::u16string staging = platform::Utf8ToUtf16(book.temp_path());
+  const bool written =
+      seams_.runOcr ? seams_.runOcr(staging, pages, grey) : document_.RunOcrOnDocument(staging, pages, grey);
+  return written && book.Commit();
+}
+
+bool DocumentConverter::IsScanned() {
+  return seams_.isScannedDocument ? seams_.isScannedDocument() : document_.IsScannedDocument();
+}
+
+bool DocumentConverter::IsImageScanned() {
+  return seams_.isImageScannedDocument ? seams_.isImageScannedDocument() : document_.IsImageScannedDocument();
 }
 
 }  // namespace engine

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/image_export.h"
+#include "engine/ocr_page_image.h"
 #include "engine/ocr_page_prefetch.h"
 #include "layout/pass_sequence.h"
 #include "platform/files.h"
@@ -20,28 +20,9 @@ namespace engine {
 
 namespace {
 
-// Page images are rendered at this resolution unless the page would exceed
-// the pixel limit, and then at the highest lower one that fits.
-constexpr int kOcrResolution = 300;
-constexpr std::int64_t kOcrPixelLimit = 25'000'000;
-// The plug-in reads each page once and deletes it, and the noise of a
-// scan packs poorly: the rows are stored, unfiltered, which writes and
-// reads a page in a fraction of the time zlib's fastest level takes.
-constexpr int kOcrPngLevel = 0;
-
 // The creator some scanners write into documents whose pages carry scanned
 // images in forms, so that pages do not look like single images.
 constexpr std::u16string_view kScannerCreator = u"Xerox WorkCentre";
-
-struct ProgressMute {
-  explicit ProgressMute(PDFDocument& doc) : doc(doc) { doc.MuteProgress(); }
-  ~ProgressMute() { doc.UnmuteProgress(); }
-  PDFDocument& doc;
-};
-
-void RemoveFile(const std::u16string& path) {
-  if (!path.empty()) std::remove(platform::Utf16ToUtf8(path).c_str());
-}
 
 // The plug-in's entry point, bound once per process: the library stays
 // mapped for good, since the plug-in may leave threads or timers behind.
@@ -105,25 +86,6 @@ std::int32_t OcrFormatNumberFor(int outputType) {
   }
 }
 
-bool RenderOcrPageImage(PDFDocument& doc, const std::u16string& folder, int page, bool grey,
-                        const std::u16string& explicitPath, std::u16string* path) {
-  // The export's own page progress would look like the conversion's.
-  ProgressMute mute(doc);
-  doc.SetExportFlag(true);
-  doc.SetExportResolution(kOcrResolution);
-  PageExportRequest request;
-  request.folder = folder;
-  request.explicitPath = explicitPath;
-  request.kind = kPagePng;
-  request.ranges = {PageRange{page, page}};
-  request.mode = 2;
-  request.grey = grey;
-  request.pixelLimit = kOcrPixelLimit;
-  request.pngLevel = kOcrPngLevel;
-  request.pngRowFilters = false;
-  return ExportPagesToImages(&doc, request, path);
-}
-
 std::uint8_t RenderPageForOcr(void* context, char16_t* buffer, std::int32_t length, std::int32_t pageIndex,
                               std::uint8_t grey) {
   // No exception may reach the plug-in, and a failed page leaves no stale
@@ -149,7 +111,7 @@ std::uint8_t RenderPageForOcr(void* context, char16_t* buffer, std::int32_t leng
         for (const auto& [name, amount] : counts) doc.CountStatistic(name, amount);
         doc.CountStatistic("ocr.pagesAhead");
       } else {
-        RemoveFile(path);
+        RemovePageImage(path);
         path.clear();
       }
       // The plug-in asks for its pages in order: the next one is drawn
@@ -159,7 +121,7 @@ std::uint8_t RenderPageForOcr(void* context, char16_t* buffer, std::int32_t leng
     const bool rendered = !path.empty() || RenderOcrPageImage(doc, run->folder, page, grey != 0, {}, &path);
     if (!rendered || path.empty() || path.size() >= static_cast<std::size_t>(length)) {
       doc.CountStatistic("ocr.pageNotRendered");
-      RemoveFile(path);
+      RemovePageImage(path);
       return false;
     }
     std::copy(path.begin(), path.end(), buffer);
@@ -254,16 +216,6 @@ bool PDFDocument::IsScannedDocument() const {
 
 bool PDFDocument::IsImageScannedDocument() const {
   return FromScannerWithoutText(*this) || OnlyEmptyOrImagePages(*this, layout::kGreyPageImageCounter);
-}
-
-void InstallOcrHooks(PDFDocument& document, ConversionHooks* hooks) {
-  PDFDocument* doc = &document;
-  if (!hooks->runOcr)
-    hooks->runOcr = [doc](const std::u16string& outputPath, const std::vector<int>& pages, bool grey) {
-      return doc->RunOcrOnDocument(outputPath, pages, grey);
-    };
-  if (!hooks->isScannedDocument) hooks->isScannedDocument = [doc] { return doc->IsScannedDocument(); };
-  if (!hooks->isImageScannedDocument) hooks->isImageScannedDocument = [doc] { return doc->IsImageScannedDocument(); };
 }
 
 }  // namespace engine

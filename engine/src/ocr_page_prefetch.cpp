@@ -2,21 +2,13 @@
 
 #include <cstdio>
 
-#include "engine/ocr_bridge.h"
+#include "engine/ocr_page_image.h"
 #include "engine/pdf_document.h"
 #include "engine/pdf_library_session.h"
 #include "pdfl/session.h"
 #include "platform/text_codec.h"
 
 namespace engine {
-
-namespace {
-
-void RemoveFile(const std::u16string& path) {
-  if (!path.empty()) std::remove(platform::Utf16ToUtf8(path).c_str());
-}
-
-}  // namespace
 
 OcrPagePrefetch::OcrPagePrefetch(const PDFDocument& source, const std::u16string& folder,
                                  const std::vector<int>& pages)
@@ -35,11 +27,11 @@ OcrPagePrefetch::~OcrPagePrefetch() {
     changed_.notify_all();
   }
   if (thread_.joinable()) thread_.join();
-  RemoveFile(file_);
+  RemovePageImage(file_);
 }
 
 void OcrPagePrefetch::DropFinished() {
-  RemoveFile(file_);
+  RemovePageImage(file_);
   file_.clear();
   counts_.clear();
   state_ = State::kIdle;
@@ -101,7 +93,7 @@ void OcrPagePrefetch::Run(std::vector<std::u16string> resourceFolders, std::u16s
       const bool drawn = Draw(*copy, place, grey, &file, &counts);
       guard.lock();
       if (stopping_ || unwanted_ || !drawn) {
-        RemoveFile(file);
+        RemovePageImage(file);
         state_ = stopping_ || unwanted_ ? State::kIdle : State::kFailed;
         unwanted_ = false;
       } else {

@@ -5,7 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/annotations.h"
+#include "engine/clip_paths.h"
 #include "engine/conversion_driver.h"
+#include "engine/image_merging.h"
+#include "engine/image_passes.h"
+#include "engine/page_font_resources.h"
+#include "engine/region_rendering.h"
 #include "layout/pass_sequence.h"
 #include "pagemodel/image.h"
 #include "pagemodel/shape.h"
@@ -134,8 +140,8 @@ bool DocumentConverter::ReadPage(int pageIndex, int* width, int* height) {
   if (content) {
     doc.ResetCharacterNumber();
     doc.WalkContent(content, &turned, fixedOne, fixedOne, nullptr, true, pagemodel::kBlendNormal);
-    if (hooks_.registerFormFonts) hooks_.registerFormFonts(doc, page);
-    if (hooks_.readAnnotations) hooks_.readAnnotations(doc, page, geometry_);
+    RegisterFormFonts(&doc, page);
+    ReadAnnotations(&doc, page, &geometry_.fullMatrix, &geometry_.pageMatrix, geometry_.width, geometry_.height);
     ok = true;
   }
   HANDLER
@@ -176,11 +182,13 @@ void DocumentConverter::RunEarlyPasses() {
     pageNotes_.push_back(std::to_string(offPage) + " characters outside the page box were left out");
   doc.GetClipDomain().TransformObjects(&m);
   page.SetLayoutFlags(true, doc.GetConversionOptions().chainShapes);
-  if (hooks_.applyPageBox) hooks_.applyPageBox(doc, geometry_);
+  if (seams_.pagePlaced) seams_.pagePlaced(page);
+  ApplyPageBox(doc.GetClipDomain(), RECT{0, 0, geometry_.width, geometry_.height});
   platform::POINT first{}, second{};
-  if (doc.GetCropArea(&first, &second) && hooks_.applyCropArea) hooks_.applyCropArea(doc, geometry_);
-  if (hooks_.normalizePageImages) hooks_.normalizePageImages(doc, geometry_);
-  if (hooks_.applyClipping) hooks_.applyClipping(doc, geometry_);
+  if (doc.GetCropArea(&first, &second))
+    ApplyCropArea(&doc, geometry_.fullMatrix, geometry_.pageMatrix, geometry_.pageScale);
+  NormalizePageImages(page, doc.GetImageRecords(), geometry_.pageScale);
+  if (doc.GetConversionOptions().clipping) ApplyClipping(page, doc.GetImageRecords());
 }
 
 bool DocumentConverter::AnalyzePage(int pageIndex, int* width, int* height, const Margins* defaults, Margins* margins) {
@@ -219,16 +227,12 @@ bool DocumentConverter::AnalyzePage(int pageIndex, int* width, int* height, cons
   options.pageHeight = h;
   options.defaultMargins = wantMargins ? &defaultRect : nullptr;
   options.margins = wantMargins ? &marginRect : nullptr;
-  if (document_.GetConversionOptions().mergeImages && hooks_.mergeAdjacentImages)
-    options.mergeAdjacentImages = [this](PDFObjectDomain& d) { hooks_.mergeAdjacentImages(document_, d); };
-  if (hooks_.rasterFallback) {
-    options.rasterFallback = [this, pageIndex, wantMargins, &marginRect, &defaultRect](PDFObjectDomain&) {
-      Margins m{marginRect.left, marginRect.top, marginRect.right, marginRect.bottom};
-      const Margins d{defaultRect.left, defaultRect.top, defaultRect.right, defaultRect.bottom};
-      hooks_.rasterFallback(document_, pageIndex, geometry_, wantMargins ? &m : nullptr, wantMargins ? &d : nullptr);
-      if (wantMargins) marginRect = RECT{m.left, m.top, m.right, m.bottom};
-    };
-  }
+  if (document_.GetConversionOptions().mergeImages)
+    options.mergeAdjacentImages = [this](PDFObjectDomain& d) { MergeAdjacentImages(d, document_.GetImageRecords()); };
+  options.rasterFallback = [this, pageIndex, wantMargins, &marginRect, &defaultRect](PDFObjectDomain&) {
+    RasterFallback(&document_, pageIndex, &geometry_.turnMatrix, geometry_.width, geometry_.height,
+                   wantMargins ? &marginRect : nullptr, wantMargins ? &defaultRect : nullptr);
+  };
   layout::RunPageLayoutPasses(document_.GetPageDomain(), options);
   CountKindsInto(document_, "objects.after");
   if (wantMargins) *margins = Margins{marginRect.left, marginRect.top, marginRect.right, marginRect.bottom};

@@ -9,7 +9,7 @@
 
 namespace engine {
 
-PageAnalysisPool::PageAnalysisPool(DocumentConverter& caller, PDFDocument& document, const ConversionHooks& hooks,
+PageAnalysisPool::PageAnalysisPool(DocumentConverter& caller, PDFDocument& document, const ConversionSeams& seams,
                                    const std::vector<int>& pages, Margins defaults, int helpers,
                                    EmitterSettings pictures)
     : pages_(pages),
@@ -30,7 +30,7 @@ PageAnalysisPool::PageAnalysisPool(DocumentConverter& caller, PDFDocument& docum
     // recognition lock, so the locator answers one at a time.
     helper->own->SetConversionContext(document.GetConversionContext());
     helper->document = helper->own.get();
-    helper->ownConverter = std::make_unique<DocumentConverter>(*helper->own, hooks);
+    helper->ownConverter = std::make_unique<DocumentConverter>(*helper->own, seams);
     helper->converter = helper->ownConverter.get();
     helpers_.push_back(std::move(helper));
   }

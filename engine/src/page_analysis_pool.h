@@ -38,11 +38,11 @@ struct AnalysedPage {
 class PageAnalysisPool {
  public:
   // caller analyses document's pages on the calling thread when there are
-  // no helpers; each helper gets a copy of document with the same hooks.
+  // no helpers; each helper gets a copy of document with the same seams.
   // pages: the PDF page indexes in book order. helpers: analysing threads
   // (0: the caller analyses every page itself). pictures: the output the
   // helpers make the pictures for.
-  PageAnalysisPool(DocumentConverter& caller, PDFDocument& document, const ConversionHooks& hooks,
+  PageAnalysisPool(DocumentConverter& caller, PDFDocument& document, const ConversionSeams& seams,
                    const std::vector<int>& pages, Margins defaults, int helpers, EmitterSettings pictures);
   ~PageAnalysisPool();
   PageAnalysisPool(const PageAnalysisPool&) = delete;

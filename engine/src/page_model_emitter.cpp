@@ -12,6 +12,7 @@
 #include <unicode/uchar.h>
 
 #include "engine/document_support.h"
+#include "engine/image_records.h"
 #include "engine/pdf_document.h"
 #include "imagekit/image.h"
 #include "layout/text_box_style.h"
@@ -50,6 +51,21 @@ using pagemodel::kTypeImage;
 using pagemodel::kTypeShape;
 using pagemodel::kTypeTable;
 using pagemodel::kTypeTextRun;
+
+bool GetEncodedImage(const pagemodel::PDFImage& image, EncodedImage* out) {
+  const auto* r = static_cast<const PDF_IMAGE_DATA*>(image.GetRecord());
+  if (!r || r->data.empty() || r->width <= 0 || r->height <= 0) return false;
+  out->pixelWidth = r->width;
+  out->pixelHeight = r->height;
+  out->transparentColour = r->transparentColor;
+  out->data = r->data.data();
+  out->length = static_cast<int>(r->data.size());
+  out->format = r->format;  // the record formats are the writers' picture formats
+  out->hasMask = r->HasMask();
+  out->quick = r->quick != 0;
+  out->pixels = r->quick ? r->pixels.get() : nullptr;
+  return true;
+}
 
 namespace {
 

@@ -372,10 +372,10 @@ TEST_F(ConversionDriverTest, AllocationFailureEndsThePageNotTheBook) {
   // Memory runs out while page 2 is read: that page is left out and said
   // so, the others make the book.
   Open(3);
-  engine::ConversionHooks hooks;
-  hooks.applyPageBox = [](engine::PDFDocument& doc, const engine::PageGeometry&) {
-    for (int i = 0; i < doc.GetPageDomain().GetCount(); ++i) {
-      const auto* run = dynamic_cast<const pagemodel::PDFTextRun*>(doc.GetPageDomain().GetAt(i));
+  engine::ConversionSeams seams;
+  seams.pagePlaced = [](const pagemodel::PDFObjectDomain& page) {
+    for (int i = 0; i < page.GetCount(); ++i) {
+      const auto* run = dynamic_cast<const pagemodel::PDFTextRun*>(page.GetAt(i));
       if (run && run->text.find(u'2') != std::u16string::npos) throw std::bad_alloc();
     }
   };
@@ -387,7 +387,7 @@ TEST_F(ConversionDriverTest, AllocationFailureEndsThePageNotTheBook) {
     SCOPED_TRACE(threads);
     writer_.Clear();
     notices.clear();
-    engine::DocumentConverter converter(document_, hooks);
+    engine::DocumentConverter converter(document_, seams);
     converter.SetAnalysisThreads(threads);
     converter.SetContext(&context_);
     const PageRange all{1, 0};
@@ -486,9 +486,9 @@ TEST_F(ConversionDriverTest, OcrFallbackReplacesTheBookOnlyWhenItSucceeds) {
     options.ocrMode = c.ocrMode;
     document_.SetConversionOptions(options);
     std::string ocrPath;
-    engine::ConversionHooks hooks;
-    hooks.isScannedDocument = [&] { return c.scanned; };
-    hooks.runOcr = [&](const std::u16string& path, const std::vector<int>& pages, bool) {
+    engine::ConversionSeams seams;
+    seams.isScannedDocument = [&] { return c.scanned; };
+    seams.runOcr = [&](const std::u16string& path, const std::vector<int>& pages, bool) {
       ocrPath = platform::Utf16ToUtf8(path);
       EXPECT_EQ(pages, (std::vector<int>{0, 1}));
       if (!c.ocrWorks) return false;
@@ -497,7 +497,7 @@ TEST_F(ConversionDriverTest, OcrFallbackReplacesTheBookOnlyWhenItSucceeds) {
       std::fclose(f);
       return true;
     };
-    engine::DocumentConverter converter(document_, hooks);
+    engine::DocumentConverter converter(document_, seams);
     const PageRange all{1, 0};
     EXPECT_EQ(converter.ConvertDocument(&writer_, platform::Utf8ToUtf16(Output()), 1, &all), c.result);
     struct stat st;

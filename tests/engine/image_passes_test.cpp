@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "engine/image_hooks.h"
+#include "engine/page_model_emitter.h"
 #include "engine/image_passes.h"
 #include "engine/page_model_emitter.h"
 #include "pagemodel/domain.h"

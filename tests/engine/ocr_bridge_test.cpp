@@ -516,13 +516,13 @@ TEST_F(OcrBridgeTest, ScannedTestsReadThePagesOfTheConversion) {
     ASSERT_TRUE(walk_test::OpenBytes(doc, dir_, "in.pdf", BuildPdf(c.pages, c.info)));
     int runs = 0;
     bool grey = false;
-    engine::ConversionHooks hooks;
-    hooks.runOcr = [&](const std::u16string&, const std::vector<int>&, bool g) {
+    engine::ConversionSeams seams;
+    seams.runOcr = [&](const std::u16string&, const std::vector<int>&, bool g) {
       ++runs;
       grey = g;
       return false;
     };
-    engine::DocumentConverter converter(doc, hooks);
+    engine::DocumentConverter converter(doc, seams);
     const engine::PageRange all{1, 0};
     ASSERT_TRUE(converter.ConvertToEpub(platform::Utf8ToUtf16(Output()), 1, &all));
     EXPECT_EQ(doc.IsScannedDocument(), c.scanned);

@@ -2,11 +2,6 @@
 // output format, the driver that analyses and emits every selected page
 // through one writer, and the page analysis that turns a PDF page into its
 // analysed page model.
-//
-// Steps that other parts of the document supply (page box and crop area,
-// clipping, image passes, raster fallback, form fonts, annotations, the
-// image records and the OCR plug-in) come in through ConversionHooks; a
-// step without a hook is skipped.
 #pragma once
 
 #include <cstdint>
@@ -37,24 +32,17 @@ struct PageGeometry {
   int width = 11520, height = 15840;
 };
 
-struct ConversionHooks {
-  // Page analysis steps, run on the page domain at their places.
-  std::function<void(PDFDocument&, const PageGeometry&)> applyPageBox;
-  std::function<void(PDFDocument&, const PageGeometry&)> applyCropArea;
-  std::function<void(PDFDocument&, const PageGeometry&)> normalizePageImages;
-  std::function<void(PDFDocument&, const PageGeometry&)> applyClipping;
-  std::function<void(PDFDocument&, pagemodel::PDFObjectDomain&)> mergeAdjacentImages;
-  std::function<void(PDFDocument&, int pageIndex, const PageGeometry&, Margins* margins, const Margins* defaults)>
-      rasterFallback;
-  // After the content walk, with the page still acquired.
-  std::function<void(PDFDocument&, PDPage)> registerFormFonts;
-  std::function<void(PDFDocument&, PDPage, const PageGeometry&)> readAnnotations;
-  // The encoded pixels of placed images.
-  ImageDataSource imageData;
-  // The OCR plug-in: writes the pages to outputPath; and the scanned tests.
+// Where tests stand in for a step of the conversion; a seam left empty
+// takes the real step.
+struct ConversionSeams {
+  // The OCR plug-in writing the pages to outputPath, and the two tests of a
+  // scanned document.
   std::function<bool(const std::u16string& outputPath, const std::vector<int>& pages, bool grey)> runOcr;
   std::function<bool()> isScannedDocument;
   std::function<bool()> isImageScannedDocument;
+  // Shown each page's objects once they are placed on the page, before the
+  // page's own passes; it may throw as running out of memory does.
+  std::function<void(const pagemodel::PDFObjectDomain& page)> pagePlaced;
 };
 
 // Document counters the driver raises in a conversion; the scanned-document
@@ -72,7 +60,7 @@ Margins DefaultMargins(int outputType, int layoutMode);
 
 class DocumentConverter {
  public:
-  explicit DocumentConverter(PDFDocument& document, ConversionHooks hooks = {});
+  explicit DocumentConverter(PDFDocument& document, ConversionSeams seams = {});
 
   // The caller's context: the book's creator, clock and GUIDs (null: an
   // empty one). The context outlives the conversions.
@@ -130,11 +118,15 @@ class DocumentConverter {
   bool ReadPage(int pageIndex, int* width, int* height);
   void RunEarlyPasses();
   bool OcrFallback(const std::u16string& outputPath, const std::vector<int>& pages);
+  // The seams' answers, or the real ones.
+  bool RunOcr(const std::u16string& outputPath, const std::vector<int>& pages, bool grey);
+  bool IsScanned();
+  bool IsImageScanned();
 
   const ConversionContext& Context() const;
 
   PDFDocument& document_;
-  ConversionHooks hooks_;
+  ConversionSeams seams_;
   const ConversionContext* context_ = nullptr;
   PageGeometry geometry_;
   int analysisThreads_ = 1;

@@ -1,7 +1,6 @@
 // The converter's side of the OCR plug-in: the run of a whole document
 // through the plug-in's document entry point, the two callbacks through
-// which the plug-in asks for page images and reports progress, and the
-// hooks that hand all of it to the conversion driver.
+// which the plug-in asks for page images and reports progress.
 #pragma once
 
 #include <cstdint>
@@ -30,13 +29,6 @@ struct OcrRun {
   OcrPagePrefetch* prefetch = nullptr;
 };
 
-// Renders PDF page (1-based) of doc as the plug-in's page image: a PNG at
-// 300 dpi (lower when the page is beyond the pixel limit), grey or in
-// colour, into folder under the export's name, or at explicitPath when one
-// is given. path receives the file's path.
-bool RenderOcrPageImage(PDFDocument& doc, const std::u16string& folder, int page, bool grey,
-                        const std::u16string& explicitPath, std::u16string* path);
-
 // The page-image callback: renders the page at position pageIndex of the
 // run's list as a PNG file in the run's folder and writes its path into
 // buffer (length characters, terminated). False, with an empty buffer, when
@@ -53,9 +45,5 @@ std::uint8_t OcrProgressThunk(std::int32_t value, void* context);
 // The plug-in's format number for an output type: RTF 2, plain text 3,
 // spreadsheet 4, EPUB 5, Mobi 6, anything else 0.
 std::int32_t OcrFormatNumberFor(int outputType);
-
-// Fills the driver's OCR hooks (the plug-in run and the scanned-document
-// tests of document) where the caller left them empty.
-void InstallOcrHooks(PDFDocument& document, ConversionHooks* hooks);
 
 }  // namespace engine

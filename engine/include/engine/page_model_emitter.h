@@ -44,6 +44,8 @@ struct EncodedImage {
 // Gives the encoded image of a placed image; false when it has none (an
 // image without a record is not written).
 using ImageDataSource = std::function<bool(const pagemodel::PDFImage&, EncodedImage*)>;
+// The conversion's source: the encoded pixels of the image's record.
+bool GetEncodedImage(const pagemodel::PDFImage& image, EncodedImage* out);
 
 // A picture as the writer gets it: placed, scaled, turned and encoded for
 // the output. `encoded` holds the bytes when they were made anew; otherwise
