@@ -67,6 +67,28 @@ const ConversionContext& DocumentConverter::Context() const {
   return context_ ? *context_ : kNone;
 }
 
+bool DocumentConverter::Convert(sink::OutputFormat format, const std::u16string& outputPath, int rangeCount,
+                                const PageRange* ranges) {
+  switch (format) {
+    case sink::kOutputEpub:
+      return ConvertToEpub(outputPath, rangeCount, ranges);
+    case sink::kOutputMobi:
+      return ConvertToMobi(outputPath, rangeCount, ranges);
+    case sink::kOutputRtf:
+      return ConvertToRtf(outputPath, rangeCount, ranges);
+    case sink::kOutputText:
+      return ConvertToText(outputPath, rangeCount, ranges);
+    case sink::kOutputHtml:
+      return ConvertToHtml(outputPath, rangeCount, ranges, false, false);
+    case sink::kOutputWord:
+      return ConvertToDoc(outputPath, rangeCount, ranges);
+    case sink::kOutputSpreadsheet:
+      return ConvertToXls(outputPath, rangeCount, ranges);
+    default:
+      return false;
+  }
+}
+
 bool DocumentConverter::ConvertToEpub(const std::u16string& outputPath, int rangeCount, const PageRange* ranges) {
   document_.SetOutputType(kOutputEpub);
   EpubWriter writer;

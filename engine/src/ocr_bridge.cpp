@@ -69,20 +69,20 @@ bool FromScannerWithoutText(const PDFDocument& doc) {
 
 }  // namespace
 
-std::int32_t OcrFormatNumberFor(int outputType) {
-  switch (outputType) {
-    case pagemodel::kOutputRtf:
+std::int32_t OcrFormatNumberFor(sink::OutputFormat format) {
+  switch (format) {
+    case sink::kOutputRtf:
       return kOcrFormatRtf2;
-    case pagemodel::kOutputText:
+    case sink::kOutputText:
       return kOcrFormatText;
-    case pagemodel::kOutputSpreadsheet:
+    case sink::kOutputSpreadsheet:
       return kOcrFormatExcel;
-    case pagemodel::kOutputEpub:
+    case sink::kOutputEpub:
       return kOcrFormatEpub;
-    case pagemodel::kOutputMobi:
+    case sink::kOutputMobi:
       return kOcrFormatMobi;
     default:
-      return 0;
+      return kOcrFormatRtf;
   }
 }
 
@@ -179,7 +179,7 @@ bool PDFDocument::RunOcrOnDocument(const std::u16string& outputPath, const std::
   params.outputPath = outputPath.c_str();
   params.firstPage = 0;
   params.endPage = static_cast<std::int32_t>(pages.size());
-  params.format = OcrFormatNumberFor(GetOutputType());
+  params.format = OcrFormatNumberFor(static_cast<sink::OutputFormat>(GetOutputType()));
   params.callbackContext = &run;
   params.progress = &OcrProgressThunk;
   params.pageImage = &RenderPageForOcr;

@@ -40,33 +40,10 @@ class RealConversionDocument : public ConversionDocument {
     document_->SetCropArea(enable, &a, &b);
   }
   void SetConversionOptions(const ConversionOptions& options) override { document_->SetConversionOptions(options); }
-  bool ConvertToEpub(const std::u16string& outputPath, int count, const PageRange* ranges) override {
+  bool Convert(sink::OutputFormat format, const std::u16string& outputPath, int count,
+               const PageRange* ranges) override {
     lastWasOpen_ = false;
-    return converter_.ConvertToEpub(outputPath, count, ranges);
-  }
-  bool ConvertToMobi(const std::u16string& outputPath, int count, const PageRange* ranges) override {
-    lastWasOpen_ = false;
-    return converter_.ConvertToMobi(outputPath, count, ranges);
-  }
-  bool ConvertToRtf(const std::u16string& outputPath, int count, const PageRange* ranges) override {
-    lastWasOpen_ = false;
-    return converter_.ConvertToRtf(outputPath, count, ranges);
-  }
-  bool ConvertToText(const std::u16string& outputPath, int count, const PageRange* ranges) override {
-    lastWasOpen_ = false;
-    return converter_.ConvertToText(outputPath, count, ranges);
-  }
-  bool ConvertToHtml(const std::u16string& outputPath, int count, const PageRange* ranges) override {
-    lastWasOpen_ = false;
-    return converter_.ConvertToHtml(outputPath, count, ranges, false, false);
-  }
-  bool ConvertToDoc(const std::u16string& outputPath, int count, const PageRange* ranges) override {
-    lastWasOpen_ = false;
-    return converter_.ConvertToDoc(outputPath, count, ranges);
-  }
-  bool ConvertToXls(const std::u16string& outputPath, int count, const PageRange* ranges) override {
-    lastWasOpen_ = false;
-    return converter_.ConvertToXls(outputPath, count, ranges);
+    return converter_.Convert(format, outputPath, count, ranges);
   }
   bool IsScannedDocument() override { return document_->IsScannedDocument(); }
   Failure GetLastFailure() const override {

@@ -119,9 +119,8 @@ void DatalogicsPdfConverter::ConvertToEbook(int format) {
 
   // The document puts the book in place only when the whole conversion
   // succeeded: a failed or stopped one leaves the output as it was.
-  const bool converted = format == kOutputEpub
-                             ? document_->ConvertToEpub(output_path_, PageRangeCount(), PageRanges())
-                             : document_->ConvertToMobi(output_path_, PageRangeCount(), PageRanges());
+  const sink::OutputFormat output = format == kOutputEpub ? sink::kOutputEpub : sink::kOutputMobi;
+  const bool converted = document_->Convert(output, output_path_, PageRangeCount(), PageRanges());
   if (!converted) ThrowConversionFailure();
 }
 

@@ -1,7 +1,7 @@
 // What a caller needs to convert a PDF: open it (asking for a password
 // through the conversion's context), read and set its title and author,
-// give the conversion's options, and write it as EPUB or Mobi for some page
-// ranges while progress goes to the context. CreateRealConversionDocument
+// give the conversion's options, and write it in an output format for some
+// page ranges while progress goes to the context. CreateRealConversionDocument
 // makes the real document; callers may put their own behind the interface.
 #pragma once
 
@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/guid.h"
 #include "sink/msword_writer.h"
+#include "sink/output_format.h"
 
 namespace engine {
 
@@ -135,24 +136,14 @@ class ConversionDocument {
   virtual void SetAuthor(const std::u16string& author) = 0;
   virtual void SetCropArea(bool enable, const CropPoint& first, const CropPoint& second) = 0;
   virtual void SetConversionOptions(const ConversionOptions& options) = 0;
-  // The pages of `ranges` (`count` of them) into `outputPath`; false when the
-  // conversion failed or was stopped, and then `outputPath` is as it was.
-  virtual bool ConvertToEpub(const std::u16string& outputPath, int count, const PageRange* ranges) = 0;
-  virtual bool ConvertToMobi(const std::u16string& outputPath, int count, const PageRange* ranges) = 0;
-  // RTF, UTF-16LE plain text and positioned HTML (one file); the same
-  // promise. Not every document offers them: false when it does not.
-  virtual bool ConvertToRtf(const std::u16string&, int, const PageRange*) { return false; }
-  virtual bool ConvertToText(const std::u16string&, int, const PageRange*) { return false; }
-  virtual bool ConvertToHtml(const std::u16string&, int, const PageRange*) { return false; }
-  // A Word 97 document; no command of the converter offers it, and a
-  // document that cannot write one answers false.
-  virtual bool ConvertToDoc(const std::u16string& /*outputPath*/, int /*count*/, const PageRange* /*ranges*/) {
-    return false;
-  }
-  // An Excel 97 workbook; likewise offered by no command.
-  virtual bool ConvertToXls(const std::u16string& /*outputPath*/, int /*count*/, const PageRange* /*ranges*/) {
-    return false;
-  }
+  // The pages of `ranges` (`count` of them) into `outputPath` as `format`:
+  // EPUB, Mobi, RTF, UTF-16LE plain text, positioned HTML (one file), a Word
+  // 97 document or an Excel 97 workbook (no command of the window program
+  // offers the last two). False when the conversion failed or was stopped,
+  // and then `outputPath` is as it was; false too for a format the document
+  // does not offer.
+  virtual bool Convert(sink::OutputFormat format, const std::u16string& outputPath, int count,
+                       const PageRange* ranges) = 0;
   virtual bool IsScannedDocument() = 0;
   // Why the last Open or ConvertTo... returned false.
   virtual Failure GetLastFailure() const { return Failure::kNone; }

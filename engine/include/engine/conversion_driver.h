@@ -66,6 +66,9 @@ class DocumentConverter {
   // empty one). The context outlives the conversions.
   void SetContext(const ConversionContext* context) { context_ = context; }
 
+  // The format's conversion below; false for a format without one.
+  bool Convert(sink::OutputFormat format, const std::u16string& outputPath, int rangeCount, const PageRange* ranges);
+
   // Set the output type and convert with the format's writer.
   bool ConvertToEpub(const std::u16string& outputPath, int rangeCount, const PageRange* ranges);
   bool ConvertToMobi(const std::u16string& outputPath, int rangeCount, const PageRange* ranges);

@@ -10,6 +10,7 @@
 #include "engine/conversion_driver.h"
 #include "engine/pdf_document.h"
 #include "ocr_api/ocr_abi.h"
+#include "sink/output_format.h"
 
 namespace engine {
 
@@ -42,8 +43,8 @@ std::uint8_t RenderPageForOcr(void* context, char16_t* buffer, std::int32_t leng
 // True without a context.
 std::uint8_t OcrProgressThunk(std::int32_t value, void* context);
 
-// The plug-in's format number for an output type: RTF 2, plain text 3,
+// The plug-in's format number of an output format: RTF 2, plain text 3,
 // spreadsheet 4, EPUB 5, Mobi 6, anything else 0.
-std::int32_t OcrFormatNumberFor(int outputType);
+std::int32_t OcrFormatNumberFor(sink::OutputFormat format);
 
 }  // namespace engine

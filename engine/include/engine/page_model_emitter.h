@@ -19,6 +19,7 @@
 #include "pagemodel/table.h"
 #include "pagemodel/text_run.h"
 #include "sink/msword_writer.h"
+#include "sink/output_format.h"
 
 namespace imagekit {
 class Image;
@@ -60,7 +61,7 @@ struct PreparedPicture {
 using PreparedPictures = std::unordered_map<const pagemodel::PDFImage*, PreparedPicture>;
 
 struct EmitterSettings {
-  int outputType = 6;  // pagemodel::OutputType
+  int outputType = sink::kOutputEpub;  // sink::OutputFormat
   int optionBits = 0;  // MSWordWriterOption
   double pageScale = 1.0;
   ImageDataSource imageData;

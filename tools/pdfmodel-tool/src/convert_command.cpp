@@ -1,4 +1,4 @@
-// convert: the document's entry point for the output's extension on the pages asked for,
+// convert: the output format of the output's extension on the pages asked for,
 // with page progress on standard error, as the converter drives it: the
 // engine's real conversion document, opened with a password from the
 // context, given the options of a default conversion, then converted.
@@ -74,18 +74,16 @@ static bool ParsePageRanges(const std::string& text, std::vector<engine::PageRan
 
 int RunConvert(const std::string& input, const std::string& output, const std::string& pages,
                const std::string& password, int threads, int ocrMode) {
-  // The output's extension chooses the document's entry point.
-  using Entry = bool (engine::ConversionDocument::*)(const std::u16string&, int, const engine::PageRange*);
-  static const std::pair<const char*, Entry> kEntries[] = {
-      {".epub", &engine::ConversionDocument::ConvertToEpub}, {".mobi", &engine::ConversionDocument::ConvertToMobi},
-      {".rtf", &engine::ConversionDocument::ConvertToRtf},   {".html", &engine::ConversionDocument::ConvertToHtml},
-      {".txt", &engine::ConversionDocument::ConvertToText},  {".doc", &engine::ConversionDocument::ConvertToDoc},
-      {".xls", &engine::ConversionDocument::ConvertToXls},
+  // The output's extension chooses the output format.
+  static const std::pair<const char*, sink::OutputFormat> kFormats[] = {
+      {".epub", sink::kOutputEpub}, {".mobi", sink::kOutputMobi}, {".rtf", sink::kOutputRtf},
+      {".html", sink::kOutputHtml}, {".txt", sink::kOutputText},  {".doc", sink::kOutputWord},
+      {".xls", sink::kOutputSpreadsheet},
   };
-  Entry entry = nullptr;
-  for (const auto& [extension, function] : kEntries)
-    if (EndsWith(output, extension)) entry = function;
-  if (!entry) {
+  sink::OutputFormat format = sink::kOutputNone;
+  for (const auto& [extension, named] : kFormats)
+    if (EndsWith(output, extension)) format = named;
+  if (format == sink::kOutputNone) {
     std::fprintf(stderr, "pdfmodel-tool: %s: the output must end in .epub, .mobi, .rtf, .html, .txt, .doc or .xls\n",
                  output.c_str());
     return 2;
@@ -136,7 +134,7 @@ int RunConvert(const std::string& input, const std::string& output, const std::s
   document->SetConversionOptions(options);
   const std::u16string out = platform::Utf8ToUtf16(output);
   const int count = static_cast<int>(ranges.size());
-  const bool ok = (document.get()->*entry)(out, count, ranges.data());
+  const bool ok = document->Convert(format, out, count, ranges.data());
   if (!ok) {
     std::fprintf(stderr, "pdfmodel-tool: %s: conversion failed: %s\n", input.c_str(),
                  engine::FailureText(document->GetLastFailure()));
