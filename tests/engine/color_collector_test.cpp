@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "cos_bridge.h"
-#include "engine/color_collector.h"
+#include "common/color_collector.h"
 #include "pdfl/atoms.h"
 #include "pdfl/session.h"
 

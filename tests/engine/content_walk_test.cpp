@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/conversion_driver.h"
+#include "conversion/conversion_driver.h"
 #include "page_walk_helper.h"
 #include "pagemodel/image.h"
 #include "pagemodel/shape.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "../support/scoped_env.h"
-#include "engine/conversion_driver.h"
+#include "conversion/conversion_driver.h"
 #include "layoutkit/recording_writer.h"
 #include "pagemodel/text_run.h"
 #include "page_walk_helper.h"

@@ -9,8 +9,8 @@
 #include <qpdf/QPDF.hh>
 
 #include "cos_bridge.h"
-#include "engine/document_support.h"
-#include "engine/pdf_document.h"
+#include "common/document_support.h"
+#include "document/pdf_document.h"
 #include "pdf_builder.h"
 #include "pdfl/page.h"
 #include "pdfl/session.h"

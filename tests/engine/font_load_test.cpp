@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "cos_bridge.h"
-#include "engine/collection_text_font.h"
-#include "engine/font.h"
-#include "engine/font_collection.h"
-#include "engine/font_file_collection.h"
-#include "engine/windows_fonts.h"
+#include "fonts/collection_text_font.h"
+#include "fonts/font.h"
+#include "fonts/font_collection.h"
+#include "fonts/font_file_collection.h"
+#include "fonts/windows_fonts.h"
 #include "gdi/font_enumerator.h"
 
 namespace {

@@ -3,9 +3,9 @@
 
 #include <memory>
 
-#include "engine/page_model_emitter.h"
-#include "engine/image_passes.h"
-#include "engine/page_model_emitter.h"
+#include "output/page_model_emitter.h"
+#include "images/image_passes.h"
+#include "output/page_model_emitter.h"
 #include "pagemodel/domain.h"
 #include "pagemodel/image.h"
 

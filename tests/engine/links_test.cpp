@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/annotations.h"
-#include "engine/conversion_driver.h"
-#include "engine/font_collection.h"
-#include "engine/links.h"
-#include "engine/page_font_resources.h"
+#include "content/annotations.h"
+#include "conversion/conversion_driver.h"
+#include "fonts/font_collection.h"
+#include "content/links.h"
+#include "content/page_font_resources.h"
 #include "page_walk_helper.h"
 #include "pagemodel/text_run.h"
 

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "../support/scoped_env.h"
-#include "engine/conversion_driver.h"
-#include "engine/ocr_bridge.h"
-#include "engine/ocr_page_prefetch.h"
+#include "conversion/conversion_driver.h"
+#include "plugin/ocr_bridge.h"
+#include "plugin/ocr_page_prefetch.h"
 #include "imagekit/image.h"
 #include "page_walk_helper.h"
 #include "pdf_builder.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/page_model_emitter.h"
+#include "output/page_model_emitter.h"
 #include "imagekit/image.h"
 #include "layout/pass_sequence.h"
 #include "layoutkit/fake_document.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/page_selection.h"
+#include "conversion/page_selection.h"
 #include "page_walk_helper.h"
 #include "pdfl/document_edit.h"
 #include "platform/shell_path.h"

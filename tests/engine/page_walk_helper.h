@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/pdf_document.h"
+#include "document/pdf_document.h"
 #include "pdf_builder.h"
 #include "pdfl/page.h"
 #include "pdfl/pde.h"

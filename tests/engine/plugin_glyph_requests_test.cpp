@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/glyph_recognizer.h"
+#include "fonts/glyph_recognizer.h"
 #include "platform/text_codec.h"
 
 namespace {

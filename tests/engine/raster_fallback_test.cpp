@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../support/book_checks.h"
-#include "engine/conversion_driver.h"
+#include "conversion/conversion_driver.h"
 #include "imagekit/image.h"
 #include "page_walk_helper.h"
 #include "platform/text_codec.h"

@@ -12,10 +12,10 @@
 #include "pdfl/atoms.h"
 #include "pdfl/cos.h"
 #include "pdfl/page.h"
-#include "engine/font.h"
-#include "engine/font_collection.h"
-#include "engine/font_file_collection.h"
-#include "engine/windows_fonts.h"
+#include "fonts/font.h"
+#include "fonts/font_collection.h"
+#include "fonts/font_file_collection.h"
+#include "fonts/windows_fonts.h"
 
 namespace {
 

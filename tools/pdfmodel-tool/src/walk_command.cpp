@@ -18,7 +18,7 @@
 #include "pagemodel/text_run.h"
 #include "pdfl/errors.h"
 #include "pdfl/page.h"
-#include "engine/pdf_document.h"
+#include "document/pdf_document.h"
 #include "platform/text_codec.h"
 
 namespace {

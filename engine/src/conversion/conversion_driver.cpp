@@ -1,0 +1,301 @@
+// The conversion driver: page list, writer document, one analysed and
+// emitted page at a time, progress and stop, and the OCR fallback for
+// documents without usable text.
+#include "conversion/conversion_driver.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "plugin/ocr_bridge.h"
+#include "fonts/windows_fonts.h"
+#include "conversion/conversion_failure.h"
+#include "conversion/page_analysis_pool.h"
+#include "pagemodel/page_model_document.h"
+#include "platform/files.h"
+#include "platform/system_info.h"
+#include "platform/text_codec.h"
+#include "writers/epub_writer.h"
+#include "writers/mobi_writer.h"
+
+namespace engine {
+
+using pagemodel::PDFObjectDomain;
+using pagemodel::RECT;
+using pagemodel::kOutputEpub;
+using pagemodel::kOutputMobi;
+
+std::vector<std::uint8_t> BuildPageMask(int pageCount, int rangeCount, const PageRange* ranges) {
+  if (pageCount <= 0) return {};
+  std::vector<std::uint8_t> mask(static_cast<std::size_t>(pageCount), 0);
+  for (int i = 0; ranges && i < rangeCount; ++i) {
+    const int first = std::max(ranges[i].first, 1);
+    const int last = ranges[i].last <= 0 || ranges[i].last > pageCount ? pageCount : ranges[i].last;
+    for (int p = first; p <= last; ++p) mask[static_cast<std::size_t>(p - 1)] = 1;
+  }
+  return mask;
+}
+
+std::vector<int> BuildPageList(int pageCount, int rangeCount, const PageRange* ranges) {
+  const std::vector<std::uint8_t> mask = BuildPageMask(pageCount, rangeCount, ranges);
+  std::vector<int> pages;
+  for (std::size_t i = 0; i < mask.size(); ++i)
+    if (mask[i]) pages.push_back(static_cast<int>(i));
+  return pages;
+}
+
+Margins DefaultMargins(int outputType, int layoutMode) {
+  Margins m;
+  m.left = outputType == kOutputEpub || outputType == kOutputMobi ? 2834 : 1417;
+  m.top = 1417;
+  m.right = layoutMode == 1 ? 1417 : 720;
+  m.bottom = 1417;
+  return m;
+}
+
+DocumentConverter::DocumentConverter(PDFDocument& document, ConversionSeams seams)
+    : document_(document), seams_(std::move(seams)) {}
+
+void DocumentConverter::SetAnalysisThreads(int count) {
+  if (count <= 0) count = platform::GetProcessorCount();
+  analysisThreads_ = std::clamp(count, 1, kMostAnalysisThreads);
+}
+
+const ConversionContext& DocumentConverter::Context() const {
+  static const ConversionContext kNone;
+  return context_ ? *context_ : kNone;
+}
+
+bool DocumentConverter::Convert(sink::OutputFormat format, const std::u16string& outputPath, int rangeCount,
+                                const PageRange* ranges) {
+  switch (format) {
+    case sink::kOutputEpub:
+      return ConvertToEpub(outputPath, rangeCount, ranges);
+    case sink::kOutputMobi:
+      return ConvertToMobi(outputPath, rangeCount, ranges);
+    case sink::kOutputRtf:
+      return ConvertToRtf(outputPath, rangeCount, ranges);
+    case sink::kOutputText:
+      return ConvertToText(outputPath, rangeCount, ranges);
+    case sink::kOutputHtml:
+      return ConvertToHtml(outputPath, rangeCount, ranges, false, false);
+    case sink::kOutputWord:
+      return ConvertToDoc(outputPath, rangeCount, ranges);
+    case sink::kOutputSpreadsheet:
+      return ConvertToXls(outputPath, rangeCount, ranges);
+    default:
+      return false;
+  }
+}
+
+bool DocumentConverter::ConvertToEpub(const std::u16string& outputPath, int rangeCount, const PageRange* ranges) {
+  document_.SetOutputType(kOutputEpub);
+  EpubWriter writer;
+  writer.SetClock(Context().clock);
+  writer.SetGuidSource(Context().newGuid);
+  return ConvertDocument(&writer, outputPath, rangeCount, ranges);
+}
+
+bool DocumentConverter::ConvertToMobi(const std::u16string& outputPath, int rangeCount, const PageRange* ranges) {
+  document_.SetOutputType(kOutputMobi);
+  MobiWriter writer;
+  writer.SetClock(Context().clock);
+  return ConvertDocument(&writer, outputPath, rangeCount, ranges);
+}
+
+bool DocumentConverter::ConvertDocument(MSWordWriter* writer, const std::u16string& outputPath, int rangeCount,
+                                        const PageRange* ranges) {
+  failure_ = Failure::kNone;
+  bool ok = false;
+  try {
+    ok = ConvertChecked(writer, outputPath, rangeCount, ranges);
+  } catch (const std::bad_alloc&) {
+    // Whatever was being built is unwound; the output stays as it was.
+    document_.ClearPageData();
+    failure_ = Failure::kOutOfMemory;
+    return false;
+  }
+  if (!ok && failure_ == Failure::kNone) failure_ = Context().StopRequested() ? Failure::kStopped : Failure::kWriteFailed;
+  if (ok) failure_ = Failure::kNone;
+  return ok;
+}
+
+bool DocumentConverter::ConvertChecked(MSWordWriter* writer, const std::u16string& outputPath, int rangeCount,
+                                       const PageRange* ranges) {
+  PDFDocument& doc = document_;
+  analysedPages_ = 0;
+  if (!writer || !doc.IsOpen() || doc.GetPageCount() <= 0) {
+    failure_ = Failure::kNoPages;
+    return false;
+  }
+  const std::vector<int> pages = BuildPageList(doc.GetPageCount(), rangeCount, ranges);
+  if (pages.empty()) {
+    failure_ = Failure::kNoPages;
+    return false;
+  }
+  const int total = static_cast<int>(pages.size());
+  if (!doc.ReportProgress(0, total, 0)) {
+    failure_ = Failure::kStopped;
+    return false;
+  }
+
+  doc.ResetStatistics();
+  // Links to a page lead to its place in this book while it is made.
+  doc.SetBookPages(pages);
+  struct BookPagesReset {
+    PDFDocument& doc;
+    ~BookPagesReset() { doc.SetBookPages({}); }
+  } bookPagesReset{doc};
+  const ConversionOptions& options = doc.GetConversionOptions();
+
+  const std::string target = platform::Utf16ToUtf8(outputPath);
+  // What can fail the book at its end is looked at before its first page.
+  failure_ = CheckOutput(target, platform::Utf16ToUtf8(doc.GetInputPath()));
+  if (failure_ != Failure::kNone) return false;
+  // Unfinished books of converters killed outright go now.
+  platform::RemoveOrphanedStaging(target);
+  if (options.ocrMode == 1) return RunOcr(outputPath, pages, (options.optionBits & kOptionGreyscale) != 0);
+
+  doc.CountStatistic(kPagesToConvertCounter, total);
+  // The writer builds the book in a hidden folder beside the output, under
+  // the output's own name (a Mobi book is named after its file); only a
+  // finished book replaces the output, so a stop or a failure leaves
+  // whatever was there before, and nothing else.
+  platform::AtomicFileWriter book(target, /*keepName=*/true);
+  if (!book.ok()) {
+    failure_ = FailureOfError(book.error());
+    return false;
+  }
+  const std::u16string stagingPath = platform::Utf8ToUtf16(book.temp_path());
+  if (!writer->BeginDocument(stagingPath.c_str(), options.optionBits)) return false;
+  if (const auto& title = doc.GetInfo(kInfoTitle)) writer->SetTitle(title->c_str());
+  if (const auto& subject = doc.GetInfo(kInfoSubject)) writer->SetSubject(subject->c_str());
+  if (const auto& author = doc.GetInfo(kInfoAuthor)) writer->SetAuthor(author->c_str());
+  if (const auto& keywords = doc.GetInfo(kInfoKeywords)) writer->SetKeywords(keywords->c_str());
+  writer->SetCreator(Context().creator.c_str());
+  // Text is measured in installed faces (line fitting, the paragraph wrap
+  // test); the list is built once per process, below, while the helpers
+  // read the first pages. A page that needs it first builds it or waits.
+  EnumerateWindowsFontsOnFirstUse();
+
+  // However the conversion ends (a stop, a failure, an exception), the
+  // writer's document is ended before the temporary book is removed, so the
+  // writer writes nothing after that.
+  struct WriterEnd {
+    MSWordWriter* writer;
+    bool ended = false;
+    ~WriterEnd() {
+      if (!ended) writer->EndDocument();
+    }
+  } writerEnd{writer};
+  if (!doc.ReportProgress(0, total, 0)) {
+    failure_ = Failure::kStopped;
+    return false;
+  }
+
+  EmitterSettings settings;
+  settings.outputType = doc.GetOutputType();
+  settings.optionBits = options.optionBits;
+  settings.imageData = GetEncodedImage;
+  const Margins defaults = DefaultMargins(doc.GetOutputType(), options.layoutMode);
+  // With more than one thread, helper threads analyse the pages and this
+  // thread emits them; otherwise this thread does both.
+  const int threads = std::min(analysisThreads_, total);
+  PageAnalysisPool analysis(*this, doc, seams_, pages, defaults, threads > 1 ? threads : 0, settings);
+  EnumerateWindowsFonts();
+  bool written = false;
+  std::size_t lettersFound = 0, lettersWritten = 0;
+  for (int n = 1; n <= total; ++n) {
+    const bool last = n == total;
+    const AnalysedPage analysed = analysis.Take(n - 1);
+    if (analysed.analysed) ++analysedPages_;
+    const int pdfPage = pages[static_cast<std::size_t>(n - 1)] + 1;
+    if (Context().notice) {
+      for (const std::string& note : analysed.notes) Context().notice(pdfPage, note);
+      if (analysed.width <= 0 || analysed.height <= 0) Context().notice(pdfPage, "the page box has no size; the page was left out");
+    }
+    const Margins& margins = analysed.margins;
+    if (analysed.width > 0 && analysed.height > 0) {
+      writer->BeginPage(analysed.width, analysed.height, margins.left, margins.top, margins.right, margins.bottom);
+      if (analysed.analysed) {
+        PDFObjectDomain& page = analysed.document->GetPageDomain();
+        int singleLine = 0;
+        doc.CountStatistic(kLineDomainCounter, page.CountSubdomains(&singleLine));
+        doc.CountStatistic("domains.singleLine", singleLine);
+        settings.pageScale = analysed.pageScale;
+        settings.prepared = analysed.pictures;
+        PageModelEmitter emitter(writer, settings);
+        const RECT content{margins.left, margins.top, analysed.width - margins.right, analysed.height - margins.bottom};
+        const std::size_t letters = PageModelEmitter::CountLetters(page);
+        emitter.EmitDomain(&page, false, false, &content, false);
+        // Text the page holds and the output lost is never a quiet success.
+        lettersFound += letters;
+        lettersWritten += emitter.LettersWritten();
+        if (letters > 0 && emitter.LettersWritten() == 0 && Context().notice)
+          Context().notice(pdfPage, "the page's text could not be written into the output");
+      }
+      writer->EndPage(last);
+    }
+    analysis.Release(n - 1);
+    if (last) {
+      writerVerdict_ = writer->IsWithinLimits();
+      doc.SetWithinLimits(writerVerdict_);
+      written = writer->EndDocument();
+      writerEnd.ended = true;
+    }
+    if (!doc.ReportProgress(n, total, 0)) {
+      failure_ = Failure::kStopped;
+      return false;
+    }
+  }
+  analysis.AddHelperStatistics(doc);
+  doc.ClearPageData();
+  if (lettersFound > 0 && lettersWritten == 0) {
+    failure_ = Failure::kTextLost;
+    return false;
+  }
+  // The writer could not make the book: the conversion failed.
+  if (!written) {
+    failure_ = CheckOutput(target, std::string()) == Failure::kDiskFull ? Failure::kDiskFull : Failure::kWriteFailed;
+    return false;
+  }
+  if (!book.Commit()) {
+    failure_ = FailureOfError(book.error());
+    return false;
+  }
+
+  if (options.ocrMode == 0) {
+    if (analysedPages_ == 0 || IsScanned()) OcrFallback(outputPath, pages);
+  }
+  return true;
+}
+
+bool DocumentConverter::OcrFallback(const std::u16string& outputPath, const std::vector<int>& pages) {
+  PDFDocument& doc = document_;
+  const bool grey = IsImageScanned() || (doc.GetConversionOptions().optionBits & kOptionGreyscale) != 0;
+  doc.CountStatistic("ocr.runs");
+  // When the plug-in fails, the writer's book stands.
+  return RunOcr(outputPath, pages, grey);
+}
+
+bool DocumentConverter::RunOcr(const std::u16string& outputPath, const std::vector<int>& pages, bool grey) {
+  // The plug-in writes its book to a temporary file of the output's name;
+  // only a book it finished replaces the output.
+  platform::AtomicFileWriter book(platform::Utf16ToUtf8(outputPath), /*keepName=*/true);
+  if (!book.ok()) return false;
+  const std::u16string staging = platform::Utf8ToUtf16(book.temp_path());
+  const bool written =
+      seams_.runOcr ? seams_.runOcr(staging, pages, grey) : document_.RunOcrOnDocument(staging, pages, grey);
+  return written && book.Commit();
+}
+
+bool DocumentConverter::IsScanned() {
+  return seams_.isScannedDocument ? seams_.isScannedDocument() : document_.IsScannedDocument();
+}
+
+bool DocumentConverter::IsImageScanned() {
+  return seams_.isImageScannedDocument ? seams_.isImageScannedDocument() : document_.IsImageScannedDocument();
+}
+
+}  // namespace engine

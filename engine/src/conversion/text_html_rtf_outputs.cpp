@@ -1,0 +1,156 @@
+// The RTF entry point, and the plain-text and positioned HTML outputs that
+// reuse the page analysis without the writer interface.
+#include <memory>
+
+#include "conversion/conversion_driver.h"
+#include "output/html_page_writer.h"
+#include "fonts/windows_fonts.h"
+#include "platform/files.h"
+#include "platform/text_codec.h"
+#include "platform/utf16_text.h"
+#include "writers/html_writer.h"
+#include "writers/rtf_writer.h"
+
+namespace engine {
+
+using pagemodel::PDFObject;
+using pagemodel::PDFObjectDomain;
+using pagemodel::PDFTextRun;
+using pagemodel::kOutputHtml;
+using pagemodel::kOutputRtf;
+using pagemodel::kOutputText;
+using pagemodel::kTypeDomain;
+using pagemodel::kTypeTextRun;
+
+namespace {
+
+// The text of every line of the domain and its nested domains, one chain
+// per line, each ended by a line feed (written as CR LF).
+void CollectDomainText(PDFObjectDomain* domain, std::u16string* out) {
+  if (!domain) return;
+  for (int i = 0; i < domain->GetCount(); ++i) {
+    PDFObject* o = domain->GetAt(i);
+    if (!o || o->deleted || o->prev) continue;
+    if (o->GetType() == kTypeTextRun) {
+      for (auto* run = static_cast<PDFTextRun*>(o); run; run = run->NextRun()) *out += run->text;
+      *out += u'\n';
+    } else if (o->GetType() == kTypeDomain) {
+      CollectDomainText(static_cast<PDFObjectDomain*>(o), out);
+    }
+  }
+}
+
+// The output path for the n-th file (0-based) of a per-page HTML output:
+// the number goes before the extension of the file name.
+std::u16string PerPagePath(const std::u16string& path, int n) {
+  if (n == 0) return path;
+  const std::u16string number = platform::Utf8ToUtf16(std::to_string(n));
+  const std::size_t slash = path.find_last_of(u"/\\");
+  const std::size_t dot = path.find_last_of(u'.');
+  if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash)) return path + number;
+  return path.substr(0, dot) + number + path.substr(dot);
+}
+
+void WriteHtmlHead(HTMLWriter& html, const PDFDocument& doc, const platform::Clock& clock) {
+  html.BeginHead();
+  const platform::DateTime now = clock.LocalNow();
+  char date[64];
+  std::snprintf(date, sizeof date, "%02d/%02d/%04d %02d:%02d:%02d", now.day, now.month, now.year, now.hour, now.minute,
+                now.second);
+  html.WriteMeta("creation-date", date);
+  if (const auto& title = doc.GetTitle()) html.WriteTitle(*title);
+  html.EndHead();
+}
+
+}  // namespace
+
+bool DocumentConverter::ConvertToRtf(const std::u16string& outputPath, int rangeCount, const PageRange* ranges) {
+  document_.SetOutputType(kOutputRtf);
+  RTFWriter writer;
+  writer.SetClock(Context().clock);
+  return ConvertDocument(&writer, outputPath, rangeCount, ranges);
+}
+
+bool DocumentConverter::ConvertToText(const std::u16string& outputPath, int rangeCount, const PageRange* ranges) {
+  PDFDocument& doc = document_;
+  doc.SetOutputType(kOutputText);
+  analysedPages_ = 0;
+  if (!doc.IsOpen() || doc.GetPageCount() <= 0) return false;
+  const std::vector<int> pages = BuildPageList(doc.GetPageCount(), rangeCount, ranges);
+  const int total = static_cast<int>(pages.size());
+  if (total == 0 || !doc.ReportProgress(0, total, 0)) return false;
+  platform::Utf16TextWriter file(platform::Utf16ToUtf8(outputPath));
+  if (!file.ok()) return false;
+  EnumerateWindowsFonts();
+  doc.ClearPageData();
+  for (int i = 0; i < total; ++i) {
+    std::u16string text;
+    if (i > 0) text += u'\f';
+    int width = 0, height = 0;
+    if (AnalyzePage(pages[static_cast<std::size_t>(i)], &width, &height, nullptr, nullptr)) {
+      ++analysedPages_;
+      CollectDomainText(&doc.GetPageDomain(), &text);
+    }
+    // A write the disk refuses fails the whole output.
+    if (!file.Write(text)) break;
+    if (!doc.ReportProgress(i + 1, total, 0)) {
+      doc.ClearPageData();
+      return false;
+    }
+  }
+  doc.ClearPageData();
+  return file.ok() && file.Commit();
+}
+
+bool DocumentConverter::ConvertToHtml(const std::u16string& outputPath, int rangeCount, const PageRange* ranges,
+                                      bool filePerPage, bool /*rasterize*/) {
+  PDFDocument& doc = document_;
+  doc.SetOutputType(kOutputHtml);
+  analysedPages_ = 0;
+  if (!doc.IsOpen() || doc.GetPageCount() <= 0) return false;
+  const std::vector<int> pages = BuildPageList(doc.GetPageCount(), rangeCount, ranges);
+  const int total = static_cast<int>(pages.size());
+  if (total == 0 || !doc.ReportProgress(0, total, 0)) return false;
+
+  HtmlPagePlacement placement;
+  const std::size_t slash = outputPath.find_last_of(u"/\\");
+  if (slash != std::u16string::npos) placement.folder = outputPath.substr(0, slash + 1);
+  // Each HTML file is written under a temporary name and moved into place
+  // when its last page is in it; a failure or a stop leaves the file as it
+  // was and removes nothing that an earlier file of this output holds.
+  std::unique_ptr<platform::AtomicFileWriter> file;
+  HTMLWriter html;
+  struct PageDataReset {
+    PDFDocument& doc;
+    ~PageDataReset() { doc.ClearPageData(); }
+  } pageDataReset{doc};
+  for (int n = 0; n < total; ++n) {
+    const bool last = n + 1 == total;
+    if (n == 0 || filePerPage) {
+      file = std::make_unique<platform::AtomicFileWriter>(platform::Utf16ToUtf8(PerPagePath(outputPath, n)));
+      if (!file->ok() || !html.Open(platform::Utf8ToUtf16(file->temp_path()))) return false;
+      WriteHtmlHead(html, doc, Context().GetClock());
+      if (!doc.ReportProgress(0, total, 0)) return false;
+      EnumerateWindowsFonts();
+      doc.ClearPageData();
+      html.BeginBody();
+    }
+    int width = 0, height = 0;
+    if (AnalyzePage(pages[static_cast<std::size_t>(n)], &width, &height, nullptr, nullptr)) {
+      ++analysedPages_;
+      placement.pageWidth = width;
+      placement.pageHeight = height;
+      placement.pageScale = GetPageGeometry().pageScale;
+      EmitDomainAsHtml(doc, html, &doc.GetPageDomain(), placement);
+      placement.verticalOffset = filePerPage ? 0 : placement.verticalOffset + height;
+    }
+    if (!doc.ReportProgress(n + 1, total, 0)) return false;
+    if (last || filePerPage) {
+      html.EndBody();
+      if (!html.Close() || !file->Commit()) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,50 @@
+// The converter's side of the OCR plug-in: the run of a whole document
+// through the plug-in's document entry point, the two callbacks through
+// which the plug-in asks for page images and reports progress.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "conversion/conversion_driver.h"
+#include "document/pdf_document.h"
+#include "ocr_api/ocr_abi.h"
+#include "sink/output_format.h"
+
+namespace engine {
+
+class OcrPagePrefetch;
+
+// What the callbacks of one plug-in run work with; the plug-in carries it as
+// its callback context.
+struct OcrRun {
+  PDFDocument* document = nullptr;
+  // The conversion's page list (0-based PDF page indexes in book order);
+  // the plug-in asks for pages by their position in it.
+  const std::vector<int>* pages = nullptr;
+  // A private folder that only this run writes page images into.
+  std::u16string folder;
+  // Draws the page after the one asked for while the plug-in reads; none:
+  // every page is drawn when it is asked for.
+  OcrPagePrefetch* prefetch = nullptr;
+};
+
+// The page-image callback: renders the page at position pageIndex of the
+// run's list as a PNG file in the run's folder and writes its path into
+// buffer (length characters, terminated). False, with an empty buffer, when
+// there is no context, the position is outside the list, the page cannot be
+// rendered or its path does not fit.
+std::uint8_t RenderPageForOcr(void* context, char16_t* buffer, std::int32_t length, std::int32_t pageIndex,
+                              std::uint8_t grey);
+
+// The progress callback: value per mille of the whole document, passed on
+// as the document's progress of kind 1; false asks the plug-in to stop.
+// True without a context.
+std::uint8_t OcrProgressThunk(std::int32_t value, void* context);
+
+// The plug-in's format number of an output format: RTF 2, plain text 3,
+// spreadsheet 4, EPUB 5, Mobi 6, anything else 0.
+std::int32_t OcrFormatNumberFor(sink::OutputFormat format);
+
+}  // namespace engine
