@@ -17,8 +17,8 @@
 #include "../support/scoped_env.h"
 #include "conversion/conversion_driver.h"
 #include "layoutkit/recording_writer.h"
-#include "pagemodel/text_run.h"
 #include "page_walk_helper.h"
+#include "pagemodel/text_run.h"
 #include "pdf_builder.h"
 #include "platform/text_codec.h"
 
@@ -275,12 +275,12 @@ TEST_F(ConversionDriverTest, PageRangePicksThePages) {
 
 TEST_F(ConversionDriverTest, AnalysisOfAMissingPageKeepsTheDefaultSize) {
   Open(2);
-  engine::DocumentConverter converter(document_);
+  engine::PageAnalyzer analyzer(document_);
   int width = 0, height = 0;
-  EXPECT_FALSE(converter.AnalyzePage(2, &width, &height, nullptr, nullptr));
+  EXPECT_FALSE(analyzer.AnalyzePage(2, &width, &height, nullptr, nullptr));
   EXPECT_EQ(width, 11520);
   EXPECT_EQ(height, 15840);
-  EXPECT_TRUE(converter.AnalyzePage(1, &width, &height, nullptr, nullptr));
+  EXPECT_TRUE(analyzer.AnalyzePage(1, &width, &height, nullptr, nullptr));
   EXPECT_EQ(width, 4000);
   EXPECT_EQ(height, 2000);
 }
@@ -543,9 +543,9 @@ TEST(PageAnalysisTest, PageSizeFollowsBoxRotationAndTheLargestSide) {
     engine::ConversionOptions options;
     options.mediaBox = c.mediaBox;
     document.SetConversionOptions(options);
-    engine::DocumentConverter converter(document);
+    engine::PageAnalyzer analyzer(document);
     int width = 0, height = 0;
-    EXPECT_TRUE(converter.AnalyzePage(0, &width, &height, nullptr, nullptr)) << c.name;
+    EXPECT_TRUE(analyzer.AnalyzePage(0, &width, &height, nullptr, nullptr)) << c.name;
     EXPECT_EQ(width, c.width) << c.name;
     EXPECT_EQ(height, c.height) << c.name;
   }
@@ -569,10 +569,10 @@ TEST(PageAnalysisTest, MostlyVerticalTextTurnsThePage) {
     engine::ConversionOptions options;
     options.orientationVote = c.vote;
     document.SetConversionOptions(options);
-    engine::DocumentConverter converter(document);
+    engine::PageAnalyzer analyzer(document);
     int width = 0, height = 0;
-    ASSERT_TRUE(converter.AnalyzePage(0, &width, &height, nullptr, nullptr));
-    EXPECT_EQ(converter.GetPageGeometry().turnMatrix.a == 0, c.turned) << c.vote;
+    ASSERT_TRUE(analyzer.AnalyzePage(0, &width, &height, nullptr, nullptr));
+    EXPECT_EQ(analyzer.GetPageGeometry().turnMatrix.a == 0, c.turned) << c.vote;
     EXPECT_EQ(width, c.turned ? 2000 : 4000) << c.vote;
   }
 }

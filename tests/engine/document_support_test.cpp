@@ -8,8 +8,9 @@
 
 #include <qpdf/QPDF.hh>
 
-#include "cos_bridge.h"
+#include "common/appearance_string.h"
 #include "common/document_support.h"
+#include "cos_bridge.h"
 #include "document/pdf_document.h"
 #include "pdf_builder.h"
 #include "pdfl/page.h"

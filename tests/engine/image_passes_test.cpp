@@ -3,7 +3,6 @@
 
 #include <memory>
 
-#include "output/page_model_emitter.h"
 #include "images/image_passes.h"
 #include "output/page_model_emitter.h"
 #include "pagemodel/domain.h"

@@ -18,12 +18,12 @@
 
 #include "../support/scoped_env.h"
 #include "conversion/conversion_driver.h"
-#include "plugin/ocr_bridge.h"
-#include "plugin/ocr_page_prefetch.h"
 #include "imagekit/image.h"
 #include "page_walk_helper.h"
 #include "pdf_builder.h"
 #include "platform/text_codec.h"
+#include "plugin/ocr_bridge.h"
+#include "plugin/ocr_page_prefetch.h"
 
 namespace {
 
@@ -440,7 +440,7 @@ TEST_F(OcrBridgeTest, RunHandsTheListedPagesToThePluginAndKeepsItsVerdict) {
     progress.refuseOcr = c.refuseProgress;
     doc.SetProgressCallback(&Progress::Report, &progress);
 
-    EXPECT_EQ(doc.RunOcrOnDocument(platform::Utf8ToUtf16(Output()), {0, 2}, true), c.result);
+    EXPECT_EQ(engine::RunOcrOnDocument(doc, platform::Utf8ToUtf16(Output()), {0, 2}, true), c.result);
     const std::vector<std::string> lines = ReadLines(log_);
     if (c.format < 0) {
       EXPECT_FALSE(HasLineStartingWith(lines, "run ")) << lines.size();
@@ -482,7 +482,7 @@ TEST_F(OcrBridgeTest, PagesAskedOutsideTheListGetNoPath) {
   ScopedEnv outside("FAKE_OCR_ASK_OUTSIDE", "1");
   PluginDocument doc;
   ASSERT_TRUE(walk_test::OpenBytes(doc, dir_, "eight.pdf", EightPagesOfTheirOwnHeight()));
-  EXPECT_TRUE(doc.RunOcrOnDocument(platform::Utf8ToUtf16(Output()), {4, 7}, false));
+  EXPECT_TRUE(engine::RunOcrOnDocument(doc, platform::Utf8ToUtf16(Output()), {4, 7}, false));
   const std::vector<std::string> lines = ReadLines(log_);
   EXPECT_TRUE(HasLineStartingWith(lines, "outside 2 answer=0 empty=1"));
   EXPECT_TRUE(HasLineStartingWith(lines, "outside -1 answer=0 empty=1"));
@@ -525,8 +525,8 @@ TEST_F(OcrBridgeTest, ScannedTestsReadThePagesOfTheConversion) {
     engine::DocumentConverter converter(doc, seams);
     const engine::PageRange all{1, 0};
     ASSERT_TRUE(converter.ConvertToEpub(platform::Utf8ToUtf16(Output()), 1, &all));
-    EXPECT_EQ(doc.IsScannedDocument(), c.scanned);
-    EXPECT_EQ(doc.IsImageScannedDocument(), c.imageScanned);
+    EXPECT_EQ(engine::IsScannedDocument(doc), c.scanned);
+    EXPECT_EQ(engine::IsImageScannedDocument(doc), c.imageScanned);
     // In the automatic mode the plug-in runs exactly for scanned documents,
     // with grey pages for grey scans.
     EXPECT_EQ(runs, c.scanned ? 1 : 0);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "content/content_walk.h"
 #include "document/pdf_document.h"
 #include "pdf_builder.h"
 #include "pdfl/page.h"
@@ -33,7 +34,7 @@ inline void WalkPage(engine::PDFDocument& document, int index) {
   ASFixedMatrixTransformRect(&box, &full, &crop);
   PDEContent content = PDPageAcquirePDEContent(page, 0);
   document.ResetCharacterNumber();
-  document.WalkContent(content, &full, fixedOne, fixedOne, nullptr, true, 1);
+  engine::WalkContent(document, content, &full, fixedOne, fixedOne, nullptr, true, 1);
   PDPageReleasePDEContent(page, 0);
   PDPageRelease(page);
   pagemodel::ASFixedMatrix pageMatrix;

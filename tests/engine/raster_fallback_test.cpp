@@ -105,11 +105,11 @@ TEST_F(RasterFallbackTest, PageBeyondThePixelCapKeepsItsDrawings) {
   engine::PDFDocument document;
   ASSERT_TRUE(walk_test::OpenBytes(document, dir_, "huge.pdf", HugeDrawnPage(3600)));
   document.SetOutputType(pagemodel::kOutputEpub);
-  engine::DocumentConverter converter(document);
+  engine::PageAnalyzer analyzer(document);
   int width = 0, height = 0;
   const engine::Margins defaults = engine::DefaultMargins(pagemodel::kOutputEpub, 0);
   engine::Margins margins;
-  ASSERT_TRUE(converter.AnalyzePage(0, &width, &height, &defaults, &margins));
+  ASSERT_TRUE(analyzer.AnalyzePage(0, &width, &height, &defaults, &margins));
   EXPECT_EQ(document.GetStatistic("page.rasterFallback"), 1);
   EXPECT_EQ(document.GetStatistic("page.rasterFallbackFailed"), 1);
   EXPECT_EQ(document.GetStatistic("render.beyondLimit"), 2);

@@ -1,5 +1,5 @@
 // Small operations the page model shares: matrix decomposition, whole-stream
-// reading, form-field appearance strings and the grey test of a DIB.
+// reading, text conversions and the grey test of a DIB.
 #pragma once
 
 #include <cstdint>
@@ -7,12 +7,20 @@
 #include <string>
 #include <string_view>
 
+#include "pagemodel/fixed.h"
 #include "pdfl/cos.h"
 #include "pdfl/fixed.h"
 #include "platform/win_types.h"
 #include "polyclip/polygon.h"
 
 namespace engine {
+
+// The PDF layer's matrix as the page model keeps it, and back.
+pagemodel::ASFixedMatrix ToPageMatrix(const ASFixedMatrix& m);
+ASFixedMatrix FromPageMatrix(const pagemodel::ASFixedMatrix& m);
+
+// A 16.16 page length in twips at the page's scale, the fraction dropped.
+int ToTwips(ASFixed value, double scale);
 
 // Angle of the first axis (16.16 degrees in [0, 360)), both axis lengths
 // (16.16), and whether the second axis turns clockwise from the first. True
@@ -27,14 +35,6 @@ std::size_t ReadStream(ASStm stream, void* buffer);
 std::size_t ReadCosStream(CosObj stream, void* buffer);
 // The same, as a string; empty for a non-stream or a stream that fails.
 std::string ReadCosStreamBytes(CosObj stream);
-
-// A form field's default appearance "/Font size Tf [colour operator]".
-// fontNameOut receives the font name with its slash (at most 127 bytes).
-bool ParseAppearanceString(const char* text, int length, std::string* fontNameOut, ASFixed* size,
-                           platform::COLORREF* colour);
-// numbers[0] is the size; numbers[1..] the components of space 1 grey, 2 RGB
-// or 3 CMYK.
-bool ParseAppearanceColour(const char* const* numbers, int count, int space, ASFixed* size, platform::COLORREF* colour);
 
 // Conversions between the wide text and the system's narrow text (UTF-8
 // here). The Into forms fill a caller's buffer with a terminated text and

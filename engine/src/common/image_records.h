@@ -132,6 +132,11 @@ struct ImageRecordRequest {
 PDF_IMAGE_DATA* CreateImageRecord(ImageRecordRequest request, ImageRecordStore* store,
                                   std::unique_ptr<PDF_IMAGE_DATA>* unowned = nullptr);
 
+// The record the conversion keeps for a picture of the page model.
+inline PDF_IMAGE_DATA* RecordOf(const pagemodel::PDFImage* image) {
+  return static_cast<PDF_IMAGE_DATA*>(image->GetRecord());
+}
+
 // 0x00BBGGRR to 0x00RRGGBB, the byte order of DIB pixels.
 inline platform::COLORREF ColorRefToRgb(platform::COLORREF c) {
   return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);

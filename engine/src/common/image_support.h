@@ -3,17 +3,10 @@
 
 #include <cstdint>
 
-#include "common/image_records.h"
 #include "imagekit/image.h"
-#include "pagemodel/image.h"
 
 namespace engine {
 namespace internal {
-
-// The record the conversion keeps for a picture of the page model.
-inline PDF_IMAGE_DATA* RecordOf(const pagemodel::PDFImage* image) {
-  return static_cast<PDF_IMAGE_DATA*>(image->GetRecord());
-}
 
 // Whether every pixel's red channel is 0 or 255.
 inline bool OnlyBlackAndWhite(const imagekit::Image& image) {

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "common/color_collector.h"
+#include "common/document_support.h"
+#include "content/content_walk.h"
 #include "content/form_fields.h"
 #include "content/links.h"
 #include "content/page_font_resources.h"
@@ -18,9 +20,6 @@
 namespace engine {
 
 namespace {
-
-// Parent chains deeper than any real field tree are taken as loops.
-constexpr int kMaxParentDepth = 64;
 
 const char* const kKnownSubtypes[] = {
     "Text",        "Link",      "FreeText",       "Line",     "Square",    "Circle", "Polygon",
@@ -40,10 +39,6 @@ std::string NameText(CosObj obj) {
 }
 
 int IntegerOr(CosObj obj, int fallback) { return CosObjGetType(obj) == CosInteger ? CosIntegerValue(obj) : fallback; }
-
-int ToTwips(ASFixed value, double scale) {
-  return static_cast<int>(static_cast<double>(value) * 20.0 / 65536.0 * scale);
-}
 
 // a - b, saturated to the 16.16 range.
 ASFixed Difference(ASFixed a, ASFixed b) {
@@ -135,7 +130,7 @@ bool WalkAppearance(PDFDocument* document, CosObj stream, const ASFixed rect[4],
   PDEForm form = PDEFormCreateFromCosObj(&stream, &resources, &identity);
   if (!form) return false;
   pagemodel::PDFGraphicState state;
-  document->WalkFormElement(form, &placed, &state, fixedOne, fixedOne, nullptr, true);
+  WalkFormElement(*document, form, &placed, &state, fixedOne, fixedOne, nullptr, true);
   PDERelease(reinterpret_cast<PDEObject>(form));
   return true;
 }
@@ -214,15 +209,6 @@ void ReadAnnotation(PDFDocument* document, PDPage page, ASInt32 index, const ASF
 }
 
 }  // namespace
-
-CosObj GetInheritedKey(CosObj dict, const char* key) {
-  for (int depth = 0; depth <= kMaxParentDepth && CosObjGetType(dict) == CosDict; ++depth) {
-    CosObj value = CosDictGetKeyString(dict, key);
-    if (CosObjGetType(value) != CosNull) return value;
-    dict = CosDictGetKeyString(dict, "Parent");
-  }
-  return CosNewNull();
-}
 
 bool ComputeAppearanceMatrix(const ASFixedRect& mappedBox, const ASFixed rect[4], ASFixedMatrix* out) {
   const ASFixed bx0 = mappedBox.left, by0 = mappedBox.bottom;

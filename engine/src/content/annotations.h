@@ -15,22 +15,11 @@ class PDFDocument;
 inline constexpr int kAnnotInvisible = 0x1;
 inline constexpr int kAnnotHidden = 0x2;
 inline constexpr int kAnnotNoView = 0x20;
-// Field flags.
-inline constexpr int kFieldReadOnly = 0x1;
-inline constexpr int kFieldRadio = 0x8000;
-inline constexpr int kFieldPushButton = 0x10000;
-inline constexpr int kFieldComb = 0x1000000;
-
 // Reads every annotation of the page into the document's page domain.
 // contentMatrix maps user space as the content walk does; pageMatrix and
 // the domain's scale then give twips, y downwards.
 void ReadAnnotations(PDFDocument* document, PDPage page, const ASFixedMatrix* contentMatrix,
                      const ASFixedMatrix* pageMatrix, int pageWidth, int pageHeight);
-
-// The key's value in the dictionary, else in its Parent chain (each parent
-// must be a dictionary; a chain that loops ends); the null object when no
-// level has it.
-CosObj GetInheritedKey(CosObj dict, const char* key);
 
 // The matrix that maps an appearance's box (its BBox under its Matrix,
 // given as left, bottom, right, top) onto the annotation's Rect entries (in

@@ -6,6 +6,9 @@
 #include <memory>
 #include <new>
 
+#include "common/document_support.h"
+#include "common/path_shape.h"
+#include "content/text_extraction.h"
 #include "document/pdf_document.h"
 #include "pdfl/errors.h"
 
@@ -241,7 +244,7 @@ bool AddTextMember(PDFDocument* doc, ClipPathContainer* c, PDEText text, const A
   auto* domain = new (std::nothrow) PDFObjectDomain;
   if (!domain) return false;
   domain->SetDocument(doc);
-  doc->AddTextElement(domain, text, m, 0x10000, 0x10000, nullptr, true, true);
+  AddTextElement(*doc, domain, text, m, 0x10000, 0x10000, nullptr, true, true);
   if (!c->Add(domain)) {
     delete domain;
     return false;

@@ -7,8 +7,8 @@
 #include <new>
 #include <string>
 
-#include "content/annotations.h"
 #include "common/color_collector.h"
+#include "common/appearance_string.h"
 #include "common/document_support.h"
 #include "fonts/font_collection.h"
 #include "content/page_font_resources.h"
@@ -21,6 +21,9 @@
 namespace engine {
 
 namespace {
+
+// Parent chains deeper than any real field tree are taken as loops.
+constexpr int kMaxParentDepth = 64;
 
 using pagemodel::PDFObjectDomain;
 using pagemodel::PDFTextRun;
@@ -115,11 +118,16 @@ bool AllLiveRuns(PDFObjectDomain& page, int first, int end) {
   return true;
 }
 
-int ToTwips(ASFixed value, double scale) {
-  return static_cast<int>(static_cast<double>(value) * 20.0 / 65536.0 * scale);
-}
-
 }  // namespace
+
+CosObj GetInheritedKey(CosObj dict, const char* key) {
+  for (int depth = 0; depth <= kMaxParentDepth && CosObjGetType(dict) == CosDict; ++depth) {
+    CosObj value = CosDictGetKeyString(dict, key);
+    if (CosObjGetType(value) != CosNull) return value;
+    dict = CosDictGetKeyString(dict, "Parent");
+  }
+  return CosNewNull();
+}
 
 void AddWidgetField(PDFDocument* document, CosObj annot, const ASFixedMatrix* contentMatrix,
                     const ASFixedMatrix* pageMatrix, int pageWidth, int pageHeight, int firstObject, int endObject) {

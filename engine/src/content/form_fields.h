@@ -9,6 +9,17 @@ namespace engine {
 
 class PDFDocument;
 
+// Field flags.
+inline constexpr int kFieldReadOnly = 0x1;
+inline constexpr int kFieldRadio = 0x8000;
+inline constexpr int kFieldPushButton = 0x10000;
+inline constexpr int kFieldComb = 0x1000000;
+
+// The key's value in the dictionary, else in its Parent chain (each parent
+// must be a dictionary; a chain that loops ends); the null object when no
+// level has it.
+CosObj GetInheritedKey(CosObj dict, const char* key);
+
 // The field's widget annotation becomes text boxes of the page domain. When
 // the page-domain objects firstObject .. endObject - 1 (its walked
 // appearance) are all live text runs, they move into one box over the

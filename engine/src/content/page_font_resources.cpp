@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "fonts/collection_text_font.h"
 #include "document/pdf_document.h"
+#include "fonts/collection_text_font.h"
 #include "pdfl/atoms.h"
 #include "pdfl/document.h"
 #include "pdfl/errors.h"

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "common/document_support.h"
 #include "content/clip_paths.h"
 #include "content/image_extraction.h"
 #include "document/pdf_document.h"

@@ -1,17 +1,22 @@
 // One character of a PDF text element into one text run: its code and
 // Unicode text, fill and stroke, size, width scale, direction and angle from
 // the combined matrix, and its quad from the PDF layer or from the font's
-// metrics.
+// metrics. A text element's runs are read here too.
+#include "content/text_extraction.h"
+
 #include <cmath>
 #include <cstring>
 #include <memory>
 
+#include "common/color_collector.h"
 #include "common/document_support.h"
-#include "document/pdf_document.h"
+#include "common/graphic_state_reader.h"
 #include "pdfl/errors.h"
 
 namespace engine {
 
+using pagemodel::PDFClipContainer;
+using pagemodel::PDFGraphicState;
 using pagemodel::PDFTextRun;
 
 namespace {
@@ -422,6 +427,71 @@ PDFTextRun* ExtractTextRuns(PDFDocument* document, PDEText text, int charIndex, 
   }
   run->UpdateLineWidth();
   return run.release();
+}
+
+void AddTextElement(PDFDocument& doc, pagemodel::PDFObjectDomain* domain, PDEText text, const ASFixedMatrix* matrix,
+                    ASFixed fillAlpha, ASFixed strokeAlpha, PDFClipContainer* clip, bool opaqueAllowed, bool clipText) {
+  if (!doc.GetConversionOptions().text || !text || !domain) return;
+  ASInt32 runs = 0;
+  DURING
+  runs = PDETextGetNumRuns(text);
+  HANDLER
+  doc.CountStatistic("text.runError");
+  return;
+  END_HANDLER
+  for (ASInt32 r = 0; r < runs; ++r) {
+    ASInt32 n = 0, first = 0;
+    TextFont* font = nullptr;
+    PDFGraphicState state;
+    bool stateOk = true;
+    DURING
+    n = PDETextRunGetNumChars(text, r);
+    first = PDETextRunGetCharOffset(text, r);
+    PDEFont pdeFont = PDETextGetFont(text, kPDETextRun, r);
+    if (pdeFont && doc.GetFontSource()) font = doc.GetFontSource()->GetFont(PDEFontGetCosObj(pdeFont));
+    HANDLER
+    font = nullptr;
+    END_HANDLER
+    // A run without a font gives no characters and no numbers.
+    if (!font) {
+      doc.CountStatistic("text.noFont");
+      continue;
+    }
+    if (!clipText) {
+      DURING
+      PDEGraphicState record{};
+      PDETextGetGState(text, kPDETextRun, r, &record, sizeof record);
+      SetFromPDEGraphicState(&state, record, &doc.GetColorTransforms());
+      HANDLER
+      stateOk = false;
+      END_HANDLER
+    }
+    if (!stateOk) {
+      doc.CountStatistic("text.stateError");
+      continue;
+    }
+    pagemodel::PDFTextRun* previous = nullptr;
+    DURING
+    for (ASInt32 k = 0; k < n; ++k) {
+      pagemodel::PDFTextRun* run = ExtractTextRuns(&doc, text, first + k, matrix, font, clipText ? nullptr : &state,
+                                                   fillAlpha, strokeAlpha, clip, opaqueAllowed, clipText);
+      // Every character takes a number, whether it gives a run or not.
+      const int number = doc.TakeCharacterNumber();
+      if (run) {
+        run->sequence = number;
+        if (!domain->Add(run)) {
+          delete run;
+          run = nullptr;
+        } else if (previous) {
+          previous->LinkNext(run);
+        }
+      }
+      previous = run;
+    }
+    HANDLER
+    doc.CountStatistic("text.extractError");
+    END_HANDLER
+  }
 }
 
 }  // namespace engine

@@ -12,11 +12,11 @@
 #include <cstring>
 #include <memory>
 
+#include "content/page_font_resources.h"
+#include "document/pdf_document.h"
 #include "fonts/collection_text_font.h"
 #include "fonts/embedded_font_program.h"
 #include "fonts/font_collection.h"
-#include "content/page_font_resources.h"
-#include "document/pdf_document.h"
 #include "gdi/font_enumerator.h"
 #include "pdfl/atoms.h"
 #include "pdfl/document.h"

@@ -8,14 +8,14 @@
 #include <new>
 #include <string>
 
-#include "plugin/ocr_bridge.h"
-#include "fonts/windows_fonts.h"
 #include "conversion/conversion_failure.h"
 #include "conversion/page_analysis_pool.h"
+#include "fonts/windows_fonts.h"
 #include "pagemodel/page_model_document.h"
 #include "platform/files.h"
 #include "platform/system_info.h"
 #include "platform/text_codec.h"
+#include "plugin/ocr_bridge.h"
 #include "writers/epub_writer.h"
 #include "writers/mobi_writer.h"
 
@@ -25,25 +25,6 @@ using pagemodel::PDFObjectDomain;
 using pagemodel::RECT;
 using pagemodel::kOutputEpub;
 using pagemodel::kOutputMobi;
-
-std::vector<std::uint8_t> BuildPageMask(int pageCount, int rangeCount, const PageRange* ranges) {
-  if (pageCount <= 0) return {};
-  std::vector<std::uint8_t> mask(static_cast<std::size_t>(pageCount), 0);
-  for (int i = 0; ranges && i < rangeCount; ++i) {
-    const int first = std::max(ranges[i].first, 1);
-    const int last = ranges[i].last <= 0 || ranges[i].last > pageCount ? pageCount : ranges[i].last;
-    for (int p = first; p <= last; ++p) mask[static_cast<std::size_t>(p - 1)] = 1;
-  }
-  return mask;
-}
-
-std::vector<int> BuildPageList(int pageCount, int rangeCount, const PageRange* ranges) {
-  const std::vector<std::uint8_t> mask = BuildPageMask(pageCount, rangeCount, ranges);
-  std::vector<int> pages;
-  for (std::size_t i = 0; i < mask.size(); ++i)
-    if (mask[i]) pages.push_back(static_cast<int>(i));
-  return pages;
-}
 
 Margins DefaultMargins(int outputType, int layoutMode) {
   Margins m;
@@ -55,7 +36,7 @@ Margins DefaultMargins(int outputType, int layoutMode) {
 }
 
 DocumentConverter::DocumentConverter(PDFDocument& document, ConversionSeams seams)
-    : document_(document), seams_(std::move(seams)) {}
+    : document_(document), seams_(std::move(seams)), analyzer_(document_, seams_.pagePlaced) {}
 
 void DocumentConverter::SetAnalysisThreads(int count) {
   if (count <= 0) count = platform::GetProcessorCount();
@@ -202,7 +183,7 @@ bool DocumentConverter::ConvertChecked(MSWordWriter* writer, const std::u16strin
   // With more than one thread, helper threads analyse the pages and this
   // thread emits them; otherwise this thread does both.
   const int threads = std::min(analysisThreads_, total);
-  PageAnalysisPool analysis(*this, doc, seams_, pages, defaults, threads > 1 ? threads : 0, settings);
+  PageAnalysisPool analysis(analyzer_, doc, seams_.pagePlaced, pages, defaults, threads > 1 ? threads : 0, settings);
   EnumerateWindowsFonts();
   bool written = false;
   std::size_t lettersFound = 0, lettersWritten = 0;
@@ -240,7 +221,6 @@ bool DocumentConverter::ConvertChecked(MSWordWriter* writer, const std::u16strin
     analysis.Release(n - 1);
     if (last) {
       writerVerdict_ = writer->IsWithinLimits();
-      doc.SetWithinLimits(writerVerdict_);
       written = writer->EndDocument();
       writerEnd.ended = true;
     }
@@ -286,16 +266,16 @@ bool DocumentConverter::RunOcr(const std::u16string& outputPath, const std::vect
   if (!book.ok()) return false;
   const std::u16string staging = platform::Utf8ToUtf16(book.temp_path());
   const bool written =
-      seams_.runOcr ? seams_.runOcr(staging, pages, grey) : document_.RunOcrOnDocument(staging, pages, grey);
+      seams_.runOcr ? seams_.runOcr(staging, pages, grey) : RunOcrOnDocument(document_, staging, pages, grey);
   return written && book.Commit();
 }
 
 bool DocumentConverter::IsScanned() {
-  return seams_.isScannedDocument ? seams_.isScannedDocument() : document_.IsScannedDocument();
+  return seams_.isScannedDocument ? seams_.isScannedDocument() : IsScannedDocument(document_);
 }
 
 bool DocumentConverter::IsImageScanned() {
-  return seams_.isImageScannedDocument ? seams_.isImageScannedDocument() : document_.IsImageScannedDocument();
+  return seams_.isImageScannedDocument ? seams_.isImageScannedDocument() : IsImageScannedDocument(document_);
 }
 
 }  // namespace engine

@@ -1,7 +1,6 @@
 // Converting the open document into one output file: the entry points per
-// output format, the driver that analyses and emits every selected page
-// through one writer, and the page analysis that turns a PDF page into its
-// analysed page model.
+// output format and the driver that analyses and emits every selected page
+// through one writer.
 #pragma once
 
 #include <cstdint>
@@ -9,28 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "output/page_model_emitter.h"
+#include "common/page_ranges.h"
+#include "conversion/page_analysis.h"
 #include "document/pdf_document.h"
+#include "output/page_model_emitter.h"
 #include "pdfl/fixed.h"
 #include "pdfl/page.h"
 #include "sink/msword_writer.h"
 
 namespace engine {
-
-// Left, top, right, bottom, in twips.
-struct Margins {
-  int left = 0, top = 0, right = 0, bottom = 0;
-};
-
-// What one page analysis leaves in the document's hands.
-struct PageGeometry {
-  ASFixedMatrix pageMatrix{};  // the turned PDF space to y-down twips
-  ASFixedMatrix fullMatrix{};  // what the content walk places elements with
-  ASFixedMatrix turnMatrix{};  // identity unless the page was turned
-  ASFixedRect pageBox{};       // the transformed page box
-  double pageScale = 1.0;
-  int width = 11520, height = 15840;
-};
 
 // Where tests stand in for a step of the conversion; a seam left empty
 // takes the real step.
@@ -44,16 +30,6 @@ struct ConversionSeams {
   // page's own passes; it may throw as running out of memory does.
   std::function<void(const pagemodel::PDFObjectDomain& page)> pagePlaced;
 };
-
-// Document counters the driver raises in a conversion; the scanned-document
-// tests read them back.
-constexpr const char* kPagesToConvertCounter = "pages.toConvert";
-constexpr const char* kLineDomainCounter = "domains.lines";
-
-// One byte per page, 1 where a range selects it; empty when pageCount < 1.
-std::vector<std::uint8_t> BuildPageMask(int pageCount, int rangeCount, const PageRange* ranges);
-// The selected 0-based page indexes in page order; empty when none.
-std::vector<int> BuildPageList(int pageCount, int rangeCount, const PageRange* ranges);
 
 // The default margins of a page of an output.
 Margins DefaultMargins(int outputType, int layoutMode);
@@ -99,15 +75,6 @@ class DocumentConverter {
   void SetAnalysisThreads(int count);
   static constexpr int kMostAnalysisThreads = 4;
 
-  // Rebuilds one page as an analysed page model in the document's page
-  // domain. Width and height are written even on failure. Without both
-  // margin pointers no margins, page fitting or paragraphs are made.
-  bool AnalyzePage(int pageIndex, int* width, int* height, const Margins* defaults, Margins* margins);
-  const PageGeometry& GetPageGeometry() const { return geometry_; }
-
-  // What the page analyses since the last call left out of their pages (a
-  // damaged content, text outside the page box...), for the user.
-  std::vector<std::string> TakePageNotes() { return std::move(pageNotes_); }
   // Why the last conversion failed; kNone when it did not.
   Failure GetLastFailure() const { return failure_; }
 
@@ -118,8 +85,6 @@ class DocumentConverter {
 
  private:
   bool ConvertChecked(MSWordWriter* writer, const std::u16string& outputPath, int rangeCount, const PageRange* ranges);
-  bool ReadPage(int pageIndex, int* width, int* height);
-  void RunEarlyPasses();
   bool OcrFallback(const std::u16string& outputPath, const std::vector<int>& pages);
   // The seams' answers, or the real ones.
   bool RunOcr(const std::u16string& outputPath, const std::vector<int>& pages, bool grey);
@@ -131,11 +96,10 @@ class DocumentConverter {
   PDFDocument& document_;
   ConversionSeams seams_;
   const ConversionContext* context_ = nullptr;
-  PageGeometry geometry_;
+  PageAnalyzer analyzer_;
   int analysisThreads_ = 1;
   int analysedPages_ = 0;
   bool writerVerdict_ = true;
-  std::vector<std::string> pageNotes_;
   Failure failure_ = Failure::kNone;
 };
 

@@ -1,16 +1,17 @@
-// The page analysis: the page read through the PDF layer into page objects
-// (once more, turned, when its text mostly runs vertically), then the
-// document's own early steps and the layout passes.
+#include "conversion/page_analysis.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "common/document_support.h"
+#include "common/image_records.h"
 #include "content/annotations.h"
 #include "content/clip_paths.h"
-#include "conversion/conversion_driver.h"
+#include "content/content_walk.h"
+#include "content/page_font_resources.h"
 #include "images/image_merging.h"
 #include "images/image_passes.h"
-#include "content/page_font_resources.h"
 #include "images/region_rendering.h"
 #include "layout/pass_sequence.h"
 #include "pagemodel/image.h"
@@ -95,7 +96,10 @@ int VoteOrientation(PDFObjectDomain& domain) {
 
 }  // namespace
 
-bool DocumentConverter::ReadPage(int pageIndex, int* width, int* height) {
+PageAnalyzer::PageAnalyzer(PDFDocument& document, std::function<void(const PDFObjectDomain& page)> pagePlaced)
+    : document_(document), pagePlaced_(std::move(pagePlaced)) {}
+
+bool PageAnalyzer::ReadPage(int pageIndex, int* width, int* height) {
   PDFDocument& doc = document_;
   doc.ClearPageData();
   if (!doc.IsOpen() || pageIndex < 0 || pageIndex >= doc.GetPageCount()) return false;
@@ -139,7 +143,7 @@ bool DocumentConverter::ReadPage(int pageIndex, int* width, int* height) {
   content = PDPageAcquirePDEContent(page, 0);
   if (content) {
     doc.ResetCharacterNumber();
-    doc.WalkContent(content, &turned, fixedOne, fixedOne, nullptr, true, pagemodel::kBlendNormal);
+    WalkContent(doc, content, &turned, fixedOne, fixedOne, nullptr, true, pagemodel::kBlendNormal);
     RegisterFormFonts(&doc, page);
     ReadAnnotations(&doc, page, &geometry_.fullMatrix, &geometry_.pageMatrix, geometry_.width, geometry_.height);
     ok = true;
@@ -155,7 +159,7 @@ bool DocumentConverter::ReadPage(int pageIndex, int* width, int* height) {
   return ok;
 }
 
-void DocumentConverter::RunEarlyPasses() {
+void PageAnalyzer::RunEarlyPasses() {
   PDFDocument& doc = document_;
   PDFObjectDomain& page = doc.GetPageDomain();
   // Text boxes made by the walk (form fields) go after the page's content.
@@ -182,7 +186,7 @@ void DocumentConverter::RunEarlyPasses() {
     pageNotes_.push_back(std::to_string(offPage) + " characters outside the page box were left out");
   doc.GetClipDomain().TransformObjects(&m);
   page.SetLayoutFlags(true, doc.GetConversionOptions().chainShapes);
-  if (seams_.pagePlaced) seams_.pagePlaced(page);
+  if (pagePlaced_) pagePlaced_(page);
   ApplyPageBox(doc.GetClipDomain(), RECT{0, 0, geometry_.width, geometry_.height});
   platform::POINT first{}, second{};
   if (doc.GetCropArea(&first, &second))
@@ -191,7 +195,7 @@ void DocumentConverter::RunEarlyPasses() {
   if (doc.GetConversionOptions().clipping) ApplyClipping(page, doc.GetImageRecords());
 }
 
-bool DocumentConverter::AnalyzePage(int pageIndex, int* width, int* height, const Margins* defaults, Margins* margins) {
+bool PageAnalyzer::AnalyzePage(int pageIndex, int* width, int* height, const Margins* defaults, Margins* margins) {
   int w = kDefaultWidth, h = kDefaultHeight;
   geometry_ = PageGeometry{};
   geometry_.turnMatrix = kIdentity;

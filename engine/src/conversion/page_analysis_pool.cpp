@@ -3,13 +3,15 @@
 #include <new>
 #include <utility>
 
+#include "common/image_records.h"
 #include "engine/pdf_library_session.h"
 #include "pdfl/session.h"
 #include "platform/text_codec.h"
 
 namespace engine {
 
-PageAnalysisPool::PageAnalysisPool(DocumentConverter& caller, PDFDocument& document, const ConversionSeams& seams,
+PageAnalysisPool::PageAnalysisPool(PageAnalyzer& caller, PDFDocument& document,
+                                   const std::function<void(const pagemodel::PDFObjectDomain&)>& pagePlaced,
                                    const std::vector<int>& pages, Margins defaults, int helpers,
                                    EmitterSettings pictures)
     : pages_(pages),
@@ -18,7 +20,7 @@ PageAnalysisPool::PageAnalysisPool(DocumentConverter& caller, PDFDocument& docum
       slots_(pages.size()),
       helpersRunning_(helpers) {
   caller_.document = &document;
-  caller_.converter = &caller;
+  caller_.analyzer = &caller;
   std::vector<std::u16string> folders;
   for (const std::string& folder : PDFLGetResourceDirs()) folders.push_back(platform::Utf8ToUtf16(folder));
   for (int i = 0; i < helpers; ++i) {
@@ -30,8 +32,8 @@ PageAnalysisPool::PageAnalysisPool(DocumentConverter& caller, PDFDocument& docum
     // recognition lock, so the locator answers one at a time.
     helper->own->SetConversionContext(document.GetConversionContext());
     helper->document = helper->own.get();
-    helper->ownConverter = std::make_unique<DocumentConverter>(*helper->own, seams);
-    helper->converter = helper->ownConverter.get();
+    helper->ownAnalyzer = std::make_unique<PageAnalyzer>(*helper->own, pagePlaced);
+    helper->analyzer = helper->ownAnalyzer.get();
     helpers_.push_back(std::move(helper));
   }
   // The copies open the file on their own threads; the source's path and
@@ -83,8 +85,8 @@ AnalysedPage PageAnalysisPool::Analyse(Analyser& analyser, int place) {
   page.document = analyser.document;
   page.margins = defaults_;
   try {
-    page.analysed = analyser.converter->AnalyzePage(pages_[static_cast<std::size_t>(place)], &page.width,
-                                                    &page.height, &defaults_, &page.margins);
+    page.analysed = analyser.analyzer->AnalyzePage(pages_[static_cast<std::size_t>(place)], &page.width,
+                                                   &page.height, &defaults_, &page.margins);
   } catch (const std::bad_alloc&) {
     // A page too big for the memory there is: that page goes, the book goes on.
     analyser.document->ClearPageData();
@@ -92,8 +94,8 @@ AnalysedPage PageAnalysisPool::Analyse(Analyser& analyser, int place) {
     page.notes.push_back("there was not enough memory to read the page; it was left out");
   }
   if (!page.analysed) page.margins = defaults_;
-  page.pageScale = analyser.converter->GetPageGeometry().pageScale;
-  std::vector<std::string> notes = analyser.converter->TakePageNotes();
+  page.pageScale = analyser.analyzer->GetPageGeometry().pageScale;
+  std::vector<std::string> notes = analyser.analyzer->TakePageNotes();
   page.notes.insert(page.notes.begin(), notes.begin(), notes.end());
   return page;
 }

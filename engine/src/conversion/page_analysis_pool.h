@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "conversion/conversion_driver.h"
+#include "conversion/page_analysis.h"
 #include "output/page_model_emitter.h"
 
 namespace engine {
@@ -38,11 +38,13 @@ struct AnalysedPage {
 class PageAnalysisPool {
  public:
   // caller analyses document's pages on the calling thread when there are
-  // no helpers; each helper gets a copy of document with the same seams.
+  // no helpers; each helper gets a copy of document and an analyser that
+  // shows its placed pages to pagePlaced too.
   // pages: the PDF page indexes in book order. helpers: analysing threads
   // (0: the caller analyses every page itself). pictures: the output the
   // helpers make the pictures for.
-  PageAnalysisPool(DocumentConverter& caller, PDFDocument& document, const ConversionSeams& seams,
+  PageAnalysisPool(PageAnalyzer& caller, PDFDocument& document,
+                   const std::function<void(const pagemodel::PDFObjectDomain&)>& pagePlaced,
                    const std::vector<int>& pages, Margins defaults, int helpers, EmitterSettings pictures);
   ~PageAnalysisPool();
   PageAnalysisPool(const PageAnalysisPool&) = delete;
@@ -61,9 +63,9 @@ class PageAnalysisPool {
  private:
   struct Analyser {
     PDFDocument* document = nullptr;
-    DocumentConverter* converter = nullptr;
-    std::unique_ptr<PDFDocument> own;  // a helper's copy, and its converter
-    std::unique_ptr<DocumentConverter> ownConverter;
+    PageAnalyzer* analyzer = nullptr;
+    std::unique_ptr<PDFDocument> own;  // a helper's copy, and its analyser
+    std::unique_ptr<PageAnalyzer> ownAnalyzer;
   };
   struct Slot {
     bool ready = false;

@@ -2,9 +2,10 @@
 // the engine's conversion interface.
 #include <vector>
 
-#include "engine/conversion.h"
 #include "conversion/conversion_driver.h"
 #include "document/pdf_document.h"
+#include "engine/conversion.h"
+#include "plugin/ocr_bridge.h"
 
 namespace engine {
 
@@ -31,10 +32,10 @@ class RealConversionDocument : public ConversionDocument {
     return document_->Open(path);
   }
   int GetPageCount() const override { return document_->GetPageCount(); }
-  std::optional<std::u16string> GetTitle() const override { return document_->GetTitle(); }
-  std::optional<std::u16string> GetAuthor() const override { return document_->GetAuthor(); }
-  void SetTitle(const std::u16string& title) override { document_->SetTitle(title); }
-  void SetAuthor(const std::u16string& author) override { document_->SetAuthor(author); }
+  std::optional<std::u16string> GetTitle() const override { return document_->GetInfo(kInfoTitle); }
+  std::optional<std::u16string> GetAuthor() const override { return document_->GetInfo(kInfoAuthor); }
+  void SetTitle(const std::u16string& title) override { document_->SetInfo(kInfoTitle, title); }
+  void SetAuthor(const std::u16string& author) override { document_->SetInfo(kInfoAuthor, author); }
   void SetCropArea(bool enable, const CropPoint& first, const CropPoint& second) override {
     const platform::POINT a{first.x, first.y}, b{second.x, second.y};
     document_->SetCropArea(enable, &a, &b);
@@ -45,7 +46,7 @@ class RealConversionDocument : public ConversionDocument {
     lastWasOpen_ = false;
     return converter_.Convert(format, outputPath, count, ranges);
   }
-  bool IsScannedDocument() override { return document_->IsScannedDocument(); }
+  bool IsScannedDocument() override { return engine::IsScannedDocument(*document_); }
   Failure GetLastFailure() const override {
     return lastWasOpen_ ? document_->GetOpenFailure() : converter_.GetLastFailure();
   }

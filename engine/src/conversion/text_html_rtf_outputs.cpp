@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "conversion/conversion_driver.h"
-#include "output/html_page_writer.h"
 #include "fonts/windows_fonts.h"
+#include "output/html_page_writer.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
 #include "platform/utf16_text.h"
@@ -58,7 +58,7 @@ void WriteHtmlHead(HTMLWriter& html, const PDFDocument& doc, const platform::Clo
   std::snprintf(date, sizeof date, "%02d/%02d/%04d %02d:%02d:%02d", now.day, now.month, now.year, now.hour, now.minute,
                 now.second);
   html.WriteMeta("creation-date", date);
-  if (const auto& title = doc.GetTitle()) html.WriteTitle(*title);
+  if (const auto& title = doc.GetInfo(kInfoTitle)) html.WriteTitle(*title);
   html.EndHead();
 }
 
@@ -87,7 +87,7 @@ bool DocumentConverter::ConvertToText(const std::u16string& outputPath, int rang
     std::u16string text;
     if (i > 0) text += u'\f';
     int width = 0, height = 0;
-    if (AnalyzePage(pages[static_cast<std::size_t>(i)], &width, &height, nullptr, nullptr)) {
+    if (analyzer_.AnalyzePage(pages[static_cast<std::size_t>(i)], &width, &height, nullptr, nullptr)) {
       ++analysedPages_;
       CollectDomainText(&doc.GetPageDomain(), &text);
     }
@@ -136,11 +136,11 @@ bool DocumentConverter::ConvertToHtml(const std::u16string& outputPath, int rang
       html.BeginBody();
     }
     int width = 0, height = 0;
-    if (AnalyzePage(pages[static_cast<std::size_t>(n)], &width, &height, nullptr, nullptr)) {
+    if (analyzer_.AnalyzePage(pages[static_cast<std::size_t>(n)], &width, &height, nullptr, nullptr)) {
       ++analysedPages_;
       placement.pageWidth = width;
       placement.pageHeight = height;
-      placement.pageScale = GetPageGeometry().pageScale;
+      placement.pageScale = analyzer_.GetPageGeometry().pageScale;
       EmitDomainAsHtml(doc, html, &doc.GetPageDomain(), placement);
       placement.verticalOffset = filePerPage ? 0 : placement.verticalOffset + height;
     }

@@ -6,9 +6,9 @@
 #include <map>
 #include <memory>
 
+#include "common/text_font.h"
 #include "fonts/font_collection.h"
 #include "fonts/font_file_collection.h"
-#include "common/text_font.h"
 
 namespace engine {
 

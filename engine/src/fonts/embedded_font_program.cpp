@@ -12,11 +12,11 @@
 #include <cstring>
 #include <utility>
 
+#include "fonts/font_program_tables.h"
 #include "fonts/glyph_candidates.h"
 #include "fonts/glyph_database.h"
 #include "fonts/glyph_names.h"
 #include "fonts/glyph_recognizer.h"
-#include "fonts/font_program_tables.h"
 
 namespace engine {
 namespace {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "fonts/embedded_font_program.h"
 #include "fonts/glyph_database.h"
 #include "fonts/glyph_names.h"
 

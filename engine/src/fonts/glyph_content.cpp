@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "common/graphic_state_reader.h"
-#include "document/pdf_document.h"
+#include "common/path_shape.h"
 #include "pagemodel/shape.h"
 #include "pdfl/errors.h"
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "common/document_support.h"
+#include "common/path_shape.h"
 #include "fonts/font.h"
 #include "fonts/glyph_content.h"
 #include "fonts/glyph_recognizer.h"
-#include "document/pdf_document.h"
 #include "pdfl/atoms.h"
 #include "pdfl/cos.h"
 #include "pdfl/errors.h"

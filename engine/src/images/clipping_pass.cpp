@@ -4,8 +4,8 @@
 #include <memory>
 #include <new>
 
-#include "content/clip_paths.h"
 #include "common/document_support.h"
+#include "content/clip_paths.h"
 #include "images/image_passes.h"
 #include "pagemodel/text_run.h"
 

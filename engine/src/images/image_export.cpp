@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "document/pdf_document.h"
-#include "images/region_rendering.h"
 #include "common/image_support.h"
+#include "document/pdf_document.h"
 #include "imagekit/multipage_tiff.h"
+#include "images/region_rendering.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
 
@@ -19,6 +19,8 @@ namespace {
 
 const char* const kPageExtensions[] = {".jpg", ".tif", ".png", ".bmp", ".gif"};
 constexpr int kLargestInches = 22;
+// Pages are drawn at this resolution when the request sets no pixel limit.
+constexpr int kExportResolution = 300;
 
 using internal::OnlyBlackAndWhite;
 
@@ -79,7 +81,7 @@ bool RenderPage(PDFDocument* document, int page, const PageExportRequest& reques
   for (int attempt = 0; attempt < 2; ++attempt) {
     RenderRequest r;
     r.grey = grey;
-    r.smoothing = document->GetExportFlag();
+    r.smoothing = true;
     r.pixelLimit = request.pixelLimit;
     r.kinds = attempt == 0 ? nullptr : &kAll;
     if (request.pixelLimit >= 1) {
@@ -96,7 +98,7 @@ bool RenderPage(PDFDocument* document, int page, const PageExportRequest& reques
         }
       }
     } else {
-      r.dpi = document->GetExportResolution();
+      r.dpi = kExportResolution;
       if (RenderPageToImage(document->GetPDDoc(), page, r, document, out)) {
         *dpiOut = r.dpi;
         return true;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "conversion/conversion_driver.h"
 #include "common/image_records.h"
+#include "common/page_ranges.h"
 
 namespace engine {
 

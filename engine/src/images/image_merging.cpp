@@ -25,7 +25,6 @@ struct Strip {
   int left, right, top, bottom;  // twips, y down
 };
 
-using internal::RecordOf;
 
 bool ScaleFits(double displayedL, int pixelsL, double displayedC, int pixelsC, double span) {
   const double e = span / (pixelsL + pixelsC);

@@ -27,7 +27,6 @@ bool Decompose(const pagemodel::ASFixedMatrix& pm, ASFixed* angle, int* w, int* 
   return DecomposeMatrix(m, angle, w, h, mirrored);
 }
 
-using internal::RecordOf;
 
 int UpscaleFactor(int displayed16, double scale, int pixels) {
   if (pixels < 2) return 1;

@@ -143,7 +143,7 @@ pagemodel::PDFImage* RenderRegionImage(PDFDocument* document, int pageIndex, con
   RenderRequest request;
   request.extra = matrix;
   request.dpi = dpi;
-  request.smoothing = document->GetExportFlag();
+  request.smoothing = true;
   request.kinds = &kinds;
   imagekit::Image picture;
   if (!RenderPageToImage(document->GetPDDoc(), pageIndex, request, document, &picture)) return nullptr;

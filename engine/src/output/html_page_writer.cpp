@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/document_support.h"
-#include "images/image_export.h"
 #include "common/image_records.h"
+#include "images/image_export.h"
 #include "layout/run_cleanup.h"
 #include "pagemodel/geometry.h"
 #include "pagemodel/image.h"

@@ -9,12 +9,12 @@
 #include <optional>
 #include <string_view>
 
-#include "plugin/ocr_page_image.h"
-#include "plugin/ocr_page_prefetch.h"
 #include "layout/pass_sequence.h"
 #include "platform/files.h"
 #include "platform/module.h"
 #include "platform/text_codec.h"
+#include "plugin/ocr_page_image.h"
+#include "plugin/ocr_page_prefetch.h"
 
 namespace engine {
 
@@ -142,10 +142,10 @@ std::uint8_t OcrProgressThunk(std::int32_t value, void* context) {
   }
 }
 
-bool PDFDocument::RunOcrOnDocument(const std::u16string& outputPath, const std::vector<int>& pages, bool grey) {
-  const ConversionOptions& options = GetConversionOptions();
-  if (options.ocrMode == 2 || !IsOpen() || pages.empty()) return false;
-  const std::optional<PluginLocation> plugin = LocatePlugin(PluginUse::kDocument);
+bool RunOcrOnDocument(PDFDocument& doc, const std::u16string& outputPath, const std::vector<int>& pages, bool grey) {
+  const ConversionOptions& options = doc.GetConversionOptions();
+  if (options.ocrMode == 2 || !doc.IsOpen() || pages.empty()) return false;
+  const std::optional<PluginLocation> plugin = doc.LocatePlugin(PluginUse::kDocument);
   if (!plugin || plugin->library.empty()) return false;
   std::u16string libDir = plugin->dataFolder;
   if (!libDir.empty() && libDir.back() != u'/') libDir += u'/';
@@ -155,7 +155,7 @@ bool PDFDocument::RunOcrOnDocument(const std::u16string& outputPath, const std::
   platform::TempFolder folder("orvant-ocr-");
   if (!folder.ok()) return false;
   OcrRun run;
-  run.document = this;
+  run.document = &doc;
   run.pages = &pages;
   run.folder = platform::Utf8ToUtf16(folder.path());
   // The first page is drawn while the plug-in is loaded and loads its
@@ -163,28 +163,28 @@ bool PDFDocument::RunOcrOnDocument(const std::u16string& outputPath, const std::
   // before the folder goes.
   std::optional<OcrPagePrefetch> prefetch;
   try {
-    prefetch.emplace(*this, run.folder, pages);
+    prefetch.emplace(doc, run.folder, pages);
     prefetch->Start(0, grey);
     run.prefetch = &*prefetch;
   } catch (...) {
     // Without a thread every page is drawn when it is asked for.
   }
-  const RunDocumentFn runDocument = LoadRunDocument(plugin->library, *this);
+  const RunDocumentFn runDocument = LoadRunDocument(plugin->library, doc);
   if (!runDocument) return false;
 
-  const std::optional<std::u16string>& author = GetInfo(kInfoAuthor);
-  const std::optional<std::u16string>& title = GetInfo(kInfoTitle);
+  const std::optional<std::u16string>& author = doc.GetInfo(kInfoAuthor);
+  const std::optional<std::u16string>& title = doc.GetInfo(kInfoTitle);
   DocumentParams params;
   std::memset(&params, 0, sizeof params);
   params.outputPath = outputPath.c_str();
   params.firstPage = 0;
   params.endPage = static_cast<std::int32_t>(pages.size());
-  params.format = OcrFormatNumberFor(static_cast<sink::OutputFormat>(GetOutputType()));
+  params.format = OcrFormatNumberFor(static_cast<sink::OutputFormat>(doc.GetOutputType()));
   params.callbackContext = &run;
   params.progress = &OcrProgressThunk;
   params.pageImage = &RenderPageForOcr;
   params.libDir = libDir.c_str();
-  params.sourcePath = GetInputPath().c_str();
+  params.sourcePath = doc.GetInputPath().c_str();
   params.rotationAllowed = options.orientationVote;
   params.renderFlag = grey;
   params.images = options.images;
@@ -201,21 +201,21 @@ bool PDFDocument::RunOcrOnDocument(const std::u16string& outputPath, const std::
   }
   prefetch.reset();
   if (result == 0) {
-    CountRunStatistics(*this, params);
+    CountRunStatistics(doc, params);
     return true;
   }
-  CountStatistic("ocr.failed");
-  if (params.timedOut) CountStatistic("ocr.timedOut");
-  if (params.poorPage) CountStatistic("ocr.poorPage");
+  doc.CountStatistic("ocr.failed");
+  if (params.timedOut) doc.CountStatistic("ocr.timedOut");
+  if (params.poorPage) doc.CountStatistic("ocr.poorPage");
   return false;
 }
 
-bool PDFDocument::IsScannedDocument() const {
-  return FromScannerWithoutText(*this) || OnlyEmptyOrImagePages(*this, layout::kFullPageImageCounter);
+bool IsScannedDocument(const PDFDocument& doc) {
+  return FromScannerWithoutText(doc) || OnlyEmptyOrImagePages(doc, layout::kFullPageImageCounter);
 }
 
-bool PDFDocument::IsImageScannedDocument() const {
-  return FromScannerWithoutText(*this) || OnlyEmptyOrImagePages(*this, layout::kGreyPageImageCounter);
+bool IsImageScannedDocument(const PDFDocument& doc) {
+  return FromScannerWithoutText(doc) || OnlyEmptyOrImagePages(doc, layout::kGreyPageImageCounter);
 }
 
 }  // namespace engine

@@ -1,13 +1,13 @@
-// The converter's side of the OCR plug-in: the run of a whole document
-// through the plug-in's document entry point, the two callbacks through
-// which the plug-in asks for page images and reports progress.
+// The converter's side of the OCR plug-in: the tests that tell a scanned
+// document, the run of a whole document through the plug-in's document
+// entry point, and the two callbacks through which the plug-in asks for
+// page images and reports progress.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "conversion/conversion_driver.h"
 #include "document/pdf_document.h"
 #include "ocr_api/ocr_abi.h"
 #include "sink/output_format.h"
@@ -15,6 +15,24 @@
 namespace engine {
 
 class OcrPagePrefetch;
+
+// Document counters a conversion raises; the scanned-document tests read
+// them back.
+constexpr const char* kPagesToConvertCounter = "pages.toConvert";
+constexpr const char* kLineDomainCounter = "domains.lines";
+
+// Whether the last conversion's pages look scanned: every page was empty
+// or one page-covering image, and not every page was empty; or a scanner's
+// document gave no text line. The second test counts only greyscale page
+// images.
+bool IsScannedDocument(const PDFDocument& document);
+bool IsImageScannedDocument(const PDFDocument& document);
+
+// The plug-in recognises the listed pages (0-based, in book order) and
+// writes outputPath in the format of the document's output type; true when
+// it did. Never in OCR mode 2.
+bool RunOcrOnDocument(PDFDocument& document, const std::u16string& outputPath, const std::vector<int>& pages,
+                      bool grey);
 
 // What the callbacks of one plug-in run work with; the plug-in carries it as
 // its callback context.

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "plugin/ocr_page_image.h"
 #include "document/pdf_document.h"
 #include "engine/pdf_library_session.h"
 #include "pdfl/session.h"
 #include "platform/text_codec.h"
+#include "plugin/ocr_page_image.h"
 
 namespace engine {
 

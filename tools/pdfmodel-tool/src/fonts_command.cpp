@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "commands.h"
-#include "pdfl/atoms.h"
-#include "pdfl/cos.h"
-#include "pdfl/page.h"
 #include "fonts/font.h"
 #include "fonts/font_collection.h"
 #include "fonts/font_file_collection.h"
 #include "fonts/windows_fonts.h"
+#include "pdfl/atoms.h"
+#include "pdfl/cos.h"
+#include "pdfl/page.h"
 
 namespace {
 

@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "conversion/conversion_driver.h"
-#include "document/pdf_document.h"
+#include "document/page_tools.h"
+
+#include <algorithm>
+
+#include "common/page_ranges.h"
 #include "pdfl/atoms.h"
 #include "pdfl/document_edit.h"
 #include "pdfl/errors.h"
@@ -15,8 +18,6 @@
 namespace engine {
 namespace {
 
-// The output type of a document sent to the printer.
-constexpr int kOutputPrint = 4;
 constexpr ASUns32 kSaveFlags = PDSaveFull | PDSaveCollectGarbage;
 
 struct DocCloser {
@@ -50,22 +51,15 @@ void Copy(char* to, size_t size, const std::string& text) {
   to[n] = '\0';
 }
 
-// Opens another PDF for the tools with this document's password road: the
-// password that opened this one is tried first, then the callback asks.
-bool OpenOther(PDFDocument& other, const std::u16string& path, const std::string& password) {
-  if (!password.empty() && other.OpenWithPassword(path, password)) return true;
-  return other.Open(path);
-}
-
 }  // namespace
 
-std::u16string PDFDocument::MakeOutputBasePath(const std::u16string& folder) const {
+std::u16string MakeOutputBasePath(const PDFDocument& document, const std::u16string& folder) {
   std::u16string base = folder;
   if (!base.empty() && base.back() != u'/') base += u'/';
-  return base + inputBaseName_;
+  return base + document.GetInputBaseName();
 }
 
-bool PDFDocument::CopyPage(PDDoc target, int afterPage, PDDoc source, int sourcePage) {
+bool CopyPage(PDDoc target, int afterPage, PDDoc source, int sourcePage) {
   bool copied = false;
   DURING
   PDDocInsertPages(target, afterPage < 0 ? PDBeforeFirstPage : afterPage, source, sourcePage, 1, 0);
@@ -76,7 +70,7 @@ bool PDFDocument::CopyPage(PDDoc target, int afterPage, PDDoc source, int source
   return copied;
 }
 
-bool PDFDocument::SaveDocumentAs(PDDoc doc, const std::u16string& path, ASUns32 saveFlags) {
+bool SaveDocumentAs(PDDoc doc, const std::u16string& path, ASUns32 saveFlags) {
   bool saved = false;
   ASPathName pathName = nullptr;
   DURING
@@ -97,20 +91,20 @@ bool PDFDocument::SaveDocumentAs(PDDoc doc, const std::u16string& path, ASUns32 
   return saved;
 }
 
-bool PDFDocument::SplitToSinglePages(const std::u16string& folder, int rangeCount, const PageRange* ranges,
-                                     std::u16string& outList) {
-  if (!doc_ || pageCount_ < 1) return false;
-  const std::vector<std::uint8_t> mask = BuildPageMask(pageCount_, rangeCount, ranges);
-  const std::u16string base = MakeOutputBasePath(folder);
-  for (int page = 0; page < pageCount_; ++page) {
+bool SplitToSinglePages(PDFDocument& document, const std::u16string& folder, int rangeCount, const PageRange* ranges,
+                        std::u16string& outList) {
+  if (!document.GetPDDoc() || document.GetPageCount() < 1) return false;
+  const std::vector<std::uint8_t> mask = BuildPageMask(document.GetPageCount(), rangeCount, ranges);
+  const std::u16string base = MakeOutputBasePath(document, folder);
+  for (int page = 0; page < document.GetPageCount(); ++page) {
     if (mask[static_cast<size_t>(page)]) {
       OwnedDoc single = CreateDoc();
-      if (!single || !CopyPage(single.get(), -1, doc_, page)) return false;
+      if (!single || !CopyPage(single.get(), -1, document.GetPDDoc(), page)) return false;
       const std::u16string path = base + platform::Format(u"_page[%d].pdf", page + 1);
       if (!SaveDocumentAs(single.release(), path, kSaveFlags)) return false;
       outList += path + u"|";
     }
-    if (!ReportProgress(page + 1, pageCount_, 0)) return false;
+    if (!document.ReportProgress(page + 1, document.GetPageCount(), 0)) return false;
   }
   return true;
 }
@@ -125,28 +119,28 @@ std::vector<PageRange> EveryOtherPage(int pageCount, int first) {
 
 }  // namespace
 
-bool PDFDocument::SplitEvenPages(const std::u16string& folder, std::u16string& outList) {
-  const std::vector<PageRange> ranges = EveryOtherPage(pageCount_, 2);
+bool SplitEvenPages(PDFDocument& document, const std::u16string& folder, std::u16string& outList) {
+  const std::vector<PageRange> ranges = EveryOtherPage(document.GetPageCount(), 2);
   if (ranges.empty()) return false;
-  return SplitToSinglePages(folder, static_cast<int>(ranges.size()), ranges.data(), outList);
+  return SplitToSinglePages(document, folder, static_cast<int>(ranges.size()), ranges.data(), outList);
 }
 
-bool PDFDocument::SplitOddPages(const std::u16string& folder, std::u16string& outList) {
-  const std::vector<PageRange> ranges = EveryOtherPage(pageCount_, 1);
+bool SplitOddPages(PDFDocument& document, const std::u16string& folder, std::u16string& outList) {
+  const std::vector<PageRange> ranges = EveryOtherPage(document.GetPageCount(), 1);
   if (ranges.empty()) return false;
-  return SplitToSinglePages(folder, static_cast<int>(ranges.size()), ranges.data(), outList);
+  return SplitToSinglePages(document, folder, static_cast<int>(ranges.size()), ranges.data(), outList);
 }
 
-bool PDFDocument::SplitIntoChunks(const std::u16string& folder, int pagesPerFile, std::u16string& outList) {
-  if (!doc_ || pageCount_ < 1 || pagesPerFile < 1) return false;
-  const std::u16string base = MakeOutputBasePath(folder);
-  for (int first = 0; first < pageCount_; first += pagesPerFile) {
-    const int last = std::min(first + pagesPerFile, pageCount_) - 1;
+bool SplitIntoChunks(PDFDocument& document, const std::u16string& folder, int pagesPerFile, std::u16string& outList) {
+  if (!document.GetPDDoc() || document.GetPageCount() < 1 || pagesPerFile < 1) return false;
+  const std::u16string base = MakeOutputBasePath(document, folder);
+  for (int first = 0; first < document.GetPageCount(); first += pagesPerFile) {
+    const int last = std::min(first + pagesPerFile, document.GetPageCount()) - 1;
     OwnedDoc chunk = CreateDoc();
     if (!chunk) return false;
     for (int page = first; page <= last; ++page) {
-      if (!CopyPage(chunk.get(), page - first - 1, doc_, page)) return false;
-      if (!ReportProgress(page + 1, pageCount_, 0)) return false;
+      if (!CopyPage(chunk.get(), page - first - 1, document.GetPDDoc(), page)) return false;
+      if (!document.ReportProgress(page + 1, document.GetPageCount(), 0)) return false;
     }
     const std::u16string path = base + platform::Format(u"_page[%d-%d].pdf", first + 1, last + 1);
     if (!SaveDocumentAs(chunk.release(), path, kSaveFlags)) return false;
@@ -155,53 +149,53 @@ bool PDFDocument::SplitIntoChunks(const std::u16string& folder, int pagesPerFile
   return true;
 }
 
-PDDoc PDFDocument::ExtractPages(int rangeCount, const PageRange* ranges, bool invert) {
-  if (!doc_ || pageCount_ < 1) return nullptr;
-  const std::vector<std::uint8_t> mask = BuildPageMask(pageCount_, rangeCount, ranges);
+PDDoc ExtractPages(PDFDocument& document, int rangeCount, const PageRange* ranges, bool invert) {
+  if (!document.GetPDDoc() || document.GetPageCount() < 1) return nullptr;
+  const std::vector<std::uint8_t> mask = BuildPageMask(document.GetPageCount(), rangeCount, ranges);
   OwnedDoc extract = CreateDoc();
   if (!extract) return nullptr;
   int copied = 0;
-  for (int page = 0; page < pageCount_; ++page) {
+  for (int page = 0; page < document.GetPageCount(); ++page) {
     if ((mask[static_cast<size_t>(page)] != 0) != invert) {
-      if (!CopyPage(extract.get(), copied - 1, doc_, page)) return nullptr;
+      if (!CopyPage(extract.get(), copied - 1, document.GetPDDoc(), page)) return nullptr;
       ++copied;
     }
-    if (!ReportProgress(page + 1, pageCount_, 0)) return nullptr;
+    if (!document.ReportProgress(page + 1, document.GetPageCount(), 0)) return nullptr;
   }
   return copied > 0 ? extract.release() : nullptr;
 }
 
-bool PDFDocument::InsertDocumentPages(const std::u16string& outPath, const std::u16string& otherPath, int rangeCount,
-                                      const PageRange* ranges, int afterPage) {
-  if (!doc_ || pageCount_ < 1) return false;
+bool InsertDocumentPages(PDFDocument& document, const std::u16string& outPath, const std::u16string& otherPath,
+                         int rangeCount, const PageRange* ranges, int afterPage) {
+  if (!document.GetPDDoc() || document.GetPageCount() < 1) return false;
   PDFDocument other;
-  other.SetPasswordCallback(passwordCallback_, passwordUserData_);
-  if (!OpenOther(other, otherPath, acceptedPassword_)) return false;
+  if (!document.OpenAlike(other, otherPath)) return false;
   const int otherCount = other.GetPageCount();
-  OwnedDoc extracted(other.ExtractPages(rangeCount, ranges, false));
+  OwnedDoc extracted(ExtractPages(other, rangeCount, ranges, false));
   if (!extracted) return false;
   const int inserted = PageCountOf(extracted.get());
-  afterPage = std::max(0, std::min(afterPage, pageCount_));
+  afterPage = std::max(0, std::min(afterPage, document.GetPageCount()));
 
   OwnedDoc result = CreateDoc();
   if (!result) return false;
-  const int total = pageCount_ + otherCount;
+  const int total = document.GetPageCount() + otherCount;
   int placed = 0;
   auto copy = [&](PDDoc from, int page) {
     if (!CopyPage(result.get(), placed - 1, from, page)) return false;
     ++placed;
-    return ReportProgress(placed, total, 0);
+    return document.ReportProgress(placed, total, 0);
   };
   for (int page = 0; page < afterPage; ++page)
-    if (!copy(doc_, page)) return false;
+    if (!copy(document.GetPDDoc(), page)) return false;
   for (int page = 0; page < inserted; ++page)
     if (!copy(extracted.get(), page)) return false;
-  for (int page = afterPage; page < pageCount_; ++page)
-    if (!copy(doc_, page)) return false;
+  for (int page = afterPage; page < document.GetPageCount(); ++page)
+    if (!copy(document.GetPDDoc(), page)) return false;
   return SaveDocumentAs(result.release(), outPath, kSaveFlags);
 }
 
-bool PDFDocument::MergeByInsertingPages(const std::u16string& outPath, const MergeInput* inputs, int inputCount) {
+bool MergeByInsertingPages(PDFDocument& document, const std::u16string& outPath, const MergeInput* inputs,
+                           int inputCount) {
   if (!inputs || inputCount < 1) return false;
   OwnedDoc merged = CreateDoc();
   if (!merged) return false;
@@ -210,8 +204,7 @@ bool PDFDocument::MergeByInsertingPages(const std::u16string& outPath, const Mer
   int placed = 0;
   for (int i = 0; i < inputCount; ++i) {
     auto input = std::make_unique<PDFDocument>();
-    input->SetPasswordCallback(passwordCallback_, passwordUserData_);
-    if (!OpenOther(*input, inputs[i].path, acceptedPassword_)) return false;
+    if (!document.OpenAlike(*input, inputs[i].path)) return false;
     const int count = input->GetPageCount();
     const std::vector<std::uint8_t> mask = BuildPageMask(count, inputs[i].rangeCount, inputs[i].ranges);
     // Each run of consecutive selected pages in one insertion.
@@ -235,14 +228,14 @@ bool PDFDocument::MergeByInsertingPages(const std::u16string& outPath, const Mer
       page = end;
     }
     opened.push_back(std::move(input));
-    if (!ReportProgress(i + 1, inputCount, 0)) return false;
+    if (!document.ReportProgress(i + 1, inputCount, 0)) return false;
   }
   if (placed == 0) return false;
   return SaveDocumentAs(merged.release(), outPath, kSaveFlags);
 }
 
-bool PDFDocument::MergeDocuments(const std::u16string& outPath, const MergeInput* inputs, int inputCount) {
-  if (MergeByInsertingPages(outPath, inputs, inputCount)) return true;
+bool MergeDocuments(PDFDocument& document, const std::u16string& outPath, const MergeInput* inputs, int inputCount) {
+  if (MergeByInsertingPages(document, outPath, inputs, inputCount)) return true;
   if (!inputs || inputCount < 1) return false;
   // Second road: page by page through each input's extract.
   OwnedDoc merged = CreateDoc();
@@ -252,9 +245,8 @@ bool PDFDocument::MergeDocuments(const std::u16string& outPath, const MergeInput
   int placed = 0;
   for (int i = 0; i < inputCount; ++i) {
     auto input = std::make_unique<PDFDocument>();
-    input->SetPasswordCallback(passwordCallback_, passwordUserData_);
-    if (!OpenOther(*input, inputs[i].path, acceptedPassword_)) return false;
-    OwnedDoc extract(input->ExtractPages(inputs[i].rangeCount, inputs[i].ranges, false));
+    if (!document.OpenAlike(*input, inputs[i].path)) return false;
+    OwnedDoc extract(ExtractPages(*input, inputs[i].rangeCount, inputs[i].ranges, false));
     if (!extract) return false;
     const int count = PageCountOf(extract.get());
     for (int page = 0; page < count; ++page) {
@@ -267,11 +259,10 @@ bool PDFDocument::MergeDocuments(const std::u16string& outPath, const MergeInput
   return SaveDocumentAs(merged.release(), outPath, kSaveFlags);
 }
 
-bool PDFDocument::SaveWithSecurity(const std::u16string& outPath, const std::string& userPassword,
-                                   const std::string& ownerPassword, bool encrypt,
-                                   const PagePermissions& permissions) {
-  if (!doc_ || pageCount_ < 1) return false;
-  OwnedDoc copy(ExtractPages(0, nullptr, true));  // an empty selection, inverted: every page
+bool SaveWithSecurity(PDFDocument& document, const std::u16string& outPath, const std::string& userPassword,
+                      const std::string& ownerPassword, bool encrypt, const PagePermissions& permissions) {
+  if (!document.GetPDDoc() || document.GetPageCount() < 1) return false;
+  OwnedDoc copy(ExtractPages(document, 0, nullptr, true));  // an empty selection, inverted: every page
   if (!copy) return false;
   if (encrypt) {
     bool secured = false;
@@ -311,15 +302,15 @@ bool PDFDocument::SaveWithSecurity(const std::u16string& outPath, const std::str
   return SaveDocumentAs(copy.release(), outPath, kSaveFlags);
 }
 
-bool PDFDocument::PrintDocument() {
-  SetOutputType(kOutputPrint);
-  if (!doc_ || pageCount_ < 1) return false;
+bool PrintDocument(PDFDocument& document) {
+  document.SetOutputType(sink::kOutputPrint);
+  if (!document.GetPDDoc() || document.GetPageCount() < 1) return false;
   bool printed = false;
   DURING
   PDPrintParamsRec params;
   params.copies = 1;
   Copy(params.jobTitle, sizeof params.jobTitle, "printpdf");
-  PDFLPrintDoc(doc_, &params);
+  PDFLPrintDoc(document.GetPDDoc(), &params);
   printed = true;
   HANDLER
   printed = false;
