@@ -90,7 +90,7 @@ def pages(work, args):
             page.update(image=final, ppi=str(ppi))
             out.append(page)
     with open(os.path.join(work, "pages.tsv"), "w", encoding="utf-8", newline="") as f:
-        writer = csv.DictWriter(f, COLUMNS + ["image", "ppi"], delimiter="\t", restval="-")
+        writer = csv.DictWriter(f, COLUMNS + ["image", "ppi"], delimiter="\t", restval="-", lineterminator="\n")
         writer.writeheader()
         writer.writerows(out)
 

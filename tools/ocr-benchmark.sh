@@ -15,7 +15,7 @@
 #              (OMP_THREAD_LIMIT=1), as many pages at once as there are
 #              processors.
 #   book       `pdfmodel-tool convert PAGE.pdf PAGE.epub`, default settings
-#              (OCR mode automatic), one page at a time; each book must pass
+#              (OCR mode automatic), pages side by side; each book must pass
 #              epubcheck. Its text gives the book's CER; the pictures it
 #              holds are read by tesseract in their places, which tells how
 #              much of the truth went into the book as pictures rather
@@ -151,23 +151,31 @@ print("Our stages on 2 cores, seconds a page (the log's timed blocks; stages nes
 print("  ".join(f"{k} {v / pages:.2f}" for k, v in sums.items()))
 EOF
 
+# One page's book, with its own copy of the plug-in's data (its log
+# included), so that pages convert side by side.
+book_page() {
+  local id=$1 image=$2 ppi=$3 single=$work/books/$1.pdf picture
+  cp -r "$XDG_DATA_HOME" "$work/books/$id.data"
+  img2pdf -o "$single" "$image" 2>/dev/null || { echo "ocr-benchmark: img2pdf failed on $image" >&2; return 255; }
+  XDG_DATA_HOME=$work/books/$id.data ORVANT_OCR_PLUGIN=$plugin "$tool" convert "$single" "$work/books/$id.epub" \
+    >"$work/books/$id.log" 2>&1 ||
+    { echo "ocr-benchmark: pdfmodel-tool convert failed on $id:" >&2; tail -5 "$work/books/$id.log" >&2; return 255; }
+  rm -rf "$work/books/$id.data"
+  java -jar /usr/share/java/epubcheck.jar "$work/books/$id.epub" >"$work/books/$id.check" 2>&1 ||
+    { echo "ocr-benchmark: epubcheck rejects the book of $id:" >&2; grep -E "ERROR|FATAL" "$work/books/$id.check" | head -5 >&2
+      return 255; }
+  python3 "$bench" book "$work/books/$id.epub" "$work" "$id"
+  for picture in "$work/book/$id.pict"/*; do
+    [ -e "$picture" ] || continue
+    OMP_THREAD_LIMIT=1 tesseract "$picture" "${picture%.*}" --dpi "$ppi" -l eng >/dev/null 2>&1 || : >"${picture%.*}.txt"
+  done
+}
+
 if [ "$book" = 1 ]; then
   mkdir -p "$work/books" "$work/book"
-  for entry in "${images[@]}"; do
-    IFS=$'\t' read -r id image ppi <<<"$entry"
-    single=$work/books/$id.pdf
-    img2pdf -o "$single" "$image" 2>/dev/null || { echo "ocr-benchmark: img2pdf failed on $image" >&2; exit 1; }
-    ORVANT_OCR_PLUGIN=$plugin "$tool" convert "$single" "$work/books/$id.epub" >"$work/books/$id.log" 2>&1 ||
-      { echo "ocr-benchmark: pdfmodel-tool convert failed on $id:" >&2; tail -5 "$work/books/$id.log" >&2; exit 1; }
-    python3 "$bench" book "$work/books/$id.epub" "$work" "$id"
-    for picture in "$work/book/$id.pict"/*; do
-      [ -e "$picture" ] || continue
-      OMP_THREAD_LIMIT=1 tesseract "$picture" "${picture%.*}" --dpi "$ppi" -l eng >/dev/null 2>&1 || : >"${picture%.*}.txt"
-    done
-  done
-  find "$work/books" -name '*.epub' -print0 |
-    xargs -0 -P "$processors" -I{} sh -c 'java -jar /usr/share/java/epubcheck.jar "$1" >"$1.check" 2>&1 ||
-      { echo "ocr-benchmark: epubcheck rejects $1:" >&2; grep -E "ERROR|FATAL" "$1.check" | head -5 >&2; exit 255; }' _ {}
+  export work plugin tool bench XDG_DATA_HOME
+  export -f book_page
+  xargs -a "$work/tess.list" -d '\n' -n 3 -P "$processors" bash -c 'book_page "$@"' _
 fi
 
 echo "ocr-benchmark: $count pages; $processors processors; load before the runs $load, after $(cut -d' ' -f1-3 /proc/loadavg)"
