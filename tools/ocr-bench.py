@@ -31,7 +31,8 @@ COLUMNS = ["id", "source", "producer", "face", "page", "degradation", "dpi", "an
 def set_png_resolution(path, x_ppi, y_ppi):
     """pdfimages writes 72 dpi into every PNG; a reader that believes it
     misjudges the size of the print."""
-    data = open(path, "rb").read()
+    with open(path, "rb") as f:
+        data = f.read()
     chunks, at = [], 8
     while at < len(data):
         n = struct.unpack(">I", data[at:at + 4])[0]
@@ -103,7 +104,8 @@ def read_pages_tsv(work):
 def split(raw, work):
     """The text creator writes Windows-1252, lines ending in CR LF, and pages
     joined by a bare blank line (a page it could not read is empty)."""
-    text = open(raw, encoding="cp1252", errors="replace", newline="").read()
+    with open(raw, encoding="cp1252", errors="replace", newline="") as f:
+        text = f.read()
     texts = [p.replace("\0", "\r\n") for p in text.replace("\r\n", "\0").split("\n\n")]
     ids = [p["id"] for p in read_pages_tsv(work)]
     if len(texts) != len(ids):
