@@ -24,6 +24,8 @@ import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ocr_cer = importlib.machinery.SourceFileLoader("ocr_cer", os.path.join(HERE, "ocr-cer")).load_module()
+# The longest common subsequence, bit-parallel, as tools/text-share.py counts it.
+lcs = importlib.machinery.SourceFileLoader("text_share", os.path.join(HERE, "text-share.py")).load_module().shared_in_order
 
 COLUMNS = ["id", "source", "producer", "face", "page", "degradation", "dpi", "angle", "quality", "held_out"]
 
@@ -170,21 +172,6 @@ def book(epub, work, page_id):
         f.write(places)
     with open(os.path.join(folder, page_id + ".txt"), "w", encoding="utf-8") as f:
         f.write(places.replace("\x00", ""))
-
-
-def lcs(a, b):
-    """Length of the longest common subsequence, bit-parallel over a."""
-    if not a or not b:
-        return 0
-    masks = {}
-    for i, ch in enumerate(a):
-        masks[ch] = masks.get(ch, 0) | (1 << i)
-    full = (1 << len(a)) - 1
-    v = full
-    for ch in b:
-        u = v & masks.get(ch, 0)
-        v = ((v + u) | (v - u)) & full
-    return len(a) - bin(v).count("1")
 
 
 def read_text(path):
