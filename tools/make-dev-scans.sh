@@ -41,7 +41,7 @@
 #             (DejaVu Sans, 8 pt Carlito) and a shell script (DejaVu Sans
 #             Mono) (tools/dev-scan-docs.py html)
 # The truth is `pdftotext -raw` of the source page (see scan-lib.sh): every
-# source here is set in reading order, the two-column licence and mom pages
+# source here is set in reading order, the two-column licence pages
 # included. Dropped: live-manual-pdf, whose xdvipdfmx pages give pdftotext
 # no text to compare with.
 # Degradations (scan-lib.sh's scan_degrade): grey JPEG of quality 50 to 85,
