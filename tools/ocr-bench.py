@@ -10,7 +10,8 @@ An ARG is a development set folder (tools/make-dev-scans.sh: index.tsv and
 pages/) or a scanned PDF with its truth beside it (SCAN.txt, pages ending in
 form feeds, as tools/make-scans.sh writes), whose pages then have no face or
 degradation. `pages` writes WORK/pages.tsv (the index's columns, the image
-and its resolution) and WORK/img/ID.png, WORK/truth/ID.txt.
+and its resolution) and WORK/img/ID.png, WORK/truth/ID.txt; a one-page scan's PDF is named
+in pages.tsv too, for the converter.
 """
 import csv
 import glob
@@ -90,10 +91,12 @@ def pages(work, args):
             os.replace(path, final)
             with open(os.path.join(truth, page["id"] + ".txt"), "w", encoding="utf-8") as f:
                 f.write(text)
-            page.update(image=final, ppi=str(ppi))
+            # A one-page scan goes to the converter as it is; a page of a longer
+            # one is wrapped anew from its image.
+            page.update(image=final, ppi=str(ppi), scan=os.path.abspath(scan) if len(images) == 1 else "-")
             out.append(page)
     with open(os.path.join(work, "pages.tsv"), "w", encoding="utf-8", newline="") as f:
-        writer = csv.DictWriter(f, COLUMNS + ["image", "ppi"], delimiter="\t", restval="-", lineterminator="\n")
+        writer = csv.DictWriter(f, COLUMNS + ["image", "ppi", "scan"], delimiter="\t", restval="-", lineterminator="\n")
         writer.writeheader()
         writer.writerows(out)
 

@@ -85,6 +85,8 @@ python3 "$bench" pages "$work" "${args[@]}"
 # id, image, resolution of every page, in the set's order.
 mapfile -t images < <(awk -F'\t' 'NR == 1 { for (i = 1; i <= NF; ++i) c[$i] = i; next }
   { print $c["id"] "\t" $c["image"] "\t" $c["ppi"] }' "$work/pages.tsv")
+awk -F'\t' 'NR == 1 { for (i = 1; i <= NF; ++i) c[$i] = i; next } { print $c["id"]; print $c["scan"]; print $c["image"]; print $c["ppi"] }' \
+  "$work/pages.tsv" >"$work/books.list"
 count=${#images[@]}
 processors=$(nproc)
 load=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -152,11 +154,15 @@ print("  ".join(f"{k} {v / pages:.2f}" for k, v in sums.items()))
 EOF
 
 # One page's book, with its own copy of the plug-in's data (its log
-# included), so that pages convert side by side.
+# included), so that pages convert side by side. A one-page scan is
+# converted as it is; a page of a longer one is wrapped anew by img2pdf.
 book_page() {
-  local id=$1 image=$2 ppi=$3 single=$work/books/$1.pdf picture
+  local id=$1 single=$2 image=$3 ppi=$4 picture
   cp -r "$XDG_DATA_HOME" "$work/books/$id.data"
-  img2pdf -o "$single" "$image" 2>/dev/null || { echo "ocr-benchmark: img2pdf failed on $image" >&2; return 255; }
+  if [ "$single" = - ]; then
+    single=$work/books/$id.pdf
+    img2pdf -o "$single" "$image" 2>/dev/null || { echo "ocr-benchmark: img2pdf failed on $image" >&2; return 255; }
+  fi
   XDG_DATA_HOME=$work/books/$id.data ORVANT_OCR_PLUGIN=$plugin "$tool" convert "$single" "$work/books/$id.epub" \
     >"$work/books/$id.log" 2>&1 ||
     { echo "ocr-benchmark: pdfmodel-tool convert failed on $id:" >&2; tail -5 "$work/books/$id.log" >&2; return 255; }
@@ -175,7 +181,7 @@ if [ "$book" = 1 ]; then
   mkdir -p "$work/books" "$work/book"
   export work plugin tool bench XDG_DATA_HOME
   export -f book_page
-  xargs -a "$work/tess.list" -d '\n' -n 3 -P "$processors" bash -c 'book_page "$@"' _
+  xargs -a "$work/books.list" -d '\n' -n 4 -P "$processors" bash -c 'book_page "$@"' _
 fi
 
 echo "ocr-benchmark: $count pages; $processors processors; load before the runs $load, after $(cut -d' ' -f1-3 /proc/loadavg)"
