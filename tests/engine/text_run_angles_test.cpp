@@ -53,6 +53,41 @@ TEST(TextRunAnglesTest, TurnedRunsFailTheUprightTestSkewedOnesDoNot) {
   EXPECT_TRUE(engine::AllTextRunsUpright(nullptr, &identity));
 }
 
+// The picture of turned text keeps an element's turned and skewed runs.
+TEST(TextRunAnglesTest, RemovesTheUprightRunsOnly) {
+  const ASFixedMatrix identity = ASFixedIdentityMatrix;
+  const struct {
+    std::string element;
+    bool removed;
+    ASInt32 left;  // runs that stay
+  } cases[] = {
+      {"BT /F1 12 Tf 1 0 0 1 10 50 Tm (ab) Tj 0 1 -1 0 100 10 Tm (up) Tj ET", true, 1},
+      {"BT /F1 12 Tf 0 1 -1 0 100 10 Tm (up) Tj 0 1 -1 0 120 10 Tm (on) Tj ET", false, 2},
+      {"BT /F1 12 Tf 1 0 0 1 10 50 Tm (ab) Tj 1 0 0.3 1 10 90 Tm (it) Tj 0 1 -1 0 100 10 Tm (up) Tj "
+       "1 0 0 1 10 70 Tm (cd) Tj ET",
+       true, 2},
+  };
+  std::string content;
+  for (const auto& c : cases) content += c.element + "\n";
+  pdfl_test::TempDir dir;
+  walk_test::Session session;
+  engine::PDFDocument document;
+  ASSERT_TRUE(walk_test::OpenBytes(
+      document, dir, "runs.pdf",
+      pdfl_test::PagesPdf({content}, "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>")));
+  PDPage page = PDDocAcquirePage(document.GetPDDoc(), 0);
+  PDEContent elements = PDPageAcquirePDEContent(page, 0);
+  ASSERT_EQ(PDEContentGetNumElems(elements), static_cast<ASInt32>(std::size(cases)));
+  for (ASInt32 i = 0; i < PDEContentGetNumElems(elements); ++i) {
+    auto* text = reinterpret_cast<PDEText>(PDEContentGetElem(elements, i));
+    EXPECT_EQ(engine::RemoveUprightTextRuns(text, &identity), cases[i].removed) << i;
+    EXPECT_EQ(PDETextGetNumRuns(text), cases[i].left) << i;
+    EXPECT_FALSE(engine::RemoveUprightTextRuns(text, &identity)) << i;  // nothing upright is left
+  }
+  PDPageReleasePDEContent(page, 0);
+  PDPageRelease(page);
+}
+
 TEST(TextRunAnglesTest, ClassifiesRunMatrices) {
   EXPECT_EQ(engine::ClassifyRunMatrix({fixedOne, 0, 0, fixedOne, 0, 0}), engine::RunAngle::kUpright);
   EXPECT_EQ(engine::ClassifyRunMatrix({0, -fixedOne, fixedOne, 0, 0, 0}), engine::RunAngle::kTurned);
