@@ -15,6 +15,7 @@
 #include "gdi/font_enumerator.h"
 #include "pdfl/atoms.h"
 #include "pdfl/font_dict.h"
+#include "text_prefix.h"
 
 namespace engine {
 
@@ -48,7 +49,6 @@ int MostCommonWidth(const std::array<std::int16_t, 256>& widths) {
   return best;
 }
 
-bool StartsWith(const std::string& s, const char* prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
 
 bool StartsWithNoCase(const std::string& s, const char* prefix) {
   return strncasecmp(s.c_str(), prefix, std::strlen(prefix)) == 0;
