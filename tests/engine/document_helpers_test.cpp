@@ -11,8 +11,10 @@
 #include "engine/debug_overlay.h"
 #include "engine/document_statistics.h"
 #include "engine/element_bounds.h"
+#include "engine/graphic_state_reader.h"
 #include "engine/image_export.h"
 #include "engine/image_records.h"
+#include "engine/windows_font_request.h"
 #include "imagekit/image.h"
 #include "layoutkit/recording_writer.h"
 #include "page_walk_helper.h"
@@ -181,6 +183,69 @@ TEST(DocumentHelpersTest, JpegStreamsAreWrittenAsStored) {
   ASSERT_FALSE(written[0].empty());
   EXPECT_EQ(pdfl_test::ReadFile(platform::Utf16ToUtf8(written[0])), jpegBytes);
   EXPECT_TRUE(written[1].empty());  // not a JPEG
+}
+
+// An enumeration record's state: device colours converted, others kept,
+// the dash and the line parameters copied, no blending.
+TEST(DocumentHelpersTest, GraphicStateFromAnEnumerationRecord) {
+  walk_test::Session session;
+  const struct {
+    const char* space;
+    ASFixed values[4];
+    platform::COLORREF colour;  // 0x00BBGGRR
+  } cases[] = {
+      {"DeviceRGB", {fixedOne, 0, 0, 0}, 0x0000FF},
+      {"DeviceGray", {0, 0, 0, 0}, 0x000000},
+      {"DeviceCMYK", {0, 0, 0, 0}, 0xFFFFFF},
+      {"Separation", {fixedOne, 0, 0, 0}, 0x123456},  // not a device space: the old colour stays
+  };
+  for (const auto& c : cases) {
+    engine::PDGraphicState record;
+    record.fillColor.space = ASAtomFromString(c.space);
+    std::copy(c.values, c.values + 4, record.fillColor.values);
+    record.lineWidth = 3 * fixedOne;
+    record.lineCap = 1;
+    record.dashCount = 2;
+    record.dashes[0] = 4 * fixedOne;
+    record.dashes[1] = 2 * fixedOne;
+    pagemodel::PDFGraphicState state;
+    state.fillColour = 0x123456;
+    state.blendMode = 5;
+    engine::SetFromPDGraphicState(&state, record, nullptr);
+    EXPECT_EQ(state.fillColour, c.colour) << c.space;
+    EXPECT_EQ(state.lineWidth, 3 * fixedOne);
+    EXPECT_EQ(state.GetDashCount(), 2);
+    EXPECT_EQ(state.blendMode, 0);
+    EXPECT_EQ(state.fillOpacity, fixedOne);
+  }
+  engine::PDGraphicState record;
+  EXPECT_TRUE(engine::GraphicObjectThunk(nullptr, nullptr, &record, nullptr));
+}
+
+TEST(DocumentHelpersTest, EmbeddableSystemFontByFaceWeightAndSlant) {
+  const auto candidate = [](const char* face, int weight, bool italic, bool cantEmbed) {
+    engine::SystemFontCandidate c;
+    std::snprintf(c.lf.lfFaceName, sizeof c.lf.lfFaceName, "%s", face);
+    c.lf.lfWeight = weight;
+    c.lf.lfItalic = italic ? 1 : 0;
+    c.attrs.cantEmbed = cantEmbed ? 1 : 0;
+    c.faceFound = true;
+    return c;
+  };
+  const std::vector<engine::SystemFontCandidate> all = {
+      candidate("Arial", 700, false, true), candidate("Arial", 400, true, false), candidate("Arial", 700, false, false),
+      candidate("Times New Roman", 700, false, false)};
+  const struct {
+    std::u16string face;
+    int weight;
+    bool italic;
+    int found;  // index, -1 none
+  } cases[] = {{u"arial", 650, false, 2}, {u"Arial", 0, true, 1}, {u"Arial", 400, false, -1},
+               {u"Courier New", 0, false, -1}};
+  for (const auto& c : cases) {
+    const engine::SystemFontCandidate* found = engine::FindEmbeddableSystemFont(all, c.face, c.weight, c.italic);
+    EXPECT_EQ(found ? static_cast<int>(found - all.data()) : -1, c.found);
+  }
 }
 
 }  // namespace
