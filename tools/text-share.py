@@ -87,12 +87,20 @@ def page_count(pdf):
     return int(m.group(1)) if m else 0
 
 
-def measure(tool, pdf, work, pages):
-    reference = letters(run(["pdftotext", "-q", pdf, "-"]).stdout)
-    epub = os.path.join(work, "book.epub")
-    result = run([tool, "convert", pdf, epub])
+def convert(tool, pdf, out):
+    """pdftotext's letters of the PDF, after converting it to out; None
+    (said) when the conversion failed."""
+    result = run([tool, "convert", pdf, out])
     if result.returncode != 0:
         print(f"{pdf}: convert failed: {result.stdout}{result.stderr}")
+        return None
+    return letters(run(["pdftotext", "-q", pdf, "-"]).stdout)
+
+
+def measure(tool, pdf, work, pages):
+    epub = os.path.join(work, "book.epub")
+    reference = convert(tool, pdf, epub)
+    if reference is None:
         return
     text = letters(book_text(epub))
     share = shared_in_order(reference, text) / max(1, len(reference))
@@ -114,11 +122,9 @@ def measure(tool, pdf, work, pages):
 def measure_doc(tool, pdf, work):
     """The shares of pdftotext's letters that LibreOffice and antiword read
     back, in order, from the Word document made of the PDF."""
-    reference = letters(run(["pdftotext", "-q", pdf, "-"]).stdout)
     doc = os.path.join(work, "book.doc")
-    result = run([tool, "convert", pdf, doc])
-    if result.returncode != 0:
-        print(f"{pdf}: convert failed: {result.stdout}{result.stderr}")
+    reference = convert(tool, pdf, doc)
+    if reference is None:
         return
     out = os.path.join(work, "lo")
     run(["soffice", f"-env:UserInstallation=file://{work}/lo-profile", "--headless", "--norestore",
