@@ -17,8 +17,10 @@ namespace {
 
 constexpr int kHalfSize = 10;
 constexpr int kStem = 12;
-// The stem's tip lies this far from the body's left edge.
+// The stem's tip lies this far from the body's left edge, and never nearer
+// than kStemMargin to either edge.
 constexpr int kStemOffset = 24;
+constexpr int kStemMargin = 12;
 constexpr int kMargin = 12;
 constexpr int kTextWidth = 300;
 
@@ -99,7 +101,8 @@ void CBalloonMsgWnd::PlaceAt(const QPoint& anchor) {
       corner.setY(anchor.y() - height() + 1);
     }
   }
-  stem_x_ = std::clamp(anchor.x() - corner.x(), kStemOffset - 6, std::max(kStemOffset - 6, width() - 18));
+  // Off the rounded corners: at most that far from the stem's point.
+  stem_x_ = std::clamp(anchor.x() - corner.x(), kStemMargin, std::max(kStemMargin, width() - 1 - kStemMargin));
   move(corner);
   // Shaped by a mask, which needs no compositing window manager; an empty
   // text shows nothing at all.
@@ -129,17 +132,15 @@ QPainterPath CBalloonMsgWnd::Shape() const {
   const int body_top = stem_below_ ? 0 : kStem;
   QPainterPath shape;
   shape.addRoundedRect(QRectF(0, body_top, width(), height() - kStem), 8, 8);
+  // The stem leans towards the balloon's middle.
+  const bool left_half = stem_x_ < width() / 2;
+  const int before = left_half ? 6 : 12;
+  const int after = left_half ? 12 : 6;
+  const int base = stem_below_ ? height() - kStem - 1 : kStem + 1;
   QPainterPath stem;
-  if (stem_below_) {
-    const int base = height() - kStem - 1;
-    stem.moveTo(stem_x_ - 6, base);
-    stem.lineTo(stem_x_, height() - 1);
-    stem.lineTo(stem_x_ + 12, base);
-  } else {
-    stem.moveTo(stem_x_ - 6, kStem + 1);
-    stem.lineTo(stem_x_, 0);
-    stem.lineTo(stem_x_ + 12, kStem + 1);
-  }
+  stem.moveTo(stem_x_ - before, base);
+  stem.lineTo(stem_x_, stem_below_ ? height() - 1 : 0);
+  stem.lineTo(stem_x_ + after, base);
   stem.closeSubpath();
   return shape.united(stem);
 }
