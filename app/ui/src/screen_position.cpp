@@ -27,8 +27,10 @@ QRect AvailableScreenArea(const QPoint& point) {
 }
 
 void CentreOver(QWidget* window, const QWidget* owner) {
-  const QRect area = owner->window()->frameGeometry();
-  const QSize size = window->frameGeometry().size();
+  // The windows' own areas: what Qt takes for the frame of this frameless
+  // window under a window manager can be as wrong as its mapToGlobal.
+  const QRect area = owner->window()->geometry();
+  const QSize size = window->size();
   QPoint corner = area.center() - QPoint(size.width() / 2, size.height() / 2);
   const QRect screen = AvailableScreenArea(area.center());
   if (!screen.isEmpty()) {

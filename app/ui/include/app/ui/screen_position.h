@@ -18,8 +18,8 @@ QRect ScreenRect(const QWidget* widget);
 // The screen area (without panels) around `point`; empty without a screen.
 QRect AvailableScreenArea(const QPoint& point);
 
-// Moves the window `window` so that its frame is centred over `owner`'s
-// window, kept inside the owner's screen.
+// Moves the window `window` so that it is centred over `owner`'s window,
+// kept inside the owner's screen.
 void CentreOver(QWidget* window, const QWidget* owner);
 
 // Centres every dialog over its owner (its parent's window, else the active
