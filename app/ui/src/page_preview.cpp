@@ -345,6 +345,7 @@ void PDFPreviewCtrl::paintEvent(QPaintEvent*) {
 void PDFPreviewCtrl::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   Refresh();
+  emit viewChanged();  // a new size has a new fit-page zoom
 }
 
 bool PDFPreviewCtrl::ClientToPage(const QPoint& point, CropPoint* page_point) {

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +32,7 @@
 #include "app/ui/converter_app.h"
 #include "app/ui/custom_combo_box.h"
 #include "app/ui/main_dialog.h"
+#include "app/ui/page_preview.h"
 #include "app/ui/page_range_list_box.h"
 #include "app/ui/success_dialog.h"
 #include "engine/conversion.h"
@@ -69,12 +72,49 @@ QPoint ServerPosition(const QWidget* window) {
   return position;
 }
 
+QSize ServerSize(const QWidget* window) {
+  xcb_connection_t* connection = Connection();
+  const auto id = static_cast<xcb_window_t>(window->windowHandle()->winId());
+  xcb_get_geometry_reply_t* reply = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
+  if (!reply) return QSize();
+  const QSize size(reply->width, reply->height);
+  free(reply);
+  return size;
+}
+
 // A point of a widget on the screen, as the server has it.
 QPoint ServerPoint(const QWidget* widget, const QPoint& point) {
   return ServerPosition(widget->window()) + widget->mapTo(widget->window(), point);
 }
 
 QRect ServerRect(const QWidget* widget) { return QRect(ServerPoint(widget, QPoint(0, 0)), widget->size()); }
+
+xcb_atom_t Atom(const char* name) {
+  xcb_connection_t* connection = Connection();
+  xcb_intern_atom_reply_t* reply =
+      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, strlen(name), name), nullptr);
+  const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+  free(reply);
+  return atom;
+}
+
+// Asks the window manager to size the window, as a user dragging its corner
+// has it do; the window manager decides, by the window's size hints.
+void AskWindowManagerToResize(const QWidget* window, QSize size) {
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = static_cast<xcb_window_t>(window->windowHandle()->winId());
+  message.type = Atom("_NET_MOVERESIZE_WINDOW");
+  // Width and height given, from a pager-like source; the place stays.
+  message.data.data32[0] = (1u << 10) | (1u << 11) | (2u << 12);
+  message.data.data32[3] = static_cast<uint32_t>(size.width());
+  message.data.data32[4] = static_cast<uint32_t>(size.height());
+  xcb_send_event(Connection(), 0, Root(),
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&message));
+  xcb_flush(Connection());
+}
 
 bool WindowManagerRuns() {
   xcb_connection_t* connection = Connection();
@@ -298,8 +338,29 @@ TEST_F(WindowSession, AddFilesConvertThemAndEveryHintPointsWhereItShould) {
                EXPECT_TRUE(success->failures().isEmpty());
                success->accept();
              });
+  // The window grows when the user asks, and its list and preview with it.
+  QSize asked;
+  QPoint place;
+  int list_height = 0;
+  int close_from_right = 0;
   script.Add("the window idle again", [&] { return !Shown<CSuccessDlg>() && !main->busy(); },
-             [&] { Later([&] { QTest::mouseClick(main->Control(kIdClose), Qt::LeftButton); }); });
+             [&] {
+               list_height = main->file_list()->height();
+               close_from_right = ServerRect(main).right() - ServerRect(main->Control(kIdClose)).right();
+               asked = main->size() + QSize(200, 120);
+               place = ServerPosition(main);
+               AskWindowManagerToResize(main, asked);
+             });
+  script.Add("the window grown", [&] { return ServerSize(main) == asked && main->size() == asked; },
+             [&] {
+               QTest::qWait(300);
+               Photograph("7-window-grown");
+               EXPECT_EQ(main->file_list()->height(), list_height + 120);
+               EXPECT_EQ(ServerPosition(main), place);
+               EXPECT_EQ(qobject_cast<QLabel*>(main->Control(kIdZoomLabel))->text(), main->preview()->ZoomLabel());
+               EXPECT_EQ(ServerRect(main).right() - ServerRect(main->Control(kIdClose)).right(), close_from_right);
+               Later([&] { QTest::mouseClick(main->Control(kIdClose), Qt::LeftButton); });
+             });
   // Nothing but the script's own dialogs may come up: a message box would be
   // a failure the session did not expect.
   QTimer watch;
