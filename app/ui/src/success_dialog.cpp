@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/diagnostic_log.h"
 #include "app/product.h"
 #include "app/ui/desktop_open.h"
 #include "app/ui/hyperlink_control.h"
@@ -31,7 +32,8 @@ CSuccessDlg::CSuccessDlg(bool transfer_hint, QWidget* parent)
       list_(new QListWidget),
       details_(new QPlainTextEdit),
       open_file_(new QPushButton(QStringLiteral("Open File"))),
-      open_folder_(new QPushButton(QStringLiteral("Open Folder"))) {
+      open_folder_(new QPushButton(QStringLiteral("Open Folder"))),
+      report_(new QPushButton(QStringLiteral("Send Error Report"))) {
   setWindowTitle(QStringLiteral("Conversion complete"));
   message_->setObjectName(QString::number(kIdMessage));
   list_->setObjectName(QString::number(kIdList));
@@ -56,7 +58,10 @@ CSuccessDlg::CSuccessDlg(bool transfer_hint, QWidget* parent)
   connect(open_folder_, &QPushButton::clicked, this, &CSuccessDlg::OnOpenFolder);
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
   connect(list_, &QListWidget::itemDoubleClicked, this, &CSuccessDlg::OnOpenFile);
+  report_->hide();
+  connect(report_, &QPushButton::clicked, this, [] { DiagnosticLog::SendErrorReport(); });
   auto* buttons = new QHBoxLayout;
+  buttons->addWidget(report_);
   buttons->addStretch();
   buttons->addWidget(open_file_);
   buttons->addWidget(open_folder_);
@@ -143,6 +148,7 @@ void CSuccessDlg::OnInitDialog() {
   if (!failures_.isEmpty()) {
     // The run did not do all it was asked: no success picture.
     icon_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(40, 40));
+    report_->setVisible(DiagnosticLog::CanSendErrorReport());
   }
   if (!told.isEmpty()) resize(width(), std::max(height(), 420));
   setWindowTitle(QString::fromUtf16(kDisplayName));

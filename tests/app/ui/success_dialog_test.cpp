@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QWindow>
 
+#include "app/diagnostic_log.h"
 #include "app/ui/about_dialog.h"
 #include "app/ui/hyperlink_control.h"
 #include "../core/conversion_fakes.h"
@@ -169,6 +170,16 @@ TEST(SuccessDialog, ListsFailuresAndLossesBelowTheBooks) {
   EXPECT_FALSE(dialog.details().contains("quiet.epub"));
   EXPECT_EQ(dialog.failures().size(), 1);
   EXPECT_TRUE(dialog.findChild<QWidget*>("details")->isVisible());
+  EXPECT_FALSE(dialog.report_button()->isVisible());  // no report program here
+
+  // With a report program, the failures may be reported, as each one could
+  // when it was a message of its own.
+  DiagnosticLog::SetReportProgram(u"/bin/true");
+  CSuccessDlg reporting(false);
+  reporting.AddFailure("Could not open file /pdfs/c.pdf");
+  reporting.show();
+  EXPECT_TRUE(reporting.report_button()->isVisible());
+  DiagnosticLog::SetReportProgram(u"");
 }
 
 // Opening and telling the parent, by the link's settings.

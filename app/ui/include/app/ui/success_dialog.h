@@ -53,6 +53,9 @@ class CSuccessDlg : public QDialog {
   QListWidget* list() const { return list_; }
   QPushButton* open_file_button() const { return open_file_; }
   QPushButton* open_folder_button() const { return open_folder_; }
+  // Shown when files were not converted and a report program is installed:
+  // the offer each failure made when it was a message of its own.
+  QPushButton* report_button() const { return report_; }
   CHyperLink* link() const { return link_; }
 
   // The selected file with its program; nothing without a selection. When
@@ -79,6 +82,7 @@ class CSuccessDlg : public QDialog {
   QPlainTextEdit* details_;
   QPushButton* open_file_;
   QPushButton* open_folder_;
+  QPushButton* report_;
   CHyperLink* link_ = nullptr;
   QStringList files_;
   QStringList failures_;
