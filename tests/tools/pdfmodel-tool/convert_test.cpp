@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -288,6 +289,50 @@ std::vector<ManifestItem> Manifest(const std::string& opf) {
   for (const std::string& tag : StartTags(opf, "item"))
     items.push_back({Attribute(tag, "href"), Attribute(tag, "media-type")});
   return items;
+}
+
+// Two pages; the second's content is a Flate stream of kDamagedLines lines
+// whose compressed bytes are garbled right after the first kLinesBeforeDamage
+// (a bad disk sector): a stream of a few kilobytes, as most pages are.
+constexpr int kDamagedLines = 40, kLinesBeforeDamage = 24;
+std::string DamagedLine(int n) { return "Line " + std::to_string(100 + n) + " of the damaged page, read in order"; }
+
+std::string DamagedPdf() {
+  std::string before, after;
+  for (int n = 0; n < kDamagedLines; ++n)
+    (n < kLinesBeforeDamage ? before : after) += TextLine(72, 740 - 16.0 * n, DamagedLine(n));
+  z_stream z{};
+  EXPECT_EQ(deflateInit(&z, Z_DEFAULT_COMPRESSION), Z_OK);
+  std::string deflated(before.size() + after.size() + 1024, '\0');
+  z.next_out = reinterpret_cast<Bytef*>(deflated.data());
+  z.avail_out = static_cast<uInt>(deflated.size());
+  auto feed = [&z](std::string& text, int flush) {
+    z.next_in = reinterpret_cast<Bytef*>(text.data());
+    z.avail_in = static_cast<uInt>(text.size());
+    deflate(&z, flush);
+  };
+  feed(before, Z_SYNC_FLUSH);  // everything before the damage is whole
+  const std::size_t damageAt = deflated.size() - z.avail_out;
+  feed(after, Z_FINISH);
+  deflated.resize(deflated.size() - z.avail_out);
+  deflateEnd(&z);
+  for (std::size_t i = damageAt; i < damageAt + 40 && i < deflated.size(); ++i) deflated[i] ^= 0x5A;
+
+  pdfl_test::PdfBuilder b;
+  const int catalog = b.Reserve();
+  const int root = b.Reserve();
+  const int font = b.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  const int sound = b.AddStream("<< >>", TextLine(72, 700, kTargetHeading));
+  const int damaged = b.AddStream("<< /Filter /FlateDecode >>", deflated);
+  std::string kids;
+  for (int content : {sound, damaged})
+    kids += std::to_string(b.Add("<< /Type /Page /Parent " + std::to_string(root) +
+                                 " 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 " + std::to_string(font) +
+                                 " 0 R >> >> /Contents " + std::to_string(content) + " 0 R >>")) +
+            " 0 R ";
+  b.Set(root, "<< /Type /Pages /Kids [" + kids + "] /Count 2 >>");
+  b.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(root) + " 0 R >>");
+  return b.Build(catalog);
 }
 
 class ConvertTest : public ::testing::Test {
@@ -651,6 +696,41 @@ TEST_P(ConvertManualTest, BooksPassTheirChecksAndKeepTheText) {
     const std::string text = ManualText(format);
     ExpectLettersInOrder(reference, text);
     if (std::string(format) == "epub") ExpectFewerParagraphsThanLines(reference, text);
+  }
+}
+
+// A page whose content stream is damaged half-way keeps the lines before the
+// damage in every output, whether it is converted alone or with the rest,
+// and the user is told.
+TEST_F(ConvertTest, DamagedPageKeepsWhatCameBeforeTheDamage) {
+  const std::string pdf = dir_.Write("damaged.pdf", DamagedPdf());
+  std::string expected;
+  for (int n = 0; n < kLinesBeforeDamage; ++n) expected += DamagedLine(n) + "\n";
+  const struct {
+    const char* format;
+    const char* pages;
+  } cases[] = {{"epub", "--pages 2"}, {"epub", ""},  {"mobi", "--pages 2"}, {"txt", "--pages 2"},
+               {"html", "--pages 2"}, {"rtf", "--pages 2"}, {"doc", "--pages 2"}, {"xls", "--pages 2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " " + c.pages);
+    const std::string out = dir_.path() + "/damaged." + c.format;
+    int status = 0;
+    const std::string log =
+        Capture(Quote(kTool) + " convert " + Quote(pdf) + " " + Quote(out) + " " + c.pages + " 2>&1", &status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    EXPECT_NE(log.find("page 2: the page's content is damaged; what came before the damage was kept"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("WARNING"), std::string::npos) << "the damage is told once, in words:\n" << log;
+    const std::string format = c.format;
+    std::string text;
+    if (format == "epub" || format == "mobi") text = BookText(out);
+    if (format == "txt") text = Capture("iconv -f UTF-16LE -t UTF-8 " + Quote(out));
+    if (format == "html" || format == "rtf") text = pdfl_test::ReadFile(out);
+    if (format == "doc") text = Capture("antiword " + Quote(out));
+    if (format == "xls") continue;  // its text lies in text boxes, read by the spreadsheet tests
+    const std::u32string want = book_checks::Letters(expected);
+    EXPECT_GE(book_checks::SharedInOrder(want, book_checks::Letters(text)), 0.98) << text.substr(0, 3000);
   }
 }
 
