@@ -3,7 +3,8 @@
 
 For each PDF of tools/make-dev-corpus.sh: the share of pdftotext's letters and
 digits that each output holds in the same order (EPUB; Mobi read by calibre;
-.doc and .rtf read by LibreOffice; .txt; .html; the .xls's cell text), the
+.doc and .rtf as LibreOffice shows them and as its text export gives them;
+.txt; .html; the .xls's cell text), the
 tables the book holds against those counted on the pages by eye
 (tools/dev-corpus/tables.tsv), the cells found right in the tables whose cell
 texts were written down by eye (tools/dev-corpus/cells/), and epubcheck's
@@ -32,6 +33,10 @@ _spec.loader.exec_module(text_share)
 letters, shared_in_order, book_text = text_share.letters, text_share.shared_in_order, text_share.book_text
 
 FORMATS = ("epub", "mobi", "doc", "rtf", "txt", "html", "xls")
+# The columns: .doc and .rtf as LibreOffice shows them (its PDF of them, read
+# by pdftotext) and as its plain-text export gives them, which leaves out
+# frames and page-positioned tables.
+COLUMNS = ("epub", "mobi", "doc", "rtf", "doc-t", "rtf-t", "txt", "html", "xls")
 HELD_OUT_EVERY = 3  # the 3rd, 6th, 9th ... file of the list is never looked at while tuning
 
 
@@ -130,11 +135,14 @@ def read(path):
         return f.read()
 
 
-def libreoffice_text(files, outdir, profile):
-    """Converts a batch of .doc or .rtf files to plain text in one LibreOffice run."""
-    if files:
-        run(["soffice", f"-env:UserInstallation=file://{profile}", "--headless", "--convert-to", "txt:Text (encoded):UTF8",
-             "--outdir", outdir] + files, timeout=3600)
+def libreoffice_read(files, work, fmt):
+    """One LibreOffice run per batch of .doc or .rtf files: to plain text, then to PDF."""
+    if not files:
+        return
+    profile = os.path.join(work, "lo-" + fmt)
+    for target, folder in (("txt:Text (encoded):UTF8", fmt + ".txt"), ("pdf", fmt + ".pdf")):
+        run(["soffice", f"-env:UserInstallation=file://{profile}", "--headless", "--convert-to", target,
+             "--outdir", os.path.join(work, folder)] + files, timeout=3600)
 
 
 def main():
@@ -154,7 +162,7 @@ def main():
         sys.exit(f"fidelity-benchmark: no corpus in {options.corpus} (run tools/make-dev-corpus.sh)")
     counts = load_tables(os.path.join(HERE, "dev-corpus", "tables.tsv"))
     with tempfile.TemporaryDirectory(prefix="fidelity-") as work:
-        for sub in ("doc", "rtf", "doc.txt", "rtf.txt", "lo-doc", "lo-rtf"):
+        for sub in ("doc", "rtf", "doc.txt", "rtf.txt", "doc.pdf", "rtf.pdf"):
             os.makedirs(os.path.join(work, sub))
         with concurrent.futures.ThreadPoolExecutor(options.jobs) as pool:
             references = dict(zip(pdfs, pool.map(lambda p: letters(run(["pdftotext", "-q", p, "-"]).stdout), pdfs)))
@@ -164,8 +172,7 @@ def main():
                     made = os.path.join(work, os.path.basename(pdf)[:-4] + "." + fmt)
                     if os.path.exists(made):
                         shutil.move(made, os.path.join(work, fmt))
-            batches = [pool.submit(libreoffice_text, sorted(glob.glob(os.path.join(work, fmt, "*." + fmt))),
-                                   os.path.join(work, fmt + ".txt"), os.path.join(work, "lo-" + fmt))
+            batches = [pool.submit(libreoffice_read, sorted(glob.glob(os.path.join(work, fmt, "*." + fmt))), work, fmt)
                        for fmt in ("doc", "rtf")]
             for b in batches:
                 b.result()
@@ -174,9 +181,11 @@ def main():
             base = os.path.basename(pdf)[:-4]
             result = results[pdf]
             for fmt in ("doc", "rtf"):
-                result[fmt] = read(os.path.join(work, fmt + ".txt", base + ".txt"))
+                result[fmt + "-t"] = read(os.path.join(work, fmt + ".txt", base + ".txt"))
+                shown = os.path.join(work, fmt + ".pdf", base + ".pdf")
+                result[fmt] = run(["pdftotext", "-q", shown, "-"]).stdout if os.path.exists(shown) else ""
             ref = references[pdf]
-            shares = {fmt: share(ref, result.get(fmt, "")) for fmt in FORMATS}
+            shares = {column: share(ref, result.get(column, "")) for column in COLUMNS}
             name = base[3:]
             ruled, unruled = counts.get(name, (None, None))
             found = len(result.get("tables", []))
@@ -188,7 +197,7 @@ def main():
 
 
 def report(rows):
-    head = f"{'file':26} {'letters':>7} " + " ".join(f"{f:>5}" for f in FORMATS) + "  tables(found/ruled+unruled)  cells  epubcheck"
+    head = f"{'file':26} {'letters':>7} " + " ".join(f"{f:>5}" for f in COLUMNS) + "  tables(found/ruled+unruled)  cells  epubcheck"
     for held, title in ((False, "Tuning set"), (True, "Held out (never tuned on)")):
         part = [r for r in rows if r[1] == held]
         if not part:
@@ -199,14 +208,14 @@ def report(rows):
             right = sum(c[0] for c in cells)
             total = sum(c[1] for c in cells)
             cell_text = f"{right}/{total}" if total else "-"
-            line = f"{base:26} {n:7} " + " ".join(f"{shares[f]:5.3f}" for f in FORMATS)
+            line = f"{base:26} {n:7} " + " ".join(f"{shares[f]:5.3f}" for f in COLUMNS)
             line += f"  {found:>6}/{present:<18} {cell_text:>6}  {check}"
             if failed:
                 line += f"  (failed: {', '.join(failed)})"
             print(line)
-        means = " ".join(f"{sum(r[3][f] for r in part) / len(part):5.3f}" for f in FORMATS)
+        means = " ".join(f"{sum(r[3][f] for r in part) / len(part):5.3f}" for f in COLUMNS)
         print(f"{'mean':26} {'':7} {means}")
-        for f in FORMATS:
+        for f in COLUMNS:
             low = [r[0][3:] for r in part if r[3][f] < 0.97]
             if low:
                 print(f"  {f} below 0.97: {', '.join(low)}")
