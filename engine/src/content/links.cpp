@@ -9,6 +9,7 @@
 #include "pdfl/document.h"
 #include "pdfl/errors.h"
 #include "pdfl/page.h"
+#include "common/text_prefix.h"
 
 namespace engine {
 

@@ -7,6 +7,7 @@
 #include "pdfl/atoms.h"
 #include "pdfl/document.h"
 #include "pdfl/errors.h"
+#include "pdfl/font.h"
 
 namespace engine {
 
@@ -30,10 +31,28 @@ ASBool RegisterOne(CosObj key, CosObj value, void* clientData) {
   return true;
 }
 
+// The enumeration's procedure: the document loads the font; the walk
+// always goes on.
+ASBool FontResourceThunk(PDFont font, PDFontFlags*, void* clientData) {
+  CollectionTextFontSource* fonts = GetDocumentFonts(static_cast<PDFDocument*>(clientData));
+  if (fonts) fonts->LoadFont(PDFontGetCosObj(font));
+  return true;
+}
+
 }  // namespace
 
 CollectionTextFontSource* GetDocumentFonts(PDFDocument* document) {
   return document ? dynamic_cast<CollectionTextFontSource*>(document->GetFontSource()) : nullptr;
+}
+
+bool LoadDocumentFonts(PDFDocument* document) {
+  if (!document || !document->GetPDDoc() || document->GetPageCount() < 1) return false;
+  DURING
+  PDDocEnumFonts(document->GetPDDoc(), 0, document->GetPageCount() - 1, FontResourceThunk, document, true);
+  HANDLER
+  return false;
+  END_HANDLER
+  return true;
 }
 
 PDFFontCollection* GetDocumentFontCollection(PDFDocument* document) {

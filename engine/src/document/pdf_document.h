@@ -113,9 +113,18 @@ class PDFDocument : public pagemodel::PageModelDocument {
   void SetBookPages(std::vector<int> pages);
   // The book's 0-based place of a PDF page, -1 when the book leaves it out.
   int GetBookPage(int pdfPage) const;
-  // Takes source's conversion options, crop area, output type and book
-  // pages, so that this document converts a page of the same file the way
-  // source does.
+  // Page images (OCR pages, exported pages, raster fallbacks): smoothing on
+  // or off, and the resolution of pages drawn without a pixel limit.
+  void SetExportFlag(bool on);
+  bool GetExportFlag() const;
+  void SetExportResolution(int dpi);
+  int GetExportResolution() const;
+  // HTML output pictures a page's drawings instead of writing them one by one.
+  void SetHtmlRasterFallback(bool on);
+  bool GetHtmlRasterFallback() const;
+  // Takes source's conversion options, crop area, output type, export
+  // settings, book pages and HTML raster fallback, so that this document converts a page of the
+  // same file the way source does.
   void CopyConversionSettings(const PDFDocument& source);
 
   // ---- the page being converted (pdf_document_page.cpp) ----------------

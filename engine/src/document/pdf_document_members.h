@@ -42,6 +42,9 @@ struct PDFDocument::Members {
   bool cropEnabled = false;
   platform::POINT cropFirst{}, cropSecond{};
   std::vector<int> bookPages;
+  bool exportFlag = true;
+  int exportResolution = 300;
+  bool htmlRasterFallback = false;
 
   // The page being converted.
   pagemodel::PDFObjectDomain clipDomain;

@@ -65,6 +65,18 @@ int PDFDocument::GetBookPage(int pdfPage) const {
   return found == pages.end() ? -1 : static_cast<int>(found - pages.begin());
 }
 
+void PDFDocument::SetExportFlag(bool on) { m_->exportFlag = on; }
+
+bool PDFDocument::GetExportFlag() const { return m_->exportFlag; }
+
+void PDFDocument::SetExportResolution(int dpi) { m_->exportResolution = dpi; }
+
+int PDFDocument::GetExportResolution() const { return m_->exportResolution; }
+
+void PDFDocument::SetHtmlRasterFallback(bool on) { m_->htmlRasterFallback = on; }
+
+bool PDFDocument::GetHtmlRasterFallback() const { return m_->htmlRasterFallback; }
+
 void PDFDocument::CopyConversionSettings(const PDFDocument& source) {
   SetConversionOptions(source.m_->options);
   SetOutputType(source.GetOutputType());
@@ -72,6 +84,9 @@ void PDFDocument::CopyConversionSettings(const PDFDocument& source) {
   m_->cropFirst = source.m_->cropFirst;
   m_->cropSecond = source.m_->cropSecond;
   m_->bookPages = source.m_->bookPages;
+  m_->exportFlag = source.m_->exportFlag;
+  m_->exportResolution = source.m_->exportResolution;
+  m_->htmlRasterFallback = source.m_->htmlRasterFallback;
 }
 
 }  // namespace engine

@@ -7,9 +7,11 @@
 #include <cstring>
 
 #include "common/document_support.h"
+#include "common/text_prefix.h"
 #include "fonts/font_file_collection.h"
 #include "fonts/font_names.h"
 #include "fonts/font_unicode.h"
+#include "fonts/glyph_database.h"
 #include "fonts/glyph_names.h"
 #include "fonts/glyph_recognizer.h"
 #include "gdi/font_enumerator.h"
@@ -208,6 +210,7 @@ bool PDFFont::Load(CosObj fontDict) {
     boundsTop_ = std::max(boundsTop_, static_cast<int>(g.ury));
   }
   if (glyphDatabaseIndex_ == -1 && program_) glyphDatabaseIndex_ = program_->DatabaseFontId();
+  if (glyphDatabaseIndex_ >= 0) ApplyGlyphDatabaseFont(GetDatabaseFontRecord(glyphDatabaseIndex_));
   if (weight_ == 900 && program_ && program_->Weight() == 400) weight_ = 400;
 
   ascent_ = metrics.ascent;
@@ -293,6 +296,16 @@ bool PDFFont::Load(CosObj fontDict) {
     }
   }
   return true;
+}
+
+void PDFFont::ApplyGlyphDatabaseFont(const DatabaseFont* record) {
+  if (!record) return;
+  weight_ = record->weight;
+  styleItalic_ = record->italicAngle != 0;
+  if (record->panose[0] != 0) std::copy(record->panose, record->panose + 10, panose_.begin());
+  if (record->familyName && record->familyName[0] &&
+      (StartsWith(familyName_, "MSTT") || StartsWith(familyName_, "TT")))
+    familyName_ = std::string(record->familyName).substr(0, kFontNameSize - 1);
 }
 
 void PDFFont::ParseStyleWords() {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/document_support.h"
+#include "common/text_prefix.h"
 #include "fonts/font_name_tables.h"
 
 namespace engine {

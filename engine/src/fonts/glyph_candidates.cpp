@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fonts/embedded_font_program.h"
 #include "fonts/glyph_database.h"
 #include "fonts/glyph_names.h"
 

@@ -3,6 +3,8 @@
 // limit, reduced to what its colours need and encoded.
 #include "images/image_export.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -10,6 +12,9 @@
 #include "document/pdf_document.h"
 #include "imagekit/multipage_tiff.h"
 #include "images/region_rendering.h"
+#include "pdfl/atoms.h"
+#include "pdfl/cos.h"
+#include "pdfl/errors.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
 
@@ -19,8 +24,6 @@ namespace {
 
 const char* const kPageExtensions[] = {".jpg", ".tif", ".png", ".bmp", ".gif"};
 constexpr int kLargestInches = 22;
-// Pages are drawn at this resolution when the request sets no pixel limit.
-constexpr int kExportResolution = 300;
 
 using internal::OnlyBlackAndWhite;
 
@@ -81,7 +84,7 @@ bool RenderPage(PDFDocument* document, int page, const PageExportRequest& reques
   for (int attempt = 0; attempt < 2; ++attempt) {
     RenderRequest r;
     r.grey = grey;
-    r.smoothing = true;
+    r.smoothing = document->GetExportFlag();
     r.pixelLimit = request.pixelLimit;
     r.kinds = attempt == 0 ? nullptr : &kAll;
     if (request.pixelLimit >= 1) {
@@ -98,7 +101,7 @@ bool RenderPage(PDFDocument* document, int page, const PageExportRequest& reques
         }
       }
     } else {
-      r.dpi = kExportResolution;
+      r.dpi = document->GetExportResolution();
       if (RenderPageToImage(document->GetPDDoc(), page, r, document, out)) {
         *dpiOut = r.dpi;
         return true;
@@ -186,6 +189,34 @@ bool ExportPagesToImages(PDFDocument* document, const PageExportRequest& request
     if (!document->ReportProgress(i + 1, count, 0)) return false;
   }
   return true;
+}
+
+void SetImageExportDefaults(PDFDocument* document, bool flag, int dpi) {
+  if (!document) return;
+  document->SetExportFlag(flag);
+  document->SetExportResolution(dpi);
+}
+
+std::u16string DumpJpegStream(PDEImage image, const std::u16string& folder) {
+  static std::atomic<int> counter{0};
+  std::string bytes;
+  DURING
+  const CosObj stream = PDEImageGetCosObj(image);
+  const CosObj filter = CosDictGetKeyString(CosStreamDict(stream), "Filter");
+  const bool dct = (CosObjGetType(filter) == CosName && std::string(ASAtomGetString(CosNameValue(filter))) == "DCTDecode") ||
+                   (CosObjGetType(filter) == CosArray && CosArrayLength(filter) == 1 &&
+                    CosObjGetType(CosArrayGet(filter, 0)) == CosName &&
+                    std::string(ASAtomGetString(CosNameValue(CosArrayGet(filter, 0)))) == "DCTDecode");
+  if (dct) bytes = CosStreamData(stream, cosOpenUnfiltered);
+  HANDLER
+  bytes.clear();
+  END_HANDLER
+  if (bytes.empty()) return std::u16string();
+  char name[32];
+  std::snprintf(name, sizeof name, "/jpeg%05d.jpg", counter.fetch_add(1));
+  const std::u16string path = folder + platform::Utf8ToUtf16(name);
+  if (!WriteImageFile(path, std::vector<std::uint8_t>(bytes.begin(), bytes.end()))) return std::u16string();
+  return path;
 }
 
 }  // namespace engine

@@ -8,8 +8,11 @@
 
 #include "common/image_records.h"
 #include "common/page_ranges.h"
+#include "pdfl/pde.h"
 
 namespace engine {
+
+class PDFDocument;
 
 enum PageImageKind : int { kPageJpeg = 0, kPageTiff = 1, kPagePng = 2, kPageBmp = 3, kPageGif = 4 };
 
@@ -48,5 +51,15 @@ bool WriteImageFile(const std::u16string& path, const std::vector<std::uint8_t>&
 // extension ("dib", "jpg", "png", "gif"); empty for another format.
 std::u16string GetImageFileName(const PDFDocument* document, const PDF_IMAGE_DATA* record, int format,
                                 const std::u16string& prefix);
+
+// The page-image export settings at once: the smoothing switch and the
+// resolution in dots per inch.
+void SetImageExportDefaults(PDFDocument* document, bool flag, int dpi);
+
+// Writes an image whose only filter is DCTDecode, as stored, to
+// "<folder>/jpeg%05d.jpg" with a running number of the process; the path, or
+// empty when the image is no such JPEG or the file cannot be written. Give
+// it a private folder: the names are predictable.
+std::u16string DumpJpegStream(PDEImage image, const std::u16string& folder);
 
 }  // namespace engine

@@ -12,8 +12,9 @@ namespace engine {
 
 namespace {
 
-// Page images are rendered at 300 dpi unless the page would exceed this
-// many pixels, and then at the highest lower resolution that fits.
+// Page images are rendered at this resolution unless the page would exceed
+// the pixel limit, and then at the highest lower one that fits.
+constexpr int kOcrResolution = 300;
 constexpr std::int64_t kOcrPixelLimit = 25'000'000;
 // The plug-in reads each page once and deletes it, and the noise of a
 // scan packs poorly: the rows are stored, unfiltered, which writes and
@@ -36,6 +37,8 @@ bool RenderOcrPageImage(PDFDocument& doc, const std::u16string& folder, int page
                         const std::u16string& explicitPath, std::u16string* path) {
   // The export's own page progress would look like the conversion's.
   ProgressMute mute(doc);
+  doc.SetExportFlag(true);
+  doc.SetExportResolution(kOcrResolution);
   PageExportRequest request;
   request.folder = folder;
   request.explicitPath = explicitPath;
