@@ -194,7 +194,9 @@ OcrPluginProvider::OcrPluginProvider(OcrPluginSource source) : source_(std::move
 std::optional<engine::PluginLocation> OcrPluginProvider::Locate(engine::PluginUse use) {
   if (declined_) return std::nullopt;
   try {
-    if (!platform::IsDirectory(platform::Utf16ToUtf8(OcrPluginMarkerFolder()))) {
+    // Installed for this user or for every user, or a build's own: nothing
+    // to download.
+    if (!InstalledOcrPluginDataFolder()) {
       const int question = use == engine::PluginUse::kDocument ? 335 : 349;
       if (ShowMessageBox(LoadResourceString(question), kMbYesNo | kMbIconQuestion) != kIdYes) {
         // This conversion asks no more; the next one does.
