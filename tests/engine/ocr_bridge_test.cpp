@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -396,7 +397,7 @@ struct RunCase {
   bool missingLibrary;
   bool fail;
   bool refuseProgress;
-  bool result;
+  engine::OcrProblem result;
   int format;          // -1: the plug-in is not run
   std::string output;  // "" when none is written
 };
@@ -404,20 +405,22 @@ struct RunCase {
 TEST_F(OcrBridgeTest, RunHandsTheListedPagesToThePluginAndKeepsItsVerdict) {
   ScopedEnv log("FAKE_OCR_LOG", log_.c_str());
   ScopedEnv tmpdir("TMPDIR", tmp_.c_str());
+  using Problem = engine::OcrProblem;
+  constexpr Problem kRead = Problem::kNone;
   const RunCase cases[] = {
-      {"EPUB", pagemodel::kOutputEpub, true, 0, 0, true, false, false, false, true, 5,
+      {"EPUB", pagemodel::kOutputEpub, true, 0, 0, true, false, false, false, kRead, 5,
        "fake ocr output format 5 pages 2"},
-      {"Mobi", pagemodel::kOutputMobi, true, 16, 1, true, false, false, false, true, 6,
+      {"Mobi", pagemodel::kOutputMobi, true, 16, 1, true, false, false, false, kRead, 6,
        "fake ocr output format 6 pages 2"},
-      {"Word", pagemodel::kOutputWord, true, 0, 0, true, false, false, false, true, 0,
+      {"Word", pagemodel::kOutputWord, true, 0, 0, true, false, false, false, kRead, 0,
        "fake ocr output format 0 pages 2"},
-      {"no images", pagemodel::kOutputEpub, false, 4, 0, true, false, false, false, true, 5,
+      {"no images", pagemodel::kOutputEpub, false, 4, 0, true, false, false, false, kRead, 5,
        "fake ocr output format 5 pages 2"},
-      {"plug-in fails", pagemodel::kOutputEpub, true, 0, 0, true, false, true, false, false, 5, ""},
-      {"stopped", pagemodel::kOutputEpub, true, 0, 0, true, false, false, true, false, 5, ""},
-      {"mode never", pagemodel::kOutputEpub, true, 0, 2, true, false, false, false, false, -1, ""},
-      {"no plug-in", pagemodel::kOutputEpub, true, 0, 0, false, false, false, false, false, -1, ""},
-      {"library missing", pagemodel::kOutputEpub, true, 0, 0, true, true, false, false, false, -1, ""},
+      {"plug-in fails", pagemodel::kOutputEpub, true, 0, 0, true, false, true, false, Problem::kRecognition, 5, ""},
+      {"stopped", pagemodel::kOutputEpub, true, 0, 0, true, false, false, true, Problem::kRecognition, 5, ""},
+      {"mode never", pagemodel::kOutputEpub, true, 0, 2, true, false, false, false, Problem::kRecognition, -1, ""},
+      {"no plug-in", pagemodel::kOutputEpub, true, 0, 0, false, false, false, false, Problem::kPluginMissing, -1, ""},
+      {"library missing", pagemodel::kOutputEpub, true, 0, 0, true, true, false, false, Problem::kPluginMissing, -1, ""},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -469,10 +472,42 @@ TEST_F(OcrBridgeTest, RunHandsTheListedPagesToThePluginAndKeepsItsVerdict) {
     const std::vector<std::string> expected = c.refuseProgress ? std::vector<std::string>{"1:500/1000"}
                                                                : std::vector<std::string>{"1:500/1000", "1:1000/1000"};
     EXPECT_EQ(progress.reports, expected);
-    EXPECT_EQ(doc.GetStatistic("ocr.recognisedChars"), c.result ? 42 : 0);
-    EXPECT_EQ(doc.GetStatistic("ocr.suspicionClass.3"), c.result ? 1 : 0);
-    EXPECT_EQ(doc.GetStatistic("ocr.failed"), c.result ? 0 : 1);
+    const bool read = c.result == kRead;
+    EXPECT_EQ(doc.GetStatistic("ocr.recognisedChars"), read ? 42 : 0);
+    EXPECT_EQ(doc.GetStatistic("ocr.suspicionClass.3"), read ? 1 : 0);
+    EXPECT_EQ(doc.GetStatistic("ocr.failed"), read ? 0 : 1);
     EXPECT_EQ(doc.GetStatistic("ocr.timedOut"), c.fail ? 1 : 0);
+  }
+}
+
+TEST_F(OcrBridgeTest, ALibraryThatCannotServeSaysWhy) {
+  ScopedEnv log("FAKE_OCR_LOG", log_.c_str());
+  ScopedEnv tmpdir("TMPDIR", tmp_.c_str());
+  const std::string text = dir_.Write("text.so", "not a library");
+  const std::string locked = dir_.Write("locked.so", "x");
+  chmod(locked.c_str(), 0);
+  const std::string fifo = dir_.path() + "/fifo.so";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  using Problem = engine::OcrProblem;
+  const struct {
+    std::string library;
+    Problem problem;
+  } kCases[] = {
+      {dir_.path() + "/none.so", Problem::kPluginMissing},
+      {text, Problem::kPluginDamaged},
+      // No reader may wait on it.
+      {fifo, Problem::kPluginDamaged},
+      // A library, but not one with the plug-in's entry point.
+      {"/lib/x86_64-linux-gnu/libm.so.6", Problem::kPluginWrongVersion},
+      {locked, geteuid() == 0 ? Problem::kPluginDamaged : Problem::kPluginUnreadable},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.library);
+    PluginDocument doc;
+    ASSERT_TRUE(walk_test::OpenBytes(doc, dir_, "scan.pdf", BuildPdf({{200, 100, kGreyPage}}, "<< >>")));
+    doc.dll = platform::Utf8ToUtf16(c.library);
+    EXPECT_EQ(engine::RunOcrOnDocument(doc, platform::Utf8ToUtf16(Output()), {0}, true), c.problem);
+    EXPECT_FALSE(std::filesystem::exists(Output()));
   }
 }
 
@@ -482,7 +517,7 @@ TEST_F(OcrBridgeTest, PagesAskedOutsideTheListGetNoPath) {
   ScopedEnv outside("FAKE_OCR_ASK_OUTSIDE", "1");
   PluginDocument doc;
   ASSERT_TRUE(walk_test::OpenBytes(doc, dir_, "eight.pdf", EightPagesOfTheirOwnHeight()));
-  EXPECT_TRUE(engine::RunOcrOnDocument(doc, platform::Utf8ToUtf16(Output()), {4, 7}, false));
+  EXPECT_EQ(engine::RunOcrOnDocument(doc, platform::Utf8ToUtf16(Output()), {4, 7}, false), engine::OcrProblem::kNone);
   const std::vector<std::string> lines = ReadLines(log_);
   EXPECT_TRUE(HasLineStartingWith(lines, "outside 2 answer=0 empty=1"));
   EXPECT_TRUE(HasLineStartingWith(lines, "outside -1 answer=0 empty=1"));

@@ -79,7 +79,9 @@ void DatalogicsPdfConverter::Convert() {
     // What a page lost goes to the log and to the end of the run, where
     // the user reads it beside the book.
     context.notice = [this](int page, const std::string& what) {
-      const std::u16string line = platform::Format(u"Page %d: %s", page, platform::Utf8ToUtf16(what));
+      const std::u16string text = platform::Utf8ToUtf16(what);
+      // Page 0 is the whole document.
+      const std::u16string line = page > 0 ? platform::Format(u"Page %d: %s", page, text) : text;
       DiagnosticLog::Write(u"%s", line);
       std::lock_guard<std::mutex> hold(notices_lock_);
       notices_.push_back(line);

@@ -86,9 +86,33 @@ enum class Failure {
   kNoPages,
   kTextLost,
   kStopped,
+  // The OCR the conversion needed (mode always) could not read the pages;
+  // GetOcrProblem says why.
+  kOcrFailed,
 };
 // The reason in a few words ("the output folder is read-only"); empty for kNone.
 const char* FailureText(Failure failure);
+
+// Why a conversion's scanned pages lack their text: the OCR plug-in or its
+// data could not be used, or its reading failed at one of its steps.
+enum class OcrProblem {
+  kNone,
+  kPluginMissing,
+  kPluginUnreadable,
+  kPluginDamaged,       // the library does not load
+  kPluginWrongVersion,  // the library lacks the entry point
+  kDataMissing,
+  kDataUnreadable,
+  kDataDamaged,  // the plug-in could not load its language pack
+  kPageImage,    // a page could not be drawn for it
+  kRecognition,
+  kExport,    // its output could not be written
+  kDiskFull,  // no room for the page images or the output
+  kNoOcrForFormat,
+};
+// The reason in a few words ("the OCR plug-in is not installed"); empty for
+// kNone.
+const char* OcrProblemText(OcrProblem problem);
 
 // A point of the page in 16.16 fixed-point PDF units.
 struct CropPoint {
@@ -117,8 +141,9 @@ struct ConversionContext {
   // The program named as the book's creator.
   std::u16string creator;
   // Told what a conversion left out and why: a page whose content is
-  // damaged, text outside the page box, forms nested too deep. `page` is the
-  // 1-based PDF page. Called on the converting thread.
+  // damaged, text outside the page box, forms nested too deep, the scanned
+  // pages' text the OCR could not give. `page` is the 1-based PDF page, 0
+  // for the whole document. Called on the converting thread.
   std::function<void(int page, const std::string& what)> notice;
   // Told of a step outside the page run, such as fetching and installing
   // the OCR plug-in: its status text and its progress in per cent, -1 while
@@ -161,8 +186,13 @@ class ConversionDocument {
   virtual bool Convert(sink::OutputFormat format, const std::u16string& outputPath, int count,
                        const PageRange* ranges) = 0;
   virtual bool IsScannedDocument() = 0;
-  // Why the last Open or ConvertTo... returned false.
+  // Why the last Open or Convert returned false.
   virtual Failure GetLastFailure() const { return Failure::kNone; }
+  // Why the last conversion's scanned pages lack their text: it needed the
+  // OCR (mode always, or mode automatic and pages without text) and could
+  // not use it, or the OCR failed; kNone when it needed none or read them.
+  // A book written without them says so through the context's notice too.
+  virtual OcrProblem GetOcrProblem() const { return OcrProblem::kNone; }
 };
 
 // A real PDF document, analysing analysisThreads pages at once (0: as many

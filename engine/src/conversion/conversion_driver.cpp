@@ -53,6 +53,7 @@ const ConversionContext& DocumentConverter::Context() const {
 
 bool DocumentConverter::Convert(sink::OutputFormat format, const std::u16string& outputPath, int rangeCount,
                                 const PageRange* ranges) {
+  ocrProblem_ = OcrProblem::kNone;
   switch (format) {
     case sink::kOutputEpub:
       return ConvertToEpub(outputPath, rangeCount, ranges);
@@ -139,7 +140,11 @@ bool DocumentConverter::ConvertChecked(MSWordWriter* writer, const std::u16strin
   if (failure_ != Failure::kNone) return false;
   // Unfinished books of converters killed outright go now.
   platform::RemoveOrphanedStaging(target);
-  if (options.ocrMode == 1) return RunOcr(outputPath, pages, (options.optionBits & kOptionGreyscale) != 0);
+  if (options.ocrMode == 1) {
+    if (RunOcr(outputPath, pages, (options.optionBits & kOptionGreyscale) != 0)) return true;
+    if (failure_ == Failure::kNone) failure_ = Context().StopRequested() ? Failure::kStopped : Failure::kOcrFailed;
+    return false;
+  }
 
   doc.CountStatistic(kPagesToConvertCounter, total);
   // The writer builds the book in a hidden folder beside the output, under
@@ -274,11 +279,47 @@ bool DocumentConverter::RunOcr(const std::u16string& outputPath, const std::vect
   // The plug-in writes its book to a temporary file of the output's name;
   // only a book it finished replaces the output.
   platform::AtomicFileWriter book(platform::Utf16ToUtf8(outputPath), /*keepName=*/true);
-  if (!book.ok()) return false;
-  const std::u16string staging = platform::Utf8ToUtf16(book.temp_path());
-  const bool written =
-      seams_.runOcr ? seams_.runOcr(staging, pages, grey) : RunOcrOnDocument(document_, staging, pages, grey);
-  return written && book.Commit();
+  OcrProblem problem = OcrProblem::kNone;
+  if (!book.ok()) {
+    problem = FailureOfError(book.error()) == Failure::kDiskFull ? OcrProblem::kDiskFull : OcrProblem::kExport;
+  } else {
+    const std::u16string staging = platform::Utf8ToUtf16(book.temp_path());
+    if (seams_.runOcr) problem = seams_.runOcr(staging, pages, grey) ? OcrProblem::kNone : OcrProblem::kRecognition;
+    else problem = RunOcrOnDocument(document_, staging, pages, grey);
+    if (problem == OcrProblem::kNone && !book.Commit())
+      problem = FailureOfError(book.error()) == Failure::kDiskFull ? OcrProblem::kDiskFull : OcrProblem::kExport;
+  }
+  // A stop is the user's doing, not the OCR's.
+  if (problem == OcrProblem::kNone || Context().StopRequested()) return problem == OcrProblem::kNone;
+  TellOcrProblem(problem);
+  return false;
+}
+
+void DocumentConverter::TellOcrProblem(OcrProblem problem) {
+  ocrProblem_ = problem;
+  if (Context().notice)
+    Context().notice(0, std::string("the scanned pages' text is not in the output: ") + OcrProblemText(problem));
+}
+
+bool DocumentConverter::BeginWithoutOcrRoad(int pages) {
+  if (document_.GetConversionOptions().ocrMode == 1) {
+    TellOcrProblem(OcrProblem::kNoOcrForFormat);
+    failure_ = Failure::kOcrFailed;
+    return false;
+  }
+  document_.ResetStatistics();
+  document_.CountStatistic(kPagesToConvertCounter, pages);
+  return true;
+}
+
+void DocumentConverter::CountPageLines(PDFObjectDomain& page) {
+  int singleLine = 0;
+  document_.CountStatistic(kLineDomainCounter, page.CountSubdomains(&singleLine));
+}
+
+void DocumentConverter::EndWithoutOcrRoad() {
+  if (document_.GetConversionOptions().ocrMode == 0 && (analysedPages_ == 0 || IsScanned()))
+    TellOcrProblem(OcrProblem::kNoOcrForFormat);
 }
 
 bool DocumentConverter::IsScanned() {

@@ -77,6 +77,9 @@ class DocumentConverter {
 
   // Why the last conversion failed; kNone when it did not.
   Failure GetLastFailure() const { return failure_; }
+  // Why the last conversion's scanned pages lack their text (see
+  // ConversionDocument::GetOcrProblem).
+  OcrProblem GetOcrProblem() const { return ocrProblem_; }
 
   // Pages the last conversion analysed.
   int GetAnalysedPageCount() const { return analysedPages_; }
@@ -88,6 +91,18 @@ class DocumentConverter {
   bool OcrFallback(const std::u16string& outputPath, const std::vector<int>& pages);
   // The seams' answers, or the real ones.
   bool RunOcr(const std::u16string& outputPath, const std::vector<int>& pages, bool grey);
+  // For the outputs without an OCR road (plain text, HTML): in mode always
+  // the conversion fails at once, saying why (false); else the page counts
+  // of the scanned-document test start.
+  bool BeginWithoutOcrRoad(int pages);
+  // The page's text lines for the scanned-document test.
+  void CountPageLines(pagemodel::PDFObjectDomain& page);
+  // Says in a notice that the pages looked scanned and the output has none
+  // of their text.
+  void EndWithoutOcrRoad();
+  // Says in a notice that the scanned pages' text is not in the output, and
+  // why.
+  void TellOcrProblem(OcrProblem problem);
   bool IsScanned();
   bool IsImageScanned();
 
@@ -101,6 +116,7 @@ class DocumentConverter {
   int analysedPages_ = 0;
   bool writerVerdict_ = true;
   Failure failure_ = Failure::kNone;
+  OcrProblem ocrProblem_ = OcrProblem::kNone;
 };
 
 }  // namespace engine

@@ -50,6 +50,40 @@ const char* FailureText(Failure failure) {
       return "the text of the pages could not be written";
     case Failure::kStopped:
       return "stopped";
+    case Failure::kOcrFailed:
+      return "the OCR could not read the pages";
+  }
+  return "";
+}
+
+const char* OcrProblemText(OcrProblem problem) {
+  switch (problem) {
+    case OcrProblem::kNone:
+      return "";
+    case OcrProblem::kPluginMissing:
+      return "the OCR plug-in is not installed";
+    case OcrProblem::kPluginUnreadable:
+      return "the OCR plug-in cannot be read";
+    case OcrProblem::kPluginDamaged:
+      return "the OCR plug-in is damaged and does not load";
+    case OcrProblem::kPluginWrongVersion:
+      return "the OCR plug-in is of another version";
+    case OcrProblem::kDataMissing:
+      return "the OCR's language data is not installed";
+    case OcrProblem::kDataUnreadable:
+      return "the OCR's language data cannot be read";
+    case OcrProblem::kDataDamaged:
+      return "the OCR's language data is damaged";
+    case OcrProblem::kPageImage:
+      return "a page could not be drawn for the OCR";
+    case OcrProblem::kRecognition:
+      return "the OCR could not recognise the pages";
+    case OcrProblem::kExport:
+      return "the OCR could not write its output";
+    case OcrProblem::kDiskFull:
+      return "the disk is full";
+    case OcrProblem::kNoOcrForFormat:
+      return "this output format has no OCR";
   }
   return "";
 }

@@ -50,6 +50,7 @@ class RealConversionDocument : public ConversionDocument {
   Failure GetLastFailure() const override {
     return lastWasOpen_ ? document_->GetOpenFailure() : converter_.GetLastFailure();
   }
+  OcrProblem GetOcrProblem() const override { return converter_.GetOcrProblem(); }
 
  private:
   static bool AskPassword(std::u16string* password, const char16_t* path, void* self) {

@@ -89,6 +89,7 @@ bool DocumentConverter::ConvertToText(const std::u16string& outputPath, int rang
   const std::vector<int> pages = BuildPageList(doc.GetPageCount(), rangeCount, ranges);
   const int total = static_cast<int>(pages.size());
   if (total == 0 || !doc.ReportProgress(0, total, 0)) return false;
+  if (!BeginWithoutOcrRoad(total)) return false;
   platform::Utf16TextWriter file(platform::Utf16ToUtf8(outputPath));
   if (!file.ok()) return false;
   EnumerateWindowsFonts();
@@ -100,6 +101,7 @@ bool DocumentConverter::ConvertToText(const std::u16string& outputPath, int rang
     const int page = pages[static_cast<std::size_t>(i)];
     if (analyzer_.AnalyzePage(page, &width, &height, nullptr, nullptr)) {
       ++analysedPages_;
+      CountPageLines(doc.GetPageDomain());
       CollectDomainText(&doc.GetPageDomain(), &text);
     }
     TellPageNotes(Context(), page, analyzer_.TakePageNotes());
@@ -111,7 +113,9 @@ bool DocumentConverter::ConvertToText(const std::u16string& outputPath, int rang
     }
   }
   doc.ClearPageData();
-  return file.ok() && file.Commit();
+  if (!file.ok() || !file.Commit()) return false;
+  EndWithoutOcrRoad();
+  return true;
 }
 
 bool DocumentConverter::ConvertToHtml(const std::u16string& outputPath, int rangeCount, const PageRange* ranges,
@@ -123,6 +127,7 @@ bool DocumentConverter::ConvertToHtml(const std::u16string& outputPath, int rang
   const std::vector<int> pages = BuildPageList(doc.GetPageCount(), rangeCount, ranges);
   const int total = static_cast<int>(pages.size());
   if (total == 0 || !doc.ReportProgress(0, total, 0)) return false;
+  if (!BeginWithoutOcrRoad(total)) return false;
 
   HtmlPagePlacement placement;
   const std::size_t slash = outputPath.find_last_of(u"/\\");
@@ -156,6 +161,7 @@ bool DocumentConverter::ConvertToHtml(const std::u16string& outputPath, int rang
     doc.SetHtmlRasterFallback(false);
     if (analysed) {
       ++analysedPages_;
+      CountPageLines(doc.GetPageDomain());
       placement.pageWidth = width;
       placement.pageHeight = height;
       placement.pageScale = analyzer_.GetPageGeometry().pageScale;
@@ -169,6 +175,7 @@ bool DocumentConverter::ConvertToHtml(const std::u16string& outputPath, int rang
       if (!html.Close() || !file->Commit()) return false;
     }
   }
+  EndWithoutOcrRoad();
   return true;
 }
 

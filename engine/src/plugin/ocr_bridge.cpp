@@ -3,7 +3,13 @@
 // image file, reports its progress and writes the output itself.
 #include "plugin/ocr_bridge.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -26,16 +32,36 @@ constexpr std::u16string_view kScannerCreator = u"Xerox WorkCentre";
 
 // The plug-in's entry point, bound once per process: the library stays
 // mapped for good, since the plug-in may leave threads or timers behind.
-RunDocumentFn LoadRunDocument(const std::u16string& dllPath, PDFDocument& doc) {
+RunDocumentFn LoadRunDocument(const std::u16string& dllPath, PDFDocument& doc, OcrProblem* problem) {
   platform::Module module(platform::Utf16ToUtf8(dllPath), /*neverUnload=*/true);
   if (!module.ok()) {
     doc.CountStatistic("ocr.loadFailed");
+    *problem = OcrProblem::kPluginDamaged;
     return nullptr;
   }
   const auto run = module.Function<RunDocumentFn>(ocr_abi::kRunDocument);
   module.Release();
-  if (!run) doc.CountStatistic("ocr.noEntryPoint");
+  if (!run) {
+    doc.CountStatistic("ocr.noEntryPoint");
+    *problem = OcrProblem::kPluginWrongVersion;
+  }
   return run;
+}
+
+// Why a run the plug-in began failed, from what it asked of the run and
+// what it left: a page not drawn; no page asked at all, so its data did not
+// load; a full disk; an output begun and not finished; else the reading.
+OcrProblem ProblemOfFailedRun(const OcrRun& run, const DocumentParams& params, const std::u16string& outputPath,
+                              const std::u16string& dataFolder) {
+  if (run.pagesFailed > 0) return OcrProblem::kPageImage;
+  if (run.pagesAsked == 0) return OcrDataProblem(dataFolder);
+  const std::string output = platform::Utf16ToUtf8(outputPath);
+  const std::size_t slash = output.find_last_of('/');
+  struct statvfs disk {};
+  if (statvfs(slash == std::string::npos ? "." : output.substr(0, slash + 1).c_str(), &disk) == 0 && disk.f_bavail == 0)
+    return OcrProblem::kDiskFull;
+  if (!params.timedOut && platform::PathExists(output)) return OcrProblem::kExport;
+  return OcrProblem::kRecognition;
 }
 
 // The output fields of a finished run, kept as statistics.
@@ -95,8 +121,10 @@ std::uint8_t RenderPageForOcr(void* context, char16_t* buffer, std::int32_t leng
     std::fill(buffer, buffer + length, u'\0');
     auto* run = static_cast<OcrRun*>(context);
     if (!run || !run->document || !run->pages || run->folder.empty()) return false;
+    ++run->pagesAsked;
     if (pageIndex < 0 || static_cast<std::size_t>(pageIndex) >= run->pages->size()) {
       run->document->CountStatistic("ocr.pageOutsideList");
+      ++run->pagesFailed;
       return false;
     }
     PDFDocument& doc = *run->document;
@@ -121,6 +149,7 @@ std::uint8_t RenderPageForOcr(void* context, char16_t* buffer, std::int32_t leng
     const bool rendered = !path.empty() || RenderOcrPageImage(doc, run->folder, page, grey != 0, {}, &path);
     if (!rendered || path.empty() || path.size() >= static_cast<std::size_t>(length)) {
       doc.CountStatistic("ocr.pageNotRendered");
+      ++run->pagesFailed;
       RemovePageImage(path);
       return false;
     }
@@ -142,18 +171,48 @@ std::uint8_t OcrProgressThunk(std::int32_t value, void* context) {
   }
 }
 
-bool RunOcrOnDocument(PDFDocument& doc, const std::u16string& outputPath, const std::vector<int>& pages, bool grey) {
+namespace {
+
+// Opened without waiting, so that a FIFO in its place cannot hold the
+// conversion.
+OcrProblem FileProblem(const std::string& path, OcrProblem missing, OcrProblem unreadable, OcrProblem damaged) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? missing : unreadable;
+  struct stat st {};
+  const bool file = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+  close(fd);
+  return file ? OcrProblem::kNone : damaged;
+}
+
+}  // namespace
+
+OcrProblem CheckOcrLibrary(const std::u16string& library) {
+  if (library.empty()) return OcrProblem::kPluginMissing;
+  return FileProblem(platform::Utf16ToUtf8(library), OcrProblem::kPluginMissing, OcrProblem::kPluginUnreadable,
+                     OcrProblem::kPluginDamaged);
+}
+
+OcrProblem OcrDataProblem(const std::u16string& dataFolder) {
+  const OcrProblem pack = FileProblem(platform::Utf16ToUtf8(dataFolder) + "OCR_Languages/English.lpck",
+                                      OcrProblem::kDataMissing, OcrProblem::kDataUnreadable, OcrProblem::kDataDamaged);
+  return pack == OcrProblem::kNone ? OcrProblem::kDataDamaged : pack;
+}
+
+OcrProblem RunOcrOnDocument(PDFDocument& doc, const std::u16string& outputPath, const std::vector<int>& pages,
+                            bool grey) {
   const ConversionOptions& options = doc.GetConversionOptions();
-  if (options.ocrMode == 2 || !doc.IsOpen() || pages.empty()) return false;
+  if (options.ocrMode == 2 || !doc.IsOpen() || pages.empty()) return OcrProblem::kRecognition;
   const std::optional<PluginLocation> plugin = doc.LocatePlugin(PluginUse::kDocument);
-  if (!plugin || plugin->library.empty()) return false;
+  if (!plugin) return OcrProblem::kPluginMissing;
   std::u16string libDir = plugin->dataFolder;
   if (!libDir.empty() && libDir.back() != u'/') libDir += u'/';
+  OcrProblem problem = CheckOcrLibrary(plugin->library);
+  if (problem != OcrProblem::kNone) return problem;
 
   // Page images go to a folder of this run's own, which goes with whatever
   // the plug-in left in it.
   platform::TempFolder folder("orvant-ocr-");
-  if (!folder.ok()) return false;
+  if (!folder.ok()) return OcrProblem::kDiskFull;
   OcrRun run;
   run.document = &doc;
   run.pages = &pages;
@@ -169,8 +228,8 @@ bool RunOcrOnDocument(PDFDocument& doc, const std::u16string& outputPath, const 
   } catch (...) {
     // Without a thread every page is drawn when it is asked for.
   }
-  const RunDocumentFn runDocument = LoadRunDocument(plugin->library, doc);
-  if (!runDocument) return false;
+  const RunDocumentFn runDocument = LoadRunDocument(plugin->library, doc, &problem);
+  if (!runDocument) return problem;
 
   const std::optional<std::u16string>& author = doc.GetInfo(kInfoAuthor);
   const std::optional<std::u16string>& title = doc.GetInfo(kInfoTitle);
@@ -202,12 +261,12 @@ bool RunOcrOnDocument(PDFDocument& doc, const std::u16string& outputPath, const 
   prefetch.reset();
   if (result == 0) {
     CountRunStatistics(doc, params);
-    return true;
+    return OcrProblem::kNone;
   }
   doc.CountStatistic("ocr.failed");
   if (params.timedOut) doc.CountStatistic("ocr.timedOut");
   if (params.poorPage) doc.CountStatistic("ocr.poorPage");
-  return false;
+  return ProblemOfFailedRun(run, params, outputPath, libDir);
 }
 
 bool IsScannedDocument(const PDFDocument& doc) {

@@ -29,9 +29,9 @@ bool IsScannedDocument(const PDFDocument& document);
 bool IsImageScannedDocument(const PDFDocument& document);
 
 // The plug-in recognises the listed pages (0-based, in book order) and
-// writes outputPath in the format of the document's output type; true when
-// it did. Never in OCR mode 2.
-bool RunOcrOnDocument(PDFDocument& document, const std::u16string& outputPath, const std::vector<int>& pages,
+// writes outputPath in the format of the document's output type; kNone when
+// it did, else why not. Never in OCR mode 2.
+OcrProblem RunOcrOnDocument(PDFDocument& document, const std::u16string& outputPath, const std::vector<int>& pages,
                       bool grey);
 
 // What the callbacks of one plug-in run work with; the plug-in carries it as
@@ -46,7 +46,18 @@ struct OcrRun {
   // Draws the page after the one asked for while the plug-in reads; none:
   // every page is drawn when it is asked for.
   OcrPagePrefetch* prefetch = nullptr;
+  // What the plug-in asked of the run: pages, and pages that could not be
+  // drawn.
+  int pagesAsked = 0;
+  int pagesFailed = 0;
 };
+
+// Why the plug-in's library cannot be used, seen before it is loaded
+// (missing, unreadable, no file); kNone when it can be read.
+OcrProblem CheckOcrLibrary(const std::u16string& library);
+// Why the plug-in could not load its data from `dataFolder` (ending in
+// '/'): the language pack missing or unreadable, else damaged.
+OcrProblem OcrDataProblem(const std::u16string& dataFolder);
 
 // The page-image callback: renders the page at position pageIndex of the
 // run's list as a PNG file in the run's folder and writes its path into

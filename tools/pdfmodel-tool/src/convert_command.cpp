@@ -21,6 +21,9 @@
 
 namespace {
 
+// The output was written without the text of its scanned pages.
+constexpr int kExitWithoutScanText = 6;
+
 // SIGTERM and SIGINT stop the conversion as the window's Stop does: the
 // book is given up, its unfinished copy removed, the old output kept.
 std::atomic<bool> g_stop{false};
@@ -120,7 +123,8 @@ int RunConvert(const std::string& input, const std::string& output, const std::s
   context.stop = &g_stop;
   // What a page lost, and why.
   context.notice = [&input](int page, const std::string& what) {
-    std::fprintf(stderr, "pdfmodel-tool: %s: page %d: %s\n", input.c_str(), page, what.c_str());
+    if (page > 0) std::fprintf(stderr, "pdfmodel-tool: %s: page %d: %s\n", input.c_str(), page, what.c_str());
+    else std::fprintf(stderr, "pdfmodel-tool: %s: %s\n", input.c_str(), what.c_str());
   };
   document->SetContext(context);
   if (!document->Open(platform::Utf8ToUtf16(input))) {
@@ -136,10 +140,16 @@ int RunConvert(const std::string& input, const std::string& output, const std::s
   const int count = static_cast<int>(ranges.size());
   const bool ok = document->Convert(format, out, count, ranges.data());
   if (!ok) {
-    std::fprintf(stderr, "pdfmodel-tool: %s: conversion failed: %s\n", input.c_str(),
-                 engine::FailureText(document->GetLastFailure()));
+    const engine::Failure failure = document->GetLastFailure();
+    // A failed OCR says which of its steps failed.
+    const char* reason = failure == engine::Failure::kOcrFailed && document->GetOcrProblem() != engine::OcrProblem::kNone
+                             ? engine::OcrProblemText(document->GetOcrProblem())
+                             : engine::FailureText(failure);
+    std::fprintf(stderr, "pdfmodel-tool: %s: conversion failed: %s\n", input.c_str(), reason);
     // Stopped by a signal: the usual status of a program ended by it.
     return g_signal.load() != 0 ? 128 + g_signal.load() : 1;
   }
-  return 0;
+  // Written, but without the text of its scanned pages (the notice said
+  // why): a status of its own for scripts.
+  return document->GetOcrProblem() != engine::OcrProblem::kNone ? kExitWithoutScanText : 0;
 }

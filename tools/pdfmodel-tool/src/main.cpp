@@ -10,8 +10,12 @@
 //
 // convert analyses as many pages at once as the machine has processors (at
 // most four) unless --threads says how many. Its OCR mode is the converter's
-// (auto unless --ocr says otherwise); the OCR plug-in is the library beside
-// the program, or the one $ORVANT_OCR_PLUGIN names.
+// (auto unless --ocr says otherwise); the OCR plug-in and its data are
+// found as the window program finds them, the library named by
+// $ORVANT_OCR_PLUGIN first. convert exits with 0 when the output is
+// written, 6 when it is written without the text of its scanned pages (the
+// OCR could not be used; a notice says why), 2 for a wrong command line and
+// 1 when it failed.
 // --password PW (anywhere) opens encrypted files. Pages count from 1.
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +36,8 @@ int Usage() {
                "       pdfmodel-tool render FILE PAGE --dpi N OUTPUT.png\n"
                "       pdfmodel-tool convert FILE OUTPUT.epub|.mobi|.rtf|.html|.txt|.doc|.xls [--pages 2-5,7] [--threads N]\n"
                "                     [--ocr auto|always|never]\n"
-               "options: --password PW\n");
+               "options: --password PW\n"
+               "convert exits with 0: written; 6: written without the text of its scanned pages; 1: failed\n");
   return 2;
 }
 
