@@ -16,6 +16,7 @@
 
 #include "../../support/book_checks.h"
 #include "pdf_builder.h"
+#include "scanned_pdf.h"
 
 namespace {
 
@@ -27,28 +28,6 @@ const std::string kTool = ORVANT_CONVERT;
 std::string TextPdf(const std::string& text) {
   return pdfl_test::PagesPdf({"BT /F1 12 Tf 20 60 Td (" + text + ") Tj ET"},
                              "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>");
-}
-
-// Pages that are one grey picture each: a scan, for the OCR plug-in.
-std::string ScannedPdf(int pages) {
-  pdfl_test::PdfBuilder b;
-  const int catalog = b.Reserve();
-  const int tree = b.Reserve();
-  std::string pixels;
-  for (int i = 0; i < 64; ++i) pixels += static_cast<char>(i % 7 == 0 ? 0x10 : 0xf0);
-  const int image = b.AddStream(
-      "<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 >>", pixels);
-  std::string kids;
-  for (int n = 0; n < pages; ++n) {
-    const int content = b.AddStream("<< >>", "q 216 0 0 288 0 0 cm /Scan Do Q");
-    kids += std::to_string(b.Add("<< /Type /Page /Parent " + std::to_string(tree) +
-                                 " 0 R /MediaBox [0 0 216 288] /Resources << /XObject << /Scan " +
-                                 std::to_string(image) + " 0 R >> >> /Contents " + std::to_string(content) + " 0 R >>")) +
-            " 0 R ";
-  }
-  b.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(tree) + " 0 R >>");
-  b.Set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
-  return b.Build(catalog);
 }
 
 // Page 1 shows a line; page 2 has a box of no size, which the converter
