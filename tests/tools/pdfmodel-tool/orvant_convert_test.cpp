@@ -105,24 +105,27 @@ TEST_F(OrvantConvertTest, EachWayAFileEndsHasItsExitStatus) {
       {"several PDFs, one output", "text.pdf scanned.pdf book.epub", "", 2, "several PDFs need --to", ""},
       {"output folder without --to", "--output-dir . text.pdf book.epub", "", 2, "--output-dir goes with --to", ""},
       {"two passwords", "--password a --password-file wrong.txt locked.pdf book.epub", "", 2, "exclude each other", ""},
-      {"password file missing", "--password-file nowhere.txt locked.pdf book.epub", "", 2,
-       "nowhere.txt: No such file", ""},
+      {"password file missing", "--password-file nowhere.txt locked.pdf book.epub", "", 2, "nowhere.txt: No such file",
+       ""},
       {"missing PDF", "missing.pdf book.epub", "", 3, "cannot open: the file does not exist", ""},
       {"not a PDF", "junk.pdf book.epub", "", 3, "cannot open: the file is not a PDF", ""},
       {"no password, no terminal", "locked.pdf book.epub", "", 4, "cannot open: the file needs a password", ""},
       {"wrong password", "--password-file wrong.txt locked.pdf book.epub", "", 4, "the password is wrong", ""},
       {"output folder missing", "text.pdf missing/book.epub", "", 5, "the output folder does not exist", ""},
       {"output is the input", "--to epub --output-dir . disguised.epub", "", 5, "the output is the input file", ""},
+      {"text output is the input", "--to txt disguised.txt", "", 5, "the output is the input file", ""},
+      {"HTML output folder missing", "text.pdf missing/book.html", "", 5, "the output folder does not exist", ""},
       {"scan without OCR", "scanned.pdf book.epub", missingPlugin, 6, "lacks the text of its scanned pages",
        "book.epub"},
-      {"stopped by SIGTERM", "--ocr always scanned.pdf book.epub", fakePlugin + " FAKE_OCR_SIGNAL_AT=0",
-       128 + SIGTERM, "conversion failed: stopped", ""},
+      {"stopped by SIGTERM", "--ocr always scanned.pdf book.epub", fakePlugin + " FAKE_OCR_SIGNAL_AT=0", 128 + SIGTERM,
+       "conversion failed: stopped", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(dir_.path() + "/book.epub");
-    std::filesystem::copy_file(text_, dir_.path() + "/disguised.epub",
-                               std::filesystem::copy_options::overwrite_existing);
+    // PDFs under the names of their outputs.
+    for (const char* disguised : {"/disguised.epub", "/disguised.txt"})
+      std::filesystem::copy_file(text_, dir_.path() + disguised, std::filesystem::copy_options::overwrite_existing);
     std::string err;
     EXPECT_EQ(Run(c.args, nullptr, &err, c.env), c.status) << err;
     if (c.status == 0) {
@@ -135,8 +138,9 @@ TEST_F(OrvantConvertTest, EachWayAFileEndsHasItsExitStatus) {
     } else {
       EXPECT_FALSE(Exists("book.epub"));
     }
-    // The PDF that was to be overwritten is as it was.
-    EXPECT_EQ(pdfl_test::ReadFile(dir_.path() + "/disguised.epub"), pdfl_test::ReadFile(text_));
+    // A PDF that was to be overwritten is as it was.
+    for (const char* disguised : {"/disguised.epub", "/disguised.txt"})
+      EXPECT_EQ(pdfl_test::ReadFile(dir_.path() + disguised), pdfl_test::ReadFile(text_)) << disguised;
   }
 }
 
@@ -150,8 +154,9 @@ TEST_F(OrvantConvertTest, JsonLinesDescribeEveryFile) {
   dir_.Write(oddName, PdfWithALostPage());
   std::filesystem::create_directory(dir_.path() + "/books");
   std::string out, err;
-  const int status = Run("--json --quiet --to epub --output-dir books " + Quote(oddName) + " " + Quote(badName) + " scanned.pdf",
-                         &out, &err, "FAKE_OCR_CONSOLE=1 ORVANT_OCR_PLUGIN=" + Quote(FAKE_OCR_PLUGIN));
+  const int status =
+      Run("--json --quiet --to epub --output-dir books " + Quote(oddName) + " " + Quote(badName) + " scanned.pdf", &out,
+          &err, "FAKE_OCR_CONSOLE=1 ORVANT_OCR_PLUGIN=" + Quote(FAKE_OCR_PLUGIN));
   EXPECT_EQ(status, 3) << err;
   const std::string lines = dir_.Write("lines.json", out);
   // Python's json reads each line; what it found is compared below.
@@ -160,16 +165,18 @@ TEST_F(OrvantConvertTest, JsonLinesDescribeEveryFile) {
       "for line in open(sys.argv[1], encoding=\"utf-8\"):\n"
       "    r = json.loads(line)\n"
       "    notices = \";\".join(\"%d:%s\" % (n[\"page\"], n[\"text\"]) for n in r[\"notices\"])\n"
-      "    print(ascii(r[\"file\"]), ascii(r[\"output\"]), r[\"status\"], r[\"code\"], r[\"pages\"], r[\"ocr_pages\"],\n"
+      "    print(ascii(r[\"file\"]), ascii(r[\"output\"]), r[\"status\"], r[\"code\"], r[\"pages\"], "
+      "r[\"ocr_pages\"],\n"
       "          notices, r[\"error\"], r[\"seconds\"] >= 0)\n' " +
       Quote(lines) + " 2>&1");
-  EXPECT_EQ(seen,
-            "'odd \"name\"\\\\ with\\nline and \\xe9.pdf' 'books/odd \"name\"\\\\ with\\nline and \\xe9.epub' "
-            "converted 0 2 0 2:4 characters outside the page box were left out;2:the page box has no size; the page was "
-            "left out  True\n"
-            "'missing \\ufffd.pdf' 'books/missing \\ufffd.epub' cannot-open 3 0 0  cannot open: the file does not exist "
-            "True\n"
-            "'scanned.pdf' 'books/scanned.epub' converted 0 2 2   True\n")
+  EXPECT_EQ(
+      seen,
+      "'odd \"name\"\\\\ with\\nline and \\xe9.pdf' 'books/odd \"name\"\\\\ with\\nline and \\xe9.epub' "
+      "converted 0 2 0 2:4 characters outside the page box were left out;2:the page box has no size; the page was "
+      "left out  True\n"
+      "'missing \\ufffd.pdf' 'books/missing \\ufffd.epub' cannot-open 3 0 0  cannot open: the file does not exist "
+      "True\n"
+      "'scanned.pdf' 'books/scanned.epub' converted 0 2 2   True\n")
       << out;
   EXPECT_TRUE(Exists("books/" + oddName.substr(0, oddName.size() - 4) + ".epub"));
   EXPECT_EQ(pdfl_test::ReadFile(dir_.path() + "/books/scanned.epub"), "fake ocr output format 5 pages 2");
@@ -253,7 +260,8 @@ TEST_F(OrvantConvertTest, HelpAndVersionOfBothPrograms) {
       {Quote(kTool) + " --version", "orvant-convert (Orvant PDF To EPUB Converter) " PRODUCT_VERSION "\n"},
       {Quote(kTool) + " --help", "  6      the output was written without the text of its scanned pages"},
       {Quote(PDFMODEL_TOOL) + " convert --help", "Usage: pdfmodel-tool convert [OPTION]... PDF OUTPUT\n"},
-      {bare + Quote(WINDOW_PROGRAM) + " --version", "OrvantPdfConverter (Orvant PDF To EPUB Converter) " PRODUCT_VERSION},
+      {bare + Quote(WINDOW_PROGRAM) + " --version",
+       "OrvantPdfConverter (Orvant PDF To EPUB Converter) " PRODUCT_VERSION},
       {bare + Quote(WINDOW_PROGRAM) + " --help", "Usage: OrvantPdfConverter [PDF]... [-l LIST-FILE]\n"},
   };
   for (const Case& c : cases) {
