@@ -137,7 +137,8 @@ FileReport ConvertFile(const ConvertOptions& options, const std::string& input, 
   // What a page lost, and why.
   context.notice = [&](int page, const std::string& what) {
     report.notices.emplace_back(page, what);
-    if (!options.quiet) std::fprintf(stderr, "%s: %s: page %d: %s\n", program.c_str(), input.c_str(), page, what.c_str());
+    if (!options.quiet)
+      std::fprintf(stderr, "%s: %s: page %d: %s\n", program.c_str(), input.c_str(), page, what.c_str());
   };
   document->SetContext(context);
 

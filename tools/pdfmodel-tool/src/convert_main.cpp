@@ -123,7 +123,8 @@ int ConvertMain(const std::vector<std::string>& args, const std::string& program
     const std::string output =
         options.output.empty() ? OutputPathFor(input, options.format, options.outputDir) : options.output;
     const FileReport report = ConvertFile(options, input, output, program);
-    if (!report.error.empty()) std::fprintf(stderr, "%s: %s: %s\n", program.c_str(), input.c_str(), report.error.c_str());
+    if (!report.error.empty())
+      std::fprintf(stderr, "%s: %s: %s\n", program.c_str(), input.c_str(), report.error.c_str());
     if (options.json) {
       std::fputs(JsonLine(report).c_str(), results);
       std::fflush(results);

@@ -23,13 +23,21 @@ ExitStatus ConversionFailureStatus(Failure failure) {
 
 const char* StatusName(int status) {
   switch (status) {
-    case kConverted: return "converted";
-    case kConversionFailed: return "failed";
-    case kUsage: return "usage";
-    case kCannotOpen: return "cannot-open";
-    case kPasswordNeeded: return "password-needed";
-    case kOutputProblem: return "output-problem";
-    case kOcrUnavailable: return "ocr-unavailable";
-    default: return status > kStoppedBySignal ? "stopped" : "failed";
+    case kConverted:
+      return "converted";
+    case kConversionFailed:
+      return "failed";
+    case kUsage:
+      return "usage";
+    case kCannotOpen:
+      return "cannot-open";
+    case kPasswordNeeded:
+      return "password-needed";
+    case kOutputProblem:
+      return "output-problem";
+    case kOcrUnavailable:
+      return "ocr-unavailable";
+    default:
+      return status > kStoppedBySignal ? "stopped" : "failed";
   }
 }

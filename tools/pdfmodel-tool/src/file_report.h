@@ -21,5 +21,5 @@ struct FileReport {
 
 // {"file":…,"output":…,"status":…,"code":…,"pages":…,"ocr_pages":…,
 //  "notices":[{"page":…,"text":…}],"seconds":…,"error":…} and a line end.
-// Names that are no valid UTF-8 have each bad byte replaced by U+FFFD.
+// In names that are no valid UTF-8, each run of bad bytes becomes U+FFFD.
 std::string JsonLine(const FileReport& report);

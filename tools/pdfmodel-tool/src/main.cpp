@@ -23,13 +23,13 @@
 namespace {
 
 constexpr char kUsage[] =
-               "usage: pdfmodel-tool info FILE\n"
-               "       pdfmodel-tool tree FILE PAGE|all\n"
-               "       pdfmodel-tool walk FILE PAGE\n"
-               "       pdfmodel-tool images FILE OUTPUT-FOLDER\n"
-               "       pdfmodel-tool render FILE PAGE --dpi N OUTPUT.png\n"
-               "       pdfmodel-tool convert [OPTION]... FILE OUTPUT  (see pdfmodel-tool convert --help)\n"
-               "options: --password PW\n";
+    "usage: pdfmodel-tool info FILE\n"
+    "       pdfmodel-tool tree FILE PAGE|all\n"
+    "       pdfmodel-tool walk FILE PAGE\n"
+    "       pdfmodel-tool images FILE OUTPUT-FOLDER\n"
+    "       pdfmodel-tool render FILE PAGE --dpi N OUTPUT.png\n"
+    "       pdfmodel-tool convert [OPTION]... FILE OUTPUT  (see pdfmodel-tool convert --help)\n"
+    "options: --password PW\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);

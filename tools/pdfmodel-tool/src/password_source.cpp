@@ -43,9 +43,12 @@ bool AskPasswordOnTerminal(const std::string& prompt, std::string* password) {
     char c = 0;
     const ssize_t n = read(tty, &c, 1);
     // A signal (Ctrl+C) or the end of input gives up the prompt.
-    if (n != 1) ok = false;
-    else if (c == '\n') ended = true;
-    else line += c;
+    if (n != 1)
+      ok = false;
+    else if (c == '\n')
+      ended = true;
+    else
+      line += c;
   }
   if (restore) tcsetattr(tty, TCSAFLUSH, &saved);
   // The typed line end was not echoed.
