@@ -5,6 +5,7 @@
 #include "conversion_failure.h"
 #include "engine/conversion_driver.h"
 #include "engine/html_page_writer.h"
+#include "engine/page_font_resources.h"
 #include "engine/windows_fonts.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
@@ -135,7 +136,7 @@ bool DocumentConverter::ConvertToText(const std::u16string& outputPath, int rang
 }
 
 bool DocumentConverter::ConvertToHtml(const std::u16string& outputPath, int rangeCount, const PageRange* ranges,
-                                      bool filePerPage, bool /*rasterize*/) {
+                                      bool filePerPage, bool rasterize) {
   PDFDocument& doc = document_;
   doc.SetOutputType(kOutputHtml);
   analysedPages_ = 0;
@@ -170,10 +171,15 @@ bool DocumentConverter::ConvertToHtml(const std::u16string& outputPath, int rang
       }
       EnumerateWindowsFonts();
       doc.ClearPageData();
+      // Every font of the document is known before the body.
+      if (!LoadDocumentFonts(&doc)) return false;
       html.BeginBody();
     }
     int width = 0, height = 0;
-    if (AnalyzePage(pages[static_cast<std::size_t>(n)], &width, &height, nullptr, nullptr)) {
+    doc.SetHtmlRasterFallback(rasterize);
+    const bool analysed = AnalyzePage(pages[static_cast<std::size_t>(n)], &width, &height, nullptr, nullptr);
+    doc.SetHtmlRasterFallback(false);
+    if (analysed) {
       ++analysedPages_;
       placement.pageWidth = width;
       placement.pageHeight = height;

@@ -9,6 +9,7 @@
 #include "app/resource_strings.h"
 #include "app/text_helpers.h"
 #include "platform/crash_report.h"
+#include "platform/file_version.h"
 #include "platform/files.h"
 
 namespace app {
@@ -27,6 +28,9 @@ bool InstallConverterCrashHandler() {
   settings.report_folder = PathBuffer(AppDataFolder()).ToUtf8();
   settings.report_program = PathBuffer().SetModuleFolderFile(kReportProgramName).ToUtf8();
   settings.application_name = PathBuffer(kDisplayName).ToUtf8();
+  // The report names the program's version in its module entry.
+  platform::crash::SetProgramVersion("Tarnwick", settings.application_name, settings.application_name,
+                                     Utf16ToUtf8(kProductVersion));
   return platform::crash::InstallCrashHandler(settings);
 }
 
