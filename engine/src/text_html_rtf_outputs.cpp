@@ -1,6 +1,8 @@
 // The RTF entry point, and the plain-text and positioned HTML outputs that
 // reuse the page analysis without the writer interface.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "conversion_failure.h"
 #include "engine/conversion_driver.h"
@@ -25,6 +27,13 @@ using pagemodel::kTypeDomain;
 using pagemodel::kTypeTextRun;
 
 namespace {
+
+// What the page's analysis left out (damaged content...), told to the user
+// as the book conversions tell it.
+void TellPageNotes(const ConversionContext& context, int pageIndex, const std::vector<std::string>& notes) {
+  if (context.notice)
+    for (const std::string& note : notes) context.notice(pageIndex + 1, note);
+}
 
 // The text of every line of the domain and its nested domains, one chain
 // per line, each ended by a line feed (written as CR LF).
@@ -117,10 +126,12 @@ bool DocumentConverter::ConvertToText(const std::u16string& outputPath, int rang
     std::u16string text;
     if (i > 0) text += u'\f';
     int width = 0, height = 0;
-    if (AnalyzePage(pages[static_cast<std::size_t>(i)], &width, &height, nullptr, nullptr)) {
+    const int page = pages[static_cast<std::size_t>(i)];
+    if (AnalyzePage(page, &width, &height, nullptr, nullptr)) {
       ++analysedPages_;
       CollectDomainText(&doc.GetPageDomain(), &text);
     }
+    TellPageNotes(Context(), page, TakePageNotes());
     // A write the disk refuses fails the whole output.
     if (!file.Write(text)) break;
     if (!doc.ReportProgress(i + 1, total, 0)) {
@@ -176,8 +187,9 @@ bool DocumentConverter::ConvertToHtml(const std::u16string& outputPath, int rang
       html.BeginBody();
     }
     int width = 0, height = 0;
+    const int page = pages[static_cast<std::size_t>(n)];
     doc.SetHtmlRasterFallback(rasterize);
-    const bool analysed = AnalyzePage(pages[static_cast<std::size_t>(n)], &width, &height, nullptr, nullptr);
+    const bool analysed = AnalyzePage(page, &width, &height, nullptr, nullptr);
     doc.SetHtmlRasterFallback(false);
     if (analysed) {
       ++analysedPages_;
@@ -187,6 +199,7 @@ bool DocumentConverter::ConvertToHtml(const std::u16string& outputPath, int rang
       EmitDomainAsHtml(doc, html, &doc.GetPageDomain(), placement);
       placement.verticalOffset = filePerPage ? 0 : placement.verticalOffset + height;
     }
+    TellPageNotes(Context(), page, TakePageNotes());
     if (!doc.ReportProgress(n + 1, total, 0)) {
       failure_ = Failure::kStopped;
       return false;

@@ -1,6 +1,7 @@
 #include "app/diagnostics_setup.h"
 
 #include <atomic>
+#include <cstdio>
 
 #include "app/diagnostic_log.h"
 #include "app/message_box.h"
@@ -40,6 +41,11 @@ std::unique_ptr<ScopeTimer> InitDiagnostics() {
   platform::CreateDirectories(folder.ToUtf8());
   PathBuffer log = folder;
   log.Append(kLogFileName);
+  // The log starts empty each run; the last run's is kept beside it, since a
+  // user who restarts to report a problem needs what happened before.
+  PathBuffer previous = folder;
+  previous.Append(kPreviousLogFileName);
+  if (log.Exists()) std::rename(log.ToUtf8().c_str(), previous.ToUtf8().c_str());
   if (DiagnosticLog::Open(log.GetPath())) platform::crash::CrashReport::SetLogFile(log.ToUtf8());
   DiagnosticLog::SetTimePrefix(true);
 
@@ -56,6 +62,10 @@ std::unique_ptr<ScopeTimer> InitDiagnostics() {
   const PathBuffer ocr_log = PathBuffer().SetSpecialFolder(platform::SpecialFolder::kAppData).Append(kOcrLogRelativePath);
   DiagnosticLog::AddReportFile(ocr_log.Text());
   platform::crash::CrashReport::AddFile(ocr_log.ToUtf8());
+  if (previous.Exists()) {
+    DiagnosticLog::AddReportFile(previous.Text());
+    platform::crash::CrashReport::AddFile(previous.ToUtf8());
+  }
 
   SetNullStringHandler(&ReportNullString);
   return timer;
