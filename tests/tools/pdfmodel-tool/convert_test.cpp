@@ -769,7 +769,7 @@ TEST_F(ConvertTest, ScannedPagePictureFillsThePageWidthInABrowser) {
   ASSERT_TRUE(book_checks::HasProgram("chromium")) << "chromium is needed (see tools/packages.txt)";
   const std::string pdf = dir_.Write("scan.pdf", ScannedPagePdf());
   const std::string epub = dir_.path() + "/scan.epub";
-  ASSERT_EQ(Convert(pdf, epub), 0) << last_log_;
+  ASSERT_EQ(Convert(pdf, epub, "--ocr never"), 0) << last_log_;
   ExpectEpubcheckPasses(epub);
   const std::string book = dir_.path() + "/scan-book";
   ASSERT_EQ(pdfl_test::Run("mkdir -p " + Quote(book) + " && cd " + Quote(book) + " && unzip -q " + Quote(epub)), 0);
