@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/plugin_locator.h"
 #include "platform/clock.h"
@@ -27,6 +28,9 @@ struct PageRange {
   int last = 0;
 };
 inline bool operator==(const PageRange& a, const PageRange& b) { return a.first == b.first && a.last == b.last; }
+// The 0-based indexes of the pages the ranges select, in page order and
+// each once; empty when none.
+std::vector<int> BuildPageList(int pageCount, int rangeCount, const PageRange* ranges);
 
 // The options of a conversion. The defaults are those of the converter's
 // own conversions, so a caller that sets only the OCR mode and the option
@@ -193,6 +197,8 @@ class ConversionDocument {
   // not use it, or the OCR failed; kNone when it needed none or read them.
   // A book written without them says so through the context's notice too.
   virtual OcrProblem GetOcrProblem() const { return OcrProblem::kNone; }
+  // Whether the last conversion's output is the OCR's reading of its pages.
+  virtual bool WasReadByOcr() const { return false; }
 };
 
 // A real PDF document, analysing analysisThreads pages at once (0: as many

@@ -1,4 +1,4 @@
-// The pages that page ranges select.
+// The pages that page ranges select (BuildPageList is in engine/conversion.h).
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,5 @@ namespace engine {
 
 // One byte per page, 1 where a range selects it; empty when pageCount < 1.
 std::vector<std::uint8_t> BuildPageMask(int pageCount, int rangeCount, const PageRange* ranges);
-// The selected 0-based page indexes in page order; empty when none.
-std::vector<int> BuildPageList(int pageCount, int rangeCount, const PageRange* ranges);
 
 }  // namespace engine

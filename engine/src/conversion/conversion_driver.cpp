@@ -54,6 +54,7 @@ const ConversionContext& DocumentConverter::Context() const {
 bool DocumentConverter::Convert(sink::OutputFormat format, const std::u16string& outputPath, int rangeCount,
                                 const PageRange* ranges) {
   ocrProblem_ = OcrProblem::kNone;
+  ocrRead_ = false;
   switch (format) {
     case sink::kOutputEpub:
       return ConvertToEpub(outputPath, rangeCount, ranges);
@@ -290,6 +291,7 @@ bool DocumentConverter::RunOcr(const std::u16string& outputPath, const std::vect
       problem = FailureOfError(book.error()) == Failure::kDiskFull ? OcrProblem::kDiskFull : OcrProblem::kExport;
   }
   // A stop is the user's doing, not the OCR's.
+  ocrRead_ = problem == OcrProblem::kNone;
   if (problem == OcrProblem::kNone || Context().StopRequested()) return problem == OcrProblem::kNone;
   TellOcrProblem(problem);
   return false;

@@ -80,6 +80,8 @@ class DocumentConverter {
   // Why the last conversion's scanned pages lack their text (see
   // ConversionDocument::GetOcrProblem).
   OcrProblem GetOcrProblem() const { return ocrProblem_; }
+  // Whether the last conversion's output is the OCR's reading of its pages.
+  bool WasReadByOcr() const { return ocrRead_; }
 
   // Pages the last conversion analysed.
   int GetAnalysedPageCount() const { return analysedPages_; }
@@ -117,6 +119,7 @@ class DocumentConverter {
   bool writerVerdict_ = true;
   Failure failure_ = Failure::kNone;
   OcrProblem ocrProblem_ = OcrProblem::kNone;
+  bool ocrRead_ = false;
 };
 
 }  // namespace engine

@@ -51,6 +51,7 @@ class RealConversionDocument : public ConversionDocument {
     return lastWasOpen_ ? document_->GetOpenFailure() : converter_.GetLastFailure();
   }
   OcrProblem GetOcrProblem() const override { return converter_.GetOcrProblem(); }
+  bool WasReadByOcr() const override { return converter_.WasReadByOcr(); }
 
  private:
   static bool AskPassword(std::u16string* password, const char16_t* path, void* self) {

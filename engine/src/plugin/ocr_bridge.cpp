@@ -60,7 +60,10 @@ OcrProblem ProblemOfFailedRun(const OcrRun& run, const DocumentParams& params, c
   struct statvfs disk {};
   if (statvfs(slash == std::string::npos ? "." : output.substr(0, slash + 1).c_str(), &disk) == 0 && disk.f_bavail == 0)
     return OcrProblem::kDiskFull;
-  if (!params.timedOut && platform::PathExists(output)) return OcrProblem::kExport;
+  // The output's file is made empty before the run; the plug-in's export
+  // is what fills it.
+  struct stat written {};
+  if (!params.timedOut && stat(output.c_str(), &written) == 0 && written.st_size > 0) return OcrProblem::kExport;
   return OcrProblem::kRecognition;
 }
 
