@@ -13,6 +13,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include "gdi/installed_face_cache.h"
 #include "windows_font_aliases.h"
 
 namespace gdi {
@@ -31,18 +32,17 @@ void AddDeviceFamilies(const WINDOWS_FONT& face, std::vector<std::string>* famil
   FcPatternDestroy(pattern);
 }
 
-// Every face of the files, in file order, and the families fontconfig
-// gives them (in the same order, into families). Opening a font file costs
-// a millisecond or more and a system has dozens of them, so a few threads
-// read them (each read has its own FreeType library).
-std::vector<WINDOWS_FONT> ReadFaces(const std::vector<std::string>& files, std::vector<std::string>* families) {
-  std::vector<std::vector<WINDOWS_FONT>> perFile(files.size());
-  std::vector<std::vector<std::string>> familiesPerFile(files.size());
+// The faces of each file and the families fontconfig gives them, one
+// result per file in file order. Opening a font file costs a millisecond or
+// more and a system has hundreds of them, so a few threads read them (each
+// read has its own FreeType library).
+std::vector<InstalledFontFile> ReadFontFiles(const std::vector<std::string>& files) {
+  std::vector<InstalledFontFile> perFile(files.size());
   std::atomic<std::size_t> next{0};
   auto read = [&] {
     for (std::size_t i; (i = next++) < files.size();) {
-      ReadInstalledFontFile(files[i], nullptr, &perFile[i]);
-      for (const WINDOWS_FONT& face : perFile[i]) AddDeviceFamilies(face, &familiesPerFile[i]);
+      ReadInstalledFontFile(files[i], nullptr, &perFile[i].faces);
+      for (const WINDOWS_FONT& face : perFile[i].faces) AddDeviceFamilies(face, &perFile[i].families);
     }
   };
   const unsigned helpers = std::min(std::max(std::thread::hardware_concurrency(), 1u), 4u) - 1;
@@ -66,12 +66,7 @@ std::vector<WINDOWS_FONT> ReadFaces(const std::vector<std::string>& files, std::
   if (own) std::rethrow_exception(own);
   for (const std::exception_ptr& f : failures)
     if (f) std::rethrow_exception(f);
-  std::vector<WINDOWS_FONT> faces;
-  for (std::vector<WINDOWS_FONT>& some : perFile)
-    for (WINDOWS_FONT& face : some) faces.push_back(std::move(face));
-  for (std::vector<std::string>& some : familiesPerFile)
-    for (std::string& family : some) families->push_back(std::move(family));
-  return faces;
+  return perFile;
 }
 
 std::vector<std::string> FolderFiles(const std::string& folder) {
@@ -133,11 +128,19 @@ void CFontEnumerator::Enumerate(const FaceAdjuster& given) {
   const FaceAdjuster adjust = given ? given : firstUseAdjust_;
   device_faces_.clear();
   matches_.clear();
+  // The system's fonts are read through the cache; a font folder (tests,
+  // developers) is read afresh.
   const char* folder = std::getenv(kFontsFolderVariable);
-  const std::vector<std::string> files =
-      folder && *folder ? FolderFiles(folder) : FontconfigFiles();
+  const bool system = !(folder && *folder);
+  const std::vector<std::string> files = system ? FontconfigFiles() : FolderFiles(folder);
+  const std::vector<InstalledFontFile> perFile =
+      system ? ReadThroughFaceCache(files, InstalledFaceCachePath(), ReadFontFiles) : ReadFontFiles(files);
+  std::vector<WINDOWS_FONT> faces;
   std::vector<std::string> families;
-  std::vector<WINDOWS_FONT> faces = ReadFaces(files, &families);
+  for (const InstalledFontFile& file : perFile) {
+    faces.insert(faces.end(), file.faces.begin(), file.faces.end());
+    families.insert(families.end(), file.families.begin(), file.families.end());
+  }
 
   for (const std::string& family : internal::AddWindowsAliases(&faces)) families.push_back(family);
   // The PostScript style words apply to the names the faces now carry.

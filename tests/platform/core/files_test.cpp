@@ -139,11 +139,13 @@ TEST(SpecialFolders, FollowEnvironment) {
   ScopedEnv h("HOME", home.path().c_str());
   ScopedEnv data("XDG_DATA_HOME", nullptr);
   ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+  ScopedEnv cache("XDG_CACHE_HOME", nullptr);
   ScopedEnv docs("XDG_DOCUMENTS_DIR", nullptr);
   ScopedEnv videos("XDG_VIDEOS_DIR", nullptr);
   ScopedEnv tmp("TMPDIR", "/var/tmp/");
   EXPECT_EQ(SpecialFolderPath(SpecialFolder::kAppData), home.path() + "/.local/share");
   EXPECT_EQ(SpecialFolderPath(SpecialFolder::kConfig), home.path() + "/.config");
+  EXPECT_EQ(SpecialFolderPath(SpecialFolder::kCache), home.path() + "/.cache");
   EXPECT_EQ(SpecialFolderPath(SpecialFolder::kDocuments), home.path());
   EXPECT_EQ(SpecialFolderPath(SpecialFolder::kVideos), "");
   EXPECT_EQ(SpecialFolderPath(SpecialFolder::kTemp), "/var/tmp");
@@ -154,9 +156,11 @@ TEST(SpecialFolders, FollowEnvironment) {
   EXPECT_EQ(SpecialFolderPath(SpecialFolder::kVideos), home.path() + "/Filme");
 
   ScopedEnv data2("XDG_DATA_HOME", "/data/");
+  ScopedEnv cache2("XDG_CACHE_HOME", "/cache");
   ScopedEnv docs2("XDG_DOCUMENTS_DIR", "/docs");
   ScopedEnv relative("XDG_CONFIG_HOME", "relative/ignored");
   EXPECT_EQ(SpecialFolderPath(SpecialFolder::kAppData), "/data");
+  EXPECT_EQ(SpecialFolderPath(SpecialFolder::kCache), "/cache");
   EXPECT_EQ(SpecialFolderPath(SpecialFolder::kDocuments), "/docs");
   EXPECT_EQ(SpecialFolderPath(SpecialFolder::kConfig), home.path() + "/.config");
 }
