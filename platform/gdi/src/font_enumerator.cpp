@@ -14,6 +14,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include "gdi/installed_face_cache.h"
+#include "platform/special_folders.h"
 #include "windows_font_aliases.h"
 
 namespace gdi {
@@ -83,24 +84,68 @@ std::vector<std::string> FolderFiles(const std::string& folder) {
   return files;
 }
 
-std::vector<std::string> FontconfigFiles() {
-  std::vector<std::string> files;
+// Appends the strings of a fontconfig list and frees it.
+void AppendStrings(FcStrList* list, std::vector<std::string>* out) {
+  if (!list) return;
+  while (FcChar8* text = FcStrListNext(list)) out->push_back(reinterpret_cast<const char*>(text));
+  FcStrListDone(list);
+}
+
+// Every font file fontconfig knows, and what fontconfig builds that list
+// from: its configuration files and their folders, the user's
+// configuration places (which may not exist yet) and the font folders with
+// their subfolders.
+FontFileListing FontconfigListing() {
+  FontFileListing listing;
   FcPattern* pattern = FcPatternCreate();
   FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
   if (FcFontSet* set = FcFontList(nullptr, pattern, objects)) {
     for (int i = 0; i < set->nfont; ++i) {
       FcChar8* file = nullptr;
       if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch) {
-        files.push_back(reinterpret_cast<const char*>(file));
+        listing.files.push_back(reinterpret_cast<const char*>(file));
       }
     }
     FcFontSetDestroy(set);
   }
   FcObjectSetDestroy(objects);
   FcPatternDestroy(pattern);
-  std::sort(files.begin(), files.end());
-  files.erase(std::unique(files.begin(), files.end()), files.end());
-  return files;
+  std::sort(listing.files.begin(), listing.files.end());
+  listing.files.erase(std::unique(listing.files.begin(), listing.files.end()), listing.files.end());
+
+  std::vector<std::string>& watched = listing.watched;
+  FcConfig* config = FcConfigGetCurrent();
+  AppendStrings(FcConfigGetConfigFiles(config), &watched);
+  const std::size_t configFiles = watched.size();
+  for (std::size_t i = 0; i < configFiles; ++i) {
+    const std::size_t slash = watched[i].rfind('/');
+    if (slash != std::string::npos && slash > 0) watched.push_back(watched[i].substr(0, slash));
+  }
+  AppendStrings(FcConfigGetConfigDirs(config), &watched);
+  AppendStrings(FcConfigGetFontDirs(config), &watched);
+  const std::string config_home = platform::SpecialFolderPath(platform::SpecialFolder::kConfig);
+  if (!config_home.empty()) {
+    for (const char* place : {"/fontconfig", "/fontconfig/conf.d", "/fontconfig/fonts.conf"})
+      watched.push_back(config_home + place);
+  }
+  const std::string home = platform::SpecialFolderPath(platform::SpecialFolder::kHome);
+  if (!home.empty()) {
+    for (const char* place : {"/.fonts.conf", "/.fonts.conf.d"}) watched.push_back(home + place);
+  }
+  std::sort(watched.begin(), watched.end());
+  watched.erase(std::unique(watched.begin(), watched.end()), watched.end());
+  return listing;
+}
+
+// What else fontconfig's list depends on: the variables it reads.
+std::string FontconfigContext() {
+  std::string context;
+  for (const char* name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "HOME", "XDG_CONFIG_HOME",
+                           "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+    const char* value = std::getenv(name);
+    context += std::string(name) + "=" + (value ? value : "") + '\n';
+  }
+  return context;
 }
 
 std::string WithoutSpaces(const std::string& text) {
@@ -132,9 +177,9 @@ void CFontEnumerator::Enumerate(const FaceAdjuster& given) {
   // developers) is read afresh.
   const char* folder = std::getenv(kFontsFolderVariable);
   const bool system = !(folder && *folder);
-  const std::vector<std::string> files = system ? FontconfigFiles() : FolderFiles(folder);
   const std::vector<InstalledFontFile> perFile =
-      system ? ReadThroughFaceCache(files, InstalledFaceCachePath(), ReadFontFiles) : ReadFontFiles(files);
+      system ? ReadThroughFaceCache(FontconfigListing, FontconfigContext(), InstalledFaceCachePath(), ReadFontFiles)
+             : ReadFontFiles(FolderFiles(folder));
   std::vector<WINDOWS_FONT> faces;
   std::vector<std::string> families;
   for (const InstalledFontFile& file : perFile) {

@@ -29,7 +29,8 @@ constexpr std::uint32_t kFormat = 1;
 // Larger than any real cache by far; a larger file is not read.
 constexpr off_t kMostCacheBytes = 64 << 20;
 
-// What makes a file's entry still valid.
+// What makes an entry still valid: the size, inode and modification time
+// of a file or folder; all zero for a path that does not exist.
 struct FileStamp {
   std::uint64_t size = 0;
   std::uint64_t inode = 0;
@@ -38,11 +39,15 @@ struct FileStamp {
   bool operator==(const FileStamp& o) const {
     return size == o.size && inode == o.inode && seconds == o.seconds && nanoseconds == o.nanoseconds;
   }
+  bool operator!=(const FileStamp& o) const { return !(*this == o); }
 };
 
-bool StampOf(const std::string& path, FileStamp* stamp) {
+// False (and a zero stamp) when the path is missing or, with onlyFiles,
+// not a plain file.
+bool StampOf(const std::string& path, FileStamp* stamp, bool onlyFiles = true) {
+  *stamp = FileStamp();
   struct stat info;
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (stat(path.c_str(), &info) != 0 || (onlyFiles && !S_ISREG(info.st_mode))) return false;
   stamp->size = static_cast<std::uint64_t>(info.st_size);
   stamp->inode = static_cast<std::uint64_t>(info.st_ino);
   stamp->seconds = info.st_mtim.tv_sec;
@@ -80,6 +85,12 @@ class Out {
     U32(static_cast<std::uint32_t>(s.size()));
     bytes_ += s;
   }
+  void Stamp(const FileStamp& stamp) {
+    U64(stamp.size);
+    U64(stamp.inode);
+    I64(stamp.seconds);
+    I64(stamp.nanoseconds);
+  }
   std::string& bytes() { return bytes_; }
 
  private:
@@ -104,6 +115,14 @@ class In {
     std::string s(rest_.substr(0, size));
     rest_.remove_prefix(size);
     return s;
+  }
+  FileStamp Stamp() {
+    FileStamp stamp;
+    stamp.size = U64();
+    stamp.inode = U64();
+    stamp.seconds = I64();
+    stamp.nanoseconds = I64();
+    return stamp;
   }
   // A count of items each at least `least` bytes long.
   std::uint32_t Count(std::size_t least) {
@@ -165,7 +184,15 @@ struct Entry {
   FileStamp stamp;
   InstalledFontFile file;
 };
-using Entries = std::unordered_map<std::string, Entry>;
+
+// What a cache holds: the listing, what it was made under, and the files'
+// entries.
+struct Cache {
+  std::string context;
+  std::vector<std::pair<std::string, FileStamp>> watched;
+  std::vector<std::string> files;
+  std::unordered_map<std::string, Entry> entries;
+};
 
 // The header: magic, format, library versions, payload size and checksum.
 std::string Header(std::uint64_t versions, std::string_view payload) {
@@ -178,31 +205,50 @@ std::string Header(std::uint64_t versions, std::string_view payload) {
   return std::move(out.bytes());
 }
 
-// The entries of a cache; none when any part of it is not as written.
-Entries Parse(std::string_view bytes, std::uint64_t versions) {
+// A stamp and a text or count take at least these many bytes.
+constexpr std::size_t kStampBytes = 32;
+
+// The cache; empty when any part of it is not as written.
+Cache Parse(std::string_view bytes, std::uint64_t versions) {
   const std::size_t headerSize = Header(0, {}).size();
   if (bytes.size() < headerSize || bytes.substr(0, kMagic.size()) != kMagic) return {};
   const std::string_view payload = bytes.substr(headerSize);
   if (bytes.substr(0, headerSize) != Header(versions, payload)) return {};
   In in(payload);
-  Entries entries;
-  // A file entry takes at least its path's length and the stamp and counts.
-  const std::uint32_t fileCount = in.Count(4 + 32 + 8);
+  Cache cache;
+  cache.context = in.Text();
+  const std::uint32_t watchedCount = in.Count(4 + kStampBytes);
+  for (std::uint32_t i = 0; i < watchedCount && in.ok(); ++i) {
+    std::string path = in.Text();
+    cache.watched.emplace_back(std::move(path), in.Stamp());
+  }
+  const std::uint32_t listed = in.Count(4);
+  for (std::uint32_t i = 0; i < listed && in.ok(); ++i) cache.files.push_back(in.Text());
+  const std::uint32_t fileCount = in.Count(4 + kStampBytes + 8);
   for (std::uint32_t i = 0; i < fileCount && in.ok(); ++i) {
     std::string path = in.Text();
     Entry entry;
-    entry.stamp.size = in.U64();
-    entry.stamp.inode = in.U64();
-    entry.stamp.seconds = in.I64();
-    entry.stamp.nanoseconds = in.I64();
+    entry.stamp = in.Stamp();
     const std::uint32_t faceCount = in.Count(6 * 4);
     for (std::uint32_t k = 0; k < faceCount && in.ok(); ++k) entry.file.faces.push_back(GetFace(in));
     const std::uint32_t familyCount = in.Count(4);
     for (std::uint32_t k = 0; k < familyCount && in.ok(); ++k) entry.file.families.push_back(in.Text());
-    entries.emplace(std::move(path), std::move(entry));
+    cache.entries.emplace(std::move(path), std::move(entry));
   }
   if (!in.ok() || !in.AtEnd()) return {};
-  return entries;
+  return cache;
+}
+
+// Whether the listing still stands: the same context and every watched
+// path as it was.
+bool ListingHolds(const Cache& cache, const std::string& context) {
+  if (cache.context != context || cache.watched.empty()) return false;
+  FileStamp now;
+  for (const auto& [path, stamp] : cache.watched) {
+    StampOf(path, &now, false);
+    if (now != stamp) return false;
+  }
+  return true;
 }
 
 // The cache's folder when it is this user's alone: made (mode 0700) when
@@ -238,20 +284,26 @@ bool ReadCacheFile(const std::string& path, std::string* bytes) {
   return ok;
 }
 
-void WriteCacheFile(const std::string& path, std::uint64_t versions, const std::vector<std::string>& files,
+void WriteCacheFile(const std::string& path, std::uint64_t versions, const Cache& cache,
                     const std::vector<FileStamp>& stamps, const std::vector<bool>& stamped,
                     const std::vector<InstalledFontFile>& results) {
   Out out;
+  out.Text(cache.context);
+  out.U32(static_cast<std::uint32_t>(cache.watched.size()));
+  for (const auto& [watched, stamp] : cache.watched) {
+    out.Text(watched);
+    out.Stamp(stamp);
+  }
+  const std::vector<std::string>& files = cache.files;
+  out.U32(static_cast<std::uint32_t>(files.size()));
+  for (const std::string& file : files) out.Text(file);
   std::uint32_t count = 0;
   for (std::size_t i = 0; i < files.size(); ++i) count += stamped[i] ? 1 : 0;
   out.U32(count);
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (!stamped[i]) continue;
     out.Text(files[i]);
-    out.U64(stamps[i].size);
-    out.U64(stamps[i].inode);
-    out.I64(stamps[i].seconds);
-    out.I64(stamps[i].nanoseconds);
+    out.Stamp(stamps[i]);
     out.U32(static_cast<std::uint32_t>(results[i].faces.size()));
     for (const WINDOWS_FONT& face : results[i].faces) PutFace(out, face);
     out.U32(static_cast<std::uint32_t>(results[i].families.size()));
@@ -264,34 +316,50 @@ void WriteCacheFile(const std::string& path, std::uint64_t versions, const std::
 
 }  // namespace
 
-std::vector<InstalledFontFile> ReadThroughFaceCache(const std::vector<std::string>& files,
+std::vector<InstalledFontFile> ReadThroughFaceCache(const FontFileLister& list, const std::string& context,
                                                     const std::string& cachePath, const FontFilesReader& read) {
   const std::size_t slash = cachePath.rfind('/');
   const bool usable = !cachePath.empty() && PrivateFolder(slash == std::string::npos ? "." : cachePath.substr(0, slash));
-  if (!usable) return read(files);
+  if (!usable) return read(list().files);
 
   const std::uint64_t versions = LibraryVersions();
-  std::string bytes;
-  Entries entries;
-  if (ReadCacheFile(cachePath, &bytes)) entries = Parse(bytes, versions);
-  bytes = std::string();
+  Cache cache;
+  {
+    std::string bytes;
+    if (ReadCacheFile(cachePath, &bytes)) cache = Parse(bytes, versions);
+  }
+  bool changed = false;
+  if (!ListingHolds(cache, context)) {
+    FontFileListing listing = list();
+    cache.context = context;
+    cache.files = std::move(listing.files);
+    cache.watched.clear();
+    for (std::string& watched : listing.watched) {
+      FileStamp stamp;
+      StampOf(watched, &stamp, false);
+      cache.watched.emplace_back(std::move(watched), stamp);
+    }
+    changed = true;
+  }
 
+  const std::vector<std::string>& files = cache.files;
   std::vector<InstalledFontFile> results(files.size());
   std::vector<FileStamp> stamps(files.size());
   std::vector<bool> stamped(files.size());
   std::vector<std::string> missing;
   std::vector<std::size_t> missingAt;
-  std::size_t used = 0, readable = 0;
+  std::size_t used = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
     stamped[i] = StampOf(files[i], &stamps[i]);
-    auto known = entries.find(files[i]);
-    if (stamped[i] && known != entries.end() && known->second.stamp == stamps[i]) {
+    auto known = cache.entries.find(files[i]);
+    if (stamped[i] && known != cache.entries.end() && known->second.stamp == stamps[i]) {
       results[i] = std::move(known->second.file);
       ++used;
     } else {
       missing.push_back(files[i]);
       missingAt.push_back(i);
-      if (stamped[i]) ++readable;
+      // A file that is gone is read (to nothing) every time and never kept.
+      if (stamped[i]) changed = true;
     }
   }
   if (!missing.empty()) {
@@ -299,9 +367,7 @@ std::vector<InstalledFontFile> ReadThroughFaceCache(const std::vector<std::strin
     for (std::size_t k = 0; k < missing.size() && k < read_now.size(); ++k)
       results[missingAt[k]] = std::move(read_now[k]);
   }
-  // Written again when a file it can keep was read or an entry is no longer
-  // asked for (a file that is gone is read every time and never kept).
-  if (readable > 0 || used != entries.size()) WriteCacheFile(cachePath, versions, files, stamps, stamped, results);
+  if (changed || used != cache.entries.size()) WriteCacheFile(cachePath, versions, cache, stamps, stamped, results);
   return results;
 }
 

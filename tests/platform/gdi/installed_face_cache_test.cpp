@@ -58,8 +58,13 @@ class InstalledFaceCacheTest : public testing::Test {
     cache_ = cacheFolder_.path() + "/fonts/installed-faces";
   }
 
-  std::vector<InstalledFontFile> Read(const std::vector<std::string>& files) {
-    return gdi::ReadThroughFaceCache(files, cache_, [this](const std::vector<std::string>& some) {
+  // The files listed, watching the fonts' folder.
+  std::vector<InstalledFontFile> Read(const std::vector<std::string>& files, const std::string& context = "c") {
+    auto list = [this, files] {
+      ++listings_;
+      return gdi::FontFileListing{files, {fonts_.path()}};
+    };
+    return gdi::ReadThroughFaceCache(list, context, cache_, [this](const std::vector<std::string>& some) {
       std::vector<InstalledFontFile> out(some.size());
       for (std::size_t i = 0; i < some.size(); ++i) {
         gdi::ReadInstalledFontFile(some[i], nullptr, &out[i].faces);
@@ -74,6 +79,7 @@ class InstalledFaceCacheTest : public testing::Test {
   std::vector<std::string> files_;
   std::string cache_;
   std::vector<std::string> read_;
+  int listings_ = 0;
 };
 
 TEST_F(InstalledFaceCacheTest, FilesAreReadOnceAndAnsweredAlikeFromThePrivateCache) {
@@ -86,6 +92,27 @@ TEST_F(InstalledFaceCacheTest, FilesAreReadOnceAndAnsweredAlikeFromThePrivateCac
   read_.clear();
   ExpectSame(Read(files_), first);
   EXPECT_TRUE(read_.empty());
+  EXPECT_EQ(listings_, 1);
+}
+
+TEST_F(InstalledFaceCacheTest, TheListIsAskedForAgainWhenAWatchedFolderOrTheContextChanges) {
+  Read(files_);
+  Read(files_);
+  EXPECT_EQ(listings_, 1);
+  // A font added to the folder changes the folder's time.
+  std::string bytes;
+  ASSERT_TRUE(platform::ReadFile(files_[0], bytes));
+  std::vector<std::string> more = files_;
+  more.push_back(fonts_.path() + "/Added.ttf");
+  ASSERT_TRUE(platform::WriteFileAtomic(more.back(), bytes));
+  read_.clear();
+  EXPECT_EQ(Read(more).size(), more.size());
+  EXPECT_EQ(listings_, 2);
+  EXPECT_EQ(read_, std::vector<std::string>{more.back()});
+  Read(more, "another context");
+  EXPECT_EQ(listings_, 3);
+  Read(more, "another context");
+  EXPECT_EQ(listings_, 3);
 }
 
 TEST_F(InstalledFaceCacheTest, OnlyAChangedFileIsReadAgainAndAFileNoLongerAskedForIsDropped) {
@@ -100,7 +127,7 @@ TEST_F(InstalledFaceCacheTest, OnlyAChangedFileIsReadAgainAndAFileNoLongerAskedF
   // A smaller list rewrites the cache without the others' entries.
   const std::vector<std::string> some{files_[0]};
   read_.clear();
-  Read(some);
+  EXPECT_EQ(Read(some, "fewer").size(), 1u);
   EXPECT_TRUE(read_.empty());
   read_.clear();
   Read(files_);
