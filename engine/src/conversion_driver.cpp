@@ -197,10 +197,10 @@ bool DocumentConverter::ConvertChecked(MSWordWriter* writer, const std::u16strin
   settings.optionBits = options.optionBits;
   settings.imageData = hooks_.imageData;
   const Margins defaults = DefaultMargins(doc.GetOutputType(), options.layoutMode);
-  // With more than one thread, helper threads analyse the pages and this
-  // thread emits them; otherwise this thread does both.
+  // With more than one thread, helper threads analyse pages beside this
+  // one, which emits them in order.
   const int threads = std::min(analysisThreads_, total);
-  PageAnalysisPool analysis(*this, doc, hooks_, pages, defaults, threads > 1 ? threads : 0, settings);
+  PageAnalysisPool analysis(*this, doc, hooks_, pages, defaults, threads - 1, settings);
   EnumerateWindowsFonts();
   bool written = false;
   std::size_t lettersFound = 0, lettersWritten = 0;

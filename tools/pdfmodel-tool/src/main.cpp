@@ -8,8 +8,8 @@
 //   pdfmodel-tool convert FILE OUTPUT.epub|.mobi|.rtf|.html|.txt|.doc|.xls [--pages 2-5,7] [--threads N]
 //                 [--ocr auto|always|never]
 //
-// convert analyses as many pages at once as the machine has processors (at
-// most four) unless --threads says how many. Its OCR mode is the converter's
+// convert analyses as many pages at once as the machine has processors
+// unless --threads says how many. Its OCR mode is the converter's
 // (auto unless --ocr says otherwise); the OCR plug-in is the library beside
 // the program, or the one $ORVANT_OCR_PLUGIN names.
 // --password PW (anywhere) opens encrypted files. Pages count from 1.
