@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <thread>
+#include <unordered_set>
 
 #include <fontconfig/fontconfig.h>
 
@@ -177,30 +179,32 @@ void CFontEnumerator::Enumerate(const FaceAdjuster& given) {
   // developers) is read afresh.
   const char* folder = std::getenv(kFontsFolderVariable);
   const bool system = !(folder && *folder);
-  const std::vector<InstalledFontFile> perFile =
+  std::vector<InstalledFontFile> perFile =
       system ? ReadThroughFaceCache(FontconfigListing, FontconfigContext(), InstalledFaceCachePath(), ReadFontFiles)
              : ReadFontFiles(FolderFiles(folder));
   std::vector<WINDOWS_FONT> faces;
   std::vector<std::string> families;
-  for (const InstalledFontFile& file : perFile) {
-    faces.insert(faces.end(), file.faces.begin(), file.faces.end());
-    families.insert(families.end(), file.families.begin(), file.families.end());
+  for (InstalledFontFile& file : perFile) {
+    faces.insert(faces.end(), std::make_move_iterator(file.faces.begin()), std::make_move_iterator(file.faces.end()));
+    families.insert(families.end(), std::make_move_iterator(file.families.begin()),
+                    std::make_move_iterator(file.families.end()));
   }
+  perFile = std::vector<InstalledFontFile>();
 
   for (const std::string& family : internal::AddWindowsAliases(&faces)) families.push_back(family);
   // The PostScript style words apply to the names the faces now carry.
   if (adjust) {
     for (WINDOWS_FONT& face : faces) adjust(&face);
   }
-  for (const std::string& family : families) {
-    if (std::find(device_faces_.begin(), device_faces_.end(), family) == device_faces_.end()) {
-      device_faces_.push_back(family);
-    }
+  std::unordered_set<std::string> listed;
+  for (std::string& family : families) {
+    if (listed.insert(family).second) device_faces_.push_back(std::move(family));
   }
   // Only faces whose family the device lists are kept.
+  faces_.reserve(faces.size());
   for (WINDOWS_FONT& face : faces) {
     if (face.family_name.empty()) continue;
-    if (std::find(device_faces_.begin(), device_faces_.end(), face.family_name) == device_faces_.end()) continue;
+    if (listed.count(face.family_name) == 0) continue;
     if (face.device_face_name.empty()) face.device_face_name = WithoutSpaces(face.family_name);
     faces_.push_back(std::move(face));
   }
