@@ -4,9 +4,11 @@
 For each PDF: the share of pdftotext's letters and digits that the book holds
 in the same order (longest common subsequence over pdftotext's count), and
 the pages that have text in pdftotext but none in a book made of that page
-alone. Run it before and after a change to the layout passes:
+alone. With --doc, the share that LibreOffice and antiword read back from a
+Word document made of the PDF instead. Run it before and after a change to
+the layout passes:
 
-  tools/text-share.py [--tool PATH] [--no-pages] FILE.pdf...
+  tools/text-share.py [--tool PATH] [--no-pages] [--doc] FILE.pdf...
 
 Without files it fetches the two Debian manuals the convert tests use
 (`apt-get download glpk-doc ddd-doc`, so it needs the network).
@@ -85,12 +87,20 @@ def page_count(pdf):
     return int(m.group(1)) if m else 0
 
 
-def measure(tool, pdf, work, pages):
-    reference = letters(run(["pdftotext", "-q", pdf, "-"]).stdout)
-    epub = os.path.join(work, "book.epub")
-    result = run([tool, "convert", pdf, epub])
+def convert(tool, pdf, out):
+    """pdftotext's letters of the PDF, after converting it to out; None
+    (said) when the conversion failed."""
+    result = run([tool, "convert", pdf, out])
     if result.returncode != 0:
         print(f"{pdf}: convert failed: {result.stdout}{result.stderr}")
+        return None
+    return letters(run(["pdftotext", "-q", pdf, "-"]).stdout)
+
+
+def measure(tool, pdf, work, pages):
+    epub = os.path.join(work, "book.epub")
+    reference = convert(tool, pdf, epub)
+    if reference is None:
         return
     text = letters(book_text(epub))
     share = shared_in_order(reference, text) / max(1, len(reference))
@@ -109,14 +119,33 @@ def measure(tool, pdf, work, pages):
     print(line, flush=True)
 
 
+def measure_doc(tool, pdf, work):
+    """The shares of pdftotext's letters that LibreOffice and antiword read
+    back, in order, from the Word document made of the PDF."""
+    doc = os.path.join(work, "book.doc")
+    reference = convert(tool, pdf, doc)
+    if reference is None:
+        return
+    out = os.path.join(work, "lo")
+    run(["soffice", f"-env:UserInstallation=file://{work}/lo-profile", "--headless", "--norestore",
+         "--convert-to", "txt:Text", "--outdir", out, doc])
+    with open(os.path.join(out, "book.txt"), encoding="utf-8", errors="replace") as f:
+        libreoffice = letters(f.read())
+    antiword = letters(run(["antiword", doc]).stdout)
+    shares = [100 * shared_in_order(reference, t) / max(1, len(reference)) for t in (libreoffice, antiword)]
+    print(f"{os.path.basename(pdf)}: {len(reference)} letters, LibreOffice {shares[0]:.2f} %, "
+          f"antiword {shares[1]:.2f} % in order", flush=True)
+
+
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--tool", default=os.path.join(root, "build/test/tools/pdfmodel-tool/pdfmodel-tool"))
     parser.add_argument("--no-pages", action="store_true", help="skip the page-by-page check")
+    parser.add_argument("--doc", action="store_true", help="measure the Word document's read-back instead")
     parser.add_argument("pdfs", nargs="*")
     options = parser.parse_args()
-    for program in ("pdftotext", "pdfinfo"):
+    for program in ("pdftotext", "pdfinfo") + (("soffice", "antiword") if options.doc else ()):
         if not shutil.which(program):
             sys.exit(f"text-share: {program} is missing")
     with tempfile.TemporaryDirectory(prefix="text-share-") as work:
@@ -137,7 +166,10 @@ def main():
                 with open(plain, "wb") as out:
                     out.write(subprocess.run(["gzip", "-dc", pdf], stdout=subprocess.PIPE, check=True).stdout)
                 pdf = plain
-            measure(options.tool, pdf, work, not options.no_pages)
+            if options.doc:
+                measure_doc(options.tool, pdf, work)
+            else:
+                measure(options.tool, pdf, work, not options.no_pages)
 
 
 if __name__ == "__main__":

@@ -10,10 +10,13 @@
 #include <string>
 
 #include "engine/annotation_hooks.h"
+#include "engine/debug_overlay.h"
+#include "engine/document_statistics.h"
 #include "engine/image_hooks.h"
 #include "engine/ocr_bridge.h"
 #include "engine/windows_fonts.h"
 #include "conversion_failure.h"
+#include "layout/frames_and_fills.h"
 #include "page_analysis_pool.h"
 #include "pagemodel/page_model_document.h"
 #include "pdfl/cos.h"
@@ -240,13 +243,21 @@ bool DocumentConverter::ConvertChecked(MSWordWriter* writer, const std::u16strin
         PDFObjectDomain& page = analysed.document->GetPageDomain();
         int singleLine = 0;
         doc.CountStatistic(kLineDomainCounter, page.CountSubdomains(&singleLine));
-        doc.CountStatistic("domains.singleLine", singleLine);
+        doc.CountStatistic(kSingleLineDomainCounter, singleLine);
+        doc.CountStatistic(kTableCounter, layout::CountTables(page));
         settings.pageScale = analysed.pageScale;
         settings.prepared = analysed.pictures;
         PageModelEmitter emitter(writer, settings);
         const RECT content{margins.left, margins.top, analysed.width - margins.right, analysed.height - margins.bottom};
         const std::size_t letters = PageModelEmitter::CountLetters(page);
         emitter.EmitDomain(&page, false, false, &content, false);
+        if (options.debug.contentOutline) {
+          const pagemodel::POINT outline[4] = {
+              {content.left, content.top}, {content.right, content.top}, {content.right, content.bottom},
+              {content.left, content.bottom}};
+          DrawHighlightQuad(writer, outline, 0x0080FF);
+        }
+        if (options.debug.Any()) DrawDebugOverlay(writer, &page, options.debug);
         // Text the page holds and the output lost is never a quiet success.
         lettersFound += letters;
         lettersWritten += emitter.LettersWritten();

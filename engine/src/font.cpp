@@ -9,11 +9,13 @@
 #include "engine/font_file_collection.h"
 #include "engine/font_names.h"
 #include "engine/font_unicode.h"
+#include "engine/glyph_database.h"
 #include "engine/glyph_names.h"
 #include "engine/glyph_recognizer.h"
 #include "gdi/font_enumerator.h"
 #include "pdfl/atoms.h"
 #include "pdfl/font_dict.h"
+#include "text_prefix.h"
 
 namespace engine {
 
@@ -47,7 +49,6 @@ int MostCommonWidth(const std::array<std::int16_t, 256>& widths) {
   return best;
 }
 
-bool StartsWith(const std::string& s, const char* prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
 
 bool StartsWithNoCase(const std::string& s, const char* prefix) {
   return strncasecmp(s.c_str(), prefix, std::strlen(prefix)) == 0;
@@ -209,6 +210,7 @@ bool PDFFont::Load(CosObj fontDict) {
     boundsTop_ = std::max(boundsTop_, static_cast<int>(g.ury));
   }
   if (glyphDatabaseIndex_ == -1 && program_) glyphDatabaseIndex_ = program_->DatabaseFontId();
+  if (glyphDatabaseIndex_ >= 0) ApplyGlyphDatabaseFont(GetDatabaseFontRecord(glyphDatabaseIndex_));
   if (weight_ == 900 && program_ && program_->Weight() == 400) weight_ = 400;
 
   ascent_ = metrics.ascent;
@@ -294,6 +296,16 @@ bool PDFFont::Load(CosObj fontDict) {
     }
   }
   return true;
+}
+
+void PDFFont::ApplyGlyphDatabaseFont(const DatabaseFont* record) {
+  if (!record) return;
+  weight_ = record->weight;
+  styleItalic_ = record->italicAngle != 0;
+  if (record->panose[0] != 0) std::copy(record->panose, record->panose + 10, panose_.begin());
+  if (record->familyName && record->familyName[0] &&
+      (StartsWith(familyName_, "MSTT") || StartsWith(familyName_, "TT")))
+    familyName_ = std::string(record->familyName).substr(0, kFontNameSize - 1);
 }
 
 void PDFFont::ParseStyleWords() {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "font_name_tables.h"
+#include "text_prefix.h"
 
 namespace engine {
 namespace {
@@ -19,7 +20,6 @@ bool AllCapitals(const std::string& s, std::size_t from, std::size_t count) {
   return true;
 }
 
-bool StartsWith(const std::string& s, const char* prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
 
 bool EndsWith(const std::string& s, const char* suffix) {
   const std::size_t n = std::strlen(suffix);

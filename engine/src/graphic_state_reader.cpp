@@ -69,4 +69,55 @@ void SetFromPDEGraphicState(pagemodel::PDFGraphicState* out, const PDEGraphicSta
   }
 }
 
+namespace {
+
+void ConvertDeviceColour(const PDGraphicColor& colour, PDFColorTransformCollection* cache, COLORREF* out) {
+  const char* space = colour.space != ASAtomNull ? ASAtomGetString(colour.space) : "";
+  if (std::strcmp(space, "DeviceGray") != 0 && std::strcmp(space, "DeviceRGB") != 0 &&
+      std::strcmp(space, "DeviceCMYK") != 0)
+    return;
+  COLORREF converted = pagemodel::kNoColour;
+  DURING
+  PDFColorCollector collector(cache);
+  ASFixed values[kMaxColorComponents] = {};
+  std::copy(colour.values, colour.values + 4, values);
+  if (!collector.SetDeviceColorSpaceName(colour.space) || !collector.Convert(values, &converted))
+    converted = pagemodel::kNoColour;
+  HANDLER
+  converted = pagemodel::kNoColour;
+  END_HANDLER
+  *out = converted;
+}
+
+}  // namespace
+
+void SetFromPDGraphicState(pagemodel::PDFGraphicState* out, const PDGraphicState& state,
+                           PDFColorTransformCollection* cache) {
+  out->defaultState = 0;
+  out->headerWord = 0;
+  out->fillFamily = 0;
+  out->strokeFamily = 0;
+  out->dashPhase = state.dashPhase;
+  out->dashCount = std::clamp<int>(state.dashCount, 0, 10);
+  for (int i = 0; i < pagemodel::kMaxDashes; ++i) out->dashes[i] = i < 10 ? state.dashes[i] : 0;
+  out->lineWidth = state.lineWidth;
+  out->miterLimit = state.miterLimit;
+  out->flatness = state.flatness;
+  out->lineCap = state.lineCap;
+  out->lineJoin = state.lineJoin;
+  ConvertDeviceColour(state.fillColor, cache, &out->fillColour);
+  ConvertDeviceColour(state.strokeColor, cache, &out->strokeColour);
+  out->blendMode = 0;
+  out->overprintFill = 0;
+  out->fillOpacity = fixedOne;
+  out->strokeOpacity = fixedOne;
+}
+
+bool GraphicObjectThunk(const ASFixedRect*, const ASFixedMatrix*, const PDGraphicState* state, void*) {
+  if (!state) return true;
+  pagemodel::PDFGraphicState read;
+  SetFromPDGraphicState(&read, *state, nullptr);
+  return true;
+}
+
 }  // namespace engine

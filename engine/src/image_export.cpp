@@ -3,6 +3,8 @@
 // limit, reduced to what its colours need and encoded.
 #include "engine/image_export.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -10,6 +12,9 @@
 #include "engine/region_rendering.h"
 #include "image_support.h"
 #include "imagekit/multipage_tiff.h"
+#include "pdfl/atoms.h"
+#include "pdfl/cos.h"
+#include "pdfl/errors.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
 
@@ -184,6 +189,34 @@ bool ExportPagesToImages(PDFDocument* document, const PageExportRequest& request
     if (!document->ReportProgress(i + 1, count, 0)) return false;
   }
   return true;
+}
+
+void SetImageExportDefaults(PDFDocument* document, bool flag, int dpi) {
+  if (!document) return;
+  document->SetExportFlag(flag);
+  document->SetExportResolution(dpi);
+}
+
+std::u16string DumpJpegStream(PDEImage image, const std::u16string& folder) {
+  static std::atomic<int> counter{0};
+  std::string bytes;
+  DURING
+  const CosObj stream = PDEImageGetCosObj(image);
+  const CosObj filter = CosDictGetKeyString(CosStreamDict(stream), "Filter");
+  const bool dct = (CosObjGetType(filter) == CosName && std::string(ASAtomGetString(CosNameValue(filter))) == "DCTDecode") ||
+                   (CosObjGetType(filter) == CosArray && CosArrayLength(filter) == 1 &&
+                    CosObjGetType(CosArrayGet(filter, 0)) == CosName &&
+                    std::string(ASAtomGetString(CosNameValue(CosArrayGet(filter, 0)))) == "DCTDecode");
+  if (dct) bytes = CosStreamData(stream, cosOpenUnfiltered);
+  HANDLER
+  bytes.clear();
+  END_HANDLER
+  if (bytes.empty()) return std::u16string();
+  char name[32];
+  std::snprintf(name, sizeof name, "/jpeg%05d.jpg", counter.fetch_add(1));
+  const std::u16string path = folder + platform::Utf8ToUtf16(name);
+  if (!WriteImageFile(path, std::vector<std::uint8_t>(bytes.begin(), bytes.end()))) return std::u16string();
+  return path;
 }
 
 }  // namespace engine

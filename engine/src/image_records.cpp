@@ -274,4 +274,15 @@ PDF_IMAGE_DATA* CreateImageRecord(ImageRecordRequest req, ImageRecordStore* stor
   return store->AddImageRecord(std::move(r));
 }
 
+void ReplaceObjectImage(PDF_IMAGE_DATA* record, pagemodel::PDFImage* image, const pagemodel::ASFixedMatrix& placement,
+                        const pagemodel::ASFixedMatrix& pageMatrix, double scale) {
+  if (!image) return;
+  if (image->record) image->record->Release();
+  image->record = nullptr;
+  image->SetImageMatrix(&placement);
+  image->Transform(&pageMatrix, scale);
+  image->synthetic = 1;
+  image->SetRecord(record);
+}
+
 }  // namespace engine

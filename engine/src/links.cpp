@@ -8,14 +8,12 @@
 #include "pdfl/document.h"
 #include "pdfl/errors.h"
 #include "pdfl/page.h"
+#include "text_prefix.h"
 
 namespace engine {
 
 namespace {
 
-bool StartsWith(const std::string& text, const char* prefix) {
-  return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }

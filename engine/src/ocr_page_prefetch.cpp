@@ -12,7 +12,7 @@ namespace engine {
 
 namespace {
 
-void RemoveFile(const std::u16string& path) {
+void RemovePrefetchedFile(const std::u16string& path) {
   if (!path.empty()) std::remove(platform::Utf16ToUtf8(path).c_str());
 }
 
@@ -35,11 +35,11 @@ OcrPagePrefetch::~OcrPagePrefetch() {
     changed_.notify_all();
   }
   if (thread_.joinable()) thread_.join();
-  RemoveFile(file_);
+  RemovePrefetchedFile(file_);
 }
 
 void OcrPagePrefetch::DropFinished() {
-  RemoveFile(file_);
+  RemovePrefetchedFile(file_);
   file_.clear();
   counts_.clear();
   state_ = State::kIdle;
@@ -101,7 +101,7 @@ void OcrPagePrefetch::Run(std::vector<std::u16string> resourceFolders, std::u16s
       const bool drawn = Draw(*copy, place, grey, &file, &counts);
       guard.lock();
       if (stopping_ || unwanted_ || !drawn) {
-        RemoveFile(file);
+        RemovePrefetchedFile(file);
         state_ = stopping_ || unwanted_ ? State::kIdle : State::kFailed;
         unwanted_ = false;
       } else {

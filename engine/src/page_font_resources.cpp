@@ -7,6 +7,7 @@
 #include "pdfl/atoms.h"
 #include "pdfl/document.h"
 #include "pdfl/errors.h"
+#include "pdfl/font.h"
 
 namespace engine {
 
@@ -30,7 +31,26 @@ ASBool RegisterOne(CosObj key, CosObj value, void* clientData) {
   return true;
 }
 
+// The enumeration's procedure: the document loads the font; the walk
+// always goes on.
+ASBool FontResourceThunk(PDFont font, PDFontFlags*, void* clientData) {
+  auto* document = static_cast<PDFDocument*>(clientData);
+  PDFFontCollection* fonts = GetDocumentFontCollection(document);
+  if (fonts) fonts->GetFont(PDFontGetCosObj(font), document);
+  return true;
+}
+
 }  // namespace
+
+bool LoadDocumentFonts(PDFDocument* document) {
+  if (!document || !document->GetPDDoc() || document->GetPageCount() < 1) return false;
+  DURING
+  PDDocEnumFonts(document->GetPDDoc(), 0, document->GetPageCount() - 1, FontResourceThunk, document, true);
+  HANDLER
+  return false;
+  END_HANDLER
+  return true;
+}
 
 PDFFontCollection* GetDocumentFontCollection(PDFDocument* document) {
   if (!document) return nullptr;

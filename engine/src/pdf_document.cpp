@@ -112,6 +112,7 @@ void PDFDocument::CopyConversionSettings(const PDFDocument& source) {
   exportResolution_ = source.exportResolution_;
   exportFlag_ = source.exportFlag_;
   bookPages_ = source.bookPages_;
+  htmlRasterFallback_ = source.htmlRasterFallback_;
 }
 
 namespace {

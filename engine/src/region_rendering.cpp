@@ -192,20 +192,22 @@ bool RasterFallback(PDFDocument* document, int pageIndex, const ASFixedMatrix* t
                     pagemodel::RECT* margins, const pagemodel::RECT* defaults) {
   if (!document) return false;
   const int output = document->GetOutputType();
-  // HTML output would need its own raster switch, which this converter does
-  // not offer.
-  if (output == pagemodel::kOutputText || output == pagemodel::kOutputHtml) return false;
+  if (output == pagemodel::kOutputText) return false;
+  const bool html = output == pagemodel::kOutputHtml;
   pagemodel::PDFObjectDomain& page = document->GetPageDomain();
   DrawingCount count;
   CountDrawings(page, &count);
-  if (count.heads <= kRasterFallbackObjects) return false;
+  // HTML output pictures any drawing when asked to; the others only pages
+  // too rich in drawings to be written object by object.
+  if (html ? !document->GetHtmlRasterFallback() || count.heads < 1 : count.heads <= kRasterFallbackObjects)
+    return false;
 
   document->CountStatistic("page.rasterFallback");
   // The page's text stays text; it goes into the picture only when there is
   // none to keep.
   const bool keepText = !count.text;
-  pagemodel::PDFImage* image = RenderRegionImage(document, pageIndex, turn, 300, keepText);
-  if (!image) image = RenderRegionImage(document, pageIndex, turn, 150, keepText);
+  pagemodel::PDFImage* image = RenderRegionImage(document, pageIndex, turn, html ? 96 : 300, keepText);
+  if (!image && !html) image = RenderRegionImage(document, pageIndex, turn, 150, keepText);
   if (!image) {
     document->CountStatistic("page.rasterFallbackFailed");
     return false;

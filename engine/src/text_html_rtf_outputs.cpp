@@ -1,9 +1,12 @@
 // The RTF entry point, and the plain-text and positioned HTML outputs that
 // reuse the page analysis without the writer interface.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/conversion_driver.h"
 #include "engine/html_page_writer.h"
+#include "engine/page_font_resources.h"
 #include "engine/windows_fonts.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
@@ -23,6 +26,13 @@ using pagemodel::kTypeDomain;
 using pagemodel::kTypeTextRun;
 
 namespace {
+
+// What the page's analysis left out (damaged content...), told to the user
+// as the book conversions tell it.
+void TellPageNotes(const ConversionContext& context, int pageIndex, const std::vector<std::string>& notes) {
+  if (context.notice)
+    for (const std::string& note : notes) context.notice(pageIndex + 1, note);
+}
 
 // The text of every line of the domain and its nested domains, one chain
 // per line, each ended by a line feed (written as CR LF).
@@ -87,10 +97,12 @@ bool DocumentConverter::ConvertToText(const std::u16string& outputPath, int rang
     std::u16string text;
     if (i > 0) text += u'\f';
     int width = 0, height = 0;
-    if (AnalyzePage(pages[static_cast<std::size_t>(i)], &width, &height, nullptr, nullptr)) {
+    const int page = pages[static_cast<std::size_t>(i)];
+    if (AnalyzePage(page, &width, &height, nullptr, nullptr)) {
       ++analysedPages_;
       CollectDomainText(&doc.GetPageDomain(), &text);
     }
+    TellPageNotes(Context(), page, TakePageNotes());
     // A write the disk refuses fails the whole output.
     if (!file.Write(text)) break;
     if (!doc.ReportProgress(i + 1, total, 0)) {
@@ -103,7 +115,7 @@ bool DocumentConverter::ConvertToText(const std::u16string& outputPath, int rang
 }
 
 bool DocumentConverter::ConvertToHtml(const std::u16string& outputPath, int rangeCount, const PageRange* ranges,
-                                      bool filePerPage, bool /*rasterize*/) {
+                                      bool filePerPage, bool rasterize) {
   PDFDocument& doc = document_;
   doc.SetOutputType(kOutputHtml);
   analysedPages_ = 0;
@@ -133,10 +145,16 @@ bool DocumentConverter::ConvertToHtml(const std::u16string& outputPath, int rang
       if (!doc.ReportProgress(0, total, 0)) return false;
       EnumerateWindowsFonts();
       doc.ClearPageData();
+      // Every font of the document is known before the body.
+      if (!LoadDocumentFonts(&doc)) return false;
       html.BeginBody();
     }
     int width = 0, height = 0;
-    if (AnalyzePage(pages[static_cast<std::size_t>(n)], &width, &height, nullptr, nullptr)) {
+    const int page = pages[static_cast<std::size_t>(n)];
+    doc.SetHtmlRasterFallback(rasterize);
+    const bool analysed = AnalyzePage(page, &width, &height, nullptr, nullptr);
+    doc.SetHtmlRasterFallback(false);
+    if (analysed) {
       ++analysedPages_;
       placement.pageWidth = width;
       placement.pageHeight = height;
@@ -144,6 +162,7 @@ bool DocumentConverter::ConvertToHtml(const std::u16string& outputPath, int rang
       EmitDomainAsHtml(doc, html, &doc.GetPageDomain(), placement);
       placement.verticalOffset = filePerPage ? 0 : placement.verticalOffset + height;
     }
+    TellPageNotes(Context(), page, TakePageNotes());
     if (!doc.ReportProgress(n + 1, total, 0)) return false;
     if (last || filePerPage) {
       html.EndBody();

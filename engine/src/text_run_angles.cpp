@@ -1,40 +1,65 @@
 #include "engine/text_run_angles.h"
 
-#include <cmath>
-
 #include "pdfl/errors.h"
+#include "pdfl/render.h"
 
 namespace engine {
 
 RunAngle ClassifyRunMatrix(const ASFixedMatrix& run) {
-  const double a = run.a, b = run.b, c = run.c, d = run.d;
-  // Both axes' angles; they differ for a skew (italic-like) placement. A
-  // degenerate matrix gives NaN and counts as skewed.
-  const double first = std::atan(b / a);
-  const double second = std::atan(-c / d);
-  if (!(std::fabs(first - second) < 0.015)) return RunAngle::kSkewed;
-  double angle = first;
-  if (a < 0)
-    angle += M_PI;
-  else if (angle < 0)
-    angle += 2 * M_PI;
-  return std::fabs(angle) < 0.02 || std::fabs(angle - 2 * M_PI) < 0.02 ? RunAngle::kUpright : RunAngle::kTurned;
+  switch (PDClassifyTextRunMatrix(&run)) {
+    case kPDTextRunUpright:
+      return RunAngle::kUpright;
+    case kPDTextRunTurned:
+      return RunAngle::kTurned;
+    default:
+      return RunAngle::kSkewed;
+  }
 }
 
-bool AllTextRunsUpright(PDEText text, const ASFixedMatrix* m) {
-  bool upright = true;
+namespace {
+
+// The angle of run i under m; skewed when its matrix cannot be read.
+RunAngle RunAngleAt(PDEText text, ASInt32 i, const ASFixedMatrix* m) {
+  RunAngle angle = RunAngle::kSkewed;
   DURING
-  const ASInt32 runs = PDETextGetNumRuns(text);
-  for (ASInt32 i = 0; i < runs && upright; ++i) {
-    ASFixedMatrix runMatrix, combined;
-    PDETextGetTextMatrix(text, kPDETextRun, i, &runMatrix);
-    ASFixedMatrixConcat(&combined, m ? m : &ASFixedIdentityMatrix, &runMatrix);
-    upright = ClassifyRunMatrix(combined) != RunAngle::kTurned;
+  ASFixedMatrix runMatrix, combined;
+  PDETextGetTextMatrix(text, kPDETextRun, i, &runMatrix);
+  ASFixedMatrixConcat(&combined, m ? m : &ASFixedIdentityMatrix, &runMatrix);
+  angle = ClassifyRunMatrix(combined);
+  HANDLER
+  angle = RunAngle::kSkewed;
+  END_HANDLER
+  return angle;
+}
+
+}  // namespace
+
+bool AllTextRunsUpright(PDEText text, const ASFixedMatrix* m) {
+  ASInt32 runs = 0;
+  DURING
+  runs = PDETextGetNumRuns(text);
+  HANDLER
+  return true;
+  END_HANDLER
+  for (ASInt32 i = 0; i < runs; ++i)
+    if (RunAngleAt(text, i, m) == RunAngle::kTurned) return false;
+  return true;
+}
+
+bool RemoveUprightTextRuns(PDEText text, const ASFixedMatrix* m) {
+  bool removed = false;
+  DURING
+  for (ASInt32 i = 0; i < PDETextGetNumRuns(text);) {
+    if (RunAngleAt(text, i, m) == RunAngle::kUpright) {
+      PDETextRemove(text, kPDETextRun, i, 1);
+      removed = true;
+    } else {
+      ++i;
+    }
   }
   HANDLER
-  upright = true;
   END_HANDLER
-  return upright;
+  return removed;
 }
 
 }  // namespace engine

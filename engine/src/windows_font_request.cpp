@@ -23,6 +23,7 @@
 #include "pdfl/fixed.h"
 #include "pdfl/font_create.h"
 #include "platform/files.h"
+#include "platform/text_codec.h"
 
 namespace engine {
 namespace {
@@ -277,6 +278,22 @@ PDEFont CreateType0FontFromFile(PDFDocument* document, const char* path, PDFFont
   return font;
 }
 
+const SystemFontCandidate* FindEmbeddableSystemFont(const std::vector<SystemFontCandidate>& all,
+                                                    const std::string& face, int weight, bool italic) {
+  for (const SystemFontCandidate& c : all) {
+    if (c.attrs.cantEmbed != 0 || !c.faceFound || !SameName(face, c.lf.lfFaceName)) continue;
+    if (weight != 0 && std::abs(c.lf.lfWeight - weight) > 100) continue;
+    if ((c.lf.lfItalic != 0) != italic) continue;
+    return &c;
+  }
+  return nullptr;
+}
+
+const SystemFontCandidate* FindEmbeddableSystemFont(const std::vector<SystemFontCandidate>& all,
+                                                    const std::u16string& face, int weight, bool italic) {
+  return FindEmbeddableSystemFont(all, platform::Utf16ToUtf8(face), weight, italic);
+}
+
 PDFFont* GetFontForLogFont(PDFDocument* document, const LOGFONTA* request) {
   if (!document || !request) return nullptr;
   PDFFontCollection* fonts = GetDocumentFontCollection(document);
@@ -313,13 +330,9 @@ PDFFont* GetFontForLogFont(PDFDocument* document, const LOGFONTA* request) {
     // The system font of that face, weight and slant whose licence allows
     // embedding; this library makes fonts from system fonts over their
     // installed files.
-    for (const SystemFontCandidate& c : all) {
-      if (c.attrs.cantEmbed != 0 || !c.faceFound || !SameName(face, c.lf.lfFaceName)) continue;
-      if (request->lfWeight != 0 && std::abs(c.lf.lfWeight - request->lfWeight) > 100) continue;
-      if ((c.lf.lfItalic != 0) != (request->lfItalic != 0)) continue;
-      created = CreateType0FontFromFile(document, c.face.file_path.c_str(), program.get(), face.c_str(), 0);
-      break;
-    }
+    if (const SystemFontCandidate* c =
+            FindEmbeddableSystemFont(all, face, request->lfWeight, request->lfItalic != 0))
+      created = CreateType0FontFromFile(document, c->face.file_path.c_str(), program.get(), face.c_str(), 0);
   }
   if (!created) return nullptr;
   PDFFont* result = nullptr;

@@ -327,10 +327,11 @@ TEST(GNameTest, Parsing) {
 }
 
 std::string MakeFixture(const std::string& dir, const std::string& text, const std::string& scheme,
-                        const std::string& out) {
+                        const std::string& out, const std::string& face = kSerif,
+                        const std::string& baseFont = "ABCDEF+Subset") {
   const std::string script = std::string(ORVANT_TEST_DATA_DIR) + "/engine/data/make_gname_pdf.py";
-  const std::string command = "/usr/bin/python3 '" + script + "' '" + kSerif + "' '" + text + "' " + scheme + " '" +
-                              dir + "/" + out + "' 2>/dev/null";
+  const std::string command = "/usr/bin/python3 '" + script + "' '" + face + "' '" + text + "' " + scheme + " '" +
+                              dir + "/" + out + "' '" + baseFont + "' 2>/dev/null";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   return dir + "/" + out;
 }
@@ -397,6 +398,39 @@ TEST(GNameTest, ConvertReadsTheTextOfRenamedSubsets) {
       if (bytes[i + 1] == 0 && bytes[i] >= 32) text += bytes[i];
     }
     EXPECT_NE(text.find("Hello World"), std::string::npos) << scheme << ": " << text;
+  }
+}
+
+// A subset printed through a Windows driver carries a meaningless name and
+// says nothing of its weight or slant; once its shapes are found in the
+// database, the book's styles name the face, its weight and its slant.
+TEST(GlyphDatabaseFontTest, BookStylesFollowTheRecognisedFace) {
+  TempDir dir;
+  const std::string liberation = "/usr/share/fonts/truetype/liberation2/";
+  const struct {
+    const char* face;
+    const char* baseFont;
+    const char* family;
+    bool bold, italic;
+  } cases[] = {
+      {"LiberationSans-BoldItalic.ttf", "TT1A2Bo00", "Arial", true, true},
+      {"LiberationSerif-Regular.ttf", "MSTT31c5a0", "Times New Roman", false, false},
+      {"LiberationSans-Italic.ttf", "MSTT31c0d1", "Arial", false, true},
+  };
+  for (const auto& c : cases) {
+    const std::string name = c.baseFont;
+    const std::string pdf = MakeFixture(dir.path(), "Harbour pilots wait", "hex", name + ".pdf", liberation + c.face,
+                                        c.baseFont);
+    const std::string epub = dir.path() + "/" + name + ".epub";
+    const std::string command = std::string("'") + PDFMODEL_TOOL + "' convert '" + pdf + "' '" + epub + "' >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string unpacked = dir.path() + "/" + name + ".txt";
+    ASSERT_EQ(std::system(("unzip -p '" + epub + "' '*.css' '*.xhtml' > '" + unpacked + "'").c_str()), 0);
+    const std::string book = ReadAll(unpacked);
+    ASSERT_NE(book.find("Harbour pilots wait"), std::string::npos) << book;
+    EXPECT_NE(book.find(std::string("font-family: \"") + c.family + "\""), std::string::npos) << book;
+    EXPECT_EQ(book.find("<span class=\"bold\">") != std::string::npos, c.bold) << name;
+    EXPECT_EQ(book.find("<span class=\"italic\">") != std::string::npos, c.italic) << name;
   }
 }
 

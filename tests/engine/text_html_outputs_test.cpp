@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/conversion_driver.h"
+#include "imagekit/image.h"
 #include "page_walk_helper.h"
 #include "pdf_builder.h"
 #include "platform/text_codec.h"
@@ -123,6 +124,53 @@ TEST_F(TextHtmlOutputsTest, APictureReachingOffThePageIsCutAtItsEdge) {
   const int fileWidth = (byte(16) << 24) | (byte(17) << 16) | (byte(18) << 8) | byte(19);
   EXPECT_EQ(std::to_string(fileWidth), m[1].str());
   EXPECT_LT(fileWidth, 1000);
+}
+
+// With the raster switch a page's drawings go into one 96-dpi picture
+// behind its text, with the text elements that hold a turned run but none
+// of their upright runs; text stays text.
+TEST_F(TextHtmlOutputsTest, RasterSwitchPicturesTheDrawingsAndTurnedText) {
+  document_.Close();
+  const std::string content =
+      "BT /F1 12 Tf 1 0 0 1 10 80 Tm (Harbour) Tj 1 0 0.3 1 100 80 Tm (Sk) Tj ET\n"  // upright and skewed
+      "BT /F1 12 Tf 0 1 -1 0 40 10 Tm (Keel) Tj 1 0 0.3 1 100 30 Tm (It) Tj ET\n"    // turned and skewed
+      "1 0 0 rg 150 10 30 20 re f";
+  ASSERT_TRUE(walk_test::OpenBytes(
+      document_, dir_, "drawn.pdf",
+      pdfl_test::PagesPdf({content}, "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>")));
+  const PageRange all{1, 0};
+  {
+    engine::DocumentConverter converter(document_);
+    ASSERT_TRUE(converter.ConvertToHtml(Out("plain.html"), 1, &all, false, false));
+    EXPECT_EQ(pdfl_test::ReadFile(dir_.path() + "/plain.html").find("<IMG"), std::string::npos);
+  }
+  engine::DocumentConverter converter(document_);
+  ASSERT_TRUE(converter.ConvertToHtml(Out("drawn.html"), 1, &all, false, true));
+  EXPECT_FALSE(document_.GetHtmlRasterFallback());  // the switch holds for the page only
+  const std::string html = pdfl_test::ReadFile(dir_.path() + "/drawn.html");
+  EXPECT_NE(html.find("Harbour"), std::string::npos) << html;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(html, m, std::regex("<IMG WIDTH=(\\d+) HEIGHT=(\\d+) [^>]* SRC=\"([^\"]*)\">"))) << html;
+  const std::string bytes = pdfl_test::ReadFile(dir_.path() + "/" + m[3].str());
+  imagekit::Image picture;
+  ASSERT_TRUE(picture.Decode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
+                             imagekit::ImageType::Unknown));
+  EXPECT_EQ(picture.Width(), 266);  // 200 points at 96 dpi
+  EXPECT_EQ(picture.Height(), 133);
+  // Whether any pixel of the box (in pixels) is dark, or red.
+  const auto any = [&](int l, int t, int r, int b, bool red) {
+    for (int y = t; y < b; ++y)
+      for (int x = l; x < r; ++x) {
+        const imagekit::Rgb c = picture.GetPixelColor(x, y);
+        if (red ? c.red > 200 && c.green < 60 && c.blue < 60 : c.red < 128 && c.green < 128 && c.blue < 128) return true;
+      }
+    return false;
+  };
+  EXPECT_FALSE(any(13, 12, 80, 27, false)) << "upright text";
+  EXPECT_FALSE(any(130, 12, 160, 27, false)) << "a skewed run beside upright text only";
+  EXPECT_TRUE(any(38, 80, 56, 122, false)) << "turned text";
+  EXPECT_TRUE(any(130, 78, 160, 95, false)) << "a skewed run beside turned text";
+  EXPECT_TRUE(any(202, 95, 238, 118, true)) << "the rectangle";
 }
 
 TEST_F(TextHtmlOutputsTest, AStoppedOrUnwritableOutputLeavesNothing) {

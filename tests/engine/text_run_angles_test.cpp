@@ -1,12 +1,37 @@
 // Upright and turned text runs as a real page's text elements hold them.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/text_run_angles.h"
 #include "page_walk_helper.h"
 
 namespace {
+
+// Walks a page of the given text elements (one BT ... ET each, in
+// Helvetica) and hands each element to check with its index.
+void ForEachTextElement(const std::vector<std::string>& elements, const std::function<void(ASInt32, PDEText)>& check) {
+  std::string content;
+  for (const std::string& e : elements) content += e + "\n";
+  pdfl_test::TempDir dir;
+  walk_test::Session session;
+  engine::PDFDocument document;
+  ASSERT_TRUE(walk_test::OpenBytes(
+      document, dir, "runs.pdf",
+      pdfl_test::PagesPdf({content}, "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>")));
+  PDPage page = PDDocAcquirePage(document.GetPDDoc(), 0);
+  PDEContent walked = PDPageAcquirePDEContent(page, 0);
+  EXPECT_EQ(PDEContentGetNumElems(walked), static_cast<ASInt32>(elements.size()));
+  for (ASInt32 i = 0; i < PDEContentGetNumElems(walked); ++i) {
+    PDEElement e = PDEContentGetElem(walked, i);
+    ASSERT_EQ(PDEObjectGetType(e), kPDEText) << i;
+    check(i, reinterpret_cast<PDEText>(e));
+  }
+  PDPageReleasePDEContent(page, 0);
+  PDPageRelease(page);
+}
 
 TEST(TextRunAnglesTest, TurnedRunsFailTheUprightTestSkewedOnesDoNot) {
   const ASFixedMatrix identity = ASFixedIdentityMatrix;
@@ -30,27 +55,36 @@ TEST(TextRunAnglesTest, TurnedRunsFailTheUprightTestSkewedOnesDoNot) {
       {"turned twice", "BT /F1 12 Tf 0 1 -1 0 100 10 Tm (up) Tj ET", &quarterTurn, false},
       {"a half turn of a half turn", "BT /F1 12 Tf -1 0 0 -1 150 90 Tm (ud) Tj ET", &halfTurn, true},
   };
-  std::string content;
-  for (const Case& c : cases) content += c.element + "\n";
-  pdfl_test::TempDir dir;
-  walk_test::Session session;
-  engine::PDFDocument document;
-  ASSERT_TRUE(walk_test::OpenBytes(
-      document, dir, "runs.pdf",
-      pdfl_test::PagesPdf({content}, "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>")));
-  PDPage page = PDDocAcquirePage(document.GetPDDoc(), 0);
-  PDEContent elements = PDPageAcquirePDEContent(page, 0);
-  ASSERT_EQ(PDEContentGetNumElems(elements), static_cast<ASInt32>(std::size(cases)));
-  for (ASInt32 i = 0; i < PDEContentGetNumElems(elements); ++i) {
-    const Case& c = cases[i];
-    PDEElement e = PDEContentGetElem(elements, i);
-    ASSERT_EQ(PDEObjectGetType(e), kPDEText) << c.what;
-    EXPECT_EQ(engine::AllTextRunsUpright(reinterpret_cast<PDEText>(e), c.m), c.upright) << c.what;
-  }
-  PDPageReleasePDEContent(page, 0);
-  PDPageRelease(page);
+  std::vector<std::string> elements;
+  for (const Case& c : cases) elements.push_back(c.element);
+  ForEachTextElement(elements, [&](ASInt32 i, PDEText text) {
+    EXPECT_EQ(engine::AllTextRunsUpright(text, cases[i].m), cases[i].upright) << cases[i].what;
+  });
   // Runs that cannot be read say nothing against the element.
   EXPECT_TRUE(engine::AllTextRunsUpright(nullptr, &identity));
+}
+
+// The picture of turned text keeps an element's turned and skewed runs.
+TEST(TextRunAnglesTest, RemovesTheUprightRunsOnly) {
+  const ASFixedMatrix identity = ASFixedIdentityMatrix;
+  const struct {
+    std::string element;
+    bool removed;
+    ASInt32 left;  // runs that stay
+  } cases[] = {
+      {"BT /F1 12 Tf 1 0 0 1 10 50 Tm (ab) Tj 0 1 -1 0 100 10 Tm (up) Tj ET", true, 1},
+      {"BT /F1 12 Tf 0 1 -1 0 100 10 Tm (up) Tj 0 1 -1 0 120 10 Tm (on) Tj ET", false, 2},
+      {"BT /F1 12 Tf 1 0 0 1 10 50 Tm (ab) Tj 1 0 0.3 1 10 90 Tm (it) Tj 0 1 -1 0 100 10 Tm (up) Tj "
+       "1 0 0 1 10 70 Tm (cd) Tj ET",
+       true, 2},
+  };
+  std::vector<std::string> elements;
+  for (const auto& c : cases) elements.push_back(c.element);
+  ForEachTextElement(elements, [&](ASInt32 i, PDEText text) {
+    EXPECT_EQ(engine::RemoveUprightTextRuns(text, &identity), cases[i].removed) << i;
+    EXPECT_EQ(PDETextGetNumRuns(text), cases[i].left) << i;
+    EXPECT_FALSE(engine::RemoveUprightTextRuns(text, &identity)) << i;  // nothing upright is left
+  });
 }
 
 TEST(TextRunAnglesTest, ClassifiesRunMatrices) {

@@ -45,13 +45,13 @@ TEST_F(EpubPicturesTest, NamesPlacementAndSize) {
     const char* line;
   } cases[] = {
       {kPictureJpeg, 4079,
-       "<div><img alt=\"\" src=\"../Images/image0.jpeg\"  height=\"10.000em\" width=\"5.000em\"  /></div>"},
+       "<div><img alt=\"\" src=\"../Images/image0.jpeg\"  style=\"height: 10.000em; width: 5.000em\"  /></div>"},
       {kPicturePng, 4080,
-       "<div class=\"sgc-1\"><img alt=\"\" src=\"../Images/image1.png\"  height=\"10.000em\" width=\"5.000em\"  /></div>"},
+       "<div class=\"sgc-1\"><img alt=\"\" src=\"../Images/image1.png\"  style=\"height: 10.000em; width: 5.000em\"  /></div>"},
       {kPictureDib, 8160,
-       "<div class=\"sgc-1\"><img alt=\"\" src=\"../Images/image2.bmp\"  height=\"10.000em\" width=\"5.000em\"  /></div>"},
+       "<div class=\"sgc-1\"><img alt=\"\" src=\"../Images/image2.bmp\"  style=\"height: 10.000em; width: 5.000em\"  /></div>"},
       {kPictureGif, 8161,
-       "<div class=\"sgc-2\"><img alt=\"\" src=\"../Images/image3.gif\"  height=\"10.000em\" width=\"5.000em\"  /></div>"},
+       "<div class=\"sgc-2\"><img alt=\"\" src=\"../Images/image3.gif\"  style=\"height: 10.000em; width: 5.000em\"  /></div>"},
   };
   for (const auto& c : cases) {
     const MSWordPicture picture = Picture(c.format, c.centre);
@@ -74,7 +74,7 @@ TEST_F(EpubPicturesTest, NamesPlacementAndSize) {
   const MSWordPicture linked = Picture(kPicturePng, 100);
   w.InsertPicture(&linked, "http://x.org/?a&b");
   EXPECT_EQ("<div><a href=\"http://x.org/?a&amp;b\"><img alt=\"\" src=\"../Images/image4.png\"  "
-            "height=\"10.000em\" width=\"5.000em\"  /></a></div>",
+            "style=\"height: 10.000em; width: 5.000em\"  /></a></div>",
             Body().back());
   w.InsertPicture(&linked, "bkm://p3");
   EXPECT_EQ(std::string::npos, Body().back().find("<a "));
@@ -82,7 +82,7 @@ TEST_F(EpubPicturesTest, NamesPlacementAndSize) {
   // A landscape page: usable height 4779 is the full screen.
   w.BeginPage(15840, 12240, 0, 2461, 0, 5000);
   w.InsertPicture(&linked, nullptr);
-  EXPECT_NE(std::string::npos, Body().back().find("height=\"10.000em\" width=\"5.000em\""));
+  EXPECT_NE(std::string::npos, Body().back().find("style=\"height: 10.000em; width: 5.000em\""));
 }
 
 TEST_F(EpubPicturesTest, PicturesOffDropsThem) {
@@ -105,8 +105,8 @@ TEST_F(EpubPicturesTest, PictureSplitsTheOpenParagraph) {
 
     const std::string open = Body()[0];
     std::string expected = open + "<span class=\"style0\">ab</span></p>" +
-                           "<div><img alt=\"\" src=\"../Images/image0.png\"  height=\"10.000em\" "
-                           "width=\"5.000em\"  /></div>";
+                           "<div><img alt=\"\" src=\"../Images/image0.png\"  style=\"height: 10.000em; "
+                           "width: 5.000em\"  /></div>";
     if (textAfter) expected += open + "<span class=\"style0\">cd</span></p>";
     EXPECT_EQ(expected, Joined(Body())) << textAfter;
   }

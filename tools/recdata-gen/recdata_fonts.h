@@ -53,16 +53,20 @@ inline const char* const kDatabaseFontNames[kDatabaseFontCount] = {
     "ZurichBT-RomanExtended", "ZurichBT-UltraBlackExtended",
 };
 
+// A stand-in for a face of another maker names that face in the database's
+// font table (family and style); TeX's own programs name themselves.
 struct SourceFont {
   int id;
   const char* file;
+  const char* family = nullptr;
+  const char* style = nullptr;
 };
 
 inline const SourceFont kSourceFonts[] = {
-    {3, "LiberationSans-Regular.ttf"},  // ArialMT
-    {4, "LiberationSans-Bold.ttf"},  // Arial-BoldMT
-    {5, "LiberationSans-BoldItalic.ttf"},  // Arial-BoldItalicMT
-    {6, "LiberationSans-Italic.ttf"},  // Arial-ItalicMT
+    {3, "LiberationSans-Regular.ttf", "Arial", "Regular"},  // ArialMT
+    {4, "LiberationSans-Bold.ttf", "Arial", "Bold"},  // Arial-BoldMT
+    {5, "LiberationSans-BoldItalic.ttf", "Arial", "Bold Italic"},  // Arial-BoldItalicMT
+    {6, "LiberationSans-Italic.ttf", "Arial", "Italic"},  // Arial-ItalicMT
     {32, "cmb10.pfb"},  // CMB10
     {33, "cmbsy10.pfb"},  // CMBSY10
     {34, "cmbx10.pfb"},  // CMBX10
@@ -141,29 +145,48 @@ inline const SourceFont kSourceFonts[] = {
     {107, "cmtt9.pfb"},  // CMTT9
     {108, "cmu10.pfb"},  // CMU10
     {109, "cmvtt10.pfb"},  // CMVTT10
-    {13, "URWBookman-Light.otf"},  // BookmanOldStyle
-    {14, "URWBookman-Demi.otf"},  // BookmanOldStyle-Bold
-    {15, "URWBookman-DemiItalic.otf"},  // BookmanOldStyle-BoldItalic
-    {16, "URWBookman-LightItalic.otf"},  // BookmanOldStyle-Italic
-    {17, "Carlito-Regular.ttf"},  // Calibri
-    {18, "Carlito-Bold.ttf"},  // Calibri-Bold
-    {19, "Carlito-Italic.ttf"},  // Calibri-Italic
-    {20, "Carlito-BoldItalic.ttf"},  // Calibri-BoldItalic
-    {24, "Caladea-BoldItalic.ttf"},  // Cambria-BoldItalic
-    {25, "Caladea-Bold.ttf"},  // Cambria-Bold
-    {26, "Caladea-Italic.ttf"},  // Cambria-Italic
-    {27, "Caladea-Regular.ttf"},  // Cambria
-    {143, "NimbusSans-Bold.otf"},  // Helvetica-Bold
-    {145, "NimbusSans-BoldItalic.otf"},  // Helvetica-BoldOblique
-    {164, "NimbusSans-Italic.otf"},  // Helvetica-Oblique
-    {165, "NimbusSans-Regular.otf"},  // Helvetica
-    {167, "P052-Roman.otf"},  // PalatinoLinotype-Roman
-    {168, "P052-Bold.otf"},  // PalatinoLinotype-Bold
-    {169, "P052-BoldItalic.otf"},  // PalatinoLinotype-BoldItalic
-    {170, "P052-Italic.otf"},  // PalatinoLinotype-Italic
-    {174, "StandardSymbolsPS.otf"},  // SymbolMT
-    {181, "LiberationSerif-Regular.ttf"},  // TimesNewRomanPSMT
-    {182, "LiberationSerif-Bold.ttf"},  // TimesNewRomanPS-BoldMT
-    {183, "LiberationSerif-BoldItalic.ttf"},  // TimesNewRomanPS-BoldItalicMT
-    {184, "LiberationSerif-Italic.ttf"},  // TimesNewRomanPS-ItalicMT
+    // The DC fonts under their later name: the EC fonts of cm-super.
+    {113, "sfbx1000.pfb"},  // dcbx10
+    {114, "sfrm1000.pfb"},  // dcr10
+    {115, "sfti1000.pfb"},  // dcti10
+    {13, "URWBookman-Light.otf", "Bookman Old Style", "Regular"},  // BookmanOldStyle
+    {14, "URWBookman-Demi.otf", "Bookman Old Style", "Bold"},  // BookmanOldStyle-Bold
+    {15, "URWBookman-DemiItalic.otf", "Bookman Old Style", "Bold Italic"},  // BookmanOldStyle-BoldItalic
+    {16, "URWBookman-LightItalic.otf", "Bookman Old Style", "Italic"},  // BookmanOldStyle-Italic
+    {17, "Carlito-Regular.ttf", "Calibri", "Regular"},  // Calibri
+    {18, "Carlito-Bold.ttf", "Calibri", "Bold"},  // Calibri-Bold
+    {19, "Carlito-Italic.ttf", "Calibri", "Italic"},  // Calibri-Italic
+    {20, "Carlito-BoldItalic.ttf", "Calibri", "Bold Italic"},  // Calibri-BoldItalic
+    {24, "Caladea-BoldItalic.ttf", "Cambria", "Bold Italic"},  // Cambria-BoldItalic
+    {25, "Caladea-Bold.ttf", "Cambria", "Bold"},  // Cambria-Bold
+    {26, "Caladea-Italic.ttf", "Cambria", "Italic"},  // Cambria-Italic
+    {27, "Caladea-Regular.ttf", "Cambria", "Regular"},  // Cambria
+    {143, "NimbusSans-Bold.otf", "Helvetica", "Bold"},  // Helvetica-Bold
+    {145, "NimbusSans-BoldItalic.otf", "Helvetica", "Bold Oblique"},  // Helvetica-BoldOblique
+    {164, "NimbusSans-Italic.otf", "Helvetica", "Oblique"},  // Helvetica-Oblique
+    {165, "NimbusSans-Regular.otf", "Helvetica", "Regular"},  // Helvetica
+    {167, "P052-Roman.otf", "Palatino Linotype", "Regular"},  // PalatinoLinotype-Roman
+    {168, "P052-Bold.otf", "Palatino Linotype", "Bold"},  // PalatinoLinotype-Bold
+    {169, "P052-BoldItalic.otf", "Palatino Linotype", "Bold Italic"},  // PalatinoLinotype-BoldItalic
+    {170, "P052-Italic.otf", "Palatino Linotype", "Italic"},  // PalatinoLinotype-Italic
+    {174, "StandardSymbolsPS.otf", "Symbol", "Regular"},  // SymbolMT
+    {181, "LiberationSerif-Regular.ttf", "Times New Roman", "Regular"},  // TimesNewRomanPSMT
+    {182, "LiberationSerif-Bold.ttf", "Times New Roman", "Bold"},  // TimesNewRomanPS-BoldMT
+    {183, "LiberationSerif-BoldItalic.ttf", "Times New Roman", "Bold Italic"},  // TimesNewRomanPS-BoldItalicMT
+    {184, "LiberationSerif-Italic.ttf", "Times New Roman", "Italic"},  // TimesNewRomanPS-ItalicMT
+    // Metric-compatible or close free designs, one face of the database each.
+    {7, "NimbusSansNarrow-Regular.otf", "Arial Narrow", "Regular"},  // ArialNarrow
+    {8, "NimbusSansNarrow-Bold.otf", "Arial Narrow", "Bold"},  // ArialNarrow-Bold
+    {9, "NimbusSansNarrow-BoldOblique.otf", "Arial Narrow", "Bold Italic"},  // ArialNarrow-BoldItalic
+    {10, "NimbusSansNarrow-Oblique.otf", "Arial Narrow", "Italic"},  // ArialNarrow-Italic
+    {110, "ComicNeue-Regular.otf", "Comic Sans MS", "Regular"},  // ComicSansMS
+    {111, "ComicNeue-Bold.otf", "Comic Sans MS", "Bold"},  // ComicSansMS-Bold
+    {175, "tahoma.ttf", "Tahoma", "Regular"},  // Tahoma
+    {176, "tahomabd.ttf", "Tahoma", "Bold"},  // Tahoma-Bold
+    {216, "Vera.ttf", "Verdana", "Regular"},  // Verdana
+    {217, "VeraBd.ttf", "Verdana", "Bold"},  // Verdana-Bold
+    {218, "VeraIt.ttf", "Verdana", "Italic"},  // Verdana-Italic
+    {219, "VeraBI.ttf", "Verdana", "Bold Italic"},  // Verdana-BoldItalic
+    {220, "webdings.ttf", "Webdings", "Regular"},  // Webdings
+    {221, "wingding.ttf", "Wingdings", "Regular"},  // Wingdings-Regular
 };

@@ -95,12 +95,19 @@ int WeightOfWord(const char* word) {
 }
 
 // The charmap whose codes are the font's own: a Type 1 program's built-in
-// encoding (Adobe's platform 7), else Unicode.
+// encoding (Adobe's platform 7), else Unicode, else a Windows symbol font's
+// codes (0xF020..0xF0FF, the byte codes of its documents in the low byte).
 bool SelectOwnCodes(FT_Face face) {
   for (int i = 0; i < face->num_charmaps; ++i) {
     if (face->charmaps[i]->platform_id == 7) return FT_Set_Charmap(face, face->charmaps[i]) == 0;
   }
-  return FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0;
+  return FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0 || FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0;
+}
+
+// The code a record keeps: symbol fonts' documents use the low byte.
+FT_ULong OwnCode(FT_Face face, FT_ULong code) {
+  const bool symbol = face->charmap && face->charmap->encoding == FT_ENCODING_MS_SYMBOL;
+  return symbol && code >= 0xF000 && code <= 0xF0FF ? code & 0xFF : code;
 }
 
 std::string FindFile(const std::vector<std::string>& dirs, const char* file) {
@@ -141,8 +148,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     FontRow& row = fonts[source.id];
-    row.family = face->family_name ? face->family_name : "";
-    row.style = face->style_name ? face->style_name : "";
+    row.family = source.family ? source.family : face->family_name ? face->family_name : "";
+    row.style = source.style ? source.style : face->style_name ? face->style_name : "";
     row.full = row.style.empty() || row.style == "Regular" ? row.family : row.family + " " + row.style;
     PS_FontInfoRec info;
     if (!FT_IS_SFNT(face) && FT_Get_PS_Font_Info(face, &info) == 0) {
@@ -171,7 +178,7 @@ int main(int argc, char** argv) {
     std::vector<std::pair<FT_UInt, FT_ULong>> glyphs = {{0, 0}};
     FT_UInt gid = 0;
     for (FT_ULong c = FT_Get_First_Char(face, &gid); gid != 0; c = FT_Get_Next_Char(face, c, &gid)) {
-      if (c <= 0xFFFF) glyphs.emplace_back(gid, c);
+      if (c <= 0xFFFF) glyphs.emplace_back(gid, OwnCode(face, c));
     }
     FT_Set_Transform(face, nullptr, nullptr);
     for (const auto& [glyph, code] : glyphs) {
@@ -279,6 +286,10 @@ int main(int argc, char** argv) {
   std::ofstream header(argv[2], std::ios::trunc);
   header << h;
   if (!header.flush()) return 1;
-  std::printf("recdata-gen: %zu records, %zu bitmap bytes, %zu names\n", records.size(), bitmaps.size(), names.size());
+  std::vector<bool> covered(kDatabaseFontCount);
+  for (const Record& r : records) covered[r.font] = true;
+  std::printf("recdata-gen: %zu records, %zu bitmap bytes, %zu names, %d of %d faces\n", records.size(),
+              bitmaps.size(), names.size(), static_cast<int>(std::count(covered.begin(), covered.end(), true)),
+              kDatabaseFontCount);
   return 0;
 }

@@ -85,11 +85,12 @@ int EpubWriter::InsertPicture(const MSWordPicture* picture, const char* link) {
     line += "<a href=\"" + epub::EscapeHref(link) + "\">";
     linked = true;
   }
+  // The size goes in CSS: HTML's width and height attributes take pixels,
+  // so readers would show "25.4em" as 25 pixels.
   const double emScale = 240.0 * pageScale_;
   line += "<img alt=\"\" src=\"../Images/" + name + "\" ";
-  line += " height=\"" + epub::FormatFixed((picture->bottom - picture->top) / emScale, 3) +
-          "em\" width=\"" + epub::FormatFixed((picture->right - picture->left) / emScale, 3) +
-          "em\" ";
+  line += " style=\"height: " + epub::FormatFixed((picture->bottom - picture->top) / emScale, 3) +
+          "em; width: " + epub::FormatFixed((picture->right - picture->left) / emScale, 3) + "em\" ";
   line += " />";
   if (linked) line += "</a>";
   line += "</div>";

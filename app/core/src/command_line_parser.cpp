@@ -36,6 +36,9 @@ void CommandLineParser::ParseArguments(int argc, const char* const* argv) {
 }
 
 void CommandLineParser::ReadListFile(const std::u16string& path) {
+  // A list that cannot be read is named with the reason: its files would
+  // otherwise be missing from the window without a word.
+  if (!CheckFileReadable(path)) return;
   std::ifstream in(Utf16ToUtf8(std::u16string_view(path)), std::ios::binary);
   if (!in) return;
   std::string line;

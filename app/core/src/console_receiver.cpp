@@ -1,5 +1,7 @@
 #include "app/console_receiver.h"
 
+#include <algorithm>
+
 #include "app/convert_task.h"
 #include "app/password_cache.h"
 #include "app/resource_strings.h"
@@ -20,7 +22,19 @@ void ConsoleReceiver::StatusText(const std::u16string& text) { Line(text); }
 
 void ConsoleReceiver::ListFinished(ConvertPdfTaskList* list) {
   for (const ConvertPdfTask& task : list->tasks()) {
-    Line(task.IsDone() ? u"converted: " + task.GetOutputPath() : u"not converted: " + task.GetInputPath());
+    if (task.IsDone()) {
+      Line(u"converted: " + task.GetOutputPath());
+      for (const std::u16string& notice : task.notices()) Line(u"  " + notice);
+      continue;
+    }
+    Line(u"not converted: " + task.GetInputPath());
+    // The message's lines, the reason among them, under the file.
+    std::u16string failure = task.failure();
+    for (size_t start = 0; start < failure.size();) {
+      const size_t end = std::min(failure.find(u'\n', start), failure.size());
+      Line(u"  " + failure.substr(start, end - start));
+      start = end + 1;
+    }
   }
 }
 

@@ -59,6 +59,7 @@ void ConvertPdfTask::Run() {
   DatalogicsPdfConverter converter(input_path_, output_path_, settings_, receiver(), &page_range_text_, stop_);
   converter.Convert();
   output_path_ = converter.GetOutputPath();
+  notices_ = converter.TakeNotices();
   done_ = true;
 }
 
@@ -113,16 +114,23 @@ void ConvertPdfTaskList::Run() {
 }
 
 void ConvertPdfTaskList::RunTask(ConvertPdfTask& task) {
+  // A message box here would hold up the files after this one until someone
+  // answers it: the failure waits on the task for the end of the run.
+  std::u16string failure;
   try {
     task.Run();
+    return;
   } catch (const user_cancel_error&) {
     throw;
   } catch (const std::exception& error) {
     const char* what = error.what();
-    if (what != nullptr && *what != 0) DiagnosticLog::ShowMessageText(Utf8ToUtf16(std::string_view(what)));
+    if (what != nullptr && *what != 0) failure = Utf8ToUtf16(std::string_view(what));
   } catch (...) {
-    DiagnosticLog::ShowMessageText(FormatResourceString(24, UpperAscii(task.settings().GetOutputExtension())));
+    failure = FormatResourceString(24, UpperAscii(task.settings().GetOutputExtension()));
   }
+  if (failure.empty()) failure = FormatResourceString(19, task.GetInputPath());
+  DiagnosticLog::Write(u"Not converted: %s", failure);
+  task.SetFailure(std::move(failure));
 }
 
 bool ConfirmOverwrite(const std::u16string& path, const std::u16string& application_name) {

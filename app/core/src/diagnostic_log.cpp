@@ -78,6 +78,12 @@ void AddReportFile(std::u16string_view path) {
   r.files.emplace_back(path);
 }
 
+bool CanSendErrorReport() {
+  ReportSettings& r = R();
+  std::lock_guard<std::mutex> hold(r.lock);
+  return !r.program.empty();
+}
+
 bool SendErrorReport() {
   ReportSettings& r = R();
   std::vector<std::string> argv;

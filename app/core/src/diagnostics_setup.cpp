@@ -1,6 +1,7 @@
 #include "app/diagnostics_setup.h"
 
 #include <atomic>
+#include <cstdio>
 
 #include "app/diagnostic_log.h"
 #include "app/message_box.h"
@@ -9,6 +10,7 @@
 #include "app/resource_strings.h"
 #include "app/text_helpers.h"
 #include "platform/crash_report.h"
+#include "platform/file_version.h"
 #include "platform/files.h"
 
 namespace app {
@@ -27,6 +29,9 @@ bool InstallConverterCrashHandler() {
   settings.report_folder = PathBuffer(AppDataFolder()).ToUtf8();
   settings.report_program = PathBuffer().SetModuleFolderFile(kReportProgramName).ToUtf8();
   settings.application_name = PathBuffer(kDisplayName).ToUtf8();
+  // The report names the program's version in its module entry.
+  platform::crash::SetProgramVersion("Tarnwick", settings.application_name, settings.application_name,
+                                     Utf16ToUtf8(kProductVersion));
   return platform::crash::InstallCrashHandler(settings);
 }
 
@@ -36,6 +41,11 @@ std::unique_ptr<ScopeTimer> InitDiagnostics() {
   platform::CreateDirectories(folder.ToUtf8());
   PathBuffer log = folder;
   log.Append(kLogFileName);
+  // The log starts empty each run; the last run's is kept beside it, since a
+  // user who restarts to report a problem needs what happened before.
+  PathBuffer previous = folder;
+  previous.Append(kPreviousLogFileName);
+  if (log.Exists()) std::rename(log.ToUtf8().c_str(), previous.ToUtf8().c_str());
   if (DiagnosticLog::Open(log.GetPath())) platform::crash::CrashReport::SetLogFile(log.ToUtf8());
   DiagnosticLog::SetTimePrefix(true);
 
@@ -52,6 +62,10 @@ std::unique_ptr<ScopeTimer> InitDiagnostics() {
   const PathBuffer ocr_log = PathBuffer().SetSpecialFolder(platform::SpecialFolder::kAppData).Append(kOcrLogRelativePath);
   DiagnosticLog::AddReportFile(ocr_log.Text());
   platform::crash::CrashReport::AddFile(ocr_log.ToUtf8());
+  if (previous.Exists()) {
+    DiagnosticLog::AddReportFile(previous.Text());
+    platform::crash::CrashReport::AddFile(previous.ToUtf8());
+  }
 
   SetNullStringHandler(&ReportNullString);
   return timer;

@@ -1,6 +1,7 @@
 #include "app/password_cache.h"
 
 #include "app/conversion_prompter.h"
+#include "app/failure_reason.h"
 #include "app/message_box.h"
 #include "app/resource_strings.h"
 #include "file_name.h"
@@ -39,8 +40,12 @@ std::u16string PasswordCache::Ask(const std::u16string& path, const std::u16stri
   }
   const std::shared_ptr<ConversionPrompter> prompter = GetConversionPrompter();
   const std::optional<std::u16string> answer = prompter ? prompter->AskPassword(text) : std::nullopt;
-  if (!answer || answer->empty()) return std::u16string();
   std::lock_guard<std::mutex> hold(lock_);
+  if (!answer || answer->empty()) {
+    // The open ends here: its refused answer says nothing to the next one.
+    pending_.erase(path);
+    return std::u16string();
+  }
   pending_[path] = *answer;
   return *answer;
 }
@@ -57,6 +62,8 @@ void PasswordCache::Commit(const std::u16string& path) {
 void PasswordCache::MarkRefused(const std::u16string& path) {
   std::lock_guard<std::mutex> hold(lock_);
   refused_.insert(path);
+  // The next open starts afresh, without "not correct" from this one.
+  pending_.erase(path);
 }
 
 bool PasswordCache::WasRefused(const std::u16string& path) {
@@ -73,7 +80,7 @@ bool PasswordCallbackClass::Execute() {
   if (password_ == nullptr) return false;
   if (*password_ == u"ERROR") {
     PasswordCache::Instance().MarkRefused(path_);
-    ShowMessageBox(FormatResourceString(18, FileName(path_)), kMbOk);
+    ShowMessageBox(WithReason(FormatResourceString(18, FileName(path_)), engine::Failure::kWrongPassword), kMbOk);
     return false;
   }
   const std::u16string answer = PasswordCache::Instance().Ask(path_, prompt_.empty() ? nullptr : &prompt_);

@@ -4,12 +4,14 @@
 
 #include "app/conversion_prompter.h"
 #include "app/diagnostic_log.h"
+#include "app/failure_reason.h"
 #include "app/password_cache.h"
 #include "app/product.h"
 #include "app/resource_strings.h"
 #include "app/text_helpers.h"
 #include "app/user_cancel.h"
 #include "file_name.h"
+#include "platform/format.h"
 #include "platform/shell_path.h"
 #include "platform/text_codec.h"
 
@@ -20,10 +22,10 @@ constexpr PageRange kWholeDocument{1, 0};
 
 using internal::FileName;
 
-// The reason of a failure, in the log only.
-void LogFailure(const char16_t* what, engine::Failure failure) {
-  if (failure == engine::Failure::kNone) return;
-  DiagnosticLog::Write(u"%s: %s", std::u16string(what), platform::Utf8ToUtf16(engine::FailureText(failure)));
+// The message of a failed task: the numbered text with the file, and why.
+[[noreturn]] void ThrowWithReason(int message_id, const std::u16string& path, engine::Failure failure) {
+  const std::u16string message = WithReason(FormatResourceString(message_id, path), failure);
+  throw std::runtime_error(Utf16ToUtf8(std::u16string_view(message)));
 }
 
 }  // namespace
@@ -68,16 +70,18 @@ void DatalogicsPdfConverter::Convert() {
       else receiver->PageProgress(percent, 100, false);
     };
     context.creator = ProductNameAndVersion();
-    // What a page lost goes to the log; the window says nothing of it.
-    context.notice = [](int page, const std::string& what) {
-      DiagnosticLog::Write(u"Page %d: %s", page, platform::Utf8ToUtf16(what));
+    // What a page lost goes to the log and to the end of the run, where
+    // the user reads it beside the book.
+    context.notice = [this](int page, const std::string& what) {
+      const std::u16string line = platform::Format(u"Page %d: %s", page, platform::Utf8ToUtf16(what));
+      DiagnosticLog::Write(u"%s", line);
+      std::lock_guard<std::mutex> hold(notices_lock_);
+      notices_.push_back(line);
     };
     document_->SetContext(context);
   }
   if (!document_ || !document_->Open(input_path_)) {
-    // The message keeps its text; the reason goes to the log.
-    if (document_) LogFailure(u"Cannot open", document_->GetLastFailure());
-    throw std::runtime_error(Utf16ToUtf8(std::u16string_view(FormatResourceString(18, input_path_))));
+    ThrowWithReason(18, input_path_, document_ ? document_->GetLastFailure() : engine::Failure::kNone);
   }
   PasswordCache::Instance().Commit(input_path_);
   if (settings_.output_format == kOutputEpub || settings_.output_format == kOutputMobi) {
@@ -121,8 +125,12 @@ void DatalogicsPdfConverter::ConvertToEbook(int format) {
 
 void DatalogicsPdfConverter::ThrowConversionFailure() {
   if (stop_ && stop_->load()) throw user_cancel_error();
-  LogFailure(u"Conversion failed", document_->GetLastFailure());
-  throw std::runtime_error(Utf16ToUtf8(std::u16string_view(FormatResourceString(19, input_path_))));
+  ThrowWithReason(19, input_path_, document_->GetLastFailure());
+}
+
+std::vector<std::u16string> DatalogicsPdfConverter::TakeNotices() {
+  std::lock_guard<std::mutex> hold(notices_lock_);
+  return std::move(notices_);
 }
 
 void DatalogicsPdfConverter::EnsurePageRanges() {

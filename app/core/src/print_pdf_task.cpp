@@ -7,13 +7,19 @@
 #include "app/doc_hyperlinks_manager.h"
 #include "app/excel_workbook_printer.h"
 #include "app/image_printer.h"
+#include "app/message_box.h"
 #include "app/pdf_converter.h"
+#include "app/product.h"
+#include "app/resource_strings.h"
 #include "app/word_document_printer.h"
 #include "ipc/named_event.h"
 #include "ipc/named_pipe.h"
 #include "ipc/printer_pipes.h"
 #include "office/office_servers.h"
+#include "office/shell_execute.h"
 #include "platform/files.h"
+#include "platform/shell_path.h"
+#include "platform/text_codec.h"
 
 namespace app {
 namespace {
@@ -108,8 +114,19 @@ bool PrintPdfTask::PrintDocument() {
     PrintExcelWorkbook(input_path_);
     return true;
   }
-  // The shell route has no printer of its own on this platform yet.
-  throw std::runtime_error("Not a supported file type");
+  if (IsShellPrintableFile(input_path_)) {
+    std::u16string quoted = input_path_;
+    platform::PathQuoteSpaces(quoted);
+    if (office::ShellExecute("printto", platform::Utf16ToUtf8(quoted),
+                             "\"" + platform::Utf16ToUtf8(kPdfPrinterQueue) + "\"", office::kShowHidden) <= 32)
+      throw std::runtime_error("Unexpected error: could not print file");
+    return true;
+  }
+  // Anything else the user prints from its own program to the queue.
+  ShowMessageBox(FormatResourceString(356, kDisplayName, kPdfPrinterQueue), kMbOk);
+  if (office::ShellExecute("open", platform::Utf16ToUtf8(input_path_), std::string(), office::kShowNormal) <= 32)
+    throw std::runtime_error("Not a supported file type");
+  return true;
 }
 
 namespace {

@@ -52,6 +52,7 @@ constexpr Entry kStrings[] = {
     {351, u"The folder %1 is selected as the destination folder, but it does not exist.\nDo you want to "
           u"create it?"},
     {352, u"Mobipocket (MOBI)"},
+    {356, u"%1 will open this document in its default editor. Please print the document to %2"},
     {357, u"Could not create the folder. Reverting to default output folder."},
     {362, u"Reverting to default output folder."},
 };

@@ -69,19 +69,29 @@ std::u16string Utf8ToUtf16(std::string_view text) { return platform::Utf8ToUtf16
 
 std::u16string SystemErrorText(int error) { return platform::Utf8ToUtf16(platform::SystemErrorMessage(error)); }
 
+namespace {
+
+std::u16string CannotOpen(std::u16string_view path, const char16_t* purpose, int error) {
+  return u"Could not open file " + std::u16string(path) + purpose + SystemErrorText(error);
+}
+
+}  // namespace
+
 bool CheckFileReadable(std::u16string_view path) {
   const std::string native = platform::Utf16ToUtf8(path);
   struct stat st;
   if (stat(native.c_str(), &st) != 0) {
-    ShowMessageBox(SystemErrorText(errno), kMbOk);
+    // The system's text alone ("No such file or directory") would not say
+    // which of several files is missing.
+    ShowMessageBox(CannotOpen(path, u" for reading. ", errno), kMbOk);
     return false;
   }
   for (;;) {
     const int error = TryOpenForReading(native);
     if (error == 0) return true;
-    const std::u16string text = u"Could not open file " + std::u16string(path) + u" for reading. " +
-                                SystemErrorText(error);
-    if (ShowMessageBox(text, kMbRetryCancel | kMbIconExclamation) != kIdRetry) return false;
+    if (ShowMessageBox(CannotOpen(path, u" for reading. ", error), kMbRetryCancel | kMbIconExclamation) != kIdRetry) {
+      return false;
+    }
   }
 }
 
@@ -89,7 +99,7 @@ bool CheckFileWritable(std::u16string_view path) {
   const std::string native = platform::Utf16ToUtf8(path);
   struct stat st;
   if (stat(native.c_str(), &st) != 0) {
-    ShowMessageBox(SystemErrorText(errno), kMbOk);
+    ShowMessageBox(CannotOpen(path, u" for writing. ", errno), kMbOk);
     return false;
   }
   // Opened for appending without creating, so the check leaves no trace.
@@ -98,7 +108,7 @@ bool CheckFileWritable(std::u16string_view path) {
     close(fd);
     return true;
   }
-  ShowMessageBox(u"Could not open file " + std::u16string(path) + u" for writing. " + SystemErrorText(errno), kMbOk);
+  ShowMessageBox(CannotOpen(path, u" for writing. ", errno), kMbOk);
   return false;
 }
 

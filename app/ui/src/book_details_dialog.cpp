@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -154,8 +155,11 @@ void CBookDetailsDlg::DoDataExchange(bool save) {
     return;
   }
   show_again_box_->setChecked(show_again != 0);
-  author_edit_->setText(author);
-  title_edit_->setText(title);
+  // A long title is read from its beginning, not scrolled to its end.
+  for (auto [edit, text] : {std::pair{author_edit_, &author}, std::pair{title_edit_, &title}}) {
+    edit->setText(*text);
+    edit->setCursorPosition(0);
+  }
 }
 
 void CBookDetailsDlg::showEvent(QShowEvent* event) {
@@ -166,6 +170,7 @@ void CBookDetailsDlg::showEvent(QShowEvent* event) {
 void CBookDetailsDlg::OnInitDialog() {
   initialized_ = true;
   preview_->Attach(horizontal_, vertical_);
+  connect(preview_, &PDFPreviewCtrl::viewChanged, this, &CBookDetailsDlg::UpdateLabels);
   preview_->OpenOrDefault(file_path_);
   UpdateLabels();
   file_name_->setText(Q(file_path_.substr(platform::PathFindFileName(file_path_))));
@@ -203,6 +208,19 @@ void CBookDetailsDlg::OnCrop() { preview_->SetCropMode(crop_->isChecked()); }
 
 bool CBookDetailsDlg::GetCropRect(CropPoint* first, CropPoint* second) const {
   return preview_->GetCropRect(first, second);
+}
+
+void CBookDetailsDlg::keyPressEvent(QKeyEvent* event) {
+  // Enter on a focused tool button (a page or zoom button) presses that
+  // button, as Space does; it must not accept the dialog and start the
+  // conversion.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (auto* button = qobject_cast<QToolButton*>(focusWidget())) {
+      button->animateClick();
+      return;
+    }
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void CBookDetailsDlg::accept() {

@@ -1,13 +1,16 @@
 #include "app/ui/custom_combo_box.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionFocusRect>
 #include <algorithm>
 #include <atomic>
 
 #include "app/diagnostic_log.h"
 #include "app/product.h"
+#include "app/ui/screen_position.h"
 #include "app/ui/ui_images.h"
 
 namespace app::ui {
@@ -63,6 +66,12 @@ class EditLine : public QWidget {
       if (index >= 0 && index < static_cast<int>(combo_->entries().size())) {
         const ComboEntry& entry = combo_->entries()[index];
         DrawEntry(painter, rect(), entry.first_icon, entry.text);
+      }
+      if (combo_->hasFocus()) {
+        QStyleOptionFocusRect frame;
+        frame.initFrom(this);
+        frame.rect = rect().adjusted(2, 2, -2, -2);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
       }
     });
   }
@@ -136,12 +145,12 @@ void CCustomComboListBox::paintEvent(QPaintEvent*) {
   }
 }
 
-void CCustomComboListBox::mouseMoveEvent(QMouseEvent* event) {
-  const int hot = EntryAt(event->position().toPoint().y());
-  if (hot != hot_) {
-    hot_ = hot;
-    update();
-  }
+void CCustomComboListBox::mouseMoveEvent(QMouseEvent* event) { SetHot(EntryAt(event->position().toPoint().y())); }
+
+void CCustomComboListBox::SetHot(int index) {
+  if (index == hot_) return;
+  hot_ = index;
+  update();
 }
 
 void CCustomComboListBox::leaveEvent(QEvent*) {
@@ -199,8 +208,95 @@ void CListBoxDialog::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
+void CListBoxDialog::keyPressEvent(QKeyEvent* event) {
+  const int count = list_->entry_count();
+  const int hot = list_->hot_index();
+  switch (event->key()) {
+    case Qt::Key_Up:
+      if ((event->modifiers() & Qt::AltModifier) == 0) {
+        if (count > 0) list_->SetHot(hot <= 0 ? 0 : hot - 1);
+        return;
+      }
+      close();
+      return;
+    case Qt::Key_Down:
+      if (count > 0) list_->SetHot(hot < 0 ? 0 : std::min(hot + 1, count - 1));
+      return;
+    case Qt::Key_Home:
+    case Qt::Key_PageUp:
+      if (count > 0) list_->SetHot(0);
+      return;
+    case Qt::Key_End:
+    case Qt::Key_PageDown:
+      if (count > 0) list_->SetHot(count - 1);
+      return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+      if (hot >= 0) emit list_->chosen(hot);  // closes the drop-down
+      else close();
+      return;
+    case Qt::Key_Escape:
+    case Qt::Key_F4:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      close();
+      return;
+    default:
+      QWidget::keyPressEvent(event);
+  }
+}
+
 CCustomComboBox::CCustomComboBox(QWidget* parent)
-    : QWidget(parent), edit_line_(new EditLine(this)), button_(new ComboButton(this)) {}
+    : QWidget(parent), edit_line_(new EditLine(this)), button_(new ComboButton(this)) {
+  // The combo takes the focus as one control; its parts never do.
+  setFocusPolicy(Qt::StrongFocus);
+  edit_line_->setFocusPolicy(Qt::NoFocus);
+  button_->setFocusPolicy(Qt::NoFocus);
+}
+
+void CCustomComboBox::Choose(int index) {
+  if (index < 0 || index >= static_cast<int>(entries_.size()) || index == selected_) return;
+  SetCurSel(index);
+  emit selectionChanged(index);
+}
+
+void CCustomComboBox::keyPressEvent(QKeyEvent* event) {
+  const bool alt = (event->modifiers() & Qt::AltModifier) != 0;
+  const int last = static_cast<int>(entries_.size()) - 1;
+  switch (event->key()) {
+    case Qt::Key_Down:
+      if (alt) ToggleDropDown();
+      else Choose(selected_ < 0 ? 0 : selected_ + 1);
+      return;
+    case Qt::Key_Up:
+      if (alt) ToggleDropDown();
+      else Choose(selected_ - 1);
+      return;
+    case Qt::Key_Home:
+      Choose(0);
+      return;
+    case Qt::Key_End:
+      Choose(last);
+      return;
+    case Qt::Key_F4:
+    case Qt::Key_Space:
+      ToggleDropDown();
+      return;
+    default:
+      QWidget::keyPressEvent(event);
+  }
+}
+
+void CCustomComboBox::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  edit_line_->update();
+}
+
+void CCustomComboBox::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  edit_line_->update();
+}
 
 void CCustomComboBox::resizeEvent(QResizeEvent*) {
   const int cx = width();
@@ -225,7 +321,8 @@ void CCustomComboBox::ToggleDropDown() {
     SetCurSel(index);
     emit selectionChanged(index);
   });
-  drop_down->setGeometry(QRect(mapToGlobal(QPoint(0, height())), QSize(width() - height(), 0)));
+  drop_down->setGeometry(QRect(ScreenPosition(this, QPoint(0, height())), QSize(width() - height(), 0)));
+  drop_down->list()->SetHot(selected_);
   drop_down->show();
   drop_down->StartAnimation();
   drop_down_ = drop_down;

@@ -1,7 +1,12 @@
 #include "app/ui/dialog_with_background.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSizeGrip>
+#include <algorithm>
 #include <QStyle>
 
 #include "app/diagnostic_log.h"
@@ -19,6 +24,67 @@ constexpr int kBodyPictures[3] = {5011, 5218, 5033};
 constexpr int kBodyTop = 30;
 constexpr int kBodyCut = 82;
 constexpr QRgb kShapeColour = 0xFF00FF;
+
+// A window larger than its pictures repeats one column and one row of them,
+// both plain across the whole picture: the column runs through the
+// preview's panel, the row through the file list and the preview. What
+// lies beyond them moves; what spans them grows.
+constexpr int kStretchColumn = 675;
+constexpr int kStretchRow = 146;
+// A new window shows this many more pixels of file list (five rows) than
+// the pictures hold, where the screen has room.
+constexpr int kDefaultExtraHeight = 100;
+
+// `image` with column kStretchColumn repeated `dw` more times and row
+// kStretchRow `dh` more times.
+QPixmap Stretch(const QPixmap& image, int dw, int dh) {
+  if (dw <= 0 && dh <= 0) return image;
+  dw = std::max(dw, 0);
+  dh = std::max(dh, 0);
+  const int w = image.width();
+  const int h = image.height();
+  const int cx = std::min(kStretchColumn, w - 1);
+  const int cy = std::min(kStretchRow, h - 1);
+  QPixmap stretched(w + dw, h + dh);
+  QPainter painter(&stretched);
+  // Four corner parts, then the repeated column, row and their crossing;
+  // a one-pixel strip drawn wider is the same pixel repeated.
+  const int xs[3] = {0, cx, cx + 1};
+  const int ws[3] = {cx, 1, w - cx - 1};
+  const int ys[3] = {0, cy, cy + 1};
+  const int hs[3] = {cy, 1, h - cy - 1};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      const QRect source(xs[i], ys[j], ws[i], hs[j]);
+      const QRect target(i == 2 ? xs[i] + dw : xs[i], j == 2 ? ys[j] + dh : ys[j], i == 1 ? 1 + dw : ws[i],
+                         j == 1 ? 1 + dh : hs[j]);
+      if (!source.isEmpty()) painter.drawPixmap(target, image, source);
+    }
+  }
+  painter.end();
+  return stretched;
+}
+
+}  // namespace
+
+QRect CDialogWithBackground::Stretched(const QRect& base, bool grows) const {
+  const int dw = std::max(width() - base_size_.width(), 0);
+  const int dh = std::max(height() - base_size_.height(), 0);
+  QRect place = base;
+  if (grows) {
+    if (base.left() > kStretchColumn) place.translate(dw, 0);
+    else if (base.right() >= kStretchColumn) place.setWidth(base.width() + dw);
+    if (base.top() > kStretchRow) place.translate(0, dh);
+    else if (base.bottom() >= kStretchRow) place.setHeight(base.height() + dh);
+  } else {
+    // A button keeps its size and goes where its middle goes.
+    if (base.center().x() > kStretchColumn) place.translate(dw, 0);
+    if (base.center().y() > kStretchRow) place.translate(0, dh);
+  }
+  return place;
+}
+
+namespace {
 
 struct ButtonSpec {
   int id;
@@ -115,7 +181,17 @@ void CDialogWithBackground::InitBackground() {
   header_height_ = LoadUiImage(kHeaderPicture).height();
   SetCaptionHeight(header_height_);
   for (int layout = 0; layout < 3; ++layout) backgrounds_[layout] = ComposeBackground(kBodyPictures[layout]);
-  setFixedSize(backgrounds_[0].size());
+  // The pictures' size is the least; the window can grow from there, and
+  // starts with a longer file list where the screen has room.
+  base_size_ = backgrounds_[0].size();
+  setMinimumSize(base_size_);
+  QSize start = base_size_ + QSize(0, kDefaultExtraHeight);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    start.setHeight(std::max(base_size_.height(), std::min(start.height(), screen->availableGeometry().height())));
+  }
+  resize(start);
+  size_grip_ = new QSizeGrip(this);
+  size_grip_->resize(size_grip_->sizeHint());
 
   for (const ButtonSpec& spec : kButtons) {
     if (spec.id == kAddLists) {
@@ -133,8 +209,8 @@ void CDialogWithBackground::InitBackground() {
       AddPngButton(spec.id, corners, spec.normal, spec.hover, spec.pressed, spec.disabled);
     }
   }
-  setMask(BitmapToRegion(backgrounds_[0].toImage(), kShapeColour));
   for (int id : {kIdPageLabel, kIdZoomLabel, kIdStatus, kIdHint1, kIdHint2, kIdHint3}) AddTransparentStatic(id);
+  ShapeToSize();
 }
 
 CPngButton* CDialogWithBackground::AddPngButton(int id, const std::array<LayoutPoint, 3>& corners, int normal,
@@ -202,8 +278,26 @@ bool CDialogWithBackground::SetLayout(int layout) {
     bool shown = !rect.isEmpty();
     if (button == Control(kIdStop) && !busy_) shown = false;
     if (button == Control(kIdConvert) && busy_) shown = false;
-    if (!rect.isEmpty()) button->setGeometry(rect);
     button->setVisible(shown);
+  }
+  for (const FixedSpec& spec : kFixed) {
+    QWidget* control = Control(spec.id);
+    if (!control) continue;
+    bool shown = (spec.layouts >> layout) & 1;
+    // A scroll bar shows only while it has something to scroll.
+    if (qobject_cast<QScrollBar*>(control)) shown = shown && control->isEnabled();
+    control->setVisible(shown);
+  }
+  layout_applied_ = true;
+  PlaceControls();
+  return true;
+}
+
+void CDialogWithBackground::PlaceControls() {
+  const int layout = current_layout_;
+  for (CPngButton* button : buttons_) {
+    const QRect& rect = button->LayoutRect(layout);
+    if (!rect.isEmpty()) button->setGeometry(Stretched(rect, false));
   }
   const int v = style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 3;
   const int h = v;
@@ -214,17 +308,33 @@ bool CDialogWithBackground::SetLayout(int layout) {
     if (spec.id == kIdPreview) place.setSize(QSize(spec.width - h, spec.height - v));
     if (spec.id == kIdHorizontalScroll) place = QRect(spec.x, place.y() - v, spec.width - h, v);
     if (spec.id == kIdVerticalScroll) place = QRect(spec.x - h, place.y(), h, spec.height - v);
-    control->setGeometry(place);
-    control->setVisible((spec.layouts >> layout) & 1);
+    control->setGeometry(Stretched(place, true));
+  }
+  if (size_grip_) {
+    size_grip_->move(width() - size_grip_->width() - 2, height() - size_grip_->height() - 2);
+    size_grip_->raise();
   }
   update();
-  layout_applied_ = true;
-  return true;
+}
+
+void CDialogWithBackground::ShapeToSize() {
+  shown_background_ = Stretch(backgrounds_[current_layout_], width() - base_size_.width(),
+                              height() - base_size_.height());
+  shown_layout_ = current_layout_;
+  setMask(BitmapToRegion(shown_background_.toImage(), kShapeColour));
+}
+
+void CDialogWithBackground::resizeEvent(QResizeEvent* event) {
+  BorderlessDialog::resizeEvent(event);
+  if (base_size_.isEmpty()) return;
+  ShapeToSize();
+  if (layout_applied_) PlaceControls();
 }
 
 void CDialogWithBackground::paintEvent(QPaintEvent*) {
+  if (shown_layout_ != current_layout_ || shown_background_.size() != size()) ShapeToSize();
   QPainter painter(this);
-  painter.drawPixmap(0, 0, backgrounds_[current_layout_]);
+  painter.drawPixmap(0, 0, shown_background_);
 }
 
 }  // namespace app::ui

@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 
+#include "dispatch/dispatch.h"
+
 namespace app::ui {
 namespace {
 
@@ -18,6 +20,11 @@ const char* const kOfficeFilters[] = {
 
 }  // namespace
 
+bool IsPdfShellRegistered() {
+  dispatch::DispatchDriver shell;
+  return shell.CreateDispatch(u"PDFShell.PDFShell");  // the driver lets the object go with it
+}
+
 std::unique_ptr<QFileDialog> MakeAddFilesDialog(bool pdf_only, bool multi_select, QWidget* owner,
                                                 const QString& initial_folder, const QString& initial_file_name) {
   auto dialog = std::make_unique<QFileDialog>(owner, QStringLiteral("Select files to convert"), initial_folder);
@@ -26,6 +33,7 @@ std::unique_ptr<QFileDialog> MakeAddFilesDialog(bool pdf_only, bool multi_select
   if (pdf_only) {
     dialog->setNameFilter(QStringLiteral("Adobe PDF Files (*.pdf)"));
     dialog->setDefaultSuffix(QStringLiteral("pdf"));
+    if (IsPdfShellRegistered()) dialog->setViewMode(QFileDialog::Detail);
   } else {
     QStringList filters;
     // Qt reads the patterns from the parentheses; "; " separates them there.

@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -12,10 +12,13 @@
 #include <QScrollBar>
 #include <QUrl>
 #include <algorithm>
+#include <filesystem>
+#include <set>
 
 #include "app/conversion_document.h"
 #include "app/conversion_prompter.h"
 #include "app/diagnostic_log.h"
+#include "app/failure_reason.h"
 #include "app/help_topics.h"
 #include "app/message_box.h"
 #include "app/password_cache.h"
@@ -27,6 +30,7 @@
 #include "app/ui/about_dialog.h"
 #include "app/ui/balloon_tip.h"
 #include "app/ui/custom_combo_box.h"
+#include "app/ui/desktop_open.h"
 #include "app/ui/file_pickers.h"
 #include "app/ui/fitted_text.h"
 #include "app/ui/gui_thread.h"
@@ -36,6 +40,7 @@
 #include "app/ui/progress_bar.h"
 #include "app/ui/success_dialog.h"
 #include "app/ui/ui_images.h"
+#include "platform/files.h"
 #include "platform/shell_path.h"
 #include "qt_text.h"
 
@@ -55,6 +60,24 @@ bool IsPdfPath(const std::u16string& path) {
 }
 
 QString FullRangeText(int page_count) { return QStringLiteral("1-%1").arg(page_count); }
+
+// One name for one file, however it was given: relative to the folder the
+// program started in, or through a link.
+QString SameFileKey(const QString& path) {
+  const QFileInfo info(path);
+  const QString canonical = info.canonicalFilePath();
+  return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+// Files the user gave that were not added, named in one message.
+void TellNotAdded(const QString& what, const QStringList& names) {
+  if (names.isEmpty()) return;
+  constexpr int kNamesShown = 10;
+  QStringList lines = names.mid(0, kNamesShown);
+  if (names.size() > kNamesShown) lines << QStringLiteral("... and %1 more").arg(names.size() - kNamesShown);
+  ShowMessageBox((what + QLatin1Char('\n') + lines.join(QLatin1Char('\n'))).toStdU16String(),
+                 kMbOk | kMbIconExclamation);
+}
 
 QLabel* MakeLabel(CDialogWithBackground* dialog, int id, const QString& text) {
   QLabel* label = dialog->AddTransparentStatic(id);
@@ -142,6 +165,8 @@ COrvantPdfConverterDlg::COrvantPdfConverterDlg(QWidget* parent) : CDialogWithBac
   if (CPngButton* minimize = Button(kIdMinimize)) connect(minimize, &QAbstractButton::clicked, this, &QWidget::showMinimized);
   connect(format_selector_, &CCustomComboBox::selectionChanged, this, &COrvantPdfConverterDlg::OnFormatChanged);
   connect(file_list_, &QListWidget::currentRowChanged, this, &COrvantPdfConverterDlg::ScheduleIdle);
+  connect(file_list_, &CNiceListBoxWithPageRanges::removeRequested, this, &COrvantPdfConverterDlg::OnRemoveFile);
+  SetTabOrder();
 
   idle_timer_.setSingleShot(true);
   idle_timer_.setInterval(0);
@@ -156,6 +181,23 @@ COrvantPdfConverterDlg::~COrvantPdfConverterDlg() {
   conversion_thread_.Join();
 }
 
+void COrvantPdfConverterDlg::SetTabOrder() {
+  // Tab walks the window as it reads: the files and their buttons, the
+  // format, the folder, Convert (or Stop), the preview, then the caption's
+  // buttons. Hidden controls are passed over.
+  const int order[] = {kIdFileList, kIdAddFile, kIdRemoveFile, kIdConverterSettings, kIdFormatSelector,
+                       kIdSelectOtherFormat, kIdSelectFolder, kIdConvert, kIdStop, kIdPreviewFirst,
+                       kIdPreviewPrevious, kIdPreviewNext, kIdPreviewLast, kIdPreviewZoomOut, kIdPreviewZoomIn,
+                       kIdHelp, kIdMinimize, kIdClose};
+  QWidget* previous = nullptr;
+  for (int id : order) {
+    QWidget* control = Control(id);
+    if (!control) continue;
+    if (previous) setTabOrder(previous, control);
+    previous = control;
+  }
+}
+
 void COrvantPdfConverterDlg::showEvent(QShowEvent* event) {
   if (!initialized_) OnInitDialog();
   CDialogWithBackground::showEvent(event);
@@ -167,6 +209,7 @@ void COrvantPdfConverterDlg::OnInitDialog() {
   initialized_ = true;
   SetLayout(0);
   preview_->Attach(horizontal_scroll_, vertical_scroll_);
+  connect(preview_, &PDFPreviewCtrl::viewChanged, this, &COrvantPdfConverterDlg::UpdatePreviewLabels);
   UpdatePreviewLabels();
   FillFormatSelector();
   auto_start_ = true;
@@ -197,45 +240,91 @@ void COrvantPdfConverterDlg::AddFiles(const std::vector<std::u16string>& paths) 
     pending_files_.insert(pending_files_.end(), paths.begin(), paths.end());
     return;
   }
-  std::vector<std::u16string> pdfs = paths;
-  pdfs.erase(std::stable_partition(pdfs.begin(), pdfs.end(), IsPdfPath), pdfs.end());
+  std::vector<std::u16string> pdfs;
+  QStringList others;
+  for (const std::u16string& path : paths) {
+    if (path.empty()) continue;
+    // A path from the command line may be relative to where the program
+    // started; the list holds full paths.
+    const QString full = QFileInfo(Q(path)).absoluteFilePath();
+    if (IsPdfPath(path)) {
+      pdfs.push_back(U(full));
+    } else {
+      others << QDir::toNativeSeparators(full);
+    }
+  }
   // Added by the user: a password refused before is asked for again.
   for (const std::u16string& pdf : pdfs) PasswordCache::Instance().ClearRefused(pdf);
   AddFilesToList(pdfs);
+  TellNotAdded(QStringLiteral("Only PDF files can be converted. These were not added:"), others);
+}
+
+int COrvantPdfConverterDlg::RowOfFile(const std::u16string& path) const {
+  const QString key = SameFileKey(Q(path));
+  for (size_t row = 0; row < files_.size(); ++row) {
+    if (SameFileKey(Q(files_[row])) == key) return static_cast<int>(row);
+  }
+  return -1;
 }
 
 void COrvantPdfConverterDlg::AddFilesToList(const std::vector<std::u16string>& paths) {
   bool first = true;
+  auto select = [this, &first](int row) {
+    if (first) file_list_->setCurrentRow(row);
+    first = false;
+  };
   for (const std::u16string& path : paths) {
-    if (!CheckFileReadable(path)) continue;  // the check told the user why
+    // A file listed twice would be converted twice into one book.
+    const int listed = RowOfFile(path);
+    if (listed >= 0) {
+      select(listed);
+      continue;
+    }
+    PageRangeItem item;
+    auto known = known_items_.find(path);
+    if (known != known_items_.end()) {
+      // Back from a run: as the user left it, range included.
+      item = known->second;
+    } else {
+      if (!CheckFileReadable(path)) continue;  // the check told the user why
+      const int page_count = ReadPageCount(path);
+      if (page_count < 0) continue;  // the user was told why
+      item = PageRangeItem{Q(path), FullRangeText(page_count), FullRangeText(page_count)};
+    }
     files_.push_back(path);
     if (QWidget* remove = Control(kIdRemoveFile)) remove->setEnabled(true);
-    // The document is opened only for its page count; its password, if it
-    // asks for one, is remembered for the conversion.
-    int page_count = -1;
-    if (std::unique_ptr<engine::ConversionDocument> document = CreateConversionDocument()) {
-      engine::ConversionContext context;
-      context.password = [receiver = static_cast<Receiver*>(this)](std::u16string* password, const char16_t* file) {
-        return PreviewPasswordCallback(password, file, receiver);
-      };
-      document->SetContext(context);
-      const bool opened = document->Open(path);
-      if (opened) PasswordCache::Instance().Commit(path);
-      page_count = document->GetPageCount();
-      // A file whose password was refused keeps the page count it had.
-      if (!opened && known_full_ranges_.count(path)) page_count = -1;
-    }
-    const QString full_range = page_count < 0 && known_full_ranges_.count(path) ? known_full_ranges_[path]
-                                                                                : FullRangeText(page_count);
-    file_list_->AddRow(Q(FileName(path)), PageRangeItem{Q(path), full_range, full_range});
-    if (first) {
-      file_list_->setCurrentRow(file_list_->count() - 1);
-      first = false;
-    }
+    file_list_->AddRow(Q(FileName(path)), item);
+    select(file_list_->count() - 1);
     PathBuffer folder(path);
     folder.RemoveFileSpec();
     input_folder_ = folder.Text();
   }
+}
+
+int COrvantPdfConverterDlg::ReadPageCount(const std::u16string& path) {
+  // The document is opened only for its page count; its password, if it
+  // asks for one, is remembered for the conversion.
+  std::unique_ptr<engine::ConversionDocument> document = CreateConversionDocument();
+  engine::Failure failure = engine::Failure::kNone;
+  if (document) {
+    engine::ConversionContext context;
+    context.password = [receiver = static_cast<Receiver*>(this)](std::u16string* password, const char16_t* file) {
+      return PreviewPasswordCallback(password, file, receiver);
+    };
+    document->SetContext(context);
+    if (document->Open(path)) {
+      PasswordCache::Instance().Commit(path);
+      return document->GetPageCount();
+    }
+    failure = document->GetLastFailure();
+  }
+  // A file that does not open cannot be converted: it is not listed, and
+  // the user reads why. Three refused passwords were told already, and a
+  // cancelled password question was the user's own answer.
+  if (failure != engine::Failure::kWrongPassword && failure != engine::Failure::kPasswordNeeded) {
+    ShowMessageBox(WithReason(FormatResourceString(18, path), failure), kMbOk | kMbIconExclamation);
+  }
+  return -1;
 }
 
 void COrvantPdfConverterDlg::OnAddFile() {
@@ -252,6 +341,7 @@ void COrvantPdfConverterDlg::OnAddFile() {
 void COrvantPdfConverterDlg::OnRemoveFile() {
   const int row = file_list_->currentRow();
   if (row < 0 || row >= static_cast<int>(files_.size())) return;
+  file_list_->CancelEditor();
   files_.erase(files_.begin() + row);
   delete file_list_->takeItem(row);
   const int left = file_list_->count();
@@ -291,25 +381,36 @@ void COrvantPdfConverterDlg::ShowOutputFolder() {
   output_folder_text_->setToolTip(folder);
 }
 
-void COrvantPdfConverterDlg::RevertOutputFolder(int message_id) {
-  ShowMessageBox(LoadResourceString(message_id), kMbOk);
+void COrvantPdfConverterDlg::RevertOutputFolder(const std::u16string& message) {
+  ShowMessageBox(message, kMbOk);
   output_folder_ = DocumentsFolder();
   ShowOutputFolder();
 }
 
-void COrvantPdfConverterDlg::CheckOutputFolder() {
-  if (platform::PathFileExists(output_folder_)) return;
+bool COrvantPdfConverterDlg::CheckOutputFolder() {
+  if (platform::PathFileExists(output_folder_)) return true;
   const int answer = ShowMessageBox(FormatResourceString(351, output_folder_), kMbYesNo | kMbIconExclamation);
-  if (answer == kIdYes) {
-    if (!QDir().mkdir(Q(output_folder_))) RevertOutputFolder(357);
-  } else {
-    RevertOutputFolder(362);
+  if (answer != kIdYes) {
+    RevertOutputFolder(LoadResourceString(362));
+    return true;
   }
+  // With its parents: a folder chosen earlier may have lost more than its
+  // last level.
+  std::error_code error;
+  std::filesystem::create_directories(PathBuffer(output_folder_).ToUtf8(), error);
+  if (platform::IsDirectory(PathBuffer(output_folder_).ToUtf8())) return true;
+  const std::u16string reason = error ? U(QString::fromStdString(error.message())) : std::u16string();
+  RevertOutputFolder(LoadResourceString(357) + u"\n" + output_folder_ + (reason.empty() ? u"" : u": " + reason));
+  // The books were meant for the folder the user chose: nothing is written
+  // elsewhere until they look at the folder now shown and convert again.
+  return false;
 }
 
 void COrvantPdfConverterDlg::OnConvert() {
   show_convert_hint_ = false;
-  CheckOutputFolder();
+  // A range being typed counts; one that is no range is corrected first.
+  if (!file_list_->CommitEditor()) return;
+  if (!CheckOutputFolder()) return;
   if (files_.empty()) {
     OnAddFile();
     if (files_.empty()) return;
@@ -373,15 +474,13 @@ void COrvantPdfConverterDlg::OnSelectOtherFormat() { format_selector_->ToggleDro
 void COrvantPdfConverterDlg::OnHelp() {
   // A viewer opened through the desktop takes the file only, not its page.
   const std::u16string help = HelpPathForContext(kMainDialogTemplate);
-  QDesktopServices::openUrl(QUrl::fromLocalFile(Q(help.substr(0, help.find(u"::")))));
+  OpenWithDesktop(Q(help.substr(0, help.find(u"::"))));
 }
 
-void COrvantPdfConverterDlg::OnToPdfHelp() {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(Q(PathBuffer().SetModuleFolderFile(u"ToPdf.htm").Text())));
-}
+void COrvantPdfConverterDlg::OnToPdfHelp() { OpenWithDesktop(Q(PathBuffer().SetModuleFolderFile(u"ToPdf.htm").Text())); }
 
 void COrvantPdfConverterDlg::OnRightClickHelp() {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(Q(PathBuffer().SetModuleFolderFile(u"RightClick.htm").Text())));
+  OpenWithDesktop(Q(PathBuffer().SetModuleFolderFile(u"RightClick.htm").Text()));
 }
 
 void COrvantPdfConverterDlg::UpdatePreview() {
@@ -529,32 +628,53 @@ void COrvantPdfConverterDlg::OnListFinished(ConvertPdfTaskList* list) {
   }
   SetStatusText(Q(LoadResourceString(42)));
   SetBusy(false);
-  known_full_ranges_.clear();
+  file_list_->CancelEditor();
+  // The rows come back as the user left them, page ranges included: the
+  // files that were not converted, then those added while the run went on.
+  std::vector<std::u16string> rows_before;
   for (int row = 0; row < file_list_->count(); ++row) {
     const PageRangeItem item = file_list_->ItemAt(row);
-    known_full_ranges_[U(item.path)] = item.full_range_text;
+    rows_before.push_back(U(item.path));
+    known_items_[U(item.path)] = item;
   }
   files_.clear();
   file_list_->clear();
   if (QWidget* remove = Control(kIdRemoveFile)) remove->setEnabled(false);
 
-  std::vector<std::u16string> unfinished;
+  std::vector<std::u16string> relisted;
+  std::set<std::u16string> in_run;
   for (const ConvertPdfTask& task : list->tasks()) {
-    if (!task.IsDone()) unfinished.push_back(task.GetInputPath());
+    in_run.insert(task.GetInputPath());
+    if (!task.IsDone()) relisted.push_back(task.GetInputPath());
   }
-  if (!unfinished.empty()) AddFilesToList(unfinished);
-  known_full_ranges_.clear();
+  for (const std::u16string& path : rows_before) {
+    if (!in_run.count(path)) relisted.push_back(path);
+  }
+  if (!relisted.empty()) AddFilesToList(relisted);
+  known_items_.clear();
 
-  // A run that converted nothing (stopped at once, or every file failed and
-  // was reported) is no success: the status line's "Ready." ends it.
+  // The run ends with what it did and did not do. A run that neither
+  // converted nor failed (stopped at once, every book kept) has nothing to
+  // tell: the status line's "Ready." ends it.
   int converted = 0;
-  for (const ConvertPdfTask& task : list->tasks()) converted += task.IsDone() ? 1 : 0;
-  if (converted == 0) return;
+  int failed = 0;
+  for (const ConvertPdfTask& task : list->tasks()) {
+    converted += task.IsDone() ? 1 : 0;
+    failed += !task.IsDone() && !task.failure().empty() ? 1 : 0;
+  }
+  if (converted == 0 && failed == 0) return;
 
   const bool epub = !list->tasks().empty() && list->tasks().front().settings().output_format == kOutputEpub;
   CSuccessDlg success(epub, this);
   for (const ConvertPdfTask& task : list->tasks()) {
-    if (task.IsDone()) success.AddFile(Q(task.GetOutputPath()));
+    if (task.IsDone()) {
+      success.AddFile(Q(task.GetOutputPath()));
+      QStringList notices;
+      for (const std::u16string& notice : task.notices()) notices << Q(notice);
+      success.AddNotices(Q(task.GetOutputPath()), notices);
+    } else if (!task.failure().empty()) {
+      success.AddFailure(Q(task.failure()));
+    }
   }
   success.SetMessage(converted == 1 ? Q(LoadResourceString(313)) : Q(FormatResourceString(314, converted)));
   // The conversion thread waits until the user has closed it.
@@ -576,7 +696,26 @@ void COrvantPdfConverterDlg::reject() { OnCancel(); }
 
 void COrvantPdfConverterDlg::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return;  // Enter never closes
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    OnEscape();
+    return;
+  }
   CDialogWithBackground::keyPressEvent(event);
+}
+
+void COrvantPdfConverterDlg::OnEscape() {
+  // Escape is pressed by the way (a drop-down, an edit, a question): with
+  // files listed, which would be lost, it asks before it closes.
+  if (busy_ || files_.empty()) {
+    OnCancel();
+    return;
+  }
+  if (ShowMessageBox(LoadResourceString(29), kMbYesNo | kMbIconQuestion | kMbDefButton2) != kIdYes) return;
+  if (busy_) {
+    OnCancel();  // a run started meanwhile: it asks for itself
+    return;
+  }
+  done(QDialog::Rejected);
 }
 
 void COrvantPdfConverterDlg::dragEnterEvent(QDragEnterEvent* event) {

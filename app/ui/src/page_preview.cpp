@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include "app/password_cache.h"
 #include "app/path_buffer.h"
@@ -57,6 +58,11 @@ PDFPreviewCtrl::~PDFPreviewCtrl() {
 }
 
 void PDFPreviewCtrl::Close() {
+  for (QScrollBar* bar : {horizontal_.data(), vertical_.data()}) {
+    if (!bar) continue;
+    bar->setEnabled(false);
+    bar->setVisible(false);
+  }
   path_.clear();
   document_.reset();
   page_width_ = page_height_ = 0;
@@ -82,6 +88,7 @@ bool PDFPreviewCtrl::Open(const std::u16string& path, int page) {
   page_count_ = document_->page_count();
   if (page > 0 && page <= page_count_) current_page_ = page - 1;
   Refresh();
+  emit viewChanged();
   return true;
 }
 
@@ -121,8 +128,8 @@ void PDFPreviewCtrl::UpdateScrollBars() {
   extent_height_ = vertical.extent;
   image_top_ = vertical.image_offset;
   scroll_x_ = scroll_y_ = 0;
-  for (auto [bar, extent, client] : {std::tuple{horizontal_, extent_width_, width()},
-                                     std::tuple{vertical_, extent_height_, height()}}) {
+  for (auto [bar, extent, client] : {std::tuple{horizontal_.data(), extent_width_, width()},
+                                     std::tuple{vertical_.data(), extent_height_, height()}}) {
     if (!bar) continue;
     QSignalBlocker quiet(bar);
     bar->setRange(0, std::max(extent - client, 0));
@@ -130,6 +137,9 @@ void PDFPreviewCtrl::UpdateScrollBars() {
     bar->setSingleStep(kPreviewScrollLine);
     bar->setValue(0);
     bar->setEnabled(client < extent);
+    // A bar with nothing to scroll is not shown at all, as the desktop's
+    // scroll areas do; a layout keeps its room.
+    bar->setVisible(client < extent);
   }
   PlaceTracker();
 }
@@ -138,6 +148,7 @@ bool PDFPreviewCtrl::SetPage(int page) {
   if (page == current_page_) return false;
   current_page_ = page;
   Refresh();
+  emit viewChanged();
   return true;
 }
 
@@ -157,6 +168,7 @@ void PDFPreviewCtrl::ZoomIn() {
   ++zoom_index_;
   UpdateScrollBars();
   update();
+  emit viewChanged();
 }
 
 void PDFPreviewCtrl::ZoomOut() {
@@ -164,6 +176,31 @@ void PDFPreviewCtrl::ZoomOut() {
   --zoom_index_;
   UpdateScrollBars();
   update();
+  emit viewChanged();
+}
+
+void PDFPreviewCtrl::wheelEvent(QWheelEvent* event) {
+  event->accept();
+  wheel_rest_ += event->angleDelta().y();
+  constexpr int kNotch = 120;
+  while (wheel_rest_ >= kNotch || wheel_rest_ <= -kNotch) {
+    const bool back = wheel_rest_ > 0;  // away from the user: up, the page before
+    wheel_rest_ += back ? -kNotch : kNotch;
+    if (event->modifiers() & Qt::ControlModifier) {
+      if (back) ZoomIn();
+      else ZoomOut();
+      continue;
+    }
+    const int limit = std::max(extent_height_ - height(), 0);
+    const bool can_scroll = back ? scroll_y_ > 0 : scroll_y_ < limit;
+    if (can_scroll && vertical_) {
+      for (int line = 0; line < 3; ++line) OnVScroll(back ? kLineUp : kLineDown, 0);
+    } else if (back) {
+      PreviousPage();
+    } else {
+      NextPage();
+    }
+  }
 }
 
 void PDFPreviewCtrl::SetScrollBars(QScrollBar* horizontal, QScrollBar* vertical) {
@@ -172,6 +209,10 @@ void PDFPreviewCtrl::SetScrollBars(QScrollBar* horizontal, QScrollBar* vertical)
   for (QScrollBar* bar : {horizontal, vertical}) {
     if (!bar) continue;
     bar->setEnabled(false);
+    bar->setVisible(false);
+    QSizePolicy policy = bar->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    bar->setSizePolicy(policy);
     // The bar has already moved its slider for the action; we put it where
     // our own steps say.
     connect(bar, &QScrollBar::actionTriggered, this, [this, bar](int action) {
@@ -304,6 +345,7 @@ void PDFPreviewCtrl::paintEvent(QPaintEvent*) {
 void PDFPreviewCtrl::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   Refresh();
+  emit viewChanged();  // a new size has a new fit-page zoom
 }
 
 bool PDFPreviewCtrl::ClientToPage(const QPoint& point, CropPoint* page_point) {

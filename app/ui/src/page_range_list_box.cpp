@@ -1,10 +1,13 @@
 #include "app/ui/page_range_list_box.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include "app/message_box.h"
 #include "app/page_range_list.h"
 #include "app/ui/fitted_text.h"
 
@@ -92,9 +95,10 @@ CNiceListBoxWithPageRanges::CNiceListBoxWithPageRanges(QWidget* parent)
   editor_->setFont(font());
   editor_->hide();
   setMouseTracking(true);
+  editor_->installEventFilter(this);
   connect(editor_, &QLineEdit::editingFinished, this, &CNiceListBoxWithPageRanges::CommitEditor);
   // A new selection must never receive an edit opened on another row.
-  connect(this, &QListWidget::currentRowChanged, this, [this] { CommitEditor(); });
+  connect(this, &QListWidget::currentRowChanged, this, &CNiceListBoxWithPageRanges::OnCurrentRowChanged);
 }
 
 QColor CNiceListBoxWithPageRanges::NarrowedColour() { return QColor(0x00, 0x83, 0xD7); }
@@ -130,29 +134,107 @@ QRect CNiceListBoxWithPageRanges::SelectedButtonRect() const {
 
 void CNiceListBoxWithPageRanges::OpenEditor() {
   const int row = currentRow();
-  const QRect button = SelectedButtonRect();
-  if (button.isEmpty()) return;
+  if (SelectedButtonRect().isEmpty()) return;
+  OpenEditorOn(row, item(row)->data(kRangeRole).toString());
+}
+
+void CNiceListBoxWithPageRanges::OpenEditorOn(int row, const QString& text) {
   editing_row_ = QPersistentModelIndex(model()->index(row, 0));
-  editor_->setGeometry(button);
-  editor_->setText(item(row)->data(kRangeRole).toString());
+  editor_->setGeometry(SelectedButtonRect());
+  editor_->setText(text);
   editor_->show();
   editor_->selectAll();
   editor_->setFocus();
 }
 
-void CNiceListBoxWithPageRanges::CommitEditor() {
+QString CNiceListBoxWithPageRanges::RangeProblem(const QString& text, const QString& full_range_text) {
+  PageRangeList ranges;
+  if (!ranges.Parse(text.toStdU16String())) {
+    return QStringLiteral("\u201C%1\u201D is not a page range. Type page numbers, and ranges from the lower to the "
+                          "higher page, separated by commas, such as 1-5, 8.")
+        .arg(text);
+  }
+  if (!ranges.Ranges().empty() && ranges.Ranges().front().first < 1) {
+    return QStringLiteral("\u201C%1\u201D names page 0. The first page is page 1.").arg(text);
+  }
+  static const QRegularExpression whole(QStringLiteral("^1-(\\d+)$"));
+  const QRegularExpressionMatch match = whole.match(full_range_text);
+  const int page_count = match.hasMatch() ? match.captured(1).toInt() : 0;
+  if (page_count >= 1 && !ranges.Ranges().empty() && ranges.Ranges().back().last > page_count) {
+    return QStringLiteral("\u201C%1\u201D goes beyond the last page: the document has %2.")
+        .arg(text, page_count == 1 ? QStringLiteral("1 page") : QStringLiteral("%1 pages").arg(page_count));
+  }
+  return QString();
+}
+
+bool CNiceListBoxWithPageRanges::CommitEditor() {
+  if (telling_) return false;
   if (!editor_->isVisible() || !editing_row_.isValid()) {
     editing_row_ = QPersistentModelIndex();
     editor_->hide();
-    return;
+    return true;
   }
   const QPersistentModelIndex row = editing_row_;
+  const QString typed = editor_->text();
+  const QString full_range = row.data(kFullRangeRole).toString();
+  // Emptied: the whole document again.
+  const QString text = typed.trimmed().isEmpty() ? full_range : typed;
+  const QString problem = RangeProblem(text, full_range);
+  if (!problem.isEmpty()) {
+    // Dropping the text silently would convert other pages than the user
+    // asked for: say why, and let them correct it where they typed it.
+    telling_ = true;
+    ShowMessageBox(problem.toStdU16String(), kMbOk | kMbIconExclamation);
+    if (row.isValid()) {
+      setCurrentRow(row.row());
+      OpenEditorOn(row.row(), typed);
+    }
+    telling_ = false;
+    return false;
+  }
+  const bool had_focus = editor_->hasFocus();
   editing_row_ = QPersistentModelIndex();  // hiding takes the focus: commit once
-  const QString text = editor_->text();
-  PageRangeList ranges;
-  if (ranges.Parse(text.toStdU16String())) model()->setData(row, text, kRangeRole);
+  model()->setData(row, text, kRangeRole);
   editor_->hide();
+  if (had_focus) setFocus();
   viewport()->update();
+  return true;
+}
+
+void CNiceListBoxWithPageRanges::CancelEditor() {
+  if (!editing_row_.isValid() && !editor_->isVisible()) return;
+  const bool had_focus = editor_->hasFocus();
+  editing_row_ = QPersistentModelIndex();
+  editor_->hide();
+  if (had_focus) setFocus();
+  viewport()->update();
+}
+
+void CNiceListBoxWithPageRanges::OnCurrentRowChanged() {
+  if (telling_) return;
+  CommitEditor();
+}
+
+bool CNiceListBoxWithPageRanges::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == editor_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    // Escape leaves the editor; it never reaches the window, which would close.
+    CancelEditor();
+    return true;
+  }
+  return CNiceListBox::eventFilter(watched, event);
+}
+
+void CNiceListBoxWithPageRanges::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier) {
+    OpenEditor();
+    return;
+  }
+  if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+    if (currentRow() >= 0) emit removeRequested();
+    return;
+  }
+  CNiceListBox::keyPressEvent(event);
 }
 
 void CNiceListBoxWithPageRanges::mousePressEvent(QMouseEvent* event) {

@@ -9,6 +9,7 @@
 #include "app/diagnostic_log.h"
 #include "app/message_box.h"
 #include "app/product.h"
+#include "app/ui/screen_position.h"
 
 namespace app::ui {
 namespace {
@@ -84,11 +85,13 @@ DiagnosticLog::DisplayInfo ScreenFigures() {
 void InstallQtServices() {
   SetMessageBoxHandler(&ShowMessage);
   DiagnosticLog::SetDisplayInfoSource(&ScreenFigures);
+  InstallDialogPlacement();
 }
 
 void RemoveQtServices() {
   SetMessageBoxHandler(nullptr);
   DiagnosticLog::SetDisplayInfoSource(nullptr);
+  RemoveDialogPlacement();
 }
 
 }  // namespace app::ui

@@ -29,7 +29,23 @@ inline bool operator==(const PageRange& a, const PageRange& b) { return a.first 
 // The options of a conversion. The defaults are those of the converter's
 // own conversions, so a caller that sets only the OCR mode and the option
 // bits makes the same book.
+// Debug drawings over the written page, off unless a developer sets them:
+// each text run's quad (and a square at its origin), its line quad, its
+// line box; nested text-box domains, other nested domains; tables' border
+// bounds; the outline of the page's content.
+struct DebugFlags {
+  bool runQuads = false;
+  bool lineQuads = false;
+  bool lineBoxes = false;
+  bool textBoxes = false;
+  bool otherDomains = false;
+  bool tables = false;
+  bool contentOutline = false;
+  bool Any() const { return runQuads || lineQuads || lineBoxes || textBoxes || otherDomains || tables || contentOutline; }
+};
+
 struct ConversionOptions {
+  DebugFlags debug;
   int layoutMode = 0;
   bool images = true;
   bool shapes = true;

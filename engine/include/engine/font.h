@@ -21,6 +21,7 @@ struct PDPageRec;
 namespace engine {
 
 class PDFDocument;
+struct DatabaseFont;
 class PDFFontFileCollection;
 class GlyphRecognizer;
 
@@ -130,6 +131,10 @@ class PDFFont : public pagemodel::TextRunFont {
   bool ApplyToUnicode(CosObj fontDict);
   bool IsToUnicodeUsable(CosObj fontDict);
   void FindWindowsFace(int style, int weight, bool italic);
+  // The font the glyph-shape database recognised the program as: its
+  // weight, slant and PANOSE, and its family for the meaningless names of
+  // fonts printed through Windows drivers ("TT…", "MSTT…"). Null: nothing.
+  void ApplyGlyphDatabaseFont(const DatabaseFont* record);
   // Type 3 glyph procedures (type3_glyphs.cpp): every procedure that the
   // encoding names gets its advance and box, and a glyph drawn as one
   // image mask the OCR plug-in's reading of it.

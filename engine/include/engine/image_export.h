@@ -8,6 +8,7 @@
 
 #include "engine/conversion_driver.h"
 #include "engine/image_records.h"
+#include "pdfl/pde.h"
 
 namespace engine {
 
@@ -48,5 +49,15 @@ bool WriteImageFile(const std::u16string& path, const std::vector<std::uint8_t>&
 // extension ("dib", "jpg", "png", "gif"); empty for another format.
 std::u16string GetImageFileName(const PDFDocument* document, const PDF_IMAGE_DATA* record, int format,
                                 const std::u16string& prefix);
+
+// The page-image export settings at once: the smoothing switch and the
+// resolution in dots per inch.
+void SetImageExportDefaults(PDFDocument* document, bool flag, int dpi);
+
+// Writes an image whose only filter is DCTDecode, as stored, to
+// "<folder>/jpeg%05d.jpg" with a running number of the process; the path, or
+// empty when the image is no such JPEG or the file cannot be written. Give
+// it a private folder: the names are predictable.
+std::u16string DumpJpegStream(PDEImage image, const std::u16string& folder);
 
 }  // namespace engine

@@ -64,6 +64,13 @@ inline void ReleaseImageRecord(PDF_IMAGE_DATA* r) {
   if (r) r->Release();
 }
 
+// Gives an image object another picture: the object lets go of its record,
+// takes the placement (16.16, the content walk's space), is moved onto the
+// page by the page matrix and scale, counts as made by the analysis and
+// holds the new record.
+void ReplaceObjectImage(PDF_IMAGE_DATA* record, pagemodel::PDFImage* image, const pagemodel::ASFixedMatrix& placement,
+                        const pagemodel::ASFixedMatrix& pageMatrix, double scale);
+
 // The records of the current page. Records are freed together by Clear, not
 // when their count drops to 0, so objects may release and re-take them.
 class ImageRecordStore {

@@ -22,6 +22,11 @@ PDFFontCollection* GetDocumentFontCollection(PDFDocument* document);
 // not dictionaries are skipped.
 void RegisterResourceFonts(PDFDocument* document, CosObj dict);
 
+// Loads every font of the document's pages and of their forms into the
+// font collection, so that an output that names its fonts before the body
+// knows them all. False when the PDF layer failed part way.
+bool LoadDocumentFonts(PDFDocument* document);
+
 // Before a page's content is walked: the interactive form's DR fonts and
 // the page's own resource fonts. False, registering nothing, when the
 // document has no interactive form.

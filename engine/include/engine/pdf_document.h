@@ -123,6 +123,9 @@ class PDFDocument : public pagemodel::PageModelDocument {
   void SetExportFlag(bool on) { exportFlag_ = on; }
   bool GetExportFlag() const { return exportFlag_; }
   bool IsWithinLimits() const { return withinLimits_; }
+  // HTML output pictures a page's drawings instead of writing them one by one.
+  void SetHtmlRasterFallback(bool on) { htmlRasterFallback_ = on; }
+  bool GetHtmlRasterFallback() const { return htmlRasterFallback_; }
   // Takes source's conversion options, crop area, output type, export
   // settings and book pages, so that this document converts a page of the
   // same file the way source does.
@@ -288,6 +291,7 @@ class PDFDocument : public pagemodel::PageModelDocument {
   int exportResolution_ = 300;
   bool exportFlag_ = true;
   bool withinLimits_ = true;
+  bool htmlRasterFallback_ = false;
 
   Failure openFailure_ = Failure::kNone;
   int passwordsRefused_ = 0;  // while a file opens

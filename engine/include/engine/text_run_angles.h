@@ -19,4 +19,9 @@ RunAngle ClassifyRunMatrix(const ASFixedMatrix& run);
 // cannot be read.
 bool AllTextRunsUpright(PDEText text, const ASFixedMatrix* m);
 
+// Removes the runs that stand upright under m, leaving turned and skewed
+// ones; true when any was removed. A run whose matrix cannot be read stays.
+// The renderer applies the same choice when a picture keeps turned text only.
+bool RemoveUprightTextRuns(PDEText text, const ASFixedMatrix* m);
+
 }  // namespace engine

@@ -53,6 +53,15 @@ std::vector<SystemFontCandidate> ChooseSystemFonts(const LOGFONTA& request,
 PDEFont CreateType0FontFromFile(PDFDocument* document, const char* path, PDFFontFile* program, const char* name,
                                 int cantEmbed);
 
+// The first candidate that may be embedded whose face is `face`
+// (case-insensitive), whose weight lies within 100 of `weight` (0: any) and
+// whose slant agrees; null when none does. The UTF-16 form serves requests
+// that name their face in wide characters.
+const SystemFontCandidate* FindEmbeddableSystemFont(const std::vector<SystemFontCandidate>& all,
+                                                    const std::string& face, int weight, bool italic);
+const SystemFontCandidate* FindEmbeddableSystemFont(const std::vector<SystemFontCandidate>& all,
+                                                    const std::u16string& face, int weight, bool italic);
+
 // The document's font for the request, or null.
 PDFFont* GetFontForLogFont(PDFDocument* document, const LOGFONTA* request);
 

@@ -8,10 +8,10 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/utsname.h>
 #include <ucontext.h>
 #include <unistd.h>
 
+#include "platform/file_version.h"
 #include "platform/special_folders.h"
 #include "process_memory.h"
 #include "report_text.h"
@@ -39,6 +39,13 @@ struct Prepared {
   char system_name[256];
   char system_release[256];
   char system_version[256];
+  // The program's own version record, written in its module entry.
+  bool has_version;
+  char version_company[256];
+  char version_product[256];
+  char version_description[256];
+  uint16_t file_version[4];
+  uint16_t product_version[4];
   char log_file[kPathBytes];
   char files[kMaxFiles][kPathBytes];
   size_t file_count;
@@ -220,13 +227,20 @@ void WriteModuleEntry(int number, const char* path, uint64_t base, uint64_t size
     file.DecLeft(0, 10).Text("  File Time:  ");
   }
   Line(file.Char('\n'));
-  // Shared objects carry no version resource: its fields stay empty.
+  // Only the program has a version record; other modules' fields stay empty.
+  const Prepared& p = g_prepared;
+  const bool own = p.has_version && std::strcmp(path, p.program_path) == 0;
+  static const uint16_t kNone[4] = {};
+  const uint16_t* file_version = own ? p.file_version : kNone;
+  const uint16_t* product_version = own ? p.product_version : kNone;
   g_writer.Append("Version Information:\n");
-  g_writer.Append("   Company:    \n");
-  g_writer.Append("   Product:    \n");
-  g_writer.Append("   FileDesc:   \n");
-  g_writer.Append("   FileVer:    0.0.0.0\n");
-  g_writer.Append("   ProdVer:    0.0.0.0\n");
+  Line(NewPiece().Text("   Company:    ").Text(own ? p.version_company : "").Char('\n'));
+  Line(NewPiece().Text("   Product:    ").Text(own ? p.version_product : "").Char('\n'));
+  Line(NewPiece().Text("   FileDesc:   ").Text(own ? p.version_description : "").Char('\n'));
+  Line(NewPiece().Text("   FileVer:    ").Dec(file_version[0]).Char('.').Dec(file_version[1]).Char('.')
+           .Dec(file_version[2]).Char('.').Dec(file_version[3]).Char('\n'));
+  Line(NewPiece().Text("   ProdVer:    ").Dec(product_version[0]).Char('.').Dec(product_version[1]).Char('.')
+           .Dec(product_version[2]).Char('.').Dec(product_version[3]).Char('\n'));
   g_writer.Append("\n");
 }
 
@@ -309,8 +323,7 @@ bool WriteReport(int signal, const siginfo_t* info, const void* context) {
   MakeFolders(p.report_folder);
   const int fd = open(p.report_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) {
-    static const char kError[] = "Error creating exception report\n";
-    WriteAll(STDERR_FILENO, kError, sizeof kError - 1);
+    OutputDebugString("Error creating exception report\n");
     return false;
   }
   g_writer.Open(fd);
@@ -427,11 +440,18 @@ void TakeSystemFacts(Prepared& p) {
       !CopyText(p.user_name, sizeof p.user_name, found->pw_name)) {
     CopyText(p.user_name, sizeof p.user_name, "Unknown");
   }
-  utsname system{};
-  if (uname(&system) == 0) {
-    CopyText(p.system_name, sizeof p.system_name, system.sysname);
-    CopyText(p.system_release, sizeof p.system_release, system.release);
-    CopyText(p.system_version, sizeof p.system_version, system.version);
+  std::string system, number, update;
+  GetSystemVersionName(&system, &number, &update);
+  CopyText(p.system_name, sizeof p.system_name, system);
+  CopyText(p.system_release, sizeof p.system_release, number);
+  CopyText(p.system_version, sizeof p.system_version, update);
+  FileVersionInfo version;
+  p.has_version = version.Load(p.program_path) && CopyText(p.version_company, sizeof p.version_company, version.company) &&
+                  CopyText(p.version_product, sizeof p.version_product, version.product) &&
+                  CopyText(p.version_description, sizeof p.version_description, version.description);
+  for (int i = 0; i < 4; ++i) {
+    p.file_version[i] = version.fileVersion[i];
+    p.product_version[i] = version.productVersion[i];
   }
   p.processors = sysconf(_SC_NPROCESSORS_ONLN);
   const time_t now = time(nullptr);

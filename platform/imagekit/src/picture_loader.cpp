@@ -51,6 +51,12 @@ PictureSize PictureLoader::GetSizeInPixels(const PictureDevice* device) const {
   const PictureDevice& d = device ? *device : screen;
   const std::int32_t w = MulDiv(picture_->Width(), kHimetricPerInch, kScreenDpi);
   const std::int32_t h = MulDiv(picture_->Height(), kHimetricPerInch, kScreenDpi);
+  if (d.mapMode >= kMmLoMetric && d.mapMode <= kMmTwips) {
+    // Measured as in HIMETRIC mode, whose window is the surface in
+    // hundredths of a millimetre and whose viewport is the same in pixels.
+    return {MulDiv(w, std::abs(d.widthPixels), std::abs(d.widthMm) * 100),
+            MulDiv(h, std::abs(d.heightPixels), std::abs(d.heightMm) * 100)};
+  }
   return {MulDiv(w, d.logPixelsX, kHimetricPerInch), MulDiv(h, d.logPixelsY, kHimetricPerInch)};
 }
 

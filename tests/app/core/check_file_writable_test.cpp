@@ -32,7 +32,9 @@ TEST(CheckFileWritable, WritableMissingAndFolderCases) {
   EXPECT_FALSE(platform::PathExists(dir.path() + "/none.pdf"));  // the check made nothing
   EXPECT_FALSE(CheckFileWritable(folder));
   ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[0], std::make_pair(std::u16string(u"No such file or directory"), static_cast<unsigned>(kMbOk)));
+  EXPECT_EQ(shown[0], std::make_pair(u"Could not open file " + platform::Utf8ToUtf16(dir.path() + "/none.pdf") +
+                                         u" for writing. No such file or directory",
+                                     static_cast<unsigned>(kMbOk)));
   EXPECT_EQ(shown[1], std::make_pair(u"Could not open file " + folder + u" for writing. Is a directory",
                                      static_cast<unsigned>(kMbOk)));
   SetMessageBoxHandler(nullptr);

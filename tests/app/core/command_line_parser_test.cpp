@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion_fakes.h"
 #include "platform/files.h"
 
 namespace app {
@@ -45,7 +46,12 @@ TEST_F(CommandLineParserTest, ArgumentVectors) {
       {{"/abs/path/e.pdf", ""}, {u"/abs/path/e.pdf"}},
       {{"-l", list, "-l", list}, {u"/in/one.pdf", u"/in/two.pdf", u"/in/one.pdf", u"/in/two.pdf"}},
   };
+  testing::ScriptedMessages messages;
   for (const Case& c : cases) EXPECT_EQ(Parse(c.args), c.files) << c.args.front();
+  // The list that is not there is named, once.
+  EXPECT_EQ(messages.texts(), std::vector<std::u16string>{u"Could not open file " +
+                                                           platform::Utf8ToUtf16(folder_.path() + "/missing.txt") +
+                                                           u" for reading. No such file or directory"});
 }
 
 TEST_F(CommandLineParserTest, FormatAndOutputFolderAreKeptWithoutEffect) {

@@ -32,6 +32,10 @@ struct FakeBook {
   bool damaged = false;     // the open fails
   Failure failure = Failure::kNone;
   std::string error_text;   // of kRuntimeError
+  // Why a conversion that answers false failed, as the document tells it.
+  engine::Failure reason = engine::Failure::kNone;
+  // What the conversion tells of its pages: (page, text).
+  std::vector<std::pair<int, std::string>> notices;
 };
 
 // What one document was asked to do.
@@ -87,14 +91,15 @@ class FakeDocument : public engine::ConversionDocument {
     {
       std::lock_guard<std::mutex> hold(library_->lock_);
       auto found = library_->books_.find(path);
-      if (found == library_->books_.end()) return false;
+      if (found == library_->books_.end()) return Fail(engine::Failure::kMissing);
       book_ = found->second;
     }
-    if (book_.damaged) return false;
+    if (book_.damaged) return Fail(engine::Failure::kDamaged);
     if (!book_.password.empty() && !RequestPassword(path)) return false;
     open_ = true;
     return true;
   }
+  engine::Failure GetLastFailure() const override { return failure_; }
   int GetPageCount() const override { return open_ ? book_.pages : -1; }
   std::optional<std::u16string> GetTitle() const override { return book_.title; }
   std::optional<std::u16string> GetAuthor() const override { return book_.author; }
@@ -117,16 +122,20 @@ class FakeDocument : public engine::ConversionDocument {
  private:
   // Three tries, then "ERROR" and a last call whose answer is ignored.
   bool RequestPassword(const std::u16string& path) {
-    if (!context_.password) return false;
+    if (!context_.password) return Fail(engine::Failure::kPasswordNeeded);
     std::u16string text;
     for (int attempt = 0; attempt < 3; ++attempt) {
       text.clear();
-      if (!context_.password(&text, path.c_str())) return false;
+      if (!context_.password(&text, path.c_str())) return Fail(engine::Failure::kPasswordNeeded);
       record_->passwords_tried.push_back(text);
       if (text == book_.password) return true;
     }
     text = u"ERROR";
     context_.password(&text, path.c_str());
+    return Fail(engine::Failure::kWrongPassword);
+  }
+  bool Fail(engine::Failure failure) {
+    failure_ = failure;
     return false;
   }
 
@@ -138,24 +147,28 @@ class FakeDocument : public engine::ConversionDocument {
       case FakeBook::Failure::kRuntimeError: throw std::runtime_error(book_.error_text);
       case FakeBook::Failure::kEmptyError: throw std::runtime_error("");
       case FakeBook::Failure::kOtherException: throw 42;
-      case FakeBook::Failure::kFalseAtOnce: return false;
+      case FakeBook::Failure::kFalseAtOnce: return Fail(book_.reason);
       default: break;
+    }
+    for (const auto& [page, text] : book_.notices) {
+      if (context_.notice) context_.notice(page, text);
     }
     // As the engine does: the book is written page by page under a
     // temporary name and put in place only when finished.
     platform::AtomicFileWriter book(platform::Utf16ToUtf8(output));
     for (int page = 1; page <= book_.pages; ++page) {
       if (!book.Write("page " + std::to_string(page) + "\n")) return false;
-      if (!context_.ReportProgress(page, book_.pages, 0)) return false;
-      if (book_.failure == FakeBook::Failure::kFalse) return false;
+      if (!context_.ReportProgress(page, book_.pages, 0)) return Fail(engine::Failure::kStopped);
+      if (book_.failure == FakeBook::Failure::kFalse) return Fail(book_.reason);
     }
-    return book.Commit();
+    return book.Commit() || Fail(engine::Failure::kWriteFailed);
   }
 
   FakeLibrary* library_;
   std::shared_ptr<FakeConversion> record_;
   FakeBook book_;
   bool open_ = false;
+  engine::Failure failure_ = engine::Failure::kNone;
   engine::ConversionContext context_;
 };
 

@@ -232,30 +232,36 @@ TEST_F(ConvertTaskTest, SameNameFromTwoFoldersIsAskedAfterTheRun) {
   }
 }
 
-TEST_F(ConvertTaskTest, EachFailureShowsItsMessageAndTheListGoesOn) {
+// A failure waits on its task with the reason; no box holds up the files
+// after it.
+TEST_F(ConvertTaskTest, EachFailureIsKeptWithItsReasonAndTheListGoesOn) {
   struct Case {
     const char* name;
     int format;
     FakeBook book;
-    std::vector<std::u16string> messages;  // "<input>" stands for the full input path
+    std::u16string failure;  // "<input>" stands for the full input path
   };
-  auto failing = [](FakeBook::Failure failure, const char* text = "") {
+  auto failing = [](FakeBook::Failure failure, const char* text = "",
+                    engine::Failure reason = engine::Failure::kNone) {
     FakeBook book;
     book.failure = failure;
     book.error_text = text;
+    book.reason = reason;
     return book;
   };
   FakeBook damaged;
   damaged.damaged = true;
   const Case cases[] = {
-      {"damaged", kOutputEpub, damaged, {u"Could not open file <input>"}},
-      {"refused", kOutputEpub, failing(FakeBook::Failure::kFalse), {u"Could not convert file <input>"}},
-      {"runtime", kOutputEpub, failing(FakeBook::Failure::kRuntimeError, "Disk full \xC3\xA9"), {u"Disk full \u00e9"}},
-      {"silent", kOutputEpub, failing(FakeBook::Failure::kEmptyError), {}},
+      {"damaged", kOutputEpub, damaged, u"Could not open file <input>\nThe file is damaged beyond repair."},
+      {"no-pages", kOutputEpub, failing(FakeBook::Failure::kFalse, "", engine::Failure::kNoPages),
+       u"Could not convert file <input>\nThere are no pages to convert."},
+      {"unexplained", kOutputEpub, failing(FakeBook::Failure::kFalseAtOnce), u"Could not convert file <input>"},
+      {"runtime", kOutputEpub, failing(FakeBook::Failure::kRuntimeError, "Disk full \xC3\xA9"), u"Disk full \u00e9"},
+      {"silent", kOutputEpub, failing(FakeBook::Failure::kEmptyError), u"Could not convert file <input>"},
       {"unknown", kOutputMobi, failing(FakeBook::Failure::kOtherException),
-       {u"Error while converting to .MOBI. Please contact us."}},
+       u"Error while converting to .MOBI. Please contact us."},
       {"unknown-epub", kOutputEpub, failing(FakeBook::Failure::kOtherException),
-       {u"Error while converting to .EPUB. Please contact us."}},
+       u"Error while converting to .EPUB. Please contact us."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -266,13 +272,12 @@ TEST_F(ConvertTaskTest, EachFailureShowsItsMessageAndTheListGoesOn) {
     ConvertPdfTaskList list = MakeList({input, AddBook("in/next.pdf")}, &receiver);
     platform::RemoveTree(platform::Utf16ToUtf8(list.tasks()[1].GetOutputPath()));
     list.Run();
-    std::vector<std::u16string> expected;
-    for (std::u16string text : c.messages) {
-      const size_t at = text.find(u"<input>");
-      if (at != std::u16string::npos) text.replace(at, 7, input);
-      expected.push_back(text);
-    }
-    EXPECT_EQ(messages.texts(), expected);
+    std::u16string expected = c.failure;
+    const size_t at = expected.find(u"<input>");
+    if (at != std::u16string::npos) expected.replace(at, 7, input);
+    EXPECT_TRUE(messages.texts().empty());
+    EXPECT_EQ(list.tasks()[0].failure(), expected);
+    EXPECT_EQ(list.tasks()[1].failure(), u"");
     EXPECT_EQ(receiver.done, (std::vector<bool>{false, true}));
     EXPECT_EQ(receiver.finished_calls, 1);
   }
@@ -344,6 +349,7 @@ TEST_F(ConvertTaskTest, ConsoleReceiverWritesTheRun) {
   FakeBook locked;
   locked.pages = 1;
   locked.password = u"pw";
+  locked.notices = {{1, "3 characters outside the page box were left out"}};
   FakeBook damaged;
   damaged.damaged = true;
   prompter_->passwords = {u"pw"};
@@ -356,8 +362,11 @@ TEST_F(ConvertTaskTest, ConsoleReceiverWritesTheRun) {
                        "Converting page 1/1 of file locked.pdf...\n"
                        "Converting file \"" + in + "bad.pdf\"...\n"
                        "converted: " + folder_.path() + "/out/locked.epub\n"
-                       "not converted: " + in + "bad.pdf\n");
-  EXPECT_EQ(messages_.texts(), std::vector<std::u16string>{u"Could not open file " + Path("in/bad.pdf")});
+                       "  Page 1: 3 characters outside the page box were left out\n"
+                       "not converted: " + in + "bad.pdf\n"
+                       "  Could not open file " + in + "bad.pdf\n"
+                       "  The file is damaged beyond repair.\n");
+  EXPECT_TRUE(messages_.texts().empty());
 }
 
 }  // namespace

@@ -52,6 +52,19 @@ const char kFods[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 </office:document>
 )";
 
+const char kFodp[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
+ office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.presentation">
+ <office:body><office:presentation><draw:page draw:name="one">
+  <draw:frame svg:x="2cm" svg:y="2cm" svg:width="20cm" svg:height="3cm"><draw:text-box>
+   <text:p>Lighthouse keepers meet on Friday.</text:p></draw:text-box></draw:frame>
+ </draw:page></office:presentation></office:body>
+</office:document>
+)";
+
 // The temporary folder the program started with; the tests give the task
 // one of its own.
 const std::string kOuterTemp = std::filesystem::temp_directory_path().string();
@@ -64,7 +77,8 @@ class OfficePrintTest : public ::testing::Test {
     if (!fixtures_) fixtures_ = new platform::TempFolder("orvant-office-fixtures-", kOuterTemp);
     const std::string made = fixtures_->path() + "/" + name + "." + format;
     if (platform::PathExists(made)) return made;
-    const std::string source = fixtures_->path() + "/" + name + (format == "doc" ? ".fodt" : ".fods");
+    const std::string source =
+        fixtures_->path() + "/" + name + (format == "doc" ? ".fodt" : format == "ppt" ? ".fodp" : ".fods");
     std::ofstream(source) << flat;
     office::OfficeSuite suite;
     std::string error;
@@ -142,6 +156,11 @@ TEST_F(OfficePrintTest, StopWhileMarkingPrintsNothing) {
   EXPECT_FALSE(task.IsDone());
   EXPECT_FALSE(platform::PathExists(pdf));
   EXPECT_TRUE(TempFiles().empty()) << ::testing::PrintToString(TempFiles());
+}
+
+TEST_F(OfficePrintTest, PresentationIsPrintedThroughTheShell) {
+  const std::string text = Print(Fixture("keepers", kFodp, "ppt"));
+  EXPECT_NE(text.find("Lighthouse keepers meet on Friday."), std::string::npos) << text;
 }
 
 TEST_F(OfficePrintTest, ExcelWorkbookBecomesAPdfWithItsCells) {

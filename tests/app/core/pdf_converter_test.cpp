@@ -219,14 +219,19 @@ TEST_F(PdfConverterTest, FailuresAndWhatBecomesOfTheOutput) {
     bool output_existed;
     const char* message_start;  // null: user_cancel_error
     bool output_left;
+    const char* reason;  // the message's second line; empty: none
+    engine::Failure told = engine::Failure::kNone;
   };
   const Case cases[] = {
-      {"damaged.pdf", FakeBook::Failure::kNone, true, 0, true, "Could not open file ", true},
-      {"fails.pdf", FakeBook::Failure::kFalse, false, 0, false, "Could not convert file ", false},
-      {"kept.pdf", FakeBook::Failure::kFalse, false, 0, true, "Could not convert file ", true},
-      {"untouched.pdf", FakeBook::Failure::kFalseAtOnce, false, 0, true, "Could not convert file ", true},
-      {"stopped.pdf", FakeBook::Failure::kNone, false, 2, false, nullptr, false},
-      {"stopped-kept.pdf", FakeBook::Failure::kNone, false, 2, true, nullptr, true},
+      {"damaged.pdf", FakeBook::Failure::kNone, true, 0, true, "Could not open file ", true,
+       "The file is damaged beyond repair."},
+      {"fails.pdf", FakeBook::Failure::kFalse, false, 0, false, "Could not convert file ", false,
+       "The disk is full.", engine::Failure::kDiskFull},
+      {"kept.pdf", FakeBook::Failure::kFalse, false, 0, true, "Could not convert file ", true, ""},
+      {"untouched.pdf", FakeBook::Failure::kFalseAtOnce, false, 0, true, "Could not convert file ", true,
+       "There are no pages to convert.", engine::Failure::kNoPages},
+      {"stopped.pdf", FakeBook::Failure::kNone, false, 2, false, nullptr, false, ""},
+      {"stopped-kept.pdf", FakeBook::Failure::kNone, false, 2, true, nullptr, true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -235,6 +240,7 @@ TEST_F(PdfConverterTest, FailuresAndWhatBecomesOfTheOutput) {
     FakeBook book;
     book.failure = c.failure;
     book.damaged = c.damaged;
+    book.reason = c.told;
     const std::u16string input = AddBook(c.name, book);
     const std::string output = folder_.path() + "/" + c.name + ".epub";
     if (c.output_existed) {
@@ -248,7 +254,8 @@ TEST_F(PdfConverterTest, FailuresAndWhatBecomesOfTheOutput) {
       EXPECT_STREQ(e.what(), "Stop");
     } catch (const std::runtime_error& e) {
       ASSERT_NE(c.message_start, nullptr);
-      EXPECT_EQ(Message(e), c.message_start + platform::Utf16ToUtf8(input));
+      const std::string reason = *c.reason ? std::string("\n") + c.reason : std::string();
+      EXPECT_EQ(Message(e), c.message_start + platform::Utf16ToUtf8(input) + reason);
     }
     EXPECT_EQ(platform::PathExists(output), c.output_left);
     if (c.output_left && c.output_existed) {
@@ -279,7 +286,8 @@ TEST_F(PdfConverterTest, RefusedOrCancelledPasswordsAreNotRemembered) {
   const std::u16string input = AddBook("guarded.pdf", book);
   prompter_->passwords = {u"a", u"b", u"c"};
   EXPECT_THROW(Convert(input, Path("guarded.epub")), std::runtime_error);
-  EXPECT_EQ(messages_.texts(), std::vector<std::u16string>{u"Could not open file guarded.pdf"});
+  // The box after the third refusal says why the file did not open.
+  EXPECT_EQ(messages_.texts(), std::vector<std::u16string>{u"Could not open file guarded.pdf\nThe password is wrong."});
   // Three refusals: the preview, which opens the file again as it comes
   // back into the list, does not ask at once; added again, it asks.
   std::u16string buffer;
@@ -289,14 +297,17 @@ TEST_F(PdfConverterTest, RefusedOrCancelledPasswordsAreNotRemembered) {
   PasswordCache::Instance().ClearRefused(input);
   prompter_->passwords = {std::nullopt};
   EXPECT_FALSE(PreviewPasswordCallback(&buffer, input.c_str(), nullptr));
-  EXPECT_EQ(prompter_->password_prompts.size(), asked + 1);
+  ASSERT_EQ(prompter_->password_prompts.size(), asked + 1);
+  // A new open starts afresh: the refusals of the last one are not held
+  // against its first question.
+  EXPECT_EQ(prompter_->password_prompts.back(), u"File \"guarded.pdf\" is password protected.");
 
   prompter_->passwords = {std::nullopt};  // Cancel: no "ERROR" message
   try {
     Convert(input, Path("guarded.epub"));
     ADD_FAILURE() << "opened without a password";
   } catch (const std::runtime_error& e) {
-    EXPECT_EQ(Message(e), "Could not open file " + platform::Utf16ToUtf8(input));
+    EXPECT_EQ(Message(e), "Could not open file " + platform::Utf16ToUtf8(input) + "\nThe file needs a password.");
   }
   EXPECT_EQ(messages_.texts().size(), 1u);
 

@@ -1,6 +1,7 @@
 #include "app/print_pdf_task.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,11 +12,13 @@
 #include <vector>
 
 #include "app/image_printer.h"
+#include "app/message_box.h"
 #include "imagekit/image.h"
 #include "imagekit/multipage_tiff.h"
 #include "ipc/named_event.h"
 #include "ipc/named_pipe.h"
 #include "ipc/printer_pipes.h"
+#include "office/shell_execute.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/text_codec.h"
@@ -223,8 +226,14 @@ TEST_F(PrintTaskTest, FailuresAreClearAndBounded) {
   }
   const std::string text = folder_.path() + "/notes.png";
   std::ofstream(text) << "not an image";
-  for (const auto& [path, message] : {std::pair<std::string, const char*>{text, "invalid image"},
-                                      {folder_.path() + "/letter.odt", "Not a supported file type"}}) {
+  std::ofstream(folder_.path() + "/letter.odt") << "a letter";
+  std::ofstream(folder_.path() + "/slides.ppt") << "slides";
+  // Neither a desktop opener nor LibreOffice can be found.
+  ScopedEnv path("PATH", (folder_.path() + "/nothing").c_str());
+  for (const auto& [path, message] :
+       {std::pair<std::string, const char*>{text, "invalid image"},
+        {folder_.path() + "/letter.odt", "Not a supported file type"},
+        {folder_.path() + "/slides.ppt", "Unexpected error: could not print file"}}) {
     PrintPdfTask task({}, Path("out.pdf"), &receiver, platform::Utf8ToUtf16(path));
     try {
       task.Run();
@@ -233,6 +242,74 @@ TEST_F(PrintTaskTest, FailuresAreClearAndBounded) {
       EXPECT_STREQ(e.what(), message);
     }
   }
+}
+
+// A desktop opener of our own in $PATH that records what it was given and
+// answers with the exit code `code`.
+std::string InstallOpener(const std::string& folder, int code) {
+  const std::string bin = folder + "/bin";
+  EXPECT_TRUE(platform::CreateDirectories(bin));
+  std::ofstream(bin + "/xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << folder << "/opened'\nexit " << code
+                                   << "\n";
+  EXPECT_EQ(chmod((bin + "/xdg-open").c_str(), 0755), 0);
+  return bin;
+}
+
+TEST_F(PrintTaskTest, ShellVerbs) {
+  const std::string document = folder_.path() + "/two words.pdf";
+  std::ofstream(document) << "%PDF-1.4";
+  const std::string bin = InstallOpener(folder_.path(), 0);
+  ScopedEnv path("PATH", bin.c_str());
+  const struct {
+    const char* verb;
+    std::string file;
+    int result;
+  } cases[] = {
+      {"open", "\"" + document + "\"", office::kShellDone},  // the shell's quotes are dropped
+      {"open", folder_.path() + "/missing.pdf", office::kShellFileNotFound},
+      {"edit", document, office::kShellNoAssociation},
+      {"printto", document, office::kShellNoAssociation},  // no LibreOffice in $PATH
+  };
+  for (const auto& c : cases) EXPECT_EQ(office::ShellExecute(c.verb, c.file, "", 5), c.result) << c.verb << c.file;
+  EXPECT_EQ(app::testing::ReadBytes(folder_.path() + "/opened"), document + "\n");
+
+  InstallOpener(folder_.path(), 3);  // xdg-open: no program takes the file
+  EXPECT_EQ(office::ShellExecute("open", document, "", 5), office::kShellNoAssociation);
+}
+
+// A file of no printable kind opens in its default program after the user
+// was told to print it to the queue; the task then follows the driver.
+TEST_F(PrintTaskTest, OtherFilesOpenInTheirEditorAndFollowTheDriver) {
+  DefineQueue("");
+  const std::string bin = InstallOpener(folder_.path(), 0);
+  ScopedEnv path("PATH", bin.c_str());
+  std::vector<std::u16string> shown;
+  SetMessageBoxHandler([&](const std::u16string& text, unsigned style) {
+    EXPECT_EQ(style, kMbOk);
+    EXPECT_FALSE(platform::PathExists(folder_.path() + "/opened"));  // the message comes first
+    shown.push_back(text);
+    return kIdOk;
+  });
+  const std::string names[] = {"deck.PPTX", "archive.doc.zip", "README"};
+  for (const std::string& name : names) {
+    std::ofstream(folder_.path() + "/" + name) << "content";
+    RecordingReceiver receiver;
+    std::atomic<bool> stop{false};
+    PrintPdfTask task({}, Path("out.pdf"), &receiver, Path(name), &stop);
+    task.set_timeout_ms(5000);
+    StandInDriver driver;
+    driver.Start(StandInDriver::Script::kNormal, &stop);
+    task.Run();
+    driver.Join();
+    EXPECT_TRUE(task.IsDone()) << name;
+    EXPECT_EQ(app::testing::ReadBytes(folder_.path() + "/opened"), folder_.path() + "/" + name + "\n");
+    platform::RemoveTree(folder_.path() + "/opened");
+  }
+  SetMessageBoxHandler(nullptr);
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0],
+            u"Orvant PDF To EPUB Converter will open this document in its default editor. Please print the document "
+            u"to Tarnwick PDF Printer (demo)");
 }
 
 TEST_F(PrintTaskTest, EveryFrameIsAPageOnItsOwnPaper) {

@@ -18,6 +18,27 @@ namespace {
 using testing::Narrow;
 using testing::ScopedEnv;
 
+// A new run starts its own log; the last run's stays beside it and goes with
+// an error report, for the user who restarts to report a problem.
+TEST(Startup, TheLastRunsLogIsKept) {
+  platform::TempFolder dir;
+  ScopedEnv data("XDG_DATA_HOME", dir.path().c_str());
+  const std::string folder = dir.path() + "/Orvant PDF To EPUB Converter/";
+  for (const char* run : {"first run", "second run"}) {
+    auto timer = InitDiagnostics();
+    DiagnosticLog::Write(u"%s", platform::Utf8ToUtf16(run));
+    timer.reset();
+    DiagnosticLog::Close();
+  }
+  DiagnosticLog::SetTimePrefix(false);
+  SetNullStringHandler(nullptr);
+  const std::string log = Narrow(testing::ReadUtf16Le(folder + "Orvant PDF To EPUB Converter.log"));
+  const std::string previous = Narrow(testing::ReadUtf16Le(folder + "Orvant PDF To EPUB Converter.previous.log"));
+  EXPECT_NE(log.find("second run"), std::string::npos);
+  EXPECT_EQ(log.find("first run"), std::string::npos);
+  EXPECT_NE(previous.find("first run"), std::string::npos);
+}
+
 TEST(Startup, DiagnosticsOpenTheLogInTheAppDataFolder) {
   platform::TempFolder dir;
   ScopedEnv data("XDG_DATA_HOME", (dir.path() + "/data").c_str());  // not there yet

@@ -53,10 +53,12 @@ TEST_F(CheckFileReadableTest, ReadableFilePassesSilently) {
   EXPECT_TRUE(shown_.empty());
 }
 
-TEST_F(CheckFileReadableTest, MissingFileIsReportedOnce) {
-  EXPECT_FALSE(CheckFileReadable(platform::Utf8ToUtf16(dir_.path() + "/none.pdf")));
+// Named: of several files given at once, the user learns which is missing.
+TEST_F(CheckFileReadableTest, MissingFileIsReportedOnceByItsPath) {
+  const std::u16string missing = platform::Utf8ToUtf16(dir_.path() + "/none.pdf");
+  EXPECT_FALSE(CheckFileReadable(missing));
   ASSERT_EQ(shown_.size(), 1u);
-  EXPECT_EQ(shown_[0].first, u"No such file or directory");
+  EXPECT_EQ(shown_[0].first, u"Could not open file " + missing + u" for reading. No such file or directory");
   EXPECT_EQ(shown_[0].second, static_cast<unsigned>(kMbOk));
 }
 

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QTest>
 #include <thread>
 
 #include "app/ui/dialog_prompter.h"
@@ -105,6 +106,36 @@ TEST(BookDetailsDialog, PrompterReturnsTheCrop) {
   ASSERT_TRUE(details.has_crop);
   EXPECT_LT(details.crop_first.x, details.crop_second.x);
   EXPECT_GT(details.crop_first.y, details.crop_second.y);  // y grows upwards on the page
+}
+
+// Enter on a focused page or zoom button presses that button; it does not
+// accept the dialog, which would start the conversion. A long title is read
+// from its beginning.
+TEST(BookDetailsDialog, EnterPressesTheFocusedToolButtonAndTitlesShowTheirStart) {
+  testing::TestApplication();
+  BookDetails details;
+  details.title = u"A title far too long for its field, whose end says nothing of the book it names at all";
+  CBookDetailsDlg dialog;
+  dialog.Exchange(details, false);
+  dialog.SetFilePath(Fixture("two_pages.pdf"));
+  dialog.show();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  EXPECT_EQ(Edit(dialog, CBookDetailsDlg::kIdTitle)->cursorPosition(), 0);
+  EXPECT_EQ(Edit(dialog, CBookDetailsDlg::kIdAuthor)->cursorPosition(), 0);
+  const int zoom = dialog.preview()->zoom_index();
+  bool accepted = false;
+  QObject::connect(&dialog, &QDialog::accepted, [&] { accepted = true; });
+  QWidget* zoom_in = dialog.Control(CBookDetailsDlg::kIdZoomIn);
+  zoom_in->setFocus();
+  ASSERT_TRUE(zoom_in->hasFocus());
+  QTest::keyClick(zoom_in, Qt::Key_Return);
+  EXPECT_TRUE(testing::RunUntil([&] { return dialog.preview()->zoom_index() == zoom + 1; }));
+  EXPECT_FALSE(accepted);
+  EXPECT_TRUE(dialog.isVisible());
+  Edit(dialog, CBookDetailsDlg::kIdAuthor)->setFocus();
+  QTest::keyClick(Edit(dialog, CBookDetailsDlg::kIdAuthor), Qt::Key_Return);  // elsewhere Enter still accepts
+  EXPECT_TRUE(accepted);
 }
 
 }  // namespace

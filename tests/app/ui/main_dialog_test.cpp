@@ -17,84 +17,16 @@
 #include "app/ui/page_range_list_box.h"
 #include "app/ui/progress_bar.h"
 #include "app/ui/success_dialog.h"
+#include "app/password_cache.h"
 #include "app/user_cancel.h"
 #include "platform/files.h"
 #include "platform/shell_path.h"
 #include "platform/text_codec.h"
+#include "main_dialog_fixture.h"
 #include "ui_test_support.h"
 
 namespace app::ui {
 namespace {
-
-using testing::FakeBook;
-using testing::RunUntil;
-
-struct SuccessShown {
-  QString message;
-  QStringList files;
-  bool transfer_hint;
-};
-
-QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
-
-class MainDialogTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    testing::TestApplication();
-    SetConversionDocumentFactory(library_.Factory());
-    SetConversionPrompter(prompter_);
-    dialog_ = std::make_unique<COrvantPdfConverterDlg>();
-    dialog_->SetSuccessDialogRunner([this](CSuccessDlg& dialog) {
-      successes_.push_back({dialog.message(), dialog.files(), dialog.transfer_hint()});
-    });
-    dialog_->SetFilePicker([this](QStringList& paths, QWidget*, const QString&) {
-      ++picker_calls_;
-      paths = picked_;
-      return paths.isEmpty() ? 0 : 1;
-    });
-  }
-  void TearDown() override {
-    dialog_->JoinConversion();
-    dialog_.reset();
-    CloseBalloonTip();
-    testing::Settle();
-    SetConversionDocumentFactory(nullptr);
-    SetConversionPrompter(nullptr);
-    IsStopRequested() = false;
-  }
-
-  std::u16string Book(const std::string& name, FakeBook book = {}) {
-    const std::u16string path = home_.File(name);
-    library_.Add(path, book);
-    return path;
-  }
-  // Shows the dialog and lets its idle steps run out, then adds the files,
-  // so that no run starts by itself.
-  void ShowWith(const std::vector<std::u16string>& files) {
-    dialog_->show();
-    ASSERT_TRUE(RunUntil([&] { return !dialog_->idle_pending(); }));
-    dialog_->AddFiles(files);
-  }
-  QStringList Rows() const {
-    QStringList rows;
-    for (int row = 0; row < dialog_->file_list()->count(); ++row) rows << dialog_->file_list()->item(row)->text();
-    return rows;
-  }
-  bool WaitForRuns(size_t runs) {
-    return RunUntil([&] { return successes_.size() >= runs; }) && (dialog_->JoinConversion(), true);
-  }
-  QString Documents(const char* name) const { return QString::fromStdString(home_.path() + "/documents/" + name); }
-  bool Visible(int id) const { return dialog_->Control(id)->isVisible(); }
-
-  testing::TempHome home_;
-  testing::FakeLibrary library_;
-  testing::ScriptedMessages messages_;
-  std::shared_ptr<testing::ScriptedPrompter> prompter_ = std::make_shared<testing::ScriptedPrompter>();
-  std::unique_ptr<COrvantPdfConverterDlg> dialog_;
-  std::vector<SuccessShown> successes_;
-  QStringList picked_;
-  int picker_calls_ = 0;
-};
 
 TEST_F(MainDialogTest, ConvertWritesEveryBookAndListsThemInTheSuccessDialog) {
   ShowWith({Book("a.pdf"), Book("b.pdf")});
@@ -187,19 +119,30 @@ TEST_F(MainDialogTest, MobiRunOfOneBookHasNoTransferHint) {
   EXPECT_FALSE(successes_[0].transfer_hint);
 }
 
-// A failed book comes back with its whole range; the others are listed as
-// converted. Only a changed range is handed to the conversion.
-TEST_F(MainDialogTest, FailedBookComesBackWithItsWholeRange) {
+// A failed book comes back as the user left it, page range included; the run
+// goes on without a box and its end tells the failure with its reason
+// beside the books written. Only a changed range is handed to the
+// conversion.
+TEST_F(MainDialogTest, FailedBookComesBackAsTheUserLeftItAndTheEndTellsWhy) {
   FakeBook failing;
   failing.failure = FakeBook::Failure::kFalseAtOnce;
-  ShowWith({Book("a.pdf"), Book("b.pdf", failing), Book("c.pdf")});
+  failing.reason = engine::Failure::kNoPages;
+  FakeBook damaged_pages;
+  damaged_pages.notices = {{2, "the page's content is damaged; what came before the damage was kept"}};
+  ShowWith({Book("a.pdf", damaged_pages), Book("b.pdf", failing), Book("c.pdf")});
   for (int row : {1, 2}) dialog_->file_list()->item(row)->setData(CNiceListBoxWithPageRanges::kRangeRole, "2-3");
   dialog_->OnConvert();
   ASSERT_TRUE(WaitForRuns(1));
 
   EXPECT_EQ(Rows(), QStringList({"b.pdf"}));
-  EXPECT_EQ(dialog_->file_list()->ItemAt(0).range_text, "1-3");
+  EXPECT_EQ(dialog_->file_list()->ItemAt(0).range_text, "2-3");
+  EXPECT_EQ(dialog_->file_list()->ItemAt(0).full_range_text, "1-3");
+  EXPECT_EQ(successes_[0].message, "2 files converted");
   EXPECT_EQ(successes_[0].files, QStringList({Documents("a.epub"), Documents("c.epub")}));
+  EXPECT_EQ(successes_[0].failures,
+            QStringList({"Could not convert file " + Q(home_.Path("b.pdf")) + "\nThere are no pages to convert."}));
+  EXPECT_TRUE(successes_[0].details.contains(
+      "a.epub\n    Page 2: the page's content is damaged; what came before the damage was kept"));
   const auto conversions = library_.Conversions();
   std::map<QString, std::vector<PageRange>> ranges;
   for (const auto& c : conversions) {
@@ -207,12 +150,13 @@ TEST_F(MainDialogTest, FailedBookComesBackWithItsWholeRange) {
   }
   EXPECT_EQ(ranges[Documents("a.epub")], (std::vector<PageRange>{{1, 0}}));
   EXPECT_EQ(ranges[Documents("c.epub")], (std::vector<PageRange>{{2, 3}}));
-  EXPECT_EQ(messages_.texts(), std::vector<std::u16string>({u"Could not convert file " + home_.Path("b.pdf")}));
+  EXPECT_TRUE(messages_.texts().empty());  // nothing held the run up
 }
 
-// A run that converted nothing shows no success dialog: every book failed
-// (each one reported), or Stop came before the first book was done.
-TEST_F(MainDialogTest, ARunThatConvertedNothingShowsNoSuccess) {
+// A run that wrote nothing: when every book failed, the end says so, book by
+// book; when Stop came before the first book was done, there is nothing to
+// tell and no dialog.
+TEST_F(MainDialogTest, ARunThatConvertedNothingTellsOnlyItsFailures) {
   for (const bool stop : {false, true}) {
     SCOPED_TRACE(stop ? "stopped" : "every book failed");
     TearDown();
@@ -228,10 +172,18 @@ TEST_F(MainDialogTest, ARunThatConvertedNothingShowsNoSuccess) {
       }
       return false;
     };
+    const size_t runs = successes_.size();
     dialog_->OnConvert();
     ASSERT_TRUE(RunUntil([&] { return !dialog_->busy(); }));
     dialog_->JoinConversion();
-    EXPECT_TRUE(successes_.empty());
+    if (stop) {
+      EXPECT_EQ(successes_.size(), runs);
+    } else {
+      ASSERT_EQ(successes_.size(), runs + 1);
+      EXPECT_EQ(successes_.back().message, "0 files converted");
+      EXPECT_TRUE(successes_.back().files.isEmpty());
+      EXPECT_EQ(successes_.back().failures.size(), 2);
+    }
     EXPECT_EQ(Rows(), QStringList({"a.pdf", "b.pdf"}));
     EXPECT_EQ(dialog_->Control(kIdStatus)->property("text").toString(), "Ready.");
   }
@@ -338,63 +290,86 @@ TEST_F(MainDialogTest, ConvertWithAnEmptyListAsksForFilesFirst) {
   EXPECT_EQ(successes_[0].files, QStringList({Documents("a.epub")}));
 }
 
-// A missing output folder is offered for creation; a refused or failed
-// creation falls back to the documents folder, and the run starts anyway.
+// A missing output folder is offered for creation, with its parents. No
+// falls back to the documents folder and the run starts; a folder that
+// cannot be made falls back too, says why, and writes nothing until the user
+// has seen the folder and converts again.
 TEST_F(MainDialogTest, MissingOutputFolderIsCreatedOrReplaced) {
   struct Case {
     const char* folder;
     int answer;
     const char16_t* fallback_message;  // null: the folder is created
+    bool runs;
   };
   const Case cases[] = {
-      {"created", kIdYes, nullptr},
-      {"refused", kIdNo, u"Reverting to default output folder."},
-      {"missing/parent", kIdYes, u"Could not create the folder. Reverting to default output folder."},
+      {"created", kIdYes, nullptr, true},
+      {"two/levels", kIdYes, nullptr, true},
+      {"refused", kIdNo, u"Reverting to default output folder.", true},
+      {"a-file/below", kIdYes, u"Could not create the folder. Reverting to default output folder.\n<folder>: Not a directory",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
     TearDown();
     SetUp();
     std::remove((home_.path() + "/documents/a.epub").c_str());  // from the case before
+    home_.File("a-file");
     ShowWith({Book("a.pdf")});
     const std::u16string folder = home_.Path(c.folder);
     dialog_->set_output_folder(folder);
     messages_.Answer(c.answer);
+    const size_t runs = successes_.size();
     dialog_->OnConvert();
-    ASSERT_TRUE(WaitForRuns(successes_.size() + 1));
+    if (c.runs) ASSERT_TRUE(WaitForRuns(runs + 1));
     std::vector<std::u16string> expected = {u"The folder " + folder +
                                             u" is selected as the destination folder, but it does not exist.\n"
                                             u"Do you want to create it?"};
-    if (c.fallback_message) expected.push_back(c.fallback_message);
+    if (c.fallback_message) {
+      std::u16string text = c.fallback_message;
+      const size_t at = text.find(u"<folder>");
+      if (at != std::u16string::npos) text.replace(at, 8, folder);
+      expected.push_back(text);
+    }
     const std::vector<std::u16string> shown = messages_.texts();
+    ASSERT_GE(shown.size(), expected.size());
     EXPECT_EQ(std::vector<std::u16string>(shown.end() - expected.size(), shown.end()), expected);
     const std::u16string output = c.fallback_message ? home_.Path("documents") : folder;
     EXPECT_EQ(dialog_->output_folder(), output);
-    EXPECT_EQ(successes_.back().files, QStringList({Q(output) + "/a.epub"}));
+    if (c.runs) {
+      EXPECT_EQ(successes_.back().files, QStringList({Q(output) + "/a.epub"}));
+    } else {
+      EXPECT_FALSE(dialog_->busy());
+      EXPECT_EQ(successes_.size(), runs);
+      EXPECT_EQ(Rows(), QStringList({"a.pdf"}));
+    }
   }
 }
 
-// Escape closes an idle dialog at once; while busy it asks first, and only
-// Yes asks the run to stop and the dialog to close when the run ends.
-TEST_F(MainDialogTest, EscapeWhileBusyAsksBeforeQuitting) {
+// Escape closes an idle, empty dialog at once. With files listed, which
+// would be lost, or while busy it asks first; while busy only Yes asks the
+// run to stop and the dialog to close when the run ends.
+TEST_F(MainDialogTest, EscapeAsksBeforeLosingFilesOrARun) {
   struct Case {
     bool busy;
     int answer;
     bool asked, closed, quit;
     bool runEndsWhileAsked = false;  // Yes then closes at once, and stops nothing later
+    bool files = false;
   };
   const Case cases[] = {
       {false, kIdYes, false, true, false},
+      {false, kIdNo, true, false, false, false, true},
+      {false, kIdYes, true, true, false, false, true},
       {true, kIdNo, true, false, false},
       {true, kIdYes, true, false, true},
       {true, kIdYes, true, true, false, true},
       {true, kIdNo, true, false, false, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.busy << c.answer << c.runEndsWhileAsked);
+    SCOPED_TRACE(::testing::Message() << c.busy << c.answer << c.runEndsWhileAsked << c.files);
     TearDown();
     SetUp();
-    ShowWith({});
+    ShowWith(c.files ? std::vector<std::u16string>{Book("a.pdf")} : std::vector<std::u16string>{});
     dialog_->SetBusy(c.busy);
     COrvantPdfConverterDlg* dialog = dialog_.get();
     if (c.asked) messages_.Answer(c.answer, c.runEndsWhileAsked ? std::function<void()>([dialog] {
@@ -480,18 +455,20 @@ TEST_F(MainDialogTest, PostedReportsArriveOnTheGuiThread) {
   dialog_->progress_bar()->Reset();
 }
 
-// A protected book asks at the conversion: the question runs on the GUI
-// thread while the conversion waits, and the answer opens the book.
+// A password request of the conversion thread: the question runs on the GUI
+// thread while the conversion waits, and the answer reaches the document.
 TEST_F(MainDialogTest, PasswordRequestOfTheConversionIsAnsweredOnTheGuiThread) {
-  FakeBook secret;
-  secret.password = u"s3cret";
-  prompter_->passwords = {std::nullopt, u"s3cret"};  // cancelled while adding, given at the run
-  ShowWith({Book("a.pdf", secret)});
-  EXPECT_EQ(dialog_->file_list()->ItemAt(0).full_range_text, "1--1");
-  dialog_->OnConvert();
-  ASSERT_TRUE(WaitForRuns(1));
-  EXPECT_EQ(successes_[0].files, QStringList({Documents("a.epub")}));
-  EXPECT_EQ(prompter_->password_prompts.size(), 2u);
+  ShowWith({});
+  prompter_->passwords = {u"s3cret"};
+  std::u16string password;
+  bool answered = false;
+  Receiver* receiver = dialog_.get();
+  std::thread conversion([&] { answered = ConversionPasswordCallback(&password, u"/x/a.pdf", receiver); });
+  // The conversion thread can only go on once this thread has asked.
+  ASSERT_TRUE(RunUntil([&] { return prompter_->password_prompts.size() == 1; }));
+  conversion.join();
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(password, u"s3cret");
 }
 
 TEST_F(MainDialogTest, HintsAreShownOnceAndSaved) {

@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include <QImage>
+#include <QApplication>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include "../core/conversion_fakes.h"
 #include "app/conversion_prompter.h"
@@ -122,6 +124,59 @@ TEST(PagePreview, PagesAndZoomLevels) {
   EXPECT_TRUE(preview.LastPage());
   EXPECT_FALSE(preview.GoToPage(3));
   EXPECT_TRUE(preview.GoToPage(1));
+}
+
+void Wheel(QWidget* widget, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+  QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &event);
+}
+
+// The wheel scrolls a page that does not fit and turns the page where it
+// cannot scroll further (a notch at a time, touchpad steps added up); with
+// Ctrl it zooms. Bars show only while there is something to scroll, and the
+// labels hear of every change.
+TEST(PagePreview, WheelScrollsThenTurnsPagesAndBarsShowOnlyWhenNeeded) {
+  testing::TestApplication();
+  QWidget window;
+  DatalogicsPreviewCtrlWrapper* preview = new DatalogicsPreviewCtrlWrapper(&window);
+  QScrollBar* horizontal = new QScrollBar(Qt::Horizontal, &window);
+  QScrollBar* vertical = new QScrollBar(Qt::Vertical, &window);
+  preview->Attach(horizontal, vertical);
+  preview->resize(300, 360);
+  window.show();
+  ASSERT_TRUE(preview->OpenOrDefault(Fixture("two_pages.pdf")));
+  int changes = 0;
+  QObject::connect(preview, &PDFPreviewCtrl::viewChanged, [&] { ++changes; });
+  EXPECT_FALSE(vertical->isVisible());
+  EXPECT_FALSE(horizontal->isVisible());
+
+  Wheel(preview, -120);
+  EXPECT_EQ(preview->PageLabel(), "2/2");
+  Wheel(preview, -120);  // no page after the last
+  EXPECT_EQ(preview->PageLabel(), "2/2");
+  Wheel(preview, 60);
+  EXPECT_EQ(preview->PageLabel(), "2/2");  // half a notch does nothing yet
+  Wheel(preview, 60);
+  EXPECT_EQ(preview->PageLabel(), "1/2");
+  EXPECT_EQ(changes, 2);
+
+  const int fit = preview->zoom_index();
+  Wheel(preview, 120, Qt::ControlModifier);
+  Wheel(preview, 120, Qt::ControlModifier);
+  EXPECT_EQ(preview->zoom_index(), fit + 2);
+  for (int i = 0; i < 4; ++i) preview->ZoomIn();
+  ASSERT_LT(preview->height(), preview->extent_height());
+  EXPECT_TRUE(vertical->isVisible());
+  Wheel(preview, -120);
+  EXPECT_EQ(preview->scroll_y(), 3 * kPreviewScrollLine);
+  EXPECT_EQ(preview->PageLabel(), "1/2");
+  preview->OnVScroll(kThumbTrack, 1 << 20);  // at the bottom the wheel turns on
+  Wheel(preview, -120);
+  EXPECT_EQ(preview->PageLabel(), "2/2");
+  EXPECT_EQ(preview->zoom_index(), fit);  // a new page starts at its fit-page level
+  EXPECT_FALSE(vertical->isVisible());
 }
 
 // Encrypted: up to three prompts; after three refusals the prompt hears

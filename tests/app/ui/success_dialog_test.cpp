@@ -10,8 +10,11 @@
 #include <QUrl>
 #include <QWindow>
 
+#include "app/diagnostic_log.h"
 #include "app/ui/about_dialog.h"
 #include "app/ui/hyperlink_control.h"
+#include "../core/conversion_fakes.h"
+#include "platform/files.h"
 #include "ui_test_support.h"
 
 namespace app::ui {
@@ -81,32 +84,102 @@ TEST(SuccessDialog, TopMostOnlyWhileOpening) {
 
 TEST(SuccessDialog, OpensTheSelectedFileOrItsFolder) {
   testing::TestApplication();
+  testing::TempHome home;
+  testing::FakeOpener opener;
   UrlCatcher desktop;
+  const std::string one = home.path() + "/one.epub";
+  const std::string two = home.path() + "/with space/two.epub";
+  ASSERT_TRUE(platform::CreateDirectories(home.path() + "/with space"));
+  ASSERT_TRUE(platform::WriteFileAtomic(one, "book") && platform::WriteFileAtomic(two, "book"));
   CSuccessDlg dialog(true);
-  dialog.AddFile("/books/one.epub");
-  dialog.AddFile("/books/with space/two.epub");
+  dialog.AddFile(QString::fromStdString(one));
+  dialog.AddFile(QString::fromStdString(two));
   dialog.SetMessage("2 files converted");
   dialog.show();
   ASSERT_EQ(dialog.list()->count(), 2);
   EXPECT_EQ(dialog.list()->item(1)->text(), "two.epub");
   EXPECT_EQ(dialog.GetCount(), 2);
+  EXPECT_TRUE(dialog.details().isEmpty());
 
   dialog.open_file_button()->click();  // row 0 is selected from the start
+  ASSERT_TRUE(testing::RunUntil([&] { return opener.Opened().size() == 1; }));
   dialog.list()->setCurrentRow(1);
   dialog.open_folder_button()->click();  // no file manager on the bus here: the folder
+  ASSERT_TRUE(testing::RunUntil([&] { return opener.Opened().size() == 2; }));
   emit dialog.list()->itemDoubleClicked(dialog.list()->item(1));
+  ASSERT_TRUE(testing::RunUntil([&] { return opener.Opened().size() == 3; }));
   dialog.list()->clearSelection();
   dialog.OnOpenFile();  // nothing selected: nothing opens
-  ASSERT_EQ(desktop.urls.size(), 3);
-  EXPECT_EQ(desktop.urls[0], QUrl::fromLocalFile("/books/one.epub"));
-  EXPECT_EQ(desktop.urls[1], QUrl::fromLocalFile("/books/with space"));
-  EXPECT_EQ(desktop.urls[2], QUrl::fromLocalFile("/books/with space/two.epub"));
+  testing::Settle();
+  EXPECT_EQ(opener.Opened(), (std::vector<std::string>{one, home.path() + "/with space", two}));
 
   ASSERT_NE(dialog.link(), nullptr);
   EXPECT_EQ(dialog.link()->GetURL(), QString::fromLatin1(kTransferHelpUrl));
   testing::SendClick(dialog.link(), Qt::LeftButton, {5, 5});
-  ASSERT_EQ(desktop.urls.size(), 4);
-  EXPECT_EQ(desktop.urls[3], QUrl(QString::fromLatin1(kTransferHelpUrl)));
+  ASSERT_EQ(desktop.urls.size(), 1);
+  EXPECT_EQ(desktop.urls[0], QUrl(QString::fromLatin1(kTransferHelpUrl)));
+}
+
+// Nothing to open the book with, or no book any more: the user is told,
+// with the reason, instead of nothing happening.
+TEST(SuccessDialog, OpeningThatFailsIsTold) {
+  testing::TestApplication();
+  testing::TempHome home;
+  testing::ScriptedMessages messages;
+  testing::FakeOpener opener(3);
+  const std::string book = home.path() + "/one.epub";
+  ASSERT_TRUE(platform::WriteFileAtomic(book, "book"));
+  CSuccessDlg dialog(false);
+  dialog.AddFile(QString::fromStdString(book));
+  dialog.AddFile(QString::fromStdString(home.path() + "/gone.epub"));
+  dialog.show();
+  dialog.OnOpenFile();
+  ASSERT_TRUE(testing::RunUntil([&] { return !messages.texts().empty(); }));
+  const std::u16string path = platform::Utf8ToUtf16(book);
+  EXPECT_EQ(messages.texts()[0], u"Could not open file " + path + u"\nNo program to open it was found.");
+  dialog.list()->setCurrentRow(1);
+  dialog.OnOpenFile();
+  ASSERT_EQ(messages.texts().size(), 2u);
+  EXPECT_EQ(messages.texts()[1],
+            u"Could not open file " + platform::Utf8ToUtf16(home.path() + "/gone.epub") + u"\nThe file does not exist.");
+  EXPECT_EQ(opener.Opened().size(), 1u);  // a missing file is not handed on
+}
+
+// The end of a run tells what it did not do: every file not converted with
+// its reason, and what a written book's pages lost, in bounds.
+TEST(SuccessDialog, ListsFailuresAndLossesBelowTheBooks) {
+  testing::TestApplication();
+  CSuccessDlg dialog(true);
+  dialog.AddFile("/books/a.epub");
+  dialog.AddFailure("Could not convert file /pdfs/b.pdf\nThere are no pages to convert.");
+  QStringList many;
+  for (int page = 1; page <= 25; ++page) many << QStringLiteral("Page %1: the page could not be read").arg(page);
+  dialog.AddNotices("/books/a.epub", many);
+  dialog.AddNotices("/books/quiet.epub", {});
+  dialog.SetMessage("1 file converted");
+  dialog.show();
+  const QStringList lines = dialog.details().split(QLatin1Char('\n'));
+  ASSERT_GE(lines.size(), 6);
+  EXPECT_EQ(lines[0], "1 file was not converted:");
+  EXPECT_EQ(lines[1], "Could not convert file /pdfs/b.pdf");
+  EXPECT_EQ(lines[2], "There are no pages to convert.");
+  EXPECT_EQ(lines[4], "Parts of these books could not be converted:");
+  EXPECT_EQ(lines[5], "a.epub");
+  EXPECT_EQ(lines.count("    Page 1: the page could not be read"), 1);
+  EXPECT_EQ(lines.back(), "    ... and 5 more, listed in the log.");
+  EXPECT_FALSE(dialog.details().contains("quiet.epub"));
+  EXPECT_EQ(dialog.failures().size(), 1);
+  EXPECT_TRUE(dialog.findChild<QWidget*>("details")->isVisible());
+  EXPECT_FALSE(dialog.report_button()->isVisible());  // no report program here
+
+  // With a report program, the failures may be reported, as each one could
+  // when it was a message of its own.
+  DiagnosticLog::SetReportProgram(u"/bin/true");
+  CSuccessDlg reporting(false);
+  reporting.AddFailure("Could not open file /pdfs/c.pdf");
+  reporting.show();
+  EXPECT_TRUE(reporting.report_button()->isVisible());
+  DiagnosticLog::SetReportProgram(u"");
 }
 
 // Opening and telling the parent, by the link's settings.

@@ -38,8 +38,11 @@ TEST(UiImages, WindowIsShapedByItsBackground) {
   testing::TestApplication();
   CDialogWithBackground dialog;
   dialog.InitBackground();
+  // The pictures' size is the least; a new window shows five more rows of
+  // its file list.
+  EXPECT_EQ(dialog.minimumSize(), QSize(790, 494));
   const QSize size = dialog.size();
-  EXPECT_EQ(size, QSize(790, 494));
+  EXPECT_EQ(size, QSize(790, 594));
   // The corners are rounded away; the middle belongs to the window.
   EXPECT_FALSE(dialog.mask().contains(QPoint(0, 0)));
   EXPECT_FALSE(dialog.mask().contains(QPoint(size.width() - 1, size.height() - 1)));

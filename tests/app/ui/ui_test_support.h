@@ -127,3 +127,39 @@ inline void SendClick(QWidget* widget, Qt::MouseButton button, QPoint point) {
 }
 
 }  // namespace app::testing
+
+#include <sys/stat.h>
+
+#include <sstream>
+
+namespace app::testing {
+
+// Stands in for the desktop's opener (xdg-open) on $PATH for one scope: it
+// records each path it is given and ends with the exit code set here.
+class FakeOpener {
+ public:
+  explicit FakeOpener(int exit_code = 0)
+      : path_("PATH", (dir_.path() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "")).c_str()) {
+    SetExitCode(exit_code);
+    const std::string script = dir_.path() + "/xdg-open";
+    platform::WriteFileAtomic(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + dir_.path() + "/opened'\nexit $(cat '" +
+                                          dir_.path() + "/code')\n");
+    chmod(script.c_str(), 0700);
+  }
+  void SetExitCode(int code) { platform::WriteFileAtomic(dir_.path() + "/code", std::to_string(code)); }
+  // The paths given so far, in order.
+  std::vector<std::string> Opened() const {
+    std::vector<std::string> lines;
+    std::string bytes;
+    if (!platform::ReadFile(dir_.path() + "/opened", bytes)) return lines;
+    std::istringstream in(bytes);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+ private:
+  platform::TempFolder dir_;
+  ScopedEnv path_;
+};
+
+}  // namespace app::testing

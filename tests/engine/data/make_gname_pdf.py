@@ -3,10 +3,13 @@
 whose glyphs are renamed "G" and a number, with no /Encoding and no
 /ToUnicode: only the glyph shapes (or the numbering) tell the text.
 
-    make_gname_pdf.py FONT.ttf TEXT SCHEME OUT.pdf|OUT.ttf (the font alone)
+    make_gname_pdf.py FONT.ttf TEXT SCHEME OUT.pdf|OUT.ttf (the font alone) [BASEFONT]
 
 SCHEME: "sequence" names the glyphs G1..Gn in glyph order; "decimal" and
 "hex" name each glyph by its character's code in decimal or hexadecimal.
+BASEFONT names the font in the PDF (a Windows driver's "TT..." or "MSTT..."
+name, say); "ABCDEF+Subset" without it. The descriptor says nothing of the
+face's weight or slant.
 """
 import io
 import sys
@@ -67,7 +70,7 @@ def rename(data, scheme):
     return out.getvalue()
 
 
-def pdf(program, text, advances):
+def pdf(program, text, advances, base):
     objects = []
     escaped = text.replace("\\", "\\\\").replace("(", "\\(").replace(")", "\\)")
     content = ("BT /F1 24 Tf 36 100 Td (%s) Tj ET" % escaped).encode("latin-1")
@@ -77,10 +80,11 @@ def pdf(program, text, advances):
     objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] "
                    b"/Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>")
     objects.append(b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream")
-    objects.append(("<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Subset /FirstChar 32 /LastChar 126 "
-                    "/Widths [%s] /FontDescriptor 6 0 R >>" % widths).encode())
-    objects.append(b"<< /Type /FontDescriptor /FontName /ABCDEF+Subset /Flags 4 /FontBBox [0 -250 1000 900] "
-                   b"/ItalicAngle 0 /Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 /FontFile2 7 0 R >>")
+    objects.append(("<< /Type /Font /Subtype /TrueType /BaseFont /%s /FirstChar 32 /LastChar 126 "
+                    "/Widths [%s] /FontDescriptor 6 0 R >>" % (base, widths)).encode())
+    objects.append(("<< /Type /FontDescriptor /FontName /%s /Flags 4 /FontBBox [0 -250 1000 900] "
+                    "/ItalicAngle 0 /Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 /FontFile2 7 0 R >>" %
+                    base).encode())
     objects.append(b"<< /Length %d /Length1 %d >>\nstream\n" % (len(program), len(program)) + program +
                    b"\nendstream")
     out = b"%PDF-1.4\n"
@@ -98,6 +102,7 @@ def pdf(program, text, advances):
 
 def main():
     path, text, scheme, out = sys.argv[1:5]
+    base = sys.argv[5] if len(sys.argv) > 5 else "ABCDEF+Subset"
     program = rename(subset_font(path, text), scheme)
     if out.endswith(".ttf"):
         with open(out, "wb") as f:
@@ -108,7 +113,7 @@ def main():
     cmap = font.getBestCmap()
     advances = {code: int(font["hmtx"][name][0] * scale) for code, name in cmap.items()}
     with open(out, "wb") as f:
-        f.write(pdf(program, text, advances))
+        f.write(pdf(program, text, advances, base))
 
 
 main()

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -14,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/file_version.h"
 #include "platform/files.h"
 #include "platform/special_folders.h"
 
@@ -120,6 +124,7 @@ class CrashReportTest : public ::testing::Test {
 };
 
 TEST_F(CrashReportTest, NullWriteReportsRegistersModulesAndStackAndEndsWithSegv) {
+  SetProgramVersion("Tarnwick", "Orvant PDF To EPUB Converter", "Converter", "6.3.0.495");
   const ChildEnd end = RunCrashingChild(settings_, &WriteToNull);
   EXPECT_TRUE(end.signalled);
   EXPECT_EQ(end.signal, SIGSEGV);
@@ -140,7 +145,15 @@ TEST_F(CrashReportTest, NullWriteReportsRegistersModulesAndStackAndEndsWithSegv)
   ASSERT_NE(bytes, std::string::npos);
   EXPECT_EQ(report.find("??", bytes), std::string::npos) << report.substr(bytes, 80);
   EXPECT_EQ(report.substr(bytes + 18 + 48, 9), "Module 1\n");
-  EXPECT_NE(report.find("\n" + program + "\nImage Base: 0x"), std::string::npos);
+  const size_t own = report.find("\n" + program + "\nImage Base: 0x");
+  ASSERT_NE(own, std::string::npos);
+  // The program's entry carries its version record; a library's is empty.
+  EXPECT_NE(report.find("Version Information:\n   Company:    Tarnwick\n   Product:    Orvant PDF To EPUB Converter\n"
+                        "   FileDesc:   Converter\n   FileVer:    6.3.0.495\n   ProdVer:    6.3.0.495\n",
+                        own),
+            std::string::npos)
+      << report.substr(own, 600);
+  EXPECT_NE(report.find("   Company:    \n   Product:    \n   FileDesc:   \n   FileVer:    0.0.0.0\n"), std::string::npos);
   const size_t stack = report.find("\n\nStack:\n0x");
   ASSERT_NE(stack, std::string::npos);
   EXPECT_EQ(report.find("Exception encountered", stack), std::string::npos);
@@ -208,6 +221,46 @@ TEST_F(CrashReportTest, LeavesTerminationSignalsAlone) {
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(FileVersionTest, OnlyTheProgramHasARecord) {
+  SetProgramVersion("Tarnwick", "Product", "Description", "7.2.x.19.5");
+  FileVersionInfo info;
+  ASSERT_TRUE(info.Load(ProgramFilePath()));
+  EXPECT_EQ(info.fileVersion, (std::array<std::uint16_t, 4>{7, 2, 0, 19}));  // "x" counts 0, a fifth part nothing
+  EXPECT_EQ(info.productVersion, info.fileVersion);
+  EXPECT_EQ(info.company, "Tarnwick");
+  EXPECT_FALSE(info.Load("/usr/lib/x86_64-linux-gnu/libc.so.6"));
+  EXPECT_EQ(info.path, "/usr/lib/x86_64-linux-gnu/libc.so.6");
+  EXPECT_EQ(info.company, "");
+  EXPECT_EQ(info.fileVersion, (std::array<std::uint16_t, 4>{}));
+}
+
+TEST(FileVersionTest, SystemNameFromOsRelease) {
+  TempFolder folder{"os-release-"};
+  const struct {
+    const char* text;  // null: no file
+    const char* name;
+    bool found;
+  } cases[] = {
+      {"NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n", "Debian GNU/Linux 12 (bookworm)", true},
+      {"ID=plain\nNAME='Plain OS'\n", "Plain OS", true},
+      {"ID=nameless\n", "unknown system version", true},
+      {nullptr, "unknown system version", false},
+  };
+  for (const auto& c : cases) {
+    const std::string path = folder.path() + "/os-release";
+    std::remove(path.c_str());
+    if (c.text) std::ofstream(path) << c.text;
+    std::string name, number, update;
+    EXPECT_EQ(GetSystemVersionName(&name, &number, &update, path), c.found);
+    EXPECT_EQ(name, c.name);
+    // The kernel's three numbers when the system was read.
+    EXPECT_EQ(std::count(number.begin(), number.end(), '.'), c.found ? 2 : 0) << number;
+  }
+  std::string name;
+  EXPECT_FALSE(GetSystemVersionName(&name, nullptr, nullptr));
+  EXPECT_TRUE(name.empty());
 }
 
 }  // namespace

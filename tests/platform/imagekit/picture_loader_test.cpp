@@ -47,6 +47,22 @@ TEST(PictureLoaderTest, SizesAreHimetricAtScreenResolution) {
   EXPECT_EQ(screen.height, 1080);
   const PictureDevice printer{nullptr, 300, 300};
   EXPECT_EQ(loader.GetSizeInPixels(&printer).width, 1875);
+
+  // An A4 page of 2480 x 3508 pixels whose logical resolution says 600 dpi:
+  // the fixed-scale modes measure by the surface, the others by the logical
+  // resolution. 15875 x 28575 HIMETRIC units are 6.25 x 11.25 inches.
+  const struct {
+    int mode;
+    std::int32_t width, height;
+  } modes[] = {{kMmText, 3750, 6750},       {kMmLoMetric, 1875, 3375},    {kMmHiMetric, 1875, 3375},
+               {kMmLoEnglish, 1875, 3375},  {kMmTwips, 1875, 3375},       {kMmIsotropic, 3750, 6750},
+               {kMmAnisotropic, 3750, 6750}};
+  for (const auto& m : modes) {
+    const PictureDevice page{nullptr, 600, 600, m.mode, 210, 297, 2480, 3508};
+    const PictureSize size = loader.GetSizeInPixels(&page);
+    EXPECT_EQ(size.width, m.width) << m.mode;
+    EXPECT_EQ(size.height, m.height) << m.mode;
+  }
 }
 
 TEST(PictureLoaderTest, LoadsReplaceOrKeepThePicture) {

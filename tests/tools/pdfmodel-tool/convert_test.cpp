@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "../../support/book_checks.h"
 #include "filter_fixtures.h"
 #include "pdf_builder.h"
+#include "png_reader.h"
 
 namespace {
 
@@ -288,6 +290,75 @@ std::vector<ManifestItem> Manifest(const std::string& opf) {
   for (const std::string& tag : StartTags(opf, "item"))
     items.push_back({Attribute(tag, "href"), Attribute(tag, "media-type")});
   return items;
+}
+
+// Two pages; the second's content is a Flate stream of kDamagedLines lines
+// whose compressed bytes are garbled right after the first kLinesBeforeDamage
+// (a bad disk sector): a stream of a few kilobytes, as most pages are.
+constexpr int kDamagedLines = 40, kLinesBeforeDamage = 24;
+std::string DamagedLine(int n) { return "Line " + std::to_string(100 + n) + " of the damaged page, read in order"; }
+
+std::string DamagedPdf() {
+  std::string before, after;
+  for (int n = 0; n < kDamagedLines; ++n)
+    (n < kLinesBeforeDamage ? before : after) += TextLine(72, 740 - 16.0 * n, DamagedLine(n));
+  z_stream z{};
+  EXPECT_EQ(deflateInit(&z, Z_DEFAULT_COMPRESSION), Z_OK);
+  std::string deflated(before.size() + after.size() + 1024, '\0');
+  z.next_out = reinterpret_cast<Bytef*>(deflated.data());
+  z.avail_out = static_cast<uInt>(deflated.size());
+  auto feed = [&z](std::string& text, int flush) {
+    z.next_in = reinterpret_cast<Bytef*>(text.data());
+    z.avail_in = static_cast<uInt>(text.size());
+    deflate(&z, flush);
+  };
+  feed(before, Z_SYNC_FLUSH);  // everything before the damage is whole
+  const std::size_t damageAt = deflated.size() - z.avail_out;
+  feed(after, Z_FINISH);
+  deflated.resize(deflated.size() - z.avail_out);
+  deflateEnd(&z);
+  for (std::size_t i = damageAt; i < damageAt + 40 && i < deflated.size(); ++i) deflated[i] ^= 0x5A;
+
+  pdfl_test::PdfBuilder b;
+  const int catalog = b.Reserve();
+  const int root = b.Reserve();
+  const int font = b.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  const int sound = b.AddStream("<< >>", TextLine(72, 700, kTargetHeading));
+  const int damaged = b.AddStream("<< /Filter /FlateDecode >>", deflated);
+  std::string kids;
+  for (int content : {sound, damaged})
+    kids += std::to_string(b.Add("<< /Type /Page /Parent " + std::to_string(root) +
+                                 " 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 " + std::to_string(font) +
+                                 " 0 R >> >> /Contents " + std::to_string(content) + " 0 R >>")) +
+            " 0 R ";
+  b.Set(root, "<< /Type /Pages /Kids [" + kids + "] /Count 2 >>");
+  b.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(root) + " 0 R >>");
+  return b.Build(catalog);
+}
+
+// One Letter page that is a scan: a grey picture with a black frame drawn
+// over the whole page, as a scanner's PDF holds it.
+constexpr int kScanWidth = 153, kScanHeight = 198;
+std::string ScannedPagePdf() {
+  std::string pixels(static_cast<std::size_t>(kScanWidth) * kScanHeight, '\x80');
+  for (int y = 0; y < kScanHeight; ++y)
+    for (int x = 0; x < kScanWidth; ++x)
+      if (x < 3 || y < 3 || x >= kScanWidth - 3 || y >= kScanHeight - 3)
+        pixels[static_cast<std::size_t>(y) * kScanWidth + x] = 0;
+  pdfl_test::PdfBuilder b;
+  const int catalog = b.Reserve();
+  const int root = b.Reserve();
+  const int image = b.AddStream("<< /Type /XObject /Subtype /Image /Width " + std::to_string(kScanWidth) +
+                                    " /Height " + std::to_string(kScanHeight) +
+                                    " /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+                                pixels);
+  const int content = b.AddStream("<< >>", "q 612 0 0 792 0 0 cm /Im1 Do Q\n");
+  const int page = b.Add("<< /Type /Page /Parent " + std::to_string(root) +
+                         " 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im1 " + std::to_string(image) +
+                         " 0 R >> >> /Contents " + std::to_string(content) + " 0 R >>");
+  b.Set(root, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
+  b.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(root) + " 0 R >>");
+  return b.Build(catalog);
 }
 
 class ConvertTest : public ::testing::Test {
@@ -652,6 +723,81 @@ TEST_P(ConvertManualTest, BooksPassTheirChecksAndKeepTheText) {
     ExpectLettersInOrder(reference, text);
     if (std::string(format) == "epub") ExpectFewerParagraphsThanLines(reference, text);
   }
+}
+
+// A page whose content stream is damaged half-way keeps the lines before the
+// damage in every output, whether it is converted alone or with the rest,
+// and the user is told.
+TEST_F(ConvertTest, DamagedPageKeepsWhatCameBeforeTheDamage) {
+  const std::string pdf = dir_.Write("damaged.pdf", DamagedPdf());
+  std::string expected;
+  for (int n = 0; n < kLinesBeforeDamage; ++n) expected += DamagedLine(n) + "\n";
+  const struct {
+    const char* format;
+    const char* pages;
+  } cases[] = {{"epub", "--pages 2"}, {"epub", ""},  {"mobi", "--pages 2"}, {"txt", "--pages 2"},
+               {"html", "--pages 2"}, {"rtf", "--pages 2"}, {"doc", "--pages 2"}, {"xls", "--pages 2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " " + c.pages);
+    const std::string out = dir_.path() + "/damaged." + c.format;
+    int status = 0;
+    const std::string log =
+        Capture(Quote(kTool) + " convert " + Quote(pdf) + " " + Quote(out) + " " + c.pages + " 2>&1", &status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    EXPECT_NE(log.find("page 2: the page's content is damaged; what came before the damage was kept"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("WARNING"), std::string::npos) << "the damage is told once, in words:\n" << log;
+    const std::string format = c.format;
+    std::string text;
+    if (format == "epub" || format == "mobi") text = BookText(out);
+    if (format == "txt") text = Capture("iconv -f UTF-16LE -t UTF-8 " + Quote(out));
+    if (format == "html" || format == "rtf") text = pdfl_test::ReadFile(out);
+    if (format == "doc") text = Capture("antiword " + Quote(out));
+    if (format == "xls") continue;  // its text lies in text boxes, read by the spreadsheet tests
+    const std::u32string want = book_checks::Letters(expected);
+    EXPECT_GE(book_checks::SharedInOrder(want, book_checks::Letters(text)), 0.98) << text.substr(0, 3000);
+  }
+}
+
+// A scanned page's picture is shown at the page's size by a browser engine,
+// as readers built on one show it: in a window about as wide as the book's
+// page it spans that width, with the page's proportions (HTML's size
+// attributes, read as pixels, once made it a 28-pixel thumbnail).
+TEST_F(ConvertTest, ScannedPagePictureFillsThePageWidthInABrowser) {
+  ASSERT_TRUE(book_checks::HasProgram("chromium")) << "chromium is needed (see tools/packages.txt)";
+  const std::string pdf = dir_.Write("scan.pdf", ScannedPagePdf());
+  const std::string epub = dir_.path() + "/scan.epub";
+  ASSERT_EQ(Convert(pdf, epub), 0) << last_log_;
+  ExpectEpubcheckPasses(epub);
+  const std::string book = dir_.path() + "/scan-book";
+  ASSERT_EQ(pdfl_test::Run("mkdir -p " + Quote(book) + " && cd " + Quote(book) + " && unzip -q " + Quote(epub)), 0);
+  const std::string chapter = Capture("cd " + Quote(book) + " && ls OEBPS/Text/*.xhtml | head -1");
+  ASSERT_FALSE(chapter.empty());
+  const std::string shot = dir_.path() + "/scan.png";
+  const int windowWidth = 480, windowHeight = 720;
+  Capture("chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --user-data-dir=" +
+          Quote(dir_.path() + "/chromium-profile") + " --window-size=" + std::to_string(windowWidth) + "," +
+          std::to_string(windowHeight) + " --screenshot=" + Quote(shot) + " " +
+          Quote("file://" + book + "/" + OneLine(chapter)) + " >/dev/null 2>&1");
+  RgbImage image;
+  ASSERT_TRUE(ReadPngAsRgb(shot, &image)) << "no screenshot";
+  // The picture is every pixel darker than the page's white.
+  int left = image.width, right = -1, top = image.height, bottom = -1;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      if (image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 3] < 200) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  ASSERT_GE(right, left) << "no picture on the screenshot";
+  const int width = right - left + 1, height = bottom - top + 1;
+  EXPECT_GE(width, windowWidth * 85 / 100) << "the picture is " << width << " pixels wide";
+  EXPECT_LE(width, windowWidth);
+  if (bottom < image.height - 1)  // the whole picture is on the screen: its proportions are the page's
+    EXPECT_NEAR(static_cast<double>(height) / width, 792.0 / 612.0, 0.03);
 }
 
 // A reference card in three columns whose sections set a heading beside a

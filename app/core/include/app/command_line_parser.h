@@ -1,7 +1,7 @@
 // The converter's command line: PDF files to put into the list, directly or
-// through a list file ("-l <file>", one UTF-8 path a line). "-format" and
-// "-outputdir" take the next argument, which is kept and has no effect;
-// other switches are ignored.
+// through a list file ("-l <file>", one UTF-8 path a line; one that cannot be
+// read is reported with its path). "-format" and "-outputdir" take the next
+// argument, which is kept and has no effect; other switches are ignored.
 #pragma once
 
 #include <string>

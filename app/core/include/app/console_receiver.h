@@ -19,7 +19,8 @@ class ConsoleReceiver : public Receiver {
   // PasswordCallbackClass::Execute here.
   int Notify(int code, Sender* sender) override;
   void StatusText(const std::u16string& text) override;
-  // One line per task: "converted: <output>" or "not converted: <input>".
+  // One line per task: "converted: <output>" or "not converted: <input>",
+  // each followed by indented lines: what the pages lost, or the failure.
   void ListFinished(ConvertPdfTaskList* list) override;
 
  private:

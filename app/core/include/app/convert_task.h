@@ -1,9 +1,10 @@
 // A conversion is a list of tasks, one per input PDF, run in turn on a
 // conversion thread of its own. Before the first task runs, the list asks
 // whether to replace each output that already exists; at the end it asks
-// about outputs that appeared during the run. Each task's failure is shown
-// and the list goes on; user_cancel_error ends the whole list. The receiver
-// hears when each task starts and, once, when the list is finished.
+// about outputs that appeared during the run. Each task's failure is logged
+// and kept on the task, and the list goes on without waiting for anyone;
+// user_cancel_error ends the whole list. The receiver hears when each task
+// starts and, once, when the list is finished, and tells the failures then.
 #pragma once
 
 #include <atomic>
@@ -30,11 +31,19 @@ class ConvertTask : public Sender {
   const std::u16string& GetOutputPath() const { return output_path_; }
   // True only after the task's run returned normally.
   bool IsDone() const { return done_; }
+  // Why a task that ran is not done: the message for the user (the file,
+  // then the reason on its own line); empty for a task that did not fail.
+  const std::u16string& failure() const { return failure_; }
+  void SetFailure(std::u16string text) { failure_ = std::move(text); }
+  // What a done task's pages lost on the way ("Page 3: ...").
+  const std::vector<std::u16string>& notices() const { return notices_; }
 
  protected:
   std::u16string input_path_;
   std::u16string output_path_;
   bool done_ = false;
+  std::u16string failure_;
+  std::vector<std::u16string> notices_;
 };
 
 class ConvertPdfTask : public ConvertTask {
@@ -73,8 +82,8 @@ class ConvertPdfTaskList : public Sender {
   // The replace questions, the runs, the questions for outputs that appeared
   // meanwhile, then ListFinished in every case.
   void Run();
-  // One task inside the handler that shows its failure; rethrows only
-  // user_cancel_error.
+  // One task inside the handler that keeps and logs its failure; rethrows
+  // only user_cancel_error.
   void RunTask(ConvertPdfTask& task);
 
   std::vector<ConvertPdfTask>& tasks() { return tasks_; }

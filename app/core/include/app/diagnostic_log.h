@@ -40,6 +40,8 @@ void AddReportFile(std::u16string_view path);
 // files, and reopens the log for appending. False (nothing started) without a
 // report program or an open log.
 bool SendErrorReport();
+// Whether a report program is set, so that a report can be offered.
+bool CanSendErrorReport();
 
 }  // namespace DiagnosticLog
 }  // namespace app

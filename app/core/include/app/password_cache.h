@@ -21,14 +21,16 @@ class PasswordCache {
   // The remembered password of `path` (compared exactly); otherwise the
   // password dialog with `prompt`, or, when that is null, text 33 with the
   // file name. The typed password is kept pending until Commit; the empty
-  // text means the user cancelled.
+  // text means the user cancelled, which ends the open and forgets a
+  // pending answer.
   std::u16string Ask(const std::u16string& path, const std::u16string* prompt);
   // Called after `path` opened: its pending password becomes remembered (a
   // remembered one is never replaced). A refused password is never kept.
   void Commit(const std::u16string& path);
   // After three refused passwords: the preview no longer asks for `path`
   // (listing the file again after the run would ask straight away) until
-  // the user adds it again or a conversion opens it.
+  // the user adds it again or a conversion opens it. The next question for
+  // it starts afresh.
   void MarkRefused(const std::u16string& path);
   bool WasRefused(const std::u16string& path);
   void ClearRefused(const std::u16string& path);
@@ -51,8 +53,8 @@ class PasswordCallbackClass : public Sender {
       : Sender(receiver), path_(std::move(path)), password_(password), prompt_(std::move(prompt)) {}
 
   // On the user-interface thread. "ERROR" in the buffer (three refused
-  // passwords) shows text 18 and answers false; otherwise the cache's answer
-  // goes into the buffer, false when the user cancelled.
+  // passwords) shows text 18 with the reason and answers false; otherwise
+  // the cache's answer goes into the buffer, false when the user cancelled.
   bool Execute();
   bool result() const { return result_; }
   const std::u16string& path() const { return path_; }

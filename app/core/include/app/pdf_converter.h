@@ -2,11 +2,13 @@
 // password and progress callbacks), show the book details when the options
 // ask for it, set the document's options and call its EPUB or Mobi entry
 // point with the page ranges. Failures are thrown: std::runtime_error with a
-// UTF-8 text, or user_cancel_error when the user pressed Stop.
+// UTF-8 text, or user_cancel_error when the user pressed Stop. What pages
+// lost on the way is kept for the end of the run.
 #pragma once
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -50,8 +52,11 @@ class DatalogicsPdfConverter : public PdfConverter {
                          Receiver* receiver, const std::u16string* page_ranges = nullptr,
                          const std::atomic<bool>* stop = &IsStopRequested());
 
-  // The whole conversion; returns normally on success, else throws.
+  // The whole conversion; returns normally on success, else throws. The
+  // message of a failure names the file and gives the reason on its own line.
   void Convert();
+  // What the pages lost ("Page 3: ..."), in the order told; empties the list.
+  std::vector<std::u16string> TakeNotices();
 
   // The ranges handed to the entry point: the whole document {1, 0} without a
   // page-range text, else the parsed ranges (none when the text is invalid).
@@ -75,6 +80,8 @@ class DatalogicsPdfConverter : public PdfConverter {
   std::unique_ptr<PageRangeList> page_range_list_;
   std::u16string page_range_text_;
   std::vector<int> selected_pages_;
+  std::mutex notices_lock_;
+  std::vector<std::u16string> notices_;
 };
 
 // Forwards the document's progress to the receiver, with the status text.

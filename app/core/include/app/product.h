@@ -12,6 +12,8 @@ inline std::u16string ProductNameAndVersion() { return std::u16string(kDisplayNa
 // The folder of the converter's files in the application-data folder.
 inline constexpr char16_t kAppDataFolderName[] = u"Orvant PDF To EPUB Converter";
 inline constexpr char16_t kLogFileName[] = u"Orvant PDF To EPUB Converter.log";
+// The log of the run before, kept when a new run starts its own.
+inline constexpr char16_t kPreviousLogFileName[] = u"Orvant PDF To EPUB Converter.previous.log";
 // The report program beside the converter that error reports start.
 inline constexpr char16_t kReportProgramName[] = u"ErrorReport";
 // The OCR plug-in's log, relative to the application-data folder.

@@ -24,13 +24,13 @@ std::u16string Utf8ToUtf16(std::string_view text);
 std::u16string SystemErrorText(int error);
 
 // Whether `path` is a regular file that can be opened for reading. A missing
-// file is reported with the system's text; a file that exists but cannot be
+// file is reported with its path and the system's text; a file that exists but cannot be
 // opened (no permission, or a folder) is reported with Retry and Cancel, and
 // Retry tries again.
 bool CheckFileReadable(std::u16string_view path);
 
 // Whether the existing file `path` can be opened for appending; a missing
-// file is reported with the system's text, one that cannot be opened with
+// file is reported with its path and the system's text, one that cannot be opened with
 // an OK box. Nothing is created or changed.
 bool CheckFileWritable(std::u16string_view path);
 

@@ -23,11 +23,30 @@ namespace imagekit {
 constexpr int kHimetricPerInch = 2540;
 constexpr int kScreenDpi = 96;
 
-// A drawing surface: a canvas and its logical pixels per inch.
+// Mapping modes of a device (logical units to device pixels).
+enum MapMode : int {
+  kMmText = 1,  // logical units are pixels
+  kMmLoMetric = 2,
+  kMmHiMetric = 3,
+  kMmLoEnglish = 4,
+  kMmHiEnglish = 5,
+  kMmTwips = 6,
+  kMmIsotropic = 7,
+  kMmAnisotropic = 8,
+};
+
+// A drawing surface: a canvas, its logical pixels per inch, its mapping mode
+// and its surface in millimetres and in pixels, by which the fixed-scale
+// modes (kMmLoMetric .. kMmTwips) map.
 struct PictureDevice {
   Image* canvas = nullptr;
   int logPixelsX = kScreenDpi;
   int logPixelsY = kScreenDpi;
+  int mapMode = kMmText;
+  int widthMm = 0;
+  int heightMm = 0;
+  int widthPixels = 0;
+  int heightPixels = 0;
 };
 
 struct PictureRect {
@@ -65,7 +84,9 @@ class PictureLoader {
 
   // 0 by 0 when nothing is held.
   void GetSizeHimetric(std::int32_t& width, std::int32_t& height);
-  // In device pixels of `device`, or of the 96-dpi screen when null.
+  // In device pixels of `device`, or of the 96-dpi screen when null. A
+  // device in a fixed-scale mapping mode measures by its surface (pixels per
+  // hundredth of a millimetre); any other by its logical pixels per inch.
   PictureSize GetSizeInPixels(const PictureDevice* device) const;
   // Stretches the whole picture into `dest` on the device's canvas; an
   // all-zero rectangle draws it at the origin at its pixel size. Always true.

@@ -7,12 +7,14 @@
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
+#include <zlib.h>
 
 #include <array>
 #include <cmath>
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -73,9 +75,46 @@ class CountingSink : public Pipeline {
   std::size_t total_ = 0;
 };
 
-// Appends the decoded data of a content stream to out. Damaged data keeps
-// the part before the damage.
-ASUns32 ReadContent(QPDFObjectHandle stream, std::string& out) {
+// A stream whose only filter is Flate without a predictor: the one case
+// decoded again below when qpdf gives up on it.
+bool PlainFlate(QPDFObjectHandle stream) {
+  QPDFObjectHandle dict = stream.getDict();
+  QPDFObjectHandle filter = dict.getKey("/Filter");
+  if (filter.isArray() && filter.getArrayNItems() == 1) filter = filter.getArrayItem(0);
+  if (!filter.isNameAndEquals("/FlateDecode")) return false;
+  QPDFObjectHandle parms = dict.getKey("/DecodeParms");
+  if (parms.isArray() && parms.getArrayNItems() == 1) parms = parms.getArrayItem(0);
+  if (!parms.isDictionary()) return true;
+  QPDFObjectHandle predictor = parms.getKey("/Predictor");
+  return !predictor.isInteger() || predictor.getIntValue() <= 1;
+}
+
+// Inflates raw Flate data into out, up to the cap, in small steps so that
+// everything decoded before damaged data is kept. (qpdf's own Flate stage
+// holds back up to 64 KB of output, so a damaged page of ordinary size came
+// out empty.) False when nothing could be decoded.
+bool InflateUpToDamage(const std::string& raw, std::string& out, std::size_t cap) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return false;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
+  z.avail_in = static_cast<uInt>(std::min<std::size_t>(raw.size(), std::numeric_limits<uInt>::max()));
+  const std::size_t before = out.size();
+  unsigned char chunk[4096];
+  int status = Z_OK;
+  while (status == Z_OK && out.size() < cap) {
+    z.next_out = chunk;
+    z.avail_out = sizeof chunk;
+    status = inflate(&z, Z_SYNC_FLUSH);
+    const std::size_t got = sizeof chunk - z.avail_out;
+    out.append(reinterpret_cast<const char*>(chunk), std::min(got, cap - out.size()));
+    if (status == Z_BUF_ERROR && got > 0) status = Z_OK;  // more output may follow
+  }
+  inflateEnd(&z);
+  return out.size() > before;
+}
+
+// qpdf's decoding of a content stream, appended to out.
+ASUns32 ReadContentThroughQpdf(QPDFObjectHandle stream, std::string& out) {
   CappedSink sink(out, kMaxContentBytes);
   bool attempted = false;
   bool ok = false;
@@ -94,6 +133,25 @@ ASUns32 ReadContent(QPDFObjectHandle stream, std::string& out) {
   QPDFObjectHandle filter = stream.getDict().getKey("/Filter");
   const bool filtered = !filter.isNull() && !(filter.isArray() && filter.getArrayNItems() == 0);
   return filtered && !attempted ? kPDEContentDamaged : 0;  // a filter we cannot undo
+}
+
+// Appends the decoded data of a content stream to out. Damaged data keeps
+// the part before the damage.
+ASUns32 ReadContent(QPDFObjectHandle stream, std::string& out) {
+  const std::size_t start = out.size();
+  const ASUns32 damage = ReadContentThroughQpdf(stream, out);
+  if (damage == kPDEContentDamaged && PlainFlate(stream)) {
+    std::string raw;
+    try {
+      std::shared_ptr<Buffer> data = stream.getRawStreamData();
+      raw.assign(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    } catch (const std::exception&) {
+      return damage;
+    }
+    std::string again = out.substr(0, start);
+    if (InflateUpToDamage(raw, again, kMaxContentBytes) && again.size() > out.size()) out.swap(again);
+  }
+  return damage;
 }
 
 // First m1, then m2.

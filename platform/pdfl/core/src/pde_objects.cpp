@@ -230,6 +230,14 @@ void PDETextGetTextMatrix(PDEText text, ASUns32 flags, ASInt32 index, ASFixedMat
   }
 }
 
+void PDETextRemove(PDEText text, ASUns32 flags, ASInt32 index, ASInt32 count) {
+  Require(text, kPDEText);
+  if (flags != kPDETextRun || index < 0 || count < 0 || static_cast<std::size_t>(index) + count > text->runs.size())
+    ASRaise(genErrBadParm);
+  text->runs.erase(text->runs.begin() + index, text->runs.begin() + index + count);
+  text->runStarts.clear();
+}
+
 void PDETextGetState(PDEText text, ASUns32 flags, ASInt32 index, PDETextState* state, ASUns32 size) {
   const CharRef r = Locate(text, flags, index);
   if (state) std::memcpy(state, &r.run->textState, std::min<std::size_t>(size, sizeof(PDETextState)));

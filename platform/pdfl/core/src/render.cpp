@@ -9,6 +9,7 @@
 #include "pdfl/errors.h"
 
 #include "pdfl/render/page_renderer.h"
+#include "pdfl/render/text_run_angle.h"
 
 namespace {
 
@@ -123,3 +124,15 @@ void PDPrefSetAntialiasLevel(ASInt32 level) { antialiasLevel = level; }
 void PDPrefSetUseOutputIntents(ASBool use) { useOutputIntents = use; }
 ASInt32 PDPrefGetAntialiasLevel() { return antialiasLevel; }
 ASBool PDPrefGetUseOutputIntents() { return useOutputIntents; }
+
+PDTextRunAngle PDClassifyTextRunMatrix(const ASFixedMatrix* matrix) {
+  if (!matrix) ASRaise(genErrBadParm);
+  switch (pdfl::render::ClassifyTextRunAngle(matrix->a, matrix->b, matrix->c, matrix->d)) {
+    case pdfl::render::TextRunAngle::kUpright:
+      return kPDTextRunUpright;
+    case pdfl::render::TextRunAngle::kTurned:
+      return kPDTextRunTurned;
+    default:
+      return kPDTextRunSkewed;
+  }
+}

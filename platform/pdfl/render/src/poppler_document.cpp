@@ -3,6 +3,8 @@
 
 #include "poppler_document.h"
 
+#include "pdfl/render/text_run_angle.h"
+
 // Object.h before Array.h: included the other way round, Object.h's inline
 // code would meet an incomplete Array.
 #include <poppler/Object.h>
@@ -65,21 +67,12 @@ void EnsurePopplerInitialised() {
 
 // A glyph run is upright when its matrix is a plain rotation (no skew) by an
 // angle of about zero, measured as the page shows it (y up).
-bool IsUprightPlainRotation(GfxState* state) {
+// How the glyph's run stands: the device space is y-down; turned back to
+// y-up before measuring.
+TextRunAngle GlyphAngle(GfxState* state) {
   double m11, m12, m21, m22;
   state->getFontTransMat(&m11, &m12, &m21, &m22);
-  // The device space is y-down; turn it back to y-up before measuring.
-  const double a = m11, b = -m12, c = m21, d = -m22;
-  const double angle1 = std::atan(b / a);
-  const double angle2 = std::atan(-c / d);
-  if (!(std::fabs(angle1 - angle2) < 0.015)) return false;  // skewed (or degenerate)
-  double angle = angle1;
-  if (a < 0) {
-    angle += kPi;
-  } else if (angle < 0) {
-    angle += 2 * kPi;
-  }
-  return std::fabs(angle) < 0.02 || std::fabs(angle - 2 * kPi) < 0.02;
+  return ClassifyTextRunAngle(m11, -m12, m21, -m22);
 }
 
 // A scanned page's image drawn at the rendering's own resolution covers
@@ -122,11 +115,27 @@ class KindFilterOutputDev final : public SplashOutputDev {
     string_depth_ = 0;
     kept_depth_ = 0;
     dropped_depth_ = 0;
+    type3_depth_ = 0;
+    text_object_ = -1;
     group_is_soft_mask_.clear();
     mask_kept_.clear();
   }
+  // A survey draws nothing and notes which text objects (BT ... ET, counted
+  // in drawing order) hold a run turned away from upright; the drawing that
+  // follows with the same page keeps turned text only by that note.
+  void SetSurvey(bool survey) {
+    survey_ = survey;
+    if (survey) turned_objects_.clear();
+  }
 
   // Text.
+  void beginTextObject(GfxState* state) override {
+    if (type3_depth_ == 0) {
+      ++text_object_;
+      if (survey_) turned_objects_.push_back(false);
+    }
+    SplashOutputDev::beginTextObject(state);
+  }
   void beginStringOp(GfxState* state) override {
     ++string_depth_;
     SplashOutputDev::beginStringOp(state);
@@ -137,6 +146,10 @@ class KindFilterOutputDev final : public SplashOutputDev {
   }
   void drawChar(GfxState* state, double x, double y, double dx, double dy, double origin_x, double origin_y,
                 CharCode code, int n_bytes, const Unicode* u, int u_len) override {
+    if (survey_) {
+      NoteGlyph(state);
+      return;
+    }
     if (DrawsGlyph(state)) {
       SplashOutputDev::drawChar(state, x, y, dx, dy, origin_x, origin_y, code, n_bytes, u, u_len);
       return;
@@ -151,14 +164,20 @@ class KindFilterOutputDev final : public SplashOutputDev {
   }
   bool beginType3Char(GfxState* state, double x, double y, double dx, double dy, CharCode code, const Unicode* u,
                       int u_len) override {
+    if (survey_) {
+      NoteGlyph(state);
+      return true;
+    }
     if (!DrawsGlyph(state)) return true;  // true: the glyph needs no drawing
     if (SplashOutputDev::beginType3Char(state, x, y, dx, dy, code, u, u_len)) return true;
     ++kept_depth_;  // until endType3Char: the glyph procedure is drawn in full
+    ++type3_depth_;
     return false;
   }
   void endType3Char(GfxState* state) override {
     SplashOutputDev::endType3Char(state);
     if (kept_depth_ > 0) --kept_depth_;
+    if (type3_depth_ > 0) --type3_depth_;
   }
 
   // Images. The base OutputDev versions read past inline image data.
@@ -361,13 +380,28 @@ class KindFilterOutputDev final : public SplashOutputDev {
     return true;
   }
 
+  // With turned text only, a text object is drawn when it holds a turned
+  // run, and then without its upright runs (skewed ones stay).
   bool DrawsGlyph(GfxState* state) const {
     if (dropped_depth_ > 0) return false;
     if (kept_depth_ > 0 || kinds_.text) return true;
-    return kinds_.rotated_text_only && !IsUprightPlainRotation(state);
+    if (!kinds_.rotated_text_only || text_object_ < 0 ||
+        static_cast<std::size_t>(text_object_) >= turned_objects_.size() || !turned_objects_[text_object_])
+      return false;
+    return GlyphAngle(state) != TextRunAngle::kUpright;
+  }
+
+  void NoteGlyph(GfxState* state) {
+    if (type3_depth_ == 0 && text_object_ >= 0 && static_cast<std::size_t>(text_object_) < turned_objects_.size() &&
+        GlyphAngle(state) == TextRunAngle::kTurned)
+      turned_objects_[text_object_] = true;
   }
 
   ContentKinds kinds_;
+  bool survey_ = false;
+  int type3_depth_ = 0;  // inside glyph procedures being drawn
+  int text_object_ = -1;
+  std::vector<bool> turned_objects_;
   int string_depth_ = 0;
   int kept_depth_ = 0;     // inside something a kept element draws: draw everything
   int dropped_depth_ = 0;  // inside something a dropped element draws: draw nothing
@@ -470,6 +504,11 @@ PageBox PopplerDocument::CropBox(int page_index) const {
                  std::max(box->y1, box->y2)};
 }
 
+namespace {
+void DrawPageWith(PDFDoc* doc, const RenderRequest& request, const PageBox& clip_box, Page* page,
+                  KindFilterOutputDev& device);
+}  // namespace
+
 void PopplerDocument::Draw(const RenderRequest& request, const PageBox& clip_box, std::uint8_t* buffer) {
   Page* page = impl_->doc->getPage(request.page_index + 1);
   if (!page || !page->isOk()) {
@@ -477,30 +516,16 @@ void PopplerDocument::Draw(const RenderRequest& request, const PageBox& clip_box
                       "Page " + std::to_string(request.page_index + 1) + " cannot be read");
   }
   KindFilterOutputDev& device = impl_->Device(request.format, request.smoothing);
-  device.SetKinds(request.kinds);
   device.SetJbig2Budgets(request.jbig2PageBudget, request.jbig2DocumentBudget);
-
-  const double width = request.width;
-  const double height = request.height;
-  {
-    // The page is drawn as a form into a bitmap of exactly width x height
-    // device pixels: the box below makes Gfx's starting matrix the y-flip
-    // [1 0 0 -1 0 height], and the form matrix composed with it gives the
-    // caller's matrix shifted by the region's corner. Drawing it as a form
-    // also makes the caller's matrix the base for patterns, as the page's
-    // default matrix is in a normal page rendering.
-    const PDFRectangle bitmap_box(0, 0, width, height);
-    std::uint64_t errors_at_start = syntax_errors_seen;
-    Gfx gfx(impl_->doc.get(), &device, request.page_index + 1, page->getResourceDict(), 72, 72, &bitmap_box,
-            nullptr, 0, &TooManySyntaxErrors, &errors_at_start);
-    Object contents = DrawableContents(page->getContents(), impl_->doc->getXRef());
-    if (!contents.isNull()) {
-      const Matrix& m = request.matrix;
-      const double form_matrix[6] = {m.a, -m.b, m.c, -m.d, m.e - request.left, height - (m.f - request.top)};
-      const double bbox[4] = {clip_box.left, clip_box.bottom, clip_box.right, clip_box.top};
-      gfx.drawForm(&contents, page->getResourceDict(), form_matrix, bbox);
-    }
-  }  // Gfx's destructor ends the page: Splash composites onto the white paper.
+  if (request.kinds.rotated_text_only && !request.kinds.text) {
+    device.SetKinds(ContentKinds{false, false, false, false});
+    device.SetSurvey(true);
+    DrawPageWith(impl_->doc.get(), request, clip_box, page, device);
+    std::unique_ptr<SplashBitmap> unused(device.takeBitmap());
+    device.SetSurvey(false);
+  }
+  device.SetKinds(request.kinds);
+  DrawPageWith(impl_->doc.get(), request, clip_box, page, device);
 
   std::unique_ptr<SplashBitmap> bitmap(device.takeBitmap());
   if (!bitmap || bitmap->getWidth() != request.width || bitmap->getHeight() != request.height ||
@@ -517,5 +542,34 @@ void PopplerDocument::Draw(const RenderRequest& request, const PageBox& clip_box
     std::memcpy(buffer + stride * row, source + static_cast<std::ptrdiff_t>(bitmap->getRowSize()) * row, row_bytes);
   }
 }
+
+namespace {
+
+void DrawPageWith(PDFDoc* doc, const RenderRequest& request, const PageBox& clip_box, Page* page,
+                  KindFilterOutputDev& device) {
+  const double width = request.width;
+  const double height = request.height;
+  {
+    // The page is drawn as a form into a bitmap of exactly width x height
+    // device pixels: the box below makes Gfx's starting matrix the y-flip
+    // [1 0 0 -1 0 height], and the form matrix composed with it gives the
+    // caller's matrix shifted by the region's corner. Drawing it as a form
+    // also makes the caller's matrix the base for patterns, as the page's
+    // default matrix is in a normal page rendering.
+    const PDFRectangle bitmap_box(0, 0, width, height);
+    std::uint64_t errors_at_start = syntax_errors_seen;
+    Gfx gfx(doc, &device, request.page_index + 1, page->getResourceDict(), 72, 72, &bitmap_box,
+            nullptr, 0, &TooManySyntaxErrors, &errors_at_start);
+    Object contents = DrawableContents(page->getContents(), doc->getXRef());
+    if (!contents.isNull()) {
+      const Matrix& m = request.matrix;
+      const double form_matrix[6] = {m.a, -m.b, m.c, -m.d, m.e - request.left, height - (m.f - request.top)};
+      const double bbox[4] = {clip_box.left, clip_box.bottom, clip_box.right, clip_box.top};
+      gfx.drawForm(&contents, page->getResourceDict(), form_matrix, bbox);
+    }
+  }  // Gfx's destructor ends the page: Splash composites onto the white paper.
+}
+
+}  // namespace
 
 }  // namespace pdfl::render::internal

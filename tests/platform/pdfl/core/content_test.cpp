@@ -294,20 +294,28 @@ PdfObject FlateForm(const std::string& data) {
 }
 
 TEST_F(ContentTest, DamagedStreamKeepsWhatCameBeforeTheDamage) {
-  // A thousand different lines, deflated, then cut half-way (a download
-  // that broke off).
+  // A thousand different lines, deflated, then damaged half-way: cut off (a
+  // download that broke off) or with bytes garbled (a bad disk sector), the
+  // second a stream of a few kilobytes, shorter than any decoder's buffer.
   std::string lines;
   for (int i = 0; i < 1000; ++i)
     lines += std::to_string(i % 97) + " " + std::to_string(i * 7 % 1000) + " m " + std::to_string(i) + " 3 l S\n";
-  std::string data = Deflate({{lines, 1}});
-  data = data.substr(0, data.size() / 2);
-  PDEContent page = Load("/Fm Do", "<< /XObject << /Fm 5 0 R >> >>", {FlateForm(data)});
-  EXPECT_EQ(PDEContentGetDamage(page), 0u);  // the page's own content is sound
-  PDEContent form = PDEFormGetContent((PDEForm)PDEContentGetElem(page, 0));
-  EXPECT_EQ(PDEContentGetDamage(form), static_cast<ASUns32>(kPDEContentDamaged));
-  EXPECT_GT(PDEContentGetNumElems(form), 100);
-  EXPECT_LT(PDEContentGetNumElems(form), 1000);
-  PDERelease((PDEObject)form);
+  const std::string deflated = Deflate({{lines, 1}});
+  std::string garbled = deflated;
+  for (std::size_t i = garbled.size() / 2; i < garbled.size() / 2 + 40; ++i) garbled[i] ^= 0x5A;
+  const struct {
+    const char* name;
+    std::string data;
+  } cases[] = {{"cut", deflated.substr(0, deflated.size() / 2)}, {"garbled", garbled}};
+  for (const auto& c : cases) {
+    PDEContent page = Load("/Fm Do", "<< /XObject << /Fm 5 0 R >> >>", {FlateForm(c.data)});
+    EXPECT_EQ(PDEContentGetDamage(page), 0u) << c.name;  // the page's own content is sound
+    PDEContent form = PDEFormGetContent((PDEForm)PDEContentGetElem(page, 0));
+    EXPECT_EQ(PDEContentGetDamage(form), static_cast<ASUns32>(kPDEContentDamaged)) << c.name;
+    EXPECT_GT(PDEContentGetNumElems(form), 300) << c.name;
+    EXPECT_LT(PDEContentGetNumElems(form), 1000) << c.name;
+    PDERelease((PDEObject)form);
+  }
 }
 
 TEST_F(ContentTest, ContentBeyondTheSizeLimitIsCut) {

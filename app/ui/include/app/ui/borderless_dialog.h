@@ -1,5 +1,6 @@
 // A dialog without caption or frame: the client area is the whole window and
-// the user drags it by its header.
+// the user drags it by its header, and, when its size may change, resizes it
+// by its edges as a frame would allow.
 #pragma once
 
 #include <QDialog>
@@ -19,6 +20,9 @@ class BorderlessDialog : public QDialog {
   int caption_height() const { return caption_height_; }
   // Whether a press at `point` (window coordinates) starts a drag.
   bool IsCaptionPoint(const QPoint& point) const;
+  // The edges a press at `point` resizes; none when the size is fixed or
+  // the point is not near an edge.
+  Qt::Edges ResizeEdgesAt(const QPoint& point) const;
   // Pixels from the top below which a right click shows no system menu;
   // -1: anywhere in the caption.
   void SetMenuLimit(int pixels) { menu_limit_ = pixels; }
@@ -40,6 +44,10 @@ class BorderlessDialog : public QDialog {
   QMenu* system_menu_;
   bool dragging_ = false;
   QPoint drag_offset_;
+  // Resizing by our own hand where the window system does not.
+  Qt::Edges resizing_;
+  QRect resize_start_;
+  QPoint resize_press_;
 };
 
 }  // namespace app::ui

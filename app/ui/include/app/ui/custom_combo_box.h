@@ -1,7 +1,10 @@
 // A selector drawn by the program: an edit line that shows the chosen entry
 // with its icon, a square button at its right end, and a drop-down that
 // unfolds in 100 ms and lists the entries with icons, lighting the one under
-// the mouse.
+// the mouse. From the keyboard it works as the desktop's combo boxes do: it
+// takes the focus with Tab, Up and Down choose the neighbouring entry, and
+// Space, F4 or Alt+Down open the drop-down, where Up and Down light an entry,
+// Enter chooses it and Escape closes it.
 #pragma once
 
 #include <QElapsedTimer>
@@ -35,6 +38,8 @@ class CCustomComboListBox : public QWidget {
   // The entry at `y`, -1 below the last one.
   int EntryAt(int y) const;
   int hot_index() const { return hot_; }
+  void SetHot(int index);
+  int entry_count() const { return static_cast<int>(entries_.size()); }
 
  signals:
   void chosen(int index);
@@ -74,6 +79,7 @@ class CListBoxDialog : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   std::vector<ComboEntry> entries_;
@@ -91,7 +97,8 @@ class CCustomComboBox : public QWidget {
   void SetCurSel(int index);
   int GetCurSel() const { return selected_; }
   const std::vector<ComboEntry>& entries() const { return entries_; }
-  // Closes the open drop-down, or opens a new one.
+  // Closes the open drop-down, or opens a new one under the edit line with
+  // the chosen entry lit.
   void ToggleDropDown();
   CListBoxDialog* drop_down() const { return drop_down_; }
   QWidget* edit_line() const { return edit_line_; }
@@ -103,8 +110,14 @@ class CCustomComboBox : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
+  // Chooses `index` as the user does; nothing outside the entries.
+  void Choose(int index);
+
   QWidget* edit_line_;
   QWidget* button_;
   QPointer<CListBoxDialog> drop_down_;

@@ -1,7 +1,10 @@
 // The main window's look: a borderless dialog painted from a header, a body
 // band and a footer picture, shaped by the picture's magenta pixels, with
 // picture buttons and controls placed per layout (0 converter, 1 creator,
-// 2 pdftools; this edition shows layout 0 only).
+// 2 pdftools; this edition shows layout 0 only). The pictures' size is the
+// window's least; a larger window repeats one plain column and row of the
+// pictures, grows the controls that span them (the file list, the preview)
+// and moves those beyond.
 #pragma once
 
 #include <QImage>
@@ -14,6 +17,7 @@
 #include "app/ui/png_button.h"
 
 class QLabel;
+class QSizeGrip;
 
 namespace app::ui {
 
@@ -51,6 +55,11 @@ class CDialogWithBackground : public BorderlessDialog {
   // Positions, shows and hides every control for `layout`; nothing when
   // that layout is already applied.
   bool SetLayout(int layout);
+  // Where a control placed at `base` in a window of the pictures' size lies
+  // in the window's present size: it grows (`grows`) or moves with the
+  // repeated column and row.
+  QRect Stretched(const QRect& base, bool grows) const;
+  QSize base_size() const { return base_size_; }
   int current_layout() const { return current_layout_; }
 
   bool busy() const { return busy_; }
@@ -69,16 +78,25 @@ class CDialogWithBackground : public BorderlessDialog {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
   bool busy_ = false;
 
  private:
   QPixmap ComposeBackground(int body_number) const;
+  // Every control of the current layout at its place for the window's size.
+  void PlaceControls();
+  // The background and the window's shape for its size.
+  void ShapeToSize();
 
   int current_layout_ = 0;
   bool layout_applied_ = false;
   int header_height_ = 0;
   std::array<QPixmap, 3> backgrounds_;
+  QSize base_size_;
+  QPixmap shown_background_;
+  int shown_layout_ = -1;
+  QSizeGrip* size_grip_ = nullptr;
   std::vector<CPngButton*> buttons_;
   std::map<int, QWidget*> controls_;
 };

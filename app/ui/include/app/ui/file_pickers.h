@@ -11,9 +11,15 @@ class QWidget;
 
 namespace app::ui {
 
+// Whether the automation class "PDFShell.PDFShell" is installed: its object
+// is made and let go at once. No such class is installed on this platform.
+bool IsPdfShellRegistered();
+
 // The Open dialog as ShowAddFilesDialog sets it up, not yet shown: the
 // title "Select files to convert", the PDF filter (or the office-and-picture
-// filters), existing files only, several at once on request.
+// filters), existing files only, several at once on request. Where the
+// PDF shell is installed the PDF dialog lists its files with their details,
+// as Qt's dialog does anyway.
 std::unique_ptr<QFileDialog> MakeAddFilesDialog(bool pdf_only, bool multi_select, QWidget* owner,
                                                 const QString& initial_folder, const QString& initial_file_name);
 

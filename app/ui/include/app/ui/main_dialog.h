@@ -18,6 +18,7 @@
 #include "app/convert_task.h"
 #include "app/sender_receiver.h"
 #include "app/ui/dialog_with_background.h"
+#include "app/ui/page_range_list_box.h"
 
 class QLabel;
 class QScrollBar;
@@ -44,7 +45,9 @@ class COrvantPdfConverterDlg : public CDialogWithBackground, public Receiver {
   ~COrvantPdfConverterDlg() override;
 
   // Files from the command line, the picker or a drop. Before the window is
-  // first shown they wait; then only PDFs (by extension) are added.
+  // first shown they wait; then only PDFs (by extension) are added, each
+  // once, with its full path; the others are named in one message. A file
+  // that does not open is not listed, and the user reads why.
   void AddFiles(const std::vector<std::u16string>& paths);
   // Loads (false) or saves (true) the settings; false when the key cannot be
   // opened.
@@ -63,6 +66,8 @@ class COrvantPdfConverterDlg : public CDialogWithBackground, public Receiver {
   void OnConvert();
   void OnStop();
   void OnCancel();
+  // Escape: OnCancel, but with files listed it first asks whether to quit.
+  void OnEscape();
   // A stop signal (SIGTERM, SIGINT) closes the window without asking: a run
   // is stopped as Stop does and the window closes when it has ended.
   void CloseOnSignal();
@@ -115,9 +120,16 @@ class COrvantPdfConverterDlg : public CDialogWithBackground, public Receiver {
  private:
   void OnInitDialog();
   void AddFilesToList(const std::vector<std::u16string>& paths);
-  void CheckOutputFolder();
+  // The row of the file `path` names, -1 when it is not listed.
+  int RowOfFile(const std::u16string& path) const;
+  // The page count of a file being added; -1 (the user told why) when it
+  // does not open.
+  int ReadPageCount(const std::u16string& path);
+  // False when Convert must not go on: the folder could not be made.
+  bool CheckOutputFolder();
   void ShowOutputFolder();
-  void RevertOutputFolder(int message_id);
+  void RevertOutputFolder(const std::u16string& message);
+  void SetTabOrder();
   void UpdatePreview();
   void UpdatePreviewLabels();
   void ShowAddFilesHint();
@@ -142,8 +154,8 @@ class COrvantPdfConverterDlg : public CDialogWithBackground, public Receiver {
   std::u16string input_folder_;
   std::u16string output_folder_;
   std::vector<std::u16string> files_;
-  // While a finished run lists its unfinished files again: their page ranges.
-  std::map<std::u16string, QString> known_full_ranges_;
+  // While a finished run lists its files again: the rows as they were.
+  std::map<std::u16string, PageRangeItem> known_items_;
   std::vector<std::u16string> pending_files_;
   ConversionSettings settings_;
   bool show_add_files_hint_ = true;

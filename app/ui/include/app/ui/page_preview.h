@@ -1,11 +1,15 @@
 // The page preview: one page of a PDF rendered through the engine,
 // centred on a grey surround with a frame and a drop shadow, at a zoom from a
 // fixed table plus fit-width and fit-height levels, with two separate scroll
-// bars, page navigation and a crop rectangle the user draws with the mouse.
-// The control reads the PDF on the thread that owns it.
+// bars (shown only while the page does not fit), page navigation and a crop
+// rectangle the user draws with the mouse. The mouse wheel scrolls the page
+// and, where it cannot scroll further, turns it; with Ctrl it zooms. The
+// control reads the PDF on the thread that owns it.
 #pragma once
 
+#include <QPointer>
 #include <QRect>
+#include <QScrollBar>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -20,7 +24,6 @@ namespace engine {
 class PdfLibrarySession;
 }  // namespace engine
 
-class QScrollBar;
 
 namespace engine {
 class PagePreviewSource;
@@ -114,12 +117,17 @@ class PDFPreviewCtrl : public QWidget {
   int extent_width() const { return extent_width_; }
   int extent_height() const { return extent_height_; }
 
+ signals:
+  // The page or the zoom changed (also through the wheel): labels follow.
+  void viewChanged();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   bool MeasurePage(double* width, double* height);
@@ -139,8 +147,9 @@ class PDFPreviewCtrl : public QWidget {
   int page_count_ = -1;
   int zoom_index_ = -1;
   std::vector<ZOOM_DESC> zoom_table_;
-  QScrollBar* horizontal_ = nullptr;
-  QScrollBar* vertical_ = nullptr;
+  // The bars may go before the control.
+  QPointer<QScrollBar> horizontal_;
+  QPointer<QScrollBar> vertical_;
   PasswordProvider password_provider_ = nullptr;
   void* password_context_ = nullptr;
   ClickCallback click_callback_ = nullptr;
@@ -156,6 +165,8 @@ class PDFPreviewCtrl : public QWidget {
   int image_top_ = 0;
   int scroll_x_ = 0;
   int scroll_y_ = 0;
+  // Wheel turns smaller than one notch (touchpads), added up.
+  int wheel_rest_ = 0;
   std::unique_ptr<engine::PdfLibrarySession> library_session_;
 
   bool highlight_shown_ = false;

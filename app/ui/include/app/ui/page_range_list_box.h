@@ -1,7 +1,9 @@
 // The main window's list of input files: one row per file, a light-blue
 // selection, and on the selected row a button that shows the row's page
-// range; clicking it opens an editor over it, and the typed range is kept
-// when the page-range parser accepts it.
+// range; clicking it (or F2) opens an editor over it. A typed range is kept
+// when it is a page range within the document; otherwise the user is told
+// why and goes on editing. Escape leaves the editor without a change, and
+// Delete asks for the selected row to be removed.
 #pragma once
 
 #include <QListWidget>
@@ -55,23 +57,44 @@ class CNiceListBoxWithPageRanges : public CNiceListBox {
   static bool IsNarrowed(const PageRangeItem& item) { return item.range_text != item.full_range_text; }
   static QColor NarrowedColour();
 
+  // What is wrong with `text` as the range of a document whose whole range
+  // is `full_range_text` ("1-<page count>"; a count below 1 is not known and
+  // only the form is checked); empty when it is a good range.
+  static QString RangeProblem(const QString& text, const QString& full_range_text);
+
   // Opens the editor over the selected row's range button.
   void OpenEditor();
-  // Takes the editor's text into the row it was opened for when the parser
-  // accepts it, and hides the editor.
-  void CommitEditor();
+  bool IsEditing() const { return editing_row_.isValid(); }
+  // Takes the editor's text into the row it was opened for and hides the
+  // editor. An empty text stands for the whole document. A text that is no
+  // range of that document is refused: the user is told why, the row stays
+  // selected and the editor open with the text; the answer is then false.
+  bool CommitEditor();
+  // Hides the editor; the row keeps its range.
+  void CancelEditor();
+
+ signals:
+  // Delete was pressed on the selected row.
+  void removeRequested();
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void SetHot(bool hot);
+  void OpenEditorOn(int row, const QString& text);
+  void OnCurrentRowChanged();
 
   QLineEdit* editor_;
   QPersistentModelIndex editing_row_;
+  // A refused text is being told: the focus leaving for the message must
+  // not commit again.
+  bool telling_ = false;
   bool pressed_ = false;
   bool hot_ = false;
 };

@@ -1,13 +1,14 @@
 // The Qt side of what the application core asks of the user interface:
 // message boxes (shown on the GUI thread, whichever thread asks) and the
-// screen figures of the log's display block.
+// screen figures of the log's display block; and dialogs centred over the
+// window they belong to.
 #pragma once
 
 namespace app::ui {
 
-// Installs both; call once the QApplication exists.
+// Installs them; call once the QApplication exists.
 void InstallQtServices();
-// Removes both; call before the QApplication goes.
+// Removes them; call before the QApplication goes.
 void RemoveQtServices();
 
 }  // namespace app::ui

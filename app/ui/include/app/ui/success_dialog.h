@@ -1,13 +1,18 @@
 // The dialog at the end of a run: the message, the list of written files,
 // Open File and Open Folder for the selected one, and for EPUB books a link
-// to the page on moving a book to an e-reader.
+// to the page on moving a book to an e-reader. Below the list it tells what
+// the run could not do: the files not converted, each with its reason, and
+// what the pages of a written book lost.
 #pragma once
 
 #include <QDialog>
 #include <QStringList>
+#include <utility>
+#include <vector>
 
 class QLabel;
 class QListWidget;
+class QPlainTextEdit;
 class QPushButton;
 
 namespace app::ui {
@@ -28,6 +33,10 @@ class CSuccessDlg : public QDialog {
 
   // Appends the full path of a written file.
   void AddFile(const QString& path);
+  // A file the run did not convert: the message naming it and its reason.
+  void AddFailure(const QString& message);
+  // What the pages of the written file `path` lost, one line each.
+  void AddNotices(const QString& path, const QStringList& notices);
   int GetCount() const { return static_cast<int>(files_.size()); }
   void SetMessage(const QString& message);
   // Opens above every other window, then, once the dialog is idle, stacks
@@ -38,15 +47,23 @@ class CSuccessDlg : public QDialog {
   bool transfer_hint() const { return transfer_hint_; }
   QString message() const;
   QStringList files() const { return files_; }
+  QStringList failures() const { return failures_; }
+  // The text below the list; empty when the run lost nothing.
+  QString details() const;
   QListWidget* list() const { return list_; }
   QPushButton* open_file_button() const { return open_file_; }
   QPushButton* open_folder_button() const { return open_folder_; }
+  // Shown when files were not converted and a report program is installed:
+  // the offer each failure made when it was a message of its own.
+  QPushButton* report_button() const { return report_; }
   CHyperLink* link() const { return link_; }
 
-  // The selected file with its program; nothing without a selection.
+  // The selected file with its program; nothing without a selection. When
+  // nothing opens it the user is told.
   void OnOpenFile();
   // A file-manager window on the selected file's folder, with the file
-  // selected where the file manager can do that.
+  // selected where the file manager can do that; when none answers, the
+  // folder with the desktop's opener.
   void OnOpenFolder();
 
  protected:
@@ -59,12 +76,18 @@ class CSuccessDlg : public QDialog {
   bool transfer_hint_;
   bool initialized_ = false;
   bool top_most_on_open_ = false;
+  QLabel* icon_;
   QLabel* message_;
   QListWidget* list_;
+  QPlainTextEdit* details_;
   QPushButton* open_file_;
   QPushButton* open_folder_;
+  QPushButton* report_;
   CHyperLink* link_ = nullptr;
   QStringList files_;
+  QStringList failures_;
+  // Written file and what its pages lost, in the order handed over.
+  std::vector<std::pair<QString, QStringList>> notices_;
 };
 
 // Asks the desktop's file manager to show `path` selected (the

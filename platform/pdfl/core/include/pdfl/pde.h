@@ -233,6 +233,8 @@ ASInt32 PDETextGetText(PDEText text, ASUns32 flags, ASInt32 index, ASUns8* buffe
 // The text matrix with font size, horizontal scale and rise folded in, at the
 // character (or the run's first character); in the element's space.
 void PDETextGetTextMatrix(PDEText text, ASUns32 flags, ASInt32 index, ASFixedMatrix* matrix);
+// Removes count runs from index on (flags kPDETextRun; runs only).
+void PDETextRemove(PDEText text, ASUns32 flags, ASInt32 index, ASInt32 count);
 void PDETextGetState(PDEText text, ASUns32 flags, ASInt32 index, PDETextState* state, ASUns32 size);
 void PDETextGetGState(PDEText text, ASUns32 flags, ASInt32 index, PDEGraphicState* state, ASUns32 size);
 PDEFont PDETextGetFont(PDEText text, ASUns32 flags, ASInt32 index);

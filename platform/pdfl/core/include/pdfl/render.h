@@ -21,9 +21,14 @@ struct PDPageDrawKinds {
   ASBool text = true;
   ASBool images = true;
   ASBool pathsAndShadings = true;
-  // With text off: still draw text turned away from upright.
+  // With text off: still draw the text elements that hold a run turned away
+  // from upright, without their upright runs.
   ASBool rotatedTextOnly = false;
 };
+
+// How a run of text stands under its text matrix (y up).
+enum PDTextRunAngle : ASInt32 { kPDTextRunUpright, kPDTextRunTurned, kPDTextRunSkewed };
+PDTextRunAngle PDClassifyTextRunMatrix(const ASFixedMatrix* matrix);
 
 // Draws the page under matrix (default user space to device pixels, y down)
 // into buffer: the pixels of destRect (device space, edges taken as whole

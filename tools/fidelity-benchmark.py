@@ -1,0 +1,225 @@
+#!/usr/bin/env python3
+"""How much of each development-corpus PDF every output format keeps.
+
+For each PDF of tools/make-dev-corpus.sh: the share of pdftotext's letters and
+digits that each output holds in the same order (EPUB; Mobi read by calibre;
+.doc and .rtf as LibreOffice shows them and as its text export gives them;
+.txt; .html; the .xls's cell text), the
+tables the book holds against those counted on the pages by eye
+(tools/dev-corpus/tables.tsv), the cells found right in the tables whose cell
+texts were written down by eye (tools/dev-corpus/cells/), and epubcheck's
+verdict. Every third file of the list is kept out of tuning and reported
+apart. Normally run through tools/fidelity-benchmark.sh.
+
+  tools/fidelity-benchmark.py --tool PDFMODEL-TOOL --corpus DIR [--jobs N] [NAME...]
+"""
+import argparse
+import concurrent.futures
+import glob
+import html
+import importlib.util
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+_spec = importlib.util.spec_from_file_location("text_share", os.path.join(HERE, "text-share.py"))
+text_share = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(text_share)
+letters, shared_in_order, book_text = text_share.letters, text_share.shared_in_order, text_share.book_text
+
+FORMATS = ("epub", "mobi", "doc", "rtf", "txt", "html", "xls")
+# The columns: .doc and .rtf as LibreOffice shows them (its PDF of them, read
+# by pdftotext) and as its plain-text export gives them, which leaves out
+# frames and page-positioned tables.
+COLUMNS = ("epub", "mobi", "doc", "rtf", "doc-t", "rtf-t", "txt", "html", "xls")
+HELD_OUT_EVERY = 3  # the 3rd, 6th, 9th ... file of the list is never looked at while tuning
+
+
+def run(args, **kw):
+    return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, errors="replace", **kw)
+
+
+def share(reference, text):
+    return shared_in_order(reference, letters(text)) / max(1, len(reference))
+
+
+def html_text(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        body = f.read().split("<body", 1)[-1]
+    body = re.sub(r"<(script|style)\b.*?</\1>", " ", body, flags=re.S | re.I)
+    return html.unescape(re.sub(r"<[^>]*>", " ", body))
+
+
+def book_tables(epub):
+    """The book's tables, each a list of rows of cell texts, in spine order."""
+    tables = []
+    with zipfile.ZipFile(epub) as z:
+        for name in sorted(n for n in z.namelist() if n.endswith((".xhtml", ".html"))):
+            xhtml = z.read(name).decode("utf-8", "replace")
+            for table in re.findall(r"<table\b.*?</table>", xhtml, flags=re.S):
+                rows = []
+                for row in re.findall(r"<tr\b.*?</tr>", table, flags=re.S):
+                    cells = re.findall(r"<t[dh]\b[^>]*>(.*?)</t[dh]>", row, flags=re.S)
+                    rows.append([norm(html.unescape(re.sub(r"<[^>]*>", " ", c))) for c in cells])
+                tables.append(rows)
+    return tables
+
+
+def norm(text):
+    return " ".join(text.split())
+
+
+def cells_right(truth_path, tables):
+    """Cells of a table written down by eye found in the same row of one book
+    table, for the book table that matches best: (right, total)."""
+    with open(truth_path, encoding="utf-8") as f:
+        truth = [[norm(c) for c in line.rstrip("\n").split("\t")] for line in f if line.strip() and not line.startswith("#")]
+    total = sum(1 for row in truth for c in row if c)
+    best = 0
+    for table in tables:
+        rows = [set(r) for r in table]
+        right = 0
+        for want in truth:
+            # the book row holding most of this row's cells
+            right += max((sum(1 for c in want if c and c in r) for r in rows), default=0)
+        best = max(best, right)
+    return best, total
+
+
+def load_tables(path):
+    counts = {}
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                if line.strip() and not line.startswith("#"):
+                    name, ruled, unruled = line.split("\t")[:3]
+                    counts[name] = (int(ruled), int(unruled))
+    return counts
+
+
+def convert_all(tool, pdf, work):
+    """Every format of one PDF, and the text each gives back (but .doc/.rtf)."""
+    stem = os.path.join(work, os.path.basename(pdf)[:-4])
+    result = {"failed": []}
+    for fmt in FORMATS:
+        out = f"{stem}.{fmt}"
+        if run([tool, "convert", pdf, out, "--threads", "1"]).returncode != 0 or not os.path.exists(out):
+            result["failed"].append(fmt)
+    if os.path.exists(f"{stem}.epub"):
+        result["epub"] = book_text(f"{stem}.epub")
+        check = run(["java", "-XX:TieredStopAtLevel=1", "-XX:+UseSerialGC", "-jar", "/usr/share/java/epubcheck.jar", "-q", f"{stem}.epub"])
+        result["epubcheck"] = "clean" if check.returncode == 0 else \
+            f"{len(re.findall(r'^(ERROR|FATAL)', check.stdout + check.stderr, flags=re.M))} errors"
+        result["tables"] = book_tables(f"{stem}.epub")
+    if os.path.exists(f"{stem}.mobi"):
+        run(["ebook-convert", f"{stem}.mobi", f"{stem}.mobi.txt"])
+        result["mobi"] = read(f"{stem}.mobi.txt")
+    if os.path.exists(f"{stem}.txt"):
+        result["txt"] = read(f"{stem}.txt")
+    if os.path.exists(f"{stem}.html"):
+        result["html"] = html_text(f"{stem}.html")
+    if os.path.exists(f"{stem}.xls"):
+        result["xls"] = run(["xls2csv", "-q0", f"{stem}.xls"]).stdout
+    return result
+
+
+def read(path):
+    if not os.path.exists(path):
+        return ""
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return f.read()
+
+
+def libreoffice_read(files, work, fmt):
+    """One LibreOffice run per batch of .doc or .rtf files: to plain text, then to PDF."""
+    if not files:
+        return
+    profile = os.path.join(work, "lo-" + fmt)
+    for target, folder in (("txt:Text (encoded):UTF8", fmt + ".txt"), ("pdf", fmt + ".pdf")):
+        run(["soffice", f"-env:UserInstallation=file://{profile}", "--headless", "--convert-to", target,
+             "--outdir", os.path.join(work, folder)] + files, timeout=3600)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--tool", required=True)
+    parser.add_argument("--corpus", required=True)
+    parser.add_argument("--jobs", type=int, default=max(1, min(6, os.cpu_count() or 1)))
+    parser.add_argument("names", nargs="*", help="only these files (by name, without number)")
+    options = parser.parse_args()
+    for program in ("pdftotext", "ebook-convert", "soffice", "xls2csv", "java"):
+        if not shutil.which(program):
+            sys.exit(f"fidelity-benchmark: {program} is missing")
+    pdfs = sorted(glob.glob(os.path.join(options.corpus, "[0-9][0-9]-*.pdf")))
+    if options.names:
+        pdfs = [p for p in pdfs if os.path.basename(p)[3:-4] in options.names]
+    if not pdfs:
+        sys.exit(f"fidelity-benchmark: no corpus in {options.corpus} (run tools/make-dev-corpus.sh)")
+    counts = load_tables(os.path.join(HERE, "dev-corpus", "tables.tsv"))
+    with tempfile.TemporaryDirectory(prefix="fidelity-") as work:
+        for sub in ("doc", "rtf", "doc.txt", "rtf.txt", "doc.pdf", "rtf.pdf"):
+            os.makedirs(os.path.join(work, sub))
+        with concurrent.futures.ThreadPoolExecutor(options.jobs) as pool:
+            references = dict(zip(pdfs, pool.map(lambda p: letters(run(["pdftotext", "-q", p, "-"]).stdout), pdfs)))
+            results = dict(zip(pdfs, pool.map(lambda p: convert_all(options.tool, p, work), pdfs)))
+            for fmt in ("doc", "rtf"):
+                for pdf in pdfs:
+                    made = os.path.join(work, os.path.basename(pdf)[:-4] + "." + fmt)
+                    if os.path.exists(made):
+                        shutil.move(made, os.path.join(work, fmt))
+            batches = [pool.submit(libreoffice_read, sorted(glob.glob(os.path.join(work, fmt, "*." + fmt))), work, fmt)
+                       for fmt in ("doc", "rtf")]
+            for b in batches:
+                b.result()
+        rows = []
+        for pdf in pdfs:
+            base = os.path.basename(pdf)[:-4]
+            result = results[pdf]
+            for fmt in ("doc", "rtf"):
+                result[fmt + "-t"] = read(os.path.join(work, fmt + ".txt", base + ".txt"))
+                shown = os.path.join(work, fmt + ".pdf", base + ".pdf")
+                result[fmt] = run(["pdftotext", "-q", shown, "-"]).stdout if os.path.exists(shown) else ""
+            ref = references[pdf]
+            shares = {column: share(ref, result.get(column, "")) for column in COLUMNS}
+            name = base[3:]
+            ruled, unruled = counts.get(name, (None, None))
+            found = len(result.get("tables", []))
+            cells = [cells_right(t, result.get("tables", []))
+                     for t in sorted(glob.glob(os.path.join(HERE, "dev-corpus", "cells", name + "-*.tsv")))]
+            rows.append((base, int(base[:2]) % HELD_OUT_EVERY == 0, len(ref), shares, found, ruled, unruled, cells,
+                         result.get("epubcheck", "no book"), result["failed"]))
+    report(rows)
+
+
+def report(rows):
+    head = f"{'file':26} {'letters':>7} " + " ".join(f"{f:>5}" for f in COLUMNS) + "  tables(found/ruled+unruled)  cells  epubcheck"
+    for held, title in ((False, "Tuning set"), (True, "Held out (never tuned on)")):
+        part = [r for r in rows if r[1] == held]
+        if not part:
+            continue
+        print(f"\n{title}\n{head}")
+        for base, _, n, shares, found, ruled, unruled, cells, check, failed in part:
+            present = "?" if ruled is None else f"{ruled}+{unruled}"
+            right = sum(c[0] for c in cells)
+            total = sum(c[1] for c in cells)
+            cell_text = f"{right}/{total}" if total else "-"
+            line = f"{base:26} {n:7} " + " ".join(f"{shares[f]:5.3f}" for f in COLUMNS)
+            line += f"  {found:>6}/{present:<18} {cell_text:>6}  {check}"
+            if failed:
+                line += f"  (failed: {', '.join(failed)})"
+            print(line)
+        means = " ".join(f"{sum(r[3][f] for r in part) / len(part):5.3f}" for f in COLUMNS)
+        print(f"{'mean':26} {'':7} {means}")
+        for f in COLUMNS:
+            low = [r[0][3:] for r in part if r[3][f] < 0.97]
+            if low:
+                print(f"  {f} below 0.97: {', '.join(low)}")
+
+
+if __name__ == "__main__":
+    main()
