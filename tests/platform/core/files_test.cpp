@@ -134,6 +134,23 @@ TEST(Files, KindsOfPath) {
   EXPECT_TRUE(RemoveTree(dir.path() + "/none"));
 }
 
+TEST(Files, ScratchFileIsWrittenWholeInPlace) {
+  TempFolder dir;
+  const std::string path = dir.path() + "/part.xhtml";
+  std::string bytes;
+  ASSERT_TRUE(WriteScratchFile(path, "a longer first text"));
+  ASSERT_TRUE(WriteScratchFile(path, "short"));  // what was there goes
+  ASSERT_TRUE(ReadFile(path, bytes));
+  EXPECT_EQ(bytes, "short");
+  ASSERT_TRUE(WriteScratchFile(path, std::string(1 << 20, 'x')));
+  ASSERT_TRUE(ReadFile(path, bytes));
+  EXPECT_EQ(bytes.size(), 1u << 20);
+  EXPECT_FALSE(WriteScratchFile(dir.path() + "/missing/part.xhtml", "x"));
+  EXPECT_FALSE(WriteScratchFile(dir.path(), "x"));  // a folder is no file to write
+  // A disk that refuses the bytes is a failed write.
+  if (PathExists("/dev/full")) EXPECT_FALSE(WriteScratchFile("/dev/full", "x"));
+}
+
 TEST(SpecialFolders, FollowEnvironment) {
   TempFolder home;
   ScopedEnv h("HOME", home.path().c_str());
