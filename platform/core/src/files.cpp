@@ -277,6 +277,19 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
   return writer.Write(bytes) && writer.Commit();
 }
 
+bool WriteScratchFile(const std::string& path, std::string_view bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return false;
+  bool ok = true;
+  while (ok && !bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    else bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return close(fd) == 0 && ok;
+}
+
 bool ReadFile(const std::string& path, std::string& bytes) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;

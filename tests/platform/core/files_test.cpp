@@ -134,16 +134,35 @@ TEST(Files, KindsOfPath) {
   EXPECT_TRUE(RemoveTree(dir.path() + "/none"));
 }
 
+TEST(Files, ScratchFileIsWrittenWholeInPlace) {
+  TempFolder dir;
+  const std::string path = dir.path() + "/part.xhtml";
+  std::string bytes;
+  ASSERT_TRUE(WriteScratchFile(path, "a longer first text"));
+  ASSERT_TRUE(WriteScratchFile(path, "short"));  // what was there goes
+  ASSERT_TRUE(ReadFile(path, bytes));
+  EXPECT_EQ(bytes, "short");
+  ASSERT_TRUE(WriteScratchFile(path, std::string(1 << 20, 'x')));
+  ASSERT_TRUE(ReadFile(path, bytes));
+  EXPECT_EQ(bytes.size(), 1u << 20);
+  EXPECT_FALSE(WriteScratchFile(dir.path() + "/missing/part.xhtml", "x"));
+  EXPECT_FALSE(WriteScratchFile(dir.path(), "x"));  // a folder is no file to write
+  // A disk that refuses the bytes is a failed write.
+  if (PathExists("/dev/full")) EXPECT_FALSE(WriteScratchFile("/dev/full", "x"));
+}
+
 TEST(SpecialFolders, FollowEnvironment) {
   TempFolder home;
   ScopedEnv h("HOME", home.path().c_str());
   ScopedEnv data("XDG_DATA_HOME", nullptr);
   ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+  ScopedEnv cache("XDG_CACHE_HOME", nullptr);
   ScopedEnv docs("XDG_DOCUMENTS_DIR", nullptr);
   ScopedEnv videos("XDG_VIDEOS_DIR", nullptr);
   ScopedEnv tmp("TMPDIR", "/var/tmp/");
   EXPECT_EQ(SpecialFolderPath(SpecialFolder::kAppData), home.path() + "/.local/share");
   EXPECT_EQ(SpecialFolderPath(SpecialFolder::kConfig), home.path() + "/.config");
+  EXPECT_EQ(SpecialFolderPath(SpecialFolder::kCache), home.path() + "/.cache");
   EXPECT_EQ(SpecialFolderPath(SpecialFolder::kDocuments), home.path());
   EXPECT_EQ(SpecialFolderPath(SpecialFolder::kVideos), "");
   EXPECT_EQ(SpecialFolderPath(SpecialFolder::kTemp), "/var/tmp");
@@ -154,9 +173,11 @@ TEST(SpecialFolders, FollowEnvironment) {
   EXPECT_EQ(SpecialFolderPath(SpecialFolder::kVideos), home.path() + "/Filme");
 
   ScopedEnv data2("XDG_DATA_HOME", "/data/");
+  ScopedEnv cache2("XDG_CACHE_HOME", "/cache");
   ScopedEnv docs2("XDG_DOCUMENTS_DIR", "/docs");
   ScopedEnv relative("XDG_CONFIG_HOME", "relative/ignored");
   EXPECT_EQ(SpecialFolderPath(SpecialFolder::kAppData), "/data");
+  EXPECT_EQ(SpecialFolderPath(SpecialFolder::kCache), "/cache");
   EXPECT_EQ(SpecialFolderPath(SpecialFolder::kDocuments), "/docs");
   EXPECT_EQ(SpecialFolderPath(SpecialFolder::kConfig), home.path() + "/.config");
 }

@@ -101,6 +101,13 @@ mode_t CurrentUmask();
 // The whole file at once through AtomicFileWriter.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes);
 
+// The whole file at once, written in place (a file already there is
+// replaced) and not flushed to disk: for the parts of an output gathered in
+// a private temporary folder, which nothing reads after a crash, so that an
+// output is synced once, when it is committed, not once per part. False
+// when the file cannot be made or the disk refuses the bytes.
+bool WriteScratchFile(const std::string& path, std::string_view bytes);
+
 // Reads a whole file; false when it cannot be read.
 bool ReadFile(const std::string& path, std::string& bytes);
 
