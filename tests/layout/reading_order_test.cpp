@@ -168,17 +168,17 @@ TEST(ReadingOrder, LabelAndValueInRunningTextStayOneLine) {
 
 // Two columns of two sections each, listed across the page (left, right,
 // left, right, as a producer that draws row by row lists them), the right
-// column holding more text than the left: the plain-text and HTML outputs
-// read the left column whole before the right one, though the right one is
-// the page's main flow. (The reflowed outputs still put the main flow first
-// here.)
+// column holding more text than the left: every output reads the left
+// column whole before the right one, though the right one is the page's
+// main flow (a reflowed book once tucked the left column in after the right
+// column's first paragraph).
 TEST(ReadingOrder, SectionsListedAcrossThePageAreReadColumnByColumn) {
   auto section = [](const char16_t* first, size_t lines) {
     std::vector<std::u16string> out(kLeftColumn.begin(), kLeftColumn.begin() + lines);
     out[0] = first + out[0].substr(5);
     return out;
   };
-  for (int output : {kOutputText, kOutputHtml}) {
+  for (int output : {kOutputEpub, kOutputWord, kOutputText, kOutputHtml}) {
     layoutkit::FakeDocument doc(output);
     PageBuilder b(12240, 15840, &doc);
     MakeProportional(b.Font());
