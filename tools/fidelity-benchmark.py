@@ -129,10 +129,15 @@ def convert_all(tool, pdf, work):
 
 
 def read(path):
+    """A text file as UTF-8, or as UTF-16 when it starts with a byte-order
+    mark (the converter's .txt is UTF-16)."""
     if not os.path.exists(path):
         return ""
-    with open(path, encoding="utf-8", errors="replace") as f:
-        return f.read()
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:2] in (b"\xff\xfe", b"\xfe\xff"):
+        return data.decode("utf-16", errors="replace")
+    return data.decode("utf-8", errors="replace")
 
 
 def libreoffice_read(files, work, fmt):
