@@ -156,15 +156,12 @@ void MergeSweep(PDFObjectDomain& domain, const std::vector<PDFTextRun*>& all, in
           t->spacingAfter = gap;
           t->LinkNext(b);
         } else if (dir == kLeftToRight &&
-                   (b->sizeTwips <= base.sizeTwips
-                        ? InScriptWindow(base, *b, fromBase)
-                        : !HasLetterOrDigit(*b) && InScriptWindow(*b, base, fromBase)) &&
+InScriptWindow(base, *b, fromBase) &&
                    ScriptPlausible(*t, *b, doc)) {
           t->spacingAfter = gap;
           // Only a glyph smaller than the line's text is a script; one of
-          // the text's size (a logo's shifted letter), or a larger symbol
-          // (an operator from a math font), is raised or lowered in the line
-          // itself.
+          // the text's size (an operator, a logo's shifted letter) is
+          // raised or lowered in the line itself.
           if (b->sizeTwips < base.sizeTwips)
             MakeScript(base, b, doc);
           else

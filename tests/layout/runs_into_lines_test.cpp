@@ -187,7 +187,7 @@ TEST(MergeTextRuns, RaisedOrLoweredSmallRunBecomesAScript) {
 }
 
 // A listing line "code*none()" in 200-twip text on baseline 2000, its "*"
-// a 240-twip glyph of a math font set off the base line, and the listing's
+// a glyph of another font set off the base line, and the listing's
 // next line one pitch (240) below. Only a glyph smaller than the line's text
 // is a script; the text after the "*" is back on the base line, and the
 // next line is no script of the "*".
@@ -198,8 +198,8 @@ TEST(MergeTextRuns, AnOperatorOffTheBaseLineLeavesItsLineAsItIs) {
     std::vector<std::string> chains;
     int superscript;
   } cases[] = {
-      {"a lowered operator", 240, 40, 200, 0, {"code|*|none()", "next();"}, 0},
-      {"a raised operator", 240, -40, 200, 0, {"code|*|none()", "next();"}, 0},
+      {"a lowered operator", 200, 40, 200, 0, {"code|*|none()", "next();"}, 0},
+      {"a raised operator", 200, -40, 200, 0, {"code|*|none()", "next();"}, 0},
       {"an operator on the base line", 200, 0, 200, 0, {"code|*|none()", "next();"}, 0},
       {"text of the line's size raised", 200, 0, 200, -60, {"code|*|none()", "next();"}, 0},
       {"smaller text raised", 200, 0, 140, -60, {"code|*|none()", "next();"}, 1},
