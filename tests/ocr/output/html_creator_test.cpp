@@ -5,8 +5,8 @@
 #include <string>
 
 #include "../../support/book_checks.h"
-#include "ocr/api/document.h"
-#include "ocr/page/page.h"
+#include "ocr/model/document.h"
+#include "ocr/model/page.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
 #include "rtfhtml_fixture.h"
@@ -39,7 +39,7 @@ void ExpectValidHtml(const std::string& path) {
 }
 
 TEST(HtmlCreator, OnePageFormPassesXmllint) {
-  ASSERT_TRUE(HasProgram("xmllint")) << "xmllint is needed (see tools/packages.txt)";
+  ASSERT_TRUE(HasProgram("xmllint")) << "xmllint is needed (see tools/packages-test.txt)";
   Fixture f = MakeDocument();
   AddTableRegion(*f.page);  // tables are left out of the HTML
   platform::TempFolder dir;

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "../../support/book_checks.h"
-#include "ocr/api/document.h"
-#include "ocr/page/page.h"
+#include "ocr/model/document.h"
+#include "ocr/model/page.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
 #include "rtfhtml_fixture.h"
@@ -35,7 +35,7 @@ size_t Count(const std::string& text, const std::string& what) {
 }
 
 TEST(RtfCreator, FixtureDocumentReadsBackWithUnrtf) {
-  ASSERT_TRUE(HasProgram("unrtf")) << "unrtf is needed (see tools/packages.txt)";
+  ASSERT_TRUE(HasProgram("unrtf")) << "unrtf is needed (see tools/packages-test.txt)";
   Fixture f = MakeDocument();
   platform::TempFolder dir;
   // A UTF-8 name with a backslash in it: one file, named as given.
