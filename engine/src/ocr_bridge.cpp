@@ -11,6 +11,7 @@
 
 #include "engine/image_export.h"
 #include "engine/ocr_page_prefetch.h"
+#include "engine/region_rendering.h"
 #include "layout/pass_sequence.h"
 #include "platform/files.h"
 #include "platform/module.h"
@@ -142,6 +143,7 @@ std::uint8_t RenderPageForOcr(void* context, char16_t* buffer, std::int32_t leng
 
     // The page drawn ahead, when there is one; else the page is drawn now.
     std::u16string path;
+    bool gaveUp = false;  // a drawing given up is not tried again
     if (run->prefetch) {
       std::map<std::string, int> counts;
       path = run->prefetch->Take(pageIndex, grey != 0, &counts);
@@ -149,6 +151,9 @@ std::uint8_t RenderPageForOcr(void* context, char16_t* buffer, std::int32_t leng
         for (const auto& [name, amount] : counts) doc.CountStatistic(name, amount);
         doc.CountStatistic("ocr.pagesAhead");
       } else {
+        // A drawing given up is counted here, as it is not drawn again.
+        gaveUp = counts[kRenderGaveUpCounter] > 0;
+        if (gaveUp) doc.CountStatistic(kRenderGaveUpCounter, counts[kRenderGaveUpCounter]);
         RemoveFile(path);
         path.clear();
       }
@@ -156,9 +161,12 @@ std::uint8_t RenderPageForOcr(void* context, char16_t* buffer, std::int32_t leng
       // while it reads this one.
       run->prefetch->Start(pageIndex + 1, grey != 0);
     }
-    const bool rendered = !path.empty() || RenderOcrPageImage(doc, run->folder, page, grey != 0, {}, &path);
+    const int givenUpBefore = doc.GetStatistic(kRenderGaveUpCounter);
+    const bool rendered =
+        !path.empty() || (!gaveUp && RenderOcrPageImage(doc, run->folder, page, grey != 0, {}, &path));
     if (!rendered || path.empty() || path.size() >= static_cast<std::size_t>(length)) {
       doc.CountStatistic("ocr.pageNotRendered");
+      if (gaveUp || doc.GetStatistic(kRenderGaveUpCounter) > givenUpBefore) run->pagesGivenUp.push_back(page);
       RemoveFile(path);
       return false;
     }
@@ -241,6 +249,10 @@ bool PDFDocument::RunOcrOnDocument(const std::u16string& outputPath, const std::
     result = -1;
   }
   prefetch.reset();
+  // Told here, on the converting thread, whatever the run's outcome.
+  if (const ConversionContext* context = GetConversionContext(); context && context->notice)
+    for (const int page : run.pagesGivenUp)
+      context->notice(page, "the page took too long to draw; it was left out of the recognised text");
   if (result == 0) {
     CountRunStatistics(*this, params);
     return true;

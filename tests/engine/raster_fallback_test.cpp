@@ -8,6 +8,7 @@
 
 #include "../support/book_checks.h"
 #include "engine/conversion_driver.h"
+#include "engine/region_rendering.h"
 #include "imagekit/image.h"
 #include "page_walk_helper.h"
 #include "platform/text_codec.h"
@@ -122,6 +123,32 @@ TEST_F(RasterFallbackTest, PageBeyondThePixelCapKeepsItsDrawings) {
   }
   EXPECT_EQ(shapes, 3600);
   EXPECT_EQ(images, 0);
+}
+
+TEST_F(RasterFallbackTest, PageThatTakesTooLongToDrawKeepsItsDrawingsWithANote) {
+  engine::PDFDocument document;
+  ASSERT_TRUE(walk_test::OpenBytes(document, dir_, "drawn.pdf", DrawnPage(3600)));
+  document.SetOutputType(pagemodel::kOutputEpub);
+  engine::DocumentConverter converter(document);
+  int width = 0, height = 0;
+  const engine::Margins defaults = engine::DefaultMargins(pagemodel::kOutputEpub, 0);
+  engine::Margins margins;
+  {
+    walk_test::ScopedPageDrawSeconds budget(1e-9);
+    ASSERT_TRUE(converter.AnalyzePage(0, &width, &height, &defaults, &margins));
+  }
+  // Given up once: a lower resolution is not tried.
+  EXPECT_EQ(document.GetStatistic(engine::kRenderGaveUpCounter), 1);
+  EXPECT_EQ(document.GetStatistic("page.rasterFallbackFailed"), 1);
+  int shapes = 0;
+  auto& page = document.GetPageDomain();
+  for (int i = 0; i < page.GetCount(); ++i) {
+    const pagemodel::PDFObject* o = page.GetAt(i);
+    if (o && !o->deleted && o->GetType() == pagemodel::kTypeShape) ++shapes;
+  }
+  EXPECT_EQ(shapes, 3601);
+  EXPECT_EQ(converter.TakePageNotes(),
+            std::vector<std::string>{"the page took too long to draw; its drawings were kept as separate objects"});
 }
 
 }  // namespace

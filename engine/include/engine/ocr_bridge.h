@@ -25,6 +25,8 @@ struct OcrRun {
   const std::vector<int>* pages = nullptr;
   // A private folder that only this run writes page images into.
   std::u16string folder;
+  // The PDF pages (1-based) whose image took too long to draw: left out.
+  std::vector<int> pagesGivenUp;
   // Draws the page after the one asked for while the plug-in reads; none:
   // every page is drawn when it is asked for.
   OcrPagePrefetch* prefetch = nullptr;
