@@ -4,6 +4,8 @@
 #include "engine/ocr_bridge.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -12,7 +14,11 @@
 #include "engine/image_export.h"
 #include "engine/ocr_page_prefetch.h"
 #include "engine/region_rendering.h"
+#include "imagekit/image.h"
 #include "layout/pass_sequence.h"
+#include "pdfl/errors.h"
+#include "pdfl/fixed.h"
+#include "pdfl/page.h"
 #include "platform/files.h"
 #include "platform/module.h"
 #include "platform/text_codec.h"
@@ -125,6 +131,45 @@ bool RenderOcrPageImage(PDFDocument& doc, const std::u16string& folder, int page
   return ExportPagesToImages(&doc, request, path);
 }
 
+namespace {
+
+// A white page of the page's size, at the OCR resolution or the highest
+// below it that fits the pixel limit, in the run's folder.
+bool WriteBlankOcrPage(PDFDocument& doc, const std::u16string& folder, int page, std::u16string* path) {
+  ASFixedRect crop{};
+  PDPage pdPage = nullptr;
+  DURING
+  pdPage = PDDocAcquirePage(doc.GetPDDoc(), page - 1);
+  PDPageGetCropBox(pdPage, &crop);
+  HANDLER
+  END_HANDLER
+  if (pdPage) PDPageRelease(pdPage);
+  const double points = kOcrResolution / 72.0;
+  double width = std::abs(ASFixedToFloat(crop.right) - ASFixedToFloat(crop.left)) * points;
+  double height = std::abs(ASFixedToFloat(crop.top) - ASFixedToFloat(crop.bottom)) * points;
+  if (width * height > static_cast<double>(kOcrPixelLimit)) {
+    const double scale = std::sqrt(static_cast<double>(kOcrPixelLimit) / (width * height));
+    width *= scale;
+    height *= scale;
+  }
+  imagekit::Image blank;
+  if (!blank.Create(std::max(1, static_cast<int>(width)), std::max(1, static_cast<int>(height)), 8)) return false;
+  blank.Clear(255);
+  blank.SetPngCompressionLevel(9);  // a white page packs into almost nothing
+  std::vector<std::uint8_t> bytes;
+  if (!blank.Encode(imagekit::ImageType::Png, bytes)) return false;
+  char number[24];
+  std::snprintf(number, sizeof number, "_%04d_blank.png", page);
+  std::u16string file = folder;
+  if (!file.empty() && file.back() != u'/') file += u'/';
+  file += doc.GetInputBaseName() + platform::Utf8ToUtf16(number);
+  if (!WriteImageFile(file, bytes)) return false;
+  *path = std::move(file);
+  return true;
+}
+
+}  // namespace
+
 std::uint8_t RenderPageForOcr(void* context, char16_t* buffer, std::int32_t length, std::int32_t pageIndex,
                               std::uint8_t grey) {
   // No exception may reach the plug-in, and a failed page leaves no stale
@@ -162,11 +207,16 @@ std::uint8_t RenderPageForOcr(void* context, char16_t* buffer, std::int32_t leng
       run->prefetch->Start(pageIndex + 1, grey != 0);
     }
     const int givenUpBefore = doc.GetStatistic(kRenderGaveUpCounter);
-    const bool rendered =
-        !path.empty() || (!gaveUp && RenderOcrPageImage(doc, run->folder, page, grey != 0, {}, &path));
+    bool rendered = !path.empty() || (!gaveUp && RenderOcrPageImage(doc, run->folder, page, grey != 0, {}, &path));
+    // The plug-in ends its run at a page without an image: a page given up
+    // goes to it white, so that only that page is missing from the text.
+    if (!rendered && (gaveUp || doc.GetStatistic(kRenderGaveUpCounter) > givenUpBefore)) {
+      run->pagesGivenUp.push_back(page);
+      RemoveFile(path);
+      rendered = WriteBlankOcrPage(doc, run->folder, page, &path);
+    }
     if (!rendered || path.empty() || path.size() >= static_cast<std::size_t>(length)) {
       doc.CountStatistic("ocr.pageNotRendered");
-      if (gaveUp || doc.GetStatistic(kRenderGaveUpCounter) > givenUpBefore) run->pagesGivenUp.push_back(page);
       RemoveFile(path);
       return false;
     }
