@@ -251,7 +251,7 @@ bool PDFDocument::RunOcrOnDocument(const std::u16string& outputPath, const std::
 
   // Page images go to a folder of this run's own, which goes with whatever
   // the plug-in left in it.
-  platform::TempFolder folder("orvant-ocr-");
+  platform::TempFolder folder = platform::TempFolder::ForThisProcess("orvant-ocr-");
   if (!folder.ok()) return false;
   OcrRun run;
   run.document = this;
