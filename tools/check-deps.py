@@ -6,8 +6,12 @@
 The floors, from the bottom: platform (its PDF layer, platform/pdfl, apart)
 <- sink <- pagemodel <- layout <- engine <- app; writers stand on sink and
 serve the engine; ocr stands on platform, sink and writers only. The plug-in's
-boundary header (ocr_api/ocr_abi.h, target ocr_abi) is a floor of its own at
-the bottom, since both deliverables must read the same records. Two kinds of
+boundary header (ocr/abi, included as ocr_api/ocr_abi.h, target ocr_abi) is a
+floor of its own at the bottom, since both deliverables must read the same
+records. Inside ocr/ the floors are, from the bottom: model (the recognition
+document, tasks, pages and images) <- glyphs and segment beside it <- language
+(on glyphs) <- recognize (on segment and language) <- blocks <- output <- api;
+each floor may use every floor below it, none beside or above. Two kinds of
 edge are read: the CMake links between the libraries (from CMake's own
 graph of the configured BUILD_DIR) and the #include lines of every source
 and header below each floor's folders. Tests and developer tools may use
@@ -32,23 +36,58 @@ ALLOWED = {
     "layout": {"platform", "sink", "pagemodel"},
     "engine": {"platform", "pdfl", "sink", "pagemodel", "layout", "writers", "ocr_abi"},
     "app": {"platform", "sink", "engine"},
-    "ocr": {"platform", "pdfl", "sink", "writers", "ocr_abi"},
 }
-ORDER = ["ocr_abi", "platform", "pdfl", "sink", "writers", "pagemodel", "layout", "engine", "app", "ocr"]
+# The plug-in's floors and the ones each stands on directly; a floor may use
+# everything below those too, and what the whole plug-in may use outside ocr/.
+OCR_USES_OUTSIDE = {"platform", "pdfl", "sink", "writers", "ocr_abi"}
+OCR_STANDS_ON = {
+    "ocr/model": set(),
+    "ocr/glyphs": {"ocr/model"},
+    "ocr/segment": {"ocr/model"},
+    "ocr/language": {"ocr/glyphs"},
+    "ocr/recognize": {"ocr/segment", "ocr/language"},
+    "ocr/blocks": {"ocr/recognize"},
+    "ocr/output": {"ocr/blocks"},
+    "ocr/api": {"ocr/output"},
+}
+
+
+def below(floor):
+    found = set()
+    for lower in OCR_STANDS_ON[floor]:
+        found |= {lower} | below(lower)
+    return found
+
+
+for ocr_floor in OCR_STANDS_ON:
+    ALLOWED[ocr_floor] = OCR_USES_OUTSIDE | below(ocr_floor)
+ORDER = ["ocr_abi", "platform", "pdfl", "sink", "writers", "pagemodel", "layout", "engine", "app"] + list(OCR_STANDS_ON)
 
 # The folder (relative to the source root) a floor's code lives in.
 def floor_of_path(rel):
     parts = rel.replace(os.sep, "/").split("/")
     if parts[0] == "platform":
         return "pdfl" if len(parts) > 1 and parts[1] == "pdfl" else "platform"
+    if parts[0] == "ocr" and len(parts) > 1:
+        return ocr_floor_of(parts[1], rel)
     return parts[0] if parts[0] in ALLOWED else None
+
+
+# The floor of ocr/<folder>/...; a folder the floors above do not name is an
+# error, so that a new library of the plug-in gets its place here.
+def ocr_floor_of(folder, where):
+    if folder == "abi":
+        return "ocr_abi"
+    if "ocr/" + folder not in OCR_STANDS_ON:
+        sys.exit("check-deps: %s: ocr/%s is not one of the plug-in's floors (OCR_STANDS_ON)" % (where, folder))
+    return "ocr/" + folder
 
 # The floor an #include names, by the first folder of its path; the
 # libraries of other projects that only the PDF layer may see.
 INCLUDE_ROOTS = {
     "platform": "platform", "gdi": "platform", "imagekit": "platform", "polyclip": "platform",
     "pdfl": "pdfl", "sink": "sink", "writers": "writers", "pagemodel": "pagemodel",
-    "layout": "layout", "engine": "engine", "app": "app", "ocr": "ocr", "net": "platform",
+    "layout": "layout", "engine": "engine", "app": "app", "net": "platform",
     "ocr_api": "ocr_abi",
 }
 PDF_LAYER_ONLY = ("qpdf", "poppler")
@@ -98,7 +137,9 @@ def include_edges(src):
                     if not m:
                         continue
                     root = m.group(1)
-                    if root in INCLUDE_ROOTS:
+                    if root == "ocr" and "/" in m.group(2):
+                        edges.append((rel, root + "/" + m.group(2), floor, ocr_floor_of(m.group(2).split("/")[0], rel)))
+                    elif root in INCLUDE_ROOTS:
                         edges.append((rel, root + "/" + m.group(2), floor, INCLUDE_ROOTS[root]))
                     elif root in PDF_LAYER_ONLY:
                         edges.append((rel, root + "/" + m.group(2), floor, root))
@@ -135,7 +176,7 @@ def main():
     print("floors and what each uses:")
     for floor in ORDER:
         uses = sorted(graph.get(floor, ()), key=ORDER.index)
-        print("  %-9s uses %s" % (floor, ", ".join(uses) if uses else "(nothing)"))
+        print("  %-13s uses %s" % (floor, ", ".join(uses) if uses else "(nothing)"))
     if bad:
         print("edges that run upward or sideways:")
         for line in bad:

@@ -1,126 +1,143 @@
 #!/bin/bash
-# Usage: tools/ocr-benchmark.sh [--epub] SCAN.pdf [SCAN.pdf ...]
+# Usage: tools/ocr-benchmark.sh [--text-only] SET_FOLDER|SCAN.pdf ...
 #
-# Our OCR next to tesseract's on the same scanned pages in the same run:
-# pages per second and character error rate of both (tools/ocr-cer's, over
-# the whole document, against SCAN.txt, the truth tools/make-scans.sh writes
-# beside each scan), the processor count, and where our time goes.
-#   default  the page images come out with `pdfimages -png` (their resolution
-#            written into the PNG, as the converter knows it); ocr-host loads
-#            the OCR plug-in and reads every page of the scan in one run as
-#            text, with orientation retries as the converter allows them;
-#            our stage times come from the plug-in's log.
-#   --epub   `pdfmodel-tool convert SCAN.pdf out.epub` with default settings
-#            (OCR mode automatic), rendering included; the book must pass
-#            epubcheck; its CER is read from the book's chapters.
-# tesseract reads the same page images page after page (`tesseract PAGE out
-# -l eng`, its default threads). It is a peer to measure against, never part
-# of the product: installed here with apt-get when missing.
-# OCR_BENCH_TESS_THREADS=N caps tesseract's OpenMP threads (OMP_THREAD_LIMIT):
-# on a machine busy with other work its default threads spin and crawl.
-# The plug-in's data goes into a private data folder through
-# tools/install-ocr-data.sh. OCR_BENCH_BUILD=DIR takes the programs from that
-# build (default build/test), building the few targets needed.
+# Our OCR next to tesseract's on the same scanned pages in the same run.
+# A SET_FOLDER is one tools/make-dev-scans.sh made (index.tsv, pages/); a
+# SCAN.pdf has its truth beside it as SCAN.txt (tools/make-scans.sh).
+# The page images come out with `pdfimages -png`, their resolution written
+# into the PNG (pdfimages writes 72 dpi, which misleads a reader about the
+# size of the print).
+#   ours       ocr-host loads the OCR plug-in and reads every page in one run
+#              as text, with orientation retries as the converter allows
+#              them; the plug-in spreads the pages over the processors
+#              this process may use.
+#   tesseract  `tesseract PAGE out --dpi N -l eng`, one thread a page
+#              (OMP_THREAD_LIMIT=1), as many pages at once as there are
+#              processors.
+#   book       `pdfmodel-tool convert PAGE.pdf PAGE.epub`, default settings
+#              (OCR mode automatic), pages side by side; each book must pass
+#              epubcheck. Its text gives the book's CER; the pictures it
+#              holds are read by tesseract in their places, which tells how
+#              much of the truth went into the book as pictures rather
+#              than text. --text-only skips this road.
+# Both engines run twice: on all processors and on two (taskset -c 0,1):
+# pages per second, and processor time per page (user + system). Our stage
+# times come from the plug-in's log of the two-processor run, where each
+# stage's time is close to its processor time.
+# Prints CER per page (tuning pages only), per degradation, face, dpi and
+# source, for the tuning set and the held-out set apart, then the speed.
+# tesseract is a peer to measure against, never part of the product: it is
+# installed here with apt-get when missing. OCR_BENCH_BUILD=DIR takes the
+# programs from that build (default build/test), building the few targets
+# needed. OCR_BENCH_KEEP=DIR keeps the texts of the tuning pages there (ours,
+# tesseract's, the book's) for study; the held-out pages' are not kept.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${OCR_BENCH_BUILD:-$root/build/test}
-epub=0
-scans=()
+book=1
+args=()
+usage() { echo "usage: tools/ocr-benchmark.sh [--text-only] SET_FOLDER|SCAN.pdf ..." >&2; exit 2; }
 for arg in "$@"; do
   case $arg in
-    --epub) epub=1 ;;
-    -*) echo "usage: tools/ocr-benchmark.sh [--epub] SCAN.pdf [SCAN.pdf ...]" >&2; exit 2 ;;
-    *) scans+=("$arg") ;;
+    --text-only) book=0 ;;
+    --epub) ;; # the book road is always taken now
+    -*) usage ;;
+    *) args+=("$arg") ;;
   esac
 done
-[ ${#scans[@]} -gt 0 ] || { echo "usage: tools/ocr-benchmark.sh [--epub] SCAN.pdf [SCAN.pdf ...]" >&2; exit 2; }
-for scan in "${scans[@]}"; do
-  [ -f "$scan" ] || { echo "ocr-benchmark: $scan is missing" >&2; exit 1; }
-  [ -f "${scan%.pdf}.txt" ] || { echo "ocr-benchmark: ${scan%.pdf}.txt (the truth) is missing" >&2; exit 1; }
+[ ${#args[@]} -gt 0 ] || usage
+for arg in "${args[@]}"; do
+  if [ -d "$arg" ]; then
+    [ -f "$arg/index.tsv" ] || { echo "ocr-benchmark: $arg/index.tsv is missing" >&2; exit 1; }
+  else
+    [ -f "$arg" ] || { echo "ocr-benchmark: $arg is missing" >&2; exit 1; }
+    [ -f "${arg%.pdf}.txt" ] || { echo "ocr-benchmark: ${arg%.pdf}.txt (the truth) is missing" >&2; exit 1; }
+  fi
 done
 
 if ! command -v tesseract >/dev/null || [ ! -e /usr/share/tesseract-ocr/5/tessdata/eng.traineddata ]; then
   echo "ocr-benchmark: installing tesseract to measure against" >&2
   apt-get install -y -q tesseract-ocr tesseract-ocr-eng >/dev/null
 fi
-for program in pdfimages pdfinfo python3 tesseract; do
+for program in pdfimages pdfinfo python3 tesseract taskset /usr/bin/time; do
   command -v "$program" >/dev/null || { echo "ocr-benchmark: $program is missing" >&2; exit 1; }
 done
-if [ "$epub" = 1 ]; then
+if [ "$book" = 1 ]; then
   command -v java >/dev/null && [ -f /usr/share/java/epubcheck.jar ] ||
     { echo "ocr-benchmark: epubcheck (java -jar /usr/share/java/epubcheck.jar) is missing" >&2; exit 1; }
 fi
 
-targets=(OrvantOCRConsole ocr_installer)
-if [ "$epub" = 1 ]; then targets+=(pdfmodel-tool); else targets+=(ocr-host); fi
 [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target "${targets[@]}" >/dev/null
+cmake --build "$build" --target OrvantOCRConsole ocr_installer ocr-host pdfmodel-tool >/dev/null
 plugin=$build/app/libOrvantOCRConsole.so
 host=$build/tools/ocr-host/ocr-host
 tool=$build/tools/pdfmodel-tool/pdfmodel-tool
+bench=$root/tools/ocr-bench.py
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ocr-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export XDG_DATA_HOME=$work/data
 "$root/tools/install-ocr-data.sh" "$build" >/dev/null
 data=$XDG_DATA_HOME/TarnwickOCRHelper/
+log=$data/OrvantOCRLog.txt
 
-now() { date +%s.%N; }
-# The CER of the whole document, pages joined: the converter's book has
-# one chapter for all pages, so page by page would not line up.
-cer() {
-  python3 - "$root/tools/ocr-cer" "$1" "$2" <<'EOF'
-import importlib.machinery, sys
-ocr_cer = importlib.machinery.SourceFileLoader("ocr_cer", sys.argv[1]).load_module()
-reference = ocr_cer.normalise("\n".join(ocr_cer.read_pages(sys.argv[2])))
-recognised = ocr_cer.normalise("\n".join(ocr_cer.read_pages(sys.argv[3])))
-print(f"{ocr_cer.rate(ocr_cer.levenshtein(reference, recognised), len(reference)):.2f}")
-EOF
+python3 "$bench" pages "$work" "${args[@]}"
+# id, image, resolution of every page, in the set's order.
+mapfile -t images < <(awk -F'\t' 'NR == 1 { for (i = 1; i <= NF; ++i) c[$i] = i; next }
+  { print $c["id"] "\t" $c["image"] "\t" $c["ppi"] }' "$work/pages.tsv")
+awk -F'\t' 'NR == 1 { for (i = 1; i <= NF; ++i) c[$i] = i; next } { print $c["id"]; print $c["scan"]; print $c["image"]; print $c["ppi"] }' \
+  "$work/pages.tsv" >"$work/books.list"
+count=${#images[@]}
+processors=$(nproc)
+load=$(cut -d' ' -f1-3 /proc/loadavg)
+
+# timed NAME PAGES COMMAND...: wall and processor seconds into times.tsv.
+timed() {
+  local name=$1 n=$2
+  shift 2
+  /usr/bin/time -f '%e %U %S' -o "$work/time" "$@"
+  read -r wall user system <"$work/time"
+  printf '%s\t%s\t%s\t%s\n' "$name" "$wall" "$(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }')" "$n" \
+    >>"$work/times.tsv"
 }
 
-# Writes the scan's page images as $1/p-NNN.png with their resolution, one
-# image a page (as make-scans makes them).
-extract_pages() {
-  local scan=$1 folder=$2
-  mkdir -p "$folder"
-  pdfimages -png "$scan" "$folder/p"
-  pdfimages -list "$scan" | awk 'NR > 2 { print $13, $14 }' >"$folder/ppi"
-  python3 - "$folder" <<'EOF'
-import glob, struct, sys, zlib
-folder = sys.argv[1]
-ppi = [line.split() for line in open(folder + "/ppi")]
-for path, (x, y) in zip(sorted(glob.glob(folder + "/p-*.png")), ppi):
-    data = open(path, "rb").read()
-    chunks, at = [], 8
-    while at < len(data):
-        n = struct.unpack(">I", data[at:at + 4])[0]
-        chunks.append(data[at:at + 12 + n])
-        at += 12 + n
-    body = struct.pack(">IIB", round(float(x) / 0.0254), round(float(y) / 0.0254), 1)
-    phys = struct.pack(">I", 9) + b"pHYs" + body + struct.pack(">I", zlib.crc32(b"pHYs" + body))
-    chunks = [c for c in chunks if c[4:8] != b"pHYs"]
-    open(path, "wb").write(data[:8] + chunks[0] + phys + b"".join(chunks[1:]))
-EOF
+ours() {
+  local cpus=$1 label=$2 list=() entry
+  for entry in "${images[@]}"; do
+    IFS=$'\t' read -r _ image _ <<<"$entry"
+    list+=("$image")
+  done
+  rm -f "$log"
+  timed "ours, $label cores" "$count" taskset -c "$cpus" env ORVANT_OCR_STAGE_TIMES=1 TMPDIR="$work" \
+    "$host" --plugin "$plugin" --format 3 --rotate --libdir "$data" --output "$work/ours.raw" --pages "${list[@]}" \
+    >"$work/ours.log" 2>&1 ||
+    { echo "ocr-benchmark: ocr-host failed:" >&2; tail -5 "$work/ours.log" >&2; exit 1; }
 }
 
-# The text creator writes Windows-1252, lines ending in CR LF, and pages
-# joined by a bare blank line (a page it could not read is empty);
-# ocr-cer wants UTF-8 pages ending in form feeds.
-text_pages() {
-  python3 - "$1" "$2" <<'EOF'
-import sys
-text = open(sys.argv[1], encoding="cp1252", errors="replace", newline="").read()
-pages = [p.replace("\0", "\r\n") for p in text.replace("\r\n", "\0").split("\n\n")]
-open(sys.argv[2], "w", encoding="utf-8").write("".join(p + "\f" for p in pages))
-EOF
+tesseract_pages() {
+  local cpus=$1 label=$2 jobs=$3 entry
+  mkdir -p "$work/tess"
+  for entry in "${images[@]}"; do printf '%s\n' "$entry" | tr '\t' '\n'; done >"$work/tess.list"
+  timed "tesseract, $label cores" "$count" taskset -c "$cpus" xargs -a "$work/tess.list" -d '\n' -n 3 -P "$jobs" \
+    sh -c 'OMP_THREAD_LIMIT=1 tesseract "$2" "$0/tess/$1" --dpi "$3" -l eng >/dev/null 2>&1 ||
+      { echo "ocr-benchmark: tesseract failed on $2" >&2; exit 255; }' "$work"
 }
 
-# Sums the plug-in log's timed blocks ("End NAME - hh:mm:ss.mmm'uuu") by
+all_cpus=0-$((processors - 1))
+echo "ocr-benchmark: $count pages; $processors processors; load $load" >&2
+ours "$all_cpus" all
+python3 "$bench" split "$work/ours.raw" "$work"
+tesseract_pages "$all_cpus" all "$processors"
+two_cpus=0-$((processors > 1 ? 1 : 0))
+ours "$two_cpus" 2
+tesseract_pages "$two_cpus" 2 2
+
+# The plug-in log's timed blocks ("End NAME - hh:mm:ss.mmm'uuu") summed by
 # name, and the export from its two lines' time prefixes.
-stage_times() {
-  python3 - "$1" <<'EOF'
+python3 - "$log" "$count" >"$work/stages.txt" <<'EOF'
 import re, sys
 text = open(sys.argv[1], "rb").read().decode("utf-16", errors="replace")
+pages = int(sys.argv[2])
 def seconds(h, m, s):
     return int(h) * 3600 + int(m) * 60 + float(s.replace("'", ""))
 clock = r"(\d+):(\d\d):(\d\d\.\d{3}'\d{3})"
@@ -132,64 +149,52 @@ for m in re.finditer(clock + r" - (Document export started|Document export compl
     marks[m.group(4)] = seconds(*m.groups()[:3])
 if len(marks) == 2:
     sums["Export"] = marks["Document export completed"] - marks["Document export started"]
-order = ["Document init", "Processing page", "Autorotation", "Localization", "Recognition", "Reading order", "Export"]
-print("  ".join(f"{k} {sums[k]:.2f}s" for k in order if k in sums))
+print("Our stages on 2 cores, seconds a page (the log's timed blocks; stages nest):")
+print("  ".join(f"{k} {v / pages:.2f}" for k, v in sums.items()))
 EOF
+
+# One page's book, with its own copy of the plug-in's data (its log
+# included), so that pages convert side by side. A one-page scan is
+# converted as it is; a page of a longer one is wrapped anew by img2pdf.
+book_page() {
+  local id=$1 single=$2 image=$3 ppi=$4 picture
+  cp -r "$XDG_DATA_HOME" "$work/books/$id.data"
+  if [ "$single" = - ]; then
+    single=$work/books/$id.pdf
+    img2pdf -o "$single" "$image" 2>/dev/null || { echo "ocr-benchmark: img2pdf failed on $image" >&2; return 255; }
+  fi
+  XDG_DATA_HOME=$work/books/$id.data ORVANT_OCR_PLUGIN=$plugin "$tool" convert "$single" "$work/books/$id.epub" \
+    >"$work/books/$id.log" 2>&1 ||
+    { echo "ocr-benchmark: pdfmodel-tool convert failed on $id:" >&2; tail -5 "$work/books/$id.log" >&2; return 255; }
+  rm -rf "$work/books/$id.data"
+  java -jar /usr/share/java/epubcheck.jar "$work/books/$id.epub" >"$work/books/$id.check" 2>&1 ||
+    { echo "ocr-benchmark: epubcheck rejects the book of $id:" >&2; grep -E "ERROR|FATAL" "$work/books/$id.check" | head -5 >&2
+      return 255; }
+  python3 "$bench" book "$work/books/$id.epub" "$work" "$id"
+  for picture in "$work/book/$id.pict"/*; do
+    [ -e "$picture" ] || continue
+    OMP_THREAD_LIMIT=1 tesseract "$picture" "${picture%.*}" --dpi "$ppi" -l eng >/dev/null 2>&1 || : >"${picture%.*}.txt"
+  done
 }
 
-results=$work/results
-: >"$results"
-for scan in "${scans[@]}"; do
-  name=$(basename "$scan" .pdf)
-  truth=${scan%.pdf}.txt
-  pages=$(pdfinfo "$scan" | awk '/^Pages:/ {print $2}')
-  images=$work/$name
-  extract_pages "$scan" "$images"
-  count=$(find "$images" -name 'p-*.png' | wc -l)
-  [ "$count" = "$pages" ] || { echo "ocr-benchmark: $scan has $count images on $pages pages" >&2; exit 1; }
+if [ "$book" = 1 ]; then
+  mkdir -p "$work/books" "$work/book"
+  export work plugin tool bench XDG_DATA_HOME
+  export -f book_page
+  xargs -a "$work/books.list" -d '\n' -n 4 -P "$processors" bash -c 'book_page "$@"' _
+fi
 
-  rm -f "$data/OrvantOCRLog.txt"
-  if [ "$epub" = 1 ]; then
-    book=$work/$name.epub
-    start=$(now)
-    ORVANT_OCR_PLUGIN=$plugin "$tool" convert "$scan" "$book" >"$work/$name.log" 2>&1 ||
-      { echo "ocr-benchmark: pdfmodel-tool convert failed on $scan:" >&2; tail -5 "$work/$name.log" >&2; exit 1; }
-    ours_s=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')
-    java -jar /usr/share/java/epubcheck.jar "$book" >"$work/$name.epubcheck" 2>&1 ||
-      { echo "ocr-benchmark: epubcheck rejects the book of $scan:" >&2; grep -E 'ERROR|FATAL' "$work/$name.epubcheck" | head -5 >&2; exit 1; }
-    ours_cer=$(cer "$truth" "$book")
-  else
-    list=()
-    for png in "$images"/p-*.png; do list+=("$png"); done
-    start=$(now)
-    ORVANT_OCR_STAGE_TIMES=1 TMPDIR=$work "$host" --plugin "$plugin" --format 3 --rotate --libdir "$data" \
-      --output "$work/$name-ours.raw" --pages "${list[@]}" >"$work/$name.log" 2>&1 ||
-      { echo "ocr-benchmark: ocr-host failed on $scan:" >&2; tail -5 "$work/$name.log" >&2; exit 1; }
-    ours_s=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')
-    text_pages "$work/$name-ours.raw" "$work/$name-ours.txt"
-    ours_cer=$(cer "$truth" "$work/$name-ours.txt")
-  fi
-  [ -f "$data/OrvantOCRLog.txt" ] && stages=$(stage_times "$data/OrvantOCRLog.txt") || stages=""
+echo "ocr-benchmark: $count pages; $processors processors; load before the runs $load, after $(cut -d' ' -f1-3 /proc/loadavg)"
+python3 "$bench" report "$work"
 
-  : >"$work/$name-tess.txt"
-  start=$(now)
-  for png in "$images"/p-*.png; do
-    env ${OCR_BENCH_TESS_THREADS:+OMP_THREAD_LIMIT=$OCR_BENCH_TESS_THREADS} tesseract "$png" "$work/tess" -l eng >/dev/null 2>&1 || { echo "ocr-benchmark: tesseract failed on $png" >&2; exit 1; }
-    python3 -c 'import sys; t = open(sys.argv[1], encoding="utf-8").read().rstrip("\f"); open(sys.argv[2], "a", encoding="utf-8").write(t + "\f")' \
-      "$work/tess.txt" "$work/$name-tess.txt"
+if [ -n "${OCR_BENCH_KEEP:-}" ]; then
+  mkdir -p "$OCR_BENCH_KEEP"
+  awk -F'\t' 'NR == 1 { for (i = 1; i <= NF; ++i) c[$i] = i; next } $c["held_out"] != "yes" { print $c["id"] }' \
+    "$work/pages.tsv" | while read -r id; do
+    for road in truth ours tess book; do
+      [ -f "$work/$road/$id.txt" ] && cp "$work/$road/$id.txt" "$OCR_BENCH_KEEP/$id.$road.txt"
+    done
+    [ -f "$work/books/$id.epub" ] && cp "$work/books/$id.epub" "$OCR_BENCH_KEEP/$id.epub"
   done
-  tess_s=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')
-  tess_cer=$(cer "$truth" "$work/$name-tess.txt")
-  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$pages" "$ours_s" "$ours_cer" "$tess_s" "$tess_cer" "$stages" >>"$results"
-done
-
-mode="ocr-host, text"
-[ "$epub" = 1 ] && mode="pdfmodel-tool convert to EPUB, rendering included; every book passed epubcheck"
-threads=${OCR_BENCH_TESS_THREADS:-default}
-echo "ocr-benchmark: $mode; $(nproc) processors; tesseract threads $threads; load $(cut -d' ' -f1-3 /proc/loadavg)"
-awk -F'\t' '{
-  ours = $2 / ($3 > 0 ? $3 : 0.001); tess = $2 / ($5 > 0 ? $5 : 0.001);
-  printf "%-16s %2d pages  ours %6.3f pages/s CER %6.2f%%  tesseract %6.3f pages/s CER %6.2f%%  speed %.2fx\n",
-         $1, $2, ours, $4, tess, $6, ours / tess;
-  if ($7 != "") printf "%-16s ours per stage: %s\n", "", $7;
-}' "$results"
+  echo "ocr-benchmark: the tuning pages' texts are in $OCR_BENCH_KEEP"
+fi

@@ -12,8 +12,9 @@
 #include <cstring>
 
 #include "ocr/glyphs/language_pack.h"
-#include "ocr/page/image.h"
-#include "ocr/page/image_view.h"
+#include "ocr/model/image.h"
+#include "ocr/model/image_view.h"
+#include "ocr/segment/glyph_box_refinement.h"
 #include "platform/text_codec.h"
 
 namespace lpck {
@@ -267,7 +268,7 @@ GlyphMeasures FaceRenderer::Measure(char16_t code, int emPixels) {
   float cx = 0, cy = 0;
   ocr::ImageView::FindInkBounds(view, ink, cx, cy);
   if (!ocr::ORect::IsValid(ink)) return m;
-  ocr::ImageView::RefineGlyphBox(view, ink, cx, cy);
+  ocr::RefineGlyphBox(view, ink, cx, cy);
   if (ink.right - ink.left + 1 > ocr::kMaxFeatureSpan || ink.bottom - ink.top + 1 > ocr::kMaxFeatureSpan) return m;
   view.rectangle = ink;
   m.features = std::make_unique<ocr::GlyphFeatures>();

@@ -7,11 +7,11 @@
 #include <iterator>
 
 #include "imagekit/image.h"
-#include "ocr/page/autorotation.h"
-#include "ocr/page/localization.h"
-#include "ocr/page/table_probe_analyzer.h"
-#include "ocr/page/page.h"
-#include "ocr/page/reading_order.h"
+#include "ocr/segment/autorotation.h"
+#include "ocr/segment/localization.h"
+#include "ocr/segment/table_probe_analyzer.h"
+#include "ocr/model/page.h"
+#include "ocr/model/reading_order.h"
 
 namespace ocr_render {
 namespace {

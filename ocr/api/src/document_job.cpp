@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "ocr/page/page.h"
-#include "ocr/page/text_metrics.h"
+#include "ocr/model/page.h"
+#include "ocr/model/text_metrics.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
 

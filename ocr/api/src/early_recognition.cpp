@@ -1,7 +1,7 @@
 #include "ocr/api/early_recognition.h"
 
 #include "ocr/api/progress_handler.h"
-#include "ocr/page/page.h"
+#include "ocr/model/page.h"
 
 namespace ocr {
 

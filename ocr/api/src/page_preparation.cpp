@@ -2,8 +2,8 @@
 
 #include "ocr/api/document_job.h"
 #include "ocr/api/page_log.h"
-#include "ocr/api/page_result_cache.h"
-#include "ocr/page/page.h"
+#include "ocr/model/page.h"
+#include "ocr/model/page_result_cache.h"
 #include "platform/clock.h"
 
 namespace ocr {

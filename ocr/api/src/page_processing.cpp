@@ -11,9 +11,9 @@
 #include "ocr/api/log_timed_block.h"
 #include "ocr/api/page_log.h"
 #include "ocr/api/page_preparation.h"
-#include "ocr/page/image_transforms.h"
-#include "ocr/page/page.h"
-#include "ocr/page/reading_order.h"
+#include "ocr/model/image_transforms.h"
+#include "ocr/model/page.h"
+#include "ocr/model/reading_order.h"
 #include "platform/diagnostic_log.h"
 
 namespace ocr {

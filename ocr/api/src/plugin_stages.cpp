@@ -1,20 +1,20 @@
 #include <memory>
 
-#include "ocr/api/document.h"
 #include "ocr/api/entry_points.h"
-#include "ocr/api/stages.h"
 #include "ocr/blocks/page_label_ones.h"
 #include "ocr/blocks/region_joins.h"
 #include "ocr/blocks/text_block_analysis.h"
 #include "ocr/glyphs/language_pack.h"
 #include "ocr/language/language.h"
+#include "ocr/model/document.h"
+#include "ocr/model/stages.h"
 #include "ocr/output/export_dispatch.h"
-#include "ocr/page/autorotation.h"
-#include "ocr/page/localization.h"
-#include "ocr/page/table_probe_analyzer.h"
 #include "ocr/recognize/best_reading.h"
 #include "ocr/recognize/fit_checks.h"
 #include "ocr/recognize/recognition_task.h"
+#include "ocr/segment/autorotation.h"
+#include "ocr/segment/localization.h"
+#include "ocr/segment/table_probe_analyzer.h"
 
 namespace ocr {
 namespace {

@@ -7,11 +7,11 @@
 
 #include "char_edges.h"
 #include "element_walk.h"
-#include "ocr/api/document.h"
 #include "ocr/blocks/block_font.h"
 #include "ocr/glyphs/glyph_model.h"
-#include "ocr/page/image.h"
-#include "ocr/page/page.h"
+#include "ocr/model/document.h"
+#include "ocr/model/image.h"
+#include "ocr/model/page.h"
 
 namespace ocr {
 namespace {

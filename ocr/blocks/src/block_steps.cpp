@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "analysis_constants.h"
-#include "ocr/api/document.h"
 #include "ocr/glyphs/glyph_model.h"
+#include "ocr/model/document.h"
+#include "ocr/recognize/char_hypothesis.h"
 #include "ocr/recognize/fit_checks.h"
 #include "ocr/recognize/recognition_context.h"
 
@@ -78,7 +79,7 @@ int32_t RescoreFirstLineStart(PageRegion& region) {
       for (size_t j = 0; j < h.glyphMatches.size(); ++j)
         h.glyphMatches[j].penalizedDistance =
             h.glyphMatches[j].shapeDistance + GlyphHeightPenalty(h, static_cast<int32_t>(j), context, true);
-      h.ComputeStatistics();
+      ComputeStatistics(h);
       if (!best || h.outlierCount < best->outlierCount ||
           (h.outlierCount == best->outlierCount && h.penalizedFit < best->penalizedFit))
         best = &h;

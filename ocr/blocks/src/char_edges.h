@@ -1,7 +1,7 @@
 // Edges of a character of a text line.
 #pragma once
 
-#include "ocr/page/page.h"
+#include "ocr/model/page.h"
 #include "ocr/recognize/recognition_context.h"  // ChosenHypothesis
 
 namespace ocr {

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "ocr/glyphs/glyph_model.h"
-#include "ocr/page/page.h"
+#include "ocr/model/page.h"
 #include "ocr/recognize/recognition_context.h"  // ChosenHypothesis
 
 namespace ocr {

@@ -8,7 +8,7 @@
 #include "analysis_constants.h"
 #include "char_edges.h"
 #include "element_walk.h"
-#include "ocr/page/page.h"
+#include "ocr/model/page.h"
 
 namespace ocr {
 namespace {

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "element_walk.h"
-#include "ocr/api/document.h"
 #include "ocr/blocks/block_font.h"
 #include "ocr/glyphs/glyph_model.h"
 #include "ocr/glyphs/language_pack.h"
-#include "ocr/page/page.h"
+#include "ocr/model/document.h"
+#include "ocr/model/page.h"
 #include "ocr/recognize/recognition_context.h"
 
 namespace ocr {

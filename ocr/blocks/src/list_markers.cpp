@@ -5,7 +5,7 @@
 
 #include "element_walk.h"
 #include "ocr/glyphs/glyph_model.h"
-#include "ocr/page/page.h"
+#include "ocr/model/page.h"
 
 namespace ocr {
 namespace {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "ocr/api/document.h"
 #include "ocr/glyphs/glyph_model.h"
-#include "ocr/page/page.h"
+#include "ocr/model/document.h"
+#include "ocr/model/page.h"
 
 namespace ocr {
 

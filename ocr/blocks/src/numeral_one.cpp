@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "model_switcher.h"
-#include "ocr/api/document.h"
 #include "ocr/glyphs/glyph_model.h"
-#include "ocr/page/page.h"
+#include "ocr/model/document.h"
+#include "ocr/model/page.h"
 #include "ocr/recognize/recognition_context.h"  // ChosenHypothesis
 
 namespace ocr {

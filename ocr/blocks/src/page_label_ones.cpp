@@ -7,7 +7,7 @@
 #include "ocr/blocks/numeral_one.h"
 #include "ocr/blocks/word_corrections.h"
 #include "ocr/glyphs/glyph_model.h"
-#include "ocr/page/page.h"
+#include "ocr/model/page.h"
 #include "ocr/recognize/recognition_context.h"  // ChosenHypothesis
 
 namespace ocr {

@@ -7,7 +7,7 @@
 #include "analysis_constants.h"
 #include "element_walk.h"
 #include "ocr/blocks/baselines.h"
-#include "ocr/page/page.h"
+#include "ocr/model/page.h"
 
 namespace ocr {
 namespace {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "element_walk.h"
-#include "ocr/api/document.h"
 #include "ocr/glyphs/glyph_model.h"
 #include "ocr/glyphs/language_pack.h"
-#include "ocr/page/page.h"
+#include "ocr/model/document.h"
+#include "ocr/model/page.h"
 
 namespace ocr {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "element_walk.h"
-#include "ocr/page/page.h"
+#include "ocr/model/page.h"
 
 namespace ocr {
 namespace {

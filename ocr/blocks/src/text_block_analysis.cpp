@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "analysis_constants.h"
-#include "ocr/api/document.h"
 #include "ocr/blocks/alignment.h"
 #include "ocr/blocks/baselines.h"
 #include "ocr/blocks/block_font.h"
@@ -21,7 +20,8 @@
 #include "ocr/blocks/word_reevaluation.h"
 #include "ocr/blocks/word_styles.h"
 #include "ocr/glyphs/language_pack.h"
-#include "ocr/page/page.h"
+#include "ocr/model/document.h"
+#include "ocr/model/page.h"
 #include "platform/diagnostic_log.h"
 
 namespace ocr {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "element_walk.h"
-#include "ocr/page/char_hypothesis.h"
-#include "ocr/page/page.h"
+#include "ocr/model/char_hypothesis.h"
+#include "ocr/model/page.h"
 
 namespace ocr {
 

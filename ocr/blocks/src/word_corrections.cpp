@@ -5,12 +5,12 @@
 
 #include "element_walk.h"
 #include "model_switcher.h"
-#include "ocr/api/document.h"
 #include "ocr/blocks/block_font.h"
 #include "ocr/blocks/list_markers.h"
 #include "ocr/glyphs/glyph_model.h"
 #include "ocr/language/language.h"
-#include "ocr/page/page.h"
+#include "ocr/model/document.h"
+#include "ocr/model/page.h"
 
 namespace ocr {
 namespace {

@@ -7,10 +7,10 @@
 #include "analysis_constants.h"
 #include "element_walk.h"
 #include "model_switcher.h"
-#include "ocr/api/document.h"
 #include "ocr/blocks/block_font.h"
 #include "ocr/blocks/word_reevaluation.h"
 #include "ocr/glyphs/language_pack.h"
+#include "ocr/model/document.h"
 
 namespace ocr {
 namespace {

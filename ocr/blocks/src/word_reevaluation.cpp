@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ocr/glyphs/glyph_model.h"
-#include "ocr/page/page.h"
+#include "ocr/model/page.h"
 #include "ocr/recognize/fit_checks.h"
 #include "ocr/recognize/recognition_context.h"
 

@@ -7,11 +7,11 @@
 
 #include "analysis_constants.h"
 #include "element_walk.h"
-#include "ocr/api/document.h"
 #include "ocr/blocks/block_font.h"
 #include "ocr/glyphs/glyph_model.h"
 #include "ocr/glyphs/language_pack.h"
-#include "ocr/page/page.h"
+#include "ocr/model/document.h"
+#include "ocr/model/page.h"
 
 namespace ocr {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "ocr/api/document.h"
+#include "ocr/model/document.h"
 #include "platform/text_codec.h"
 
 namespace ocr {
@@ -463,7 +463,7 @@ int32_t ReadLanguagePack(ODocument& document, std::FILE* file) {
     CheckBorrowedSlots(*models);
     DropExcludedGlyphs(document, *models);
     document.glyphModels = std::move(models);
-    document.BuildZoneIndex();
+    BuildZoneIndex(document);
     return accepted;
   } catch (...) {
     // Out of memory on a hostile pack: no models rather than a crash.

@@ -1,15 +1,15 @@
 #include <algorithm>
 
-#include "ocr/api/document.h"
 #include "ocr/glyphs/language_pack.h"
+#include "ocr/model/document.h"
 
 namespace ocr {
 
-int32_t ODocument::BuildZoneIndex() {
-  GlyphModels* models = glyphModels.get();
+int32_t BuildZoneIndex(ODocument& document) {
+  GlyphModels* models = document.glyphModels.get();
   if (!models || !models->zoneIndex) return -1;
   HistogramIndex& index = *models->zoneIndex;
-  const int32_t classes = std::min(classCount, kClassStride);
+  const int32_t classes = std::min(document.classCount, kClassStride);
   index.Reserve(models->FontCount() * kStyleBlocks * kClassStride);
   // Ids run over every slot of every list entry, absent fonts included.
   for (int32_t f = 0; f < models->FontCount(); ++f) {

@@ -1,8 +1,8 @@
 #include "ocr/language/language.h"
 
-#include "ocr/api/document.h"
 #include "ocr/glyphs/glyph_model.h"
-#include "ocr/page/page.h"
+#include "ocr/model/document.h"
+#include "ocr/model/page.h"
 
 namespace ocr {
 

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "ocr/api/document.h"
-#include "ocr/api/threading.h"
+#include "ocr/model/document.h"
+#include "ocr/model/threading.h"
 #include "platform/diagnostic_log.h"
 #include "platform/text_codec.h"
 

@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "ocr/api/document.h"
-#include "ocr/api/output_settings.h"
+#include "ocr/model/document.h"
+#include "ocr/model/output_settings.h"
 #include "ocr/output/output_files.h"
 #include "ocr/output/pdf_creator.h"
 #include "ocr/output/text_creator.h"

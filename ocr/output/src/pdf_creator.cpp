@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ocr/api/document.h"
+#include "ocr/model/document.h"
 #include "ocr/glyphs/glyph_model.h"
-#include "ocr/api/page_result_cache.h"
+#include "ocr/model/page_result_cache.h"
 #include "ocr/output/output_files.h"
-#include "ocr/page/image.h"
-#include "ocr/page/page.h"
+#include "ocr/model/image.h"
+#include "ocr/model/page.h"
 #include "region_records.h"
 
 namespace ocr {

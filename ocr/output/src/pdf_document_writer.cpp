@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "ocr/model/image.h"
+#include "ocr/model/image_encoding.h"
 #include "ocr/output/pdf_compressor.h"
-#include "ocr/page/image.h"
-#include "ocr/page/image_encoding.h"
 #include "platform/clock.h"
 
 namespace ocr {

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "creator_numbers.h"
-#include "ocr/api/document.h"
-#include "ocr/api/page_result_cache.h"
-#include "ocr/page/image.h"
-#include "ocr/page/page.h"
+#include "ocr/model/document.h"
+#include "ocr/model/image.h"
+#include "ocr/model/page.h"
+#include "ocr/model/page_result_cache.h"
 #include "platform/text_codec.h"
 #include "rtf_html_files.h"
 

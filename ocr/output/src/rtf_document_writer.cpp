@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "ocr/page/image.h"
-#include "ocr/page/image_encoding.h"
+#include "ocr/model/image.h"
+#include "ocr/model/image_encoding.h"
 #include "platform/text_codec.h"
 
 namespace ocr {

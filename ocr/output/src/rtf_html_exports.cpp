@@ -1,5 +1,5 @@
 // The RTF and HTML formats of the dispatch, handed to their creators.
-#include "ocr/api/output_settings.h"
+#include "ocr/model/output_settings.h"
 #include "ocr/output/export_dispatch.h"
 #include "ocr/output/html_creator.h"
 #include "ocr/output/html_settings.h"

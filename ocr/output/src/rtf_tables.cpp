@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "creator_numbers.h"
+#include "ocr/model/page.h"
+#include "ocr/model/region_table.h"
 #include "ocr/output/rtf_creator.h"
-#include "ocr/page/page.h"
-#include "ocr/page/region_table.h"
 
 namespace ocr {
 namespace {

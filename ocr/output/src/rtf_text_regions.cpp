@@ -9,8 +9,8 @@
 #include "creator_numbers.h"
 #include "region_records.h"
 #include "ocr/output/rtf_creator.h"
-#include "ocr/page/page.h"
-#include "ocr/page/text_metrics.h"
+#include "ocr/model/page.h"
+#include "ocr/model/text_metrics.h"
 
 namespace ocr {
 namespace {

@@ -1,8 +1,8 @@
 #include "ocr/output/text_creator.h"
 
-#include "ocr/api/document.h"
+#include "ocr/model/document.h"
+#include "ocr/model/page.h"
 #include "ocr/output/output_files.h"
-#include "ocr/page/page.h"
 
 namespace ocr {
 namespace {

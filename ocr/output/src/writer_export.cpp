@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "ocr/api/document.h"
-#include "ocr/page/page.h"
+#include "ocr/model/document.h"
+#include "ocr/model/page.h"
 #include "writers/epub_writer.h"
 #include "writers/excel_writer.h"
 #include "writers/mobi_writer.h"

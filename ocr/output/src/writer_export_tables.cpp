@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <memory>
 
-#include "ocr/api/document.h"
-#include "ocr/api/page_result_cache.h"
+#include "ocr/model/document.h"
+#include "ocr/model/image.h"
+#include "ocr/model/image_encoding.h"
+#include "ocr/model/page.h"
+#include "ocr/model/page_result_cache.h"
+#include "ocr/model/region_table.h"
 #include "ocr/output/writer_export.h"
-#include "ocr/page/image.h"
-#include "ocr/page/image_encoding.h"
-#include "ocr/page/page.h"
-#include "ocr/page/region_table.h"
 #include "writer_export_numbers.h"
 
 namespace ocr {

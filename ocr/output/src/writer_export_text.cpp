@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ocr/model/page.h"
+#include "ocr/model/text_metrics.h"
 #include "ocr/output/writer_export.h"
-#include "ocr/page/page.h"
-#include "ocr/page/text_metrics.h"
 #include "region_records.h"
 #include "writer_export_numbers.h"
 

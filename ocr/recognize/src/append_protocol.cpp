@@ -1,6 +1,6 @@
 #include "ocr/recognize/append_protocol.h"
 
-#include "ocr/page/page.h"
+#include "ocr/model/page.h"
 #include "ocr/recognize/recognition_context.h"
 
 namespace ocr {

@@ -7,8 +7,9 @@
 #include <cmath>
 #include <string>
 
-#include "ocr/api/document.h"
 #include "ocr/language/language.h"
+#include "ocr/model/document.h"
+#include "ocr/recognize/char_hypothesis.h"
 #include "ocr/recognize/model_access.h"
 #include "ocr/recognize/models.h"
 

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "ocr/api/document.h"
+#include "ocr/model/document.h"
 #include "ocr/recognize/candidate_set.h"
 #include "ocr/recognize/classifier_terms.h"
 #include "ocr/recognize/model_access.h"

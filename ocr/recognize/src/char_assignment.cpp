@@ -4,9 +4,10 @@
 
 #include <algorithm>
 
-#include "ocr/api/document.h"
-#include "ocr/page/image.h"
-#include "ocr/page/image_view.h"
+#include "ocr/model/document.h"
+#include "ocr/model/image.h"
+#include "ocr/model/image_view.h"
+#include "ocr/recognize/char_hypothesis.h"
 #include "ocr/recognize/classifier_terms.h"
 #include "ocr/recognize/model_access.h"
 #include "ocr/recognize/models.h"
@@ -89,7 +90,7 @@ void AssignCharFromCode(CharRecord& record, const ImageView& view, const Recogni
     part.right = (view.rectangle.left + (k + 1) * step) / s + view.pageOffsetX;
     h.glyphMatches.push_back(SyntheticMatch(model, part, score, s));
   }
-  h.ComputeStatistics();
+  ComputeStatistics(h);
   h.shapeFit = h.penalizedFit = h.shapeFitAll = h.penalizedFitAll = score;
   h.box = box;
   record.box = box;

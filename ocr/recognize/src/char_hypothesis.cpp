@@ -1,10 +1,11 @@
 // The fit figures of a reading and the two reorderings of a character's
 // readings. The records live with the page model; the figures need the
 // glyph models, which the classifier knows.
+#include "ocr/recognize/char_hypothesis.h"
+
 #include <cmath>
 #include <utility>
 
-#include "ocr/page/char_hypothesis.h"
 #include "ocr/recognize/models.h"
 
 namespace ocr {
@@ -17,13 +18,13 @@ namespace {
 double Sane(double d) { return std::isnan(d) ? kUnusableScore : d; }
 }  // namespace
 
-int32_t CharHypothesis::ComputeStatistics() {
+int32_t ComputeStatistics(CharHypothesis& h) {
   const double limit = kOutlierDistance;
   double ordinaryShape = 0, allShape = 0, ordinaryPenalized = 0, allPenalized = 0, adjustments = 0;
-  outlierCount = ordinaryCount = glyphCount = 0;
-  meanAdjustment = 0;
-  box = ORectD();
-  for (const GlyphMatch& m : glyphMatches) {
+  h.outlierCount = h.ordinaryCount = h.glyphCount = 0;
+  h.meanAdjustment = 0;
+  h.box = ORectD();
+  for (const GlyphMatch& m : h.glyphMatches) {
     const double s = Sane(m.shapeDistance);
     const double p = Sane(m.penalizedDistance);
     if (IsOrdinaryGlyph(m.model)) {
@@ -33,40 +34,40 @@ int32_t CharHypothesis::ComputeStatistics() {
         ordinaryPenalized += p * p;
         allPenalized += p * p;
       }
-      ++ordinaryCount;
+      ++h.ordinaryCount;
     } else {
       allShape += s * s;
       if (s <= limit) allPenalized += p * p;
     }
-    ++glyphCount;
+    ++h.glyphCount;
     adjustments += std::isnan(m.adjustment) ? 0 : m.adjustment;
-    ORectD::Union(m.box, box);
-    if (s > limit || p > limit) ++outlierCount;
+    ORectD::Union(m.box, h.box);
+    if (s > limit || p > limit) ++h.outlierCount;
   }
-  if (glyphCount > 0) meanAdjustment = adjustments / glyphCount;
+  if (h.glyphCount > 0) h.meanAdjustment = adjustments / h.glyphCount;
 
-  if (ordinaryCount > 0) {
-    shapeFit = std::sqrt(ordinaryShape / ordinaryCount);
-    shapeFitAll = std::sqrt(allShape / glyphCount);
-  } else if (glyphCount > 0) {
-    shapeFit = shapeFitAll = std::sqrt(allShape / glyphCount);
+  if (h.ordinaryCount > 0) {
+    h.shapeFit = std::sqrt(ordinaryShape / h.ordinaryCount);
+    h.shapeFitAll = std::sqrt(allShape / h.glyphCount);
+  } else if (h.glyphCount > 0) {
+    h.shapeFit = h.shapeFitAll = std::sqrt(allShape / h.glyphCount);
   } else {
-    shapeFit = shapeFitAll = kNoFigure;
+    h.shapeFit = h.shapeFitAll = kNoFigure;
   }
 
   // The outlier count covers every glyph, so k can fall to 0 or below while
   // ordinary glyphs exist: the all-glyph figure (or none) stands in then.
-  const int32_t k = ordinaryCount - outlierCount;
-  const int32_t all = glyphCount - outlierCount;
+  const int32_t k = h.ordinaryCount - h.outlierCount;
+  const int32_t all = h.glyphCount - h.outlierCount;
   if (k > 0) {
-    penalizedFit = std::sqrt(ordinaryPenalized / k);
-    penalizedFitAll = std::sqrt(allPenalized / all);
-    if (penalizedFit - shapeFit < penalizedFitAll - shapeFitAll)
-      penalizedFit = shapeFit + (penalizedFitAll - shapeFitAll);
+    h.penalizedFit = std::sqrt(ordinaryPenalized / k);
+    h.penalizedFitAll = std::sqrt(allPenalized / all);
+    if (h.penalizedFit - h.shapeFit < h.penalizedFitAll - h.shapeFitAll)
+      h.penalizedFit = h.shapeFit + (h.penalizedFitAll - h.shapeFitAll);
   } else if (all > 0) {
-    penalizedFit = std::sqrt(allPenalized / all);
+    h.penalizedFit = std::sqrt(allPenalized / all);
   } else {
-    penalizedFit = kNoFigure;
+    h.penalizedFit = kNoFigure;
   }
   return 0;
 }

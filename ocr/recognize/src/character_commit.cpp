@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ocr/recognize/best_reading.h"
+#include "ocr/recognize/char_hypothesis.h"
 #include "ocr/recognize/classifier_terms.h"
 #include "ocr/recognize/component_grouping.h"
 #include "ocr/recognize/fit_checks.h"
@@ -68,7 +69,7 @@ void RevalidateElementRange(PageRegion& region, Position from, Position to, std:
     for (int32_t i = a; i < b; ++i) {
       if (copies && next < copies->size()) chars[i] = std::move((*copies)[next++]);
       if (CheckGlyphInk(&region.view, chars[i], page, nullptr, limit) == 2) {
-        chars[i].hypotheses[chars[i].chosen].ComputeStatistics();
+        ComputeStatistics(chars[i].hypotheses[chars[i].chosen]);
       }
       const CharHypothesis* h = ChosenHypothesis(chars[i]);
       if (h && h->glyphMatches.empty()) {
@@ -101,7 +102,7 @@ bool SendBackBadFit(WordReadingTask& task, TextLine& line, int32_t u, const Reco
       if (!FitsBadly(m)) continue;
       m.penalizedDistance =
           GlyphHeightPenalty(h, static_cast<int32_t>(j), context, false) + m.shapeDistance - m.adjustment;
-      h.ComputeStatistics();
+      ComputeStatistics(h);
       if (task.pass == 1) ch.kind = kCharUnresolved;
       return true;
     }

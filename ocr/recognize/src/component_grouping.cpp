@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ocr/page/image.h"
-#include "ocr/page/image_view.h"
+#include "ocr/model/image.h"
+#include "ocr/model/image_view.h"
+#include "ocr/recognize/char_hypothesis.h"
 #include "ocr/recognize/classifier_terms.h"
 #include "ocr/recognize/fit_checks.h"
 #include "ocr/recognize/models.h"
@@ -240,7 +241,7 @@ int32_t BuildGroupHypotheses(const GroupPaths& paths, const GroupTable& table, C
       for (size_t c = 0; c < s; ++c) take(combos[c], readings[j]->hypotheses[0]);
     }
     for (CharHypothesis& h : combos) {
-      h.ComputeStatistics();
+      ComputeStatistics(h);
       ORectD::Union(h.box, record.box);
       record.hypotheses.push_back(std::move(h));
     }

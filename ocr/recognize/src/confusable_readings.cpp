@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "ocr/page/page.h"
+#include "ocr/model/page.h"
+#include "ocr/recognize/char_hypothesis.h"
 #include "ocr/recognize/model_access.h"
 #include "ocr/recognize/models.h"
 #include "ocr/recognize/recognition_context.h"
@@ -85,7 +86,7 @@ GlyphMatch Walker::NewMatch(const GlyphMatch& source, const GlyphModel* examined
 }
 
 void Walker::Append(CharRecord& c, CharHypothesis copy) {
-  copy.ComputeStatistics();
+  ComputeStatistics(copy);
   c.hypotheses.push_back(std::move(copy));
 }
 

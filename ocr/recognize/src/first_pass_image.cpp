@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "ocr/page/image.h"
-#include "ocr/page/image_view.h"
+#include "ocr/model/image.h"
+#include "ocr/model/image_view.h"
 
 namespace ocr {
 namespace {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <vector>
 
-#include "ocr/page/area.h"
-#include "ocr/page/image.h"
-#include "ocr/page/image_view.h"
+#include "ocr/model/area.h"
+#include "ocr/model/image.h"
+#include "ocr/model/image_view.h"
 #include "ocr/recognize/model_access.h"
 #include "ocr/recognize/models.h"
 #include "ocr/recognize/recognition_context.h"

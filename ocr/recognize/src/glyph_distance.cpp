@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "ocr/api/document.h"
+#include "ocr/model/document.h"
 #include "glyph_distance_values.h"
 #include "ocr/recognize/candidate_set.h"
 #include "ocr/recognize/feature_variants.h"

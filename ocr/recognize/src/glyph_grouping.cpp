@@ -3,7 +3,7 @@
 // once, and runs that do not are cut where their readings fit best.
 #include <algorithm>
 
-#include "ocr/page/image.h"
+#include "ocr/model/image.h"
 #include "ocr/recognize/area_distance.h"
 #include "ocr/recognize/char_assignment.h"
 #include "ocr/recognize/classifier_terms.h"

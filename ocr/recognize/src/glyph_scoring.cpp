@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "ocr/page/image_view.h"
+#include "ocr/model/image_view.h"
 #include "glyph_distance_values.h"
 #include "ocr/recognize/candidate_set.h"
 #include "ocr/recognize/classifier_terms.h"
@@ -15,6 +15,7 @@
 #include "ocr/recognize/model_access.h"
 #include "ocr/recognize/models.h"
 #include "ocr/recognize/recognition_context.h"
+#include "ocr/recognize/char_hypothesis.h"
 
 namespace ocr {
 namespace {
@@ -365,7 +366,7 @@ int32_t ScoreGlyphCandidates(CandidateSet& set, const ODocument* document, const
     match.penalizedDistance = distance;
     CharHypothesis h;
     h.glyphMatches.push_back(match);
-    h.ComputeStatistics();
+    ComputeStatistics(h);
     h.box = match.box;
     h.shapeFit = distance;
     const bool repeated = std::find(codesBefore.begin(), codesBefore.end(), code) != codesBefore.end();

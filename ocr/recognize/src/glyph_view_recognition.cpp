@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "ocr/api/document.h"
-#include "ocr/page/image.h"
-#include "ocr/page/image_transforms.h"
-#include "ocr/page/image_view.h"
+#include "ocr/model/document.h"
+#include "ocr/model/image.h"
+#include "ocr/model/image_transforms.h"
+#include "ocr/model/image_view.h"
 #include "ocr/recognize/area_distance.h"
 #include "ocr/recognize/character_commit.h"
 #include "ocr/recognize/fit_checks.h"

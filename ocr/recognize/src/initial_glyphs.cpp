@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "ocr/page/image.h"
-#include "ocr/page/image_transforms.h"
-#include "ocr/page/image_view.h"
-#include "ocr/page/page.h"
+#include "ocr/model/image.h"
+#include "ocr/model/image_transforms.h"
+#include "ocr/model/image_view.h"
+#include "ocr/model/page.h"
 #include "ocr/recognize/classifier_terms.h"
 #include "ocr/recognize/model_access.h"
 #include "ocr/recognize/models.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ocr/page/image.h"
-#include "ocr/page/image_view.h"
-#include "ocr/page/page.h"
+#include "ocr/model/image.h"
+#include "ocr/model/image_view.h"
+#include "ocr/model/page.h"
 #include "ocr/recognize/overlap_rects.h"
 #include "ocr/recognize/recognition_task.h"
 

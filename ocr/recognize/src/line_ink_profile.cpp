@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ocr/page/geometry.h"
-#include "ocr/page/image.h"
-#include "ocr/page/image_view.h"
+#include "ocr/model/geometry.h"
+#include "ocr/model/image.h"
+#include "ocr/model/image_view.h"
 #include "ocr/recognize/models.h"
 #include "ocr/recognize/page_glyph_cache.h"
 

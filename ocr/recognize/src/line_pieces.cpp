@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "ocr/page/image_view.h"
+#include "ocr/model/image_view.h"
 #include "ocr/recognize/area_distance.h"
 #include "ocr/recognize/ink_components.h"
 #include "rect_measures.h"

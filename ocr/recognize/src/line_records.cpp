@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "ocr/api/document.h"
-#include "ocr/page/image_view.h"
-#include "ocr/page/page.h"
+#include "ocr/model/document.h"
+#include "ocr/model/image_view.h"
+#include "ocr/model/page.h"
 #include "ocr/recognize/model_access.h"
 #include "ocr/recognize/models.h"
 #include "ocr/recognize/recognition_context.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "ocr/api/document.h"
-#include "ocr/page/image.h"
-#include "ocr/page/image_transforms.h"
+#include "ocr/model/document.h"
+#include "ocr/model/image.h"
+#include "ocr/model/image_transforms.h"
 #include "ocr/recognize/char_assignment.h"
 #include "ocr/recognize/ink_components.h"
 #include "ocr/recognize/line_records.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "ocr/api/document.h"
-#include "ocr/page/image.h"
+#include "ocr/model/document.h"
+#include "ocr/model/image.h"
 #include "ocr/recognize/area_distance.h"
 #include "ocr/recognize/best_reading.h"
 #include "ocr/recognize/character_commit.h"

@@ -1,6 +1,6 @@
 #include "ocr/recognize/model_access.h"
 
-#include "ocr/api/document.h"
+#include "ocr/model/document.h"
 #include "ocr/recognize/models.h"
 
 namespace ocr {

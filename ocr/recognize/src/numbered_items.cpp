@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ocr/page/page.h"
+#include "ocr/model/page.h"
 #include "ocr/recognize/page_results.h"
 #include "ocr/recognize/recognition_task.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ocr/page/image.h"
-#include "ocr/page/page.h"
+#include "ocr/model/image.h"
+#include "ocr/model/page.h"
 
 namespace ocr {
 namespace {

@@ -8,9 +8,9 @@
 #include <mutex>
 #include <vector>
 
-#include "ocr/api/threading.h"
-#include "ocr/page/image.h"
-#include "ocr/page/image_view.h"
+#include "ocr/model/image.h"
+#include "ocr/model/image_view.h"
+#include "ocr/model/threading.h"
 #include "ocr/recognize/classifier_terms.h"
 #include "ocr/recognize/model_access.h"
 #include "ocr/recognize/models.h"

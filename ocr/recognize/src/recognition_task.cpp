@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <climits>
 
-#include "ocr/api/document.h"
-#include "ocr/page/page.h"
-#include "ocr/page/region_table.h"
+#include "ocr/model/document.h"
+#include "ocr/model/page.h"
+#include "ocr/model/region_table.h"
 #include "ocr/recognize/first_pass.h"
 #include "ocr/recognize/page_results.h"
 #include "ocr/recognize/second_pass_rules.h"

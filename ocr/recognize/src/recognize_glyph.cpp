@@ -6,13 +6,14 @@
 #include <mutex>
 #include <vector>
 
-#include "ocr/api/document.h"
-#include "ocr/page/image.h"
-#include "ocr/page/image_transforms.h"
-#include "ocr/page/image_view.h"
+#include "ocr/model/document.h"
+#include "ocr/model/image.h"
+#include "ocr/model/image_transforms.h"
+#include "ocr/model/image_view.h"
 #include "ocr/recognize/cache_candidates.h"
 #include "ocr/recognize/candidate_set.h"
 #include "ocr/recognize/char_assignment.h"
+#include "ocr/recognize/char_hypothesis.h"
 #include "ocr/recognize/classifier_terms.h"
 #include "ocr/recognize/feature_variants.h"
 #include "ocr/recognize/fit_checks.h"
@@ -22,6 +23,7 @@
 #include "ocr/recognize/page_glyph_cache.h"
 #include "ocr/recognize/recognition_context.h"
 #include "ocr/recognize/view_boxes.h"
+#include "ocr/segment/glyph_box_refinement.h"
 #include "rect_measures.h"
 
 namespace ocr {
@@ -68,7 +70,7 @@ void PriceByHeight(CharRecord& record, const RecognitionContext* context) {
   for (CharHypothesis& h : record.hypotheses) {
     const double shape = h.shapeFit;
     const ORectD box = h.box;
-    h.ComputeStatistics();
+    ComputeStatistics(h);
     h.box = box;
     h.shapeFit = shape;
     const double p = context ? GlyphHeightPenalty(h, 0, *context, false) : 0;
@@ -429,7 +431,7 @@ int32_t RecognizeGlyph(PageRegion* region, RecognitionContext* context, GlyphRec
     DeliverUnknown(view, context, region, out);
     return 0;
   }
-  ImageView::RefineGlyphBox(view, ink, cx, cy);
+  RefineGlyphBox(view, ink, cx, cy);
 
   const ORect passed = view.rectangle;
   // The sixteen boxes lie within the ink grown by a pixel, inside the view.

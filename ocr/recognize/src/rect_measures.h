@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "ocr/page/geometry.h"
+#include "ocr/model/geometry.h"
 
 namespace ocr {
 namespace recognize_internal {

@@ -5,11 +5,11 @@
 #include <set>
 #include <vector>
 
-#include "ocr/api/document.h"
-#include "ocr/api/threading.h"
-#include "ocr/page/image.h"
-#include "ocr/page/image_view.h"
-#include "ocr/page/page.h"
+#include "ocr/model/document.h"
+#include "ocr/model/image.h"
+#include "ocr/model/image_view.h"
+#include "ocr/model/page.h"
+#include "ocr/model/threading.h"
 #include "ocr/recognize/best_reading.h"
 #include "ocr/recognize/first_pass.h"
 #include "ocr/recognize/first_pass_image.h"

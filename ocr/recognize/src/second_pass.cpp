@@ -10,11 +10,11 @@
 #include <memory>
 #include <utility>
 
-#include "ocr/api/document.h"
-#include "ocr/api/tasks.h"
-#include "ocr/api/threading.h"
-#include "ocr/page/image.h"
-#include "ocr/page/image_view.h"
+#include "ocr/model/document.h"
+#include "ocr/model/image.h"
+#include "ocr/model/image_view.h"
+#include "ocr/model/tasks.h"
+#include "ocr/model/threading.h"
 #include "ocr/recognize/best_reading.h"
 #include "ocr/recognize/char_assignment.h"
 #include "ocr/recognize/classifier_terms.h"

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "ocr/api/document.h"
-#include "ocr/page/image.h"
-#include "ocr/page/image_view.h"
+#include "ocr/model/document.h"
+#include "ocr/model/image.h"
+#include "ocr/model/image_view.h"
 #include "ocr/recognize/classifier_terms.h"
 #include "ocr/recognize/model_access.h"
 #include "ocr/recognize/models.h"

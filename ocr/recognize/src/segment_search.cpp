@@ -7,10 +7,11 @@
 #include <limits>
 #include <numeric>
 
-#include "ocr/api/tasks.h"
-#include "ocr/page/geometry.h"
-#include "ocr/page/image.h"
-#include "ocr/page/image_view.h"
+#include "ocr/model/geometry.h"
+#include "ocr/model/image.h"
+#include "ocr/model/image_view.h"
+#include "ocr/model/tasks.h"
+#include "ocr/recognize/char_hypothesis.h"
 #include "ocr/recognize/classifier_terms.h"
 #include "ocr/recognize/fit_checks.h"
 #include "ocr/recognize/model_access.h"

@@ -6,9 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "ocr/page/image.h"
-#include "ocr/page/image_view.h"
+#include "ocr/model/image.h"
+#include "ocr/model/image_view.h"
 #include "ocr/recognize/char_assignment.h"
+#include "ocr/recognize/char_hypothesis.h"
 #include "ocr/recognize/classifier_terms.h"
 #include "ocr/recognize/ink_components.h"
 #include "ocr/recognize/model_access.h"
@@ -199,7 +200,7 @@ int32_t RecognizeWithSplitSearch(ImageView& view, RecognitionContext& context, C
           continue;
         }
         merged = true;
-        n.ComputeStatistics();
+        ComputeStatistics(n);
         const bool fullL = IsOrdinaryGlyph(hl.glyphMatches[0].model), fullR = IsOrdinaryGlyph(hr.glyphMatches[0].model);
         if (fullL != fullR) {
           const CharHypothesis& bodied = fullL ? hl : hr;
@@ -210,7 +211,7 @@ int32_t RecognizeWithSplitSearch(ImageView& view, RecognitionContext& context, C
         record.hypotheses.push_back(std::move(n));
         continue;
       }
-      n.ComputeStatistics();
+      ComputeStatistics(n);
       record.hypotheses.push_back(std::move(n));
     }
   }

@@ -4,9 +4,9 @@
 #include <climits>
 #include <cmath>
 
-#include "ocr/page/image.h"
-#include "ocr/page/image_view.h"
-#include "ocr/page/page.h"
+#include "ocr/model/image.h"
+#include "ocr/model/image_view.h"
+#include "ocr/model/page.h"
 #include "ocr/recognize/recognition_task.h"
 #include "rect_measures.h"
 

@@ -1,6 +1,6 @@
 #include "ocr/recognize/word_reading_task.h"
 
-#include "ocr/api/tasks.h"
+#include "ocr/model/tasks.h"
 
 namespace ocr {
 

@@ -10,7 +10,7 @@
 
 #include "driver_fixture.h"
 #include "ocr/api/entry_points.h"
-#include "ocr/page/page.h"
+#include "ocr/model/page.h"
 #include "platform/diagnostic_log.h"
 
 namespace ocr_test {

@@ -6,10 +6,10 @@
 #include <stdexcept>
 #include <thread>
 
-#include "ocr/api/document.h"
-#include "ocr/api/output_settings.h"
-#include "ocr/api/tasks.h"
-#include "ocr/page/page.h"
+#include "ocr/model/document.h"
+#include "ocr/model/output_settings.h"
+#include "ocr/model/page.h"
+#include "ocr/model/tasks.h"
 #include "platform/text_codec.h"
 
 namespace ocr_test {

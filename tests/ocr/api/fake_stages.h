@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ocr/api/stages.h"
+#include "ocr/model/stages.h"
 
 namespace ocr_test {
 

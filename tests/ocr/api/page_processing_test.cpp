@@ -5,7 +5,7 @@
 
 #include "driver_fixture.h"
 #include "imagekit/image.h"
-#include "ocr/page/page.h"
+#include "ocr/model/page.h"
 
 namespace ocr_test {
 namespace {

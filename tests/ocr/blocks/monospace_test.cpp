@@ -6,7 +6,7 @@
 
 #include "block_kit.h"
 #include "ocr/blocks/monospace.h"
-#include "ocr/page/text_metrics.h"
+#include "ocr/model/text_metrics.h"
 
 namespace {
 

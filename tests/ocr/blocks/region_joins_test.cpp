@@ -7,7 +7,7 @@
 
 #include "block_kit.h"
 #include "ocr/blocks/region_joins.h"
-#include "ocr/page/reading_order.h"
+#include "ocr/model/reading_order.h"
 
 namespace {
 

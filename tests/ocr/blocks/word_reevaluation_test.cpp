@@ -7,8 +7,8 @@
 
 #include "block_kit.h"
 #include "ocr/blocks/word_reevaluation.h"
-#include "ocr/page/image.h"
-#include "ocr/page/image_view.h"
+#include "ocr/model/image.h"
+#include "ocr/model/image_view.h"
 
 namespace {
 

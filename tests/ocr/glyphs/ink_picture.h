@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ocr/page/image.h"
-#include "ocr/page/image_view.h"
+#include "ocr/model/image.h"
+#include "ocr/model/image_view.h"
 
 namespace inkpic {
 

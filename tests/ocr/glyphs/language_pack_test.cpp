@@ -8,7 +8,7 @@
 #include <limits>
 #include <random>
 
-#include "ocr/api/document.h"
+#include "ocr/model/document.h"
 #include "pack_builder.h"
 #include "pack_fixture.h"
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "dictionary_folder.h"
-#include "ocr/api/document.h"
 #include "ocr/glyphs/glyph_model.h"
 #include "ocr/language/language.h"
-#include "ocr/page/page.h"
+#include "ocr/model/document.h"
+#include "ocr/model/page.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "dictionary_folder.h"
-#include "ocr/api/document.h"
 #include "ocr/language/spelling_validator.h"
+#include "ocr/model/document.h"
 #include "platform/diagnostic_log.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "../../support/book_checks.h"
-#include "ocr/api/document.h"
-#include "ocr/page/page.h"
+#include "ocr/model/document.h"
+#include "ocr/model/page.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
 #include "rtfhtml_fixture.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "fixture_document.h"
-#include "ocr/api/document.h"
 #include "ocr/glyphs/glyph_model.h"
+#include "ocr/model/document.h"
+#include "ocr/model/page.h"
 #include "ocr/output/export_dispatch.h"
-#include "ocr/page/page.h"
 #include "pdf_checks.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "ocr/model/image.h"
+#include "ocr/model/image_encoding.h"
 #include "ocr/output/pdf_compressor.h"
-#include "ocr/page/image.h"
-#include "ocr/page/image_encoding.h"
 #include "pdf_checks.h"
 #include "platform/clock.h"
 #include "platform/files.h"

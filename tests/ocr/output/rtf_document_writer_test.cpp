@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "ocr/page/image.h"
-#include "ocr/page/image_encoding.h"
+#include "ocr/model/image.h"
+#include "ocr/model/image_encoding.h"
 
 namespace ocr {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "../../support/book_checks.h"
-#include "ocr/api/document.h"
+#include "ocr/model/document.h"
 #include "ocr/output/rtf_creator.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"

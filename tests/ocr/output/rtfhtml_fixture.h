@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ocr/api/document.h"
-#include "ocr/page/page.h"
+#include "ocr/model/document.h"
+#include "ocr/model/page.h"
 
 namespace rtfhtml_fixture {
 

@@ -6,9 +6,9 @@
 
 #include "driver_fixture.h"
 #include "ocr/api/entry_points.h"
-#include "ocr/api/output_settings.h"
+#include "ocr/model/output_settings.h"
+#include "ocr/model/page.h"
 #include "ocr/output/export_dispatch.h"
-#include "ocr/page/page.h"
 #include "pdf_checks.h"
 #include "support/book_checks.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fixture_document.h"
-#include "ocr/api/document.h"
+#include "ocr/model/document.h"
 #include "ocr/output/export_dispatch.h"
 #include "pdf_checks.h"
 #include "platform/files.h"

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "fixture_document.h"
+#include "ocr/model/region_table.h"
 #include "ocr/output/writer_export.h"
-#include "ocr/page/region_table.h"
 #include "recording_writer.h"
 
 namespace ocr_test {

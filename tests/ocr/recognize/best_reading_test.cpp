@@ -9,6 +9,7 @@
 #include "dictionary_folder.h"
 #include "model_fixture.h"
 #include "ocr/language/language.h"
+#include "ocr/recognize/char_hypothesis.h"
 
 namespace ocr {
 namespace {
@@ -75,7 +76,7 @@ class BestReadingTest : public ::testing::Test {
       left += 10;
       h.glyphMatches.push_back(m);
     }
-    h.ComputeStatistics();
+    ComputeStatistics(h);
     return h;
   }
   // A record per entry: its readings best first, each "codes@distance".
@@ -293,7 +294,7 @@ TEST_F(BestReadingTest, WordsOfMixedSlantAndLineBreakHyphens) {
   auto joined = Records({{{u"a", 0.05}}, {{u"x", 0.05}}});
   CharHypothesis rn = Reading(u"r", 0.06, 0, 10);
   rn.glyphMatches.push_back(Reading(u"n", 0.06, 1, 20).glyphMatches[0]);
-  rn.ComputeStatistics();
+  ComputeStatistics(rn);
   joined[1].hypotheses.push_back(rn);
   EXPECT_FALSE(Choose(joined));
   EXPECT_EQ(FirstReadings(joined), u"ax");

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "model_fixture.h"
-#include "ocr/page/image_view.h"
+#include "ocr/model/image_view.h"
 #include "ocr/recognize/candidate_set.h"
 #include "ocr/recognize/glyph_scoring.h"
 #include "ocr/recognize/recognition_context.h"
@@ -44,7 +44,7 @@ class CandidateSelectionTest : public ::testing::Test {
   }
   void BuildIndex() {
     doc.glyphModels->zoneIndex = std::make_unique<HistogramIndex>();
-    doc.BuildZoneIndex();
+    BuildZoneIndex(doc);
   }
   std::vector<std::pair<int32_t, int32_t>> Picked(const CandidateSet& set) {
     std::vector<std::pair<int32_t, int32_t>> out;

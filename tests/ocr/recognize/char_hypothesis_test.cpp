@@ -1,10 +1,11 @@
-#include "ocr/page/char_hypothesis.h"
+#include "ocr/model/char_hypothesis.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "model_fixture.h"
+#include "ocr/recognize/char_hypothesis.h"
 
 namespace ocr {
 namespace {
@@ -58,7 +59,7 @@ TEST_F(CharHypothesisTest, FiguresFollowTheOrdinaryGlyphsAndTheOutliers) {
   for (Case& c : cases) {
     CharHypothesis h;
     h.glyphMatches = c.matches;
-    EXPECT_EQ(h.ComputeStatistics(), 0);
+    EXPECT_EQ(ComputeStatistics(h), 0);
     EXPECT_DOUBLE_EQ(h.shapeFit, c.shapeFit) << c.name;
     EXPECT_DOUBLE_EQ(h.shapeFitAll, c.shapeFitAll) << c.name;
     EXPECT_DOUBLE_EQ(h.penalizedFit, c.penalizedFit) << c.name;
@@ -69,14 +70,14 @@ TEST_F(CharHypothesisTest, FiguresFollowTheOrdinaryGlyphsAndTheOutliers) {
   }
   CharHypothesis one;
   one.glyphMatches = {Match(letter, 0.1, 0.15)};
-  one.ComputeStatistics();
+  ComputeStatistics(one);
   EXPECT_DOUBLE_EQ(one.penalizedFitAll, 0.15);
 }
 
 TEST_F(CharHypothesisTest, ADistanceThatIsNoNumberCountsAsUnusable) {
   CharHypothesis h;
   h.glyphMatches = {Match(letter, std::nan(""), std::nan("")), Match(other, 0.05, 0.05, 6)};
-  h.ComputeStatistics();
+  ComputeStatistics(h);
   EXPECT_FALSE(std::isnan(h.shapeFit));
   EXPECT_FALSE(std::isnan(h.penalizedFit));
   EXPECT_DOUBLE_EQ(h.penalizedFit, 0.05);

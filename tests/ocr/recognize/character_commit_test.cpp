@@ -7,6 +7,7 @@
 
 #include "model_fixture.h"
 #include "ocr/recognize/best_reading.h"
+#include "ocr/recognize/char_hypothesis.h"
 #include "ocr/recognize/fit_checks.h"
 #include "ocr/recognize/page_glyph_cache.h"
 #include "ocr/recognize/recognition_context.h"
@@ -75,7 +76,7 @@ class CharacterCommitTest : public ::testing::Test {
     m.box = ORectD{top, x, x + 14, top + 20};
     CharHypothesis h;
     h.glyphMatches = {m};
-    h.ComputeStatistics();
+    ComputeStatistics(h);
     r.hypotheses.push_back(h);
     r.box = h.box;
     r.glyphSample = std::make_shared<GlyphSample>();

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "model_fixture.h"
-#include "ocr/page/image_view.h"
+#include "ocr/model/image_view.h"
+#include "ocr/recognize/char_hypothesis.h"
 #include "ocr/recognize/word_reading_task.h"
 
 namespace ocr {
@@ -64,7 +65,7 @@ TEST(SearchComponentGroupingsTest, AHyphenBeforeALetterIsAGroupOfItsOwn) {
     m.box = ORectD{double(b.top), double(b.left), double(b.right), double(b.bottom)};
     CharHypothesis h;
     h.glyphMatches = {m};
-    h.ComputeStatistics();
+    ComputeStatistics(h);
     r.hypotheses = {h};
     r.chosen = 0;
     r.kind = kCharRecognised;
@@ -114,7 +115,7 @@ TEST(BuildGroupHypothesesTest, CombinesTheGroupsReadingsBestFirst) {
       m.box = ORectD{0, 10.0 * g, 10.0 * g + 8, 20};
       CharHypothesis h;
       h.glyphMatches = {m};
-      h.ComputeStatistics();
+      ComputeStatistics(h);
       r.hypotheses.push_back(h);
     }
   }

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "model_fixture.h"
-#include "ocr/api/document.h"
-#include "ocr/page/page.h"
+#include "ocr/model/document.h"
+#include "ocr/model/page.h"
+#include "ocr/recognize/char_hypothesis.h"
 #include "ocr/recognize/confusable_readings.h"
 
 namespace ocr {
@@ -60,7 +61,7 @@ CharRecord Reading(std::vector<GlyphMatch> matches) {
   CharRecord c(kCharRecognised);
   CharHypothesis h;
   h.glyphMatches = std::move(matches);
-  h.ComputeStatistics();
+  ComputeStatistics(h);
   c.hypotheses.push_back(h);
   return c;
 }

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "model_fixture.h"
-#include "ocr/api/document.h"
-#include "ocr/page/image.h"
-#include "ocr/page/image_view.h"
-#include "ocr/page/page.h"
+#include "ocr/model/document.h"
+#include "ocr/model/image.h"
+#include "ocr/model/image_view.h"
+#include "ocr/model/page.h"
 #include "ocr/recognize/append_protocol.h"
 #include "ocr/recognize/first_pass_image.h"
 #include "ocr/recognize/interval_set.h"

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "model_fixture.h"
-#include "ocr/page/image.h"
-#include "ocr/page/image_view.h"
+#include "ocr/model/image.h"
+#include "ocr/model/image_view.h"
+#include "ocr/recognize/char_hypothesis.h"
 #include "ocr/recognize/recognition_context.h"
 
 namespace ocr {
@@ -34,7 +35,7 @@ class FitChecksTest : public ::testing::Test {
     g.model = m;
     g.box = ORectD{0, 0, 8, height};
     h.glyphMatches = {g};
-    h.ComputeStatistics();
+    ComputeStatistics(h);
     return h;
   }
   ODocument doc;
@@ -177,7 +178,7 @@ TEST_F(FitChecksTest, PunctuationWithoutItsOwnInkIsDropped) {
   c.model = comma;
   c.box = ORectD{45, 21, 25, 54};  // over the stroke's lower end
   h.glyphMatches = {a, c};
-  h.ComputeStatistics();
+  ComputeStatistics(h);
   record.hypotheses = {h};
   GlyphMatch removed;
   EXPECT_EQ(CheckGlyphInk(&view, record, nullptr, &removed, 20), 2);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "model_fixture.h"
-#include "ocr/page/image_view.h"
+#include "ocr/model/image_view.h"
 #include "ocr/recognize/candidate_set.h"
 #include "ocr/recognize/feature_variants.h"
 #include "ocr/recognize/glyph_scoring.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "model_fixture.h"
-#include "ocr/api/stages.h"
+#include "ocr/model/stages.h"
 #include "platform/diagnostic_log.h"
 
 namespace ocr {

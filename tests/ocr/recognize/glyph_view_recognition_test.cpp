@@ -6,8 +6,8 @@
 #include <string>
 
 #include "model_fixture.h"
-#include "ocr/api/tasks.h"
-#include "ocr/page/image_view.h"
+#include "ocr/model/image_view.h"
+#include "ocr/model/tasks.h"
 #include "ocr/recognize/best_reading.h"
 #include "ocr/recognize/page_glyph_cache.h"
 #include "ocr/recognize/recognition_context.h"

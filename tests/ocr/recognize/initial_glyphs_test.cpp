@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "model_fixture.h"
-#include "ocr/api/document.h"
-#include "ocr/page/image.h"
-#include "ocr/page/page.h"
+#include "ocr/model/document.h"
+#include "ocr/model/image.h"
+#include "ocr/model/page.h"
 #include "ocr/recognize/initial_glyphs.h"
 #include "ocr/recognize/page_glyph_cache.h"
 #include "ocr/recognize/recognize_glyph.h"

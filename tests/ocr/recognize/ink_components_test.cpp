@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-#include "ocr/api/document.h"
-#include "ocr/page/image.h"
-#include "ocr/page/image_view.h"
-#include "ocr/page/page.h"
+#include "ocr/model/document.h"
+#include "ocr/model/image.h"
+#include "ocr/model/image_view.h"
+#include "ocr/model/page.h"
 
 namespace ocr {
 namespace {

@@ -9,7 +9,8 @@
 #include <deque>
 #include <stdexcept>
 
-#include "ocr/page/image_view.h"
+#include "ocr/model/image_view.h"
+#include "ocr/segment/glyph_box_refinement.h"
 
 namespace ocr::testing {
 namespace {
@@ -112,7 +113,7 @@ bool ReadRenderedGlyph(RenderedGlyph& glyph, ImageView& view, GlyphFeatures& fea
   float cx = 0, cy = 0;
   ImageView::FindInkBounds(view, ink, cx, cy);
   if (!ORect::IsValid(ink)) return false;
-  ImageView::RefineGlyphBox(view, ink, cx, cy);
+  RefineGlyphBox(view, ink, cx, cy);
   view.rectangle = ink;
   features.centreX = cx;
   features.centreY = cy;
@@ -198,7 +199,7 @@ void BuildFixturePack(ODocument& doc, const std::vector<FixtureFont>& fonts, int
     }
   }
   models.zoneIndex = std::make_unique<HistogramIndex>();
-  doc.BuildZoneIndex();
+  BuildZoneIndex(doc);
 }
 
 char16_t Folded(char16_t c) {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "ocr/api/document.h"
-#include "ocr/api/tasks.h"
-#include "ocr/api/threading.h"
 #include "ocr/glyphs/glyph_features.h"
-#include "ocr/page/image.h"
+#include "ocr/model/document.h"
+#include "ocr/model/image.h"
+#include "ocr/model/tasks.h"
+#include "ocr/model/threading.h"
 #include "ocr/recognize/models.h"
 
 namespace ocr::testing {

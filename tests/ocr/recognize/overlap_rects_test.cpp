@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "ocr/api/document.h"
-#include "ocr/page/image.h"
-#include "ocr/page/page.h"
+#include "ocr/model/document.h"
+#include "ocr/model/image.h"
+#include "ocr/model/page.h"
 
 namespace ocr {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "model_fixture.h"
-#include "ocr/page/image_view.h"
+#include "ocr/model/image_view.h"
 #include "ocr/recognize/classifier_terms.h"
 #include "ocr/recognize/page_glyph_cache.h"
 #include "ocr/recognize/recognition_context.h"

@@ -7,8 +7,9 @@
 #include <thread>
 
 #include "model_fixture.h"
-#include "ocr/api/threading.h"
-#include "ocr/page/image_view.h"
+#include "ocr/model/image_view.h"
+#include "ocr/model/threading.h"
+#include "ocr/recognize/char_hypothesis.h"
 
 namespace ocr {
 namespace {
@@ -28,7 +29,7 @@ class PageGlyphCacheTest : public ::testing::Test {
     g.shapeDistance = g.penalizedDistance = fit;
     g.box = ORectD{0, 0, 10, 10};
     h.glyphMatches = {g};
-    h.ComputeStatistics();
+    ComputeStatistics(h);
     return {h};
   }
   // A sample with a grid of `cells` equal cells and the given zones.

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "ocr/api/document.h"
-#include "ocr/page/page.h"
-#include "ocr/page/region_table.h"
+#include "ocr/model/document.h"
+#include "ocr/model/page.h"
+#include "ocr/model/region_table.h"
 #include "ocr/recognize/page_glyph_cache.h"
 #include "ocr/recognize/page_results.h"
 

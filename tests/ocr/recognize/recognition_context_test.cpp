@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "model_fixture.h"
+#include "ocr/recognize/char_hypothesis.h"
 
 namespace ocr {
 namespace {
@@ -43,7 +44,7 @@ class RecognitionContextTest : public ::testing::Test {
       m.shapeDistance = m.penalizedDistance = f == 0 ? 0.05 : 0.08;
       m.box = ORectD{top, x, x + 16, top + 20};
       h.glyphMatches = {m};
-      h.ComputeStatistics();
+      ComputeStatistics(h);
       r.hypotheses.push_back(h);
     }
     r.box = r.hypotheses[0].box;
@@ -149,7 +150,7 @@ TEST_F(RecognitionContextTest, GlyphSpreadsKeepTheBestNearEntry) {
   auto scored = [&](char16_t c, double fit) {
     CharRecord r = Char(c, 0);
     r.hypotheses[0].glyphMatches[0].shapeDistance = r.hypotheses[0].glyphMatches[0].penalizedDistance = fit;
-    r.hypotheses[0].ComputeStatistics();
+    ComputeStatistics(r.hypotheses[0]);
     return r;
   };
   context.RecordGlyphSpread(scored(u'a', 0.06), features(4.0f, 5.0f));

@@ -7,9 +7,9 @@
 #include <mutex>
 #include <vector>
 
-#include "ocr/api/document.h"
-#include "ocr/page/page.h"
-#include "ocr/page/region_table.h"
+#include "ocr/model/document.h"
+#include "ocr/model/page.h"
+#include "ocr/model/region_table.h"
 #include "ocr/recognize/recognition_task.h"
 
 namespace ocr {

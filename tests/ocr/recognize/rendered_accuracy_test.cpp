@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "model_fixture.h"
-#include "ocr/page/image_view.h"
+#include "ocr/model/image_view.h"
 #include "ocr/recognize/page_glyph_cache.h"
 #include "ocr/recognize/recognition_context.h"
 #include "ocr/recognize/recognize_glyph.h"

@@ -9,14 +9,15 @@
 #include <mutex>
 #include <vector>
 
-#include "ocr/api/document.h"
-#include "ocr/api/tasks.h"
 #include "ocr/glyphs/glyph_model.h"
-#include "ocr/page/image.h"
-#include "ocr/page/image_view.h"
-#include "ocr/page/page.h"
+#include "ocr/model/document.h"
+#include "ocr/model/image.h"
+#include "ocr/model/image_view.h"
+#include "ocr/model/page.h"
+#include "ocr/model/tasks.h"
 #include "ocr/recognize/best_reading.h"
 #include "ocr/recognize/char_assignment.h"
+#include "ocr/recognize/char_hypothesis.h"
 #include "ocr/recognize/recognition_context.h"
 #include "ocr/recognize/recognition_task.h"
 #include "ocr/recognize/second_pass.h"
@@ -48,7 +49,7 @@ CharRecord Read(std::vector<const GlyphModel*> models, double d, int32_t kind = 
     x += 10;
     h.glyphMatches.push_back(g);
   }
-  h.ComputeStatistics();
+  ComputeStatistics(h);
   c.hypotheses.push_back(h);
   c.box = h.box;
   return c;

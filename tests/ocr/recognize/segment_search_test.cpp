@@ -11,8 +11,8 @@
 
 #include "model_fixture.h"
 #include "ocr/glyphs/glyph_features.h"
-#include "ocr/page/image.h"
-#include "ocr/page/image_view.h"
+#include "ocr/model/image.h"
+#include "ocr/model/image_view.h"
 #include "ocr/recognize/line_ink_profile.h"
 #include "ocr/recognize/model_access.h"
 #include "ocr/recognize/page_glyph_cache.h"

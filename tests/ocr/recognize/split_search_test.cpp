@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "ocr/glyphs/glyph_model.h"
-#include "ocr/page/image.h"
-#include "ocr/page/image_view.h"
+#include "ocr/model/image.h"
+#include "ocr/model/image_view.h"
+#include "ocr/recognize/char_hypothesis.h"
 #include "ocr/recognize/recognition_context.h"
 #include "ocr/recognize/split_search.h"
 
@@ -31,7 +32,7 @@ CharHypothesis Reading(const GlyphModel* model, double fit, ORectD box) {
   m.box = box;
   m.shapeDistance = m.penalizedDistance = fit;
   h.glyphMatches.push_back(m);
-  h.ComputeStatistics();
+  ComputeStatistics(h);
   return h;
 }
 
@@ -175,7 +176,7 @@ TEST(SplitSearchTest, ACutThroughAStemLeavesASliverAndIsNotTaken) {
         sliver.box = ORectD{10, double(middle + 1), middle + 1 + k.width, 30};
         sliver.shapeDistance = sliver.penalizedDistance = 0.005;
         h.glyphMatches.push_back(sliver);
-        h.ComputeStatistics();
+        ComputeStatistics(h);
         out.hypotheses.push_back(h);
       } else if (p.right == 31 && p.left >= middle + 1 && p.left <= middle + 3) {
         out.hypotheses.push_back(Reading(&n, 0.05, box));

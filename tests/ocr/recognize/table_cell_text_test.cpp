@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "model_fixture.h"
-#include "ocr/api/document.h"
+#include "ocr/model/document.h"
 #include "ocr/blocks/text_block_analysis.h"
-#include "ocr/page/localization.h"
-#include "ocr/page/page.h"
-#include "ocr/page/table_probe_analyzer.h"
+#include "ocr/segment/localization.h"
+#include "ocr/model/page.h"
+#include "ocr/segment/table_probe_analyzer.h"
 #include "ocr/recognize/recognition_task.h"
 #include "localise.h"
 #include "render.h"

@@ -31,6 +31,7 @@ class Normalise(unittest.TestCase):
         cases = [
             ("\u201cQuoted\u201d \u2018words\u2019", '"Quoted" \'words\''),
             ("en\u2013dash em\u2014dash minus\u2212", "en-dash em-dash minus-"),
+            ("\u3008url\u3009 \u27e8arg\u27e9 \u2329x\u232a", "<url> <arg> <x>"),
             ("soft\u00adhyphen", "softhyphen"),
             ("exam-\nple", "example"),  # a word broken at the line end
             ("exam-  \r\n   ple", "example"),

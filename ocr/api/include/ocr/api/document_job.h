@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "ocr/api/document.h"
 #include "ocr/api/progress_handler.h"
+#include "ocr/model/document.h"
 #include "ocr_api/ocr_abi.h"
 
 namespace ocr {

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "ocr/api/tasks.h"
+#include "ocr/model/tasks.h"
 
 namespace ocr {
 

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "ocr/api/tasks.h"
+#include "ocr/model/tasks.h"
 #include "ocr_api/ocr_abi.h"
 #include "platform/timer_queue.h"
 

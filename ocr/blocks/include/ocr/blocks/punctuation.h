@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "ocr/page/geometry.h"
+#include "ocr/model/geometry.h"
 
 namespace ocr {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "ocr/page/reading_order.h"
+#include "ocr/model/reading_order.h"
 
 namespace ocr {
 

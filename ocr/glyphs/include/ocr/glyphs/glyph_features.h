@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ocr/page/geometry.h"
+#include "ocr/model/geometry.h"
 
 namespace ocr {
 

@@ -52,6 +52,9 @@ GlyphModels* GlyphModelsOf(const ODocument& document);
 int32_t LoadLanguagePack(ODocument& document);
 // The same from an open file (the position at a record start).
 int32_t ReadLanguagePack(ODocument& document, std::FILE* file);
+// Places every full glyph model's zone values in the document's zone index:
+// 0, or -1 without glyph models or index.
+int32_t BuildZoneIndex(ODocument& document);
 
 // The name scramble of the pack: each byte XOR a repeating 30-byte key,
 // starting at the key's first byte for each name. Its own inverse.

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "ocr/model/geometry.h"
 #include "ocr/output/html_page_writer.h"
 #include "ocr/output/html_settings.h"
-#include "ocr/page/geometry.h"
 
 namespace ocr {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ocr/api/output_settings.h"
+#include "ocr/model/output_settings.h"
 
 namespace ocr {
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "ocr/api/output_settings.h"
+#include "ocr/model/geometry.h"
+#include "ocr/model/output_settings.h"
 #include "ocr/output/pdf_document_writer.h"
-#include "ocr/page/geometry.h"
 
 namespace ocr {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "ocr/model/image_encoding.h"
 #include "ocr/output/pdf_objects.h"
 #include "ocr/output/standard_fonts.h"
-#include "ocr/page/image_encoding.h"
 
 namespace ocr {
 

@@ -8,10 +8,10 @@
 #include <set>
 #include <string>
 
-#include "ocr/api/output_settings.h"
+#include "ocr/model/geometry.h"
+#include "ocr/model/output_settings.h"
+#include "ocr/model/page.h"
 #include "ocr/output/rtf_document_writer.h"
-#include "ocr/page/geometry.h"
-#include "ocr/page/page.h"
 
 namespace ocr {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "ocr/api/output_settings.h"
+#include "ocr/model/output_settings.h"
 #include "sink/msword_writer.h"
 
 namespace ocr {

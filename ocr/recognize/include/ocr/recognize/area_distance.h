@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ocr/page/area.h"
+#include "ocr/model/area.h"
 
 namespace ocr {
 

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "ocr/page/page.h"
+#include "ocr/model/page.h"
 
 namespace ocr {
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "ocr/page/area.h"
-#include "ocr/page/page.h"
+#include "ocr/model/area.h"
+#include "ocr/model/page.h"
 
 namespace ocr {
 

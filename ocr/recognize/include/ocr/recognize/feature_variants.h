@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "ocr/glyphs/glyph_features.h"
-#include "ocr/page/geometry.h"
+#include "ocr/model/geometry.h"
 
 namespace ocr {
 

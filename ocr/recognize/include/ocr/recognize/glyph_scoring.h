@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "ocr/page/page.h"
+#include "ocr/model/page.h"
 
 namespace ocr {
 

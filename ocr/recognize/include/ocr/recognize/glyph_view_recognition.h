@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "ocr/page/geometry.h"
-#include "ocr/page/page.h"
+#include "ocr/model/geometry.h"
+#include "ocr/model/page.h"
 #include "ocr/recognize/component_grouping.h"
 
 namespace ocr {

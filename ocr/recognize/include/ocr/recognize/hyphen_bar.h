@@ -2,7 +2,7 @@
 // base line at the middle of the small letters.
 #pragma once
 
-#include "ocr/page/area.h"
+#include "ocr/model/area.h"
 
 namespace ocr {
 

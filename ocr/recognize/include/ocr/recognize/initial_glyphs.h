@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "ocr/page/geometry.h"
+#include "ocr/model/geometry.h"
 
 namespace ocr {
 

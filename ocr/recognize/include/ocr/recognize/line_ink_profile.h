@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ocr/page/page.h"
+#include "ocr/model/page.h"
 
 namespace ocr {
 

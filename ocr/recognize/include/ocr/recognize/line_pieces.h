@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ocr/page/area.h"
+#include "ocr/model/area.h"
 
 namespace ocr {
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "ocr/page/image_view.h"
-#include "ocr/page/page.h"
+#include "ocr/model/image_view.h"
+#include "ocr/model/page.h"
 #include "ocr/recognize/append_protocol.h"
 #include "ocr/recognize/ink_components.h"
 #include "ocr/recognize/line_pieces.h"

@@ -12,7 +12,7 @@
 #include <shared_mutex>
 #include <vector>
 
-#include "ocr/page/page.h"
+#include "ocr/model/page.h"
 
 namespace ocr {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "ocr/glyphs/glyph_features.h"
-#include "ocr/page/geometry.h"
-#include "ocr/page/page.h"
+#include "ocr/model/geometry.h"
+#include "ocr/model/page.h"
 
 namespace ocr {
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "ocr/api/tasks.h"
+#include "ocr/model/tasks.h"
 
 namespace ocr {
 

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "ocr/page/page.h"
+#include "ocr/model/page.h"
 
 namespace ocr {
 

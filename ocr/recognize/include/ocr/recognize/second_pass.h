@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "ocr/page/page.h"
+#include "ocr/model/page.h"
 
 namespace ocr {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "ocr/page/page.h"
+#include "ocr/model/page.h"
 
 namespace ocr {
 

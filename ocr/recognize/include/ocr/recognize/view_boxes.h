@@ -2,8 +2,8 @@
 // view's scale (1 when unset) plus its page offset.
 #pragma once
 
-#include "ocr/page/geometry.h"
-#include "ocr/page/image_view.h"
+#include "ocr/model/geometry.h"
+#include "ocr/model/image_view.h"
 
 namespace ocr {
 

@@ -1,0 +1,365 @@
+#include "ocr/model/image_transforms.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "ocr/model/document.h"
+#include "ocr/model/image.h"
+#include "ocr/model/tasks.h"
+
+namespace ocr {
+namespace {
+
+// Moves the result's pixels and size into the caller's image.
+void TakeResult(OImage& image, OImage& result) {
+  image.width = result.width;
+  image.height = result.height;
+  image.stride = result.stride;
+  image.format = result.format;
+  image.bitsPerPixel = result.bitsPerPixel;
+  image.pixels.swap(result.pixels);
+}
+
+struct RotationBand {
+  const OImage* source = nullptr;
+  std::unique_ptr<OImage> band;
+  int32_t firstColumn = 0;
+  int32_t firstRow = 0;
+  int32_t columnEnd = 0;
+  int32_t rowEnd = 0;
+  double matrix[9] = {};
+};
+
+void RotateImageBand(RotationBand& b) {
+  const OImage& src = *b.source;
+  // Every pixel is worked out on its own: row by row, the source rows it
+  // reads stay in the cache.
+  // A grey image has one channel: its three mixes are the same, and so is
+  // their grey.
+  const bool grey = src.format == kFormatGrey && b.band->format == kFormatGrey;
+  const double* m = b.matrix;
+  for (int32_t y = b.firstRow; y < b.rowEnd; ++y) {
+    for (int32_t x = b.firstColumn; x < b.columnEnd; ++x) {
+      // The source position: (x, y, 1) times the matrix, as
+      // MultiplyMatrix3x3 works it out.
+      const double sx = x * m[0] + y * m[3] + 1.0 * m[6];
+      const double sy = x * m[1] + y * m[4] + 1.0 * m[7];
+      const auto x0 = static_cast<int32_t>(sx);
+      const auto y0 = static_cast<int32_t>(sy);
+      const int32_t x1 = x0 + 1;
+      const int32_t y1 = y0 + 1;
+      if (x0 < 0 || x1 >= src.width || y0 < 0 || y1 >= src.height || sx < 0 || sy < 0) continue;
+      const double fx = sx - x0;
+      const double fy = sy - y0;
+      auto mix = [&](uint8_t a, uint8_t c, uint8_t d, uint8_t e) {
+        return static_cast<uint8_t>(a * (1 - fx) * (1 - fy) + c * fx * (1 - fy) + d * (1 - fx) * fy + e * fx * fy);
+      };
+      if (grey) {
+        const uint8_t* top = src.Row(y0);
+        const uint8_t* below = src.Row(y1);
+        b.band->Row(y - b.firstRow)[x] = mix(top[x0], top[x1], below[x0], below[x1]);
+        b.band->modified = 255;
+        continue;
+      }
+      const OColor p00 = src.GetPixel(x0, y0), p10 = src.GetPixel(x1, y0), p01 = src.GetPixel(x0, y1),
+                   p11 = src.GetPixel(x1, y1);
+      const OColor out{mix(p00.blue, p10.blue, p01.blue, p11.blue), mix(p00.green, p10.green, p01.green, p11.green),
+                       mix(p00.red, p10.red, p01.red, p11.red), kColorRgb};
+      b.band->SetPixel(y - b.firstRow, x, out);
+    }
+  }
+}
+
+int32_t RotateImageBandTask(OSingleThreadedTask* task) {
+  task->OnStarted(task);
+  RotateImageBand(*static_cast<RotationBand*>(task->entryData));
+  task->OnFinished(kTaskDone, task);
+  return 0;
+}
+
+int32_t QuarterOrHalfTurn(OImage& image, OColor fill, ODocument* owner, int turn) {
+  if (!image.HasPixels()) return 0;
+  const bool swap = turn != 2;
+  OImage result(owner);
+  result.Create(image.format, &image, swap ? image.height : image.width, swap ? image.width : image.height, fill);
+  for (int32_t y = 0; y < result.height; ++y) {
+    for (int32_t x = 0; x < result.width; ++x) {
+      OColor c;
+      if (turn == 1) {
+        c = image.GetPixel(y, image.height - 1 - x);
+      } else if (turn == 3) {
+        c = image.GetPixel(image.width - 1 - y, x);
+      } else {
+        c = image.GetPixel(image.width - 1 - x, image.height - 1 - y);
+      }
+      result.SetPixel(y, x, c);
+    }
+  }
+  TakeResult(image, result);
+  return 0;
+}
+
+}  // namespace
+
+long double CosDegrees(double angle) {
+  if (angle >= 0) {
+    const double steps = angle / 30.0;
+    const double nearest = std::round(steps);
+    if (std::fabs(steps - nearest) <= 1e-7) {
+      switch (static_cast<int64_t>(nearest) % 12) {
+        case 0:
+          return 1.0L;
+        case 1:
+        case 11:
+          return 0.866025403784439L;
+        case 2:
+        case 10:
+          return 0.5L;
+        case 3:
+        case 9:
+          return 0.0L;
+        case 4:
+        case 8:
+          return -0.5L;
+        case 5:
+        case 7:
+          return -0.866025403784439L;
+        case 6:
+          return -1.0L;
+      }
+    }
+  }
+  return std::cos(static_cast<long double>(angle) * 3.14159265358979323846L / 180.0L);
+}
+
+void MultiplyMatrix3x3(double* out, int32_t rows, const double* left, const double* right) {
+  // The product is made apart, as `out` may be `left`; up to three rows on
+  // the stack.
+  double small[9];
+  std::vector<double> large(rows > 3 ? static_cast<size_t>(rows) * 3 : 0);
+  double* result = rows > 3 ? large.data() : small;
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t c = 0; c < 3; ++c)
+      result[r * 3 + c] = left[r * 3] * right[c] + left[r * 3 + 1] * right[3 + c] + left[r * 3 + 2] * right[6 + c];
+  std::copy(result, result + static_cast<size_t>(std::max(rows, 0)) * 3, out);
+}
+
+int32_t RotateImageBy180(OImage& image, OColor fill, ODocument* owner) {
+  return QuarterOrHalfTurn(image, fill, owner, 2);
+}
+int32_t RotateImageBy90(OImage& image, OColor fill, ODocument* owner) {
+  return QuarterOrHalfTurn(image, fill, owner, 1);
+}
+int32_t RotateImageByMinus90(OImage& image, OColor fill, ODocument* owner) {
+  return QuarterOrHalfTurn(image, fill, owner, 3);
+}
+
+int32_t RotateImage(OImage& image, OColor fill, ODocument* owner, double angle) {
+  if (angle == 180.0 || angle == -180.0) return RotateImageBy180(image, fill, owner);
+  if (angle == -90.0) return RotateImageByMinus90(image, fill, owner);
+  if (angle == 90.0) return RotateImageBy90(image, fill, owner);
+  if (!image.HasPixels() || image.height <= 0) return 0;
+
+  const double f = -angle;
+  const double c = static_cast<double>(CosDegrees(f));
+  const double s = static_cast<double>(CosDegrees(f - 90.0));
+  const double cx = (image.width - 1) / 2;
+  const double cy = (image.height - 1) / 2;
+  const double to_centre[9] = {1, 0, 0, 0, 1, 0, -cx, -cy, 1};
+  const double rotate[9] = {c, s, 0, -s, c, 0, 0, 0, 1};
+  const double back[9] = {1, 0, 0, 0, 1, 0, cx, cy, 1};
+  double partial[9];
+  double m[9];
+  MultiplyMatrix3x3(partial, 3, to_centre, rotate);
+  MultiplyMatrix3x3(m, 3, partial, back);
+
+  const int32_t n = owner && owner->systemAnalyzer && owner->systemAnalyzer->processorCount > 0
+                        ? owner->systemAnalyzer->processorCount
+                        : 1;
+  const int32_t band_height = image.height / n;
+  std::vector<RotationBand> bands(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    RotationBand& b = bands[i];
+    b.source = &image;
+    b.firstRow = i * band_height;
+    b.rowEnd = i == n - 1 ? image.height : (i + 1) * band_height;
+    b.columnEnd = image.width;
+    std::copy(m, m + 9, b.matrix);
+    b.band = std::make_unique<OImage>(owner);
+    b.band->Create(image.format, &image, image.width, b.rowEnd - b.firstRow, fill);
+  }
+  OMultiThreadedAPI threadless;
+  OWinSystemAnalyzer* none = nullptr;
+  OMultiThreadedTask task;
+  if (owner) {
+    task.Setup(nullptr, owner);
+  } else {
+    task.Setup(nullptr, &threadless, none);
+  }
+  for (RotationBand& b : bands) {
+    if (b.rowEnd > b.firstRow) task.AddSubTask(&RotateImageBandTask, &b, 1.0);
+  }
+  if (task.Start() == 0) task.Wait(-1);
+  size_t offset = 0;
+  for (RotationBand& b : bands) {
+    const size_t bytes = b.band->PixelBytes();
+    std::memcpy(image.pixels.data() + offset, b.band->pixels.data(), bytes);
+    offset += bytes;
+  }
+  image.modified = 255;
+  return 0;
+}
+
+int32_t ShrinkImage(OImage& image, int32_t factor) {
+  if (image.width <= 0 || image.height <= 0) return -2;
+  if (factor < 1) factor = 1;
+  const int32_t w = std::max(image.width / factor, 1);
+  const int32_t h = std::max(image.height / factor, 1);
+  OImage result(image.owner);
+  result.Create(image.format, &image, w, h, OColor());
+  const bool colour = image.bitsPerPixel >= 24;
+  std::vector<uint32_t> sums(static_cast<size_t>(w) * h * 3, 0);
+  const int32_t rows = factor * (image.height / factor);
+  const int32_t columns = factor * (image.width / factor);
+  for (int32_t y = 0; y < rows; ++y) {
+    for (int32_t x = 0; x < columns; ++x) {
+      const OColor c = image.GetPixel(x, y);
+      uint32_t* sum = &sums[(static_cast<size_t>(y / factor) * w + x / factor) * 3];
+      sum[0] += c.blue;
+      if (colour) {
+        sum[1] += c.green;
+        sum[2] += c.red;
+      }
+    }
+  }
+  const double area = static_cast<double>(factor) * factor;
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) {
+      const uint32_t* sum = &sums[(static_cast<size_t>(y) * w + x) * 3];
+      auto mean = [area](uint32_t v) { return static_cast<uint8_t>(std::min(255.0, std::trunc(0.5 + v / area))); };
+      result.SetPixel(
+          y, x, colour ? OColor{mean(sum[0]), mean(sum[1]), mean(sum[2]), kColorRgb} : OColor::Grey(mean(sum[0])));
+    }
+  }
+  TakeResult(image, result);
+  image.CalcStride();
+  return 0;
+}
+
+int32_t UpscaleImageGray2x(OImage& image, const ContrastReference& view) {
+  const int32_t w = image.width;
+  const int32_t h = image.height;
+  if (w <= 0 || h <= 0) return 0;
+  const double t = std::max(view.maxContrast > 0 ? view.threshold / view.maxContrast : 0.0, 0.08);
+  int c_max = -1;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) c_max = std::max(c_max, GrayDistance(image.GetPixel(x, y), view.background));
+  // A grid with a border of zeros; an image without contrast renders white.
+  std::vector<double> grid(static_cast<size_t>(w + 2) * (h + 2), 0.0);
+  auto n = [&](int32_t x, int32_t y) -> double& { return grid[static_cast<size_t>(y + 1) * (w + 2) + (x + 1)]; };
+  if (c_max > 0) {
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) n(x, y) = GrayDistance(image.GetPixel(x, y), view.background) / double(c_max);
+  }
+  OImage result(image.owner);
+  result.Create(kFormatGrey, nullptr, 2 * w, 2 * h, OColor());
+  auto grey = [](double weight) {
+    const double v = std::trunc((1 - weight) * 256 - 1e-10);
+    return OColor::Grey(static_cast<uint8_t>(std::clamp(v, 0.0, 255.0)));
+  };
+  for (int32_t x = 0; x < w; ++x) {
+    for (int32_t y = 0; y < h; ++y) {
+      const double e = n(x, y);
+      const double nw = n(x - 1, y - 1), no = n(x, y - 1), ne = n(x + 1, y - 1), we = n(x - 1, y), ea = n(x + 1, y),
+                   sw = n(x - 1, y + 1), so = n(x, y + 1), se = n(x + 1, y + 1);
+      double weights[4];  // TL, TR, BL, BR
+      const bool quiet = nw < t && no < t && ne < t && we < t && ea < t && sw < t && so < t && se < t;
+      if (e > 0.75 || e < t || quiet) {
+        weights[0] = weights[1] = weights[2] = weights[3] = e;
+      } else {
+        weights[0] = 1.4 * nw + no + we;
+        weights[1] = 1.4 * ne + no + ea;
+        weights[2] = 1.4 * sw + we + so;
+        weights[3] = 1.4 * se + ea + so;
+        const double total = weights[0] + weights[1] + weights[2] + weights[3];
+        if (e < 0.25) {
+          int best = 0;  // compared in the order TL, BL, BR, TR
+          for (int q : {2, 3, 1})
+            if (weights[q] > weights[best]) best = q;
+          for (int q = 0; q < 4; ++q) weights[q] = q == best ? total : 0.0;
+        } else {
+          std::vector<int> order;
+          for (int q : {0, 2, 1, 3}) {
+            auto at = std::find_if(order.begin(), order.end(), [&](int o) { return !(weights[o] > weights[q]); });
+            order.insert(at, q);
+          }
+          double largest_drop = -1;
+          int k = 0;
+          for (int i = 0; i < 4; ++i) {
+            const double next = i + 1 < 4 ? weights[order[i + 1]] : 0.0;
+            const double drop = weights[order[i]] - next;
+            if (drop > largest_drop) {
+              largest_drop = drop;
+              k = i + 1;
+            }
+          }
+          if (4 * e / k > 1) k = static_cast<int>(std::trunc(4 * e + 1 - 1e-10));
+          if (4 * e / k > 0.5) {
+            double assigned[4] = {0, 0, 0, 0};
+            for (int i = 0; i < k && i < 4; ++i) assigned[order[i]] = total / k;
+            std::copy(assigned, assigned + 4, weights);
+          }
+        }
+        const double sum = weights[0] + weights[1] + weights[2] + weights[3];
+        for (double& wq : weights) wq = sum > 0 ? wq * 4 * e / sum : e;
+        // Spill what exceeds full ink to the other quadrants.
+        bool receiving[4] = {true, true, true, true};
+        for (int round = 0; round < 8; ++round) {
+          double excess = 0;
+          for (int q = 0; q < 4; ++q)
+            if (receiving[q]) excess += std::max(weights[q] - 1, 0.0);
+          if (excess <= 0) break;
+          for (double& wq : weights) wq = std::min(wq, 1.0);
+          double above_t = 0;
+          int below_one = 0;
+          for (int q = 0; q < 4; ++q) {
+            if (weights[q] < 1 && weights[q] > t) above_t += weights[q];
+            if (weights[q] < 1) ++below_one;
+          }
+          for (int q = 0; q < 4; ++q) receiving[q] = false;
+          if (above_t > 0) {
+            for (int q = 0; q < 4; ++q)
+              if (weights[q] < 1 && weights[q] > t) {
+                weights[q] += weights[q] * excess / above_t;
+                receiving[q] = true;
+              }
+          } else if (below_one > 0) {
+            for (int q = 0; q < 4; ++q)
+              if (weights[q] < 1) {
+                weights[q] += excess / below_one;
+                receiving[q] = true;
+              }
+          } else {
+            break;
+          }
+        }
+      }
+      result.SetPixel(2 * y, 2 * x, grey(weights[0]));
+      result.SetPixel(2 * y, 2 * x + 1, grey(weights[1]));
+      result.SetPixel(2 * y + 1, 2 * x, grey(weights[2]));
+      result.SetPixel(2 * y + 1, 2 * x + 1, grey(weights[3]));
+    }
+  }
+  image.pixels.swap(result.pixels);
+  image.width = 2 * w;
+  image.height = 2 * h;
+  image.format = kFormatGrey;
+  image.bitsPerPixel = 8;
+  image.CalcStride();
+  return 0;
+}
+
+}  // namespace ocr

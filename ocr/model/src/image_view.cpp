@@ -1,0 +1,531 @@
+#include "ocr/model/image_view.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+
+#include "ocr/model/image.h"
+#include "ocr/model/page.h"
+
+namespace ocr {
+namespace {
+
+bool Inside(const OImage& image, int32_t x, int32_t y) {
+  return x >= 0 && y >= 0 && x < image.width && y < image.height;
+}
+
+// The rectangle limited to the image's pixels.
+ORect Clipped(const ORect& r, const OImage& image) {
+  return ORect{std::max(r.top, 0), std::max(r.left, 0), std::min(r.right, image.width - 1),
+               std::min(r.bottom, image.height - 1)};
+}
+
+int32_t PeakOf(int32_t format, const int64_t* h, uint8_t& peak, double& spread) {
+  int64_t window = 0;
+  for (int32_t i = 0; i < 30; ++i) window += h[i];
+  int64_t best = window;
+  int32_t a = 0;
+  for (int32_t i = 1; i <= 226; ++i) {
+    window += h[i + 29] - h[i - 1];
+    if (window > best) {
+      best = window;
+      a = i;
+    }
+  }
+  int32_t c = a;
+  for (int32_t i = a + 1; i < a + 30; ++i)
+    if (h[i] > h[c]) c = i;
+  peak = static_cast<uint8_t>(format == kFormatColour ? c : 255 - c);
+  int32_t e = 255;
+  for (int32_t p = c + 2; p <= 254; ++p) {
+    if (h[p - 1] - h[p] <= 1 && h[p] - h[p + 1] <= 1) {
+      e = p;
+      break;
+    }
+  }
+  int32_t l = 0;
+  if (c > 2) {
+    for (int32_t q = c - 2; q >= 1; --q) {
+      if (h[q + 1] - h[q] <= 1 && h[q] - h[q - 1] <= 1) {
+        l = q;
+        break;
+      }
+    }
+  }
+  spread = 1.5 * std::max(e - c, c - l);
+  return 0;
+}
+
+}  // namespace
+
+int32_t PeakOfHistogram(const OPage* page, const int64_t* histogram, uint8_t& peak, double& spread) {
+  const int32_t format = page && page->image ? page->image->format : kFormatGrey;
+  return PeakOf(format, histogram, peak, spread);
+}
+
+ImageView::ImageView(const ImageView& s)
+    : rectangle(s.rectangle),
+      image(s.image),
+      background(s.background),
+      threshold(s.threshold),
+      maxContrast(s.maxContrast),
+      pageOffsetX(s.pageOffsetX),
+      pageOffsetY(s.pageOffsetY),
+      scale(s.scale),
+      lineHeight(s.lineHeight),
+      topLine(s.topLine),
+      sourceView(s.sourceView ? s.sourceView : &s),
+      flag(s.flag) {
+  OImage::AddRef(image);
+}
+
+ImageView& ImageView::operator=(const ImageView& s) {
+  if (this == &s) return *this;
+  OImage::AddRef(s.image);
+  OImage* old = image;
+  rectangle = s.rectangle;
+  image = s.image;
+  background = s.background;
+  threshold = s.threshold;
+  maxContrast = s.maxContrast;
+  pageOffsetX = s.pageOffsetX;
+  pageOffsetY = s.pageOffsetY;
+  scale = s.scale;
+  lineHeight = s.lineHeight;
+  topLine = s.topLine;
+  sourceView = s.sourceView;
+  flag = s.flag;
+  OImage::Release(old);
+  return *this;
+}
+
+ImageView::~ImageView() { OImage::Release(image); }
+
+ImageView& ImageView::InitFromRect(const ORect& rect, OImage* img, ImageView& out) {
+  out = ImageView();
+  SetImage(out, img);
+  out.rectangle = rect;
+  out.background = OColor{0, 0, 0, kColorUnset};
+  out.threshold = -1.0;
+  out.maxContrast = -1.0;
+  return out;
+}
+
+OImage* ImageView::SetImage(ImageView& view, OImage* img) {
+  OImage::AddRef(img);
+  OImage* old = view.image;
+  view.image = img;
+  return OImage::Release(old) > 0 ? old : nullptr;
+}
+
+int32_t ImageView::MeasureContrast(ImageView& view) {
+  view.maxContrast = -1.0;
+  if (!view.image || !ORect::IsValid(view.rectangle)) return 0;
+  const ORect r = Clipped(view.rectangle, *view.image);
+  for (int32_t y = r.top; y <= r.bottom; ++y)
+    for (int32_t x = r.left; x <= r.right; ++x)
+      view.maxContrast = std::max<double>(view.maxContrast, GrayDistance(view.image->GetPixel(x, y), view.background));
+  return 0;
+}
+
+float ImageView::FindInkBounds(const ImageView& view, ORect& ink, float& cx, float& cy) {
+  const ORect& r = view.rectangle;
+  ink = ORect{r.bottom + 1, r.right + 1, -1, -1};
+  cx = cy = 0;
+  double weight = 0;
+  if (view.image && ORect::IsValid(r) && view.maxContrast > 0) {
+    const ORect c = Clipped(r, *view.image);
+    for (int32_t y = c.top; y <= c.bottom; ++y) {
+      for (int32_t x = c.left; x <= c.right; ++x) {
+        const int g = GrayDistance(view.image->GetPixel(x, y), view.background);
+        if (g <= 0.5 * view.maxContrast) continue;
+        ink = ORect{std::min(ink.top, y), std::min(ink.left, x), std::max(ink.right, x), std::max(ink.bottom, y)};
+        const double w = g / view.maxContrast;
+        weight += w;
+        cx += static_cast<float>(w * x);
+        cy += static_cast<float>(w * y);
+      }
+    }
+  }
+  if (weight <= 0) {
+    // Nothing above half the contrast: no weighted centre to divide out.
+    ink = ORect();
+    cx = cy = 0.5f;
+    return 0.0f;
+  }
+  cx = static_cast<float>(cx / weight - (ink.left - 0.5));
+  cy = static_cast<float>(cy / weight - (ink.top - 0.5));
+  return static_cast<float>(weight / (static_cast<double>(ink.bottom - ink.top + 1) * (ink.right - ink.left + 1)));
+}
+
+void ImageView::EstimateBackground(OPage* page, ImageView* view) {
+  if (!page || !page->image) return;
+  const int32_t format = page->image->format;
+  const OImage* img = view && view->image ? view->image : page->image;
+  int32_t x0, x1, y0, y1;  // half-open ranges
+  if (view) {
+    x0 = view->rectangle.left;
+    x1 = view->rectangle.right;
+    y0 = view->rectangle.top;
+    y1 = view->rectangle.bottom;
+  } else {
+    x0 = 1;
+    x1 = img->width - 1;
+    y0 = 1;
+    y1 = img->height - 1;
+  }
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, img->width);
+  y1 = std::min(y1, img->height);
+
+  OColor colour;
+  double spread = 0;
+  if (format == kFormatBilevel || format == kFormatGrey) {
+    std::vector<int64_t> h(256, 0);
+    for (int32_t y = y0; y < y1; ++y) {
+      for (int32_t x = x0; x < x1; ++x) {
+        const OColor p = img->GetPixel(x, y);
+        const int v = p.kind == kColorRgb ? std::min({p.red, p.green, p.blue}) : p.blue;
+        ++h[255 - v];
+      }
+    }
+    uint8_t m = 0;
+    PeakOf(format, h.data(), m, spread);
+    colour = OColor::Grey(m);
+  } else if (format == kFormatColour) {
+    std::vector<int64_t> hist[3] = {std::vector<int64_t>(256, 0), std::vector<int64_t>(256, 0),
+                                    std::vector<int64_t>(256, 0)};  // red, green, blue
+    auto channels = [](const OColor& p) { return std::array<int, 3>{p.red, p.green, p.blue}; };
+    for (int32_t y = y0; y < y1; ++y) {
+      for (int32_t x = x0; x < x1; ++x) {
+        const auto v = channels(img->GetPixel(x, y));
+        for (int i = 0; i < 3; ++i) ++hist[i][v[i]];
+      }
+    }
+    uint8_t peaks[3];
+    double spreads[3];
+    for (int i = 0; i < 3; ++i) PeakOf(kFormatColour, hist[i].data(), peaks[i], spreads[i]);
+    if (!(peaks[0] == peaks[1] && peaks[1] == peaks[2])) {
+      int top = 0;  // red before green before blue on ties
+      for (int i = 1; i < 3; ++i)
+        if (peaks[i] > peaks[top]) top = i;
+      int second = -1;
+      for (int i = 0; i < 3; ++i)
+        if (i != top && (second < 0 || peaks[i] > peaks[second])) second = i;
+      const double big = peaks[top];
+      if (peaks[second] < big - 0.3 * big) {
+        // The dominant channel picks the background pixels the other two are measured on.
+        const int lo = static_cast<int>(peaks[top] - spreads[top]);
+        const int hi = static_cast<int>(peaks[top] + spreads[top]);
+        for (int i = 0; i < 3; ++i)
+          if (i != top) std::fill(hist[i].begin(), hist[i].end(), 0);
+        for (int32_t y = y0; y < y1; ++y) {
+          for (int32_t x = x0; x < x1; ++x) {
+            const auto v = channels(img->GetPixel(x, y));
+            if (v[top] < lo || v[top] > hi) continue;
+            for (int i = 0; i < 3; ++i)
+              if (i != top) ++hist[i][v[i]];
+          }
+        }
+        for (int i = 0; i < 3; ++i)
+          if (i != top) PeakOf(kFormatColour, hist[i].data(), peaks[i], spreads[i]);
+      }
+    }
+    colour = OColor::Rgb(peaks[0], peaks[1], peaks[2]);
+    spread = (spreads[0] + spreads[1] + spreads[2]) / 3;
+  } else {
+    return;
+  }
+  if (view) {
+    view->background = colour;
+    view->threshold = spread;
+  } else {
+    page->background = colour;
+    page->contrastThreshold = spread;
+  }
+}
+
+int32_t ImageView::CropWithMargin(ImageView& view, ODocument* owner) {
+  if (!view.image) return 0;
+  const ORect& r = view.rectangle;
+  const OImage& src = *view.image;
+  const ORect g{std::max(r.top - 1, 0), std::max(r.left - 1, 0), std::min(r.right + 1, src.width - 1),
+                std::min(r.bottom + 1, src.height - 1)};
+  auto* copy = new OImage(owner);
+  copy->CopyRect(g, src);
+  const int32_t w = g.right - g.left + 1;
+  const int32_t h = g.bottom - g.top + 1;
+  if (copy->HasPixels()) {
+    if (g.left < r.left)
+      for (int32_t y = 0; y < h; ++y) copy->SetPixel(y, 0, view.background);
+    if (r.right < g.right)
+      for (int32_t y = 0; y < h; ++y) copy->SetPixel(y, w - 1, view.background);
+    if (g.top < r.top)
+      for (int32_t x = 0; x < w; ++x) copy->SetPixel(0, x, view.background);
+    if (r.bottom < g.bottom)
+      for (int32_t x = 0; x < w; ++x) copy->SetPixel(h - 1, x, view.background);
+  }
+  SetImage(view, copy);
+  view.pageOffsetX += g.left / view.scale;
+  view.pageOffsetY += g.top / view.scale;
+  view.rectangle = ORect{r.top - g.top, r.left - g.left, r.right - g.left, r.bottom - g.top};
+  return 0;
+}
+
+int32_t ImageView::KeepOnlyAreas(ImageView& view, ODocument* owner, const OSimpleArea* areas, int32_t count, int32_t dx,
+                                 int32_t dy) {
+  if (!view.image || !ORect::IsValid(view.rectangle)) return 0;
+  const ORect& r = view.rectangle;
+  const ORect c = Clipped(r, *view.image);
+  OImage keep(owner);
+  keep.Create(kFormatGrey, nullptr, r.right - r.left + 1, r.bottom - r.top + 1, OColor::Grey(0));
+  for (int32_t i = 0; i < count; ++i) areas[i].Draw(keep, OColor::Grey(255), dx - c.left, dy - c.top);
+  for (int32_t y = c.top; y <= c.bottom; ++y)
+    for (int32_t x = c.left; x <= c.right; ++x)
+      if (keep.Row(y - c.top)[x - c.left] == 0) view.image->SetPixel(y, x, view.background);
+  return 0;
+}
+
+int32_t ImageView::TraceToEdge(OPage* page, int32_t direction, OArea& area, ImageView& view, bool adaptive,
+                               std::vector<OPoint>* contour, const OImage* mask, int32_t mdx, int32_t mdy, bool grey,
+                               int32_t x, int32_t y, double factor) {
+  static const int32_t kStep[8][2] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
+  const ORect& rect = view.rectangle;
+  if (!ORect::ContainsPoint(rect, {x, y})) return -2;
+  // A diagonal start does not always meet the closing test and could circle
+  // a contour for ever.
+  if (direction < 0 || direction > 6 || direction % 2 != 0) return -2;
+  if (!view.image && page) SetImage(view, page->image);
+  if (!view.image) return -2;
+  if (view.background.kind == kColorUnset) EstimateBackground(page, &view);
+  if (view.maxContrast == -1.0) MeasureContrast(view);
+  const ImageView held(view);  // keeps the image alive until the trace returns
+  const OImage& img = *held.image;
+  const double t = adaptive ? std::max(kMinInkContrast * held.maxContrast, held.threshold) : factor * held.maxContrast;
+  auto inside = [&](int32_t px, int32_t py) { return ORect::ContainsPoint(rect, {px, py}) && Inside(img, px, py); };
+  auto contrast = [&](int32_t px, int32_t py) {
+    const OColor p = img.GetPixel(px, py);
+    return grey ? GrayDistance(p, held.background) : MaxChannelDistance(p, held.background);
+  };
+  if (!Inside(img, x, y)) return -4;
+
+  const int32_t sx = kStep[direction][0];
+  const int32_t sy = kStep[direction][1];
+  OPoint e{x, y};
+  if (contrast(e.x, e.y) > t) {
+    while (inside(e.x + sx, e.y + sy) && contrast(e.x + sx, e.y + sy) > t) {
+      e.x += sx;
+      e.y += sy;
+    }
+  }
+  while (contrast(e.x, e.y) <= t) {
+    if (!inside(e.x - sx, e.y - sy)) return -4;
+    e.x -= sx;
+    e.y -= sy;
+  }
+  if (mask && Inside(*mask, e.x + mdx, e.y + mdy) && mask->GetPixel(e.x + mdx, e.y + mdy).ToGray() >= 129) return -4;
+
+  area.AddPixel(e);
+  OPoint p = e;
+  int32_t k = (direction + 3) % 8;
+  bool haveFirst = false;
+  bool atStart = false;
+  OPoint first;
+  // A closing trace enters each pixel from at most eight directions; more
+  // steps than that mean a contour the closing test cannot end.
+  const int64_t limit = 16LL * (rect.right - rect.left + 1) * (rect.bottom - rect.top + 1) + 16;
+  for (int64_t steps = 0; steps < limit; ++steps) {
+    const int32_t s = (k + 5) % 8;
+    int32_t taken = -1;
+    for (int32_t i = 0; i < 8; ++i) {
+      const int32_t d = (s + i) % 8;
+      const int32_t nx = p.x + kStep[d][0];
+      const int32_t ny = p.y + kStep[d][1];
+      if (inside(nx, ny) && contrast(nx, ny) > t) {
+        taken = i;
+        k = (d + 1) % 8;
+        break;
+      }
+    }
+    if (taken < 0 || taken == 7) return 1;
+    const OPoint n{p.x + kStep[(k + 7) % 8][0], p.y + kStep[(k + 7) % 8][1]};
+    if (!haveFirst) {
+      first = n;
+      haveFirst = true;
+    } else if (n.x == e.x && n.y == e.y) {
+      atStart = true;
+    } else if (n.x == first.x && n.y == first.y && atStart) {
+      return 0;
+    } else {
+      atStart = false;
+    }
+    if (contour) contour->push_back(p);
+    area.AddPixel(n);
+    p = n;
+  }
+  return 1;
+}
+
+namespace {
+
+// One probe: counts pixels from (x, y) by (dx, dy), the start itself first
+// when `withStart`; ink (above half the largest contrast) scores 1, anything
+// else 4 against. Succeeds once ink outweighs 25 x r and the penalty.
+bool ProbeCounts(const ImageView& view, double r, int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t n,
+                 bool withStart) {
+  const OImage& img = *view.image;
+  int32_t ink = 0;
+  int32_t penalty = 0;
+  if (!withStart) {
+    x += dx;
+    y += dy;
+  }
+  for (int32_t i = 0; i < n; ++i, x += dx, y += dy) {
+    if (!Inside(img, x, y)) return false;
+    const double ratio =
+        view.maxContrast > 0 ? GrayDistance(img.GetPixel(x, y), view.background) / view.maxContrast : 0;
+    if (ratio > 0.5) {
+      ++ink;
+    } else {
+      penalty += 4;
+    }
+    if (ink > 25 * r && penalty < ink) return true;
+    if (ink + (n - i - 1) < penalty) return false;
+  }
+  return false;
+}
+
+double ResolutionFactor(int32_t resolution) { return resolution <= 300 ? 1.0 : resolution / 300.0; }
+
+}  // namespace
+
+bool ImageView::ProbeRunThrough(const OExactArea& blob, const ImageView& view, int32_t resolution, int32_t x, int32_t y,
+                                int32_t dx, int32_t dy) {
+  if (!view.image) return false;
+  const ORect& b = blob.box;
+  const int32_t n = dx != 0 ? b.right - b.left + 1 : b.bottom - b.top + 1;
+  const double r = ResolutionFactor(resolution);
+  const OPoint starts[5] = {
+      {x, y}, {x + dy, y + dx}, {x - dy, y - dx}, {x + 2 * dy, y + 2 * dx}, {x - 2 * dy, y - 2 * dx}};
+  for (int i = 0; i < 5; ++i) {
+    if (i > 0 && !ORect::ContainsPoint(b, starts[i])) continue;
+    if (ProbeCounts(view, r, starts[i].x, starts[i].y, dx, dy, n, true)) return true;
+  }
+  return false;
+}
+
+bool ImageView::ProbeLineContinuation(const OExactArea& blob, const ImageView& view, int32_t w, int32_t resolution,
+                                      bool confirm, int32_t b, int32_t c, int32_t d, int32_t e) {
+  if (!view.image || w < 0 || w > 3) return false;
+  static const int32_t kProbe[4][2] = {{0, 1}, {-1, 0}, {0, -1}, {1, 0}};
+  const OImage& img = *view.image;
+  const ORect& B = blob.box;
+  const double r = ResolutionFactor(resolution);
+  // A probe from (x, y) along (dx, dy) up to the image border.
+  auto probe = [&](int32_t x, int32_t y, int32_t dx, int32_t dy) {
+    const int32_t n = dx > 0 ? img.width - 1 - x : dx < 0 ? x : dy > 0 ? img.height - 1 - y : y;
+    if (!ProbeCounts(view, r, x, y, dx, dy, n, false)) return false;
+    return !confirm || ProbeRunThrough(blob, view, resolution, x, y, -dx, -dy);
+  };
+  // Probes along a column at x: from the bottom edge down and the top edge up, or the other way.
+  auto vertical = [&](int32_t x, bool downFirst) {
+    if (downFirst) return probe(x, B.bottom, 0, 1) || probe(x, B.top, 0, -1);
+    return probe(x, B.top, 0, -1) || probe(x, B.bottom, 0, 1);
+  };
+  auto horizontal = [&](int32_t y, bool leftFirst) {
+    if (leftFirst) return probe(B.left, y, -1, 0) || probe(B.right, y, 1, 0);
+    return probe(B.right, y, 1, 0) || probe(B.left, y, -1, 0);
+  };
+  const bool vert = w == 0 || w == 2;
+  if (vert) {
+    for (int32_t x = std::max(b - 2, B.left - 1); x <= std::min({b + 2, B.right + 1, img.width - 1}); ++x)
+      if (x >= 0 && vertical(x, kProbe[w][1] > 0)) return true;
+  } else {
+    for (int32_t y = std::max(c - 2, B.top - 1); y <= std::min({c + 2, B.bottom + 1, img.height - 1}); ++y)
+      if (y >= 0 && horizontal(y, kProbe[w][0] < 0)) return true;
+  }
+  if (!ORect::ContainsPoint(B, {d, e})) return false;
+  if (vert) {
+    const bool leftFirst = d < (B.left + B.right) / 2;
+    for (int32_t y = std::max(e - 2, B.top - 1); y <= std::min({e + 2, B.bottom + 1, img.height - 1}); ++y)
+      if (y >= 0 && horizontal(y, leftFirst)) return true;
+  } else {
+    const bool downFirst = e > (B.top + B.bottom) / 2;
+    for (int32_t x = std::max(d - 2, B.left - 1); x <= std::min({d + 2, B.right + 1, img.width - 1}); ++x)
+      if (x >= 0 && vertical(x, downFirst)) return true;
+  }
+  return false;
+}
+
+int32_t ImageView::FillComponent(const ImageView& view, OExactArea& area, int32_t resolution, const OImage* mask,
+                                 int32_t mdx, int32_t mdy, bool rule, int32_t x, int32_t y) {
+  if (!view.image || !ORect::ContainsPoint(view.rectangle, {x, y})) return -2;
+  const OImage& img = *view.image;
+  if (!Inside(img, x, y)) return -2;
+  const double t = std::max(view.threshold, kMinInkContrast * view.maxContrast);
+  auto ink = [&](int32_t px, int32_t py) { return GrayDistance(img.GetPixel(px, py), view.background) >= t; };
+  if (!ink(x, y)) return -3;
+  if (mask && Inside(*mask, x + mdx, y + mdy) && mask->GetPixel(x + mdx, y + mdy).ToGray() >= 129) return -3;
+
+  area.AddPixel({x, y});
+  std::vector<OPoint> frontier{{x, y}};
+  std::vector<OPoint> next;
+  while (!frontier.empty()) {
+    next.clear();
+    for (const OPoint& p : frontier) {
+      for (int32_t ny = p.y - 1; ny <= p.y + 1; ++ny) {
+        for (int32_t nx = p.x - 1; nx <= p.x + 1; ++nx) {
+          if (!Inside(img, nx, ny) || !ink(nx, ny) || area.ContainsPixel({nx, ny})) continue;
+          area.AddPixel({nx, ny});
+          next.push_back({nx, ny});
+        }
+      }
+    }
+    const ORect& b = area.box;
+    const double count = area.GetPixelCount();
+    if (count > 50000 && count / (b.bottom - b.top + 1) / (b.right - b.left + 1) > 0.15) return -1;
+    frontier.swap(next);
+  }
+  const ORect& b = area.box;
+  const double bw = b.right - b.left + 1;
+  const double bh = b.bottom - b.top + 1;
+  if (rule) return bw / bh <= 20 && bh / bw <= 20 ? 1 : 0;
+
+  // Bridge gaps of up to 7 pixels to blobs that continue the rule.
+  static const int32_t kWalk[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+  OExactArea rejected;
+  for (size_t i = 0; i < area.points.size(); ++i) {
+    const OPoint p = area.points[i];
+    for (int32_t w = 0; w < 4; ++w) {
+      int32_t crossed = 0;
+      OPoint q = p;
+      for (;;) {
+        q.x += kWalk[w][0];
+        q.y += kWalk[w][1];
+        if (!Inside(img, q.x, q.y) || area.ContainsPixel(q) || rejected.ContainsPixel(q)) break;
+        if (!ink(q.x, q.y)) {
+          if (++crossed > 7) break;
+          continue;
+        }
+        OExactArea blob;
+        const int32_t res = FillComponent(view, blob, resolution, mask, mdx, mdy, true, q.x, q.y);
+        const int32_t h = blob.box.bottom - blob.box.top + 1;
+        const int32_t wd = blob.box.right - blob.box.left + 1;
+        const int32_t thick = std::min(h, wd);
+        const bool merge =
+            res == 0 || h < 4 || wd < 4 ||
+            (thick >= 4 && thick <= 5 && ProbeLineContinuation(blob, view, w, resolution, false, q.x, q.y, p.x, p.y)) ||
+            (thick > 5 && ProbeLineContinuation(blob, view, w, resolution, true, q.x, q.y, p.x, p.y));
+        OExactArea& into = merge ? area : rejected;
+        for (const OPoint& bp : blob.points)
+          if (!into.ContainsPixel(bp)) into.AddPixel(bp);
+        break;
+      }
+    }
+  }
+  return 0;
+}
+
+}  // namespace ocr

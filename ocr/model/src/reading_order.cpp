@@ -1,0 +1,207 @@
+#include "ocr/model/reading_order.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ocr/model/page.h"
+
+namespace ocr {
+namespace {
+
+double PageWidthInches(const OPage& page) { return page.image ? page.image->width / double(page.GetDpiX()) : 0.0; }
+double PageHeightInches(const OPage& page) { return page.image ? page.image->height / double(page.GetDpiY()) : 0.0; }
+
+bool Degenerate(const PageRegion& r) {
+  return std::fabs(r.box.right - r.box.left) < 0.0001 || std::fabs(r.box.bottom - r.box.top) < 0.0001;
+}
+
+int32_t LineCount(const PageRegion& r) { return static_cast<int32_t>(r.lines.size()); }
+
+}  // namespace
+
+void ComputeSortTolerances(ReadingOrderParams& params, const OPage& page) {
+  const double w = PageWidthInches(page);
+  const double h = PageHeightInches(page);
+  params.leftTolerance = w * 0.02;
+  params.rightTolerance = w * 0.02;
+  params.lineTolerance = h * 0.01;
+  params.gapTolerance = h * 0.1;
+  double sum = 0;
+  int32_t n = 0;
+  for (const PageRegion* r : page.regions) {
+    for (const TextStyle& s : r->styles) {
+      sum += s.size;
+      ++n;
+    }
+  }
+  params.meanFontSize = n ? sum / n : 0.0;
+  params.blockingHeight = params.meanFontSize / 144.0;
+}
+
+bool RegionPrecedes(const PageRegion& a, const PageRegion& b) {
+  auto n = [](const PageRegion& r) { return r.kind == kRegionPicture ? 1 : LineCount(r); };
+  const double dx = a.box.left - b.box.left;
+  const double dy = a.box.top - b.box.top;
+  const double minW = std::min(a.box.right - a.box.left, b.box.right - b.box.left);
+  const double minH = std::min(a.box.bottom - a.box.top, b.box.bottom - b.box.top);
+  double key = dy;
+  if (n(a) > 1 && n(b) > 1) {
+    if (std::fabs(dx) >= 0.2 * minW) {
+      if (a.box.left <= b.box.left && b.box.left > a.box.right) return true;
+      if (a.box.left > b.box.left && a.box.left > b.box.right) return false;
+    }
+  } else if (n(a) > 1 || n(b) > 1) {
+    // A line or picture beside a block, in the column left or right of it,
+    // belongs to its own column: ordered by the tops, a column's heading or
+    // figure would split the other column from its own text.
+    const PageRegion& line = n(a) > 1 ? b : a;
+    const PageRegion& block = n(a) > 1 ? a : b;
+    if (line.box.top < block.box.bottom && line.box.bottom > block.box.top) {
+      if (a.box.right < b.box.left) return true;
+      if (b.box.right < a.box.left) return false;
+    }
+  } else {
+    if (std::fabs(a.box.bottom - b.box.bottom) < 0.2 * minH || (dy > -0.000001 && dy < 0.000001)) key = dx;
+  }
+  return key < 0;
+}
+
+void SortRegionList(OPage& page) {
+  // The predicate is not a strict weak ordering for every set of boxes, so
+  // std::sort could misbehave; region lists are short, and an insertion sort
+  // terminates whatever the predicate answers.
+  auto& list = page.regions;
+  for (size_t i = 1; i < list.size(); ++i) {
+    PageRegion* moving = list[i];
+    size_t j = i;
+    while (j > 0 && RegionPrecedes(*moving, *list[j - 1])) {
+      list[j] = list[j - 1];
+      --j;
+    }
+    list[j] = moving;
+  }
+}
+
+PageRegion* TopmostRegion(const OPage& page) {
+  PageRegion* best = nullptr;
+  for (PageRegion* r : page.regions)
+    if (!best || r->box.top < best->box.top) best = r;
+  return best;
+}
+
+PageRegion* BottommostRegion(const OPage& page) {
+  PageRegion* best = nullptr;
+  for (PageRegion* r : page.regions)
+    if (!best || r->box.top > best->box.top) best = r;
+  return best;
+}
+
+bool IsHeaderLine(const PageRegion& x, const ReadingOrderParams& params) {
+  if (!x.page) return false;
+  const PageRegion* t = TopmostRegion(*x.page);
+  if (!t) return false;
+  if (t != &x && !(std::fabs(t->box.top - x.box.top) < params.lineTolerance)) return false;
+  if (LineCount(x) != 1 || x.styles.empty()) return false;
+  for (const TextStyle& s : x.styles)
+    if (!(s.size < 0.9 * params.meanFontSize)) return false;
+  return true;
+}
+
+bool IsFooterLine(const PageRegion& x, const ReadingOrderParams& params) {
+  if (!x.page) return false;
+  const PageRegion* l = BottommostRegion(*x.page);
+  if (!l) return false;
+  if (l == &x) {
+    if (LineCount(x) != 1) return false;
+    if (!x.page->image || !x.page->image->HasPixels()) return true;
+    const double h = PageHeightInches(*x.page);
+    return x.box.top > h - h / 6;
+  }
+  return std::fabs(l->box.top - x.box.top) < params.lineTolerance && LineCount(x) == 1;
+}
+
+bool SameEdgeRole(const PageRegion& s, const ReadingOrderParams& params, const PageRegion& r) {
+  return IsHeaderLine(s, params) == IsHeaderLine(r, params) && IsFooterLine(s, params) == IsFooterLine(r, params);
+}
+
+bool IsGapFree(const ReadingOrderParams& params, const PageRegion& s, const PageRegion& r) {
+  if (!s.page) return true;
+  const ORectD u{std::min(s.box.top, r.box.top), std::min(s.box.left, r.box.left), std::max(s.box.right, r.box.right),
+                 std::max(s.box.bottom, r.box.bottom)};
+  for (const PageRegion* p : s.page->regions) {
+    if (p == &s || p == &r) continue;
+    ORectD i = p->box;
+    ORectD::Intersect(i, u);
+    if (i.left <= i.right && i.top <= i.bottom && i.bottom - i.top > params.blockingHeight) return false;
+  }
+  return true;
+}
+
+namespace {
+
+int32_t Checked(const ReadingOrderParams& params, PageRegion& r, PageRegion& s,
+                int32_t (*join)(PageRegion&, PageRegion&)) {
+  if (params.gapCheck == 255 && !IsGapFree(params, s, r)) return -1;
+  if (params.edgeCheck == 255 && !SameEdgeRole(s, params, r)) return -1;
+  return join ? join(s, r) : -1;
+}
+
+}  // namespace
+
+int32_t CanJoinOnSameLine(const ReadingOrderParams& params, PageRegion& r, PageRegion& s, const RegionJoiner& joiner) {
+  if (!(std::fabs(s.box.bottom - r.box.bottom) < params.lineTolerance)) return -1;
+  if (!(std::min(std::fabs(s.box.left - r.box.right), std::fabs(s.box.right - r.box.left)) < params.gapTolerance))
+    return -1;
+  return Checked(params, r, s, joiner.onSameLine);
+}
+
+int32_t CanJoinStacked(const ReadingOrderParams& params, PageRegion& r, PageRegion& s, const RegionJoiner& joiner) {
+  const bool adjacent = std::fabs(s.box.bottom - r.box.top) < params.gapTolerance ||
+                        std::fabs(s.box.top - r.box.bottom) < params.gapTolerance;
+  bool aligned = std::fabs(s.box.left - r.box.left) < params.leftTolerance ||
+                 std::fabs(s.box.right - r.box.right) < params.rightTolerance;
+  if (!aligned && (LineCount(s) == 1 || LineCount(r) == 1)) {
+    const double ws = s.box.right - s.box.left;
+    const double wr = r.box.right - r.box.left;
+    aligned = std::min(ws, wr) > 0.25 * std::max(ws, wr);
+  }
+  if (!adjacent || !aligned) return -1;
+  return Checked(params, r, s, joiner.stacked);
+}
+
+int32_t MergeNeighbourRegions(ReadingOrderParams& params, OPage& page, PageRegion& s, const RegionJoiner& joiner) {
+  for (int32_t j = 1; j <= static_cast<int32_t>(page.regions.size()); ++j) {
+    PageRegion& r = *page.regions[j - 1];
+    if (&r == &s || r.kind != kRegionText || Degenerate(r)) continue;
+    int32_t result = -1;
+    if (LineCount(s) == 1 && LineCount(r) == 1) result = CanJoinOnSameLine(params, r, s, joiner);
+    if (result != 0) result = CanJoinStacked(params, r, s, joiner);
+    if (result == 0) {
+      params.joined = 255;
+      page.RemoveRegionAt(j);
+      --j;  // the next region moved into this position
+    }
+  }
+  return 0;
+}
+
+int32_t SortRegionsReadingOrder(OPage* page, ReadingOrderParams& params, const RegionJoiner& joiner) {
+  if (!page || page->regions.empty()) return -1;
+  if (page->regions.size() == 1) return 0;
+  ComputeSortTolerances(params, *page);
+  SortRegionList(*page);
+  do {
+    params.joined = 0;
+    for (int32_t i = 1; i <= static_cast<int32_t>(page->regions.size()); ++i) {
+      PageRegion& s = *page->regions[i - 1];
+      if (s.kind == kRegionText && !Degenerate(s)) MergeNeighbourRegions(params, *page, s, joiner);
+    }
+  } while (params.repeat == 255 && params.joined == 255);
+  // Joins change the boxes: a column whose first line stood higher than the
+  // neighbouring column's heading has absorbed the rest of its column and
+  // would otherwise be read first.
+  SortRegionList(*page);
+  return 0;
+}
+
+}  // namespace ocr

@@ -1,0 +1,383 @@
+#include "ocr/segment/gap_search.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "rect_measures.h"
+
+namespace ocr {
+namespace {
+
+using segment_internal::Height;
+using segment_internal::Same;
+using segment_internal::Width;
+
+bool Meets(const ORect& a, const ORect& b) {
+  ORect i = a;
+  ORect::Intersect(i, b);
+  return ORect::IsValid(i);
+}
+
+// Counts background pixels along a line: a run starts at the first one, grows
+// at each one right after the previous, and a background pixel after a gap
+// of other pixels drops the count to 0 without starting a new run.
+struct RunCounter {
+  int32_t count = 0;
+  int32_t previous = -2;
+  // True once the count reaches `need`; `start` keeps where the run began.
+  bool Step(bool background, int32_t at, int32_t need, int32_t& start) {
+    if (!background) return false;
+    if (count == 0) {
+      count = 1;
+      start = at;
+    } else if (previous == at - 1) {
+      ++count;
+    } else {
+      count = 0;
+    }
+    previous = at;
+    return count >= need;
+  }
+};
+
+// Walks lines outward from a rule: an ink line takes one back from the
+// counter, and the test holds once the counter reaches the threshold.
+class BlankLines {
+ public:
+  explicit BlankLines(int32_t threshold) : threshold_(threshold) {}
+  bool Line(bool hasInk) {
+    if (hasInk && counter_ > 0) --counter_;
+    if (counter_ >= threshold_) return true;
+    ++counter_;
+    return false;
+  }
+
+ private:
+  int32_t threshold_;
+  int32_t counter_ = 0;
+};
+
+void Clamp(ORect& b, int32_t w, int32_t h) {
+  b.left = std::max(b.left, 1);
+  b.top = std::max(b.top, 1);
+  b.right = std::min(b.right, w - 1);
+  b.bottom = std::min(b.bottom, h - 1);
+}
+
+}  // namespace
+
+bool FindRowGap(const PageInk& ink, const ORect& r, int32_t margin, int32_t startRow, int32_t startColumn,
+                int32_t& column, int32_t& row) {
+  const int32_t need = Height(r) / 2;
+  int32_t sequence = 0;
+  for (int32_t y = std::max(r.top + margin, startRow + 1); y < r.bottom - margin; ++y) {
+    RunCounter run;
+    bool gap = false;
+    for (int32_t x = std::max(r.left, startColumn + 1); x < r.right && !gap; ++x)
+      gap = run.Step(ink.Background(x, y), x, need, column);
+    if (!gap) {
+      sequence = 0;
+      continue;
+    }
+    if (sequence == 0) row = y;
+    if (++sequence >= 5) return true;
+  }
+  return false;
+}
+
+bool FindColumnGap(const PageInk& ink, const ORect& r, int32_t margin, int32_t startColumn, int32_t startRow,
+                   int32_t& column, int32_t& row) {
+  const int32_t need = Width(r) / 2;
+  for (int32_t x = std::max(r.left + margin, startColumn + 1); x < r.right - margin; ++x) {
+    RunCounter run;
+    for (int32_t y = std::max(r.top + 1, startRow + 1); y < r.bottom; ++y) {
+      if (run.Step(ink.Background(x, y), y, need, row)) {
+        column = x;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool HasBlankColumnLeft(const PageInk& ink, const ORect& v, const ORect& b, double hc) {
+  const int32_t lo = std::max(v.left - static_cast<int32_t>(hc), std::max(b.left, 0));
+  const int32_t top = std::max(b.top, 0), bottom = std::min(b.bottom, ink.Height() - 1) - 1;
+  BlankLines test(1);
+  for (int32_t x = std::max(v.left - 1, 0); x >= lo; --x)
+    if (test.Line(ink.ColumnHasInk(x, top, bottom))) return true;
+  return false;
+}
+
+bool HasBlankColumnRight(const PageInk& ink, const ORect& v, const ORect& b, double hc) {
+  const int32_t w = ink.Width();
+  const int32_t hi = std::min({v.right + static_cast<int32_t>(hc), b.right, w - 1});
+  const int32_t top = std::max(b.top, 0), bottom = std::min(b.bottom, ink.Height() - 1) - 1;
+  BlankLines test(1);
+  for (int32_t x = std::min(v.right + 1, w - 1); x <= hi; ++x)
+    if (test.Line(ink.ColumnHasInk(x, top, bottom))) return true;
+  return false;
+}
+
+bool HasBlankRowAbove(const PageInk& ink, const ORect& hr, const ORect& b, double hc) {
+  const int32_t lo = std::max(hr.top - static_cast<int32_t>(hc), std::max(b.top, 0));
+  const int32_t left = std::max(b.left, 0), right = std::min(b.right, ink.Width() - 1);
+  BlankLines test(2);
+  for (int32_t y = std::max(hr.top - 1, 0); y > lo; --y)
+    if (test.Line(ink.RowHasInk(y, left, right))) return true;
+  return false;
+}
+
+bool HasBlankRowBelow(const PageInk& ink, const ORect& hr, const ORect& b, double hc) {
+  const int32_t h = ink.Height();
+  const int32_t end = std::min({hr.bottom + static_cast<int32_t>(hc), b.bottom, h - 1});
+  const int32_t left = std::max(b.left, 0), right = std::min(b.right, ink.Width() - 1);
+  BlankLines test(2);
+  for (int32_t y = std::min(hr.bottom + 1, h - 1); y < end; ++y)
+    if (test.Line(ink.RowHasInk(y, left, right))) return true;
+  return false;
+}
+
+uint8_t SplitAtVerticalRules(const PageInk& ink, const RectList& rules, RectList& blocks, RectList& out, double hc) {
+  if (rules.empty()) {
+    out.insert(out.end(), blocks.begin(), blocks.end());
+    return 0;
+  }
+  uint8_t changed = 0;
+  for (ORect b : blocks) {
+    bool again = true;
+    while (again) {
+      again = false;
+      for (const ORect& v : rules) {
+        const int32_t gx = (v.left + v.right) / 2;
+        if (!Meets(b, v) || b.right < b.left || gx < b.left || gx > b.right) continue;
+        if (gx < (b.left + b.right) / 2 && HasBlankColumnLeft(ink, v, b, hc)) {
+          if (v.left - 2 >= b.left && b.bottom >= b.top) {
+            out.push_back({b.top, b.left, v.left - 2, b.bottom});
+            changed = 255;
+            b.left = v.right + 2;
+            again = true;
+            break;
+          }
+        } else if (HasBlankColumnRight(ink, v, b, hc) && b.right >= v.right + 2 && b.bottom >= b.top) {
+          out.push_back({b.top, v.right + 2, b.right, b.bottom});
+          changed = 255;
+          b.right = v.left - 2;
+          again = true;
+          break;
+        }
+      }
+    }
+    out.push_back(b);
+  }
+  return changed;
+}
+
+uint8_t SplitAtHorizontalRules(const PageInk& ink, const RectList& rules, RectList& blocks, RectList& out, double hc) {
+  if (rules.empty()) {
+    out.insert(out.end(), blocks.begin(), blocks.end());
+    return 0;
+  }
+  const int32_t d = static_cast<int32_t>(hc);
+  uint8_t changed = 0;
+  for (ORect b : blocks) {
+    bool again = true;
+    while (again) {
+      again = false;
+      for (const ORect& r : rules) {
+        const int32_t thickness = Height(r);
+        if (hc < thickness && thickness < 2 * hc) continue;  // as thick as a line of text
+        const int32_t gy = (r.top + r.bottom) / 2;
+        if (!Meets(b, r) || b.right < b.left || gy < b.top || gy > b.bottom) continue;
+        if (gy < (b.top + b.bottom) / 2 && HasBlankRowAbove(ink, r, b, hc)) {
+          if (b.right >= b.left && r.top - d >= b.top) {
+            out.push_back({b.top, b.left, b.right, r.top - d});
+            changed = 255;
+            b.top = r.bottom + d;
+            again = true;
+            break;
+          }
+        } else if (HasBlankRowBelow(ink, r, b, hc) && b.right >= b.left && b.bottom >= r.bottom + d) {
+          out.push_back({r.bottom + d, b.left, b.right, b.bottom});
+          changed = 255;
+          b.bottom = r.top - d;
+          again = true;
+          break;
+        }
+      }
+    }
+    out.push_back(b);
+  }
+  return changed;
+}
+
+uint8_t SplitIntoColumns(const PageInk& ink, RectList& blocks, RectList& out, double hc, int32_t pass) {
+  const int32_t w = ink.Width(), h = ink.Height();
+  uint8_t changed = 0;
+  for (ORect& b : blocks) {
+    if (Width(b) < 0.5 * hc) continue;
+    const int32_t hb = Height(b);
+    int32_t gap;
+    if (7 * hc > hb)
+      gap = pass == 0 ? w / 16 : static_cast<int32_t>(std::floor(10 * hc + 0.5));
+    else
+      gap = static_cast<int32_t>(std::floor(hb < 20 * hc ? hc * 2.7 + 0.5 : hc * 0.6 + 0.5));
+    Clamp(b, w, h);
+    const int32_t last = std::min(b.right + 1, w - 1);
+    const int32_t end = std::min(b.right + static_cast<int32_t>(std::floor(hc + 0.5)), w - 1);
+    if (end < b.left) {
+      out.push_back(b);
+      continue;
+    }
+    const int32_t reach = static_cast<int32_t>(std::floor(hc / 3 + 0.5));
+    bool in = false, emitted = false;
+    int32_t s = b.left, e = b.right, j = 0, k = 0;
+    for (int32_t x = b.left; x <= end; ++x) {
+      if (ink.ColumnHasInk(x, b.top, b.bottom - 1)) {
+        if (!in) s = k == 0 ? x - 1 : std::max(x - 1, b.left);
+        in = true;
+        j = 0;
+        e = std::min({x + 5, x + reach, w - 1});
+      } else if (in) {
+        ++j;
+      }
+      const ORect piece{b.top, s, e, b.bottom};
+      if (x == last) {
+        if (k > 0 && e - s > hc) {
+          if (!Same(piece, b)) {
+            out.push_back(piece);
+            changed = 255;
+          }
+          emitted = true;
+          break;
+        }
+        if (k == 0 && e - s > hc && (s != b.left || e != b.right)) {
+          out.push_back(piece);
+          changed = 255;
+          emitted = true;
+          break;
+        }
+      }
+      if (j >= gap) {
+        if (e - s >= 1.2 * hc && s >= 0 && e > 0 && !Same(piece, b)) {
+          out.push_back({b.top, s == 0 ? 1 : s, e, b.bottom});
+          ++k;
+          changed = 255;
+          emitted = true;
+        }
+        in = false;
+        s = e = -1;
+        j = 0;
+      }
+    }
+    if (!emitted) out.push_back(b);
+  }
+  return changed;
+}
+
+uint8_t SplitIntoRowBands(const PageInk& ink, RectList& blocks, RectList& out, double hc) {
+  const int32_t w = ink.Width(), h = ink.Height();
+  uint8_t changed = 0;
+  for (ORect& b : blocks) {
+    if (Height(b) < 5 * hc || Width(b) < 2 * hc) {
+      out.push_back(b);
+      continue;
+    }
+    Clamp(b, w, h);
+    const int32_t last = std::min(b.bottom + 1, h - 1);
+    const int32_t end = std::min(b.bottom + static_cast<int32_t>(std::floor(1.5 * hc)), h);
+    const int32_t reach = static_cast<int32_t>(std::floor(hc / 3 + 0.5));
+    bool in = false, emitted = false;
+    int32_t s = b.top, e = b.bottom, j = 0;
+    for (int32_t y = b.top; y < end; ++y) {
+      if (ink.RowHasInk(y, b.left, b.right)) {
+        if (in) {
+          if (j > 0) --j;
+          e = std::min({y + 5, y + reach, h - 1});
+        } else {
+          s = std::max(y - 1, b.top);
+          in = true;
+          j = 0;
+        }
+      } else if (in) {
+        ++j;
+      }
+      const ORect band{s, b.left, b.right, e};
+      if (y == last && emitted && e - s > 1.5 * hc) {
+        if (!Same(band, b)) {
+          out.push_back(band);
+          changed = 255;
+        }
+        break;
+      }
+      if (j >= 1.3 * hc) {
+        if (e - s >= 1.5 * hc && s > 0 && e > 0 && !Same(band, b)) {
+          out.push_back(band);
+          changed = 255;
+          emitted = true;
+          y = e;
+          in = false;
+          s = -1;
+        }
+        j = 0;
+        e = -1;
+      }
+    }
+    if (!emitted) out.push_back(b);
+  }
+  return changed;
+}
+
+void CutTextLeftOf(const PageInk& ink, const ORect& b, ORect& a, RectList& out, int32_t d2, int32_t d1, uint8_t& cut) {
+  int32_t blank = 0;
+  for (int32_t i = b.left; i >= std::max(b.left - d2 - 1, 0); --i) {
+    blank = ink.ColumnHasInk(i, a.top, a.bottom) ? 0 : blank + 1;
+    if (blank == d1 && i - a.left > d2) {
+      out.push_back({a.top, a.left, i, a.bottom});
+      cut = 255;
+      a.left = i + 1;
+      return;
+    }
+  }
+}
+
+void CutTextRightOf(const PageInk& ink, const ORect& b, ORect& a, RectList& out, int32_t d2, int32_t d1, uint8_t& cut) {
+  int32_t blank = 0;
+  for (int32_t i = b.right; i <= std::min(ink.Width() - 1, b.right + d2 + 1); ++i) {
+    blank = ink.ColumnHasInk(i, a.top, a.bottom) ? 0 : blank + 1;
+    if (blank == d1 && a.right - i > d2) {
+      out.push_back({a.top, i, a.right, a.bottom});
+      cut = 255;
+      a.right = i - 1;
+      return;
+    }
+  }
+}
+
+void CutTextAbove(const PageInk& ink, const ORect& b, ORect& a, RectList& out, int32_t d2, int32_t d1, uint8_t& cut) {
+  int32_t blank = 0;
+  for (int32_t i = b.top; i >= std::max(b.top - d2 - 1, 0); --i) {
+    blank = ink.RowHasInk(i, a.left, a.right - 1) ? 0 : blank + 1;
+    if (blank == d1 && i - a.top > d2 / 2) {
+      out.push_back({a.top, a.left, a.right, i});
+      cut = 255;
+      a.top = i + 1;
+      return;
+    }
+  }
+}
+
+void CutTextBelow(const PageInk& ink, const ORect& b, ORect& a, RectList& out, int32_t d2, int32_t d1, uint8_t& cut) {
+  int32_t blank = 0;
+  for (int32_t i = b.bottom; i <= std::min(ink.Height() - 1, b.bottom + d2 + 1); ++i) {
+    blank = ink.RowHasInk(i, a.left, a.right - 1) ? 0 : blank + 1;
+    if (blank == d1 && a.bottom - i > d2 / 2) {
+      out.push_back({i, a.left, a.right, a.bottom});
+      cut = 255;
+      a.bottom = i - 1;
+      return;
+    }
+  }
+}
+
+}  // namespace ocr

@@ -1,0 +1,42 @@
+#include "ocr/segment/page_ink.h"
+
+#include <algorithm>
+
+#include "ocr/model/image.h"
+
+namespace ocr {
+
+PageInk::PageInk(const OImage& image, OColor background, bool grey, const ORect& measured)
+    : width_(std::max(image.width, 0)), height_(std::max(image.height, 0)) {
+  contrast_.resize(static_cast<size_t>(width_) * height_);
+  for (int32_t y = 0; y < height_; ++y) {
+    uint8_t* out = contrast_.data() + static_cast<size_t>(y) * width_;
+    for (int32_t x = 0; x < width_; ++x) {
+      const OColor p = image.GetPixel(x, y);
+      out[x] = static_cast<uint8_t>(grey ? GrayDistance(p, background) : MaxChannelDistance(p, background));
+    }
+  }
+  const int32_t top = std::max(measured.top, 0), left = std::max(measured.left, 0);
+  const int32_t right = std::min(measured.right, width_ - 1), bottom = std::min(measured.bottom, height_ - 1);
+  int best = 0;
+  for (int32_t y = top; y <= bottom; ++y)
+    for (int32_t x = left; x <= right; ++x) best = std::max(best, Contrast(x, y));
+  maxContrast_ = best;
+  half_ = 0.5 * maxContrast_;
+}
+
+bool PageInk::RowHasInk(int32_t y, int32_t left, int32_t right) const {
+  if (y < 0 || y >= height_) return false;
+  for (int32_t x = std::max(left, 0); x <= std::min(right, width_ - 1); ++x)
+    if (Contrast(x, y) > half_) return true;
+  return false;
+}
+
+bool PageInk::ColumnHasInk(int32_t x, int32_t top, int32_t bottom) const {
+  if (x < 0 || x >= width_) return false;
+  for (int32_t y = std::max(top, 0); y <= std::min(bottom, height_ - 1); ++y)
+    if (Contrast(x, y) > half_) return true;
+  return false;
+}
+
+}  // namespace ocr

@@ -1,0 +1,127 @@
+// Turns, rotation, shrinking and the 2x enlargement, all in place.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ocr/model/document.h"
+#include "ocr/model/image.h"
+#include "ocr/model/image_transforms.h"
+
+namespace {
+
+using ocr::OColor;
+using ocr::OImage;
+
+// A grey image whose every pixel names its place.
+void Numbered(OImage& image, int w, int h) {
+  image.Create(ocr::kFormatGrey, nullptr, w, h, OColor::Grey(0));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) image.Row(y)[x] = static_cast<uint8_t>(y * w + x);
+}
+
+TEST(Transforms, QuarterAndHalfTurns) {
+  OImage image;
+  Numbered(image, 3, 2);
+  ocr::RotateImageBy90(image, OColor::Grey(255), nullptr);
+  ASSERT_EQ(image.width, 2);
+  ASSERT_EQ(image.height, 3);
+  // Destination (x, y) takes source (y, old height - 1 - x).
+  EXPECT_EQ(image.GetPixel(0, 0).blue, 3);  // source (0, 1)
+  EXPECT_EQ(image.GetPixel(1, 2).blue, 2);  // source (2, 0)
+  ocr::RotateImageByMinus90(image, OColor::Grey(255), nullptr);
+  EXPECT_EQ(image.width, 3);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(image.GetPixel(i % 3, i / 3).blue, i);
+
+  OImage twice;
+  Numbered(twice, 5, 4);
+  ocr::RotateImage(twice, OColor::Grey(255), nullptr, 180.0);
+  EXPECT_EQ(twice.GetPixel(0, 0).blue, 19);
+  ocr::RotateImage(twice, OColor::Grey(255), nullptr, -180.0);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(twice.GetPixel(i % 5, i / 5).blue, i);
+}
+
+TEST(Transforms, SmallRotationKeepsSizeAndFillsCorners) {
+  ocr::ODocument owner;                       // its threading service runs the bands
+  owner.systemAnalyzer->processorCount = 64;  // more bands than rows: all rows in the last
+  for (int height : {40, 30}) {
+    OImage image(&owner);
+    image.Create(ocr::kFormatGrey, nullptr, 40, height, OColor::Grey(0));
+    ocr::RotateImage(image, OColor::Grey(200), &owner, 10.0);
+    EXPECT_EQ(image.width, 40);
+    EXPECT_EQ(image.height, height);
+    EXPECT_EQ(image.format, ocr::kFormatGrey);
+    EXPECT_EQ(image.GetPixel(0, 0).blue, 200);          // no source pixel reaches the corner
+    EXPECT_EQ(image.GetPixel(20, height / 2).blue, 0);  // the middle stays ink
+  }
+}
+
+// A grey page is rotated through its one channel: the same pixels as the
+// same page held in colour.
+TEST(Transforms, GreyRotationMatchesTheColourOne) {
+  ocr::ODocument owner;
+  OImage grey(&owner), colour(&owner);
+  const int w = 37, h = 23;
+  grey.Create(ocr::kFormatGrey, nullptr, w, h, OColor::Grey(255));
+  colour.Create(ocr::kFormatColour, nullptr, w, h, OColor::Rgb(255, 255, 255));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const auto v = static_cast<uint8_t>((x * 37 + y * 91) % 251);
+      grey.SetPixel(y, x, OColor::Grey(v));
+      colour.SetPixel(y, x, OColor::Rgb(v, v, v));
+    }
+  ocr::RotateImage(grey, OColor::Grey(200), &owner, 7.3);
+  ocr::RotateImage(colour, OColor::Rgb(200, 200, 200), &owner, 7.3);
+  int differing = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) differing += grey.GetPixel(x, y).blue != colour.GetPixel(x, y).blue;
+  EXPECT_EQ(differing, 0);
+}
+
+TEST(Transforms, ShrinkAveragesWholeBlocks) {
+  OImage image;
+  image.Create(ocr::kFormatGrey, nullptr, 10, 7, OColor::Grey(0));
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 10; ++x) image.Row(y)[x] = static_cast<uint8_t>(x < 3 && y < 3 ? 10 * (x + y) : 255);
+  ASSERT_EQ(ocr::ShrinkImage(image, 3), 0);
+  EXPECT_EQ(image.width, 3);
+  EXPECT_EQ(image.height, 2);
+  EXPECT_EQ(image.GetPixel(0, 0).blue, 20);  // mean of 0, 10, 20 / 10, 20, 30 / 20, 30, 40
+  EXPECT_EQ(image.GetPixel(2, 1).blue, 255);
+
+  OImage narrow;
+  narrow.Create(ocr::kFormatGrey, nullptr, 2, 6, OColor::Grey(255));
+  ASSERT_EQ(ocr::ShrinkImage(narrow, 3), 0);
+  EXPECT_EQ(narrow.width, 1);
+  EXPECT_EQ(narrow.GetPixel(0, 0).blue, 0);
+  OImage none;
+  EXPECT_EQ(ocr::ShrinkImage(none, 2), -2);
+}
+
+TEST(Transforms, UpscaleRendersContrastTwiceAsLarge) {
+  OImage image;
+  image.Create(ocr::kFormatGrey, nullptr, 5, 5, OColor::Grey(255));
+  image.Row(2)[2] = 0;  // one isolated ink pixel
+  ocr::ContrastReference view;
+  ASSERT_EQ(ocr::UpscaleImageGray2x(image, view), 0);
+  EXPECT_EQ(image.width, 10);
+  EXPECT_EQ(image.format, ocr::kFormatGrey);
+  for (int y : {4, 5})
+    for (int x : {4, 5}) EXPECT_EQ(image.GetPixel(x, y).blue, 0);
+  EXPECT_EQ(image.GetPixel(0, 0).blue, 255);
+
+  OImage blank;
+  blank.Create(ocr::kFormatGrey, nullptr, 3, 3, OColor::Grey(255));
+  ASSERT_EQ(ocr::UpscaleImageGray2x(blank, view), 0);
+  EXPECT_EQ(blank.GetPixel(5, 5).blue, 255);  // no contrast anywhere: all white
+}
+
+TEST(Transforms, CosineIsExactAtMultiplesOfThirty) {
+  const struct {
+    double angle;
+    long double value;
+  } cases[] = {{0, 1}, {60, 0.5L}, {90, 0}, {150, -0.866025403784439L}, {180, -1}, {390, 0.866025403784439L}};
+  for (const auto& c : cases) EXPECT_EQ(ocr::CosDegrees(c.angle), c.value) << c.angle;
+  EXPECT_NEAR(static_cast<double>(ocr::CosDegrees(-90)), 0.0, 1e-15);
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+// Background peaks, ink bounds, cropping, contour tracing and rule filling
+// on small drawn images.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ocr/model/image.h"
+#include "ocr/model/image_view.h"
+#include "ocr/model/page.h"
+
+namespace {
+
+using ocr::ImageView;
+using ocr::OColor;
+using ocr::OExactArea;
+using ocr::OImage;
+using ocr::OPage;
+using ocr::ORect;
+
+void Fill(OImage& image, int left, int top, int right, int bottom, uint8_t level) {
+  for (int y = top; y <= bottom; ++y)
+    for (int x = left; x <= right; ++x) image.SetPixel(y, x, OColor::Grey(level));
+}
+
+// A measured view over the whole of a white grey page image.
+ImageView WholeView(OPage& page) {
+  ImageView view;
+  ImageView::InitFromRect(ORect{0, 0, page.image->width - 1, page.image->height - 1}, page.image, view);
+  view.background = OColor::Grey(255);
+  view.threshold = 20;
+  ImageView::MeasureContrast(view);
+  return view;
+}
+
+TEST(HistogramPeak, EdgesOfTheBackgroundPeak) {
+  OPage page(nullptr);
+  page.image->Create(ocr::kFormatGrey, nullptr, 4, 4, OColor::Grey(255));
+  std::vector<int64_t> h(256, 0);
+  h[0] = 1000;  // a white grey page, counted as darkness
+  uint8_t peak = 0;
+  double spread = 0;
+  ocr::PeakOfHistogram(&page, h.data(), peak, spread);
+  EXPECT_EQ(peak, 255);
+  EXPECT_DOUBLE_EQ(spread, 1.5 * 2);  // upper edge at the first flat place, 2
+
+  // Counts falling by more than 1 per bin all the way up: upper edge 255.
+  for (int i = 0; i < 256; ++i) h[i] = 1000 - 3 * i;
+  ocr::PeakOfHistogram(&page, h.data(), peak, spread);
+  EXPECT_EQ(peak, 255);
+  EXPECT_DOUBLE_EQ(spread, 1.5 * 255);
+}
+
+TEST(ImageViewTest, BackgroundIgnoresLastColumnAndRow) {
+  OPage page(nullptr);
+  page.image->Create(ocr::kFormatGrey, nullptr, 6, 6, OColor::Grey(200));
+  Fill(*page.image, 0, 4, 5, 5, 40);  // rows 4 and 5 dark
+  Fill(*page.image, 4, 0, 5, 5, 40);  // columns 4 and 5 dark
+  ImageView view;
+  ImageView::InitFromRect(ORect{0, 0, 4, 4}, page.image, view);
+  ImageView::EstimateBackground(&page, &view);
+  EXPECT_EQ(view.background.blue, 200);  // only the 4 x 4 light corner was read
+  EXPECT_EQ(view.background.kind, ocr::kColorGrey);
+
+  ImageView::EstimateBackground(&page, nullptr);  // the page: rows and columns 1..4
+  EXPECT_EQ(page.background.blue, 200);
+}
+
+TEST(ImageViewTest, ColourBackgroundFromDominantChannel) {
+  OPage page(nullptr);
+  page.image->Create(ocr::kFormatColour, nullptr, 20, 20, OColor::Rgb(230, 120, 60));
+  for (int x = 0; x < 20; ++x) page.image->SetPixel(5, x, OColor::Rgb(10, 10, 10));
+  ImageView::EstimateBackground(&page, nullptr);
+  EXPECT_EQ(page.background.kind, ocr::kColorRgb);
+  EXPECT_EQ(page.background.red, 230);
+  EXPECT_EQ(page.background.green, 120);
+  EXPECT_EQ(page.background.blue, 60);
+}
+
+TEST(ImageViewTest, InkBoundsOfOnePixelAndOfNone) {
+  OPage page(nullptr);
+  page.image->Create(ocr::kFormatGrey, nullptr, 30, 30, OColor::Grey(255));
+  ImageView view = WholeView(page);
+  ORect ink;
+  float cx = -1, cy = -1;
+  // No ink: an empty box, the middle as centre, no density (and no 0/0).
+  EXPECT_EQ(ImageView::FindInkBounds(view, ink, cx, cy), 0.0f);
+  EXPECT_FALSE(ORect::IsValid(ink));
+  EXPECT_EQ(cx, 0.5f);
+  EXPECT_EQ(cy, 0.5f);
+
+  page.image->SetPixel(20, 10, OColor::Grey(55));
+  ImageView::MeasureContrast(view);
+  EXPECT_EQ(view.maxContrast, 200);
+  EXPECT_FLOAT_EQ(ImageView::FindInkBounds(view, ink, cx, cy), 1.0f);
+  EXPECT_EQ(ink.top, 20);
+  EXPECT_EQ(ink.left, 10);
+  EXPECT_EQ(ink.right, 10);
+  EXPECT_EQ(ink.bottom, 20);
+  EXPECT_FLOAT_EQ(cx, 0.5f);
+  EXPECT_FLOAT_EQ(cy, 0.5f);
+}
+
+TEST(ImageViewTest, CropWithMarginAtTheLeftEdge) {
+  OPage page(nullptr);
+  page.image->Create(ocr::kFormatGrey, nullptr, 20, 20, OColor::Grey(0));
+  ImageView view;
+  ImageView::InitFromRect(ORect{5, 0, 9, 12}, page.image, view);
+  view.background = OColor::Grey(255);
+  view.pageOffsetX = 3;
+  ImageView::CropWithMargin(view, nullptr);
+  ASSERT_NE(view.image, page.image);
+  EXPECT_EQ(view.image->width, 11);   // no column left of 0
+  EXPECT_EQ(view.image->height, 10);  // rows 4..13
+  EXPECT_EQ(view.pageOffsetX, 3);
+  EXPECT_EQ(view.pageOffsetY, 4);
+  EXPECT_EQ(view.rectangle.left, 0);
+  EXPECT_EQ(view.rectangle.top, 1);
+  EXPECT_EQ(view.image->GetPixel(0, 5).blue, 0);     // inside: the old pixels
+  EXPECT_EQ(view.image->GetPixel(10, 5).blue, 255);  // new right border
+  EXPECT_EQ(view.image->GetPixel(5, 0).blue, 255);   // new top border
+  EXPECT_EQ(page.image->refCount, 1);                // the page still holds its own
+}
+
+TEST(ImageViewTest, TraceResults) {
+  OPage page(nullptr);
+  page.image->Create(ocr::kFormatGrey, nullptr, 40, 40, OColor::Grey(255));
+  Fill(*page.image, 10, 10, 19, 19, 0);           // a filled square
+  page.image->SetPixel(30, 30, OColor::Grey(0));  // an isolated pixel
+  ImageView view = WholeView(page);
+  struct Case {
+    int direction, x, y, result;
+  } cases[] = {
+      {6, 10, 15, 0},   // leftmost ink, west: the border is followed round
+      {2, 15, 15, 0},   // inside ink, east: walks to the right edge first
+      {2, 2, 15, -4},   // background, east: the step back west leaves the rectangle
+      {6, 30, 30, 1},   // isolated pixel: dead end
+      {6, 35, 5, -4},   // background, west, no ink to its east
+      {6, 45, 5, -2},   // outside the rectangle
+      {3, 10, 15, -2},  // diagonal start directions are refused
+  };
+  for (const Case& c : cases) {
+    ocr::OSimpleArea area;
+    std::vector<ocr::OPoint> contour;
+    const int r =
+        ImageView::TraceToEdge(&page, c.direction, area, view, false, &contour, nullptr, 0, 0, true, c.x, c.y, 0.5);
+    EXPECT_EQ(r, c.result) << c.direction << " " << c.x << "," << c.y;
+    if (r == 0) {
+      const ORect box = area.GetRect();
+      EXPECT_EQ(box.left, 10);
+      EXPECT_EQ(box.right, 19);
+      EXPECT_EQ(box.top, 10);
+      EXPECT_EQ(box.bottom, 19);
+      EXPECT_GE(contour.size(), 36u);
+    }
+  }
+}
+
+TEST(ImageViewTest, FillBridgesDashGapsUpToSeven) {
+  for (int gap : {6, 7, 8}) {
+    OPage page(nullptr);
+    page.image->Create(ocr::kFormatGrey, nullptr, 200, 20, OColor::Grey(255));
+    for (int x = 5, dash = 0; dash < 4; ++dash, x += 30 + gap) Fill(*page.image, x, 9, x + 29, 10, 0);
+    ImageView view = WholeView(page);
+    OExactArea area;
+    EXPECT_EQ(ImageView::FillComponent(view, area, 300, nullptr, 0, 0, false, 6, 9), 0);
+    EXPECT_EQ(area.GetPixelCount(), gap <= 7 ? 4 * 60 : 60) << gap;
+  }
+  OPage page(nullptr);
+  page.image->Create(ocr::kFormatGrey, nullptr, 20, 20, OColor::Grey(255));
+  ImageView view = WholeView(page);
+  OExactArea area;
+  EXPECT_EQ(ImageView::FillComponent(view, area, 300, nullptr, 0, 0, false, 3, 3), -3);
+  EXPECT_EQ(area.GetPixelCount(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// Skew estimates of drawn text pages tilted with the project's own rotation,
+// and the task that straightens a page within its limits.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "ocr/model/document.h"
+#include "ocr/model/image_transforms.h"
+#include "ocr/model/page.h"
+#include "ocr/segment/autorotation.h"
+
+namespace {
+
+using ocr::OColor;
+using ocr::OPage;
+
+constexpr int kWidth = 900;
+constexpr int kHeight = 1100;
+
+// A 200-dpi grey page of text: lines of letter-sized blocks split into
+// words, ragged on the right, in two paragraphs.
+void DrawTextPage(OPage& page) {
+  page.image->Create(ocr::kFormatGrey, nullptr, kWidth, kHeight, OColor::Grey(250));
+  page.dpiX = page.dpiY = 200;
+  auto box = [&](int left, int top, int w, int h) {
+    for (int y = top; y < top + h; ++y)
+      for (int x = left; x < left + w; ++x) page.image->SetPixel(y, x, OColor::Grey(20));
+  };
+  unsigned seed = 12345;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int line = 0; line < 24; ++line) {
+    const int base = 150 + line * 34 + (line >= 12 ? 40 : 0);
+    const int end = 760 - static_cast<int>(next() % 80);
+    for (int x = 120; x < end;) {
+      const int letters = 2 + static_cast<int>(next() % 6);
+      for (int i = 0; i < letters && x < end; ++i) {
+        const bool tall = next() % 4 == 0;
+        box(x, base - (tall ? 24 : 17), 11, tall ? 24 : 17);
+        x += 14;
+      }
+      x += 12;
+    }
+  }
+}
+
+void Tilt(OPage& page, double degrees) {
+  if (degrees != 0) ocr::RotateImage(*page.image, OColor::Grey(250), nullptr, degrees);
+}
+
+// Grey to bi-level at the middle grey (set bits white, as scans load).
+void ToBilevel(OPage& page) {
+  ocr::OImage bits;
+  bits.Create(ocr::kFormatBilevel, nullptr, page.image->width, page.image->height, OColor::Grey(0));
+  for (int y = 0; y < bits.height; ++y)
+    for (int x = 0; x < bits.width; ++x)
+      if (page.image->GetPixel(x, y).blue >= 128) bits.SetPixel(y, x, OColor::Grey(255));
+  page.image->CopyFrom(bits);
+}
+
+double Estimate(OPage& page) {
+  ocr::OAutorotePageTask task;
+  task.page = &page;
+  double angle = 99;
+  EXPECT_EQ(ocr::EstimateSkewAngle(task, angle), 0);
+  return angle;
+}
+
+TEST(Autorotation, EstimatesTiltsOfGreyAndBilevelPages) {
+  struct Case {
+    double tilt;
+    bool bilevel;
+  } cases[] = {{0.5, false}, {-0.5, false}, {2, false}, {-2, true}, {5, false}, {-5, false}, {5, true}, {0, false}};
+  for (const Case& c : cases) {
+    OPage page(nullptr);
+    DrawTextPage(page);
+    Tilt(page, c.tilt);
+    if (c.bilevel) ToBilevel(page);
+    // The estimate is the angle that straightens the page again.
+    EXPECT_NEAR(Estimate(page), -c.tilt, 0.15) << c.tilt << (c.bilevel ? " bi-level" : " grey");
+  }
+}
+
+TEST(Autorotation, BlankPageAndCancelledEstimate) {
+  OPage page(nullptr);
+  page.image->Create(ocr::kFormatGrey, nullptr, 400, 500, OColor::Grey(255));
+  EXPECT_EQ(Estimate(page), 0.0);
+
+  OPage text(nullptr);
+  DrawTextPage(text);
+  ocr::OAutorotePageTask task;
+  task.page = &text;
+  task.cancelRequested = 255;
+  double angle = 42;
+  EXPECT_EQ(ocr::EstimateSkewAngle(task, angle), -5);
+  EXPECT_EQ(angle, 42);
+}
+
+// Answers every task's end by keeping its state, so it can be waited for.
+class Keep : public ocr::OProgressHandler {
+ public:
+  void OnStarted(ocr::OTask*) override {}
+  void OnProgress(double, ocr::OTask*) override {}
+  int32_t OnFinished(int32_t, ocr::OTask*) override { return ocr::kKeepState; }
+};
+
+// Runs the task on its own thread as the page road does.
+ocr::OAutorotePageTask* RunTask(ocr::ODocument& document, OPage& page, Keep& keep, bool cancelFirst = false) {
+  ocr::OAutorotePageTask* task = ocr::NewAutorotePageTask(page);
+  task->listener = &keep;
+  task->document = &document;
+  task->threading = document.threading;
+  task->state = ocr::kTaskReady;
+  if (cancelFirst) task->cancelRequested = 255;
+  task->Start();
+  task->Wait(-1);
+  return task;
+}
+
+TEST(Autorotation, TaskRotatesOnlyBetweenTheLimits) {
+  ocr::ODocument document;
+  Keep keep;
+  struct Case {
+    double tilt;
+    bool rotates;
+  } cases[] = {{-3, true}, {0.1, false}, {20, false}};
+  for (const Case& c : cases) {
+    OPage page(&document);
+    DrawTextPage(page);
+    Tilt(page, c.tilt);
+    page.status = ocr::kPageImagePresent;
+    const std::vector<uint8_t> before = page.image->pixels;
+    std::unique_ptr<ocr::OAutorotePageTask> task(RunTask(document, page, keep));
+    EXPECT_EQ(task->state.load(), ocr::kTaskDone);
+    EXPECT_EQ(page.status, ocr::kPageAutorotated);
+    EXPECT_EQ(task->rotated != 0, c.rotates) << c.tilt << " estimated " << task->appliedAngle;
+    EXPECT_EQ(page.rotation, task->appliedAngle);
+    if (c.rotates) {
+      EXPECT_NEAR(task->appliedAngle, -c.tilt, 0.15);
+      EXPECT_NEAR(Estimate(page), 0.0, 0.2) << "straightened";
+    } else {
+      EXPECT_EQ(page.image->pixels, before) << c.tilt;
+    }
+  }
+
+  OPage page(&document);
+  DrawTextPage(page);
+  Tilt(page, 3);
+  page.status = ocr::kPageImagePresent;
+  const std::vector<uint8_t> before = page.image->pixels;
+  std::unique_ptr<ocr::OAutorotePageTask> task(RunTask(document, page, keep, true));
+  EXPECT_EQ(task->state.load(), ocr::kTaskCancelled);
+  EXPECT_EQ(page.status, ocr::kPageImagePresent);
+  EXPECT_EQ(page.image->pixels, before);
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+// Blank lanes in components, the tests beside rules and the passes that
+// split text blocks, on small drawn pages.
+#include <gtest/gtest.h>
+
+#include "ocr/model/image.h"
+#include "ocr/segment/gap_search.h"
+
+namespace {
+
+using ocr::ORect;
+using ocr::RectList;
+
+bool SameRect(const ORect& a, const ORect& b) {
+  return a.top == b.top && a.left == b.left && a.right == b.right && a.bottom == b.bottom;
+}
+
+// A white grey page with black rectangles, measured as the page scan does.
+class Drawing {
+ public:
+  Drawing(int w, int h) { image_.Create(ocr::kFormatGrey, nullptr, w, h, ocr::OColor::Grey(255)); }
+  Drawing& Ink(const ORect& r, uint8_t level = 0) {
+    for (int y = r.top; y <= r.bottom; ++y)
+      for (int x = r.left; x <= r.right; ++x) image_.Row(y)[x] = level;
+    return *this;
+  }
+  ocr::PageInk Measure() const {
+    return ocr::PageInk(image_, ocr::OColor::Grey(255), false, ORect{0, 0, image_.width - 1, image_.height - 1});
+  }
+
+ private:
+  ocr::OImage image_;
+};
+
+TEST(GapSearch, RowGapNeedsFiveRowsAndColumnGapOne) {
+  const ORect r{10, 10, 109, 109};  // runs of half its height: 50 pixels
+  for (int rows : {4, 5}) {
+    Drawing d(120, 120);
+    d.Ink(r).Ink({40, 20, 79, 39 + rows}, 255);
+    int column = -1, row = -1;
+    EXPECT_EQ(ocr::FindRowGap(d.Measure(), r, 0, 0, 0, column, row), rows == 5) << rows;
+    if (rows == 5) {
+      EXPECT_EQ(row, 40);
+      EXPECT_EQ(column, 20);
+    }
+  }
+  Drawing d(120, 120);
+  d.Ink(r).Ink({20, 60, 60, 79}, 255);  // one blank column of 60 rows
+  int column = -1, row = -1;
+  ASSERT_TRUE(ocr::FindColumnGap(d.Measure(), r, 0, 0, 0, column, row));
+  EXPECT_EQ(column, 60);
+  EXPECT_EQ(row, 20);
+  // Pixels at half the largest contrast are not background and make no run.
+  Drawing half(120, 120);
+  half.Ink(r, 1).Ink({20, 60, 60, 79}, 128);  // contrast 127 of at most 254
+  EXPECT_FALSE(ocr::FindColumnGap(half.Measure(), r, 0, 0, 0, column, row));
+}
+
+TEST(GapSearch, BlankLinesBesideRules) {
+  // Rows above a rule, from the rule outward: ink, blank, ink, then blank or ink.
+  const ORect rule{50, 10, 100, 52};
+  const ORect block{0, 10, 100, 99};
+  for (bool fourthBlank : {true, false}) {
+    Drawing d(110, 110);
+    d.Ink(rule).Ink({49, 20, 30, 49}).Ink({47, 40, 42, 47});
+    if (!fourthBlank) d.Ink({46, 60, 60, 46});
+    EXPECT_EQ(ocr::HasBlankRowAbove(d.Measure(), rule, block, 5.0), fourthBlank);
+  }
+  // Columns left of a vertical rule: one blank column after the first is enough.
+  const ORect v{10, 60, 61, 90};
+  const ORect b{10, 20, 179, 90};
+  Drawing touching(200, 100);
+  touching.Ink(v).Ink({10, 30, 59, 90});
+  EXPECT_FALSE(ocr::HasBlankColumnLeft(touching.Measure(), v, b, 10.0));
+  Drawing gap(200, 100);
+  gap.Ink(v).Ink({10, 30, 57, 90}).Ink({10, 59, 59, 90});
+  EXPECT_TRUE(ocr::HasBlankColumnLeft(gap.Measure(), v, b, 10.0));
+}
+
+TEST(GapSearch, VerticalRuleSplitsOnlyWithBlankBesideIt) {
+  const ORect v{10, 60, 61, 90};
+  const ORect b{10, 20, 179, 90};
+  // Text touching the rule on both sides stays one block.
+  Drawing touching(200, 100);
+  touching.Ink(v).Ink({10, 30, 59, 90}).Ink({10, 62, 170, 90});
+  RectList blocks{b}, out;
+  EXPECT_EQ(ocr::SplitAtVerticalRules(touching.Measure(), {v}, blocks, out, 10.0), 0);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_TRUE(SameRect(out[0], b));
+  // A blank column two away from the rule cuts off the left piece.
+  Drawing gap(200, 100);
+  gap.Ink(v).Ink({10, 30, 57, 90}).Ink({10, 59, 59, 90}).Ink({10, 62, 170, 90});
+  out.clear();
+  EXPECT_EQ(ocr::SplitAtVerticalRules(gap.Measure(), {v}, blocks, out, 10.0), 255);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_TRUE(SameRect(out[0], ORect{10, 20, 58, 90}));
+  EXPECT_TRUE(SameRect(out[1], ORect{10, 63, 179, 90}));
+  // Without rules the blocks pass unchanged.
+  out.clear();
+  EXPECT_EQ(ocr::SplitAtVerticalRules(gap.Measure(), {}, blocks, out, 10.0), 0);
+  EXPECT_EQ(out.size(), 1u);
+}
+
+TEST(GapSearch, HorizontalRuleAsThickAsALineIsNoRule) {
+  const ORect b{10, 10, 189, 189};
+  for (int thickness : {15, 20}) {
+    const ORect rule{60, 10, 189, 59 + thickness};
+    Drawing d(200, 200);
+    d.Ink(rule).Ink({12, 12, 187, 40}).Ink({100, 12, 187, 180});
+    RectList blocks{b}, out;
+    const uint8_t changed = ocr::SplitAtHorizontalRules(d.Measure(), {rule}, blocks, out, 10.0);
+    if (thickness == 15) {
+      EXPECT_EQ(changed, 0);
+      ASSERT_EQ(out.size(), 1u);
+    } else {
+      EXPECT_EQ(changed, 255);
+      ASSERT_EQ(out.size(), 2u);
+      EXPECT_TRUE(SameRect(out[0], ORect{10, 10, 189, 50}));
+      EXPECT_TRUE(SameRect(out[1], ORect{89, 10, 189, 189}));
+    }
+  }
+}
+
+TEST(GapSearch, ColumnsAndRowBands) {
+  // Two columns 24 blank columns apart on a page 320 wide (gap W / 16 = 20)
+  // in a block lower than 7 Hc: two pieces in the first pass.
+  Drawing d(320, 100);
+  d.Ink({20, 20, 140, 50}).Ink({20, 165, 300, 50});
+  RectList blocks{{10, 10, 309, 60}}, out;
+  EXPECT_EQ(ocr::SplitIntoColumns(d.Measure(), blocks, out, 10.0, 0), 255);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_TRUE(SameRect(out[0], ORect{10, 19, 143, 60}));
+  EXPECT_TRUE(SameRect(out[1], ORect{10, 164, 303, 60}));
+
+  // Blocks narrower than half a character height are dropped.
+  blocks = {{10, 10, 13, 60}};
+  out.clear();
+  ocr::SplitIntoColumns(d.Measure(), blocks, out, 10.0, 0);
+  EXPECT_TRUE(out.empty());
+
+  // Bands: two paragraphs 20 blank rows apart split; a block lower than 5 Hc stays whole.
+  Drawing p(200, 200);
+  p.Ink({20, 20, 180, 70}).Ink({91, 20, 180, 150});
+  blocks = {{15, 15, 185, 160}};
+  out.clear();
+  EXPECT_EQ(ocr::SplitIntoRowBands(p.Measure(), blocks, out, 10.0), 255);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].top, 19);
+  EXPECT_LT(out[0].bottom, 91);
+  EXPECT_EQ(out[1].top, 90);
+  blocks = {{15, 15, 185, 63}};
+  out.clear();
+  EXPECT_EQ(ocr::SplitIntoRowBands(p.Measure(), blocks, out, 10.0), 0);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_TRUE(SameRect(out[0], ORect{15, 15, 185, 63}));
+}
+
+TEST(GapSearch, TextAroundALargePictureIsCutIntoFourPieces) {
+  const ORect picture{80, 80, 159, 159};
+  Drawing d(240, 240);
+  d.Ink(picture)
+      .Ink({12, 12, 55, 227})     // left of it
+      .Ink({12, 185, 227, 227})   // right
+      .Ink({12, 85, 155, 55})     // above
+      .Ink({185, 85, 155, 227});  // below
+  const ocr::PageInk ink = d.Measure();
+  ORect a{10, 10, 229, 229};
+  RectList out;
+  uint8_t cut = 0;
+  ocr::CutTextLeftOf(ink, picture, a, out, 20, 10, cut);
+  ocr::CutTextRightOf(ink, picture, a, out, 20, 10, cut);
+  ocr::CutTextAbove(ink, picture, a, out, 20, 10, cut);
+  ocr::CutTextBelow(ink, picture, a, out, 20, 10, cut);
+  EXPECT_EQ(cut, 255);
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_TRUE(SameRect(out[0], ORect{10, 10, 70, 229}));
+  EXPECT_TRUE(SameRect(out[1], ORect{10, 169, 229, 229}));
+  EXPECT_TRUE(SameRect(out[2], ORect{10, 71, 168, 70}));
+  EXPECT_TRUE(SameRect(out[3], ORect{169, 71, 168, 229}));
+
+  // Text right up to the picture leaves the block as it is.
+  Drawing full(240, 240);
+  full.Ink(picture).Ink({12, 12, 227, 227});
+  ORect whole{10, 10, 229, 229};
+  out.clear();
+  cut = 0;
+  ocr::CutTextLeftOf(full.Measure(), picture, whole, out, 20, 10, cut);
+  EXPECT_EQ(cut, 0);
+  EXPECT_TRUE(out.empty());
+  EXPECT_TRUE(SameRect(whole, ORect{10, 10, 229, 229}));
+}
+
+}  // namespace

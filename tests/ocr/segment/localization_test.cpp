@@ -1,0 +1,237 @@
+// Region localisation on small drawn pages: lines of characters become
+// text regions and dark blocks pictures; frames and tables come through the
+// table probe; cancellation and tiny pages append nothing.
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "ocr/model/page.h"
+#include "ocr/model/region_table.h"
+#include "ocr/segment/localization.h"
+#include "ocr/segment/table_probe_analyzer.h"
+
+namespace {
+
+using ocr::ORect;
+
+class KeepState : public ocr::OProgressHandler {
+ public:
+  void OnStarted(ocr::OTask*) override {}
+  void OnProgress(double, ocr::OTask*) override {}
+  int32_t OnFinished(int32_t, ocr::OTask*) override { return ocr::kKeepState; }
+};
+
+// A white page at 100 dpi with black rectangles.
+struct DrawnPage {
+  DrawnPage(int w, int h) : page(nullptr) {
+    page.image->Create(ocr::kFormatGrey, nullptr, w, h, ocr::OColor::Grey(255));
+    page.dpiX = page.dpiY = 100;
+    page.status = ocr::kPageAutorotated;
+  }
+  void Fill(const ORect& r) {
+    for (int y = r.top; y <= r.bottom; ++y)
+      for (int x = r.left; x <= r.right; ++x) page.image->Row(y)[x] = 0;
+  }
+  void Outline(const ORect& r, int t) {
+    Fill({r.top, r.left, r.right, r.top + t - 1});
+    Fill({r.bottom - t + 1, r.left, r.right, r.bottom});
+    Fill({r.top, r.left, r.left + t - 1, r.bottom});
+    Fill({r.top, r.right - t + 1, r.right, r.bottom});
+  }
+  // Lines of 8 x 12 "characters" 5 pixels apart, 20 pixels from line to line.
+  void Text(int top, int left, int right, int lines) {
+    for (int i = 0; i < lines; ++i)
+      for (int x = left; x + 7 <= right; x += 13) Fill({top + 20 * i, x, x + 7, top + 20 * i + 11});
+  }
+  // Runs the task; the regions' boxes in pixels by kind.
+  int32_t Localize(ocr::TableProbe& probe = ocr::NoTableProbe(), bool cancel = false) {
+    ocr::OLocalizePageTask task(probe);
+    task.page = &page;
+    task.listener = &keep;
+    if (cancel) task.Cancel(false);
+    const int32_t result = ocr::LocalizeRegions(task);
+    state = task.state;
+    return result;
+  }
+  std::vector<ORect> Boxes(int kind) const {
+    std::vector<ORect> out;
+    for (const ocr::PageRegion* r : page.regions)
+      if (r->kind == kind)
+        out.push_back({static_cast<int>(r->box.top * 100 + 0.5), static_cast<int>(r->box.left * 100 + 0.5),
+                       static_cast<int>(r->box.right * 100 + 0.5), static_cast<int>(r->box.bottom * 100 + 0.5)});
+    return out;
+  }
+
+  ocr::OPage page;
+  KeepState keep;
+  int32_t state = 0;
+};
+
+// `r` holds `inner` with at most `slack` pixels to spare on every side.
+void ExpectAround(const ORect& r, const ORect& inner, int slack) {
+  EXPECT_LE(r.top, inner.top);
+  EXPECT_LE(r.left, inner.left);
+  EXPECT_GE(r.right, inner.right);
+  EXPECT_GE(r.bottom, inner.bottom);
+  EXPECT_GE(r.top, inner.top - slack);
+  EXPECT_GE(r.left, inner.left - slack);
+  EXPECT_LE(r.right, inner.right + slack);
+  EXPECT_LE(r.bottom, inner.bottom + slack);
+}
+
+// Every edge of `r` within `slack` of the same edge of `expected`.
+void ExpectNear(const ORect& r, const ORect& expected, int slack) {
+  EXPECT_NEAR(r.top, expected.top, slack);
+  EXPECT_NEAR(r.left, expected.left, slack);
+  EXPECT_NEAR(r.right, expected.right, slack);
+  EXPECT_NEAR(r.bottom, expected.bottom, slack);
+}
+
+TEST(Localization, CharacterLinesBecomeTextAndADarkBlockAPicture) {
+  DrawnPage p(800, 1000);
+  p.Text(100, 100, 500, 5);  // ink rows 100..191, columns 100..495
+  p.Fill({400, 300, 499, 549});
+  ASSERT_EQ(p.Localize(), 0);
+  EXPECT_EQ(p.page.status, ocr::kPageLocalized);
+  EXPECT_EQ(p.state, ocr::kTaskDone);
+  const auto text = p.Boxes(ocr::kRegionText);
+  const auto pictures = p.Boxes(ocr::kRegionPicture);
+  ASSERT_EQ(text.size(), 1u);
+  ExpectAround(text[0], {100, 100, 495, 191}, 6);
+  ASSERT_EQ(pictures.size(), 1u);
+  ExpectAround(pictures[0], {400, 300, 499, 549}, 1);
+  EXPECT_EQ(p.page.regions.front()->kind, ocr::kRegionText);  // text first, then pictures
+}
+
+TEST(Localization, DarkScannerEdgesAreNeitherTextNorPicture) {
+  // Black strips down the left edge and along the top, as a scanner lid leaves them.
+  DrawnPage p(800, 1000);
+  p.Fill({0, 0, 14, 999});
+  p.Fill({0, 0, 799, 9});
+  p.Text(100, 100, 500, 5);
+  ASSERT_EQ(p.Localize(), 0);
+  EXPECT_TRUE(p.Boxes(ocr::kRegionPicture).empty());
+  const auto text = p.Boxes(ocr::kRegionText);
+  ASSERT_EQ(text.size(), 1u);
+  ExpectAround(text[0], {100, 100, 495, 191}, 6);
+}
+
+TEST(Localization, CancelledOrTinyPagesGetNoRegions) {
+  DrawnPage cancelled(400, 300);
+  cancelled.Text(50, 50, 300, 3);
+  EXPECT_EQ(cancelled.Localize(ocr::NoTableProbe(), true), -5);
+  EXPECT_TRUE(cancelled.page.regions.empty());
+  EXPECT_EQ(cancelled.page.status, ocr::kPageAutorotated);
+  EXPECT_EQ(cancelled.state, ocr::kTaskCancelled);
+
+  for (auto size : {std::pair<int, int>{400, 1}, {400, 10}, {10, 300}}) {
+    DrawnPage tiny(size.first, size.second);
+    tiny.Fill({0, 0, size.first - 1, size.second - 1});
+    EXPECT_EQ(tiny.Localize(), 0) << size.first << " x " << size.second;
+    EXPECT_TRUE(tiny.page.regions.empty());
+    EXPECT_EQ(tiny.page.status, ocr::kPageLocalized);
+  }
+  // Nothing but paper: no character height to measure, and no region.
+  DrawnPage blank(400, 300);
+  EXPECT_EQ(blank.Localize(), 0);
+  EXPECT_TRUE(blank.page.regions.empty());
+}
+
+// Answers every wide component as a frame (its inside inset by the line)
+// or as a table, as the table analysis will.
+class StubProbe : public ocr::TableProbe {
+ public:
+  // A stand-in table: the probe only hands it on, never reads it.
+  static ocr::RegionTable* table() { return reinterpret_cast<ocr::RegionTable*>(&tableMark); }
+  static inline int tableMark = 0;
+
+  explicit StubProbe(int answer) : answer_(answer) {}
+  int32_t ProbeComponent(ocr::OLocalizePageTask&, ocr::RectList& others, ocr::TableList&, const ORect& r, ORect&,
+                         uint8_t) override {
+    others.push_back(r);
+    return 0;
+  }
+  int32_t ProbeFramedComponent(ocr::OLocalizePageTask& task, ocr::TableList& tables, const ORect& r,
+                               ORect& inner) override {
+    ++framedCalls;
+    if (answer_ == 1) {
+      tables.push_back({r, table()});
+      task.probedTables.push_back(r);
+      return 1;
+    }
+    inner = {r.top + 4, r.left + 4, r.right - 4, r.bottom - 4};
+    return 2;
+  }
+  void HandOver(ocr::RegionTable*, ocr::PageRegion* region) override { handedTo.push_back(region); }
+  int framedCalls = 0;
+  std::vector<ocr::PageRegion*> handedTo;
+
+ private:
+  int answer_;
+};
+
+TEST(Localization, FramesAreScannedFromInsideAndTablesBecomeTableRegions) {
+  // A boxed paragraph: without the probe the box is one large component,
+  // a picture that swallows the text; as a frame its text is found.
+  for (int answer : {0, 2, 1}) {
+    DrawnPage p(800, 1000);
+    p.Outline({300, 100, 599, 499}, 4);
+    p.Text(330, 130, 560, 5);  // ink rows 330..421, columns 130..554
+    p.Text(700, 100, 500, 3);  // ink rows 700..751 below the box
+    StubProbe stub(answer);
+    ASSERT_EQ(p.Localize(answer ? static_cast<ocr::TableProbe&>(stub) : ocr::NoTableProbe()), 0);
+    const auto text = p.Boxes(ocr::kRegionText);
+    const auto pictures = p.Boxes(ocr::kRegionPicture);
+    const auto tables = p.Boxes(ocr::kRegionTable);
+    SCOPED_TRACE(answer);
+    if (answer == 0) {
+      ASSERT_EQ(pictures.size(), 1u);
+      ExpectNear(pictures[0], {300, 100, 599, 499}, 4);
+      ASSERT_EQ(text.size(), 1u);
+      ExpectAround(text[0], {700, 100, 495, 751}, 6);
+    } else if (answer == 2) {
+      EXPECT_TRUE(pictures.empty());
+      ASSERT_EQ(text.size(), 2u);
+      ExpectAround(text[0], {330, 130, 554, 421}, 6);
+      ExpectAround(text[1], {700, 100, 495, 751}, 6);
+      EXPECT_EQ(stub.framedCalls, 1);  // once inside, the frame is passed over
+    } else {
+      EXPECT_TRUE(pictures.empty());
+      ASSERT_EQ(text.size(), 1u);  // the table's content is left to the table
+      ExpectAround(text[0], {700, 100, 495, 751}, 6);
+      ASSERT_EQ(tables.size(), 1u);
+      ExpectAround(tables[0], {300, 100, 599, 499}, 0);
+      EXPECT_EQ(p.page.regions.back()->kind, ocr::kRegionTable);
+      ASSERT_EQ(stub.handedTo.size(), 1u);  // the table region takes the table
+      EXPECT_EQ(stub.handedTo[0], p.page.regions.back());
+    }
+  }
+}
+
+}  // namespace
+
+// The table analysis answering the probe: a ruled 3 x 3 table with a word in
+// each cell becomes one table region holding its nine cells, and the
+// paragraph under it stays text.
+TEST(Localization, RuledTableBecomesOneTableRegionWithItsCells) {
+  DrawnPage d(1200, 900);
+  d.page.dpiX = d.page.dpiY = 300;
+  const int xs[] = {100, 400, 700, 1000}, ys[] = {100, 250, 400, 550};
+  for (int y : ys) d.Fill({y, xs[0], xs[3] + 2, y + 2});
+  for (int x : xs) d.Fill({ys[0], x, x + 2, ys[3] + 2});
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 3; ++column) d.Text(ys[row] + 60, xs[column] + 100, xs[column] + 200, 1);
+  d.Text(650, 100, 1000, 4);
+  ASSERT_EQ(d.Localize(ocr::AnalyzerTableProbe()), 0);
+  int tables = 0;
+  for (const ocr::PageRegion* r : d.page.regions) {
+    if (r->kind != ocr::kRegionTable) continue;
+    ++tables;
+    ASSERT_TRUE(r->table);
+    std::size_t cells = 0;
+    for (const auto& row : r->table->rows) cells += row.cells.size();
+    EXPECT_EQ(cells, 9u);
+  }
+  EXPECT_EQ(tables, 1);
+  EXPECT_FALSE(d.Boxes(ocr::kRegionText).empty());
+}
