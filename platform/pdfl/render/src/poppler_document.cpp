@@ -22,7 +22,7 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <functional>
 #include <cstdio>
@@ -54,6 +54,14 @@ void IgnorePopplerMessage(ErrorCategory category, Goffset, const char*) {
   if (category == errSyntaxError) ++syntax_errors_seen;
 }
 
+// The processor time of the drawing thread: the budget measures the work a
+// page takes, the same on a busy machine as on an idle one.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // What ends one drawing before its page is done. Too many syntax errors end
 // it quietly (what was drawn stands); the caller's stop check or the
 // request's time budget fail it.
@@ -61,16 +69,13 @@ class DrawWatch {
  public:
   explicit DrawWatch(const RenderRequest& request)
       : should_stop_(request.should_stop ? &request.should_stop : nullptr) {
-    if (request.seconds > 0)
-      deadline_ = std::chrono::steady_clock::now() +
-                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                      std::chrono::duration<double>(request.seconds));
+    if (request.seconds > 0) deadline_ = ThreadSeconds() + request.seconds;
   }
 
   // Whether the drawing is to end now.
   bool GiveUp() {
     if (ended_) return true;
-    if (deadline_ && std::chrono::steady_clock::now() >= *deadline_) {
+    if (deadline_ && ThreadSeconds() >= *deadline_) {
       ended_ = RenderErrorCode::kTimedOut;
     } else if (should_stop_ && (*should_stop_)()) {
       ended_ = RenderErrorCode::kStopped;
@@ -82,7 +87,7 @@ class DrawWatch {
 
  private:
   std::uint64_t errors_at_start_ = syntax_errors_seen;
-  std::optional<std::chrono::steady_clock::time_point> deadline_;
+  std::optional<double> deadline_;
   const std::function<bool()>* should_stop_;
   std::optional<RenderErrorCode> ended_;
 };

@@ -35,8 +35,9 @@ PDTextRunAngle PDClassifyTextRunMatrix(const ASFixedMatrix* matrix);
 typedef ASBool (*PDPageDrawCancelProc)(void* clientData);
 
 // Every drawing of a page (the preview's, the raster fallback's, the OCR
-// page images') ends after this many seconds: it raises pdErrRenderTimeOut
-// and draws nothing. The budget is the process's; 0 or less lifts it.
+// page images') ends after this many seconds of processor time: it raises
+// pdErrRenderTimeOut and draws nothing. The budget is the process's; 0 or
+// less lifts it.
 constexpr double kPDPageDrawSeconds = 10;
 void PDPrefSetPageDrawSeconds(double seconds);
 double PDPrefGetPageDrawSeconds();

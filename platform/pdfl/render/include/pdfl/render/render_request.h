@@ -56,7 +56,8 @@ struct RenderRequest {
   // Asked every few operators and image rows while the page is drawn: true
   // gives the drawing up (RenderErrorCode::kStopped).
   std::function<bool()> should_stop;
-  // The most seconds one drawing may take; past them it is given up
+  // The most seconds of processor time one drawing may take (its thread's,
+  // whatever the machine's load); past them it is given up
   // (RenderErrorCode::kTimedOut). 0 or less: no limit.
   double seconds = 0;
 };
