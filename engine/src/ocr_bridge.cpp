@@ -4,6 +4,8 @@
 #include "engine/ocr_bridge.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -11,7 +13,12 @@
 
 #include "engine/image_export.h"
 #include "engine/ocr_page_prefetch.h"
+#include "engine/region_rendering.h"
+#include "imagekit/image.h"
 #include "layout/pass_sequence.h"
+#include "pdfl/errors.h"
+#include "pdfl/fixed.h"
+#include "pdfl/page.h"
 #include "platform/files.h"
 #include "platform/module.h"
 #include "platform/text_codec.h"
@@ -124,6 +131,45 @@ bool RenderOcrPageImage(PDFDocument& doc, const std::u16string& folder, int page
   return ExportPagesToImages(&doc, request, path);
 }
 
+namespace {
+
+// A white page of the page's size, at the OCR resolution or the highest
+// below it that fits the pixel limit, in the run's folder.
+bool WriteBlankOcrPage(PDFDocument& doc, const std::u16string& folder, int page, std::u16string* path) {
+  ASFixedRect crop{};
+  PDPage pdPage = nullptr;
+  DURING
+  pdPage = PDDocAcquirePage(doc.GetPDDoc(), page - 1);
+  PDPageGetCropBox(pdPage, &crop);
+  HANDLER
+  END_HANDLER
+  if (pdPage) PDPageRelease(pdPage);
+  const double points = kOcrResolution / 72.0;
+  double width = std::abs(ASFixedToFloat(crop.right) - ASFixedToFloat(crop.left)) * points;
+  double height = std::abs(ASFixedToFloat(crop.top) - ASFixedToFloat(crop.bottom)) * points;
+  if (width * height > static_cast<double>(kOcrPixelLimit)) {
+    const double scale = std::sqrt(static_cast<double>(kOcrPixelLimit) / (width * height));
+    width *= scale;
+    height *= scale;
+  }
+  imagekit::Image blank;
+  if (!blank.Create(std::max(1, static_cast<int>(width)), std::max(1, static_cast<int>(height)), 8)) return false;
+  blank.Clear(255);
+  blank.SetPngCompressionLevel(9);  // a white page packs into almost nothing
+  std::vector<std::uint8_t> bytes;
+  if (!blank.Encode(imagekit::ImageType::Png, bytes)) return false;
+  char number[24];
+  std::snprintf(number, sizeof number, "_%04d_blank.png", page);
+  std::u16string file = folder;
+  if (!file.empty() && file.back() != u'/') file += u'/';
+  file += doc.GetInputBaseName() + platform::Utf8ToUtf16(number);
+  if (!WriteImageFile(file, bytes)) return false;
+  *path = std::move(file);
+  return true;
+}
+
+}  // namespace
+
 std::uint8_t RenderPageForOcr(void* context, char16_t* buffer, std::int32_t length, std::int32_t pageIndex,
                               std::uint8_t grey) {
   // No exception may reach the plug-in, and a failed page leaves no stale
@@ -142,6 +188,7 @@ std::uint8_t RenderPageForOcr(void* context, char16_t* buffer, std::int32_t leng
 
     // The page drawn ahead, when there is one; else the page is drawn now.
     std::u16string path;
+    bool gaveUp = false;  // a drawing given up is not tried again
     if (run->prefetch) {
       std::map<std::string, int> counts;
       path = run->prefetch->Take(pageIndex, grey != 0, &counts);
@@ -149,6 +196,9 @@ std::uint8_t RenderPageForOcr(void* context, char16_t* buffer, std::int32_t leng
         for (const auto& [name, amount] : counts) doc.CountStatistic(name, amount);
         doc.CountStatistic("ocr.pagesAhead");
       } else {
+        // A drawing given up is counted here, as it is not drawn again.
+        gaveUp = counts[kRenderGaveUpCounter] > 0;
+        if (gaveUp) doc.CountStatistic(kRenderGaveUpCounter, counts[kRenderGaveUpCounter]);
         RemoveFile(path);
         path.clear();
       }
@@ -156,7 +206,15 @@ std::uint8_t RenderPageForOcr(void* context, char16_t* buffer, std::int32_t leng
       // while it reads this one.
       run->prefetch->Start(pageIndex + 1, grey != 0);
     }
-    const bool rendered = !path.empty() || RenderOcrPageImage(doc, run->folder, page, grey != 0, {}, &path);
+    const int givenUpBefore = doc.GetStatistic(kRenderGaveUpCounter);
+    bool rendered = !path.empty() || (!gaveUp && RenderOcrPageImage(doc, run->folder, page, grey != 0, {}, &path));
+    // The plug-in ends its run at a page without an image: a page given up
+    // goes to it white, so that only that page is missing from the text.
+    if (!rendered && (gaveUp || doc.GetStatistic(kRenderGaveUpCounter) > givenUpBefore)) {
+      run->pagesGivenUp.push_back(page);
+      RemoveFile(path);
+      rendered = WriteBlankOcrPage(doc, run->folder, page, &path);
+    }
     if (!rendered || path.empty() || path.size() >= static_cast<std::size_t>(length)) {
       doc.CountStatistic("ocr.pageNotRendered");
       RemoveFile(path);
@@ -193,7 +251,7 @@ bool PDFDocument::RunOcrOnDocument(const std::u16string& outputPath, const std::
 
   // Page images go to a folder of this run's own, which goes with whatever
   // the plug-in left in it.
-  platform::TempFolder folder("orvant-ocr-");
+  platform::TempFolder folder = platform::TempFolder::ForThisProcess("orvant-ocr-");
   if (!folder.ok()) return false;
   OcrRun run;
   run.document = this;
@@ -241,6 +299,10 @@ bool PDFDocument::RunOcrOnDocument(const std::u16string& outputPath, const std::
     result = -1;
   }
   prefetch.reset();
+  // Told here, on the converting thread, whatever the run's outcome.
+  if (const ConversionContext* context = GetConversionContext(); context && context->notice)
+    for (const int page : run.pagesGivenUp)
+      context->notice(page, "the page took too long to draw; it was left out of the recognised text");
   if (result == 0) {
     CountRunStatistics(*this, params);
     return true;

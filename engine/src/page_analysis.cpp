@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/conversion_driver.h"
+#include "engine/region_rendering.h"
 #include "layout/pass_sequence.h"
 #include "pagemodel/image.h"
 #include "pagemodel/shape.h"
@@ -229,7 +230,11 @@ bool DocumentConverter::AnalyzePage(int pageIndex, int* width, int* height, cons
       if (wantMargins) marginRect = RECT{m.left, m.top, m.right, m.bottom};
     };
   }
+  const int drawingsGivenUp = document_.GetStatistic(kRenderGaveUpCounter);
   layout::RunPageLayoutPasses(document_.GetPageDomain(), options);
+  // The raster fallback's picture took too long: its drawings stay objects.
+  if (document_.GetStatistic(kRenderGaveUpCounter) > drawingsGivenUp)
+    pageNotes_.push_back("the page took too long to draw; its drawings were kept as separate objects");
   CountKindsInto(document_, "objects.after");
   if (wantMargins) *margins = Margins{marginRect.left, marginRect.top, marginRect.right, marginRect.bottom};
   return true;

@@ -6,6 +6,7 @@
 #include "engine/conversion_driver.h"
 #include "engine/pdf_document.h"
 #include "engine/real_conversion_document.h"
+#include "platform/files.h"
 
 namespace engine {
 
@@ -30,6 +31,8 @@ class RealConversionDocument : public ConversionDocument {
   void SetContext(const ConversionContext& context) override { context_ = context; }
   bool Open(const std::u16string& path) override {
     lastWasOpen_ = true;
+    // Work folders of conversions killed outright go with the next one.
+    platform::RemoveTempFoldersOfDeadProcesses();
     return document_->Open(path);
   }
   int GetPageCount() const override { return document_->GetPageCount(); }

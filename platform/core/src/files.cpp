@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -97,10 +99,30 @@ mode_t CurrentUmask() {
   return 022;
 }
 
-TempFolder TempFolder::ForThisProcess(std::string_view prefix) {
+TempFolder TempFolder::ForThisProcess(std::string_view prefix, const std::string& parent) {
   // A process killed outright leaves its folders; they go with the next one.
-  RemoveEntriesOfDeadProcesses(SpecialFolderPath(SpecialFolder::kTemp), prefix, '-');
-  return TempFolder(std::string(prefix) + std::to_string(getpid()) + "-");
+  RemoveEntriesOfDeadProcesses(parent.empty() ? SpecialFolderPath(SpecialFolder::kTemp) : parent, prefix, '-');
+  return TempFolder(std::string(prefix) + std::to_string(getpid()) + "-", parent);
+}
+
+void RemoveTempFoldersOfDeadProcesses() {
+  // The EPUB writer's work folders keep the name they have always had.
+  constexpr std::string_view kOurs[] = {"orvant-", "__epub-"};
+  const std::string folder = SpecialFolderPath(SpecialFolder::kTemp);
+  for (const std::string& name : FolderEntries(folder)) {
+    const auto ours = std::find_if(std::begin(kOurs), std::end(kOurs),
+                                   [&](std::string_view prefix) { return name.compare(0, prefix.size(), prefix) == 0; });
+    if (ours == std::end(kOurs)) continue;
+    // The prefix + more words of it + the process id + "-" + a unique part:
+    // the id is the first part of digits that another part follows.
+    std::string_view rest = std::string_view(name).substr(ours->size());
+    for (std::size_t dash; (dash = rest.find('-')) != std::string_view::npos; rest.remove_prefix(dash + 1)) {
+      if (!AllDigits(rest.substr(0, dash))) continue;
+      const std::string path = folder + "/" + name;
+      if (OrphanOfDeadProcess(path, rest.substr(0, dash))) RemoveTree(path);
+      break;
+    }
+  }
 }
 
 void RemoveEntriesOfDeadProcesses(const std::string& folder, std::string_view prefix, char separator) {

@@ -285,6 +285,24 @@ TEST(AtomicFileWriter, LeftoversOfKilledProcessesGo) {
   EXPECT_EQ(mine.path().substr(0, tmp.path().size() + 5 + live.size()), tmp.path() + "/__w-" + live);
   EXPECT_FALSE(PathExists(tmp.path() + "/__w-" + dead + "-abcdef"));
   EXPECT_TRUE(PathExists(tmp.path() + "/__w-1-abcdef"));
+
+  // Any run removes the folders of every prefix of ours whose process is gone.
+  struct Folder {
+    std::string name;
+    bool removed;
+  } folders[] = {
+      {"orvant-ocr-" + dead + "-Ab12Cd", true},
+      {"orvant-office-ppt-" + dead + "-xyzXYZ", true},
+      {"orvant-render-" + dead + "-123456", true},
+      {"__epub-" + dead + "-Ab12Cd", true},
+      {"orvant-ocr-" + live + "-Ab12Cd", false},     // still running
+      {"orvant-ocr-" + dead, false},                 // no unique part: not made that way
+      {"orvant-ocr-" + dead + "x-Ab12Cd", false},    // not a process id
+      {"other-ocr-" + dead + "-Ab12Cd", false},      // not ours
+  };
+  for (const Folder& f : folders) ASSERT_TRUE(CreateDirectories(tmp.path() + "/" + f.name + "/page"));
+  RemoveTempFoldersOfDeadProcesses();
+  for (const Folder& f : folders) EXPECT_EQ(!PathExists(tmp.path() + "/" + f.name), f.removed) << f.name;
 }
 
 TEST(SpecialFolders, ProgramFolderHoldsTheTestProgram) {

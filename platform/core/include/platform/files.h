@@ -26,16 +26,21 @@ bool RemoveTree(const std::string& path);
 // could remove them). Those of running processes and of other users stay.
 void RemoveEntriesOfDeadProcesses(const std::string& folder, std::string_view prefix, char separator);
 
+// Removes the folders in the temporary folder that ForThisProcess made
+// under any of this system's prefixes ("orvant-…", "__epub-") for processes
+// that are gone, so that one program's leftovers go with any next run.
+void RemoveTempFoldersOfDeadProcesses();
+
 // A folder only the current user can enter (mode 0700), made with mkdtemp
 // under `parent` (the temporary folder when empty) and removed with its
 // content when the owner goes.
 class TempFolder {
  public:
   explicit TempFolder(std::string_view prefix = "orvant-", const std::string& parent = std::string());
-  // A folder in the temporary folder named prefix + this process's id + "-"
-  // + a unique part. Folders of that prefix whose process is gone (killed
-  // before it could remove them) are removed first.
-  static TempFolder ForThisProcess(std::string_view prefix);
+  // A folder under `parent` (the temporary folder when empty) named prefix +
+  // this process's id + "-" + a unique part. Folders of that prefix whose
+  // process is gone (killed before it could remove them) are removed first.
+  static TempFolder ForThisProcess(std::string_view prefix, const std::string& parent = std::string());
   ~TempFolder();
   TempFolder(TempFolder&& other) noexcept;
   TempFolder& operator=(TempFolder&& other) noexcept;
