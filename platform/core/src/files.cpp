@@ -312,14 +312,31 @@ bool WriteScratchFile(const std::string& path, std::string_view bytes) {
   return close(fd) == 0 && ok;
 }
 
-bool ReadFile(const std::string& path, std::string& bytes) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+int OpenRegularFile(const std::string& path, std::uint64_t maxBytes) {
+  // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  int error = 0;
+  if (fstat(fd, &st) != 0)
+    error = errno;
+  else if (!S_ISREG(st.st_mode))
+    error = EINVAL;
+  else if (static_cast<std::uint64_t>(st.st_size) > maxBytes)
+    error = EFBIG;
+  else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    error = errno;
+  if (error != 0) {
     close(fd);
-    return false;
+    errno = error;
+    return -1;
   }
+  return fd;
+}
+
+bool ReadFile(const std::string& path, std::string& bytes) {
+  const int fd = OpenRegularFile(path, UINT64_MAX);
+  if (fd < 0) return false;
   bytes.clear();
   char chunk[65536];
   for (;;) {

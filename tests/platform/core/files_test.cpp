@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -149,6 +150,39 @@ TEST(Files, ScratchFileIsWrittenWholeInPlace) {
   EXPECT_FALSE(WriteScratchFile(dir.path(), "x"));  // a folder is no file to write
   // A disk that refuses the bytes is a failed write.
   if (PathExists("/dev/full")) EXPECT_FALSE(WriteScratchFile("/dev/full", "x"));
+}
+
+// A FIFO in place of a data file must not hang its reader, and what is no
+// regular file, or is one beyond the limit, is refused with its reason.
+TEST(Files, OnlyRegularFilesWithinTheLimitOpen) {
+  TempFolder dir;
+  const std::string fifo = dir.path() + "/fifo", file = dir.path() + "/f";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_TRUE(WriteFileAtomic(file, "12345"));
+  const struct {
+    std::string path;
+    std::uint64_t limit;
+    int error;  // 0: opens
+  } cases[] = {
+      {file, 5, 0},
+      {file, 4, EFBIG},
+      {fifo, 1 << 20, EINVAL},
+      {"/dev/zero", 1 << 20, EINVAL},
+      {dir.path(), 1 << 20, EINVAL},
+      {dir.path() + "/none", 1 << 20, ENOENT},
+  };
+  for (const auto& c : cases) {
+    errno = 0;
+    const int fd = OpenRegularFile(c.path, c.limit);
+    EXPECT_EQ(fd >= 0 ? 0 : errno, c.error) << c.path << " " << c.limit;
+    if (fd >= 0) {
+      char bytes[8];
+      EXPECT_EQ(read(fd, bytes, sizeof bytes), 5);
+      close(fd);
+    }
+  }
+  std::string bytes;
+  EXPECT_FALSE(ReadFile(fifo, bytes));
 }
 
 TEST(SpecialFolders, FollowEnvironment) {

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -113,7 +114,14 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes);
 // when the file cannot be made or the disk refuses the bytes.
 bool WriteScratchFile(const std::string& path, std::string_view bytes);
 
-// Reads a whole file; false when it cannot be read.
+// Reads a whole regular file; false when it cannot be read or is no
+// regular file (a FIFO in its place is refused, never waited on).
 bool ReadFile(const std::string& path, std::string& bytes);
+
+// Opens `path` for reading only when it is a regular file of at most
+// `maxBytes`: a FIFO, a device or a folder in its place is refused without
+// waiting on it. A descriptor (close-on-exec), or -1 with errno set: EINVAL
+// for what is no regular file, EFBIG for a file beyond the limit.
+int OpenRegularFile(const std::string& path, std::uint64_t maxBytes);
 
 }  // namespace platform
