@@ -27,7 +27,7 @@ endif()
 
 # GNU ld takes most of a minute for each test program of the sanitizer build,
 # which links the big static libraries; lld takes a fraction of that
-# (tools/packages.txt installs it). -DORVANT_LINKER=bfd brings GNU ld back.
+# (tools/packages-build.txt lists it). -DORVANT_LINKER=bfd brings GNU ld back.
 find_program(ORVANT_LLD ld.lld)
 if(ORVANT_LLD)
   set(ORVANT_LINKER lld CACHE STRING "Linker the compiler driver uses (-fuse-ld=): lld, gold or bfd")
@@ -42,8 +42,12 @@ add_compile_options(-Wall -Wextra)
 add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
 
 find_package(Threads REQUIRED)
-find_package(GTest REQUIRED)
-include(GoogleTest)
+# Off builds the programs alone (tools/run.sh), without GoogleTest.
+option(ORVANT_TESTS "Build the tests" ON)
+if(ORVANT_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
 
 # Where tests find the files they read: the source tree's tests/ folder.
 set(ORVANT_TEST_DATA_DIR ${CMAKE_SOURCE_DIR}/tests CACHE INTERNAL "")
@@ -93,9 +97,19 @@ include(OrvantSubdirs)
 
 # orvant_ship_recdata(target): the glyph-shape database beside the program,
 # where the glyph identification looks for it (tools/recdata-gen builds it).
+# Programs built into one folder share one copy.
 function(orvant_ship_recdata target)
-  add_dependencies(${target} recdata)
-  add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_BINARY_DIR}/recdata/RecData.bin $<TARGET_FILE_DIR:${target}>
-    VERBATIM)
+  get_target_property(folder ${target} RUNTIME_OUTPUT_DIRECTORY)
+  if(NOT folder)
+    set(folder ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  string(MAKE_C_IDENTIFIER "recdata_in_${folder}" copy)
+  if(NOT TARGET ${copy})
+    add_custom_command(OUTPUT ${folder}/RecData.bin
+      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/recdata/RecData.bin ${folder}/RecData.bin
+      DEPENDS ${CMAKE_BINARY_DIR}/recdata/RecData.bin recdata
+      VERBATIM)
+    add_custom_target(${copy} DEPENDS ${folder}/RecData.bin)
+  endif()
+  add_dependencies(${target} ${copy})
 endfunction()

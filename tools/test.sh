@@ -4,7 +4,7 @@
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
-bash "$src/tools/setup.sh"
+bash "$src/tools/setup.sh" build runtime test
 
 bash "$src/tools/build.sh" "$src/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 bash "$src/tools/build.sh" "$src/build/asan" -DCMAKE_BUILD_TYPE=Debug -DORVANT_SANITIZE=ON
@@ -35,6 +35,8 @@ ctest --test-dir "$src/build/test" --output-on-failure -j "$jobs" || status=1
 # those files and drives LibreOffice has quicker tests of its own, which the
 # sanitizer build runs. A second round of the LibreOffice calls under the
 # sanitizers cost two minutes of a two-core CI run and checked nothing new.
+# The install and package tests (label install) check files that the two
+# builds install alike; the normal build has run them.
 echo "== tests (sanitizer build)"
-ctest --test-dir "$src/build/asan" --output-on-failure -j "$jobs" -LE slow || status=1
+ctest --test-dir "$src/build/asan" --output-on-failure -j "$jobs" -LE 'slow|install' || status=1
 exit $status

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion_failure.h"
 #include "engine/conversion_driver.h"
 #include "engine/html_page_writer.h"
 #include "engine/page_font_resources.h"
@@ -72,6 +73,32 @@ void WriteHtmlHead(HTMLWriter& html, const PDFDocument& doc, const platform::Clo
   html.EndHead();
 }
 
+// The pages of the ranges, and whether the output may be written: why not
+// in *failure. Text and HTML are checked as the writers' outputs are, so
+// that a file named like its output is never written over.
+std::vector<int> PagesToWrite(PDFDocument& doc, const std::u16string& outputPath, int rangeCount,
+                              const PageRange* ranges, Failure* failure) {
+  std::vector<int> pages;
+  if (doc.IsOpen() && doc.GetPageCount() > 0) pages = BuildPageList(doc.GetPageCount(), rangeCount, ranges);
+  if (pages.empty()) {
+    *failure = Failure::kNoPages;
+    return pages;
+  }
+  *failure = CheckOutput(platform::Utf16ToUtf8(outputPath), platform::Utf16ToUtf8(doc.GetInputPath()));
+  if (*failure == Failure::kNone && !doc.ReportProgress(0, static_cast<int>(pages.size()), 0))
+    *failure = Failure::kStopped;
+  if (*failure != Failure::kNone) pages.clear();
+  return pages;
+}
+
+// Why a file of the output could not be written.
+Failure WriteFailure(int error, const std::u16string& outputPath) {
+  const Failure failure = FailureOfError(error);
+  if (failure != Failure::kWriteFailed) return failure;
+  return CheckOutput(platform::Utf16ToUtf8(outputPath), std::string()) == Failure::kDiskFull ? Failure::kDiskFull
+                                                                                            : Failure::kWriteFailed;
+}
+
 }  // namespace
 
 bool DocumentConverter::ConvertToRtf(const std::u16string& outputPath, int rangeCount, const PageRange* ranges) {
@@ -85,12 +112,14 @@ bool DocumentConverter::ConvertToText(const std::u16string& outputPath, int rang
   PDFDocument& doc = document_;
   doc.SetOutputType(kOutputText);
   analysedPages_ = 0;
-  if (!doc.IsOpen() || doc.GetPageCount() <= 0) return false;
-  const std::vector<int> pages = BuildPageList(doc.GetPageCount(), rangeCount, ranges);
+  const std::vector<int> pages = PagesToWrite(doc, outputPath, rangeCount, ranges, &failure_);
+  if (pages.empty()) return false;
   const int total = static_cast<int>(pages.size());
-  if (total == 0 || !doc.ReportProgress(0, total, 0)) return false;
   platform::Utf16TextWriter file(platform::Utf16ToUtf8(outputPath));
-  if (!file.ok()) return false;
+  if (!file.ok()) {
+    failure_ = WriteFailure(file.error(), outputPath);
+    return false;
+  }
   EnumerateWindowsFonts();
   doc.ClearPageData();
   for (int i = 0; i < total; ++i) {
@@ -107,11 +136,14 @@ bool DocumentConverter::ConvertToText(const std::u16string& outputPath, int rang
     if (!file.Write(text)) break;
     if (!doc.ReportProgress(i + 1, total, 0)) {
       doc.ClearPageData();
+      failure_ = Failure::kStopped;
       return false;
     }
   }
   doc.ClearPageData();
-  return file.ok() && file.Commit();
+  if (file.ok() && file.Commit()) return true;
+  failure_ = WriteFailure(file.error(), outputPath);
+  return false;
 }
 
 bool DocumentConverter::ConvertToHtml(const std::u16string& outputPath, int rangeCount, const PageRange* ranges,
@@ -119,10 +151,9 @@ bool DocumentConverter::ConvertToHtml(const std::u16string& outputPath, int rang
   PDFDocument& doc = document_;
   doc.SetOutputType(kOutputHtml);
   analysedPages_ = 0;
-  if (!doc.IsOpen() || doc.GetPageCount() <= 0) return false;
-  const std::vector<int> pages = BuildPageList(doc.GetPageCount(), rangeCount, ranges);
+  const std::vector<int> pages = PagesToWrite(doc, outputPath, rangeCount, ranges, &failure_);
+  if (pages.empty()) return false;
   const int total = static_cast<int>(pages.size());
-  if (total == 0 || !doc.ReportProgress(0, total, 0)) return false;
 
   HtmlPagePlacement placement;
   const std::size_t slash = outputPath.find_last_of(u"/\\");
@@ -140,9 +171,15 @@ bool DocumentConverter::ConvertToHtml(const std::u16string& outputPath, int rang
     const bool last = n + 1 == total;
     if (n == 0 || filePerPage) {
       file = std::make_unique<platform::AtomicFileWriter>(platform::Utf16ToUtf8(PerPagePath(outputPath, n)));
-      if (!file->ok() || !html.Open(platform::Utf8ToUtf16(file->temp_path()))) return false;
+      if (!file->ok() || !html.Open(platform::Utf8ToUtf16(file->temp_path()))) {
+        failure_ = WriteFailure(file->error(), outputPath);
+        return false;
+      }
       WriteHtmlHead(html, doc, Context().GetClock());
-      if (!doc.ReportProgress(0, total, 0)) return false;
+      if (!doc.ReportProgress(0, total, 0)) {
+        failure_ = Failure::kStopped;
+        return false;
+      }
       EnumerateWindowsFonts();
       doc.ClearPageData();
       // Every font of the document is known before the body.
@@ -163,10 +200,16 @@ bool DocumentConverter::ConvertToHtml(const std::u16string& outputPath, int rang
       placement.verticalOffset = filePerPage ? 0 : placement.verticalOffset + height;
     }
     TellPageNotes(Context(), page, TakePageNotes());
-    if (!doc.ReportProgress(n + 1, total, 0)) return false;
+    if (!doc.ReportProgress(n + 1, total, 0)) {
+      failure_ = Failure::kStopped;
+      return false;
+    }
     if (last || filePerPage) {
       html.EndBody();
-      if (!html.Close() || !file->Commit()) return false;
+      if (!html.Close() || !file->Commit()) {
+        failure_ = WriteFailure(file->error(), outputPath);
+        return false;
+      }
     }
   }
   return true;

@@ -5,6 +5,10 @@ named by their resource number. Needs only Debian's python3-pil and
 fonts-dejavu-core. Run it again after changing a colour or a size:
 
     /usr/bin/python3 tools/make-ui-images/make_ui_images.py
+
+With --icons FOLDER it draws only the program's icon, in the sizes of the
+desktop's icon theme, as FOLDER/hicolor/NxN/apps/OrvantPdfConverter.png (the
+build does this for the installed icons).
 """
 import os
 import sys
@@ -186,12 +190,35 @@ def format_icons():
             save(image, number)
 
 
-def app_icon():
-    image = Image.new("RGBA", (64, 64), (0, 0, 0, 0))
+def app_icon_image(scale):
+    """The program's icon, 64 pixels square times scale."""
+    k = scale
+    image = Image.new("RGBA", (64 * k, 64 * k), (0, 0, 0, 0))
     d = ImageDraw.Draw(image)
-    d.rounded_rectangle((4, 4, 59, 59), 12, fill=ACCENT)
-    d.polygon([(20, 14), (44, 14), (44, 50), (32, 41), (20, 50)], fill=CARD)
-    save(image, 27)
+    d.rounded_rectangle((4 * k, 4 * k, 60 * k - 1, 60 * k - 1), 12 * k, fill=ACCENT)
+    d.polygon([(20 * k, 14 * k), (44 * k, 14 * k), (44 * k, 50 * k), (32 * k, 41 * k), (20 * k, 50 * k)], fill=CARD)
+    return image
+
+
+def app_icon():
+    save(app_icon_image(1), 27)
+
+
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+
+
+def theme_icons(folder):
+    """The icon in the theme's sizes: drawn at 64, 128 and 256 pixels, and
+    smaller ones scaled down from the largest."""
+    largest = app_icon_image(4)
+    for size in ICON_SIZES:
+        if size % 64 == 0:
+            image = app_icon_image(size // 64)
+        else:
+            image = largest.resize((size, size), Image.LANCZOS)
+        apps = os.path.join(folder, "hicolor", "%dx%d" % (size, size), "apps")
+        os.makedirs(apps, exist_ok=True)
+        image.save(os.path.join(apps, "OrvantPdfConverter.png"), optimize=True)
 
 
 def preview_icons():
@@ -226,6 +253,9 @@ def preview_icons():
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--icons":
+        theme_icons(sys.argv[2])
+        return 0
     os.makedirs(OUT, exist_ok=True)
     header()
     footer()

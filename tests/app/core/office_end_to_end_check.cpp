@@ -91,7 +91,7 @@ class OfficePrintTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    ASSERT_TRUE(office::OfficeSuite::Available()) << "soffice is needed (see tools/packages.txt)";
+    ASSERT_TRUE(office::OfficeSuite::Available()) << "soffice is needed (see tools/packages-test.txt)";
     ASSERT_TRUE(platform::CreateDirectories(folder_.path() + "/spool/queues"));
     std::ofstream(folder_.path() + "/spool/queues/Tarnwick PDF Printer (demo).ini")
         << "[Queue]\nDriver=" << PDF_PRINTER_DRIVER << "\n";

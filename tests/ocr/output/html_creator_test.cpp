@@ -39,7 +39,7 @@ void ExpectValidHtml(const std::string& path) {
 }
 
 TEST(HtmlCreator, OnePageFormPassesXmllint) {
-  ASSERT_TRUE(HasProgram("xmllint")) << "xmllint is needed (see tools/packages.txt)";
+  ASSERT_TRUE(HasProgram("xmllint")) << "xmllint is needed (see tools/packages-test.txt)";
   Fixture f = MakeDocument();
   AddTableRegion(*f.page);  // tables are left out of the HTML
   platform::TempFolder dir;

@@ -35,7 +35,7 @@ size_t Count(const std::string& text, const std::string& what) {
 }
 
 TEST(RtfCreator, FixtureDocumentReadsBackWithUnrtf) {
-  ASSERT_TRUE(HasProgram("unrtf")) << "unrtf is needed (see tools/packages.txt)";
+  ASSERT_TRUE(HasProgram("unrtf")) << "unrtf is needed (see tools/packages-test.txt)";
   Fixture f = MakeDocument();
   platform::TempFolder dir;
   // A UTF-8 name with a backslash in it: one file, named as given.

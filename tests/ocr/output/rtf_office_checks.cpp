@@ -27,7 +27,7 @@ size_t Count(const std::string& text, const std::string& what) {
 
 TEST(RtfOffice, LibreOfficeFindsTextOneTableAndOneImage) {
   for (const char* program : {"soffice", "unzip"}) {
-    ASSERT_TRUE(HasProgram(program)) << program << " is needed (see tools/packages.txt)";
+    ASSERT_TRUE(HasProgram(program)) << program << " is needed (see tools/packages-test.txt)";
   }
   rtfhtml_fixture::Fixture f = rtfhtml_fixture::MakeDocument();
   rtfhtml_fixture::AddTableRegion(*f.page);

@@ -14,6 +14,8 @@
 // "fake ocr output format F pages N" to the output path and returns 0.
 // FAKE_OCR_SIGNAL_AT=I sends the process SIGTERM right after asking for
 // page I, as a user's stop arriving while that page is read.
+// FAKE_OCR_CONSOLE prints the real plug-in's start and finish lines on
+// standard output.
 //
 // The glyph service reads a bitmap as the letter whose place in the
 // alphabet is its number of ink pixels (1 = 'A'), logging
@@ -130,6 +132,8 @@ extern "C" __attribute__((visibility("default"))) int32_t RunDocument(DocumentPa
       Log("outside %d answer=%d empty=%d", index, answer, path.empty());
     }
   }
+  const bool console = std::getenv("FAKE_OCR_CONSOLE") != nullptr;
+  if (console) std::printf("Process: STARTED\nProgress: 0.0%%\n");
   const int count = p->endPage - p->firstPage;
   const char* signalAt = std::getenv("FAKE_OCR_SIGNAL_AT");
   for (int i = p->firstPage; i < p->endPage; ++i) {
@@ -189,6 +193,8 @@ extern "C" __attribute__((visibility("default"))) int32_t RunDocument(DocumentPa
   p->suspicionRatio10 = 3;
   p->recognisedChars = 42;
   p->words = 7;
+  if (console) std::printf("Process: FINISHED\n");
+  std::fflush(stdout);
   Log("done 0");
   return 0;
 }

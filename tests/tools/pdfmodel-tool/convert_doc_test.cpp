@@ -16,7 +16,7 @@ using book_checks::Quote;
 
 TEST(ConvertDocTest, ManualToDocKeepsTheText) {
   for (const char* program : {"soffice", "antiword", "pdftotext", "file"})
-    ASSERT_TRUE(book_checks::HasProgram(program)) << program << " is needed (see tools/packages.txt)";
+    ASSERT_TRUE(book_checks::HasProgram(program)) << program << " is needed (see tools/packages-test.txt)";
   platform::TempFolder dir("convert-doc-");
   std::string log;
   const std::string pdf = book_checks::FetchManual(dir.path(), "glpk-doc", "usr/share/doc/glpk-doc/cnfsat.pdf", &log);

@@ -33,7 +33,7 @@ const char kHead[] =
 using TableBookTest = table_checks::TableBookTest;
 
 TEST_F(TableBookTest, OfficeExportedTableBecomesATable) {
-  ASSERT_TRUE(book_checks::HasProgram("soffice")) << "LibreOffice is needed (see tools/packages.txt)";
+  ASSERT_TRUE(book_checks::HasProgram("soffice")) << "LibreOffice is needed (see tools/packages-test.txt)";
   const std::string fodt = dir_.Write(
       "office.fodt", std::string(kHead) + "<text:p>Text before the office table.</text:p>\n" +
                          "<table:table table:name=\"T1\"><table:table-column table:number-columns-repeated=\"3\"/>" +

@@ -145,7 +145,7 @@ TEST_F(TableBookTest, DrawnTablesBecomeTablesWithTheirCells) {
 // stays text.
 TEST_F(TableBookTest, GroffTablesKeepTheirCells) {
   for (const char* program : {"groff", "ps2pdf"})
-    ASSERT_TRUE(book_checks::HasProgram(program)) << program << " is needed (see tools/packages.txt)";
+    ASSERT_TRUE(book_checks::HasProgram(program)) << program << " is needed (see tools/packages-test.txt)";
   const std::string source = dir_.Write("tables.tr",
                                         "Text before the boxed tables.\n"
                                         ".TS\nallbox;\nl l l.\n"

@@ -365,7 +365,7 @@ class ConvertTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* program : {"java", "ebook-convert", "pdftotext", "pdfinfo", "qpdf", "unzip"})
-      ASSERT_TRUE(book_checks::HasProgram(program)) << program << " is needed (see tools/packages.txt)";
+      ASSERT_TRUE(book_checks::HasProgram(program)) << program << " is needed (see tools/packages-test.txt)";
     struct stat st;
     ASSERT_EQ(stat("/usr/share/java/epubcheck.jar", &st), 0) << "epubcheck is needed";
     home_ = dir_.path() + "/home";
@@ -382,7 +382,8 @@ class ConvertTest : public ::testing::Test {
   int Convert(const std::string& pdf, const std::string& out, const std::string& options = "") {
     int status = 0;
     const std::string log =
-        Capture(Quote(kTool) + " convert " + Quote(pdf) + " " + Quote(out) + " " + options + " 2>&1", &status);
+        Capture(Quote(kTool) + " convert " + Quote(pdf) + " " + Quote(out) + " " + options + " </dev/null 2>&1",
+                &status);
     if (!WIFEXITED(status)) return -1;
     if (WEXITSTATUS(status) != 0) last_log_ = log;
     return WEXITSTATUS(status);
@@ -607,7 +608,7 @@ TEST_F(ConvertTest, EncryptedFileOpensWithItsPassword) {
   for (const char* options : {"", "--password wrong"}) {
     SCOPED_TRACE(options);
     const std::string book = dir_.path() + "/refused.epub";
-    EXPECT_EQ(Convert(locked, book, options), 1);
+    EXPECT_EQ(Convert(locked, book, options), 4);
     EXPECT_NE(stat(book.c_str(), &st), 0) << "a refused file leaves no book";
   }
   const std::string mobi = dir_.path() + "/locked.mobi";
@@ -630,9 +631,9 @@ TEST_F(ConvertTest, FailuresWriteNothing) {
       {pdf, "book.epub", "--pages x", 2},
       {pdf, "book.epub", "--pages 9", 1},
       {pdf, "book.mobi", "--pages 3-1", 1},
-      {pdf, "missing-folder/book.epub", "", 1},
-      {dir_.path() + "/missing.pdf", "missing.epub", "", 1},
-      {dir_.Write("junk.pdf", "not a PDF at all"), "junk.mobi", "", 1},
+      {pdf, "missing-folder/book.epub", "", 5},
+      {dir_.path() + "/missing.pdf", "missing.epub", "", 3},
+      {dir_.Write("junk.pdf", "not a PDF at all"), "junk.mobi", "", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output + " " + c.options);
@@ -768,7 +769,7 @@ TEST_F(ConvertTest, ScannedPagePictureFillsThePageWidthInABrowser) {
   ASSERT_TRUE(book_checks::HasProgram("chromium")) << "chromium is needed (see tools/packages.txt)";
   const std::string pdf = dir_.Write("scan.pdf", ScannedPagePdf());
   const std::string epub = dir_.path() + "/scan.epub";
-  ASSERT_EQ(Convert(pdf, epub), 0) << last_log_;
+  ASSERT_EQ(Convert(pdf, epub, "--ocr never"), 0) << last_log_;
   ExpectEpubcheckPasses(epub);
   const std::string book = dir_.path() + "/scan-book";
   ASSERT_EQ(pdfl_test::Run("mkdir -p " + Quote(book) + " && cd " + Quote(book) + " && unzip -q " + Quote(epub)), 0);

@@ -55,7 +55,7 @@ std::vector<std::vector<std::string>> ParseCsv(const std::string& csv) {
 
 TEST(ConvertXlsTest, RuledTableReachesTheWorkbook) {
   for (const char* program : {"soffice", "groff", "pdftotext"})
-    ASSERT_TRUE(book_checks::HasProgram(program)) << program << " is needed (see tools/packages.txt)";
+    ASSERT_TRUE(book_checks::HasProgram(program)) << program << " is needed (see tools/packages-test.txt)";
   platform::TempFolder dir("convert-xls-");
   ASSERT_TRUE(platform::WriteFileAtomic(dir.path() + "/table.tr",
                                         ".TS\nallbox center tab(;);\nl l l l.\nItem;Count;Price;Note\n"

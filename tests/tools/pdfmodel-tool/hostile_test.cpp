@@ -106,7 +106,9 @@ class HostileTest : public ::testing::Test {
     if (pid == 0) {
       const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(fd, 2);
-      const int null = open("/dev/null", O_WRONLY);
+      // No terminal to ask a password on.
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
       dup2(null, 1);
       setenv("TMPDIR", tmp_.c_str(), 1);
       std::vector<char*> argv{const_cast<char*>(kTool.c_str())};
@@ -170,24 +172,26 @@ TEST_F(HostileTest, FailuresNameTheirReason) {
   ASSERT_EQ(mkdir((out + "/folder.epub").c_str(), 0700), 0);
   // A PDF under a book's name, converted onto itself.
   const std::string disguised = dir_.Write("out/doc.epub", pdfl_test::ReadFile(pdf));
+  // The exit statuses: 3 cannot open, 4 needs a password, 5 output problem.
   struct Case {
     std::string input, output, password, reason;
+    int status;
   } cases[] = {
-      {dir_.path() + "/missing.pdf", "a.epub", "", "cannot open: the file does not exist"},
-      {dir_.Write("junk.pdf", "not a PDF at all"), "a.epub", "", "cannot open: the file is not a PDF"},
+      {dir_.path() + "/missing.pdf", "a.epub", "", "cannot open: the file does not exist", 3},
+      {dir_.Write("junk.pdf", "not a PDF at all"), "a.epub", "", "cannot open: the file is not a PDF", 3},
       {dir_.Write("broken.pdf", "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 9 0 R\n%%EOF"), "a.epub", "",
-       "cannot open: the file is damaged beyond repair"},
-      {locked, "a.epub", "", "cannot open: the file needs a password"},
-      {locked, "a.mobi", "wrong", "cannot open: the password is wrong"},
-      {out, "a.epub", "", "cannot open: the file cannot be read"},
-      {pdf, "missing/a.epub", "", "conversion failed: the output folder does not exist"},
-      {pdf, "folder.epub", "", "conversion failed: the output is a folder"},
-      {pdf, std::string(252, 'n') + ".epub", "", "conversion failed: the output name is too long"},
-      {disguised, "doc.epub", "", "conversion failed: the output is the input file itself"},
+       "cannot open: the file is damaged beyond repair", 3},
+      {locked, "a.epub", "", "cannot open: the file needs a password", 4},
+      {locked, "a.mobi", "wrong", "cannot open: the password is wrong", 4},
+      {out, "a.epub", "", "cannot open: the file cannot be read", 3},
+      {pdf, "missing/a.epub", "", "conversion failed: the output folder does not exist", 5},
+      {pdf, "folder.epub", "", "conversion failed: the output is a folder", 5},
+      {pdf, std::string(252, 'n') + ".epub", "", "conversion failed: the output name is too long", 5},
+      {disguised, "doc.epub", "", "conversion failed: the output is the input file itself", 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
-    EXPECT_EQ(Convert(c.input, out + "/" + c.output, c.password.empty() ? "" : "--password", c.password), 1);
+    EXPECT_EQ(Convert(c.input, out + "/" + c.output, c.password.empty() ? "" : "--password", c.password), c.status);
     EXPECT_NE(Errors().find(c.reason), std::string::npos) << Errors();
   }
   // The input that was to be overwritten is as it was, and nothing else was

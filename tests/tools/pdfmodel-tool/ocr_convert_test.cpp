@@ -7,8 +7,10 @@
 // font of bitmap glyphs with meaningless names gets its characters from the
 // plug-in's glyph service.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,6 +18,7 @@
 
 #include "../../support/book_checks.h"
 #include "pdf_builder.h"
+#include "scanned_pdf.h"
 
 namespace {
 
@@ -23,30 +26,6 @@ using book_checks::Capture;
 using book_checks::Quote;
 
 const std::string kTool = PDFMODEL_TOOL;
-
-// Pages of 3 by 4 inches, each one scanned image (a small grey picture
-// stretched over the page).
-std::string ScannedPdf(int pages = 2) {
-  pdfl_test::PdfBuilder b;
-  const int catalog = b.Reserve();
-  const int tree = b.Reserve();
-  std::string pixels;
-  for (int i = 0; i < 64; ++i) pixels += static_cast<char>(i % 7 == 0 ? 0x10 : 0xf0);
-  const int image = b.AddStream(
-      "<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 >>", pixels);
-  std::string kids;
-  for (int n = 0; n < pages; ++n) {
-    const int content = b.AddStream("<< >>", "q 216 0 0 288 0 0 cm /Scan Do Q");
-    kids +=
-        std::to_string(b.Add("<< /Type /Page /Parent " + std::to_string(tree) +
-                             " 0 R /MediaBox [0 0 216 288] /Resources << /XObject << /Scan " + std::to_string(image) +
-                             " 0 R >> >> /Contents " + std::to_string(content) + " 0 R >>")) +
-        " 0 R ";
-  }
-  b.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(tree) + " 0 R >>");
-  b.Set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
-  return b.Build(catalog);
-}
 
 std::string TextPdf() {
   return pdfl_test::PagesPdf({"BT /F1 12 Tf 20 60 Td (Plain text that needs no recognition at all.) Tj ET"},
@@ -73,6 +52,7 @@ struct Case {
   std::string expected;  // the plug-in's book; "" for the writer's EPUB
   bool loaded;           // the library was loaded
   bool checkBook;        // epubcheck reads the writer's book
+  int status;            // 6: the book lacks the scan's text
 };
 
 TEST(PdfmodelToolOcrTest, ScannedDocumentsGoToThePluginAsTheModeSays) {
@@ -85,13 +65,13 @@ TEST(PdfmodelToolOcrTest, ScannedDocumentsGoToThePluginAsTheModeSays) {
   const std::string log = dir.path() + "/plugin.log";
 
   const Case cases[] = {
-      {"automatic, EPUB", true, "auto", "book.epub", "", true, "fake ocr output format 5 pages 2", true, false},
-      {"automatic, Mobi", true, "auto", "book.mobi", "", true, "fake ocr output format 6 pages 2", true, false},
-      {"always, text", false, "always", "book.epub", "", true, "fake ocr output format 5 pages 1", true, false},
-      {"automatic, text", false, "auto", "book.epub", "", true, "", false, false},
-      {"never", true, "never", "book.epub", "", true, "", false, false},
-      {"plug-in fails", true, "auto", "book.epub", "FAKE_OCR_FAIL=1", true, "", true, true},
-      {"no plug-in", true, "auto", "book.epub", "", false, "", false, false},
+      {"automatic, EPUB", true, "auto", "book.epub", "", true, "fake ocr output format 5 pages 2", true, false, 0},
+      {"automatic, Mobi", true, "auto", "book.mobi", "", true, "fake ocr output format 6 pages 2", true, false, 0},
+      {"always, text", false, "always", "book.epub", "", true, "fake ocr output format 5 pages 1", true, false, 0},
+      {"automatic, text", false, "auto", "book.epub", "", true, "", false, false, 0},
+      {"never", true, "never", "book.epub", "", true, "", false, false, 0},
+      {"plug-in fails", true, "auto", "book.epub", "FAKE_OCR_FAIL=1", true, "", true, true, 6},
+      {"no plug-in", true, "auto", "book.epub", "", false, "", false, false, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -105,7 +85,7 @@ TEST(PdfmodelToolOcrTest, ScannedDocumentsGoToThePluginAsTheModeSays) {
                     c.env + " " + Quote(kTool) + " convert " + Quote(c.scanned ? scanned : text) + " " + Quote(output) +
                     " --ocr " + c.mode + " 2>&1",
                 &status);
-    ASSERT_EQ(status, 0) << err;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << status << "\n" << err;
     const std::string seen = Joined(log);
     EXPECT_EQ(seen.rfind("load\n", 0) == 0, c.loaded) << seen;
     if (c.expected.empty()) {
@@ -132,9 +112,9 @@ TEST(PdfmodelToolOcrTest, ScannedDocumentsGoToThePluginAsTheModeSays) {
 
 // The user stops while the plug-in reads page 2 of 4: the plug-in gives up
 // its book. In the automatic mode the writer's book, finished before the
-// plug-in started, stays and the conversion succeeds; in the mode always
-// there is no other book, so nothing is written and the conversion reports
-// the stop. Either way no temporary file is left.
+// plug-in started, stays; in the mode always there is no other book, so
+// nothing is written. Either way the tool reports the stop and no temporary
+// file is left.
 TEST(PdfmodelToolOcrTest, StopDuringTheSecondOfFourPages) {
   pdfl_test::TempDir dir;
   const std::string scanned = dir.Write("scanned.pdf", ScannedPdf(4));
@@ -155,14 +135,13 @@ TEST(PdfmodelToolOcrTest, StopDuringTheSecondOfFourPages) {
     EXPECT_NE(seen.find("signal 1\npage 1 900x1200 folderMode=700\nprogress 500 answer=0\ndone -5"), std::string::npos)
         << seen;
     EXPECT_EQ(seen.find("page 2 "), std::string::npos) << seen;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status << "\n" << err;
     if (automatic) {
-      EXPECT_EQ(status, 0) << err;
       ASSERT_TRUE(IsEpub(output));
       const std::string report = book_checks::Epubcheck(output, &status);
       EXPECT_EQ(status, 0) << report;
       std::remove(output.c_str());
     } else {
-      EXPECT_NE(status, 0) << err;
       EXPECT_FALSE(std::filesystem::exists(output));
     }
     EXPECT_TRUE(std::filesystem::is_empty(tmp));

@@ -456,7 +456,7 @@ TEST_F(OfficeOutputsTest, AFailedWriteLeavesTheOlderFileAlone) {
     const std::string folder = Path(std::string("full-") + extension);
     const std::string older = folder + "/older." + extension;
     ASSERT_EQ(pdfl_test::Run("mkdir -p " + Quote(folder) + " && printf 'an older file' > " + Quote(older)), 0);
-    EXPECT_EQ(Convert(manual_, older, "trap '' XFSZ; ulimit -f 8; "), 1) << extension;
+    EXPECT_EQ(Convert(manual_, older, "trap '' XFSZ; ulimit -f 8; "), 5) << extension;
     EXPECT_EQ(pdfl_test::ReadFile(older), "an older file") << extension;
     EXPECT_EQ(Capture("ls -A " + Quote(folder)), "older." + std::string(extension) + "\n");
   }

@@ -112,7 +112,7 @@ class TableBookTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* program : {"java", "ebook-convert", "unzip"})
-      ASSERT_TRUE(book_checks::HasProgram(program)) << program << " is needed (see tools/packages.txt)";
+      ASSERT_TRUE(book_checks::HasProgram(program)) << program << " is needed (see tools/packages-test.txt)";
     struct stat st;
     ASSERT_EQ(stat("/usr/share/java/epubcheck.jar", &st), 0) << "epubcheck is needed";
     home_ = dir_.path() + "/home";

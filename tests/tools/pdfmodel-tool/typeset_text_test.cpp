@@ -24,7 +24,7 @@ class TypesetTextTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* program : {"groff", "ps2pdf", "unzip"})
-      ASSERT_TRUE(book_checks::HasProgram(program)) << program << " is needed (see tools/packages.txt)";
+      ASSERT_TRUE(book_checks::HasProgram(program)) << program << " is needed (see tools/packages-test.txt)";
   }
 
   // The EPUB's paragraphs of the PDF that groff -ms makes of source, as

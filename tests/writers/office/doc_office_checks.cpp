@@ -131,7 +131,7 @@ class DocOfficeCheck : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* program : {"soffice", "antiword", "file", "pdftotext", "pdfimages", "qpdf"})
-      ASSERT_TRUE(HasProgram(program)) << program << " is needed (see tools/packages.txt)";
+      ASSERT_TRUE(HasProgram(program)) << program << " is needed (see tools/packages-test.txt)";
     ASSERT_TRUE(dir_.ok());
   }
 

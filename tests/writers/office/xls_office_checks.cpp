@@ -15,7 +15,7 @@ using book_checks::Capture;
 using book_checks::Quote;
 
 TEST(XlsOfficeCheck, ScriptedWorkbookIsReadByLibreOffice) {
-  ASSERT_TRUE(book_checks::HasProgram("soffice")) << "soffice is needed (see tools/packages.txt)";
+  ASSERT_TRUE(book_checks::HasProgram("soffice")) << "soffice is needed (see tools/packages-test.txt)";
   platform::TempFolder dir("xls-office-");
   {
     ExcelWriter w;

@@ -1,22 +1,26 @@
-// convert: the document's entry point for the output's extension on the pages asked for,
-// with page progress on standard error, as the converter drives it: the
-// engine's real conversion document, opened with a password from the
-// context, given the options of a default conversion, then converted.
+// convert: one PDF into the output's format on the pages asked for, with
+// page progress and what pages lost on standard error, as the converter
+// drives it: the engine's real conversion document, opened with a password
+// from the context, given the options of a default conversion, then
+// converted.
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ocr_plugin_paths.h"
 #include "app/product.h"
-#include "commands.h"
+#include "convert_command.h"
 #include "engine/conversion.h"
+#include "engine/conversion_driver.h"
 #include "engine/real_conversion_document.h"
+#include "exit_status.h"
+#include "password_source.h"
 #include "pdfl/session.h"
 #include "platform/text_codec.h"
 
@@ -32,17 +36,14 @@ extern "C" void OnStopSignal(int signal) {
   g_stop.store(true);
 }
 
+// Without SA_RESTART, so that a password prompt waiting on the terminal
+// gives up at once.
 void CatchStopSignals() {
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
-}
-
-bool EndsWith(const std::string& s, const char* end) {
-  const std::string e(end);
-  return s.size() >= e.size() && s.compare(s.size() - e.size(), e.size(), e) == 0;
 }
 
 // The converter's document finds the OCR plug-in where the converter
@@ -56,102 +57,124 @@ class PluginAwareDocument final : public engine::PDFDocument {
   }
 };
 
-}  // namespace
+using Entry = bool (engine::ConversionDocument::*)(const std::u16string&, int, const engine::PageRange*);
 
-static bool ParsePageRanges(const std::string& text, std::vector<engine::PageRange>* out) {
-  out->clear();
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t comma = text.find(',', start);
-    const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    const std::size_t dash = item.find('-');
-    auto number = [](const std::string& s, int* v) {
-      if (s.empty() || s.size() > 7 || s.find_first_not_of("0123456789") != std::string::npos) return false;
-      *v = std::atoi(s.c_str());
-      return *v >= 1;
-    };
-    engine::PageRange range;
-    if (dash == std::string::npos) {
-      if (!number(item, &range.first)) return false;
-      range.last = range.first;
-    } else if (!number(item.substr(0, dash), &range.first) || !number(item.substr(dash + 1), &range.last)) {
-      return false;
-    }
-    out->push_back(range);
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  return !out->empty();
+Entry EntryFor(const std::string& format) {
+  static const std::pair<const char*, Entry> kEntries[] = {
+      {"epub", &engine::ConversionDocument::ConvertToEpub}, {"mobi", &engine::ConversionDocument::ConvertToMobi},
+      {"rtf", &engine::ConversionDocument::ConvertToRtf},   {"html", &engine::ConversionDocument::ConvertToHtml},
+      {"txt", &engine::ConversionDocument::ConvertToText},  {"doc", &engine::ConversionDocument::ConvertToDoc},
+      {"xls", &engine::ConversionDocument::ConvertToXls},
+  };
+  for (const auto& [name, entry] : kEntries)
+    if (format == name) return entry;
+  return nullptr;
 }
 
-int RunConvert(const std::string& input, const std::string& output, const std::string& pages,
-               const std::string& password, int threads, int ocrMode) {
-  // The output's extension chooses the document's entry point.
-  using Entry = bool (engine::ConversionDocument::*)(const std::u16string&, int, const engine::PageRange*);
-  static const std::pair<const char*, Entry> kEntries[] = {
-      {".epub", &engine::ConversionDocument::ConvertToEpub}, {".mobi", &engine::ConversionDocument::ConvertToMobi},
-      {".rtf", &engine::ConversionDocument::ConvertToRtf},   {".html", &engine::ConversionDocument::ConvertToHtml},
-      {".txt", &engine::ConversionDocument::ConvertToText},  {".doc", &engine::ConversionDocument::ConvertToDoc},
-      {".xls", &engine::ConversionDocument::ConvertToXls},
-  };
-  Entry entry = nullptr;
-  for (const auto& [extension, function] : kEntries)
-    if (EndsWith(output, extension)) entry = function;
-  if (!entry) {
-    std::fprintf(stderr, "pdfmodel-tool: %s: the output must end in .epub, .mobi, .rtf, .html, .txt, .doc or .xls\n",
-                 output.c_str());
-    return 2;
+// Answers the document's password questions: a given password once, or
+// else what the user types on the terminal, as often as the document asks.
+class PasswordAnswer {
+ public:
+  PasswordAnswer(const std::optional<std::string>& given, const std::string& input)
+      : given_(given), prompt_("Password for " + input + ": ") {}
+  bool operator()(std::u16string* text) {
+    // After the last refused password the document calls once more with
+    // "ERROR" to say so; there is nothing to answer.
+    if (*text == u"ERROR") return false;
+    std::string password;
+    if (given_) {
+      if (used_) return false;
+      used_ = true;
+      password = *given_;
+    } else if (!AskPasswordOnTerminal(prompt_, &password)) {
+      return false;
+    }
+    *text = platform::Utf8ToUtf16(password);
+    return true;
   }
-  std::vector<engine::PageRange> ranges{{1, 0}};
-  if (!pages.empty() && !ParsePageRanges(pages, &ranges)) {
-    std::fprintf(stderr, "pdfmodel-tool: bad page ranges \"%s\"\n", pages.c_str());
-    return 2;
-  }
+
+ private:
+  std::optional<std::string> given_;
+  std::string prompt_;
+  bool used_ = false;
+};
+
+}  // namespace
+
+int StopSignal() { return g_signal.load(); }
+
+FileReport ConvertFile(const ConvertOptions& options, const std::string& input, const std::string& output,
+                       const std::string& program) {
+  const auto started = std::chrono::steady_clock::now();
+  FileReport report;
+  report.input = input;
+  report.output = output;
+  const std::string format = options.format.empty() ? FormatOfOutput(output) : options.format;
+  const Entry entry = EntryFor(format);
+
   // The converter starts a library session on the thread that converts.
   PDFLInit(nullptr);
   struct SessionEnd {
     ~SessionEnd() { PDFLTerm(); }
   } sessionEnd;
+  auto owned = std::make_unique<PluginAwareDocument>();
+  const PluginAwareDocument& pdf = *owned;
   const std::unique_ptr<engine::ConversionDocument> document =
-      engine::CreateRealConversionDocument(threads, std::make_unique<PluginAwareDocument>());
+      engine::CreateRealConversionDocument(options.threads, std::move(owned));
   engine::ConversionContext context;
-  std::string pending = password;
-  context.password = [&pending](std::u16string* text, const char16_t*) {
-    if (pending.empty()) return false;
-    *text = platform::Utf8ToUtf16(pending);
-    pending.clear();
-    return true;
-  };
-  context.progress = [](int done, int total, int kind) {
-    if (kind == 0) std::fprintf(stderr, "page %d of %d\n", done, total);
-    if (kind == 1) std::fprintf(stderr, "ocr %d of %d\n", done, total);
-    return true;
-  };
+  auto password = std::make_shared<PasswordAnswer>(options.password, input);
+  context.password = [password](std::u16string* text, const char16_t*) { return (*password)(text); };
+  if (!options.quiet) {
+    context.progress = [](int done, int total, int kind) {
+      if (kind == 0) std::fprintf(stderr, "page %d of %d\n", done, total);
+      if (kind == 1) std::fprintf(stderr, "ocr %d of %d\n", done, total);
+      return true;
+    };
+  }
   context.creator = app::ProductNameAndVersion();
   CatchStopSignals();
   context.stop = &g_stop;
   // What a page lost, and why.
-  context.notice = [&input](int page, const std::string& what) {
-    std::fprintf(stderr, "pdfmodel-tool: %s: page %d: %s\n", input.c_str(), page, what.c_str());
+  context.notice = [&](int page, const std::string& what) {
+    report.notices.emplace_back(page, what);
+    if (!options.quiet)
+      std::fprintf(stderr, "%s: %s: page %d: %s\n", program.c_str(), input.c_str(), page, what.c_str());
   };
   document->SetContext(context);
+
+  const auto finish = [&](int status, const std::string& error) {
+    // Stopped by a signal: the usual status of a program ended by it.
+    report.status = g_signal.load() != 0 ? kStoppedBySignal + g_signal.load() : status;
+    report.error = error;
+    report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return report;
+  };
   if (!document->Open(platform::Utf8ToUtf16(input))) {
-    std::fprintf(stderr, "pdfmodel-tool: %s: cannot open: %s\n", input.c_str(),
-                 engine::FailureText(document->GetLastFailure()));
-    return 1;
+    const engine::Failure failure = document->GetLastFailure();
+    return finish(OpenFailureStatus(failure), std::string("cannot open: ") + engine::FailureText(failure));
   }
   // The engine's defaults are those of the converter's default conversion.
-  engine::ConversionOptions options;
-  options.ocrMode = ocrMode;
-  document->SetConversionOptions(options);
-  const std::u16string out = platform::Utf8ToUtf16(output);
-  const int count = static_cast<int>(ranges.size());
-  const bool ok = (document.get()->*entry)(out, count, ranges.data());
+  engine::ConversionOptions conversion;
+  conversion.ocrMode = options.ocrMode;
+  document->SetConversionOptions(conversion);
+  const int count = static_cast<int>(options.ranges.size());
+  const bool ok = (document.get()->*entry)(platform::Utf8ToUtf16(output), count, options.ranges.data());
   if (!ok) {
-    std::fprintf(stderr, "pdfmodel-tool: %s: conversion failed: %s\n", input.c_str(),
-                 engine::FailureText(document->GetLastFailure()));
-    // Stopped by a signal: the usual status of a program ended by it.
-    return g_signal.load() != 0 ? 128 + g_signal.load() : 1;
+    const engine::Failure failure = document->GetLastFailure();
+    // With OCR always, the plug-in writes the book, and a run that could
+    // not read the pages comes back as a failed write: the output was
+    // never the problem.
+    if (options.ocrMode == 1 && failure == engine::Failure::kWriteFailed && pdf.GetStatistic("ocr.succeeded") == 0)
+      return finish(kConversionFailed, "conversion failed: OCR could not read the pages");
+    return finish(ConversionFailureStatus(failure), std::string("conversion failed: ") + engine::FailureText(failure));
   }
-  return 0;
+  report.pages = static_cast<int>(engine::BuildPageList(document->GetPageCount(), count, options.ranges.data()).size());
+  // A whole-document OCR run replaces the book with its reading of every
+  // page. One that was wanted and did not succeed leaves the book without
+  // the scanned pages' text.
+  const bool ocrRead = pdf.GetStatistic("ocr.succeeded") > 0;
+  if (ocrRead) report.ocrPages = report.pages;
+  if (pdf.GetStatistic("ocr.runs") > 0 && !ocrRead)
+    return finish(kOcrUnavailable, "the book lacks the text of its scanned pages: OCR could not read them");
+  return finish(kConverted, std::string());
 }

@@ -5,72 +5,58 @@
 //   pdfmodel-tool walk FILE PAGE
 //   pdfmodel-tool images FILE OUTPUT-FOLDER
 //   pdfmodel-tool render FILE PAGE --dpi N OUTPUT.png
-//   pdfmodel-tool convert FILE OUTPUT.epub|.mobi|.rtf|.html|.txt|.doc|.xls [--pages 2-5,7] [--threads N]
-//                 [--ocr auto|always|never]
+//   pdfmodel-tool convert ...          orvant-convert's command line (its --help)
 //
-// convert analyses as many pages at once as the machine has processors (at
-// most four) unless --threads says how many. Its OCR mode is the converter's
-// (auto unless --ocr says otherwise); the OCR plug-in is the library beside
-// the program, or the one $ORVANT_OCR_PLUGIN names.
+// convert's OCR plug-in is the library beside the program, or the one
+// $ORVANT_OCR_PLUGIN names.
 // --password PW (anywhere) opens encrypted files. Pages count from 1.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "app/product.h"
 #include "commands.h"
+#include "convert_command.h"
 #include "pdfl/errors.h"
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: pdfmodel-tool info FILE\n"
-               "       pdfmodel-tool tree FILE PAGE|all\n"
-               "       pdfmodel-tool walk FILE PAGE\n"
-               "       pdfmodel-tool images FILE OUTPUT-FOLDER\n"
-               "       pdfmodel-tool render FILE PAGE --dpi N OUTPUT.png\n"
-               "       pdfmodel-tool convert FILE OUTPUT.epub|.mobi|.rtf|.html|.txt|.doc|.xls [--pages 2-5,7] [--threads N]\n"
-               "                     [--ocr auto|always|never]\n"
-               "options: --password PW\n");
-  return 2;
-}
+constexpr char kUsage[] =
+    "usage: pdfmodel-tool info FILE\n"
+    "       pdfmodel-tool tree FILE PAGE|all\n"
+    "       pdfmodel-tool walk FILE PAGE\n"
+    "       pdfmodel-tool images FILE OUTPUT-FOLDER\n"
+    "       pdfmodel-tool render FILE PAGE --dpi N OUTPUT.png\n"
+    "       pdfmodel-tool convert [OPTION]... FILE OUTPUT  (see pdfmodel-tool convert --help)\n"
+    "options: --password PW\n";
 
-bool ParsePositive(const std::string& text, int* out) {
-  char* end = nullptr;
-  const long v = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || v < 1 || v > 1000000) return false;
-  *out = static_cast<int>(v);
-  return true;
+int Usage() {
+  std::fputs(kUsage, stderr);
+  return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The converter's own command line, under its developer name.
+  if (argc > 1 && std::string(argv[1]) == "convert")
+    return ConvertMain(std::vector<std::string>(argv + 2, argv + argc), "pdfmodel-tool convert");
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && (std::string(argv[1]) == "--version" || std::string(argv[1]) == "-V")) {
+    std::fputs(app::VersionText("pdfmodel-tool").c_str(), stdout);
+    return 0;
+  }
   std::vector<std::string> args;
   std::string password;
-  std::string pages;
   int dpi = 0;
-  int threads = 0;
-  int ocrMode = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--password" && i + 1 < argc) {
       password = argv[++i];
-    } else if (a == "--pages" && i + 1 < argc) {
-      pages = argv[++i];
-    } else if (a == "--threads" && i + 1 < argc) {
-      if (!ParsePositive(argv[++i], &threads)) return Usage();
-    } else if (a == "--ocr" && i + 1 < argc) {
-      const std::string mode = argv[++i];
-      if (mode == "auto")
-        ocrMode = 0;
-      else if (mode == "always")
-        ocrMode = 1;
-      else if (mode == "never")
-        ocrMode = 2;
-      else
-        return Usage();
     } else if (a == "--dpi" && i + 1 < argc) {
       if (!ParsePositive(argv[++i], &dpi)) return Usage();
     } else {
@@ -79,9 +65,6 @@ int main(int argc, char** argv) {
   }
   if (args.size() < 2) return Usage();
   const std::string& command = args[0];
-  // convert opens the file itself, the way the converter does.
-  if (command == "convert")
-    return args.size() == 3 ? RunConvert(args[1], args[2], pages, password, threads, ocrMode) : Usage();
   try {
     ToolDocument doc(args[1], password);
     int page = 0;

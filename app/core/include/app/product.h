@@ -3,12 +3,17 @@
 
 #include <string>
 
+#include "orvant_version.h"
+
 namespace app {
 
 inline constexpr char16_t kDisplayName[] = u"Orvant PDF To EPUB Converter";
-inline constexpr char16_t kProductVersion[] = u"6.3.0.495";
+inline constexpr char16_t kProductVersion[] = u"" ORVANT_VERSION;
 // "name version", as logs and books name the program.
 inline std::u16string ProductNameAndVersion() { return std::u16string(kDisplayName) + u" " + kProductVersion; }
+// What a program's --version prints: "PROGRAM (display name) version" and
+// the licence.
+std::string VersionText(const char* program);
 // The folder of the converter's files in the application-data folder.
 inline constexpr char16_t kAppDataFolderName[] = u"Orvant PDF To EPUB Converter";
 inline constexpr char16_t kLogFileName[] = u"Orvant PDF To EPUB Converter.log";
