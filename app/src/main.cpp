@@ -5,10 +5,9 @@
 
 #include "app/conversion_document.h"
 #include "app/diagnostics_setup.h"
-#include "app/ocr_plugin_provisioning.h"
 #include "app/product.h"
 #include "app/ui/converter_app.h"
-#include "engine/real_conversion_document.h"
+#include "engine/conversion.h"
 
 namespace {
 
@@ -54,8 +53,6 @@ int main(int argc, char** argv) {
   // Docks and task bars match the window to its installed desktop entry,
   // which the taskbar progress addresses too.
   QGuiApplication::setDesktopFileName(QStringLiteral("OrvantPdfConverter"));
-  // The converter's documents find (and on first need install) the OCR plug-in.
-  app::SetConversionDocumentFactory(
-      [] { return engine::CreateRealConversionDocument(0, std::make_unique<app::PDFDocumentEx>()); });
+  app::SetConversionDocumentFactory([] { return engine::CreateRealConversionDocument(0); });
   return app::ui::RunConverter(application, argc, argv);
 }

@@ -17,7 +17,7 @@ import re
 import sys
 
 SRC = "platform/pdfl/stdfonts/src/standard_glyph_encodings_data.cpp"
-OUT = "engine/src/encoding_latin_charset_data.cpp"
+OUT = "engine/src/fonts/encoding_latin_charset_data.cpp"
 
 MAC_OS_ADDITIONS = {"notequal", "infinity", "lessequal", "greaterequal", "partialdiff",
                     "summation", "product", "pi", "integral", "Omega", "radical",
@@ -80,7 +80,7 @@ def render():
         "// as the PDF Reference (Appendix D) publishes them, plus the second \"space\"",
         "// (MacRoman 202, WinAnsi 160). Sorted by name in byte order.",
         "",
-        '#include "engine/encoding_tables.h"',
+        '#include "fonts/encoding_tables.h"',
         "",
         "namespace engine {",
         "",

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/clip_paths.h"
+#include "content/clip_paths.h"
 #include "page_walk_helper.h"
 #include "pagemodel/image.h"
 #include "pagemodel/shape.h"

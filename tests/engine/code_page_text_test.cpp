@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/document_support.h"
+#include "common/document_support.h"
 
 namespace {
 

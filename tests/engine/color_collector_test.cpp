@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/color_collector.h"
 #include "cos_bridge.h"
-#include "engine/color_collector.h"
 #include "pdfl/atoms.h"
 #include "pdfl/session.h"
 

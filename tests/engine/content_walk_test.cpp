@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/conversion_driver.h"
+#include "conversion/conversion_driver.h"
 #include "page_walk_helper.h"
 #include "pagemodel/image.h"
 #include "pagemodel/shape.h"
@@ -330,9 +330,9 @@ TEST_F(ContentWalkTest, FormBoundingBoxClipsTheFormsContent) {
                       {Stream(std::string("<< /Type /XObject /Subtype /Form /BBox ") + c.bbox + " /Resources << " +
                                   font + " >> >>",
                               form)})));
-    engine::DocumentConverter converter(document);
+    engine::PageAnalyzer analyzer(document);
     int width = 0, height = 0;
-    ASSERT_TRUE(converter.AnalyzePage(0, &width, &height, nullptr, nullptr));
+    ASSERT_TRUE(analyzer.AnalyzePage(0, &width, &height, nullptr, nullptr));
     std::vector<const PDFShape*> shapes;
     std::u16string text;
     Collect(document.GetPageDomain(), &shapes, &text);

@@ -54,9 +54,9 @@ TEST_F(ConversionContextTest, AStopEndsOnlyTheConversionWhoseFlagIsRaised) {
   };
   const auto documentA = Open(a);
   const auto documentB = Open(b);
-  EXPECT_FALSE(documentA->ConvertToEpub(Output("a.epub"), 1, &kWholeDocument));
+  EXPECT_FALSE(documentA->Convert(sink::kOutputEpub, Output("a.epub"), 1, &kWholeDocument));
   EXPECT_EQ(pagesA, 1);
-  EXPECT_TRUE(documentB->ConvertToEpub(Output("b.epub"), 1, &kWholeDocument));
+  EXPECT_TRUE(documentB->Convert(sink::kOutputEpub, Output("b.epub"), 1, &kWholeDocument));
 }
 
 TEST_F(ConversionContextTest, TheContextsClockAndGuidsDateAndNameTheBook) {
@@ -74,8 +74,8 @@ TEST_F(ConversionContextTest, TheContextsClockAndGuidsDateAndNameTheBook) {
     return guid;
   };
   const auto document = Open(context);
-  const bool epub = document->ConvertToEpub(Output("book.epub"), 1, &kWholeDocument);
-  const bool mobi = document->ConvertToMobi(Output("book.mobi"), 1, &kWholeDocument);
+  const bool epub = document->Convert(sink::kOutputEpub, Output("book.epub"), 1, &kWholeDocument);
+  const bool mobi = document->Convert(sink::kOutputMobi, Output("book.mobi"), 1, &kWholeDocument);
   platform::SetClock(nullptr);
   ASSERT_TRUE(epub && mobi);
 

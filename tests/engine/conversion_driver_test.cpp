@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "../support/scoped_env.h"
-#include "engine/conversion_driver.h"
+#include "conversion/conversion_driver.h"
 #include "layoutkit/recording_writer.h"
-#include "pagemodel/text_run.h"
 #include "page_walk_helper.h"
+#include "pagemodel/text_run.h"
 #include "pdf_builder.h"
 #include "platform/text_codec.h"
 
@@ -275,12 +275,12 @@ TEST_F(ConversionDriverTest, PageRangePicksThePages) {
 
 TEST_F(ConversionDriverTest, AnalysisOfAMissingPageKeepsTheDefaultSize) {
   Open(2);
-  engine::DocumentConverter converter(document_);
+  engine::PageAnalyzer analyzer(document_);
   int width = 0, height = 0;
-  EXPECT_FALSE(converter.AnalyzePage(2, &width, &height, nullptr, nullptr));
+  EXPECT_FALSE(analyzer.AnalyzePage(2, &width, &height, nullptr, nullptr));
   EXPECT_EQ(width, 11520);
   EXPECT_EQ(height, 15840);
-  EXPECT_TRUE(converter.AnalyzePage(1, &width, &height, nullptr, nullptr));
+  EXPECT_TRUE(analyzer.AnalyzePage(1, &width, &height, nullptr, nullptr));
   EXPECT_EQ(width, 4000);
   EXPECT_EQ(height, 2000);
 }
@@ -372,10 +372,10 @@ TEST_F(ConversionDriverTest, AllocationFailureEndsThePageNotTheBook) {
   // Memory runs out while page 2 is read: that page is left out and said
   // so, the others make the book.
   Open(3);
-  engine::ConversionHooks hooks;
-  hooks.applyPageBox = [](engine::PDFDocument& doc, const engine::PageGeometry&) {
-    for (int i = 0; i < doc.GetPageDomain().GetCount(); ++i) {
-      const auto* run = dynamic_cast<const pagemodel::PDFTextRun*>(doc.GetPageDomain().GetAt(i));
+  engine::ConversionSeams seams;
+  seams.pagePlaced = [](const pagemodel::PDFObjectDomain& page) {
+    for (int i = 0; i < page.GetCount(); ++i) {
+      const auto* run = dynamic_cast<const pagemodel::PDFTextRun*>(page.GetAt(i));
       if (run && run->text.find(u'2') != std::u16string::npos) throw std::bad_alloc();
     }
   };
@@ -387,7 +387,7 @@ TEST_F(ConversionDriverTest, AllocationFailureEndsThePageNotTheBook) {
     SCOPED_TRACE(threads);
     writer_.Clear();
     notices.clear();
-    engine::DocumentConverter converter(document_, hooks);
+    engine::DocumentConverter converter(document_, seams);
     converter.SetAnalysisThreads(threads);
     converter.SetContext(&context_);
     const PageRange all{1, 0};
@@ -486,9 +486,9 @@ TEST_F(ConversionDriverTest, OcrFallbackReplacesTheBookOnlyWhenItSucceeds) {
     options.ocrMode = c.ocrMode;
     document_.SetConversionOptions(options);
     std::string ocrPath;
-    engine::ConversionHooks hooks;
-    hooks.isScannedDocument = [&] { return c.scanned; };
-    hooks.runOcr = [&](const std::u16string& path, const std::vector<int>& pages, bool) {
+    engine::ConversionSeams seams;
+    seams.isScannedDocument = [&] { return c.scanned; };
+    seams.runOcr = [&](const std::u16string& path, const std::vector<int>& pages, bool) {
       ocrPath = platform::Utf16ToUtf8(path);
       EXPECT_EQ(pages, (std::vector<int>{0, 1}));
       if (!c.ocrWorks) return false;
@@ -497,7 +497,7 @@ TEST_F(ConversionDriverTest, OcrFallbackReplacesTheBookOnlyWhenItSucceeds) {
       std::fclose(f);
       return true;
     };
-    engine::DocumentConverter converter(document_, hooks);
+    engine::DocumentConverter converter(document_, seams);
     const PageRange all{1, 0};
     EXPECT_EQ(converter.ConvertDocument(&writer_, platform::Utf8ToUtf16(Output()), 1, &all), c.result);
     struct stat st;
@@ -543,9 +543,9 @@ TEST(PageAnalysisTest, PageSizeFollowsBoxRotationAndTheLargestSide) {
     engine::ConversionOptions options;
     options.mediaBox = c.mediaBox;
     document.SetConversionOptions(options);
-    engine::DocumentConverter converter(document);
+    engine::PageAnalyzer analyzer(document);
     int width = 0, height = 0;
-    EXPECT_TRUE(converter.AnalyzePage(0, &width, &height, nullptr, nullptr)) << c.name;
+    EXPECT_TRUE(analyzer.AnalyzePage(0, &width, &height, nullptr, nullptr)) << c.name;
     EXPECT_EQ(width, c.width) << c.name;
     EXPECT_EQ(height, c.height) << c.name;
   }
@@ -569,10 +569,10 @@ TEST(PageAnalysisTest, MostlyVerticalTextTurnsThePage) {
     engine::ConversionOptions options;
     options.orientationVote = c.vote;
     document.SetConversionOptions(options);
-    engine::DocumentConverter converter(document);
+    engine::PageAnalyzer analyzer(document);
     int width = 0, height = 0;
-    ASSERT_TRUE(converter.AnalyzePage(0, &width, &height, nullptr, nullptr));
-    EXPECT_EQ(converter.GetPageGeometry().turnMatrix.a == 0, c.turned) << c.vote;
+    ASSERT_TRUE(analyzer.AnalyzePage(0, &width, &height, nullptr, nullptr));
+    EXPECT_EQ(analyzer.GetPageGeometry().turnMatrix.a == 0, c.turned) << c.vote;
     EXPECT_EQ(width, c.turned ? 2000 : 4000) << c.vote;
   }
 }

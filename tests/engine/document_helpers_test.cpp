@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/conversion_driver.h"
-#include "engine/debug_overlay.h"
-#include "engine/document_statistics.h"
-#include "engine/element_bounds.h"
-#include "engine/graphic_state_reader.h"
-#include "engine/image_export.h"
-#include "engine/image_records.h"
-#include "engine/windows_font_request.h"
+#include "conversion/conversion_driver.h"
+#include "output/debug_overlay.h"
+#include "document/document_statistics.h"
+#include "common/element_bounds.h"
+#include "common/graphic_state_reader.h"
+#include "images/image_export.h"
+#include "common/image_records.h"
+#include "content/windows_font_request.h"
 #include "imagekit/image.h"
 #include "layoutkit/recording_writer.h"
 #include "page_walk_helper.h"

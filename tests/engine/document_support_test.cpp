@@ -8,9 +8,10 @@
 
 #include <qpdf/QPDF.hh>
 
+#include "common/appearance_string.h"
+#include "common/document_support.h"
 #include "cos_bridge.h"
-#include "engine/document_support.h"
-#include "engine/pdf_document.h"
+#include "document/pdf_document.h"
 #include "pdf_builder.h"
 #include "pdfl/page.h"
 #include "pdfl/session.h"

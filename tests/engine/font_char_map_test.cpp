@@ -1,4 +1,4 @@
-#include "engine/font_char_map.h"
+#include "fonts/font_char_map.h"
 
 #include <gtest/gtest.h>
 

@@ -10,12 +10,11 @@
 #include <vector>
 
 #include "cos_bridge.h"
-#include "engine/collection_text_font.h"
-#include "engine/font.h"
-#include "engine/font_collection.h"
-#include "engine/font_file_collection.h"
-#include "engine/pdf_document.h"
-#include "engine/windows_fonts.h"
+#include "fonts/collection_text_font.h"
+#include "fonts/font.h"
+#include "fonts/font_collection.h"
+#include "fonts/font_file_collection.h"
+#include "fonts/windows_fonts.h"
 #include "gdi/font_enumerator.h"
 
 namespace {
@@ -261,24 +260,24 @@ TEST_F(FontLoadTest, VotesAnswerBeforeTheTable) {
 TEST_F(FontLoadTest, CollectionSharesFontsAndForgetsFailures) {
   engine::PDFFontCollection fonts;
   fonts.SetFileCollection(&files_);
-  auto* document = reinterpret_cast<engine::PDFDocument*>(&fonts);  // only passed along
+  const engine::PluginLocator* plugins = nullptr;  // no OCR plug-in
   CosObj indirect = Dict("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
-  PDFFont* first = fonts.GetFont(indirect, document);
+  PDFFont* first = fonts.GetFont(indirect, plugins);
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(fonts.GetFont(indirect, document), first);
+  EXPECT_EQ(fonts.GetFont(indirect, plugins), first);
   EXPECT_EQ(first->GetObjectId(), pdfl_test::HandleOf(indirect).getObjectID());
 
   CosObj direct1 = Dict("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>", false);
   CosObj direct2 = Dict("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>", false);
-  EXPECT_EQ(fonts.GetFont(direct1, document), fonts.GetFont(direct2, document));
+  EXPECT_EQ(fonts.GetFont(direct1, plugins), fonts.GetFont(direct2, plugins));
   EXPECT_EQ(fonts.GetCount(), 2);
 
-  EXPECT_EQ(fonts.GetFont(pdfl_test::ToCosObj(QPDFObjectHandle::newNull()), document), nullptr);
+  EXPECT_EQ(fonts.GetFont(pdfl_test::ToCosObj(QPDFObjectHandle::newNull()), plugins), nullptr);
   EXPECT_EQ(fonts.GetCount(), 2);
 
   const std::string long_name(200, 'F');
-  fonts.AddNamed(long_name.c_str(), indirect, document);
-  fonts.AddNamed("F1", direct1, document);
+  fonts.AddNamed(long_name.c_str(), indirect, plugins);
+  fonts.AddNamed("F1", direct1, plugins);
   EXPECT_EQ(fonts.FindNamed(long_name.substr(0, 127).c_str()), first);
   EXPECT_EQ(fonts.FindNamed(long_name.c_str()), nullptr);
   EXPECT_NE(fonts.FindNamed("F1"), nullptr);
@@ -295,11 +294,11 @@ TEST_F(FontLoadTest, CollectionSharesFontsAndForgetsFailures) {
 TEST_F(FontLoadTest, PageClearKeepsFontsOfIndirectDictionariesOnly) {
   engine::PDFFontCollection fonts;
   fonts.SetFileCollection(&files_);
-  auto* document = reinterpret_cast<engine::PDFDocument*>(&fonts);  // only passed along
+  const engine::PluginLocator* plugins = nullptr;  // no OCR plug-in
   CosObj indirect = Dict("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
   CosObj direct = Dict("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>", false);
-  fonts.AddNamed("F1", indirect, document);
-  fonts.AddNamed("F2", direct, document);
+  fonts.AddNamed("F1", indirect, plugins);
+  fonts.AddNamed("F2", direct, plugins);
   PDFFont* kept = fonts.FindNamed("F1");
   ASSERT_NE(kept, nullptr);
   ASSERT_NE(fonts.FindNamed("F2"), nullptr);
@@ -309,10 +308,10 @@ TEST_F(FontLoadTest, PageClearKeepsFontsOfIndirectDictionariesOnly) {
   EXPECT_EQ(fonts.GetCount(), 1);
   EXPECT_EQ(fonts.FindFont(indirect), kept);
   EXPECT_EQ(fonts.FindFont(direct), nullptr);
-  EXPECT_EQ(fonts.GetFont(indirect, document), kept);
+  EXPECT_EQ(fonts.GetFont(indirect, plugins), kept);
 
   CosObj nextDirect = Dict("<< /Type /Font /Subtype /TrueType /BaseFont /Times-Roman >>", false);
-  PDFFont* reloaded = fonts.GetFont(nextDirect, document);
+  PDFFont* reloaded = fonts.GetFont(nextDirect, plugins);
   ASSERT_NE(reloaded, nullptr);
   EXPECT_EQ(reloaded->raw_name(), "Times-Roman");
   EXPECT_EQ(fonts.GetCount(), 2);
@@ -320,8 +319,7 @@ TEST_F(FontLoadTest, PageClearKeepsFontsOfIndirectDictionariesOnly) {
 
 // The document's source keeps the font but not the page's size samples.
 TEST_F(FontLoadTest, SourcePageClearStartsSamplesAfresh) {
-  engine::PDFDocument document;
-  engine::CollectionTextFontSource source(&document);
+  engine::CollectionTextFontSource source{engine::PluginLocator()};
   CosObj dict = Dict("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
   engine::TextFont* font = source.GetFont(dict);
   ASSERT_NE(font, nullptr);
@@ -351,7 +349,7 @@ TEST_F(FontLoadTest, FileCollectionReadsAnInstalledFaceOnce) {
 TEST_F(FontLoadTest, FileCollectionSharesIdenticalEmbeddedPrograms) {
   int reads = 0;
   files_.SetEmbeddedProgramReader([&reads](const std::string& bytes, int, bool, int, const char*,
-                                           engine::PDFDocument*) -> std::unique_ptr<engine::FontProgram> {
+                                           const engine::PluginLocator*) -> std::unique_ptr<engine::FontProgram> {
     ++reads;
     if (bytes == "broken") return nullptr;
     return std::make_unique<engine::FontProgram>();

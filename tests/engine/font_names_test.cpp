@@ -1,4 +1,4 @@
-#include "engine/font_names.h"
+#include "fonts/font_names.h"
 
 #include <gtest/gtest.h>
 

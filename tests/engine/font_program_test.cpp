@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/embedded_font_program.h"
+#include "fonts/embedded_font_program.h"
 
 namespace {
 

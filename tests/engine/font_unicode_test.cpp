@@ -1,8 +1,8 @@
-#include "engine/font_unicode.h"
+#include "fonts/font_unicode.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/encoding_tables.h"
+#include "fonts/encoding_tables.h"
 
 namespace {
 

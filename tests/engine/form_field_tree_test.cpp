@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/form_field_tree.h"
+#include "content/form_field_tree.h"
 #include "page_walk_helper.h"
 #include "pdfl/document.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/glyph_content.h"
+#include "fonts/glyph_content.h"
 #include "page_walk_helper.h"
 
 namespace {

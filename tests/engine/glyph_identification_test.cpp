@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/embedded_font_program.h"
-#include "engine/glyph_candidates.h"
-#include "engine/glyph_database.h"
+#include "fonts/embedded_font_program.h"
+#include "fonts/glyph_candidates.h"
+#include "fonts/glyph_database.h"
 #include "platform/special_folders.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/glyph_names.h"
+#include "fonts/glyph_names.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/encoding_tables.h"
+#include "fonts/encoding_tables.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "engine/image_merging.h"
+#include "images/image_merging.h"
 #include "pagemodel/domain.h"
 #include "pagemodel/image.h"
 

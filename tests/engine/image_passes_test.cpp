@@ -3,9 +3,8 @@
 
 #include <memory>
 
-#include "engine/image_hooks.h"
-#include "engine/image_passes.h"
-#include "engine/page_model_emitter.h"
+#include "images/image_passes.h"
+#include "output/page_model_emitter.h"
 #include "pagemodel/domain.h"
 #include "pagemodel/image.h"
 

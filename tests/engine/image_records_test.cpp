@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../support/book_checks.h"
-#include "engine/image_records.h"
+#include "common/image_records.h"
 #include "imagekit/image.h"
 #include "page_walk_helper.h"
 #include "pagemodel/image.h"
@@ -442,7 +442,7 @@ TEST_F(ImageElementTest, BrokenImagesAreSkipped) {
 
 // ---- pictures in a book --------------------------------------------------
 
-#include "engine/conversion_driver.h"
+#include "conversion/conversion_driver.h"
 
 namespace {
 

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/annotations.h"
-#include "engine/conversion_driver.h"
-#include "engine/font_collection.h"
-#include "engine/links.h"
-#include "engine/page_font_resources.h"
+#include "common/document_support.h"
+#include "content/annotations.h"
+#include "content/links.h"
+#include "content/page_font_resources.h"
+#include "conversion/conversion_driver.h"
+#include "fonts/font_collection.h"
 #include "page_walk_helper.h"
 #include "pagemodel/text_run.h"
 
@@ -410,9 +411,9 @@ TEST(AnnotationsInTheDriver, LinksReachTheTextTheyCover) {
   pdf.Content("BT /F1 10 Tf 10 50 Td (Next chapter) Tj ET", "<< /Font << /F1 " + std::string(kHelvetica) + " >> >>");
   engine::PDFDocument document;
   ASSERT_TRUE(walk_test::OpenBytes(document, dir, "link.pdf", pdf.Build()));
-  engine::DocumentConverter converter(document);
+  engine::PageAnalyzer analyzer(document);
   int width = 0, height = 0;
-  ASSERT_TRUE(converter.AnalyzePage(0, &width, &height, nullptr, nullptr));
+  ASSERT_TRUE(analyzer.AnalyzePage(0, &width, &height, nullptr, nullptr));
   ASSERT_EQ(document.GetPageDomain().GetLinks().size(), 1u);
   EXPECT_EQ(*document.GetPageDomain().GetLinks()[0].target, "bkm://bkmpage2");
   int linked = 0;

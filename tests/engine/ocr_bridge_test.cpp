@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,14 +19,16 @@
 #include <vector>
 
 #include "../support/scoped_env.h"
-#include "engine/conversion_driver.h"
-#include "engine/ocr_bridge.h"
-#include "engine/ocr_page_prefetch.h"
-#include "engine/region_rendering.h"
+#include "conversion/conversion_driver.h"
+#include "images/region_rendering.h"
+#include "plugin/ocr_bridge.h"
+#include "plugin/ocr_page_prefetch.h"
 #include "imagekit/image.h"
 #include "page_walk_helper.h"
 #include "pdf_builder.h"
 #include "platform/text_codec.h"
+#include "plugin/ocr_bridge.h"
+#include "plugin/ocr_page_prefetch.h"
 
 namespace {
 
@@ -94,19 +97,21 @@ std::vector<std::string> Entries(const std::string& folder) {
   return names;
 }
 
-// A document that finds the fake plug-in, as the converter's finds the real one.
-class PluginDocument : public engine::PDFDocument {
- public:
-  bool GetPluginPath(std::u16string* libDir, std::u16string* dllPath, int kind) override {
-    kinds.push_back(kind);
-    if (!available) return false;
-    *libDir = u"/plugin-data";
-    *dllPath = dll;
-    return true;
+// A document whose context finds the fake plug-in, as the converter's finds
+// the real one.
+struct PluginDocument : engine::PDFDocument {
+  PluginDocument() {
+    context.plugins = [this](engine::PluginUse use) -> std::optional<engine::PluginLocation> {
+      uses.push_back(use);
+      if (!available) return std::nullopt;
+      return engine::PluginLocation{dll, u"/plugin-data"};
+    };
+    SetConversionContext(&context);
   }
+  engine::ConversionContext context;
   std::u16string dll = platform::Utf8ToUtf16(FAKE_OCR_PLUGIN);
   bool available = true;
-  std::vector<int> kinds;
+  std::vector<engine::PluginUse> uses;
 };
 
 struct Progress {
@@ -450,7 +455,7 @@ struct RunCase {
   bool missingLibrary;
   bool fail;
   bool refuseProgress;
-  bool result;
+  engine::OcrProblem result;
   int format;          // -1: the plug-in is not run
   std::string output;  // "" when none is written
 };
@@ -458,20 +463,22 @@ struct RunCase {
 TEST_F(OcrBridgeTest, RunHandsTheListedPagesToThePluginAndKeepsItsVerdict) {
   ScopedEnv log("FAKE_OCR_LOG", log_.c_str());
   ScopedEnv tmpdir("TMPDIR", tmp_.c_str());
+  using Problem = engine::OcrProblem;
+  constexpr Problem kRead = Problem::kNone;
   const RunCase cases[] = {
-      {"EPUB", pagemodel::kOutputEpub, true, 0, 0, true, false, false, false, true, 5,
+      {"EPUB", pagemodel::kOutputEpub, true, 0, 0, true, false, false, false, kRead, 5,
        "fake ocr output format 5 pages 2"},
-      {"Mobi", pagemodel::kOutputMobi, true, 16, 1, true, false, false, false, true, 6,
+      {"Mobi", pagemodel::kOutputMobi, true, 16, 1, true, false, false, false, kRead, 6,
        "fake ocr output format 6 pages 2"},
-      {"Word", pagemodel::kOutputWord, true, 0, 0, true, false, false, false, true, 0,
+      {"Word", pagemodel::kOutputWord, true, 0, 0, true, false, false, false, kRead, 0,
        "fake ocr output format 0 pages 2"},
-      {"no images", pagemodel::kOutputEpub, false, 4, 0, true, false, false, false, true, 5,
+      {"no images", pagemodel::kOutputEpub, false, 4, 0, true, false, false, false, kRead, 5,
        "fake ocr output format 5 pages 2"},
-      {"plug-in fails", pagemodel::kOutputEpub, true, 0, 0, true, false, true, false, false, 5, ""},
-      {"stopped", pagemodel::kOutputEpub, true, 0, 0, true, false, false, true, false, 5, ""},
-      {"mode never", pagemodel::kOutputEpub, true, 0, 2, true, false, false, false, false, -1, ""},
-      {"no plug-in", pagemodel::kOutputEpub, true, 0, 0, false, false, false, false, false, -1, ""},
-      {"library missing", pagemodel::kOutputEpub, true, 0, 0, true, true, false, false, false, -1, ""},
+      {"plug-in fails", pagemodel::kOutputEpub, true, 0, 0, true, false, true, false, Problem::kRecognition, 5, ""},
+      {"stopped", pagemodel::kOutputEpub, true, 0, 0, true, false, false, true, Problem::kRecognition, 5, ""},
+      {"mode never", pagemodel::kOutputEpub, true, 0, 2, true, false, false, false, Problem::kRecognition, -1, ""},
+      {"no plug-in", pagemodel::kOutputEpub, true, 0, 0, false, false, false, false, Problem::kPluginMissing, -1, ""},
+      {"library missing", pagemodel::kOutputEpub, true, 0, 0, true, true, false, false, Problem::kPluginMissing, -1, ""},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -494,14 +501,14 @@ TEST_F(OcrBridgeTest, RunHandsTheListedPagesToThePluginAndKeepsItsVerdict) {
     progress.refuseOcr = c.refuseProgress;
     doc.SetProgressCallback(&Progress::Report, &progress);
 
-    EXPECT_EQ(doc.RunOcrOnDocument(platform::Utf8ToUtf16(Output()), {0, 2}, true), c.result);
+    EXPECT_EQ(engine::RunOcrOnDocument(doc, platform::Utf8ToUtf16(Output()), {0, 2}, true), c.result);
     const std::vector<std::string> lines = ReadLines(log_);
     if (c.format < 0) {
       EXPECT_FALSE(HasLineStartingWith(lines, "run ")) << lines.size();
-      EXPECT_EQ(doc.kinds.size(), c.ocrMode == 2 ? 0u : 1u);
+      EXPECT_EQ(doc.uses.size(), c.ocrMode == 2 ? 0u : 1u);
       continue;
     }
-    EXPECT_EQ(doc.kinds, std::vector<int>{0});
+    EXPECT_EQ(doc.uses, std::vector<engine::PluginUse>{engine::PluginUse::kDocument});
     const std::string bits = std::to_string(c.optionBits | (c.images ? 0 : 2));
     EXPECT_TRUE(HasLineStartingWith(
         lines, "run format=" + std::to_string(c.format) + " pages=2 grey=1 images=" + std::to_string(c.images) +
@@ -523,10 +530,42 @@ TEST_F(OcrBridgeTest, RunHandsTheListedPagesToThePluginAndKeepsItsVerdict) {
     const std::vector<std::string> expected = c.refuseProgress ? std::vector<std::string>{"1:500/1000"}
                                                                : std::vector<std::string>{"1:500/1000", "1:1000/1000"};
     EXPECT_EQ(progress.reports, expected);
-    EXPECT_EQ(doc.GetStatistic("ocr.recognisedChars"), c.result ? 42 : 0);
-    EXPECT_EQ(doc.GetStatistic("ocr.suspicionClass.3"), c.result ? 1 : 0);
-    EXPECT_EQ(doc.GetStatistic("ocr.failed"), c.result ? 0 : 1);
+    const bool read = c.result == kRead;
+    EXPECT_EQ(doc.GetStatistic("ocr.recognisedChars"), read ? 42 : 0);
+    EXPECT_EQ(doc.GetStatistic("ocr.suspicionClass.3"), read ? 1 : 0);
+    EXPECT_EQ(doc.GetStatistic("ocr.failed"), read ? 0 : 1);
     EXPECT_EQ(doc.GetStatistic("ocr.timedOut"), c.fail ? 1 : 0);
+  }
+}
+
+TEST_F(OcrBridgeTest, ALibraryThatCannotServeSaysWhy) {
+  ScopedEnv log("FAKE_OCR_LOG", log_.c_str());
+  ScopedEnv tmpdir("TMPDIR", tmp_.c_str());
+  const std::string text = dir_.Write("text.so", "not a library");
+  const std::string locked = dir_.Write("locked.so", "x");
+  chmod(locked.c_str(), 0);
+  const std::string fifo = dir_.path() + "/fifo.so";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  using Problem = engine::OcrProblem;
+  const struct {
+    std::string library;
+    Problem problem;
+  } kCases[] = {
+      {dir_.path() + "/none.so", Problem::kPluginMissing},
+      {text, Problem::kPluginDamaged},
+      // No reader may wait on it.
+      {fifo, Problem::kPluginDamaged},
+      // A library, but not one with the plug-in's entry point.
+      {"/lib/x86_64-linux-gnu/libm.so.6", Problem::kPluginWrongVersion},
+      {locked, geteuid() == 0 ? Problem::kPluginDamaged : Problem::kPluginUnreadable},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.library);
+    PluginDocument doc;
+    ASSERT_TRUE(walk_test::OpenBytes(doc, dir_, "scan.pdf", BuildPdf({{200, 100, kGreyPage}}, "<< >>")));
+    doc.dll = platform::Utf8ToUtf16(c.library);
+    EXPECT_EQ(engine::RunOcrOnDocument(doc, platform::Utf8ToUtf16(Output()), {0}, true), c.problem);
+    EXPECT_FALSE(std::filesystem::exists(Output()));
   }
 }
 
@@ -536,7 +575,7 @@ TEST_F(OcrBridgeTest, PagesAskedOutsideTheListGetNoPath) {
   ScopedEnv outside("FAKE_OCR_ASK_OUTSIDE", "1");
   PluginDocument doc;
   ASSERT_TRUE(walk_test::OpenBytes(doc, dir_, "eight.pdf", EightPagesOfTheirOwnHeight()));
-  EXPECT_TRUE(doc.RunOcrOnDocument(platform::Utf8ToUtf16(Output()), {4, 7}, false));
+  EXPECT_EQ(engine::RunOcrOnDocument(doc, platform::Utf8ToUtf16(Output()), {4, 7}, false), engine::OcrProblem::kNone);
   const std::vector<std::string> lines = ReadLines(log_);
   EXPECT_TRUE(HasLineStartingWith(lines, "outside 2 answer=0 empty=1"));
   EXPECT_TRUE(HasLineStartingWith(lines, "outside -1 answer=0 empty=1"));
@@ -570,17 +609,17 @@ TEST_F(OcrBridgeTest, ScannedTestsReadThePagesOfTheConversion) {
     ASSERT_TRUE(walk_test::OpenBytes(doc, dir_, "in.pdf", BuildPdf(c.pages, c.info)));
     int runs = 0;
     bool grey = false;
-    engine::ConversionHooks hooks;
-    hooks.runOcr = [&](const std::u16string&, const std::vector<int>&, bool g) {
+    engine::ConversionSeams seams;
+    seams.runOcr = [&](const std::u16string&, const std::vector<int>&, bool g) {
       ++runs;
       grey = g;
       return false;
     };
-    engine::DocumentConverter converter(doc, hooks);
+    engine::DocumentConverter converter(doc, seams);
     const engine::PageRange all{1, 0};
     ASSERT_TRUE(converter.ConvertToEpub(platform::Utf8ToUtf16(Output()), 1, &all));
-    EXPECT_EQ(doc.IsScannedDocument(), c.scanned);
-    EXPECT_EQ(doc.IsImageScannedDocument(), c.imageScanned);
+    EXPECT_EQ(engine::IsScannedDocument(doc), c.scanned);
+    EXPECT_EQ(engine::IsImageScannedDocument(doc), c.imageScanned);
     // In the automatic mode the plug-in runs exactly for scanned documents,
     // with grey pages for grey scans.
     EXPECT_EQ(runs, c.scanned ? 1 : 0);

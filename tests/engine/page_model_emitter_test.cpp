@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/page_model_emitter.h"
 #include "imagekit/image.h"
 #include "layout/pass_sequence.h"
 #include "layoutkit/fake_document.h"
 #include "layoutkit/letter_page.h"
 #include "layoutkit/page_builder.h"
 #include "layoutkit/recording_writer.h"
+#include "output/page_model_emitter.h"
 
 namespace {
 

@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/page_selection.h"
+#include "../support/scoped_env.h"
+#include "document/page_selection.h"
+#include "document/page_tools.h"
 #include "page_walk_helper.h"
 #include "pdfl/document_edit.h"
 #include "platform/shell_path.h"
 #include "platform/text_codec.h"
-#include "../support/scoped_env.h"
 
 namespace {
 
@@ -99,16 +100,16 @@ TEST_F(PageToolsTest, SplitsIntoSinglePagesChunksAndEvenOrOddPages) {
   const PageRange middle[] = {{2, 3}};
   const Case cases[] = {
       {"single pages of 2-3",
-       [&](std::u16string& list) { return document.SplitToSinglePages(U(dir_.path() + "/out"), 1, middle, list); },
+       [&](std::u16string& list) { return engine::SplitToSinglePages(document, U(dir_.path() + "/out"), 1, middle, list); },
        {{"_page[2].pdf", "P2"}, {"_page[3].pdf", "P3"}}},
       {"chunks of 2",
-       [&](std::u16string& list) { return document.SplitIntoChunks(U(dir_.path() + "/out"), 2, list); },
+       [&](std::u16string& list) { return engine::SplitIntoChunks(document, U(dir_.path() + "/out"), 2, list); },
        {{"_page[1-2].pdf", "P1 P2"}, {"_page[3-4].pdf", "P3 P4"}, {"_page[5-5].pdf", "P5"}}},
       {"even pages",
-       [&](std::u16string& list) { return document.SplitEvenPages(U(dir_.path() + "/out"), list); },
+       [&](std::u16string& list) { return engine::SplitEvenPages(document, U(dir_.path() + "/out"), list); },
        {{"_page[2].pdf", "P2"}, {"_page[4].pdf", "P4"}}},
       {"odd pages",
-       [&](std::u16string& list) { return document.SplitOddPages(U(dir_.path() + "/out"), list); },
+       [&](std::u16string& list) { return engine::SplitOddPages(document, U(dir_.path() + "/out"), list); },
        {{"_page[1].pdf", "P1"}, {"_page[3].pdf", "P3"}, {"_page[5].pdf", "P5"}}},
   };
   for (const Case& c : cases) {
@@ -135,14 +136,14 @@ TEST_F(PageToolsTest, ExtractsInsertsAndMergesPages) {
     const char* labels;
   };
   for (const ExtractCase& c : {ExtractCase{false, "A2 A3"}, ExtractCase{true, "A1 A4"}}) {
-    PDDoc extract = a.ExtractPages(1, second_and_third, c.invert);
+    PDDoc extract = engine::ExtractPages(a, 1, second_and_third, c.invert);
     ASSERT_NE(extract, nullptr);
     const std::string out = dir_.path() + "/extract.pdf";
-    ASSERT_TRUE(a.SaveDocumentAs(extract, U(out), PDSaveFull | PDSaveCollectGarbage));
+    ASSERT_TRUE(engine::SaveDocumentAs(extract, U(out), PDSaveFull | PDSaveCollectGarbage));
     EXPECT_EQ(Labels(out), c.labels);
   }
   // Every page selected and inverted: nothing left to extract.
-  EXPECT_EQ(a.ExtractPages(1, std::vector<PageRange>{{1, 0}}.data(), true), nullptr);
+  EXPECT_EQ(engine::ExtractPages(a, 1, std::vector<PageRange>{{1, 0}}.data(), true), nullptr);
   ASSERT_TRUE(SaveSelectedPages(a, U(dir_.path() + "/kept.pdf"), 1, second_and_third));
   EXPECT_EQ(Labels(dir_.path() + "/kept.pdf"), "A2 A3");
   ASSERT_TRUE(DeletePages(a, U(dir_.path() + "/deleted.pdf"), 1, second_and_third));
@@ -151,13 +152,13 @@ TEST_F(PageToolsTest, ExtractsInsertsAndMergesPages) {
   EXPECT_FALSE(platform::PathFileExists(U(dir_.path() + "/none.pdf")));
 
   const PageRange b_last_two[] = {{2, 0}};
-  ASSERT_TRUE(a.InsertDocumentPages(U(dir_.path() + "/inserted.pdf"), U(b), 1, b_last_two, 1));
+  ASSERT_TRUE(engine::InsertDocumentPages(a, U(dir_.path() + "/inserted.pdf"), U(b), 1, b_last_two, 1));
   EXPECT_EQ(Labels(dir_.path() + "/inserted.pdf"), "A1 B2 B3 A2 A3 A4");
 
   const PageRange a_first_two[] = {{1, 2}};
   const PageRange b_odd[] = {{1, 1}, {3, 3}};
-  const PDFDocument::MergeInput inputs[] = {{U(dir_.path() + "/a.pdf"), 1, a_first_two}, {U(b), 2, b_odd}};
-  ASSERT_TRUE(a.MergeDocuments(U(dir_.path() + "/merged.pdf"), inputs, 2));
+  const engine::MergeInput inputs[] = {{U(dir_.path() + "/a.pdf"), 1, a_first_two}, {U(b), 2, b_odd}};
+  ASSERT_TRUE(engine::MergeDocuments(a, U(dir_.path() + "/merged.pdf"), inputs, 2));
   EXPECT_EQ(Labels(dir_.path() + "/merged.pdf"), "A1 A2 B1 B3");
   // The inputs are left as they were.
   EXPECT_EQ(Labels(b), "B1 B2 B3");
@@ -170,17 +171,17 @@ TEST_F(PageToolsTest, FailuresLeaveAnOlderOutputAndTheInputsAlone) {
   const std::string out = dir_.Write("out.pdf", "older output");
 
   // An input that does not open.
-  const PDFDocument::MergeInput missing[] = {{U(input), 0, nullptr}, {U(dir_.path() + "/none.pdf"), 0, nullptr}};
-  EXPECT_FALSE(a.MergeDocuments(U(out), missing, 2));
+  const engine::MergeInput missing[] = {{U(input), 0, nullptr}, {U(dir_.path() + "/none.pdf"), 0, nullptr}};
+  EXPECT_FALSE(engine::MergeDocuments(a, U(out), missing, 2));
   // A stop from the progress callback.
   a.SetProgressCallback([](void*, int, int, int) { return false; }, nullptr);
-  const PDFDocument::MergeInput one[] = {{U(input), 0, nullptr}};
-  EXPECT_FALSE(a.MergeDocuments(U(out), one, 1));
+  const engine::MergeInput one[] = {{U(input), 0, nullptr}};
+  EXPECT_FALSE(engine::MergeDocuments(a, U(out), one, 1));
   std::u16string list;
-  EXPECT_FALSE(a.SplitToSinglePages(U(dir_.path()), 0, nullptr, list));
+  EXPECT_FALSE(engine::SplitToSinglePages(a, U(dir_.path()), 0, nullptr, list));
   a.SetProgressCallback(nullptr, nullptr);
   // A folder that does not exist.
-  EXPECT_FALSE(a.SaveWithSecurity(U(dir_.path() + "/no/such/folder/x.pdf"), "", "", false, {}));
+  EXPECT_FALSE(engine::SaveWithSecurity(a, U(dir_.path() + "/no/such/folder/x.pdf"), "", "", false, {}));
 
   EXPECT_EQ(pdfl_test::ReadFile(out), "older output");
   EXPECT_EQ(pdfl_test::ReadFile(input), before);
@@ -191,9 +192,9 @@ TEST_F(PageToolsTest, SecuredCopyCarriesThePasswordsAndPermissions) {
   PDFDocument a;
   Open(a, "a.pdf", "A", 2);
   const std::string locked = dir_.path() + "/locked.pdf";
-  PDFDocument::PagePermissions permissions;
+  engine::PagePermissions permissions;
   permissions.modify = permissions.copy = permissions.assemble = false;
-  ASSERT_TRUE(a.SaveWithSecurity(U(locked), "reader", "owner secret", true, permissions));
+  ASSERT_TRUE(engine::SaveWithSecurity(a, U(locked), "reader", "owner secret", true, permissions));
   const std::string shown = Capture("qpdf --show-encryption --password='owner secret' '" + locked + "'");
   EXPECT_NE(shown.find("R = 6"), std::string::npos) << shown;
   EXPECT_NE(shown.find("Supplied password is owner password"), std::string::npos) << shown;
@@ -208,14 +209,14 @@ TEST_F(PageToolsTest, SecuredCopyCarriesThePasswordsAndPermissions) {
 
   // No passwords: readable by anyone, and the switches do not apply.
   const std::string open = dir_.path() + "/open.pdf";
-  ASSERT_TRUE(a.SaveWithSecurity(U(open), "", "", true, permissions));
+  ASSERT_TRUE(engine::SaveWithSecurity(a, U(open), "", "", true, permissions));
   const std::string open_shown = Capture("qpdf --show-encryption '" + open + "'");
   EXPECT_NE(open_shown.find("R = 6"), std::string::npos) << open_shown;
   EXPECT_NE(open_shown.find("modify other: allowed"), std::string::npos) << open_shown;
   EXPECT_EQ(Labels(open), "A1 A2");
 
   // Without encryption: a plain copy.
-  ASSERT_TRUE(a.SaveWithSecurity(U(open), "", "", false, permissions));
+  ASSERT_TRUE(engine::SaveWithSecurity(a, U(open), "", "", false, permissions));
   EXPECT_NE(Capture("qpdf --show-encryption '" + open + "'").find("File is not encrypted"), std::string::npos);
 }
 
@@ -226,7 +227,7 @@ TEST_F(PageToolsTest, PrintsThroughLpOnlyWhenItTakesTheJob) {
   mkdir(bin.c_str(), 0700);
   {
     test_support::ScopedEnv path("PATH", bin.c_str());  // no print service at all
-    EXPECT_FALSE(a.PrintDocument());
+    EXPECT_FALSE(engine::PrintDocument(a));
   }
   // A stand-in lp that records its arguments and refuses when told to, as
   // lp does without a default printer.
@@ -234,10 +235,10 @@ TEST_F(PageToolsTest, PrintsThroughLpOnlyWhenItTakesTheJob) {
                              << "[ -e \"" << dir_.path() << "/no-printer\" ] && exit 1\nexit 0\n";
   chmod((bin + "/lp").c_str(), 0700);
   test_support::ScopedEnv path("PATH", (bin + ":/usr/bin:/bin").c_str());
-  EXPECT_TRUE(a.PrintDocument());
+  EXPECT_TRUE(engine::PrintDocument(a));
   EXPECT_EQ(pdfl_test::ReadFile(dir_.path() + "/lp-args"), "-n 1 -t printpdf -- " + input + "\n");
   dir_.Write("no-printer", "");
-  EXPECT_FALSE(a.PrintDocument());
+  EXPECT_FALSE(engine::PrintDocument(a));
 }
 
 }  // namespace

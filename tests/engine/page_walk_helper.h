@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "engine/pdf_document.h"
+#include "content/content_walk.h"
+#include "document/pdf_document.h"
 #include "pdf_builder.h"
 #include "pdfl/page.h"
 #include "pdfl/pde.h"
@@ -34,7 +35,7 @@ inline void WalkPage(engine::PDFDocument& document, int index) {
   ASFixedMatrixTransformRect(&box, &full, &crop);
   PDEContent content = PDPageAcquirePDEContent(page, 0);
   document.ResetCharacterNumber();
-  document.WalkContent(content, &full, fixedOne, fixedOne, nullptr, true, 1);
+  engine::WalkContent(document, content, &full, fixedOne, fixedOne, nullptr, true, 1);
   PDPageReleasePDEContent(page, 0);
   PDPageRelease(page);
   pagemodel::ASFixedMatrix pageMatrix;

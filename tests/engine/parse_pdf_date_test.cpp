@@ -3,7 +3,7 @@
 #include <ctime>
 
 #include "../support/scoped_env.h"
-#include "engine/document_support.h"
+#include "common/document_support.h"
 
 namespace {
 

@@ -51,16 +51,16 @@ TEST_F(PDFDocumentTest, InformationStringsAndFileNameTitle) {
   ASSERT_TRUE(document.Open(platform::Utf8ToUtf16(path)));
   EXPECT_EQ(document.GetPageCount(), 2);
   // A title of only control characters is absent: the file name stands in.
-  EXPECT_EQ(document.GetTitle(), u"My Book.v2");
-  EXPECT_EQ(document.GetAuthor(), u"\u00C9mile");
+  EXPECT_EQ(document.GetInfo(engine::kInfoTitle), u"My Book.v2");
+  EXPECT_EQ(document.GetInfo(engine::kInfoAuthor), u"\u00C9mile");
   EXPECT_FALSE(document.GetInfo(engine::kInfoSubject));
   EXPECT_EQ(document.GetInputFolder(), platform::Utf8ToUtf16(dir_.path() + "/"));
   EXPECT_EQ(document.GetInputBaseName(), u"My Book.v2");
-  document.SetTitle(std::nullopt);
-  EXPECT_FALSE(document.GetTitle());
+  document.SetInfo(engine::kInfoTitle, std::nullopt);
+  EXPECT_FALSE(document.GetInfo(engine::kInfoTitle));
   document.Close();
   EXPECT_EQ(document.GetPageCount(), -1);
-  EXPECT_FALSE(document.GetAuthor());
+  EXPECT_FALSE(document.GetInfo(engine::kInfoAuthor));
   EXPECT_TRUE(document.GetInputPath().empty());
 }
 

@@ -11,23 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/glyph_recognizer.h"
-#include "engine/pdf_document.h"
+#include "fonts/glyph_recognizer.h"
 #include "platform/text_codec.h"
 
 namespace {
 
 constexpr char kSerif[] = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf";
 
-// The document as the converter's, once the plug-in's data is in place.
-class InstalledPluginDocument : public engine::PDFDocument {
- public:
-  bool GetPluginPath(std::u16string* libDir, std::u16string* dllPath, int) override {
-    *libDir = platform::Utf8ToUtf16(ORVANT_BUILD_DIR "/");
-    *dllPath = platform::Utf8ToUtf16(ORVANT_OCR_PLUGIN);
-    return true;
-  }
-};
+// The converter's locator, once the plug-in's data is in place.
+std::optional<engine::PluginLocation> InstalledPlugin(engine::PluginUse) {
+  return engine::PluginLocation{platform::Utf8ToUtf16(ORVANT_OCR_PLUGIN), platform::Utf8ToUtf16(ORVANT_BUILD_DIR "/")};
+}
 
 // A 1-bit bitmap, rows padded to 16 bits, set bits ink.
 struct MonoBitmap {
@@ -84,8 +78,8 @@ MonoBitmap Render(const std::u16string& text, int gap) {
 }
 
 TEST(PluginGlyphRequestsTest, TheBuiltPluginReadsQuotesAndLigatures) {
-  InstalledPluginDocument document;
-  engine::GlyphRecognizer recognizer(&document, 2);
+  const engine::PluginLocator plugins = InstalledPlugin;
+  engine::GlyphRecognizer recognizer(&plugins, engine::PluginUse::kFontGlyphs);
   const struct {
     const char* name;
     std::u16string text;

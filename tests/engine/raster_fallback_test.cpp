@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "../support/book_checks.h"
-#include "engine/conversion_driver.h"
-#include "engine/region_rendering.h"
+#include "conversion/conversion_driver.h"
+#include "conversion/page_analysis.h"
+#include "images/region_rendering.h"
 #include "imagekit/image.h"
 #include "page_walk_helper.h"
 #include "platform/text_codec.h"
@@ -65,13 +66,13 @@ class RasterFallbackTest : public ::testing::Test {
     return pictures;
   }
   // Analyses the first page of `pdf` for an EPUB book into document.
-  void AnalyseFirstPage(engine::PDFDocument& document, engine::DocumentConverter& converter, const std::string& pdf) {
+  void AnalyseFirstPage(engine::PDFDocument& document, engine::PageAnalyzer& analyzer, const std::string& pdf) {
     ASSERT_TRUE(walk_test::OpenBytes(document, dir_, "page.pdf", pdf));
     document.SetOutputType(pagemodel::kOutputEpub);
     int width = 0, height = 0;
     const engine::Margins defaults = engine::DefaultMargins(pagemodel::kOutputEpub, 0);
     engine::Margins margins;
-    ASSERT_TRUE(converter.AnalyzePage(0, &width, &height, &defaults, &margins));
+    ASSERT_TRUE(analyzer.AnalyzePage(0, &width, &height, &defaults, &margins));
   }
   // The objects of the page domain of that kind.
   static int Count(engine::PDFDocument& document, int type) {
@@ -123,8 +124,8 @@ TEST_F(RasterFallbackTest, PageBeyondThePixelCapKeepsItsDrawings) {
   // Neither 300 nor 150 dpi fits in 25,000,000 pixels: no picture is made
   // and the drawings stay as they were.
   engine::PDFDocument document;
-  engine::DocumentConverter converter(document);
-  AnalyseFirstPage(document, converter, HugeDrawnPage(3600));
+  engine::PageAnalyzer analyzer(document);
+  AnalyseFirstPage(document, analyzer, HugeDrawnPage(3600));
   EXPECT_EQ(document.GetStatistic("page.rasterFallback"), 1);
   EXPECT_EQ(document.GetStatistic("page.rasterFallbackFailed"), 1);
   EXPECT_EQ(document.GetStatistic("render.beyondLimit"), 2);
@@ -134,16 +135,16 @@ TEST_F(RasterFallbackTest, PageBeyondThePixelCapKeepsItsDrawings) {
 
 TEST_F(RasterFallbackTest, PageThatTakesTooLongToDrawKeepsItsDrawingsWithANote) {
   engine::PDFDocument document;
-  engine::DocumentConverter converter(document);
+  engine::PageAnalyzer analyzer(document);
   {
     walk_test::ScopedPageDrawSeconds budget(1e-9);
-    AnalyseFirstPage(document, converter, DrawnPage(3600));
+    AnalyseFirstPage(document, analyzer, DrawnPage(3600));
   }
   // Given up once: a lower resolution is not tried.
   EXPECT_EQ(document.GetStatistic(engine::kRenderGaveUpCounter), 1);
   EXPECT_EQ(document.GetStatistic("page.rasterFallbackFailed"), 1);
   EXPECT_EQ(Count(document, pagemodel::kTypeShape), 3601);
-  EXPECT_EQ(converter.TakePageNotes(),
+  EXPECT_EQ(analyzer.TakePageNotes(),
             std::vector<std::string>{"the page took too long to draw; its drawings were kept as separate objects"});
 }
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/image_export.h"
-#include "engine/region_rendering.h"
+#include "images/image_export.h"
+#include "images/region_rendering.h"
 #include "page_walk_helper.h"
 #include "platform/files.h"
 

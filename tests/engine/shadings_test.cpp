@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/image_records.h"
+#include "common/image_records.h"
 #include "page_walk_helper.h"
 #include "pagemodel/image.h"
 #include "pagemodel/shape.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/conversion_driver.h"
+#include "conversion/conversion_driver.h"
 #include "imagekit/image.h"
 #include "page_walk_helper.h"
 #include "pdf_builder.h"

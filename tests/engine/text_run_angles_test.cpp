@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/text_run_angles.h"
+#include "content/text_run_angles.h"
 #include "page_walk_helper.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Fonts for Windows font requests: which system font a request picks, and
 // the composite font made over an installed TrueType file.
-#include "engine/windows_font_request.h"
+#include "content/windows_font_request.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/document_support.h"
-#include "engine/font.h"
+#include "common/document_support.h"
+#include "fonts/font.h"
 #include "page_walk_helper.h"
 #include "pdfl/atoms.h"
 #include "pdfl/cos.h"

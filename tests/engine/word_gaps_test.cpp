@@ -18,9 +18,9 @@
 
 #include "../support/book_checks.h"
 #include "cos_bridge.h"
-#include "engine/font.h"
-#include "engine/font_file_collection.h"
-#include "engine/windows_fonts.h"
+#include "fonts/font.h"
+#include "fonts/font_file_collection.h"
+#include "fonts/windows_fonts.h"
 #include "gdi/font_enumerator.h"
 #include "pdf_builder.h"
 

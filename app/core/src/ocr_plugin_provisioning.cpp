@@ -189,35 +189,42 @@ void OcrPluginInstaller::RunInstaller(const std::string& path) {
   if (mkdir(platform::Utf16ToUtf8(OcrPluginMarkerFolder()).c_str(), 0700) != 0) throw std::runtime_error(kUnpackFailed);
 }
 
-PDFDocumentEx::PDFDocumentEx(OcrPluginSource source) : source_(std::move(source)), stop_(&IsStopRequested()) {}
+OcrPluginProvider::OcrPluginProvider(OcrPluginSource source) : source_(std::move(source)), stop_(&IsStopRequested()) {}
 
-bool PDFDocumentEx::GetPluginPath(std::u16string* libDir, std::u16string* dllPath, int kind) {
-  if (declined_) return false;
+std::optional<engine::PluginLocation> OcrPluginProvider::Locate(engine::PluginUse use) {
+  if (declined_) return std::nullopt;
   try {
-    if (!platform::IsDirectory(platform::Utf16ToUtf8(OcrPluginMarkerFolder()))) {
-      if (ShowMessageBox(LoadResourceString(kind != 0 ? 349 : 335), kMbYesNo | kMbIconQuestion) != kIdYes) {
-        // This document asks no more; the next one does.
+    // Installed for this user or for every user, or a build's own: nothing
+    // to download.
+    if (!InstalledOcrPluginDataFolder()) {
+      const int question = use == engine::PluginUse::kDocument ? 335 : 349;
+      if (ShowMessageBox(LoadResourceString(question), kMbYesNo | kMbIconQuestion) != kIdYes) {
+        // This conversion asks no more; the next one does.
         declined_ = true;
-        return false;
+        return std::nullopt;
       }
-      const engine::ConversionContext* context = GetConversionContext();
       std::optional<StepReceiver> steps;
-      if (!receiver_ && context && context->step) steps.emplace(context->step);
+      if (!receiver_ && step_) steps.emplace(step_);
       OcrPluginInstaller(source_, steps ? &*steps : receiver_, stop_).Install();
     }
-    *libDir = OcrPluginDataFolder();
-    *dllPath = OcrPluginLibraryPath();
+    engine::PluginLocation location;
+    location.dataFolder = OcrPluginDataFolder();
+    location.library = OcrPluginLibraryPath();
     DiagnosticLog::WriteText(u"Using OrvantOCR Kernel version 2.5.3.101");
-    return true;
+    return location;
   } catch (const user_cancel_error&) {
-    return false;
+    return std::nullopt;
   } catch (const std::exception& e) {
     DiagnosticLog::ShowMessageText(platform::Utf8ToUtf16(e.what()));
-    return false;
+    return std::nullopt;
   } catch (...) {
     DiagnosticLog::ShowMessageText(u"Unknown error.");
-    return false;
+    return std::nullopt;
   }
+}
+
+engine::PluginLocator LocatorOf(std::shared_ptr<OcrPluginProvider> provider) {
+  return [provider = std::move(provider)](engine::PluginUse use) { return provider->Locate(use); };
 }
 
 }  // namespace app

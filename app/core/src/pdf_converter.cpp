@@ -5,6 +5,7 @@
 #include "app/conversion_prompter.h"
 #include "app/diagnostic_log.h"
 #include "app/failure_reason.h"
+#include "app/ocr_plugin_provisioning.h"
 #include "app/password_cache.h"
 #include "app/product.h"
 #include "app/resource_strings.h"
@@ -69,11 +70,18 @@ void DatalogicsPdfConverter::Convert() {
       if (percent < 0) receiver->StartIndeterminate();
       else receiver->PageProgress(percent, 100, false);
     };
+    // The OCR plug-in, installed on its first need once the user agrees;
+    // its download shows as the step above.
+    auto plugins = std::make_shared<OcrPluginProvider>();
+    plugins->SetStep(context.step);
+    context.plugins = LocatorOf(std::move(plugins));
     context.creator = ProductNameAndVersion();
     // What a page lost goes to the log and to the end of the run, where
     // the user reads it beside the book.
     context.notice = [this](int page, const std::string& what) {
-      const std::u16string line = platform::Format(u"Page %d: %s", page, platform::Utf8ToUtf16(what));
+      const std::u16string text = platform::Utf8ToUtf16(what);
+      // Page 0 is the whole document.
+      const std::u16string line = page > 0 ? platform::Format(u"Page %d: %s", page, text) : text;
       DiagnosticLog::Write(u"%s", line);
       std::lock_guard<std::mutex> hold(notices_lock_);
       notices_.push_back(line);
@@ -117,9 +125,8 @@ void DatalogicsPdfConverter::ConvertToEbook(int format) {
 
   // The document puts the book in place only when the whole conversion
   // succeeded: a failed or stopped one leaves the output as it was.
-  const bool converted = format == kOutputEpub
-                             ? document_->ConvertToEpub(output_path_, PageRangeCount(), PageRanges())
-                             : document_->ConvertToMobi(output_path_, PageRangeCount(), PageRanges());
+  const sink::OutputFormat output = format == kOutputEpub ? sink::kOutputEpub : sink::kOutputMobi;
+  const bool converted = document_->Convert(output, output_path_, PageRangeCount(), PageRanges());
   if (!converted) ThrowConversionFailure();
 }
 

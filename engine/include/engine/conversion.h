@@ -1,7 +1,7 @@
 // What a caller needs to convert a PDF: open it (asking for a password
 // through the conversion's context), read and set its title and author,
-// give the conversion's options, and write it as EPUB or Mobi for some page
-// ranges while progress goes to the context. CreateRealConversionDocument
+// give the conversion's options, and write it in an output format for some
+// page ranges while progress goes to the context. CreateRealConversionDocument
 // makes the real document; callers may put their own behind the interface.
 #pragma once
 
@@ -11,10 +11,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "engine/plugin_locator.h"
 #include "platform/clock.h"
 #include "platform/guid.h"
 #include "sink/msword_writer.h"
+#include "sink/output_format.h"
 
 namespace engine {
 
@@ -25,6 +28,9 @@ struct PageRange {
   int last = 0;
 };
 inline bool operator==(const PageRange& a, const PageRange& b) { return a.first == b.first && a.last == b.last; }
+// The 0-based indexes of the pages the ranges select, in page order and
+// each once; empty when none.
+std::vector<int> BuildPageList(int pageCount, int rangeCount, const PageRange* ranges);
 
 // The options of a conversion. The defaults are those of the converter's
 // own conversions, so a caller that sets only the OCR mode and the option
@@ -84,9 +90,33 @@ enum class Failure {
   kNoPages,
   kTextLost,
   kStopped,
+  // The OCR the conversion needed (mode always) could not read the pages;
+  // GetOcrProblem says why.
+  kOcrFailed,
 };
 // The reason in a few words ("the output folder is read-only"); empty for kNone.
 const char* FailureText(Failure failure);
+
+// Why a conversion's scanned pages lack their text: the OCR plug-in or its
+// data could not be used, or its reading failed at one of its steps.
+enum class OcrProblem {
+  kNone,
+  kPluginMissing,
+  kPluginUnreadable,
+  kPluginDamaged,       // the library does not load
+  kPluginWrongVersion,  // the library lacks the entry point
+  kDataMissing,
+  kDataUnreadable,
+  kDataDamaged,  // the plug-in could not load its language pack
+  kPageImage,    // a page could not be drawn for it
+  kRecognition,
+  kExport,    // its output could not be written
+  kDiskFull,  // no room for the page images or the output
+  kNoOcrForFormat,
+};
+// The reason in a few words ("the OCR plug-in is not installed"); empty for
+// kNone.
+const char* OcrProblemText(OcrProblem problem);
 
 // A point of the page in 16.16 fixed-point PDF units.
 struct CropPoint {
@@ -115,13 +145,17 @@ struct ConversionContext {
   // The program named as the book's creator.
   std::u16string creator;
   // Told what a conversion left out and why: a page whose content is
-  // damaged, text outside the page box, forms nested too deep. `page` is the
-  // 1-based PDF page. Called on the converting thread.
+  // damaged, text outside the page box, forms nested too deep, the scanned
+  // pages' text the OCR could not give. `page` is the 1-based PDF page, 0
+  // for the whole document. Called on the converting thread.
   std::function<void(int page, const std::string& what)> notice;
   // Told of a step outside the page run, such as fetching and installing
   // the OCR plug-in: its status text and its progress in per cent, -1 while
   // that is not known. Called on the converting thread.
   std::function<void(const std::u16string& status, int percent)> step;
+  // Where the OCR plug-in lies, for scanned documents and glyphs to
+  // identify; none: the conversion goes without it.
+  PluginLocator plugins;
 
   bool StopRequested() const { return stop && stop->load(); }
   // The caller's progress, then the stop flag: false ends the conversion.
@@ -147,27 +181,24 @@ class ConversionDocument {
   virtual void SetAuthor(const std::u16string& author) = 0;
   virtual void SetCropArea(bool enable, const CropPoint& first, const CropPoint& second) = 0;
   virtual void SetConversionOptions(const ConversionOptions& options) = 0;
-  // The pages of `ranges` (`count` of them) into `outputPath`; false when the
-  // conversion failed or was stopped, and then `outputPath` is as it was.
-  virtual bool ConvertToEpub(const std::u16string& outputPath, int count, const PageRange* ranges) = 0;
-  virtual bool ConvertToMobi(const std::u16string& outputPath, int count, const PageRange* ranges) = 0;
-  // RTF, UTF-16LE plain text and positioned HTML (one file); the same
-  // promise. Not every document offers them: false when it does not.
-  virtual bool ConvertToRtf(const std::u16string&, int, const PageRange*) { return false; }
-  virtual bool ConvertToText(const std::u16string&, int, const PageRange*) { return false; }
-  virtual bool ConvertToHtml(const std::u16string&, int, const PageRange*) { return false; }
-  // A Word 97 document; no command of the converter offers it, and a
-  // document that cannot write one answers false.
-  virtual bool ConvertToDoc(const std::u16string& /*outputPath*/, int /*count*/, const PageRange* /*ranges*/) {
-    return false;
-  }
-  // An Excel 97 workbook; likewise offered by no command.
-  virtual bool ConvertToXls(const std::u16string& /*outputPath*/, int /*count*/, const PageRange* /*ranges*/) {
-    return false;
-  }
+  // The pages of `ranges` (`count` of them) into `outputPath` as `format`:
+  // EPUB, Mobi, RTF, UTF-16LE plain text, positioned HTML (one file), a Word
+  // 97 document or an Excel 97 workbook (no command of the window program
+  // offers the last two). False when the conversion failed or was stopped,
+  // and then `outputPath` is as it was; false too for a format the document
+  // does not offer.
+  virtual bool Convert(sink::OutputFormat format, const std::u16string& outputPath, int count,
+                       const PageRange* ranges) = 0;
   virtual bool IsScannedDocument() = 0;
-  // Why the last Open or ConvertTo... returned false.
+  // Why the last Open or Convert returned false.
   virtual Failure GetLastFailure() const { return Failure::kNone; }
+  // Why the last conversion's scanned pages lack their text: it needed the
+  // OCR (mode always, or mode automatic and pages without text) and could
+  // not use it, or the OCR failed; kNone when it needed none or read them.
+  // A book written without them says so through the context's notice too.
+  virtual OcrProblem GetOcrProblem() const { return OcrProblem::kNone; }
+  // Whether the last conversion's output is the OCR's reading of its pages.
+  virtual bool WasReadByOcr() const { return false; }
 };
 
 // A real PDF document, analysing analysisThreads pages at once (0: as many

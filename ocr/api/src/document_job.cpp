@@ -28,20 +28,17 @@ int32_t ParseDecimal(const std::u16string& text) {
 
 namespace {
 
-// "0".."6" are the caller's format numbers.
+// The caller's format numbers (OcrFormatNumber, 0..6) as the run's formats.
+bool FormatFromNumber(int32_t number, int32_t* id) {
+  static const int32_t kFormats[] = {kOutRtf2, kOutPdf, kOutRtf3, kOutText, kOutExcel, kOutEpub, kOutMobi};
+  if (number < 0 || number >= static_cast<int32_t>(sizeof kFormats / sizeof kFormats[0])) return false;
+  *id = kFormats[number];
+  return true;
+}
+
+// The same numbers written as arguments: "0".."6".
 bool FormatFromText(const std::u16string& text, int32_t* id) {
-  static const struct {
-    const char16_t* text;
-    int32_t id;
-  } kFormats[] = {{u"0", kOutRtf2},  {u"1", kOutPdf},  {u"2", kOutRtf3}, {u"3", kOutText},
-                  {u"4", kOutExcel}, {u"5", kOutEpub}, {u"6", kOutMobi}};
-  for (const auto& f : kFormats) {
-    if (WideStringEquals(text, f.text)) {
-      *id = f.id;
-      return true;
-    }
-  }
-  return false;
+  return text.size() == 1 && text[0] >= u'0' && FormatFromNumber(text[0] - u'0', id);
 }
 
 }  // namespace
@@ -114,8 +111,7 @@ int32_t DocumentJob::Run(DocumentParams* record) {
   progressCallback = record->progress;
   pageImageCallback = record->pageImage;
   callbackContext = record->callbackContext;
-  SetPendingOption(u"-format");
-  ParseArgument(platform::Utf8ToUtf16(std::to_string(record->format)));
+  FormatFromNumber(record->format, &formatId);
   outputPath = record->outputPath;
   libraryFolder = record->libDir;
   for (int32_t i = record->firstPage; i < record->endPage; ++i) document.AddPage();

@@ -8,24 +8,25 @@
 #include <string>
 #include <string_view>
 
+#include "sink/output_format.h"
+
 namespace pagemodel {
 
-enum OutputType : int {
-  kOutputRtf = 0,
-  kOutputWord = 1,
-  kOutputText = 2,
-  kOutputHtml = 3,
-  kOutputPrint = 4,
-  kOutputSpreadsheet = 5,
-  kOutputEpub = 6,
-  kOutputMobi = 7,
-  kOutputNone = 8,
-};
+using sink::kOutputEpub;
+using sink::kOutputHtml;
+using sink::kOutputMobi;
+using sink::kOutputNone;
+using sink::kOutputPrint;
+using sink::kOutputRtf;
+using sink::kOutputSpreadsheet;
+using sink::kOutputText;
+using sink::kOutputWord;
 
 class PageModelDocument {
  public:
   virtual ~PageModelDocument() = default;
 
+  // A sink::OutputFormat.
   int GetOutputType() const { return outputType_; }
   void SetOutputType(int type) { outputType_ = type; }
   // 0 on the EPUB and Mobi road; 2 disables the rule and hidden-object passes.

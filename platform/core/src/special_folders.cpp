@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <vector>
@@ -100,6 +101,20 @@ std::string ProgramFilePath() {
     if (static_cast<size_t>(n) < buffer.size()) return std::string(buffer.data(), static_cast<size_t>(n));
     buffer.resize(buffer.size() * 2);
   }
+}
+
+std::vector<std::string> SystemDataFolders() {
+  std::vector<std::string> folders;
+  const std::string list = Env("XDG_DATA_DIRS");
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t colon = std::min(list.find(':', start), list.size());
+    const std::string entry = list.substr(start, colon - start);
+    if (!entry.empty() && entry[0] == '/') folders.push_back(Trimmed(entry));
+    start = colon + 1;
+  }
+  if (folders.empty()) folders = {"/usr/local/share", "/usr/share"};
+  return folders;
 }
 
 std::string ProgramFolder() {

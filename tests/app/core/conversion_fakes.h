@@ -111,11 +111,10 @@ class FakeDocument : public engine::ConversionDocument {
     record_->crop_second = second;
   }
   void SetConversionOptions(const engine::ConversionOptions& options) override { record_->options = options; }
-  bool ConvertToEpub(const std::u16string& output, int count, const PageRange* ranges) override {
-    return Convert("epub", output, count, ranges);
-  }
-  bool ConvertToMobi(const std::u16string& output, int count, const PageRange* ranges) override {
-    return Convert("mobi", output, count, ranges);
+  bool Convert(sink::OutputFormat format, const std::u16string& output, int count,
+               const PageRange* ranges) override {
+    if (format != sink::kOutputEpub && format != sink::kOutputMobi) return false;
+    return Write(format == sink::kOutputEpub ? "epub" : "mobi", output, count, ranges);
   }
   bool IsScannedDocument() override { return false; }
 
@@ -139,7 +138,7 @@ class FakeDocument : public engine::ConversionDocument {
     return false;
   }
 
-  bool Convert(const char* entry, const std::u16string& output, int count, const PageRange* ranges) {
+  bool Write(const char* entry, const std::u16string& output, int count, const PageRange* ranges) {
     record_->entry = entry;
     record_->output = output;
     record_->ranges.assign(ranges, ranges + count);

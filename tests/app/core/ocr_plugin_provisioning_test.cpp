@@ -130,11 +130,11 @@ TEST_F(OcrProvisioningTest, InstallsOnlyTheInstallerItExpectsAndResumesABrokenTr
     ScopedEnv plugin("ORVANT_OCR_PLUGIN", "/opt/plugin.so");
     Messages messages;
     Progress progress;
-    PDFDocumentEx doc(OcrPluginSource{server.Url(""), digest});
+    OcrPluginProvider doc(OcrPluginSource{server.Url(""), digest});
     doc.SetReceiver(&progress);
 
-    std::u16string libDir, dllPath;
-    EXPECT_EQ(doc.GetPluginPath(&libDir, &dllPath, 0), c.result);
+    const std::optional<engine::PluginLocation> where = doc.Locate(engine::PluginUse::kDocument);
+    EXPECT_EQ(where.has_value(), c.result);
     ASSERT_FALSE(messages.texts.empty());
     EXPECT_EQ(messages.texts[0], LoadResourceString(335));
     EXPECT_EQ(messages.texts.size() > 1 ? messages.texts[1] : u"", c.message);
@@ -144,8 +144,8 @@ TEST_F(OcrProvisioningTest, InstallsOnlyTheInstallerItExpectsAndResumesABrokenTr
     EXPECT_TRUE(std::filesystem::is_empty(tmp_));
     const std::string requests = server.Requests();
     if (c.result) {
-      EXPECT_EQ(libDir, platform::Utf8ToUtf16(data_ + "/TarnwickOCRHelper/"));
-      EXPECT_EQ(dllPath, u"/opt/plugin.so");
+      EXPECT_EQ(where->dataFolder, platform::Utf8ToUtf16(data_ + "/TarnwickOCRHelper/"));
+      EXPECT_EQ(where->library, u"/opt/plugin.so");
       EXPECT_NE(requests.find("/ocr/start.gif"), std::string::npos);
       EXPECT_NE(requests.find("/ocr/end.gif"), std::string::npos);
       EXPECT_EQ(progress.statuses, (std::vector<std::u16string>{LoadResourceString(336), LoadResourceString(337)}));
@@ -157,14 +157,14 @@ TEST_F(OcrProvisioningTest, InstallsOnlyTheInstallerItExpectsAndResumesABrokenTr
     // Once installed, nobody is asked again.
     if (c.result) {
       messages.texts.clear();
-      PDFDocumentEx next(OcrPluginSource{server.Url(""), digest});
-      EXPECT_TRUE(next.GetPluginPath(&libDir, &dllPath, 2));
+      OcrPluginProvider next(OcrPluginSource{server.Url(""), digest});
+      EXPECT_TRUE(next.Locate(engine::PluginUse::kFontGlyphs));
       EXPECT_TRUE(messages.texts.empty());
     }
   }
 }
 
-TEST_F(OcrProvisioningTest, NoDeclinesForThisDocumentAndStopCancelsTheDownload) {
+TEST_F(OcrProvisioningTest, NoDeclinesForThisConversionAndStopCancelsTheDownload) {
   const std::string digest = WriteInstaller(0);
   test_support::TestServer server(files_, certificate_);
   ASSERT_GT(server.port(), 0);
@@ -173,24 +173,23 @@ TEST_F(OcrProvisioningTest, NoDeclinesForThisDocumentAndStopCancelsTheDownload) 
   ScopedEnv tmp("TMPDIR", tmp_.c_str());
   Messages messages;
   messages.answer = kIdNo;
-  std::u16string libDir, dllPath;
-  PDFDocumentEx doc(OcrPluginSource{server.Url(""), digest});
-  EXPECT_FALSE(doc.GetPluginPath(&libDir, &dllPath, 1));
-  EXPECT_FALSE(doc.GetPluginPath(&libDir, &dllPath, 0));
+  OcrPluginProvider doc(OcrPluginSource{server.Url(""), digest});
+  EXPECT_FALSE(doc.Locate(engine::PluginUse::kType3Glyphs));
+  EXPECT_FALSE(doc.Locate(engine::PluginUse::kDocument));
   EXPECT_EQ(messages.texts, std::vector<std::u16string>{LoadResourceString(349)});
   EXPECT_TRUE(doc.IsDeclined());
   EXPECT_EQ(server.Requests(), "");
 
-  // The next document asks again; Stop in the middle of the download ends
+  // The next conversion asks again; Stop in the middle of the download ends
   // it without a message, an installer run or a file left behind.
   messages.answer = kIdYes;
   std::atomic<bool> stop{false};
   Progress progress;
   progress.stopAt50 = &stop;
-  PDFDocumentEx next(OcrPluginSource{server.Url(""), digest});
+  OcrPluginProvider next(OcrPluginSource{server.Url(""), digest});
   next.SetReceiver(&progress);
   next.SetStopFlag(&stop);
-  EXPECT_FALSE(next.GetPluginPath(&libDir, &dllPath, 0));
+  EXPECT_FALSE(next.Locate(engine::PluginUse::kDocument));
   EXPECT_EQ(messages.texts.size(), 2u);
   EXPECT_FALSE(next.IsDeclined());
   EXPECT_FALSE(InstallerRan());
@@ -211,14 +210,12 @@ TEST_F(OcrProvisioningTest, TheBuildsInstallerLaysOutThePluginData) {
   ScopedEnv tmp("TMPDIR", tmp_.c_str());
   ScopedEnv address("ORVANT_OCR_SERVER", server.Url("/").c_str());
   Messages messages;
-  PDFDocumentEx doc;
-  // The converter's document shows the download as a step of the conversion.
+  auto provider = std::make_shared<OcrPluginProvider>();
+  // The converter shows the download as a step of the conversion.
   std::vector<std::pair<std::u16string, int>> steps;
-  engine::ConversionContext context;
-  context.step = [&steps](const std::u16string& status, int percent) { steps.emplace_back(status, percent); };
-  doc.SetConversionContext(&context);
-  std::u16string libDir, dllPath;
-  ASSERT_TRUE(doc.GetPluginPath(&libDir, &dllPath, 0));
+  provider->SetStep([&steps](const std::u16string& status, int percent) { steps.emplace_back(status, percent); });
+  const engine::PluginLocator locate = LocatorOf(provider);
+  ASSERT_TRUE(locate(engine::PluginUse::kDocument));
   EXPECT_EQ(messages.texts.size(), 1u);
   EXPECT_TRUE(std::filesystem::is_empty(tmp_));
   const std::pair<std::u16string, int> downloading{LoadResourceString(336), -1}, unpacking{LoadResourceString(337), -1};

@@ -77,11 +77,8 @@ class WatchedDocument : public engine::ConversionDocument {
   void SetAuthor(const std::u16string& author) override { inner_->SetAuthor(author); }
   void SetCropArea(bool enable, const CropPoint& a, const CropPoint& b) override { inner_->SetCropArea(enable, a, b); }
   void SetConversionOptions(const engine::ConversionOptions& options) override { inner_->SetConversionOptions(options); }
-  bool ConvertToEpub(const std::u16string& out, int count, const PageRange* ranges) override {
-    return inner_->ConvertToEpub(out, count, ranges);
-  }
-  bool ConvertToMobi(const std::u16string& out, int count, const PageRange* ranges) override {
-    return inner_->ConvertToMobi(out, count, ranges);
+  bool Convert(sink::OutputFormat format, const std::u16string& out, int count, const PageRange* ranges) override {
+    return inner_->Convert(format, out, count, ranges);
   }
   bool IsScannedDocument() override { return inner_->IsScannedDocument(); }
 

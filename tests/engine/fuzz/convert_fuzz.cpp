@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.ocrMode = 2;  // never: the plug-in is not part of this target
   document->SetConversionOptions(options);
   const engine::PageRange pages{1, kMaxPages};
-  document->ConvertToEpub(platform::Utf8ToUtf16(Folder().path() + "/book.epub"), 1, &pages);
-  document->ConvertToMobi(platform::Utf8ToUtf16(Folder().path() + "/book.mobi"), 1, &pages);
+  document->Convert(sink::kOutputEpub, platform::Utf8ToUtf16(Folder().path() + "/book.epub"), 1, &pages);
+  document->Convert(sink::kOutputMobi, platform::Utf8ToUtf16(Folder().path() + "/book.mobi"), 1, &pages);
   return 0;
 }

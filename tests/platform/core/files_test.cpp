@@ -225,6 +225,25 @@ TEST(SpecialFolders, TemporaryFolderThatIsNoFolderFallsBackToTheSystems) {
   }
 }
 
+TEST(SpecialFolders, SystemDataFoldersInTheirOrder) {
+  const std::vector<std::string> kDefault = {"/usr/local/share", "/usr/share"};
+  const struct {
+    const char* value;
+    std::vector<std::string> folders;
+  } kCases[] = {
+      {nullptr, kDefault},
+      {"", kDefault},
+      {"/opt/share/:/usr/share", {"/opt/share", "/usr/share"}},
+      // Relative and empty entries are not folders anyone meant.
+      {"relative::/srv/data", {"/srv/data"}},
+      {"relative", kDefault},
+  };
+  for (const auto& c : kCases) {
+    ScopedEnv dirs("XDG_DATA_DIRS", c.value);
+    EXPECT_EQ(SystemDataFolders(), c.folders) << (c.value ? c.value : "(unset)");
+  }
+}
+
 // The id of a process that has ended.
 pid_t DeadPid() {
   const pid_t pid = fork();

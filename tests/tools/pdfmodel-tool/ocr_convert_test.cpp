@@ -52,7 +52,8 @@ struct Case {
   std::string expected;  // the plug-in's book; "" for the writer's EPUB
   bool loaded;           // the library was loaded
   bool checkBook;        // epubcheck reads the writer's book
-  int status;            // 6: the book lacks the scan's text
+  int status = 0;        // 6: written without the scanned pages' text
+  const char* says = "";  // on standard error
 };
 
 TEST(PdfmodelToolOcrTest, ScannedDocumentsGoToThePluginAsTheModeSays) {
@@ -65,13 +66,24 @@ TEST(PdfmodelToolOcrTest, ScannedDocumentsGoToThePluginAsTheModeSays) {
   const std::string log = dir.path() + "/plugin.log";
 
   const Case cases[] = {
-      {"automatic, EPUB", true, "auto", "book.epub", "", true, "fake ocr output format 5 pages 2", true, false, 0},
-      {"automatic, Mobi", true, "auto", "book.mobi", "", true, "fake ocr output format 6 pages 2", true, false, 0},
-      {"always, text", false, "always", "book.epub", "", true, "fake ocr output format 5 pages 1", true, false, 0},
-      {"automatic, text", false, "auto", "book.epub", "", true, "", false, false, 0},
-      {"never", true, "never", "book.epub", "", true, "", false, false, 0},
-      {"plug-in fails", true, "auto", "book.epub", "FAKE_OCR_FAIL=1", true, "", true, true, 6},
-      {"no plug-in", true, "auto", "book.epub", "", false, "", false, false, 6},
+      {"automatic, EPUB", true, "auto", "book.epub", "", true, "fake ocr output format 5 pages 2", true, false},
+      {"automatic, Mobi", true, "auto", "book.mobi", "", true, "fake ocr output format 6 pages 2", true, false},
+      {"always, text", false, "always", "book.epub", "", true, "fake ocr output format 5 pages 1", true, false},
+      {"automatic, text", false, "auto", "book.epub", "", true, "", false, false},
+      {"never", true, "never", "book.epub", "", true, "", false, false},
+      {"plug-in fails", true, "auto", "book.epub", "FAKE_OCR_FAIL=1", true, "", true, true, 6,
+       "scanned.pdf: the scanned pages' text is not in the output: the OCR could not recognise the pages"},
+      {"no plug-in", true, "auto", "book.epub", "", false, "", false, false, 6,
+       "the scanned pages' text is not in the output: the OCR plug-in is not installed"},
+      {"always, no plug-in", true, "always", "book.epub", "", false, "", false, false, 1,
+       "conversion failed: the OCR plug-in is not installed"},
+      // Outputs without an OCR road say so instead of passing an empty file
+      // for a success; mode always writes nothing.
+      {"automatic, plain text", true, "auto", "book.txt", "", true, "", false, false, 6,
+       "the scanned pages' text is not in the output: this output format has no OCR"},
+      {"always, HTML", true, "always", "book.html", "", true, "", false, false, 1,
+       "conversion failed: this output format has no OCR"},
+      {"automatic, text to HTML", false, "auto", "book.html", "", true, "", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -86,9 +98,17 @@ TEST(PdfmodelToolOcrTest, ScannedDocumentsGoToThePluginAsTheModeSays) {
                     " --ocr " + c.mode + " 2>&1",
                 &status);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << status << "\n" << err;
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    if (!*c.says) {
+      EXPECT_EQ(err.find("OCR"), std::string::npos) << err;
+    }
     const std::string seen = Joined(log);
     EXPECT_EQ(seen.rfind("load\n", 0) == 0, c.loaded) << seen;
-    if (c.expected.empty()) {
+    if (c.status == 1) {
+      EXPECT_FALSE(std::filesystem::exists(output));
+    } else if (std::string(c.output) != "book.epub") {
+      EXPECT_TRUE(std::filesystem::exists(output));
+    } else if (c.expected.empty()) {
       EXPECT_TRUE(IsEpub(output));
       if (c.checkBook) {
         const std::string report = book_checks::Epubcheck(output, &status);

@@ -17,8 +17,6 @@
 #include "app/product.h"
 #include "convert_command.h"
 #include "engine/conversion.h"
-#include "engine/conversion_driver.h"
-#include "engine/real_conversion_document.h"
 #include "exit_status.h"
 #include "password_source.h"
 #include "pdfl/session.h"
@@ -46,29 +44,15 @@ void CatchStopSignals() {
   sigaction(SIGINT, &action, nullptr);
 }
 
-// The converter's document finds the OCR plug-in where the converter
-// installs it, but never offers to download it.
-class PluginAwareDocument final : public engine::PDFDocument {
- public:
-  bool GetPluginPath(std::u16string* libDir, std::u16string* dllPath, int) override {
-    *libDir = app::OcrPluginDataFolder();
-    *dllPath = app::OcrPluginLibraryPath();
-    return true;
-  }
-};
-
-using Entry = bool (engine::ConversionDocument::*)(const std::u16string&, int, const engine::PageRange*);
-
-Entry EntryFor(const std::string& format) {
-  static const std::pair<const char*, Entry> kEntries[] = {
-      {"epub", &engine::ConversionDocument::ConvertToEpub}, {"mobi", &engine::ConversionDocument::ConvertToMobi},
-      {"rtf", &engine::ConversionDocument::ConvertToRtf},   {"html", &engine::ConversionDocument::ConvertToHtml},
-      {"txt", &engine::ConversionDocument::ConvertToText},  {"doc", &engine::ConversionDocument::ConvertToDoc},
-      {"xls", &engine::ConversionDocument::ConvertToXls},
+sink::OutputFormat FormatNamed(const std::string& format) {
+  static const std::pair<const char*, sink::OutputFormat> kFormats[] = {
+      {"epub", sink::kOutputEpub}, {"mobi", sink::kOutputMobi}, {"rtf", sink::kOutputRtf},
+      {"html", sink::kOutputHtml}, {"txt", sink::kOutputText},  {"doc", sink::kOutputWord},
+      {"xls", sink::kOutputSpreadsheet},
   };
-  for (const auto& [name, entry] : kEntries)
-    if (format == name) return entry;
-  return nullptr;
+  for (const auto& [name, named] : kFormats)
+    if (format == name) return named;
+  return sink::kOutputNone;
 }
 
 // Answers the document's password questions: a given password once, or
@@ -110,18 +94,17 @@ FileReport ConvertFile(const ConvertOptions& options, const std::string& input, 
   report.input = input;
   report.output = output;
   const std::string format = options.format.empty() ? FormatOfOutput(output) : options.format;
-  const Entry entry = EntryFor(format);
+  const sink::OutputFormat outputFormat = FormatNamed(format);
 
   // The converter starts a library session on the thread that converts.
   PDFLInit(nullptr);
   struct SessionEnd {
     ~SessionEnd() { PDFLTerm(); }
   } sessionEnd;
-  auto owned = std::make_unique<PluginAwareDocument>();
-  const PluginAwareDocument& pdf = *owned;
-  const std::unique_ptr<engine::ConversionDocument> document =
-      engine::CreateRealConversionDocument(options.threads, std::move(owned));
+  const std::unique_ptr<engine::ConversionDocument> document = engine::CreateRealConversionDocument(options.threads);
   engine::ConversionContext context;
+  // The OCR plug-in where the converter installs it; never downloaded here.
+  context.plugins = app::InstalledOcrPluginLocator();
   auto password = std::make_shared<PasswordAnswer>(options.password, input);
   context.password = [password](std::u16string* text, const char16_t*) { return (*password)(text); };
   if (!options.quiet) {
@@ -137,8 +120,10 @@ FileReport ConvertFile(const ConvertOptions& options, const std::string& input, 
   // What a page lost, and why.
   context.notice = [&](int page, const std::string& what) {
     report.notices.emplace_back(page, what);
-    if (!options.quiet)
-      std::fprintf(stderr, "%s: %s: page %d: %s\n", program.c_str(), input.c_str(), page, what.c_str());
+    if (options.quiet) return;
+    // Page 0 is the whole document.
+    if (page > 0) std::fprintf(stderr, "%s: %s: page %d: %s\n", program.c_str(), input.c_str(), page, what.c_str());
+    else std::fprintf(stderr, "%s: %s: %s\n", program.c_str(), input.c_str(), what.c_str());
   };
   document->SetContext(context);
 
@@ -158,23 +143,23 @@ FileReport ConvertFile(const ConvertOptions& options, const std::string& input, 
   conversion.ocrMode = options.ocrMode;
   document->SetConversionOptions(conversion);
   const int count = static_cast<int>(options.ranges.size());
-  const bool ok = (document.get()->*entry)(platform::Utf8ToUtf16(output), count, options.ranges.data());
+  const bool ok = document->Convert(outputFormat, platform::Utf8ToUtf16(output), count, options.ranges.data());
+  const engine::OcrProblem ocrProblem = document->GetOcrProblem();
   if (!ok) {
     const engine::Failure failure = document->GetLastFailure();
-    // With OCR always, the plug-in writes the book, and a run that could
-    // not read the pages comes back as a failed write: the output was
-    // never the problem.
-    if (options.ocrMode == 1 && failure == engine::Failure::kWriteFailed && pdf.GetStatistic("ocr.succeeded") == 0)
-      return finish(kConversionFailed, "conversion failed: OCR could not read the pages");
-    return finish(ConversionFailureStatus(failure), std::string("conversion failed: ") + engine::FailureText(failure));
+    // A failed OCR (mode always) says which of its steps failed.
+    const char* reason = failure == engine::Failure::kOcrFailed && ocrProblem != engine::OcrProblem::kNone
+                             ? engine::OcrProblemText(ocrProblem)
+                             : engine::FailureText(failure);
+    return finish(ConversionFailureStatus(failure), std::string("conversion failed: ") + reason);
   }
   report.pages = static_cast<int>(engine::BuildPageList(document->GetPageCount(), count, options.ranges.data()).size());
   // A whole-document OCR run replaces the book with its reading of every
-  // page. One that was wanted and did not succeed leaves the book without
-  // the scanned pages' text.
-  const bool ocrRead = pdf.GetStatistic("ocr.succeeded") > 0;
-  if (ocrRead) report.ocrPages = report.pages;
-  if (pdf.GetStatistic("ocr.runs") > 0 && !ocrRead)
-    return finish(kOcrUnavailable, "the book lacks the text of its scanned pages: OCR could not read them");
+  // page.
+  if (document->WasReadByOcr()) report.ocrPages = report.pages;
+  // The OCR was needed and could not be had: the notice said why.
+  if (ocrProblem != engine::OcrProblem::kNone)
+    return finish(kOcrUnavailable, std::string("the output lacks the text of its scanned pages: ") +
+                                       engine::OcrProblemText(ocrProblem));
   return finish(kConverted, std::string());
 }

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "commands.h"
+#include "fonts/font.h"
+#include "fonts/font_collection.h"
+#include "fonts/font_file_collection.h"
+#include "fonts/windows_fonts.h"
 #include "pdfl/atoms.h"
 #include "pdfl/cos.h"
 #include "pdfl/page.h"
-#include "engine/font.h"
-#include "engine/font_collection.h"
-#include "engine/font_file_collection.h"
-#include "engine/windows_fonts.h"
 
 namespace {
 
@@ -123,9 +123,9 @@ int RunFonts(ToolDocument& doc) {
   engine::PDFFontFileCollection files;
   engine::PDFFontCollection fonts;
   fonts.SetFileCollection(&files);
-  // No document: the fonts are read as they stand, and glyph identification
-  // asks no OCR plug-in (a font would call the document for its path).
-  engine::PDFDocument* document = nullptr;
+  // The fonts are read as they stand: glyph identification asks no OCR
+  // plug-in.
+  const engine::PluginLocator* plugins = nullptr;
   std::vector<FontUse> uses;
   std::set<ASInt32> seen_forms;
   const int pages = PDDocGetNumPages(doc.doc());
@@ -136,7 +136,7 @@ int RunFonts(ToolDocument& doc) {
   }
   std::set<const PDFFont*> printed;
   for (const FontUse& use : uses) {
-    const PDFFont* font = fonts.GetFont(use.dict, document);
+    const PDFFont* font = fonts.GetFont(use.dict, plugins);
     if (!font) {
       std::printf("font %s on page %d: cannot be loaded\n", use.resource.c_str(), use.page);
       continue;

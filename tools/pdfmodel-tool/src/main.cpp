@@ -7,8 +7,8 @@
 //   pdfmodel-tool render FILE PAGE --dpi N OUTPUT.png
 //   pdfmodel-tool convert ...          orvant-convert's command line (its --help)
 //
-// convert's OCR plug-in is the library beside the program, or the one
-// $ORVANT_OCR_PLUGIN names.
+// convert finds the OCR plug-in as the window program does; $ORVANT_OCR_PLUGIN
+// names another library.
 // --password PW (anywhere) opens encrypted files. Pages count from 1.
 #include <cstdio>
 #include <cstdlib>

@@ -12,13 +12,14 @@
 #include <string>
 
 #include "commands.h"
+#include "content/content_walk.h"
+#include "document/pdf_document.h"
 #include "number_format.h"
 #include "pagemodel/image.h"
 #include "pagemodel/shape.h"
 #include "pagemodel/text_run.h"
 #include "pdfl/errors.h"
 #include "pdfl/page.h"
-#include "engine/pdf_document.h"
 #include "platform/text_codec.h"
 
 namespace {
@@ -111,7 +112,7 @@ int RunWalk(const std::string& path, const std::string& password, int page) {
   DURING
     PDEContent content = PDPageAcquirePDEContent(pdPage, 0);
     document.ResetCharacterNumber();
-    document.WalkContent(content, &full, fixedOne, fixedOne, nullptr, true, pagemodel::kBlendNormal);
+    engine::WalkContent(document, content, &full, fixedOne, fixedOne, nullptr, true, pagemodel::kBlendNormal);
     PDPageReleasePDEContent(pdPage, 0);
   HANDLER
     std::fprintf(stderr, "pdfmodel-tool: %s: %s\n", path.c_str(), pdfl::CurrentErrorMessage().c_str());

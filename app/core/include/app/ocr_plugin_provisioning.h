@@ -1,16 +1,18 @@
-// The OCR plug-in on demand: PDFDocumentEx is the converter's document that
-// knows where the plug-in lies and, when its data is not installed yet, asks
-// the user, downloads the installer from the download server, checks it,
-// runs it and makes the installed marker.
+// The OCR plug-in on demand: OcrPluginProvider is the window program's
+// plug-in locator, which knows where the plug-in lies and, when its data is
+// not installed yet, asks the user, downloads the installer from the
+// download server, checks it, runs it and makes the installed marker.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "app/sender_receiver.h"
-#include "engine/pdf_document.h"
+#include "engine/plugin_locator.h"
 
 namespace app {
 
@@ -57,27 +59,33 @@ class OcrPluginInstaller {
 // The SHA-256 of a file as 64 lower-case hex digits; empty when unreadable.
 std::string FileSha256(const std::string& path);
 
-class PDFDocumentEx : public engine::PDFDocument {
+// One conversion's plug-in locator in the window program.
+class OcrPluginProvider {
  public:
-  explicit PDFDocumentEx(OcrPluginSource source = DefaultOcrPluginSource());
-  // Where download progress and status texts go (when null: to the
-  // conversion context's step report, if any), and the flag whose raising
-  // stops the download (the Stop command's by default).
+  explicit OcrPluginProvider(OcrPluginSource source = DefaultOcrPluginSource());
+  // Where download progress and status texts go (when null: to the step
+  // report, if any), and the flag whose raising stops the download (the
+  // Stop command's by default).
   void SetReceiver(Receiver* receiver) { receiver_ = receiver; }
+  void SetStep(std::function<void(const std::u16string& status, int percent)> step) { step_ = std::move(step); }
   void SetStopFlag(const std::atomic<bool>* stop) { stop_ = stop; }
 
-  // The plug-in's data folder and library. When its marker is missing the
-  // user is asked first (string 335 for kind 0, 349 otherwise) and the
-  // plug-in installed. False when the user declined (then this document
+  // The plug-in's library and data folder. When its marker is missing the
+  // user is asked first (string 335 for a document, 349 for glyphs) and the
+  // plug-in installed. Nothing when the user declined (then this provider
   // never asks again), stopped, or the installation failed (reported).
-  bool GetPluginPath(std::u16string* libDir, std::u16string* dllPath, int kind) override;
+  std::optional<engine::PluginLocation> Locate(engine::PluginUse use);
   bool IsDeclined() const { return declined_; }
 
  private:
   OcrPluginSource source_;
   Receiver* receiver_ = nullptr;
+  std::function<void(const std::u16string&, int)> step_;
   const std::atomic<bool>* stop_;
   bool declined_ = false;
 };
+
+// A conversion's locator that asks provider, which it keeps.
+engine::PluginLocator LocatorOf(std::shared_ptr<OcrPluginProvider> provider);
 
 }  // namespace app

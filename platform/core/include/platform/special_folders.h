@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -20,6 +21,11 @@ enum class SpecialFolder {
 
 // The folder's path; empty when it is not known. Nothing is created.
 std::string SpecialFolderPath(SpecialFolder folder);
+
+// The system's data folders after the user's own, in their order of
+// preference: the absolute entries of $XDG_DATA_DIRS, else /usr/local/share
+// and /usr/share.
+std::vector<std::string> SystemDataFolders();
 
 // The running program's file (from /proc/self/exe) and its folder.
 std::string ProgramFilePath();

@@ -1,0 +1,16 @@
+// The Excel entry point: no command of the converter calls it; the
+// developer tool's convert command reaches it.
+#include "conversion/conversion_driver.h"
+#include "pagemodel/page_model_document.h"
+#include "writers/excel_writer.h"
+
+namespace engine {
+
+bool DocumentConverter::ConvertToXls(const std::u16string& outputPath, int rangeCount, const PageRange* ranges) {
+  document_.SetOutputType(pagemodel::kOutputSpreadsheet);
+  ExcelWriter writer;
+  writer.SetClock(Context().clock);
+  return ConvertDocument(&writer, outputPath, rangeCount, ranges);
+}
+
+}  // namespace engine
