@@ -1,26 +1,53 @@
 #!/bin/bash
-# Pages per second and peak memory of `pdfmodel-tool convert` next to
-# calibre's ebook-convert on the same PDF in the same run, for EPUB output.
-# The goal: at least 5x calibre's pages per second with no more than its
-# peak memory. Ours is measured as the converter runs (as many pages
-# analysed at once as the machine has processors, at most four) and, for
-# comparison, with one thread.
-#   tools/convert-benchmark.sh [FILE.pdf]
-# Without a file, the 177-page GLPK reference manual is fetched with
-# `apt-get download glpk-doc` into a private temporary folder.
+# Wall time, CPU time and peak memory of `pdfmodel-tool convert … .epub` next
+# to pdftotext (the extraction floor) and calibre's ebook-convert on the same
+# PDFs in the same run:
+#   hello   a one-page "Hello, world" made here by groff;
+#   manual  the 177-page GLPK reference manual (glpk-doc);
+#   book    the 1483-page GAP reference manual (gap-doc);
+#   scan    five scanned-looking pages made by tools/make-scans.sh, converted
+#           with --ocr never.
+# Ours runs with as many threads as the machine has processors and with one
+# thread. The ratios are ours over pdftotext's (and over calibre's).
+#   tools/convert-benchmark.sh [--quick] [--only hello|manual|book|scan]...
+#                              [--manual FILE.pdf] [--book FILE.pdf]
+# --quick leaves calibre out on the book (about 100 s); --only measures the
+# named inputs only. The Debian packages are fetched with `apt-get download`
+# into a private temporary folder unless a file is given.
 # CONVERT_BENCH_TOOL=path measures that pdfmodel-tool instead of building one
-# (to compare two builds); CONVERT_BENCH_RUNS=N keeps the fastest of N runs
-# of each program (default 1), for a busy machine.
+# in CONVERT_BENCH_BUILD (default build/convert-bench, Release);
+# CONVERT_BENCH_RUNS=N (default 3) runs each program N times and reports the
+# medians of wall and CPU time and the largest peak. The load average is
+# printed before and after: on a busy machine trust CPU time over wall time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${CONVERT_BENCH_BUILD:-$root/build/convert-bench}
-for program in ebook-convert pdfinfo /usr/bin/time; do
+usage() {
+  echo "usage: tools/convert-benchmark.sh [--quick] [--only hello|manual|book|scan]... [--manual FILE.pdf] [--book FILE.pdf]" >&2
+  exit 2
+}
+quick=0 only="" manual="" book=""
+while [ $# -gt 0 ]; do
+  case $1 in
+    --quick) quick=1 ;;
+    --only) [ $# -ge 2 ] || usage; only="$only $2"; shift ;;
+    --manual) [ $# -ge 2 ] || usage; manual=$2; shift ;;
+    --book) [ $# -ge 2 ] || usage; book=$2; shift ;;
+    *) usage ;;
+  esac
+  shift
+done
+for name in $only; do
+  case $name in hello | manual | book | scan) ;; *) usage ;; esac
+done
+wanted() { [ -z "$only" ] || [[ " $only " == *" $1 "* ]]; }
+for program in ebook-convert pdftotext pdfinfo groff /usr/bin/time; do
   command -v "$program" >/dev/null || { echo "convert-benchmark: $program is missing" >&2; exit 1; }
 done
-runs=${CONVERT_BENCH_RUNS:-1}
+runs=${CONVERT_BENCH_RUNS:-3}
 case $runs in '' | *[!0-9]* | 0) echo "convert-benchmark: CONVERT_BENCH_RUNS must be a positive number" >&2; exit 1 ;; esac
 tool=${CONVERT_BENCH_TOOL:-}
 if [ -z "$tool" ]; then
+  build=${CONVERT_BENCH_BUILD:-$root/build/convert-bench}
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$build" --target pdfmodel-tool >/dev/null
   tool=$build/tools/pdfmodel-tool/pdfmodel-tool
@@ -29,35 +56,82 @@ fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/convert-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-pdf=${1:-}
-if [ -z "$pdf" ]; then
-  (cd "$work" && apt-get download glpk-doc >/dev/null && dpkg-deb -x glpk-doc_*.deb ex)
-  pdf=$work/ex/usr/share/doc/glpk-doc/glpk.pdf
-fi
-pages=$(pdfinfo "$pdf" | awk '/^Pages:/ {print $2}')
+# calibre keeps its settings in the home folder: a private one.
+mkdir -p "$work/home"
 
-# Runs a command under /usr/bin/time, $runs times; prints "SECONDS KILOBYTES"
-# of the fastest run and the largest peak of all.
-measure() {
-  local best_s="" peak_kb=0 s kb
-  for ((i = 0; i < runs; ++i)); do
-    /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null 2>&1 || { echo "convert-benchmark: $1 failed" >&2; exit 1; }
-    read -r s kb < "$work/time"
-    if [ -z "$best_s" ] || awk -v a="$s" -v b="$best_s" 'BEGIN { exit !(a < b) }'; then best_s=$s; fi
-    [ "$kb" -gt "$peak_kb" ] && peak_kb=$kb
-  done
-  echo "$best_s $peak_kb"
+# The file of a Debian documentation package, fetched once.
+debian_file() {
+  local package=$1 file=$2
+  if [ ! -d "$work/$package" ]; then
+    (cd "$work" && apt-get download "$package" >/dev/null 2>&1 && dpkg-deb -x "$package"_*.deb "$package") ||
+      { echo "convert-benchmark: cannot fetch $package (apt-get download needs the network)" >&2; exit 1; }
+  fi
+  echo "$work/$package/$file"
 }
 
-read -r ours_s ours_kb < <(measure "$tool" convert "$pdf" "$work/ours.epub")
-read -r single_s single_kb < <(measure "$tool" convert "$pdf" "$work/single.epub" --threads 1)
-read -r calibre_s calibre_kb < <(measure ebook-convert "$pdf" "$work/calibre.epub")
-awk -v p="$pages" -v os="$ours_s" -v ok="$ours_kb" -v ss="$single_s" -v sk="$single_kb" -v cs="$calibre_s" \
-    -v ck="$calibre_kb" -v cpus="$(nproc)" 'BEGIN {
-  ops = p / (os > 0 ? os : 0.01); sps = p / (ss > 0 ? ss : 0.01); cps = p / (cs > 0 ? cs : 0.01);
-  printf "%d pages, %d processors\n", p, cpus;
-  printf "pdfmodel-tool convert: %.1f pages/s, peak %.1f MB\n", ops, ok / 1024;
-  printf "  with --threads 1:    %.1f pages/s, peak %.1f MB (%.1fx calibre)\n", sps, sk / 1024, sps / cps;
-  printf "ebook-convert:         %.1f pages/s, peak %.1f MB\n", cps, ck / 1024;
-  printf "speed %.1fx calibre (goal 5x), memory %.2fx calibre (goal at most 1x)\n", ops / cps, ok / ck;
-}'
+inputs=()
+if wanted hello; then
+  printf 'Hello, world\n' | groff -Tpdf -P-pa4 >"$work/hello.pdf"
+  inputs+=("hello:$work/hello.pdf")
+fi
+if wanted manual || wanted scan; then
+  [ -n "$manual" ] || manual=$(debian_file glpk-doc usr/share/doc/glpk-doc/glpk.pdf)
+fi
+wanted manual && inputs+=("manual:$manual")
+if wanted book; then
+  [ -n "$book" ] || book=$(debian_file gap-doc usr/share/gap/doc/ref/manual.pdf)
+  inputs+=("book:$book")
+fi
+if wanted scan; then
+  MAKE_SCANS_TOOL=$tool MAKE_SCANS_GLPK=$manual MAKE_SCANS_SOURCES=prose "$root/tools/make-scans.sh" "$work/scans" >/dev/null
+  inputs+=("scan:$work/scans/prose-grey.pdf")
+fi
+
+# Runs a command $runs times under /usr/bin/time (or once when the first
+# argument is "once"); prints "WALL CPU KILOBYTES": the median wall and CPU
+# seconds and the largest peak.
+measure() {
+  local n=$runs
+  if [ "$1" = once ]; then n=1; shift; fi
+  local walls=() cpus=() peak=0 wall user sys kb
+  for ((i = 0; i < n; ++i)); do
+    /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$@" >/dev/null 2>"$work/stderr" ||
+      { echo "convert-benchmark: $* failed:" >&2; tail -5 "$work/stderr" >&2; exit 1; }
+    read -r wall user sys kb <"$work/time"
+    walls+=("$wall")
+    cpus+=("$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')")
+    [ "$kb" -gt "$peak" ] && peak=$kb
+  done
+  echo "$(printf '%s\n' "${walls[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')" \
+       "$(printf '%s\n' "${cpus[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')" "$peak"
+}
+
+cpus=$(nproc)
+echo "pdfmodel-tool: $tool"
+echo "$cpus processors; load average before: $(cut -d' ' -f1-3 /proc/loadavg); medians of $runs runs"
+printf '\n| input | pages | program | wall s | CPU s | peak MiB | wall / pdftotext | CPU / pdftotext |\n'
+printf '|---|---|---|---|---|---|---|---|\n'
+for entry in "${inputs[@]}"; do
+  name=${entry%%:*} pdf=${entry#*:}
+  pages=$(pdfinfo "$pdf" | awk '/^Pages:/ { print $2 }')
+  options=()
+  [ "$name" = scan ] && options=(--ocr never)
+  read -r pw pc pk < <(measure pdftotext "$pdf" "$work/out.txt")
+  rows=("pdftotext $pw $pc $pk")
+  read -r w c k < <(measure "$tool" convert "$pdf" "$work/ours.epub" "${options[@]}")
+  rows+=("ours,_${cpus}_threads $w $c $k")
+  read -r w c k < <(measure "$tool" convert "$pdf" "$work/ours.epub" --threads 1 "${options[@]}")
+  rows+=("ours,_1_thread $w $c $k")
+  if [ "$name" != book ] || [ "$quick" = 0 ]; then
+    read -r w c k < <(measure once env HOME="$work/home" ebook-convert "$pdf" "$work/calibre.epub")
+    rows+=("calibre_(one_run) $w $c $k")
+  fi
+  for row in "${rows[@]}"; do
+    read -r program w c k <<<"$row"
+    awk -v n="$name" -v p="$pages" -v prog="${program//_/ }" -v w="$w" -v c="$c" -v k="$k" -v pw="$pw" -v pc="$pc" 'BEGIN {
+      printf "| %s | %d | %s | %.2f | %.2f | %.1f | %.2f | %.2f |\n", n, p, prog, w, c, k / 1024,
+             w / (pw > 0 ? pw : 0.01), c / (pc > 0 ? pc : 0.01) }'
+  done
+done
+echo
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

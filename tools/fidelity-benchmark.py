@@ -55,13 +55,21 @@ def html_text(path):
     return html.unescape(re.sub(r"<[^>]*>", " ", body))
 
 
+# The EPUB writer sets a line with a dot leader (a contents entry and its page
+# number) as a borderless one-row table; it is no table of the page.
+LEADER_TABLE = '<table border="0" width="100%" cellpadding="0" cellspacing="0">'
+
+
 def book_tables(epub):
-    """The book's tables, each a list of rows of cell texts, in spine order."""
+    """The book's tables, each a list of rows of cell texts, in spine order;
+    dot-leader lines are left out."""
     tables = []
     with zipfile.ZipFile(epub) as z:
         for name in sorted(n for n in z.namelist() if n.endswith((".xhtml", ".html"))):
             xhtml = z.read(name).decode("utf-8", "replace")
             for table in re.findall(r"<table\b.*?</table>", xhtml, flags=re.S):
+                if table.startswith(LEADER_TABLE):
+                    continue
                 rows = []
                 for row in re.findall(r"<tr\b.*?</tr>", table, flags=re.S):
                     cells = re.findall(r"<t[dh]\b[^>]*>(.*?)</t[dh]>", row, flags=re.S)
@@ -129,10 +137,15 @@ def convert_all(tool, pdf, work):
 
 
 def read(path):
+    """A text file as UTF-8, or as UTF-16 when it starts with a byte-order
+    mark (the converter's .txt is UTF-16)."""
     if not os.path.exists(path):
         return ""
-    with open(path, encoding="utf-8", errors="replace") as f:
-        return f.read()
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:2] in (b"\xff\xfe", b"\xfe\xff"):
+        return data.decode("utf-16", errors="replace")
+    return data.decode("utf-8", errors="replace")
 
 
 def libreoffice_read(files, work, fmt):

@@ -135,6 +135,16 @@ void AnchorBeforeFirstLine(PDFObjectDomain& flow, PDFObject* x, bool skipEmptyLi
   if (first) Anchor(first, x);
 }
 
+// A block of text wholly left or right of the flow is a column of its own:
+// anchored at the flow's line beside its top, it would cut into the flow's
+// paragraphs; left free, it is read whole, in column order.
+bool IsColumnBesideFlow(PDFObjectDomain& flow, const PDFObject& x) {
+  if (x.GetType() != kTypeDomain) return false;
+  RECT box{};
+  flow.GetQuadRect(&box);
+  return x.chainBox.right <= box.left || x.chainBox.left >= box.right;
+}
+
 void AnchorObject(PDFObjectDomain& flow, PDFTextRun* line, PDFObject* x) {
   const FLOWING_LINE_DESC& d = *line->lineExtents;
   PDFTextRun* z = line->LastRun();
@@ -207,6 +217,7 @@ void ReflowText(PDFObjectDomain& domain, bool selfIsFlow, bool skipEmptyLines) {
     PDFObject* x = domain.GetAt(i);
     if (!x || x->deleted || x->background || x == flow || x->prev || !IsAnchorable(x)) continue;
     if (!WellFormed(x->chainBox)) continue;
+    if (IsColumnBesideFlow(*flow, *x)) continue;
     PDFTextRun* line = FindAnchorLine(*flow, x->chainBox.top, skipEmptyLines);
     if (line)
       AnchorObject(*flow, line, x);

@@ -11,6 +11,7 @@
 #include "layout/main_flow.h"
 #include "layout/page_passes.h"
 #include "layout/paragraphs.h"
+#include "layout/reading_order.h"
 #include "layout/regions.h"
 #include "layout/run_cleanup.h"
 #include "layout/runs_into_lines.h"
@@ -136,17 +137,15 @@ PageLayoutResult RunPageLayoutPasses(PDFObjectDomain& page, const PageLayoutOpti
   if (s.HiddenPasses()) RemoveWhiteRectangles(page);
 
   std::unique_ptr<PDFObjectDomain> clone;
-  if (!s.PlainText() && !s.Spreadsheet())
+  if (!s.Spreadsheet())
     clone.reset(static_cast<PDFObjectDomain*>(page.Clone()));
 
   // Regions, lines and text.
-  if (!s.PlainText()) {
-    SplitIntoRegions(page, o.pageWidth, o.pageHeight);
-    JoinMarkersToLines(page);
-  }
+  SplitIntoRegions(page, o.pageWidth, o.pageHeight);
+  JoinMarkersToLines(page);
   page.SetOwners();
   page.CutCrossDomainLinks();
-  if (!s.PlainText()) WrapLinesInDomains(page);
+  WrapLinesInDomains(page);
   ProcessTextRecursive(page, false);
   ChainSimilarShapes(page);
   if (o.rasterFallback) o.rasterFallback(page);
@@ -187,6 +186,7 @@ PageLayoutResult RunPageLayoutPasses(PDFObjectDomain& page, const PageLayoutOpti
   }
   if (s.output == kOutputWord) ReflowText(page, false, false);
   if (s.output == kOutputEpub || s.output == kOutputMobi) ReflowText(page, false, true);
+  if (!s.Spreadsheet()) OrderBlocksForReading(page);
   return result;
 }
 

@@ -90,6 +90,48 @@ bool AddSplitBars(PDFShape& shape, RuleList* out) {
   return true;
 }
 
+// A filled outline of one closed polygon that covers nearly all of its box
+// is a bar: producers that clip every border piece to a mitred corner leave
+// trapezoids, and a rectangle traced from a vertical edge stays a polygon.
+// Such a polygon gives one rule, its box, that erases the whole path.
+constexpr double kBarFillShare = 0.75;
+
+bool AddPolygonBar(PDFShape& shape, RuleList* out) {
+  int count = 0;
+  const PathSegment* seg = shape.GetSegments(&count);
+  if (!shape.IsFilled() || count < 3 || seg[0].kind != kMoveTo) return false;
+  int last = count;
+  if (seg[count - 1].kind == kClosePath) --last;
+  if (last < 3) return false;
+  std::vector<POINT> p;
+  for (int i = 0; i < last; ++i) {
+    if (i > 0 && seg[i].kind != kLineTo) return false;
+    p.push_back(seg[i].twips[0]);
+  }
+  RECT box{p[0].x, p[0].y, p[0].x, p[0].y};
+  double twiceArea = 0;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const POINT& a = p[i];
+    const POINT& b = p[(i + 1) % p.size()];
+    box.left = std::min(box.left, a.x);
+    box.top = std::min(box.top, a.y);
+    box.right = std::max(box.right, a.x);
+    box.bottom = std::max(box.bottom, a.y);
+    twiceArea += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+  }
+  const double boxArea = static_cast<double>(box.right - box.left) * (box.bottom - box.top);
+  if (boxArea <= 0 || std::fabs(twiceArea) / 2 < kBarFillShare * boxArea) return false;
+  RuleSegment* r = NewRuleSegment(nullptr, shape.fillColor, shape.zOrder);
+  if (!r) return true;
+  for (int i = 0; i < count; ++i) r->sources.push_back(&seg[i]);
+  r->x = box.left;
+  r->y = box.top;
+  r->width = std::max(1, static_cast<int>(box.right - box.left));
+  r->height = std::max(1, static_cast<int>(box.bottom - box.top));
+  AppendRule(out, r);
+  return true;
+}
+
 bool PathIsDrawable(const PDFShape& shape) {
   int count = 0;
   const PathSegment* seg = shape.GetSegments(&count);
@@ -175,6 +217,7 @@ void CollectFrom(PDFObjectDomain& source, double scale, bool thinLinesOnly, Rule
     PDFShape* shape = internal::AsShape(source.GetAt(i));
     if (!shape || shape->deleted || shape->GetFillImage() || IsDashedStroke(*shape)) continue;
     if (AddSplitBars(*shape, out)) continue;
+    if (!shape->IsStroked() && AddPolygonBar(*shape, out)) continue;
     if (!PathIsDrawable(*shape)) continue;
     EmitRules(*shape, scale, thinLinesOnly, out);
   }

@@ -13,6 +13,8 @@
 #include "layout/ruling_tables.h"
 #include "layout/word_tables.h"
 #include "pagemodel/page_model_document.h"
+#include "pagemodel/shape.h"
+#include "pass_util.h"
 
 namespace layout {
 
@@ -23,6 +25,7 @@ namespace {
 constexpr int kFewestRulings = 8;
 constexpr int kMostRulings = 5000;
 constexpr int kCollectedLimit = 10000;
+constexpr COLORREF kWhite = 0xFFFFFF;
 
 // Half up, truncated toward zero (a negative value moves one toward zero).
 int RoundCoordinate(int v) { return static_cast<int>(v + 0.5); }
@@ -99,6 +102,24 @@ long long GridArea(const TableCandidate& c) {
 
 bool Holds(const std::vector<int>& sorted, int v) { return std::binary_search(sorted.begin(), sorted.end(), v); }
 
+// Filled rectangles of a colour: the candidates for cells shaded as a grid.
+std::vector<ShadedBox> ShadedBoxes(PDFObjectDomain& domain) {
+  std::vector<ShadedBox> boxes;
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    PDFShape* shape = internal::AsShape(domain.GetAt(i));
+    if (!shape || shape->deleted || !shape->IsFilled() || shape->GetFillImage() || shape->fillColor == kWhite) continue;
+    int count = 0;
+    const PathSegment* seg = shape->GetSegments(&count);
+    for (int k = 0; k < count; ++k) {
+      if (seg[k].kind != kRectSegment) continue;
+      const POINT* p = seg[k].twips;
+      if (!(p[0].y == p[1].y && p[1].x == p[2].x) && !(p[0].x == p[1].x && p[1].y == p[2].y)) continue;
+      boxes.push_back(ShadedBox{QuadBounds(Quad{{p[0], p[1], p[2], p[3]}}), shape->fillColor});
+    }
+  }
+  return boxes;
+}
+
 void ClearMarks(RuleList& rules) {
   for (RuleSegment* r = rules.first; r; r = r->next) r->tableCandidate = r->usedByTable = 0;
 }
@@ -111,6 +132,12 @@ int CollectHVLinesFromPathsForNewTable(PDFObjectDomain& domain) {
   CollectRuleSegments(domain, &rules, true, false, true);
   std::vector<RulingLine> lines;
   for (RuleSegment* r = rules.first; r && lines.size() <= kCollectedLimit; r = r->next) lines.push_back(ToRuling(*r));
+  // Producers often leave a table's sides open or mark its cells by shading
+  // alone; the rulings those imply go in beside the drawn ones.
+  if (lines.size() <= kCollectedLimit) {
+    AddShadedCellEdges(ShadedBoxes(domain), &lines);
+    CloseOpenSides(&lines);
+  }
   const std::size_t n = lines.size();
   int made = 0;
   if (n > kMostRulings) {

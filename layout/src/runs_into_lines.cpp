@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "layout/combining_marks.h"
 #include "layout/rules_to_text.h"
 #include "pagemodel/table.h"
 #include "pagemodel/text_run_font.h"
@@ -33,6 +34,24 @@ RECT LineBoxOf(const PDFTextRun& r) {
 bool InScriptWindow(const PDFTextRun& t, const PDFTextRun& b, int d) {
   return b.sizeTwips >= t.sizeTwips / 2 && b.sizeTwips <= t.sizeTwips &&
          d >= t.sizeTwips / 9 && d <= t.sizeTwips * 6 / 10;
+}
+
+bool HasLetterOrDigit(const PDFTextRun& r) {
+  for (char16_t c : r.text)
+    if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+        (c >= 0xC0 && c < 0x2000 && c != 0xD7 && c != 0xF7) || (c >= 0x3040 && c < 0xFE00))
+      return true;
+  return false;
+}
+
+// The run whose baseline and size stand for t's line: t, or the nearest
+// letter before it when t is a symbol or a script. An operator set off the
+// base line ("*" from a math font in a listing) then neither lifts the text
+// after it into a superscript nor reaches down to the listing's next line.
+const PDFTextRun& LineBase(const PDFTextRun& t) {
+  for (const PDFTextRun* r = &t; r; r = r->PrevRun())
+    if (!r->style.subscript && !r->style.superscript && HasLetterOrDigit(*r)) return *r;
+  return t;
 }
 
 // The checks a script candidate must pass besides size and distance: it
@@ -131,13 +150,22 @@ void MergeSweep(PDFObjectDomain& domain, const std::vector<PDFTextRun*>& all, in
       const int d = std::abs(Across(*t) - Across(*b));
       const int gap = reversed ? x - bt : bt - x;
       if (touching) {
-        if (d <= tolerance) {
+        const PDFTextRun& base = dir == kLeftToRight && d > tolerance ? LineBase(*t) : *t;
+        const int fromBase = std::abs(Across(base) - Across(*b));
+        if (d <= tolerance || fromBase <= tolerance) {
           t->spacingAfter = gap;
           t->LinkNext(b);
-        } else if (dir == kLeftToRight && InScriptWindow(*t, *b, d) &&
+        } else if (dir == kLeftToRight &&
+InScriptWindow(base, *b, fromBase) &&
                    ScriptPlausible(*t, *b, doc)) {
           t->spacingAfter = gap;
-          MakeScript(*t, b, doc);
+          // Only a glyph smaller than the line's text is a script; one of
+          // the text's size (an operator, a logo's shifted letter) is
+          // raised or lowered in the line itself.
+          if (b->sizeTwips < base.sizeTwips)
+            MakeScript(base, b, doc);
+          else
+            CountStatistic(doc, "merge.shiftedInLine");
           t->LinkNext(b);
         }
         continue;
@@ -499,6 +527,7 @@ void BuildTextLines(PDFObjectDomain& domain, bool final) {
   const bool rules = internal::LayoutMode(domain) != 2;
   if (rules) ApplyRulesToText(domain, false);
   LinkRunsIntoLines(domain, false);
+  AttachCombiningMarks(domain);
   MergeTextRuns(domain);
   JoinChainsOnBaseline(domain, final);
   AttachRunsInsideLines(domain);

@@ -192,6 +192,28 @@ TEST(GlyphDatabaseTest, BitmapComparison) {
   EXPECT_FALSE(engine::CompareGlyphBitmaps(kBar.bits.data(), 0, 6, 4, 6, kWide.bits.data(), 0, 6, 6, 6, 100, &score));
 }
 
+// Bitmaps of the same box are compared many bytes at a time: every
+// differing pixel counts, in whole words and in the bytes after the last.
+TEST(GlyphDatabaseTest, SameBoxComparisonCountsEveryDifferingPixel) {
+  for (const int width : {1, 16, 40, 64, 200}) {
+    const int rows = 7, stride = (width + 15) / 16 * 2;
+    std::vector<std::uint8_t> a(static_cast<std::size_t>(rows) * stride), b(a.size());
+    int differing = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      a[i] = static_cast<std::uint8_t>(i * 37 + 11);
+      b[i] = static_cast<std::uint8_t>(a[i] ^ (i % 3 == 0 ? 0x81 : i % 5 == 0 ? 0x10 : 0));
+      for (int bit = 0; bit < 8; ++bit) differing += ((a[i] ^ b[i]) >> bit) & 1;
+    }
+    int score = -1;
+    EXPECT_TRUE(engine::CompareGlyphBitmaps(a.data(), 0, 6, width, rows, b.data(), 0, 6, width, rows, differing, &score))
+        << width;
+    EXPECT_EQ(score, differing) << width;
+    EXPECT_FALSE(engine::CompareGlyphBitmaps(a.data(), 0, 6, width, rows, b.data(), 0, 6, width, rows, differing - 1,
+                                             &score))
+        << width;
+  }
+}
+
 TEST(GlyphDatabaseTest, ShippedDatabaseAndItsFonts) {
   ASSERT_TRUE(engine::LoadGlyphDatabaseFile(kShipped, engine::ShippedGlyphDatabaseLayout()));
   EXPECT_STREQ(engine::GetDatabaseGlyphName(181, 36), "dollar");

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -19,6 +20,9 @@
 
 #include "../support/scoped_env.h"
 #include "conversion/conversion_driver.h"
+#include "images/region_rendering.h"
+#include "plugin/ocr_bridge.h"
+#include "plugin/ocr_page_prefetch.h"
 #include "imagekit/image.h"
 #include "page_walk_helper.h"
 #include "pdf_builder.h"
@@ -384,6 +388,60 @@ TEST_F(OcrBridgeTest, APageThatCannotBeDrawnAheadIsDrawnOnRequest) {
   EXPECT_EQ(doc.GetStatistic("render.beyondLimit"), alone);
   EXPECT_EQ(doc.GetStatistic("ocr.pageNotRendered"), 1);
   EXPECT_EQ(doc.GetStatistic("ocr.pagesAhead"), 0);
+  EXPECT_TRUE(Entries(tmp_).empty());
+}
+
+// A page past the renderer's budget is drawn once, whether ahead or on
+// request; the plug-in gets a white page in its place (it would end its run
+// at a missing one) and the user a notice.
+TEST_F(OcrBridgeTest, APageThatTakesTooLongGoesWhiteWithANotice) {
+  walk_test::ScopedPageDrawSeconds budget(1e-9);
+  const std::string pdf = BuildPdf({{200, 100, walk_test::ManySquares(300)}, {200, 100, kDrawingPage}});
+  for (const bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "drawn ahead" : "drawn on request");
+    engine::PDFDocument doc;
+    ASSERT_TRUE(walk_test::OpenBytes(doc, dir_, "slow.pdf", pdf));
+    const std::vector<int> pages{0};
+    engine::OcrRun run;
+    run.document = &doc;
+    run.pages = &pages;
+    run.folder = platform::Utf8ToUtf16(tmp_);
+    std::optional<engine::OcrPagePrefetch> prefetch;
+    if (ahead) {
+      prefetch.emplace(doc, run.folder, pages);
+      run.prefetch = &*prefetch;
+      prefetch->Start(0, true);
+    }
+    const std::string bytes = AskPage(run, 0, true);
+    prefetch.reset();
+    imagekit::Image page;
+    ASSERT_TRUE(page.Decode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
+                            imagekit::ImageType::Png));
+    EXPECT_EQ(page.Width(), 833);
+    EXPECT_EQ(page.Height(), 416);
+    EXPECT_TRUE(page.GetPixelColor(100, 380).SameColour(imagekit::Rgb::Of(255, 255, 255)));
+    EXPECT_EQ(run.pagesGivenUp, std::vector<int>{1});
+    EXPECT_EQ(doc.GetStatistic(engine::kRenderGaveUpCounter), 1);
+    EXPECT_TRUE(Entries(tmp_).empty());
+  }
+
+  // The whole run goes on to the next page, and the conversion's notice
+  // names the page left out.
+  ScopedEnv log("FAKE_OCR_LOG", log_.c_str());
+  ScopedEnv tmpdir("TMPDIR", tmp_.c_str());
+  PluginDocument doc;
+  ASSERT_TRUE(walk_test::OpenBytes(doc, dir_, "slow.pdf", pdf));
+  std::vector<std::string> notices;
+  engine::ConversionContext context;
+  context.notice = [&](int page, const std::string& what) { notices.push_back(std::to_string(page) + ": " + what); };
+  doc.SetConversionContext(&context);
+  doc.SetOutputType(pagemodel::kOutputEpub);
+  EXPECT_TRUE(doc.RunOcrOnDocument(platform::Utf8ToUtf16(Output()), {0, 1}, true));
+  const std::vector<std::string> lines = ReadLines(log_);
+  EXPECT_TRUE(HasLineStartingWith(lines, "page 0 833x416")) << Joined(lines);
+  EXPECT_TRUE(HasLineStartingWith(lines, "page 1 833x416")) << Joined(lines);
+  EXPECT_EQ(notices,
+            std::vector<std::string>{"1: the page took too long to draw; it was left out of the recognised text"});
   EXPECT_TRUE(Entries(tmp_).empty());
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "../platform/pdfl/core/pdf_builder.h"
+#include "page_walk_helper.h"
 #include "engine/pdf_library_session.h"
 #include "platform/text_codec.h"
 
@@ -80,6 +81,29 @@ TEST(PagePreviewSource, RegionsAndPointsOfAPlacedPage) {
   const PreviewPlacement missing{3, 2.0, 0, 0};
   EXPECT_FALSE(source->RenderRegion(missing, 0, 0, 10, 10, &pixels));
   EXPECT_FALSE(source->DeviceToPage(missing, 0, 0, &x, &y));
+}
+
+// A page past the renderer's budget comes back white and marked, and is not
+// drawn again: it would take as long every time the window is painted.
+TEST(PagePreviewSource, APageThatTakesTooLongIsWhiteAndNotDrawnAgain) {
+  PreviewSession session;
+  pdfl_test::TempDir dir;
+  const std::string squares = "0 0 100 100 re f\n" + walk_test::ManySquares(300);
+  const auto source = PagePreviewSource::Open(
+      platform::Utf8ToUtf16(dir.Write("slow.pdf", pdfl_test::PagesPdf({squares, squares}))), nullptr);
+  ASSERT_TRUE(source);
+  for (const double seconds : {1e-9, static_cast<double>(kPDPageDrawSeconds)}) {
+    walk_test::ScopedPageDrawSeconds budget(seconds);
+    PreviewPixels pixels;
+    ASSERT_TRUE(source->RenderRegion({0, 1.0, 0, 0}, 0, 0, 200, 100, &pixels));
+    EXPECT_TRUE(pixels.gaveUp);
+    EXPECT_EQ(Pixel(pixels, 10, 50), 0xFFFFFFu);
+  }
+  // The other page is drawn as usual.
+  PreviewPixels other;
+  ASSERT_TRUE(source->RenderRegion({1, 1.0, 0, 0}, 0, 0, 200, 100, &other));
+  EXPECT_FALSE(other.gaveUp);
+  EXPECT_EQ(Pixel(other, 10, 50), 0x000000u);
 }
 
 // Up to three passwords; after three refusals the prompt hears "ERROR".

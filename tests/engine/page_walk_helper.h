@@ -10,6 +10,7 @@
 #include "pdf_builder.h"
 #include "pdfl/page.h"
 #include "pdfl/pde.h"
+#include "pdfl/render.h"
 #include "pdfl/session.h"
 #include "platform/text_codec.h"
 
@@ -44,6 +45,27 @@ inline void WalkPage(engine::PDFDocument& document, int index) {
   auto& domain = document.GetPageDomain();
   domain.SetPageBox(nullptr, (box.right - box.left) / 65536 * 20, (box.top - box.bottom) / 65536 * 20, 1.0);
   domain.TransformObjects(&pageMatrix);
+}
+
+// The renderer's time budget for one page, put back at the end of a test.
+class ScopedPageDrawSeconds {
+ public:
+  explicit ScopedPageDrawSeconds(double seconds) : old_(PDPrefGetPageDrawSeconds()) {
+    PDPrefSetPageDrawSeconds(seconds);
+  }
+  ~ScopedPageDrawSeconds() { PDPrefSetPageDrawSeconds(old_); }
+
+ private:
+  double old_;
+};
+
+// Content of `count` small filled squares: enough operators for the
+// renderer to look at its budget while it draws them.
+inline std::string ManySquares(int count) {
+  std::string content = "0 0 1 rg\n";
+  for (int i = 0; i < count; ++i)
+    content += std::to_string(10 + 3 * (i % 60)) + " " + std::to_string(5 + i / 60) + " 1 0.5 re f\n";
+  return content;
 }
 
 // A document opened from bytes written into dir.

@@ -8,6 +8,8 @@
 
 #include "../support/book_checks.h"
 #include "conversion/conversion_driver.h"
+#include "conversion/page_analysis.h"
+#include "images/region_rendering.h"
 #include "imagekit/image.h"
 #include "page_walk_helper.h"
 #include "platform/text_codec.h"
@@ -63,6 +65,25 @@ class RasterFallbackTest : public ::testing::Test {
     }
     return pictures;
   }
+  // Analyses the first page of `pdf` for an EPUB book into document.
+  void AnalyseFirstPage(engine::PDFDocument& document, engine::PageAnalyzer& analyzer, const std::string& pdf) {
+    ASSERT_TRUE(walk_test::OpenBytes(document, dir_, "page.pdf", pdf));
+    document.SetOutputType(pagemodel::kOutputEpub);
+    int width = 0, height = 0;
+    const engine::Margins defaults = engine::DefaultMargins(pagemodel::kOutputEpub, 0);
+    engine::Margins margins;
+    ASSERT_TRUE(analyzer.AnalyzePage(0, &width, &height, &defaults, &margins));
+  }
+  // The objects of the page domain of that kind.
+  static int Count(engine::PDFDocument& document, int type) {
+    int count = 0;
+    auto& page = document.GetPageDomain();
+    for (int i = 0; i < page.GetCount(); ++i) {
+      const pagemodel::PDFObject* o = page.GetAt(i);
+      if (o && !o->deleted && o->GetType() == type) ++count;
+    }
+    return count;
+  }
   std::string Book() const { return dir_.path() + "/drawn.epub"; }
   std::string Text() const { return Capture("unzip -p '" + Book() + "' '*html'"); }
 
@@ -103,25 +124,28 @@ TEST_F(RasterFallbackTest, PageBeyondThePixelCapKeepsItsDrawings) {
   // Neither 300 nor 150 dpi fits in 25,000,000 pixels: no picture is made
   // and the drawings stay as they were.
   engine::PDFDocument document;
-  ASSERT_TRUE(walk_test::OpenBytes(document, dir_, "huge.pdf", HugeDrawnPage(3600)));
-  document.SetOutputType(pagemodel::kOutputEpub);
   engine::PageAnalyzer analyzer(document);
-  int width = 0, height = 0;
-  const engine::Margins defaults = engine::DefaultMargins(pagemodel::kOutputEpub, 0);
-  engine::Margins margins;
-  ASSERT_TRUE(analyzer.AnalyzePage(0, &width, &height, &defaults, &margins));
+  AnalyseFirstPage(document, analyzer, HugeDrawnPage(3600));
   EXPECT_EQ(document.GetStatistic("page.rasterFallback"), 1);
   EXPECT_EQ(document.GetStatistic("page.rasterFallbackFailed"), 1);
   EXPECT_EQ(document.GetStatistic("render.beyondLimit"), 2);
-  int shapes = 0, images = 0;
-  auto& page = document.GetPageDomain();
-  for (int i = 0; i < page.GetCount(); ++i) {
-    const pagemodel::PDFObject* o = page.GetAt(i);
-    if (o && !o->deleted && o->GetType() == pagemodel::kTypeShape) ++shapes;
-    if (o && !o->deleted && o->GetType() == pagemodel::kTypeImage) ++images;
+  EXPECT_EQ(Count(document, pagemodel::kTypeShape), 3600);
+  EXPECT_EQ(Count(document, pagemodel::kTypeImage), 0);
+}
+
+TEST_F(RasterFallbackTest, PageThatTakesTooLongToDrawKeepsItsDrawingsWithANote) {
+  engine::PDFDocument document;
+  engine::PageAnalyzer analyzer(document);
+  {
+    walk_test::ScopedPageDrawSeconds budget(1e-9);
+    AnalyseFirstPage(document, analyzer, DrawnPage(3600));
   }
-  EXPECT_EQ(shapes, 3600);
-  EXPECT_EQ(images, 0);
+  // Given up once: a lower resolution is not tried.
+  EXPECT_EQ(document.GetStatistic(engine::kRenderGaveUpCounter), 1);
+  EXPECT_EQ(document.GetStatistic("page.rasterFallbackFailed"), 1);
+  EXPECT_EQ(Count(document, pagemodel::kTypeShape), 3601);
+  EXPECT_EQ(analyzer.TakePageNotes(),
+            std::vector<std::string>{"the page took too long to draw; its drawings were kept as separate objects"});
 }
 
 }  // namespace

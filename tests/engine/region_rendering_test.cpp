@@ -103,6 +103,30 @@ TEST_F(RenderTest, PageImagesFallInResolutionToFitTheLimit) {
   }
 }
 
+TEST_F(RenderTest, ADrawingGivenUpIsNotTriedAgainAtAnotherResolution) {
+  ASSERT_TRUE(walk_test::OpenBytes(document_, dir_, "slow.pdf", pdfl_test::PagesPdf({walk_test::ManySquares(300)})));
+  walk_test::ScopedPageDrawSeconds budget(1e-9);
+  engine::RenderRequest request;
+  bool gaveUp = false;
+  request.gaveUp = &gaveUp;
+  imagekit::Image image;
+  EXPECT_FALSE(engine::RenderPageToImage(document_.GetPDDoc(), 0, request, &document_, &image));
+  EXPECT_TRUE(gaveUp);
+  EXPECT_EQ(document_.GetStatistic(engine::kRenderGaveUpCounter), 1);
+  EXPECT_EQ(document_.GetStatistic("render.failed"), 0);
+
+  platform::TempFolder folder("images-");
+  ASSERT_TRUE(folder.ok());
+  engine::PageExportRequest exportRequest;
+  exportRequest.folder = platform::Utf8ToUtf16(folder.path());
+  exportRequest.kind = engine::kPagePng;
+  exportRequest.ranges = {engine::PageRange{1, 1}};
+  exportRequest.pixelLimit = 25'000'000;
+  std::u16string first;
+  EXPECT_FALSE(engine::ExportPagesToImages(&document_, exportRequest, &first));
+  EXPECT_EQ(document_.GetStatistic(engine::kRenderGaveUpCounter), 2) << "one more drawing, not one per resolution";
+}
+
 TEST(ImageFileTest, NamesAndWrites) {
   engine::PDF_IMAGE_DATA record;
   record.imageId = 7;

@@ -165,3 +165,34 @@ TEST(ReadingOrder, LabelAndValueInRunningTextStayOneLine) {
 }
 
 }  // namespace
+
+// Two columns of two sections each, listed across the page (left, right,
+// left, right, as a producer that draws row by row lists them), the right
+// column holding more text than the left: every output reads the left
+// column whole before the right one, though the right one is the page's
+// main flow (a reflowed book once tucked the left column in after the right
+// column's first paragraph).
+TEST(ReadingOrder, SectionsListedAcrossThePageAreReadColumnByColumn) {
+  auto section = [](const char16_t* first, size_t lines) {
+    std::vector<std::u16string> out(kLeftColumn.begin(), kLeftColumn.begin() + lines);
+    out[0] = first + out[0].substr(5);
+    return out;
+  };
+  for (int output : {kOutputEpub, kOutputWord, kOutputText, kOutputHtml}) {
+    layoutkit::FakeDocument doc(output);
+    PageBuilder b(12240, 15840, &doc);
+    MakeProportional(b.Font());
+    AddLines(b, section(u"alpha", 3), kLeft, 1700);
+    AddLines(b, section(u"gamma", 6), 6600, 1700);
+    AddLines(b, section(u"betaa", 3), kLeft, 3600);
+    AddLines(b, section(u"delta", 6), 6600, 3600);
+    const std::string text = Analyse(b);
+    std::vector<size_t> at;
+    for (const char* word : {"alpha", "betaa", "gamma", "delta"}) {
+      at.push_back(text.find(word));
+      ASSERT_NE(at.back(), std::string::npos) << output << " " << word << "\n" << text;
+    }
+    for (size_t k = 1; k < at.size(); ++k)
+      EXPECT_LT(at[k - 1], at[k]) << output << " " << k << "\n" << text << layoutkit::DumpDomain(b.Page());
+  }
+}

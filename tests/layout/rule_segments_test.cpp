@@ -104,6 +104,22 @@ TEST(RuleSegments, CollectsAxisParallelPieces) {
                    kPaintFill);
        },
        false, false, {"0 0 100 80", "300 0 100 80", "100 50 200 30"}},
+      {"a bar traced as a filled outline, and a mitred border piece, give their boxes",
+       [](PageBuilder& b) {
+         b.AddPath({PageBuilder::MoveTo(0, 0), PageBuilder::LineTo(0, 20),
+                    PageBuilder::LineTo(900, 20), PageBuilder::LineTo(900, 0)},
+                   kPaintFill);
+         b.AddPath({PageBuilder::MoveTo(0, 100), PageBuilder::LineTo(1000, 100),
+                    PageBuilder::LineTo(980, 120), PageBuilder::LineTo(20, 120)},
+                   kPaintFill);
+       },
+       false, false, {"0 0 900 20", "0 100 1000 20"}},
+      {"a filled triangle is no bar", [](PageBuilder& b) {
+         b.AddPath({PageBuilder::MoveTo(0, 0), PageBuilder::LineTo(900, 0),
+                    PageBuilder::LineTo(0, 20)},
+                   kPaintFill);
+       },
+       false, false, {}},
       {"two stacked pieces of one wide bar join",
        [](PageBuilder& b) {
          b.AddRect({0, 0, 200, 20}, 0);

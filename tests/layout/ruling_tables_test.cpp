@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -586,6 +587,93 @@ TEST(CollectHVLinesFromPathsForNewTable, RuledGridBecomesATableOnce) {
     }
     EXPECT_EQ(inCells, chars);
     EXPECT_EQ(table->CountPlainTextChars(), 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Tables as producers draw them without a closed grid of rules. Every cell
+// holds one six-letter word; a found table must hold each word in the cell
+// drawn round it.
+TEST(CollectHVLinesFromPathsForNewTable, RulesAPageImplies) {
+  const int xs[] = {1000, 3000, 5000};
+  auto words = [](layoutkit::PageBuilder& p, int firstRow, int rows) {
+    for (int r = firstRow; r < firstRow + rows; ++r)
+      for (int k = 0; k < 2; ++k)
+        p.AddLine(u"cell" + std::u16string(1, u'A' + r) + std::u16string(1, u'0' + k), 1100 + 2000 * k,
+                  1350 + 500 * r);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(layoutkit::PageBuilder&)> draw;
+    std::vector<int> rowsPerTable;  // each table has two columns; tables of equal size
+  } cases[] = {
+      {"rules under every row drawn per cell, a column rule, open sides",
+       [&](layoutkit::PageBuilder& p) {
+         for (int y = 1000; y <= 3000; y += 500) {
+           p.AddRule(xs[0], y, xs[1], y, 10);
+           p.AddRule(xs[1], y, xs[2], y, 10);
+           if (y < 3000) p.AddRule(xs[1], y, xs[1], y + 500, 10);
+         }
+         words(p, 0, 4);
+       },
+       {4}},
+      {"two such sections with a heading between them are two tables",
+       [&](layoutkit::PageBuilder& p) {
+         for (int first : {0, 5}) {
+           for (int r = first; r <= first + 3; ++r) p.AddRule(xs[0], 1000 + 500 * r, xs[2], 1000 + 500 * r, 10);
+           for (int r = first; r < first + 3; ++r) p.AddRule(xs[1], 1000 + 500 * r, xs[1], 1500 + 500 * r, 10);
+           words(p, first, 3);
+         }
+         p.AddLine(u"Heading", 1000, 3350);
+       },
+       {3, 3}},
+      {"cells shaded as a grid, without any rule",
+       [&](layoutkit::PageBuilder& p) {
+         for (int r = 0; r < 4; ++r)
+           for (int k = 0; k < 2; ++k)
+             p.AddRect({xs[k], 1000 + 500 * r, xs[k + 1], 1500 + 500 * r}, (r + k) % 2 ? 0x00C000 : 0xC0C0C0);
+         words(p, 0, 4);
+       },
+       {4}},
+      {"rows shaded in turn inside a frame",
+       [&](layoutkit::PageBuilder& p) {
+         for (int r : {0, 2})
+           for (int k = 0; k < 2; ++k) p.AddRect({xs[k], 1000 + 500 * r, xs[k + 1], 1500 + 500 * r}, 0xEDEDED);
+         for (int x : {xs[0], xs[2]})
+           for (int r = 0; r < 4; ++r) p.AddRule(x, 1000 + 500 * r, x, 1500 + 500 * r, 15);
+         p.AddRule(xs[0], 1000, xs[2], 1000, 15);
+         p.AddRule(xs[0], 3000, xs[2], 3000, 15);
+         words(p, 0, 4);
+       },
+       {4}},
+      {"a shaded panel alone, and rules of one extent with no column rule, are no tables",
+       [&](layoutkit::PageBuilder& p) {
+         p.AddRect({xs[0], 1000, xs[2], 2000}, 0xEDEDED);
+         for (int y = 3000; y <= 5000; y += 500) p.AddRule(xs[0], y, xs[2], y, 10);
+         words(p, 0, 2);
+         words(p, 4, 4);
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    layoutkit::FakeDocument doc(pagemodel::kOutputEpub);
+    layoutkit::PageBuilder page(12240, 15840, &doc);
+    c.draw(page);
+    EXPECT_EQ(layout::CollectHVLinesFromPathsForNewTable(page.Page()), static_cast<int>(c.rowsPerTable.size()));
+    std::vector<pagemodel::PDFTable*> tables;
+    for (int i = 0; i < page.Page().GetCount(); ++i)
+      if (page.Page().GetAt(i)->GetType() == pagemodel::kTypeTable)
+        tables.push_back(static_cast<pagemodel::PDFTable*>(page.Page().GetAt(i)));
+    ASSERT_EQ(tables.size(), c.rowsPerTable.size());
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+      EXPECT_EQ(tables[t]->GetRowCount(), c.rowsPerTable[t]);
+      for (int i = 0; i < tables[t]->GetCellCount(); ++i)
+        EXPECT_EQ(tables[t]->GetCell(i)->GetContentDomain()->CountPlainTextChars(), 6) << "table " << t << " cell " << i;
+    }
   }
 }
 

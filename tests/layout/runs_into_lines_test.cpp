@@ -186,6 +186,39 @@ TEST(MergeTextRuns, RaisedOrLoweredSmallRunBecomesAScript) {
   }
 }
 
+// A listing line "code*none()" in 200-twip text on baseline 2000, its "*"
+// a glyph of another font set off the base line, and the listing's
+// next line one pitch (240) below. Only a glyph smaller than the line's text
+// is a script; the text after the "*" is back on the base line, and the
+// next line is no script of the "*".
+TEST(MergeTextRuns, AnOperatorOffTheBaseLineLeavesItsLineAsItIs) {
+  const struct {
+    const char* name;
+    int starSize, starShift, afterSize, afterShift;
+    std::vector<std::string> chains;
+    int superscript;
+  } cases[] = {
+      {"a lowered operator", 200, 40, 200, 0, {"code|*|none()", "next();"}, 0},
+      {"a raised operator", 200, -40, 200, 0, {"code|*|none()", "next();"}, 0},
+      {"an operator on the base line", 200, 0, 200, 0, {"code|*|none()", "next();"}, 0},
+      {"text of the line's size raised", 200, 0, 200, -60, {"code|*|none()", "next();"}, 0},
+      {"smaller text raised", 200, 0, 140, -60, {"code|*|none()", "next();"}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageBuilder b;
+    PDFTextRun* code = b.AddRun(u"code", 1000, 2000, 200);
+    const int starX = code->quad.p[1].x;
+    PDFTextRun* star = b.AddRun(u"*", starX, 2000 + c.starShift, c.starSize);
+    PDFTextRun* after = b.AddRun(u"none()", star->quad.p[1].x, 2000 + c.afterShift, c.afterSize);
+    b.AddRun(u"next();", 1000, 2240, 200);
+    layout::MergeTextRuns(b.Page());
+    EXPECT_EQ(Chains(b.Page()), c.chains);
+    EXPECT_EQ(after->style.superscript, c.superscript);
+    EXPECT_EQ(star->style.superscript + star->style.subscript, 0);
+  }
+}
+
 TEST(MergeTextRuns, AScriptWordGapKeepsTheScriptGoing) {
   PageBuilder b;
   PDFTextRun* x = b.AddRun(u"x", 1000, 2000);
@@ -206,9 +239,11 @@ TEST(MergeTextRuns, BulletUsesAQuarterOfTheSmallerSize) {
     PDFTextRun* bullet = b.AddRun(u"\u2022", 1000, 2000);
     PDFTextRun* text = b.AddRun(u"Item", 1120, 2000 - across);
     layout::MergeTextRuns(b.Page());
-    // Within 60 the run joins as text; beyond, it is taken for a superscript.
+    // Within 60 the run joins as text; beyond, it is raised in the line,
+    // no superscript: it is as large as the bullet's line.
     EXPECT_EQ(bullet->next, text);
-    EXPECT_EQ(text->style.superscript, across > 60 ? 1 : 0);
+    EXPECT_EQ(text->style.superscript, 0);
+    EXPECT_EQ(text->originY, 2000 - across);
   }
 }
 

@@ -87,9 +87,9 @@ check_installed() {
     [ -f "$file" ] || fail "${file#$root} is not installed"
   done
   [ -d "$data/TarnwickOCRHelper/OCR_Languages/OCR3" ] || fail "the installed marker folder OCR3 is missing"
-  # The dictionary is the system's, reached from the root-owned data folder.
+  # The dictionary is a copy of the system's, never a link into its folder.
   for file in "$data"/TarnwickOCRHelper/Dictionary/en_US.{aff,dic}; do
-    [ -r "$file" ] || fail "${file#$root} does not lead to a readable dictionary"
+    [ -f "$file" ] && [ ! -L "$file" ] && [ -r "$file" ] || fail "${file#$root} is no readable copy of the dictionary"
   done
   for size in 16 22 24 32 48 64 128 256; do
     file "$data/icons/hicolor/${size}x$size/apps/OrvantPdfConverter.png" | grep -q "PNG image data, $size x $size," ||

@@ -1,20 +1,18 @@
 #!/usr/bin/env bash
 # Builds the OCR data installer (installer-head.sh with a tar payload of the
-# language pack and the dictionary links) and a header that holds its
-# SHA-256, which the converter checks before it runs a downloaded installer.
+# language pack; the installer copies the system's dictionary itself) and a
+# header that holds its SHA-256, which the converter checks before it runs a
+# downloaded installer.
 #   make-installer.sh HEAD LANGUAGE_PACK INSTALLER DIGEST_HEADER
 set -euo pipefail
 head=$1 pack=$2 out=$3 header=$4
 stage=$(mktemp -d "${TMPDIR:-/tmp}/ocr-installer-XXXXXX")
 trap 'rm -rf "$stage"' EXIT
-mkdir -p "$stage/payload/OCR_Languages" "$stage/payload/Dictionary"
+mkdir -p "$stage/payload/OCR_Languages"
 cp "$pack" "$stage/payload/OCR_Languages/English.lpck"
-for ext in aff dic; do
-  ln -s "/usr/share/hunspell/en_US.$ext" "$stage/payload/Dictionary/en_US.$ext"
-done
 # The same inputs give the same bytes, so the digest changes only with them.
 tar --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner --mode=u+rw,go+r \
-  -C "$stage/payload" -cf "$stage/payload.tar" OCR_Languages Dictionary
+  -C "$stage/payload" -cf "$stage/payload.tar" OCR_Languages
 line=$(($(wc -l <"$head") + 1))
 sed "s/@PAYLOAD_LINE@/$line/" "$head" >"$stage/installer"
 [ "$(wc -l <"$stage/installer")" -eq $((line - 1)) ] || { echo "make-installer: bad head" >&2; exit 1; }

@@ -120,7 +120,8 @@ bool EpubWriter::BeginDocument(const char16_t* outputPath, int optionBits) {
 
 bool EpubWriter::WriteWorkFile(const std::string& relativePath, const std::string& text) {
   if (WorkFolder().empty()) return false;
-  return platform::WriteFileAtomic(WorkFolder() + "/" + relativePath, epub::ToCrLf(text));
+  // The parts are synced once, inside the book, when the book is committed.
+  return platform::WriteScratchFile(WorkFolder() + "/" + relativePath, epub::ToCrLf(text));
 }
 
 void EpubWriter::DiscardWorkFolder() { workFolder_.reset(); }

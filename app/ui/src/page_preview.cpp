@@ -306,6 +306,11 @@ void PDFPreviewCtrl::paintEvent(QPaintEvent*) {
   } else if (!visible.isEmpty()) {
     const QImage image(pixels.bytes.data(), pixels.width, pixels.height, pixels.stride, QImage::Format_RGB888);
     painter.drawImage(visible.topLeft(), image);
+    // The white page says why it is white.
+    if (pixels.gaveUp) {
+      painter.setPen(Qt::black);
+      painter.drawText(visible, Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("The page took too long to draw."));
+    }
   }
 
   QRegion surround(rect());

@@ -28,6 +28,9 @@ struct PreviewPixels {
   int height = 0;
   int stride = 0;
   std::vector<unsigned char> bytes;
+  // The page took too long to draw: the region is white, and the page is
+  // not drawn again (every later region of it comes back white at once).
+  bool gaveUp = false;
 };
 
 class PagePreviewSource {
@@ -52,7 +55,7 @@ class PagePreviewSource {
   bool ImageSize(int page, double zoom, int* width, int* height) const;
   // The device region (x, y, width, height) of the placed page. False (and
   // no pixels) when the page cannot be read; a page that fails to draw comes
-  // back white.
+  // back white, and so does one that took too long (with gaveUp set).
   bool RenderRegion(const PreviewPlacement& placement, int x, int y, int width, int height,
                     PreviewPixels* pixels) const;
   // The device point (x, y) in page points; false when the page cannot be

@@ -109,6 +109,12 @@ pagemodel::PDFObject* ReadOneBitImage(PDEImage image, const PDEImageAttrs& attrs
                                       const ImageReadContext& ctx) {
   PageModelDocument* doc = ctx.store->GetDocument();
   const int width = attrs.width, height = attrs.height;
+  // A few kilobytes of fax code declare a bitmap of gigabytes: the size is
+  // checked before either buffer is made, as for every other image.
+  if (width <= 0 || height <= 0 || std::uint64_t(width) * std::uint64_t(height) > kImagePixelCap) {
+    CountStatistic(doc, "image.tooLarge");
+    return nullptr;
+  }
   int stride = 0;
   std::vector<std::uint8_t> dib = MakeOneBitDib(width, height, &stride);
   const std::size_t packed = (std::size_t(width) + 7) / 8;

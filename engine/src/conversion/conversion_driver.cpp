@@ -4,6 +4,7 @@
 #include "conversion/conversion_driver.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string>
@@ -15,6 +16,8 @@
 #include "layout/frames_and_fills.h"
 #include "output/debug_overlay.h"
 #include "pagemodel/page_model_document.h"
+#include "pdfl/cos.h"
+#include "pdfl/document.h"
 #include "platform/files.h"
 #include "platform/system_info.h"
 #include "platform/text_codec.h"
@@ -28,6 +31,27 @@ using pagemodel::PDFObjectDomain;
 using pagemodel::RECT;
 using pagemodel::kOutputEpub;
 using pagemodel::kOutputMobi;
+
+namespace {
+
+// How many of `wanted` helpers the memory allows. Each analyses on a copy
+// of the document, and a copy holds every object of the file once its
+// pages are walked (a few kilobytes each as the PDF layer keeps them) and
+// the pages being worked on: the copies may take a quarter of the memory
+// that is free, so a book of many objects gets fewer helpers on a small
+// machine.
+int HelpersWithinMemory(PDFDocument& doc, int wanted) {
+  platform::MemoryStatus memory;
+  if (wanted <= 0 || !platform::GetMemoryStatus(&memory) || memory.available_physical == 0) return wanted;
+  constexpr std::uint64_t kBytesPerObject = 4096, kPageBytes = 8u << 20;
+  const ASInt32 count = CosDocGetObjCount(PDDocGetCosDoc(doc.GetPDDoc()));
+  const std::uint64_t objects = static_cast<std::uint64_t>(std::max<ASInt32>(0, count));
+  const std::uint64_t copy = objects * kBytesPerObject + kPageBytes;
+  const std::uint64_t fit = memory.available_physical / 4 / copy;
+  return static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(wanted), fit));
+}
+
+}  // namespace
 
 Margins DefaultMargins(int outputType, int layoutMode) {
   Margins m;
@@ -189,10 +213,10 @@ bool DocumentConverter::ConvertChecked(MSWordWriter* writer, const std::u16strin
   settings.optionBits = options.optionBits;
   settings.imageData = GetEncodedImage;
   const Margins defaults = DefaultMargins(doc.GetOutputType(), options.layoutMode);
-  // With more than one thread, helper threads analyse the pages and this
-  // thread emits them; otherwise this thread does both.
+  // With more than one thread, helper threads analyse pages beside this
+  // one, which emits them in order.
   const int threads = std::min(analysisThreads_, total);
-  PageAnalysisPool analysis(analyzer_, doc, seams_.pagePlaced, pages, defaults, threads > 1 ? threads : 0, settings);
+  PageAnalysisPool analysis(analyzer_, doc, seams_.pagePlaced, pages, defaults, HelpersWithinMemory(doc, threads - 1), settings);
   EnumerateWindowsFonts();
   bool written = false;
   std::size_t lettersFound = 0, lettersWritten = 0;

@@ -69,11 +69,11 @@ class DocumentConverter {
   // opened there; the pages still reach the writer one by one in book
   // order, and the book is the same whatever the count. 1 (the default)
   // analyses every page on the calling thread; 0 or less takes the
-  // machine's processor count. At most kMostAnalysisThreads: each thread
-  // costs the memory of its document copies, and beyond four the shared
-  // emitting and the start-up gain little.
+  // machine's processor count. At most kMostAnalysisThreads, a bound on
+  // a count asked for by mistake: each thread costs the memory of its
+  // document copy.
   void SetAnalysisThreads(int count);
-  static constexpr int kMostAnalysisThreads = 4;
+  static constexpr int kMostAnalysisThreads = 64;
 
   // Why the last conversion failed; kNone when it did not.
   Failure GetLastFailure() const { return failure_; }

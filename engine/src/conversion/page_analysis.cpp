@@ -237,7 +237,11 @@ bool PageAnalyzer::AnalyzePage(int pageIndex, int* width, int* height, const Mar
     RasterFallback(&document_, pageIndex, &geometry_.turnMatrix, geometry_.width, geometry_.height,
                    wantMargins ? &marginRect : nullptr, wantMargins ? &defaultRect : nullptr);
   };
+  const int drawingsGivenUp = document_.GetStatistic(kRenderGaveUpCounter);
   layout::RunPageLayoutPasses(document_.GetPageDomain(), options);
+  // The raster fallback's picture took too long: its drawings stay objects.
+  if (document_.GetStatistic(kRenderGaveUpCounter) > drawingsGivenUp)
+    pageNotes_.push_back("the page took too long to draw; its drawings were kept as separate objects");
   CountKindsInto(document_, "objects.after");
   if (wantMargins) *margins = Margins{marginRect.left, marginRect.top, marginRect.right, marginRect.bottom};
   return true;

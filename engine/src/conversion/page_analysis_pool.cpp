@@ -145,10 +145,10 @@ AnalysedPage PageAnalysisPool::Take(int place) {
   Slot& wanted = slots_[static_cast<std::size_t>(place)];
   while (!wanted.ready) {
     if (failure_) std::rethrow_exception(failure_);
-    // Without helpers (none asked for, or none could open the file) the
-    // caller analyses the page itself; pages are handed out in order, so
-    // the one wanted is then the next free one.
-    if (helpersRunning_ == 0 && next_ == place) {
+    // A page no helper has taken yet (all busy, still opening their copies,
+    // or none at all) the caller analyses itself; pages are handed out in
+    // order, so the one wanted is then the next free one.
+    if (next_ == place) {
       ++next_;
       guard.unlock();
       wanted.page = Analyse(caller_, place);

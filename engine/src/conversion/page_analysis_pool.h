@@ -6,8 +6,9 @@
 // after the caller has emitted the last, so a page's objects stay put while
 // they are emitted. A helper also makes the page's pictures for the output
 // (the costly decoding, resampling and encoding), so that the caller only
-// writes them. Without helpers the caller analyses each page itself and the
-// emitter makes the pictures.
+// writes them. A page that no helper has taken when the caller wants it
+// (the helpers are busy or still opening their copies, or there are none)
+// the caller analyses itself, and the emitter makes its pictures.
 #pragma once
 
 #include <condition_variable>
@@ -41,7 +42,7 @@ class PageAnalysisPool {
   // no helpers; each helper gets a copy of document and an analyser that
   // shows its placed pages to pagePlaced too.
   // pages: the PDF page indexes in book order. helpers: analysing threads
-  // (0: the caller analyses every page itself). pictures: the output the
+  // beside the caller (0: the caller analyses every page itself). pictures: the output the
   // helpers make the pictures for.
   PageAnalysisPool(PageAnalyzer& caller, PDFDocument& document,
                    const std::function<void(const pagemodel::PDFObjectDomain&)>& pagePlaced,
@@ -51,7 +52,7 @@ class PageAnalysisPool {
   PageAnalysisPool& operator=(const PageAnalysisPool&) = delete;
 
   // The page at place (0-based, taken in order), analysed by the caller
-  // when there is no helper. Rethrows what a helper's analysis threw.
+  // when no helper has taken it. Rethrows what a helper's analysis threw.
   AnalysedPage Take(int place);
   // The page taken last has been emitted: its analyser may go on.
   void Release(int place);

@@ -6,6 +6,7 @@
 #include "document/pdf_document.h"
 #include "engine/conversion.h"
 #include "plugin/ocr_bridge.h"
+#include "platform/files.h"
 
 namespace engine {
 
@@ -29,6 +30,8 @@ class RealConversionDocument : public ConversionDocument {
   void SetContext(const ConversionContext& context) override { context_ = context; }
   bool Open(const std::u16string& path) override {
     lastWasOpen_ = true;
+    // Work folders of conversions killed outright go with the next one.
+    platform::RemoveTempFoldersOfDeadProcesses();
     return document_->Open(path);
   }
   int GetPageCount() const override { return document_->GetPageCount(); }

@@ -1,12 +1,14 @@
 #include "fonts/glyph_database.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
+
+#include <zlib.h>
 
 #include "platform/special_folders.h"
 #include "recdata/recdata_info.h"
@@ -63,15 +65,35 @@ Database& Db() {
   return db;
 }
 
+// The set bits of eight bytes, counted in place: without a processor
+// instruction for it the compiler calls a library routine per count, which
+// makes the database's load and its comparisons several times slower.
+int Popcount64(std::uint64_t v) {
+  v -= (v >> 1) & 0x5555555555555555ull;
+  v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<int>((v * 0x0101010101010101ull) >> 56);
+}
+
+std::uint64_t Word(const std::uint8_t* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
 int CountBits(const std::uint8_t* p, std::size_t n) {
   int bits = 0;
-  for (std::size_t i = 0; i < n; ++i) bits += __builtin_popcount(p[i]);
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) bits += Popcount64(Word(p + i));
+  for (; i < n; ++i) bits += Popcount64(p[i]);
   return bits;
 }
 
 int CountDifferingBits(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
   int bits = 0;
-  for (std::size_t i = 0; i < n; ++i) bits += __builtin_popcount(static_cast<unsigned>(a[i] ^ b[i]));
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) bits += Popcount64(Word(a + i) ^ Word(b + i));
+  for (; i < n; ++i) bits += Popcount64(static_cast<std::uint8_t>(a[i] ^ b[i]));
   return bits;
 }
 
@@ -95,12 +117,10 @@ bool LoadLocked(const std::string& path, const GlyphDatabaseLayout& layout) {
   const std::uint64_t need = static_cast<std::uint64_t>(layout.indexSize) + layout.bitmapSize;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!file) return false;
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t block[65536];
-  for (std::size_t got; (got = std::fread(block, 1, sizeof block, file.get())) > 0;) {
-    bytes.insert(bytes.end(), block, block + got);
-  }
-  if (std::ferror(file.get()) || bytes.empty() || bytes.size() < need) return false;
+  // Only the index and the bitmaps are read: whatever follows them is no part of the database.
+  if (need == 0 || need > std::numeric_limits<std::size_t>::max()) return false;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(need));
+  if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return false;
   if (ComputeCrc32(bytes.data(), layout.indexSize) != layout.indexCheck ||
       ComputeCrc32(bytes.data() + layout.indexSize, layout.bitmapSize) != layout.bitmapCheck)
     return false;
@@ -135,19 +155,17 @@ std::recursive_mutex& GlyphDatabaseLock() {
 }
 
 std::uint32_t ComputeCrc32(const void* bytes, std::size_t length) {
-  static const auto table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  const auto* p = static_cast<const std::uint8_t*>(bytes);
-  std::uint32_t r = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < length; ++i) r = (r >> 8) ^ table[(r ^ p[i]) & 0xFF];
-  return r;
+  // zlib's CRC-32 ends by inverting the register; this check value keeps it
+  // as it stands.
+  const auto* p = static_cast<const Bytef*>(bytes);
+  uLong crc = crc32(0L, Z_NULL, 0);
+  while (length > 0) {
+    const uInt part = static_cast<uInt>(std::min<std::size_t>(length, std::numeric_limits<uInt>::max()));
+    crc = crc32(crc, p, part);
+    p += part;
+    length -= part;
+  }
+  return ~static_cast<std::uint32_t>(crc);
 }
 
 GlyphDatabaseLayout ShippedGlyphDatabaseLayout() {

@@ -81,14 +81,18 @@ imagekit::ImageType PageKitType(int kind) {
 bool RenderPage(PDFDocument* document, int page, const PageExportRequest& request, imagekit::Image* out, int* dpiOut) {
   const bool grey = (request.mode & 15) == 1 || request.grey;
   static const PDPageDrawKinds kAll;
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  // A drawing given up would take as long at any other resolution.
+  bool gaveUp = false;
+  for (int attempt = 0; attempt < 2 && !gaveUp; ++attempt) {
     RenderRequest r;
+    r.gaveUp = &gaveUp;
     r.grey = grey;
     r.smoothing = document->GetExportFlag();
     r.pixelLimit = request.pixelLimit;
     r.kinds = attempt == 0 ? nullptr : &kAll;
     if (request.pixelLimit >= 1) {
       for (int dpi : {300, 200, 150, 96, 72}) {
+        if (gaveUp) break;
         r.dpi = dpi;
         if (RenderPageToImage(document->GetPDDoc(), page, r, document, out)) {
           *dpiOut = dpi;

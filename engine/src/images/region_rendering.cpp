@@ -30,6 +30,12 @@ int Trunc(ASFixed v) {
   return static_cast<int>(pixels + pixels * 1.2e-5);
 }
 
+// The renderer asks this while it draws: a Stop ends the drawing too.
+ASBool StopRequested(void* data) {
+  const auto* context = static_cast<const ConversionContext*>(data);
+  return context && context->StopRequested();
+}
+
 }  // namespace
 
 bool RenderPageToImage(PDDoc pdDoc, int pageIndex, const RenderRequest& request, PDFDocument* document,
@@ -64,6 +70,8 @@ bool RenderPageToImage(PDDoc pdDoc, int pageIndex, const RenderRequest& request,
     const ASFixedRect dest{left * 65536, top * 65536, right * 65536, bottom * 65536};
     const ASAtom space = ASAtomFromString(request.grey ? "DeviceGray" : "DeviceRGB");
     const ASUns32 smooth = request.smoothing ? 7 : 0;
+    void* cancel = reinterpret_cast<void*>(&StopRequested);
+    void* context = document ? const_cast<ConversionContext*>(document->GetConversionContext()) : nullptr;
     const ASSize_t size =
         request.kinds
             ? PDPageDrawContentsToMemoryWithKinds(page, &m, smooth, space, &dest, nullptr, 0, request.kinds)
@@ -74,10 +82,10 @@ bool RenderPageToImage(PDDoc pdDoc, int pageIndex, const RenderRequest& request,
       std::vector<char> buffer(size, static_cast<char>(0xFF));
       if (request.kinds)
         PDPageDrawContentsToMemoryWithKinds(page, &m, smooth, space, &dest, buffer.data(), static_cast<ASInt32>(size),
-                                            request.kinds);
+                                            request.kinds, cancel, context);
       else
         PDPageDrawContentsToMemory(page, 65, &m, nullptr, smooth, space, 8, &dest, buffer.data(),
-                                   static_cast<ASInt32>(size), nullptr, nullptr);
+                                   static_cast<ASInt32>(size), cancel, context);
       const int channels = request.grey ? 1 : 3;
       const std::size_t stride = (std::size_t(width) * std::size_t(channels) + 3) / 4 * 4;
       if (out->Create(width, height, request.grey ? 8 : 24) && buffer.size() >= stride * std::size_t(height)) {
@@ -117,7 +125,9 @@ bool RenderPageToImage(PDDoc pdDoc, int pageIndex, const RenderRequest& request,
     }
   }
   HANDLER
-  Count(document, "render.failed");
+  const bool gaveUp = ERRORCODE == pdErrRenderTimeOut || ERRORCODE == pdErrRenderCancelled;
+  Count(document, gaveUp ? kRenderGaveUpCounter : "render.failed");
+  if (gaveUp && request.gaveUp) *request.gaveUp = true;
   ok = false;
   END_HANDLER
   if (page) {
@@ -206,8 +216,11 @@ bool RasterFallback(PDFDocument* document, int pageIndex, const ASFixedMatrix* t
   // The page's text stays text; it goes into the picture only when there is
   // none to keep.
   const bool keepText = !count.text;
+  const int gaveUp = document->GetStatistic(kRenderGaveUpCounter);
   pagemodel::PDFImage* image = RenderRegionImage(document, pageIndex, turn, html ? 96 : 300, keepText);
-  if (!image && !html) image = RenderRegionImage(document, pageIndex, turn, 150, keepText);
+  // A drawing given up would take as long at a lower resolution.
+  if (!image && !html && document->GetStatistic(kRenderGaveUpCounter) == gaveUp)
+    image = RenderRegionImage(document, pageIndex, turn, 150, keepText);
   if (!image) {
     document->CountStatistic("page.rasterFallbackFailed");
     return false;

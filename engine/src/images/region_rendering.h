@@ -27,12 +27,20 @@ struct RenderRequest {
   std::int64_t pixelLimit = 0;
   // Only these kinds of content show; all when null.
   const PDPageDrawKinds* kinds = nullptr;
+  // Set true when the drawing was given up: it took longer than the
+  // renderer's page budget, or the conversion was asked to stop. Another
+  // try of the same page (another resolution) would fare no better.
+  bool* gaveUp = nullptr;
 };
 
+// Drawings given up, counted in the document's statistics.
+constexpr const char* kRenderGaveUpCounter = "render.gaveUp";
+
 // Renders page index of pdDoc on white into out (24-bit RGB or 8-bit
-// grey). document (may be null) gives the crop area and counts failures.
-// False without a picture: no page, an empty page box, a picture above the
-// limit, or a library failure.
+// grey). document (may be null) gives the crop area, counts failures, and
+// its conversion's stop flag ends a drawing under way. False without a
+// picture: no page, an empty page box, a picture above the limit, a drawing
+// given up, or a library failure.
 bool RenderPageToImage(PDDoc pdDoc, int pageIndex, const RenderRequest& request, PDFDocument* document,
                        imagekit::Image* out);
 

@@ -10,11 +10,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <optional>
 #include <string_view>
 
+#include "images/region_rendering.h"
 #include "layout/pass_sequence.h"
 #include "platform/files.h"
 #include "platform/module.h"
@@ -135,6 +137,7 @@ std::uint8_t RenderPageForOcr(void* context, char16_t* buffer, std::int32_t leng
 
     // The page drawn ahead, when there is one; else the page is drawn now.
     std::u16string path;
+    bool gaveUp = false;  // a drawing given up is not tried again
     if (run->prefetch) {
       std::map<std::string, int> counts;
       path = run->prefetch->Take(pageIndex, grey != 0, &counts);
@@ -142,6 +145,9 @@ std::uint8_t RenderPageForOcr(void* context, char16_t* buffer, std::int32_t leng
         for (const auto& [name, amount] : counts) doc.CountStatistic(name, amount);
         doc.CountStatistic("ocr.pagesAhead");
       } else {
+        // A drawing given up is counted here, as it is not drawn again.
+        gaveUp = counts[kRenderGaveUpCounter] > 0;
+        if (gaveUp) doc.CountStatistic(kRenderGaveUpCounter, counts[kRenderGaveUpCounter]);
         RemovePageImage(path);
         path.clear();
       }
@@ -149,7 +155,15 @@ std::uint8_t RenderPageForOcr(void* context, char16_t* buffer, std::int32_t leng
       // while it reads this one.
       run->prefetch->Start(pageIndex + 1, grey != 0);
     }
-    const bool rendered = !path.empty() || RenderOcrPageImage(doc, run->folder, page, grey != 0, {}, &path);
+    const int givenUpBefore = doc.GetStatistic(kRenderGaveUpCounter);
+    bool rendered = !path.empty() || (!gaveUp && RenderOcrPageImage(doc, run->folder, page, grey != 0, {}, &path));
+    // The plug-in ends its run at a page without an image: a page given up
+    // goes to it white, so that only that page is missing from the text.
+    if (!rendered && (gaveUp || doc.GetStatistic(kRenderGaveUpCounter) > givenUpBefore)) {
+      run->pagesGivenUp.push_back(page);
+      RemovePageImage(path);
+      rendered = WriteBlankOcrPage(doc, run->folder, page, &path);
+    }
     if (!rendered || path.empty() || path.size() >= static_cast<std::size_t>(length)) {
       doc.CountStatistic("ocr.pageNotRendered");
       ++run->pagesFailed;
@@ -214,7 +228,7 @@ OcrProblem RunOcrOnDocument(PDFDocument& doc, const std::u16string& outputPath, 
 
   // Page images go to a folder of this run's own, which goes with whatever
   // the plug-in left in it.
-  platform::TempFolder folder("orvant-ocr-");
+  platform::TempFolder folder = platform::TempFolder::ForThisProcess("orvant-ocr-");
   if (!folder.ok()) return OcrProblem::kDiskFull;
   OcrRun run;
   run.document = &doc;
@@ -262,6 +276,10 @@ OcrProblem RunOcrOnDocument(PDFDocument& doc, const std::u16string& outputPath, 
     result = -1;
   }
   prefetch.reset();
+  // Told here, on the converting thread, whatever the run's outcome.
+  if (const ConversionContext* context = doc.GetConversionContext(); context && context->notice)
+    for (const int page : run.pagesGivenUp)
+      context->notice(page, "the page took too long to draw; it was left out of the recognised text");
   if (result == 0) {
     CountRunStatistics(doc, params);
     return OcrProblem::kNone;

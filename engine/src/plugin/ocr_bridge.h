@@ -43,6 +43,9 @@ struct OcrRun {
   const std::vector<int>* pages = nullptr;
   // A private folder that only this run writes page images into.
   std::u16string folder;
+  // The PDF pages (1-based) whose image took too long to draw: the plug-in
+  // is handed a white page in their place.
+  std::vector<int> pagesGivenUp;
   // Draws the page after the one asked for while the plug-in reads; none:
   // every page is drawn when it is asked for.
   OcrPagePrefetch* prefetch = nullptr;
@@ -63,7 +66,8 @@ OcrProblem OcrDataProblem(const std::u16string& dataFolder);
 // run's list as a PNG file in the run's folder and writes its path into
 // buffer (length characters, terminated). False, with an empty buffer, when
 // there is no context, the position is outside the list, the page cannot be
-// rendered or its path does not fit.
+// rendered or its path does not fit. A page that took too long to draw
+// comes as a white page and is listed in the run's pagesGivenUp.
 std::uint8_t RenderPageForOcr(void* context, char16_t* buffer, std::int32_t length, std::int32_t pageIndex,
                               std::uint8_t grey);
 

@@ -15,6 +15,11 @@ class PDFDocument;
 bool RenderOcrPageImage(PDFDocument& doc, const std::u16string& folder, int page, bool grey,
                         const std::u16string& explicitPath, std::u16string* path);
 
+// A white page of page's size, at the page images' resolution or the
+// highest below it that fits their pixel limit, in folder: what the plug-in
+// reads in place of a page that took too long to draw.
+bool WriteBlankOcrPage(PDFDocument& doc, const std::u16string& folder, int page, std::u16string* path);
+
 // Removes a page image; nothing for an empty path.
 void RemovePageImage(const std::u16string& path);
 

@@ -62,10 +62,8 @@ std::u16string OcrPagePrefetch::Take(int place, bool grey, std::map<std::string,
   }
   changed_.wait(guard, [&] { return state_ != State::kQueued && state_ != State::kDrawing; });
   std::u16string file;
-  if (state_ == State::kDone) {
-    file.swap(file_);
-    if (counts) counts->swap(counts_);
-  }
+  if (state_ == State::kDone) file.swap(file_);
+  if ((state_ == State::kDone || state_ == State::kFailed) && counts) counts->swap(counts_);
   DropFinished();
   return file;
 }
@@ -95,6 +93,8 @@ void OcrPagePrefetch::Run(std::vector<std::u16string> resourceFolders, std::u16s
       if (stopping_ || unwanted_ || !drawn) {
         RemovePageImage(file);
         state_ = stopping_ || unwanted_ ? State::kIdle : State::kFailed;
+        // Why it failed (a drawing given up) matters to who asks for it.
+        if (state_ == State::kFailed) counts_ = std::move(counts);
         unwanted_ = false;
       } else {
         file_ = std::move(file);

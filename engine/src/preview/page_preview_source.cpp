@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 
 #include "pdfl/atoms.h"
 #include "pdfl/document.h"
@@ -17,6 +18,8 @@ namespace engine {
 
 struct PagePreviewSource::Document {
   PDDoc doc = nullptr;
+  // Pages whose drawing took longer than the renderer's budget.
+  std::set<int> givenUp;
   ~Document() {
     if (!doc) return;
     DURING
@@ -158,6 +161,11 @@ bool PagePreviewSource::RenderRegion(const PreviewPlacement& placement, int x, i
   if (pixels->width == 0 || pixels->height == 0) return true;
   const size_t size = static_cast<size_t>(pixels->stride) * static_cast<size_t>(pixels->height);
   const ASFixedRect region{Int32ToFixed(x), Int32ToFixed(y + height), Int32ToFixed(x + width), Int32ToFixed(y)};
+  if (document_->givenUp.count(placement.page)) {
+    pixels->bytes.assign(size, 0xFF);
+    pixels->gaveUp = true;
+    return true;
+  }
   PDPage page = nullptr;
   DURING
   page = PDDocAcquirePage(document_->doc, placement.page);
@@ -173,6 +181,10 @@ bool PagePreviewSource::RenderRegion(const PreviewPlacement& placement, int x, i
                              nullptr, nullptr);
   HANDLER
   pixels->bytes.assign(size, 0xFF);  // a page that fails to draw shows white inside its frame
+  if (ERRORCODE == pdErrRenderTimeOut) {
+    document_->givenUp.insert(placement.page);
+    pixels->gaveUp = true;
+  }
   END_HANDLER
   if (page) PDPageRelease(page);
   return true;

@@ -70,6 +70,22 @@ struct TableGrid {
   int borderColourCount = 0;
 };
 
+// A filled rectangle of a colour other than the page's white.
+struct ShadedBox {
+  pagemodel::RECT box{0, 0, 0, 0};
+  pagemodel::COLORREF colour = 0;
+};
+
+// Appends the four edges of every shaded box that sits beside or above
+// another one of the same height or width: cells shaded as a grid bound
+// each other without any drawn rule.
+void AddShadedCellEdges(const std::vector<ShadedBox>& boxes, std::vector<RulingLine>* lines);
+
+// Appends a left and a right side to a table ruled under every row and
+// between its columns but left open at both sides: three or more rules of
+// one extent, each joined to the next by a column rule inside.
+void CloseOpenSides(std::vector<RulingLine>* lines);
+
 // Kinds of a candidate (and the recogniser's status).
 enum RulingTableKind : int {
   kRulingUndecided = 0,

@@ -39,7 +39,8 @@ void AttachRunsInsideLines(pagemodel::PDFObjectDomain& domain);
 bool BlocksMeetAtGutter(const pagemodel::PDFObjectDomain& a, const pagemodel::PDFObjectDomain& b);
 
 // The text-merge sequence of one domain: rules to underlines, linking,
-// merging, joining, and the rules again over whole lines.
+// combining marks onto their letters, merging, joining, and the rules again
+// over whole lines.
 void BuildTextLines(pagemodel::PDFObjectDomain& domain, bool final);
 
 // The text-merge sequence on the domain and every nested domain (tables are

@@ -93,9 +93,13 @@ void OFileProgressHandler::WriteProgressFile(const std::u16string& text) {
 
 void OFileProgressHandler::Print(const std::string& line) {
   if (!consoleOutput) return;
-  std::fputs(line.c_str(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (line == lastPrinted_) return;
+  // The plug-in runs inside its caller, whose standard output is its own
+  // (the command-line tool writes its results there): the lines go to the
+  // plug-in's log, once each while the value stands still.
+  lastPrinted_ = line;
+  platform::DiagnosticLog::Write(u"%s", platform::Utf8ToUtf16(line));
 }
 
 void OFileProgressHandler::SetProgressFile(const std::u16string& path) {

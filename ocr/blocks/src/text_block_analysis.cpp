@@ -128,8 +128,12 @@ void AnalyzeSteps(PageRegion& region, const BlockReadingServices& services) {
 
 }  // namespace
 
+// Most characters of a readable block match at least fairly, though not
+// well where its face is not one the language pack was made from (Computer
+// Modern, small capitals, italics); a picture read as text rarely does. A
+// block is not given up as a picture while that share reaches the limit.
 bool IsWellRecognizedBlock(const PageRegion& region) {
-  int32_t good = 0, total = 0;
+  int32_t good = 0, fair = 0, total = 0;
   bool spaceSeen = false;
   for (const TextLine& line : region.lines) {
     const double limit = LineLimit(line);
@@ -142,11 +146,12 @@ bool IsWellRecognizedBlock(const PageRegion& region) {
       if (e.kind != kCharRecognised) continue;
       const double fit = e.hypotheses.empty() ? kUnusableScore : e.hypotheses.front().shapeFit;
       if (e.validated || fit < limit) ++good;
+      if (e.validated || fit < kFairMatchDistance) ++fair;
     }
   }
   const bool cell = region.tableCellFlag != 0;
   const double share = total > 0 ? static_cast<double>(good) / total : 0.0;
-  if (total > 0 && share >= kGoodShareLimit) return true;
+  if (total > 0 && static_cast<double>(fair) / total >= kGoodShareLimit) return true;
   if (total > 0 && share > 0.65 && cell) return true;
   if (total >= 4 && total <= 6 && good >= total - 1) return true;
   if (total == 0) return spaceSeen;

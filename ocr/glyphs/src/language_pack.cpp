@@ -1,5 +1,7 @@
 #include "ocr/glyphs/language_pack.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -8,6 +10,7 @@
 #include <utility>
 
 #include "ocr/model/document.h"
+#include "platform/files.h"
 #include "platform/text_codec.h"
 
 namespace ocr {
@@ -26,6 +29,9 @@ constexpr int32_t kMaxModelSpan = 4096;
 // The pool reserved before reading: beyond it (a pack far larger than any
 // built) the pool grows as the models come.
 constexpr long kMaxPoolReserve = 256L << 20;
+// The pack the build renders is some megabytes; a file far beyond
+// that is no pack of ours, and is not read at all.
+constexpr uint64_t kMaxPackBytes = 256ULL << 20;
 
 const char16_t* const kSymbolFonts[] = {u"Webdings",    u"Wingdings",          u"Marlett", u"Wingdings 2",
                                         u"Wingdings 3", u"Bookshelf Symbol 7", u"MT Extra"};
@@ -474,8 +480,13 @@ int32_t ReadLanguagePack(ODocument& document, std::FILE* file) {
 
 int32_t LoadLanguagePack(ODocument& document) {
   const std::string path = platform::Utf16ToUtf8(document.libraryFolder + u"OCR_Languages/English.lpck");
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return -6;
+  // A FIFO or a device in the pack's place is refused, never waited on.
+  const int fd = platform::OpenRegularFile(path, kMaxPackBytes);
+  std::FILE* file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+  if (!file) {
+    if (fd >= 0) ::close(fd);
+    return -6;
+  }
   const int32_t result = ReadLanguagePack(document, file);
   std::fclose(file);
   return result;

@@ -1,12 +1,14 @@
 #include "ocr/language/spelling_validator.h"
 
 #include <hunspell/hunspell.hxx>
+#include <unistd.h>
 
-#include <cstdio>
+#include <string>
 
 #include "ocr/model/document.h"
 #include "ocr/model/threading.h"
 #include "platform/diagnostic_log.h"
+#include "platform/files.h"
 #include "platform/text_codec.h"
 
 namespace ocr {
@@ -30,12 +32,34 @@ constexpr size_t kMostAnswers = 1 << 14;  // in each of the shards
 // longer, and asking for their suggestions is the dearest dictionary call.
 constexpr size_t kLongWord = 12;
 
-bool Readable(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
-}
+// Hunspell's dictionaries run to a few megabytes; files far beyond that are
+// not read.
+constexpr uint64_t kMaxDictionaryFileBytes = 64ULL << 20;
+
+// A dictionary file opened as a regular file within the limit, handed to
+// Hunspell (which opens files by name) as the open file itself: a FIFO or a
+// device in the data folder never reaches it, and what it reads is what was
+// checked.
+class CheckedFile {
+ public:
+  explicit CheckedFile(const std::string& path) : fd_(platform::OpenRegularFile(path, kMaxDictionaryFileBytes)) {
+    if (fd_ < 0) return;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    // Without /proc the name the file was checked under serves.
+    name_ = ::access(self.c_str(), R_OK) == 0 ? self : path;
+  }
+  ~CheckedFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  CheckedFile(const CheckedFile&) = delete;
+  CheckedFile& operator=(const CheckedFile&) = delete;
+  bool ok() const { return fd_ >= 0; }
+  const std::string& name() const { return name_; }
+
+ private:
+  int fd_;
+  std::string name_;
+};
 
 bool IsLower(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7); }
 bool IsUpper(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7); }
@@ -114,17 +138,18 @@ int32_t OSpellingValidatorEnglish::Open() {
   const std::string words = platform::Utf16ToUtf8(dictionaryPath_);
   // Hunspell reports missing files on the standard error only; check first
   // so that the log says why no word is ever found.
-  if (!Readable(affix) || !Readable(words)) {
+  const CheckedFile affixFile(affix), wordsFile(words);
+  if (!affixFile.ok() || !wordsFile.ok()) {
     if (!failureLogged_) {
       platform::DiagnosticLog::Write(u"Spelling dictionary not loaded: %s", dictionaryPath_);
       failureLogged_ = true;
     }
     return 0;
   }
-  dictionary_ = std::make_unique<Hunspell>(affix.c_str(), words.c_str());
+  dictionary_ = std::make_unique<Hunspell>(affixFile.name().c_str(), wordsFile.name().c_str());
   utf8_ = dictionary_->get_dict_encoding() == "UTF-8";
   if (!longFormsOwner_) {
-    longFormsOwner_ = ReadLongWordForms(affix, words, kLongWord);
+    longFormsOwner_ = ReadLongWordForms(affixFile.name(), wordsFile.name(), kLongWord);
     longForms_ = longFormsOwner_.get();
   }
   return 0;

@@ -301,10 +301,11 @@ double GlyphSampleDistance(const std::shared_ptr<GlyphSample>* samples, const Gl
 }
 
 PageGlyphCache::PageGlyphCache(OMultiThreadedAPI* threads)
-    : entries_(kMaxEntries + 1),
-      heads_(kMaxEntries + 1),
-      entryZones_(kMaxEntries + 1),
-      threads_(threads) {}
+    : threads_(threads) {
+  entries_.reserve(kMaxEntries);
+  heads_.reserve(kMaxEntries);
+  entryZones_.reserve(kMaxEntries);
+}
 
 PageGlyphCache::~PageGlyphCache() = default;
 
@@ -316,13 +317,13 @@ int32_t PageGlyphCache::Count() const {
 std::vector<CharHypothesis> PageGlyphCache::ReadingsOf(int32_t entry) const {
   std::shared_lock<std::shared_mutex> hold(entriesLock_);
   if (entry < 0 || entry >= count_) return {};
-  return entries_[entry].hypotheses;
+  return *entries_[entry].hypotheses;
 }
 
 bool PageGlyphCache::FirstReadingOf(int32_t entry, CharHypothesis& out) const {
   std::shared_lock<std::shared_mutex> hold(entriesLock_);
-  if (entry < 0 || entry >= count_ || entries_[entry].hypotheses.empty()) return false;
-  out = entries_[entry].hypotheses[0];
+  if (entry < 0 || entry >= count_ || entries_[entry].hypotheses->empty()) return false;
+  out = entries_[entry].hypotheses->front();
   return true;
 }
 
@@ -354,9 +355,10 @@ namespace {
 CachedGlyphHead HeadOf(const CachedGlyph& e) {
   CachedGlyphHead head;
   head.sample = e.sample.get();
-  if (!e.hypotheses.empty() && !e.hypotheses[0].glyphMatches.empty()) {
-    head.shapeDistance = e.hypotheses[0].glyphMatches[0].shapeDistance;
-    head.model = e.hypotheses[0].glyphMatches[0].model;
+  const std::vector<CharHypothesis>& hs = *e.hypotheses;
+  if (!hs.empty() && !hs[0].glyphMatches.empty()) {
+    head.shapeDistance = hs[0].glyphMatches[0].shapeDistance;
+    head.model = hs[0].glyphMatches[0].model;
   }
   return head;
 }
@@ -435,7 +437,7 @@ int32_t PageGlyphCache::Find(const std::shared_ptr<GlyphSample>* samples, int32_
     {
       // An entry's readings may be replaced by a later addition.
       std::shared_lock<std::shared_mutex> hold(entriesLock_);
-      limit = TakeLimit(entries_[i].hypotheses);
+      limit = TakeLimit(*entries_[i].hypotheses);
     }
     if (limit > d) return static_cast<int32_t>(matches.size()) - 1;
   }
@@ -445,7 +447,21 @@ int32_t PageGlyphCache::Find(const std::shared_ptr<GlyphSample>* samples, int32_
 
 int32_t PageGlyphCache::Add(const std::shared_ptr<GlyphSample>& sample, const std::vector<CharHypothesis>& hypotheses) {
   if (!sample || hypotheses.empty() || hypotheses[0].glyphMatches.empty()) return -1;
-  const GlyphMatch& first = hypotheses[0].glyphMatches[0];
+  return Insert(sample, std::make_shared<const std::vector<CharHypothesis>>(hypotheses));
+}
+
+void PageGlyphCache::AddAll(const PageGlyphCache& other) {
+  std::vector<CachedGlyph> entries;
+  {
+    std::shared_lock<std::shared_mutex> hold(other.entriesLock_);
+    entries.assign(other.entries_.begin(), other.entries_.begin() + other.count_);
+  }
+  for (const CachedGlyph& e : entries) Insert(e.sample, e.hypotheses);
+}
+
+int32_t PageGlyphCache::Insert(const std::shared_ptr<GlyphSample>& sample,
+                               const std::shared_ptr<const std::vector<CharHypothesis>>& hypotheses) {
+  const GlyphMatch& first = hypotheses->front().glyphMatches[0];
   const char16_t code = CodeOf(first.model);
   if (code == 'm' && ModelInkDensity(first.model) > 0.75 && first.shapeDistance > kDistanceStrict * 0.956) return -1;
 
@@ -462,9 +478,10 @@ int32_t PageGlyphCache::Add(const std::shared_ptr<GlyphSample>& sample, const st
       heads_[known->second] = HeadOf(entries_[known->second]);
     } else {
       bySample_[sample.get()] = count_;
-      entries_[count_] = CachedGlyph{sample, hypotheses, 0};
-      heads_[count_] = HeadOf(entries_[count_]);
-      std::copy_n(sample->zones, kZoneCount, entryZones_[static_cast<size_t>(count_)].begin());
+      entries_.push_back(CachedGlyph{sample, hypotheses, 0});
+      heads_.push_back(HeadOf(entries_.back()));
+      entryZones_.emplace_back();
+      std::copy_n(sample->zones, kZoneCount, entryZones_.back().begin());
       ++count_;
     }
   }

@@ -7,6 +7,7 @@
 #include "ocr/model/page.h"
 #include "ocr/model/region_table.h"
 #include "ocr/recognize/first_pass.h"
+#include "ocr/recognize/page_glyph_cache.h"
 #include "ocr/recognize/page_results.h"
 #include "ocr/recognize/second_pass_rules.h"
 
@@ -231,8 +232,25 @@ void ORecognitionTask::MarkNotText(PageRegion* region) {
   notText_.push_back(region);
 }
 
+PageGlyphCache* ORecognitionTask::JobGlyphCache(const PageRegion* region) {
+  std::lock_guard<std::mutex> hold(jobCachesLock_);
+  std::shared_ptr<PageGlyphCache>& cache = jobGlyphCaches_[region];
+  if (!cache) cache = std::make_shared<PageGlyphCache>(page && page->document ? page->document->threading : nullptr);
+  return cache.get();
+}
+
 void ORecognitionTask::BuildSecondPassJobs() {
   ScopedLock hold(threading, kProgressLock);
+  // Every first-pass job has ended: their caches join the page's in job
+  // order, whichever ended first.
+  {
+    std::lock_guard<std::mutex> caches(jobCachesLock_);
+    for (const RecognitionJob& job : jobs) {
+      const auto found = jobGlyphCaches_.find(ResolveRegion(job));
+      if (found != jobGlyphCaches_.end() && glyphCache) glyphCache->AddAll(*found->second);
+    }
+    jobGlyphCaches_.clear();
+  }
   for (PageRegion* region : notText_) region->kind = kRegionPicture;
   notText_.clear();
   for (OSingleThreadedTask* sub : subTasks) retired_.push_back(sub);

@@ -275,9 +275,6 @@ int32_t TrimCellBorders(ImageView& view) {
 void PrepareGlyphWork(ORecognitionTask& task) {
   task.glyphCache =
       std::make_shared<PageGlyphCache>(task.page && task.page->document ? task.page->document->threading : nullptr);
-  task.glyphWork = std::make_shared<GlyphRecognitionTask>();
-  task.glyphWork->page = task.page;
-  task.glyphWork->cache = task.glyphCache.get();
   task.judge = std::make_shared<LanguageJudge>(task.page ? task.page->document : nullptr);
 }
 
@@ -290,8 +287,10 @@ int32_t RecognizeRegionFirstPass(OSingleThreadedTask* subTask, ORecognitionTask*
     RestorePageStatus(task);
     return Finish(subTask, kTaskFailed, kRecognitionNoRegion);
   }
-  if (!task->glyphWork) PrepareGlyphWork(*task);
-  GlyphRecognitionTask& glyphs = *task->glyphWork;
+  if (!task->glyphCache) PrepareGlyphWork(*task);
+  GlyphRecognitionTask glyphs;
+  glyphs.page = page;
+  glyphs.cache = task->JobGlyphCache(region);
   ODocument* document = page->document;
   RecognitionContext context(document);
 

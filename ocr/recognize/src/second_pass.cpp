@@ -22,6 +22,7 @@
 #include "ocr/recognize/fit_checks.h"
 #include "ocr/recognize/glyph_view_recognition.h"
 #include "ocr/recognize/models.h"
+#include "ocr/recognize/page_glyph_cache.h"
 #include "ocr/recognize/recognition_context.h"
 #include "ocr/recognize/recognition_task.h"
 #include "ocr/recognize/recognize_glyph.h"
@@ -555,11 +556,20 @@ int32_t RunSecondPass(OSingleThreadedTask* subTask, ORecognitionTask* task, Page
 
 SecondPassServices DefaultSecondPassServices(ORecognitionTask* task) {
   SecondPassServices services;
-  // The job's own classifier state; the page glyph cache joins when the
-  // task carries one.
-  auto classifier = std::make_shared<GlyphRecognitionTask>();
+  // The job's own classifier state, with its own copy of the page glyph
+  // cache when the task carries one: what the job adds stays its own.
+  struct JobGlyphs {
+    GlyphRecognitionTask classifier;
+    std::unique_ptr<PageGlyphCache> cache;
+  };
+  auto own = std::make_shared<JobGlyphs>();
+  std::shared_ptr<GlyphRecognitionTask> classifier(own, &own->classifier);
   classifier->page = task ? task->page : nullptr;
-  classifier->cache = task ? task->glyphCache.get() : nullptr;
+  if (task && task->glyphCache) {
+    own->cache = std::make_unique<PageGlyphCache>(task->threading);
+    own->cache->AddAll(*task->glyphCache);
+    classifier->cache = own->cache.get();
+  }
   services.resegment = [classifier](ResegmentRequest& r) {
     const SegmentSearchSettings& settings = r.secondSweep ? kThoroughSegmentSearch : kQuickSegmentSearch;
     return ResegmentGlyphView(settings, r.view, r.context, r.record, classifier->cache, classifier.get(), nullptr,

@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -97,10 +99,30 @@ mode_t CurrentUmask() {
   return 022;
 }
 
-TempFolder TempFolder::ForThisProcess(std::string_view prefix) {
+TempFolder TempFolder::ForThisProcess(std::string_view prefix, const std::string& parent) {
   // A process killed outright leaves its folders; they go with the next one.
-  RemoveEntriesOfDeadProcesses(SpecialFolderPath(SpecialFolder::kTemp), prefix, '-');
-  return TempFolder(std::string(prefix) + std::to_string(getpid()) + "-");
+  RemoveEntriesOfDeadProcesses(parent.empty() ? SpecialFolderPath(SpecialFolder::kTemp) : parent, prefix, '-');
+  return TempFolder(std::string(prefix) + std::to_string(getpid()) + "-", parent);
+}
+
+void RemoveTempFoldersOfDeadProcesses() {
+  // The EPUB writer's work folders keep the name they have always had.
+  constexpr std::string_view kOurs[] = {"orvant-", "__epub-"};
+  const std::string folder = SpecialFolderPath(SpecialFolder::kTemp);
+  for (const std::string& name : FolderEntries(folder)) {
+    const auto ours = std::find_if(std::begin(kOurs), std::end(kOurs),
+                                   [&](std::string_view prefix) { return name.compare(0, prefix.size(), prefix) == 0; });
+    if (ours == std::end(kOurs)) continue;
+    // The prefix + more words of it + the process id + "-" + a unique part:
+    // the id is the first part of digits that another part follows.
+    std::string_view rest = std::string_view(name).substr(ours->size());
+    for (std::size_t dash; (dash = rest.find('-')) != std::string_view::npos; rest.remove_prefix(dash + 1)) {
+      if (!AllDigits(rest.substr(0, dash))) continue;
+      const std::string path = folder + "/" + name;
+      if (OrphanOfDeadProcess(path, rest.substr(0, dash))) RemoveTree(path);
+      break;
+    }
+  }
 }
 
 void RemoveEntriesOfDeadProcesses(const std::string& folder, std::string_view prefix, char separator) {
@@ -277,14 +299,44 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
   return writer.Write(bytes) && writer.Commit();
 }
 
-bool ReadFile(const std::string& path, std::string& bytes) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+bool WriteScratchFile(const std::string& path, std::string_view bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) return false;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return false;
+  bool ok = true;
+  while (ok && !bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    else bytes.remove_prefix(static_cast<size_t>(n));
   }
+  return close(fd) == 0 && ok;
+}
+
+int OpenRegularFile(const std::string& path, std::uint64_t maxBytes) {
+  // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat st;
+  int error = 0;
+  if (fstat(fd, &st) != 0)
+    error = errno;
+  else if (!S_ISREG(st.st_mode))
+    error = EINVAL;
+  else if (static_cast<std::uint64_t>(st.st_size) > maxBytes)
+    error = EFBIG;
+  else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    error = errno;
+  if (error != 0) {
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+bool ReadFile(const std::string& path, std::string& bytes) {
+  const int fd = OpenRegularFile(path, UINT64_MAX);
+  if (fd < 0) return false;
   bytes.clear();
   char chunk[65536];
   for (;;) {

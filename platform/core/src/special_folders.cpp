@@ -71,6 +71,8 @@ std::string SpecialFolderPath(SpecialFolder folder) {
       return BaseFolder("XDG_DATA_HOME", "/.local/share");
     case SpecialFolder::kConfig:
       return BaseFolder("XDG_CONFIG_HOME", "/.config");
+    case SpecialFolder::kCache:
+      return BaseFolder("XDG_CACHE_HOME", "/.cache");
     case SpecialFolder::kDocuments: {
       const std::string documents = UserFolder("XDG_DOCUMENTS_DIR");
       return documents.empty() ? Home() : documents;

@@ -19,52 +19,74 @@ int Thousandths(long units, int units_per_em) {
 
 }  // namespace
 
-std::unique_ptr<FaceMetrics> FaceMetrics::Load(const std::string& path, int face_index) {
+struct FaceMetrics::OpenFace {
   FT_Library library = nullptr;
-  if (FT_Init_FreeType(&library) != 0) return nullptr;
   FT_Face face = nullptr;
-  std::unique_ptr<FaceMetrics> metrics;
-  if (FT_New_Face(library, path.c_str(), face_index, &face) == 0) {
-    metrics.reset(new FaceMetrics);
-    metrics->path_ = path;
-    metrics->face_index_ = face_index;
-    metrics->units_per_em_ = face->units_per_EM > 0 ? face->units_per_EM : 1000;
-    const int upem = metrics->units_per_em_;
-    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) {
-      const bool has_names = FT_HAS_GLYPH_NAMES(face);
-      FT_UInt glyph = 0;
-      for (FT_ULong code = FT_Get_First_Char(face, &glyph); glyph != 0;
-           code = FT_Get_Next_Char(face, code, &glyph)) {
-        if (code > 0xFFFF) continue;
-        if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) continue;
-        FT_BBox box;
-        FT_Outline_Get_CBox(&face->glyph->outline, &box);
-        Glyph g;
-        g.advance = Thousandths(face->glyph->metrics.horiAdvance, upem);
-        if (face->glyph->outline.n_points > 0) {
-          g.left = Thousandths(box.xMin, upem);
-          g.bottom = Thousandths(box.yMin, upem);
-          g.right = Thousandths(box.xMax, upem);
-          g.top = Thousandths(box.yMax, upem);
-        }
-        metrics->glyphs_[static_cast<char16_t>(code)] = g;
-        char name[128];
-        if (has_names && FT_Get_Glyph_Name(face, glyph, name, sizeof name) == 0 && name[0]) {
-          metrics->names_.emplace_back(name, static_cast<char16_t>(code));
-        }
-      }
-    }
-    if (const Glyph* space = metrics->GlyphFor(u' ')) metrics->space_width_ = space->advance;
-    if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2))) {
-      if (os2->version != 0xFFFF) {
-        metrics->subscript_size_ = Thousandths(os2->ySubscriptXSize, upem);
-        metrics->superscript_size_ = Thousandths(os2->ySuperscriptXSize, upem);
-      }
-    }
-    FT_Done_Face(face);
+  bool unicode = false;  // the face has a Unicode character map
+  ~OpenFace() {
+    if (face) FT_Done_Face(face);
+    if (library) FT_Done_FreeType(library);
   }
-  FT_Done_FreeType(library);
+};
+
+FaceMetrics::~FaceMetrics() = default;
+
+std::unique_ptr<FaceMetrics> FaceMetrics::Load(const std::string& path, int face_index) {
+  auto open = std::make_unique<OpenFace>();
+  if (FT_Init_FreeType(&open->library) != 0) {
+    open->library = nullptr;
+    return nullptr;
+  }
+  if (FT_New_Face(open->library, path.c_str(), face_index, &open->face) != 0) {
+    open->face = nullptr;
+    return nullptr;
+  }
+  FT_Face face = open->face;
+  std::unique_ptr<FaceMetrics> metrics(new FaceMetrics);
+  metrics->path_ = path;
+  metrics->face_index_ = face_index;
+  metrics->units_per_em_ = face->units_per_EM > 0 ? face->units_per_EM : 1000;
+  const int upem = metrics->units_per_em_;
+  open->unicode = FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0;
+  if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2))) {
+    if (os2->version != 0xFFFF) {
+      metrics->subscript_size_ = Thousandths(os2->ySubscriptXSize, upem);
+      metrics->superscript_size_ = Thousandths(os2->ySuperscriptXSize, upem);
+    }
+  }
+  metrics->face_ = std::move(open);
+  if (const Glyph* space = metrics->GlyphFor(u' ')) metrics->space_width_ = space->advance;
   return metrics;
+}
+
+const FaceMetrics::Block& FaceMetrics::BlockOf(char16_t unicode) const {
+  std::atomic<const Block*>& slot = blocks_[unicode >> 8];
+  if (const Block* known = slot.load(std::memory_order_acquire)) return *known;
+  std::lock_guard<std::mutex> hold(lock_);
+  if (const Block* known = slot.load(std::memory_order_relaxed)) return *known;
+  auto block = std::make_unique<Block>();
+  if (face_->unicode) {
+    FT_Face face = face_->face;
+    const unsigned first = unicode & 0xFF00u;
+    for (unsigned i = 0; i < 256; ++i) {
+      const FT_UInt glyph = FT_Get_Char_Index(face, first + i);
+      if (glyph == 0 || FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) continue;
+      FT_BBox box;
+      FT_Outline_Get_CBox(&face->glyph->outline, &box);
+      Glyph& g = block->glyphs[i];
+      g.advance = Thousandths(face->glyph->metrics.horiAdvance, units_per_em_);
+      if (face->glyph->outline.n_points > 0) {
+        g.left = Thousandths(box.xMin, units_per_em_);
+        g.bottom = Thousandths(box.yMin, units_per_em_);
+        g.right = Thousandths(box.xMax, units_per_em_);
+        g.top = Thousandths(box.yMax, units_per_em_);
+      }
+      block->present.set(i);
+    }
+  }
+  ownedBlocks_.push_back(std::move(block));
+  slot.store(ownedBlocks_.back().get(), std::memory_order_release);
+  return *ownedBlocks_.back();
 }
 
 std::shared_ptr<const FaceMetrics> FaceMetrics::Shared(const std::string& path, int face_index) {
@@ -83,7 +105,7 @@ std::shared_ptr<const FaceMetrics> FaceMetrics::Shared(const std::string& path, 
   return faces.emplace(key, std::move(loaded)).first->second;
 }
 
-bool FaceMetrics::HasGlyph(char16_t unicode) const { return glyphs_.count(unicode) != 0; }
+bool FaceMetrics::HasGlyph(char16_t unicode) const { return BlockOf(unicode).present[unicode & 0xFF]; }
 
 int FaceMetrics::Advance(char16_t unicode) const {
   const Glyph* glyph = GlyphFor(unicode);
@@ -91,11 +113,25 @@ int FaceMetrics::Advance(char16_t unicode) const {
 }
 
 const FaceMetrics::Glyph* FaceMetrics::GlyphFor(char16_t unicode) const {
-  const auto it = glyphs_.find(unicode);
-  return it == glyphs_.end() ? nullptr : &it->second;
+  const Block& block = BlockOf(unicode);
+  return block.present[unicode & 0xFF] ? &block.glyphs[unicode & 0xFF] : nullptr;
 }
 
 int FaceMetrics::UnicodeForGlyphName(const std::string& name) const {
+  // The names of the glyphs the blocks would read, in character order.
+  std::call_once(namesRead_, [this] {
+    if (!face_->unicode || !FT_HAS_GLYPH_NAMES(face_->face)) return;
+    std::lock_guard<std::mutex> hold(lock_);
+    FT_Face face = face_->face;
+    FT_UInt glyph = 0;
+    for (FT_ULong code = FT_Get_First_Char(face, &glyph); glyph != 0; code = FT_Get_Next_Char(face, code, &glyph)) {
+      if (code > 0xFFFF) continue;
+      if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) continue;
+      char text[128];
+      if (FT_Get_Glyph_Name(face, glyph, text, sizeof text) == 0 && text[0])
+        names_.emplace_back(text, static_cast<char16_t>(code));
+    }
+  });
   for (const auto& entry : names_) {
     if (entry.first == name) return entry.second;
   }

@@ -9,10 +9,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <thread>
+#include <unordered_set>
 
 #include <fontconfig/fontconfig.h>
 
+#include "gdi/installed_face_cache.h"
+#include "platform/special_folders.h"
 #include "windows_font_aliases.h"
 
 namespace gdi {
@@ -31,18 +35,17 @@ void AddDeviceFamilies(const WINDOWS_FONT& face, std::vector<std::string>* famil
   FcPatternDestroy(pattern);
 }
 
-// Every face of the files, in file order, and the families fontconfig
-// gives them (in the same order, into families). Opening a font file costs
-// a millisecond or more and a system has dozens of them, so a few threads
-// read them (each read has its own FreeType library).
-std::vector<WINDOWS_FONT> ReadFaces(const std::vector<std::string>& files, std::vector<std::string>* families) {
-  std::vector<std::vector<WINDOWS_FONT>> perFile(files.size());
-  std::vector<std::vector<std::string>> familiesPerFile(files.size());
+// The faces of each file and the families fontconfig gives them, one
+// result per file in file order. Opening a font file costs a millisecond or
+// more and a system has hundreds of them, so a few threads read them (each
+// read has its own FreeType library).
+std::vector<InstalledFontFile> ReadFontFiles(const std::vector<std::string>& files) {
+  std::vector<InstalledFontFile> perFile(files.size());
   std::atomic<std::size_t> next{0};
   auto read = [&] {
     for (std::size_t i; (i = next++) < files.size();) {
-      ReadInstalledFontFile(files[i], nullptr, &perFile[i]);
-      for (const WINDOWS_FONT& face : perFile[i]) AddDeviceFamilies(face, &familiesPerFile[i]);
+      ReadInstalledFontFile(files[i], nullptr, &perFile[i].faces);
+      for (const WINDOWS_FONT& face : perFile[i].faces) AddDeviceFamilies(face, &perFile[i].families);
     }
   };
   const unsigned helpers = std::min(std::max(std::thread::hardware_concurrency(), 1u), 4u) - 1;
@@ -66,12 +69,7 @@ std::vector<WINDOWS_FONT> ReadFaces(const std::vector<std::string>& files, std::
   if (own) std::rethrow_exception(own);
   for (const std::exception_ptr& f : failures)
     if (f) std::rethrow_exception(f);
-  std::vector<WINDOWS_FONT> faces;
-  for (std::vector<WINDOWS_FONT>& some : perFile)
-    for (WINDOWS_FONT& face : some) faces.push_back(std::move(face));
-  for (std::vector<std::string>& some : familiesPerFile)
-    for (std::string& family : some) families->push_back(std::move(family));
-  return faces;
+  return perFile;
 }
 
 std::vector<std::string> FolderFiles(const std::string& folder) {
@@ -88,24 +86,68 @@ std::vector<std::string> FolderFiles(const std::string& folder) {
   return files;
 }
 
-std::vector<std::string> FontconfigFiles() {
-  std::vector<std::string> files;
+// Appends the strings of a fontconfig list and frees it.
+void AppendStrings(FcStrList* list, std::vector<std::string>* out) {
+  if (!list) return;
+  while (FcChar8* text = FcStrListNext(list)) out->push_back(reinterpret_cast<const char*>(text));
+  FcStrListDone(list);
+}
+
+// Every font file fontconfig knows, and what fontconfig builds that list
+// from: its configuration files and their folders, the user's
+// configuration places (which may not exist yet) and the font folders with
+// their subfolders.
+FontFileListing FontconfigListing() {
+  FontFileListing listing;
   FcPattern* pattern = FcPatternCreate();
   FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
   if (FcFontSet* set = FcFontList(nullptr, pattern, objects)) {
     for (int i = 0; i < set->nfont; ++i) {
       FcChar8* file = nullptr;
       if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch) {
-        files.push_back(reinterpret_cast<const char*>(file));
+        listing.files.push_back(reinterpret_cast<const char*>(file));
       }
     }
     FcFontSetDestroy(set);
   }
   FcObjectSetDestroy(objects);
   FcPatternDestroy(pattern);
-  std::sort(files.begin(), files.end());
-  files.erase(std::unique(files.begin(), files.end()), files.end());
-  return files;
+  std::sort(listing.files.begin(), listing.files.end());
+  listing.files.erase(std::unique(listing.files.begin(), listing.files.end()), listing.files.end());
+
+  std::vector<std::string>& watched = listing.watched;
+  FcConfig* config = FcConfigGetCurrent();
+  AppendStrings(FcConfigGetConfigFiles(config), &watched);
+  const std::size_t configFiles = watched.size();
+  for (std::size_t i = 0; i < configFiles; ++i) {
+    const std::size_t slash = watched[i].rfind('/');
+    if (slash != std::string::npos && slash > 0) watched.push_back(watched[i].substr(0, slash));
+  }
+  AppendStrings(FcConfigGetConfigDirs(config), &watched);
+  AppendStrings(FcConfigGetFontDirs(config), &watched);
+  const std::string config_home = platform::SpecialFolderPath(platform::SpecialFolder::kConfig);
+  if (!config_home.empty()) {
+    for (const char* place : {"/fontconfig", "/fontconfig/conf.d", "/fontconfig/fonts.conf"})
+      watched.push_back(config_home + place);
+  }
+  const std::string home = platform::SpecialFolderPath(platform::SpecialFolder::kHome);
+  if (!home.empty()) {
+    for (const char* place : {"/.fonts.conf", "/.fonts.conf.d"}) watched.push_back(home + place);
+  }
+  std::sort(watched.begin(), watched.end());
+  watched.erase(std::unique(watched.begin(), watched.end()), watched.end());
+  return listing;
+}
+
+// What else fontconfig's list depends on: the variables it reads.
+std::string FontconfigContext() {
+  std::string context;
+  for (const char* name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "HOME", "XDG_CONFIG_HOME",
+                           "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+    const char* value = std::getenv(name);
+    context += std::string(name) + "=" + (value ? value : "") + '\n';
+  }
+  return context;
 }
 
 std::string WithoutSpaces(const std::string& text) {
@@ -133,26 +175,36 @@ void CFontEnumerator::Enumerate(const FaceAdjuster& given) {
   const FaceAdjuster adjust = given ? given : firstUseAdjust_;
   device_faces_.clear();
   matches_.clear();
+  // The system's fonts are read through the cache; a font folder (tests,
+  // developers) is read afresh.
   const char* folder = std::getenv(kFontsFolderVariable);
-  const std::vector<std::string> files =
-      folder && *folder ? FolderFiles(folder) : FontconfigFiles();
+  const bool system = !(folder && *folder);
+  std::vector<InstalledFontFile> perFile =
+      system ? ReadThroughFaceCache(FontconfigListing, FontconfigContext(), InstalledFaceCachePath(), ReadFontFiles)
+             : ReadFontFiles(FolderFiles(folder));
+  std::vector<WINDOWS_FONT> faces;
   std::vector<std::string> families;
-  std::vector<WINDOWS_FONT> faces = ReadFaces(files, &families);
+  for (InstalledFontFile& file : perFile) {
+    faces.insert(faces.end(), std::make_move_iterator(file.faces.begin()), std::make_move_iterator(file.faces.end()));
+    families.insert(families.end(), std::make_move_iterator(file.families.begin()),
+                    std::make_move_iterator(file.families.end()));
+  }
+  perFile = std::vector<InstalledFontFile>();
 
   for (const std::string& family : internal::AddWindowsAliases(&faces)) families.push_back(family);
   // The PostScript style words apply to the names the faces now carry.
   if (adjust) {
     for (WINDOWS_FONT& face : faces) adjust(&face);
   }
-  for (const std::string& family : families) {
-    if (std::find(device_faces_.begin(), device_faces_.end(), family) == device_faces_.end()) {
-      device_faces_.push_back(family);
-    }
+  std::unordered_set<std::string> listed;
+  for (std::string& family : families) {
+    if (listed.insert(family).second) device_faces_.push_back(std::move(family));
   }
   // Only faces whose family the device lists are kept.
+  faces_.reserve(faces.size());
   for (WINDOWS_FONT& face : faces) {
     if (face.family_name.empty()) continue;
-    if (std::find(device_faces_.begin(), device_faces_.end(), face.family_name) == device_faces_.end()) continue;
+    if (listed.count(face.family_name) == 0) continue;
     if (face.device_face_name.empty()) face.device_face_name = WithoutSpaces(face.family_name);
     faces_.push_back(std::move(face));
   }

@@ -27,7 +27,7 @@ std::string PathArg(const std::vector<dispatch::Variant>& args, size_t index) {
 }
 
 void PrintThroughSpooler(OfficeSuite& suite, const std::string& document, const std::string& queue) {
-  platform::TempFolder work("orvant-office-print-");
+  platform::TempFolder work = platform::TempFolder::ForThisProcess("orvant-office-print-");
   std::string error;
   const std::string pdf = work.ok() ? suite.Convert(document, "pdf", work.path(), &error) : std::string();
   if (pdf.empty()) Refuse("The document could not be printed: " + error);
@@ -38,7 +38,7 @@ void PrintThroughSpooler(OfficeSuite& suite, const std::string& document, const 
 
 void SaveConverted(OfficeSuite& suite, const std::string& document, const std::string& format,
                    const std::string& target) {
-  platform::TempFolder work("orvant-office-save-");
+  platform::TempFolder work = platform::TempFolder::ForThisProcess("orvant-office-save-");
   std::string error, bytes;
   const std::string converted = work.ok() ? suite.Convert(document, format, work.path(), &error) : std::string();
   if (converted.empty()) Refuse("The document could not be saved: " + error);

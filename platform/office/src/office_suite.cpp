@@ -23,7 +23,7 @@ std::string BaseName(const std::string& path) {
 
 bool OfficeSuite::Available() { return !platform::FindProgramInPath("soffice").empty(); }
 
-OfficeSuite::OfficeSuite() : profile_("orvant-office-") {}
+OfficeSuite::OfficeSuite() : profile_(platform::TempFolder::ForThisProcess("orvant-office-")) {}
 
 std::string OfficeSuite::Convert(const std::string& input, const std::string& format, const std::string& outDir,
                                  std::string* error) {

@@ -228,7 +228,7 @@ class Presentation : public dispatch::DispatchObject {
       const size_t dot = target.rfind('.');
       const std::string format = dot == std::string::npos ? std::string() : target.substr(dot + 1);
       if (format.empty() || format.find('/') != std::string::npos) Refuse("The file name needs an extension.");
-      platform::TempFolder work("orvant-office-ppt-");
+      platform::TempFolder work = platform::TempFolder::ForThisProcess("orvant-office-ppt-");
       const std::string flat = work.path() + "/presentation.fodp";
       if (!work.ok() || !platform::WriteFileAtomic(flat, FlatPresentation(*data_)))
         Refuse("The presentation cannot be saved.");

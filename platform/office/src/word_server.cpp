@@ -25,7 +25,7 @@ struct WordState {
 // The document's hyperlinks and bookmarks, read from LibreOffice's flat text
 // format of it when first asked for, with the markers put on link texts.
 struct WordContent {
-  platform::TempFolder work{"orvant-office-doc-"};
+  platform::TempFolder work = platform::TempFolder::ForThisProcess("orvant-office-doc-");
   FlatTextDocument flat;
   std::string Marked(const std::string& name) {
     const std::string path = work.path() + "/" + name + ".fodt";

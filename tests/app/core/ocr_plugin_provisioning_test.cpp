@@ -26,6 +26,7 @@
 #include "app/ocr_plugin_provisioning.h"
 #include "app/resource_strings.h"
 #include "pdf_builder.h"
+#include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/text_codec.h"
 #include "test_support.h"
@@ -296,11 +297,16 @@ TEST_F(OcrProvisioningTest, TheBuildsInstallerLaysOutThePluginData) {
     std::ifstream built(ORVANT_LPCK, std::ios::binary), installed(data + "/OCR_Languages/English.lpck", std::ios::binary);
     ASSERT_TRUE(installed.good());
     EXPECT_TRUE(std::equal(std::istreambuf_iterator<char>(built), {}, std::istreambuf_iterator<char>(installed), {}));
+    // The dictionary is a copy of the system's: a link there would let a
+    // write into the data folder reach the system's dictionary.
     for (const char* ext : {"aff", "dic"}) {
-      const std::filesystem::path link = data + "/Dictionary/en_US." + ext;
-      ASSERT_TRUE(std::filesystem::is_symlink(link));
-      EXPECT_EQ(std::filesystem::read_symlink(link), std::string("/usr/share/hunspell/en_US.") + ext);
-      EXPECT_TRUE(std::filesystem::exists(link)) << "hunspell-en-us is missing";
+      const std::string copy = data + "/Dictionary/en_US." + ext;
+      EXPECT_FALSE(std::filesystem::is_symlink(copy));
+      std::ifstream system(std::string("/usr/share/hunspell/en_US.") + ext, std::ios::binary),
+          installed(copy, std::ios::binary);
+      ASSERT_TRUE(system.good()) << "hunspell-en-us is missing";
+      ASSERT_TRUE(installed.good());
+      EXPECT_TRUE(std::equal(std::istreambuf_iterator<char>(system), {}, std::istreambuf_iterator<char>(installed), {}));
     }
     EXPECT_TRUE(std::filesystem::is_directory(data + "/OCR_Languages/OCR3"));
     // Only what the plug-in reads: no unpacking folder stays.
@@ -311,12 +317,21 @@ TEST_F(OcrProvisioningTest, TheBuildsInstallerLaysOutThePluginData) {
   };
   checkLayout(data_ + "/TarnwickOCRHelper");
 
+  // Over an older layout whose dictionary entries are links: the links are
+  // replaced, and what they pointed to stays as it was.
   const std::string local = dir_.path() + "/local";
+  const std::string elsewhere = dir_.path() + "/someone-elses.dic";
+  ASSERT_TRUE(platform::WriteFileAtomic(elsewhere, "not to be touched"));
+  std::filesystem::create_directories(local + "/TarnwickOCRHelper/Dictionary");
+  std::filesystem::create_symlink(elsewhere, local + "/TarnwickOCRHelper/Dictionary/en_US.dic");
   ScopedEnv localHome("XDG_DATA_HOME", local.c_str());
   const std::string command =
       std::string("bash " INSTALL_OCR_DATA " " ORVANT_BUILD_DIR " >/dev/null");
   ASSERT_EQ(std::system(command.c_str()), 0);
   checkLayout(local + "/TarnwickOCRHelper");
+  std::string untouched;
+  ASSERT_TRUE(platform::ReadFile(elsewhere, untouched));
+  EXPECT_EQ(untouched, "not to be touched");
 }
 
 // The server comes from the environment (for tests), else from the

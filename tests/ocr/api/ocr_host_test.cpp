@@ -96,6 +96,10 @@ TEST(OcrHost, TestBuildRecognisesThreePagesAndCleansUp) {
   EXPECT_TRUE(platform::PathExists(output));
   const std::u16string log = ReadUtf16File(lib + "/OrvantOCRLog.txt");
   EXPECT_NE(log.find(u" Total page count: 3"), std::u16string::npos);
+  // Standard output is the caller's: the plug-in's progress and finish
+  // lines go to its log.
+  for (const char* line : {"Progress:", "Process:"}) EXPECT_EQ(run.output.find(line), std::string::npos) << run.output;
+  EXPECT_NE(log.find(u"Process: FINISHED"), std::u16string::npos);
 }
 
 // The benchmark reads where a page's time goes from the log; other runs
@@ -165,20 +169,28 @@ TEST(OcrHost, ProductionBuildReadsItsLanguagePackAndAsksForPages) {
 }
 
 // The plug-in judges words in English over the en_US dictionary of its data
-// folder: with the dictionary linked there it loads without a word in the
-// log; a data folder without it still reads the page into a book, and the
-// log says once that the dictionary did not load.
+// folder: with the dictionary copied there it loads without a word in the
+// log; a data folder without it, or with a FIFO in its place, still reads
+// the page into a book, and the log says once that the dictionary did not
+// load.
 TEST(OcrHost, ProductionBuildLoadsTheDictionaryOfItsDataFolderOrWritesTheBookWithout) {
-  for (const bool linked : {true, false}) {
-    SCOPED_TRACE(linked ? "dictionary linked" : "no dictionary");
+  const struct {
+    const char* name;
+    const char* prepare;  // run in the data folder
+    size_t notLoaded;
+  } cases[] = {
+      {"dictionary copied", "mkdir Dictionary && cp /usr/share/hunspell/en_US.aff /usr/share/hunspell/en_US.dic Dictionary/",
+       0},
+      {"no dictionary", "true", 1},
+      {"a FIFO for the word list", "mkdir Dictionary && cp /usr/share/hunspell/en_US.aff Dictionary/ && mkfifo Dictionary/en_US.dic",
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     platform::TempFolder dir;
     const std::string lib = dir.path() + "/lib";
     ASSERT_TRUE(CopyBuiltLanguagePack(lib));
-    if (linked) {
-      const std::string link = "mkdir -p '" + lib + "/Dictionary' && ln -s /usr/share/hunspell/en_US.aff '" + lib +
-                               "/Dictionary/' && ln -s /usr/share/hunspell/en_US.dic '" + lib + "/Dictionary/'";
-      ASSERT_EQ(std::system(link.c_str()), 0) << "hunspell-en-us";
-    }
+    ASSERT_EQ(std::system(("cd '" + lib + "' && " + c.prepare).c_str()), 0) << "hunspell-en-us";
     const std::string page = dir.path() + "/text.png";
     const std::string make =
         "convert -size 1600x400 xc:white -font /usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf "
@@ -190,7 +202,7 @@ TEST(OcrHost, ProductionBuildLoadsTheDictionaryOfItsDataFolderOrWritesTheBookWit
     const std::string book = dir.path() + "/out.epub";
     const HostRun run = RunHost("--plugin '" ORVANT_OCR_PLUGIN "' --format 5 --libdir '" + lib + "' --output '" + book +
                                     "' --pages '" + page + "'",
-                                dir.path());
+                                dir.path(), "timeout 300 env");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("result 0"), std::string::npos) << run.output;
     EXPECT_TRUE(platform::PathExists(book));
@@ -199,7 +211,29 @@ TEST(OcrHost, ProductionBuildLoadsTheDictionaryOfItsDataFolderOrWritesTheBookWit
     for (size_t at = log.find("Spelling dictionary not loaded"); at != std::string::npos;
          at = log.find("Spelling dictionary not loaded", at + 1))
       ++lines;
-    EXPECT_EQ(lines, linked ? 0u : 1u) << log;
+    EXPECT_EQ(lines, c.notLoaded) << log;
+  }
+}
+
+// A FIFO or a folder in the language pack's place is no pack: the run ends
+// at once with a failure instead of waiting for a writer, and asks for no
+// page.
+TEST(OcrHost, ProductionBuildRefusesALanguagePackThatIsNoRegularFile) {
+  for (const char* make : {"mkfifo", "mkdir"}) {
+    SCOPED_TRACE(make);
+    platform::TempFolder dir;
+    const std::string lib = dir.path() + "/lib";
+    ASSERT_TRUE(platform::CreateDirectories(lib + "/OCR_Languages"));
+    ASSERT_EQ(std::system((std::string(make) + " '" + lib + "/OCR_Languages/English.lpck'").c_str()), 0);
+    const std::string page = dir.path() + "/p1.png";
+    ASSERT_TRUE(ocr_test::WritePagePng(page, 60, 40));
+    const HostRun run = RunHost("--plugin '" ORVANT_OCR_PLUGIN "' --format 5 --libdir '" + lib + "' --output '" +
+                                    dir.path() + "/out.epub' --pages '" + page + "'",
+                                dir.path(), "timeout 60 env");
+    EXPECT_GT(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.exitCode, 124) << "the run waited on the pack";
+    EXPECT_EQ(run.output.find("host-page"), std::string::npos) << run.output;
+    EXPECT_FALSE(platform::PathExists(dir.path() + "/out.epub"));
   }
 }
 

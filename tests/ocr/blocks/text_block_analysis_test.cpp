@@ -12,9 +12,10 @@ namespace {
 
 using ocr_test::BlockKit;
 
-// Lines of elements for the gate: 'g' a good reading (fit 0.05), 'b' a bad
-// one (fit 0.135), 'v' a bad one that was validated, 'u' an unrecognised
-// box, '_' an underlined space, ' ' a plain space.
+// Lines of elements for the gate: 'g' a good reading (fit 0.05), 'f' a fair
+// one (fit 0.135), 'b' a bad one (fit 0.15), 'v' a bad one that was
+// validated, 'u' an unrecognised box, '_' an underlined space, ' ' a plain
+// space.
 ocr::PageRegion GateRegion(const std::string& text, double lineHeight, bool cell) {
   ocr::PageRegion region;
   region.tableCellFlag = cell ? 255 : 0;
@@ -28,7 +29,7 @@ ocr::PageRegion GateRegion(const std::string& text, double lineHeight, bool cell
       continue;
     }
     if (c == 'u') continue;
-    e.hypotheses.emplace_back().shapeFit = c == 'g' ? 0.05 : 0.135;
+    e.hypotheses.emplace_back().shapeFit = c == 'g' ? 0.05 : c == 'f' ? 0.135 : 0.15;
     e.validated = c == 'v' ? 255 : 0;
   }
   return region;
@@ -48,8 +49,11 @@ TEST(TextBlockAnalysis, GateAcceptsWellReadBlocks) {
       {"gbb", 40, true, false},        {"gu", 40, true, true},  // a cell of 1 to 6 needs half good
       {"_ ", 40, false, true},                                  // only spaces: an underlined one accepts
       {"  ", 40, false, false},        {"", 40, false, false},
-      {"bbbbbbb", 12, false, true},   // 0.135 is good on a 12 px line
-      {"bbbbbbb", 40, false, false},  // ... not on a 40 px line
+      {"fffffff", 12, false, true},   // 0.135 is good on a 12 px line
+      {"fffffff", 40, false, true},   // ... and fair enough on a 40 px line: a face outside the pack
+      {"ggggffb", 40, false, true},   // 6 of 7 fair or good: 0.857
+      {"gggffbb", 40, false, false},  // 5 of 7
+      {"ffffb", 40, false, false},    // 4 to 6 elements need all good but one, fair is not enough
       {"vvvvvvv", 40, false, true},   // validated readings are good whatever their fit
       {"gggggggu", 40, false, true},  // 7 of 8: 0.875
       {"ggggggguu", 40, false, false},

@@ -1,6 +1,6 @@
 // A library folder provisioned as the plug-in's data folder is: its
-// Dictionary/en_US.{aff,dic} linked to the system's Hunspell dictionary by
-// tools/link-ocr-dictionary.sh.
+// Dictionary/en_US.{aff,dic} copied from the system's Hunspell dictionary by
+// tools/copy-ocr-dictionary.sh.
 #pragma once
 
 #include <cstdlib>
@@ -21,7 +21,7 @@ class DictionaryFolder {
       platform::CreateDirectories(folder);
     }
     const std::string command =
-        std::string("bash " ORVANT_SOURCE_DIR "/tools/link-ocr-dictionary.sh '") + folder + "' > /dev/null";
+        std::string("bash " ORVANT_SOURCE_DIR "/tools/copy-ocr-dictionary.sh '") + folder + "' > /dev/null";
     ok_ = std::system(command.c_str()) == 0;
     libraryFolder_ = platform::Utf8ToUtf16(folder + "/");
   }

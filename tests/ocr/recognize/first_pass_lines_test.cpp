@@ -279,7 +279,7 @@ const char* kMono = "/usr/share/fonts/truetype/liberation2/LiberationMono-Regula
 
 // Reached: 0.13 % first pass alone, 0.00 % both passes.
 TEST_F(RenderedLines, PackFacesAtNineToFourteenPoints) {
-  ASSERT_GT(fonts, 3) << "the build renders OCR_Languages/English.lpck; tools/link-ocr-dictionary.sh links en_US";
+  ASSERT_GT(fonts, 3) << "the build renders OCR_Languages/English.lpck; tools/copy-ocr-dictionary.sh copies en_US";
   const Score score = ReadSettings("pack faces 9-14 pt", {{testing::kSerifRegular, 9},
                                                           {testing::kSansRegular, 10},
                                                           {testing::kSerifRegular, 12},

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -134,16 +135,68 @@ TEST(Files, KindsOfPath) {
   EXPECT_TRUE(RemoveTree(dir.path() + "/none"));
 }
 
+TEST(Files, ScratchFileIsWrittenWholeInPlace) {
+  TempFolder dir;
+  const std::string path = dir.path() + "/part.xhtml";
+  std::string bytes;
+  ASSERT_TRUE(WriteScratchFile(path, "a longer first text"));
+  ASSERT_TRUE(WriteScratchFile(path, "short"));  // what was there goes
+  ASSERT_TRUE(ReadFile(path, bytes));
+  EXPECT_EQ(bytes, "short");
+  ASSERT_TRUE(WriteScratchFile(path, std::string(1 << 20, 'x')));
+  ASSERT_TRUE(ReadFile(path, bytes));
+  EXPECT_EQ(bytes.size(), 1u << 20);
+  EXPECT_FALSE(WriteScratchFile(dir.path() + "/missing/part.xhtml", "x"));
+  EXPECT_FALSE(WriteScratchFile(dir.path(), "x"));  // a folder is no file to write
+  // A disk that refuses the bytes is a failed write.
+  if (PathExists("/dev/full")) EXPECT_FALSE(WriteScratchFile("/dev/full", "x"));
+}
+
+// A FIFO in place of a data file must not hang its reader, and what is no
+// regular file, or is one beyond the limit, is refused with its reason.
+TEST(Files, OnlyRegularFilesWithinTheLimitOpen) {
+  TempFolder dir;
+  const std::string fifo = dir.path() + "/fifo", file = dir.path() + "/f";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_TRUE(WriteFileAtomic(file, "12345"));
+  const struct {
+    std::string path;
+    std::uint64_t limit;
+    int error;  // 0: opens
+  } cases[] = {
+      {file, 5, 0},
+      {file, 4, EFBIG},
+      {fifo, 1 << 20, EINVAL},
+      {"/dev/zero", 1 << 20, EINVAL},
+      {dir.path(), 1 << 20, EINVAL},
+      {dir.path() + "/none", 1 << 20, ENOENT},
+  };
+  for (const auto& c : cases) {
+    errno = 0;
+    const int fd = OpenRegularFile(c.path, c.limit);
+    EXPECT_EQ(fd >= 0 ? 0 : errno, c.error) << c.path << " " << c.limit;
+    if (fd >= 0) {
+      char bytes[8];
+      EXPECT_EQ(read(fd, bytes, sizeof bytes), 5);
+      close(fd);
+    }
+  }
+  std::string bytes;
+  EXPECT_FALSE(ReadFile(fifo, bytes));
+}
+
 TEST(SpecialFolders, FollowEnvironment) {
   TempFolder home;
   ScopedEnv h("HOME", home.path().c_str());
   ScopedEnv data("XDG_DATA_HOME", nullptr);
   ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+  ScopedEnv cache("XDG_CACHE_HOME", nullptr);
   ScopedEnv docs("XDG_DOCUMENTS_DIR", nullptr);
   ScopedEnv videos("XDG_VIDEOS_DIR", nullptr);
   ScopedEnv tmp("TMPDIR", "/var/tmp/");
   EXPECT_EQ(SpecialFolderPath(SpecialFolder::kAppData), home.path() + "/.local/share");
   EXPECT_EQ(SpecialFolderPath(SpecialFolder::kConfig), home.path() + "/.config");
+  EXPECT_EQ(SpecialFolderPath(SpecialFolder::kCache), home.path() + "/.cache");
   EXPECT_EQ(SpecialFolderPath(SpecialFolder::kDocuments), home.path());
   EXPECT_EQ(SpecialFolderPath(SpecialFolder::kVideos), "");
   EXPECT_EQ(SpecialFolderPath(SpecialFolder::kTemp), "/var/tmp");
@@ -154,9 +207,11 @@ TEST(SpecialFolders, FollowEnvironment) {
   EXPECT_EQ(SpecialFolderPath(SpecialFolder::kVideos), home.path() + "/Filme");
 
   ScopedEnv data2("XDG_DATA_HOME", "/data/");
+  ScopedEnv cache2("XDG_CACHE_HOME", "/cache");
   ScopedEnv docs2("XDG_DOCUMENTS_DIR", "/docs");
   ScopedEnv relative("XDG_CONFIG_HOME", "relative/ignored");
   EXPECT_EQ(SpecialFolderPath(SpecialFolder::kAppData), "/data");
+  EXPECT_EQ(SpecialFolderPath(SpecialFolder::kCache), "/cache");
   EXPECT_EQ(SpecialFolderPath(SpecialFolder::kDocuments), "/docs");
   EXPECT_EQ(SpecialFolderPath(SpecialFolder::kConfig), home.path() + "/.config");
 }
@@ -283,6 +338,24 @@ TEST(AtomicFileWriter, LeftoversOfKilledProcessesGo) {
   EXPECT_EQ(mine.path().substr(0, tmp.path().size() + 5 + live.size()), tmp.path() + "/__w-" + live);
   EXPECT_FALSE(PathExists(tmp.path() + "/__w-" + dead + "-abcdef"));
   EXPECT_TRUE(PathExists(tmp.path() + "/__w-1-abcdef"));
+
+  // Any run removes the folders of every prefix of ours whose process is gone.
+  struct Folder {
+    std::string name;
+    bool removed;
+  } folders[] = {
+      {"orvant-ocr-" + dead + "-Ab12Cd", true},
+      {"orvant-office-ppt-" + dead + "-xyzXYZ", true},
+      {"orvant-render-" + dead + "-123456", true},
+      {"__epub-" + dead + "-Ab12Cd", true},
+      {"orvant-ocr-" + live + "-Ab12Cd", false},     // still running
+      {"orvant-ocr-" + dead, false},                 // no unique part: not made that way
+      {"orvant-ocr-" + dead + "x-Ab12Cd", false},    // not a process id
+      {"other-ocr-" + dead + "-Ab12Cd", false},      // not ours
+  };
+  for (const Folder& f : folders) ASSERT_TRUE(CreateDirectories(tmp.path() + "/" + f.name + "/page"));
+  RemoveTempFoldersOfDeadProcesses();
+  for (const Folder& f : folders) EXPECT_EQ(!PathExists(tmp.path() + "/" + f.name), f.removed) << f.name;
 }
 
 TEST(SpecialFolders, ProgramFolderHoldsTheTestProgram) {

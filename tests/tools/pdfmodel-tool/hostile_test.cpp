@@ -293,9 +293,11 @@ TEST_F(HostileTest, KilledConversionLeavesNoChildAndTheNextRunClearsUp) {
   EXPECT_EQ(Entries(dir_.path()).size(), 4u);  // scan.pdf, tmp, stderr.txt and the hidden copy
   EXPECT_EQ(Entries(tmp_).size(), 1u);
   const std::string other = dir_.Write("text.pdf", PagesOf({TextPage("Hello")}));
-  ASSERT_EQ(Convert(other, book), 0) << Errors();
-  EXPECT_EQ(Entries(dir_.path()).size(), 5u);  // scan.pdf, text.pdf, scan.epub, tmp, stderr.txt
+  // Any conversion removes the work folder, one to the same name the copy.
+  ASSERT_EQ(Convert(other, dir_.path() + "/text.txt"), 0) << Errors();
   EXPECT_TRUE(Entries(tmp_).empty());
+  ASSERT_EQ(Convert(other, book), 0) << Errors();
+  EXPECT_EQ(Entries(dir_.path()).size(), 6u);  // scan.pdf, text.pdf, text.txt, scan.epub, tmp, stderr.txt
 }
 
 }  // namespace

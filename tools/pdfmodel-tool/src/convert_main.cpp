@@ -35,7 +35,7 @@ constexpr char kHelp[] =
     "      --ocr MODE            auto (read pages without text, the default),\n"
     "                            always or never\n"
     "      --threads N           pages analysed at once (default: as many as there\n"
-    "                            are processors, at most four)\n"
+    "                            are processors)\n"
     "      --password-file FILE  the password of encrypted PDFs is the first line\n"
     "                            of FILE\n"
     "      --password PASSWORD   the password itself; discouraged, since other users\n"

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,16 +27,21 @@ bool RemoveTree(const std::string& path);
 // could remove them). Those of running processes and of other users stay.
 void RemoveEntriesOfDeadProcesses(const std::string& folder, std::string_view prefix, char separator);
 
+// Removes the folders in the temporary folder that ForThisProcess made
+// under any of this system's prefixes ("orvant-…", "__epub-") for processes
+// that are gone, so that one program's leftovers go with any next run.
+void RemoveTempFoldersOfDeadProcesses();
+
 // A folder only the current user can enter (mode 0700), made with mkdtemp
 // under `parent` (the temporary folder when empty) and removed with its
 // content when the owner goes.
 class TempFolder {
  public:
   explicit TempFolder(std::string_view prefix = "orvant-", const std::string& parent = std::string());
-  // A folder in the temporary folder named prefix + this process's id + "-"
-  // + a unique part. Folders of that prefix whose process is gone (killed
-  // before it could remove them) are removed first.
-  static TempFolder ForThisProcess(std::string_view prefix);
+  // A folder under `parent` (the temporary folder when empty) named prefix +
+  // this process's id + "-" + a unique part. Folders of that prefix whose
+  // process is gone (killed before it could remove them) are removed first.
+  static TempFolder ForThisProcess(std::string_view prefix, const std::string& parent = std::string());
   ~TempFolder();
   TempFolder(TempFolder&& other) noexcept;
   TempFolder& operator=(TempFolder&& other) noexcept;
@@ -101,7 +107,21 @@ mode_t CurrentUmask();
 // The whole file at once through AtomicFileWriter.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes);
 
-// Reads a whole file; false when it cannot be read.
+// The whole file at once, written in place (a file already there is
+// replaced) and not flushed to disk: for the parts of an output gathered in
+// a private temporary folder, which nothing reads after a crash, so that an
+// output is synced once, when it is committed, not once per part. False
+// when the file cannot be made or the disk refuses the bytes.
+bool WriteScratchFile(const std::string& path, std::string_view bytes);
+
+// Reads a whole regular file; false when it cannot be read or is no
+// regular file (a FIFO in its place is refused, never waited on).
 bool ReadFile(const std::string& path, std::string& bytes);
+
+// Opens `path` for reading only when it is a regular file of at most
+// `maxBytes`: a FIFO, a device or a folder in its place is refused without
+// waiting on it. A descriptor (close-on-exec), or -1 with errno set: EINVAL
+// for what is no regular file, EFBIG for a file beyond the limit.
+int OpenRegularFile(const std::string& path, std::uint64_t maxBytes);
 
 }  // namespace platform

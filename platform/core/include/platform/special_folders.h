@@ -1,6 +1,6 @@
 // The user's special folders, from the XDG base and user directories. Every
 // one can be set by environment, so tests run in temporary folders:
-// XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_DOCUMENTS_DIR, XDG_VIDEOS_DIR, TMPDIR
+// XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME, XDG_DOCUMENTS_DIR, XDG_VIDEOS_DIR, TMPDIR
 // and HOME. Paths are UTF-8, without a trailing '/'.
 #pragma once
 
@@ -12,6 +12,7 @@ namespace platform {
 enum class SpecialFolder {
   kAppData,    // $XDG_DATA_HOME, else ~/.local/share
   kConfig,     // $XDG_CONFIG_HOME, else ~/.config
+  kCache,      // $XDG_CACHE_HOME, else ~/.cache
   kDocuments,  // $XDG_DOCUMENTS_DIR or user-dirs.dirs, else the home folder
   kVideos,     // $XDG_VIDEOS_DIR or user-dirs.dirs, else empty
   kTemp,       // $TMPDIR when it names a folder, else /tmp

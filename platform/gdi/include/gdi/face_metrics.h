@@ -1,19 +1,29 @@
-// Text extents and glyph facts of one installed face, read once with
-// FreeType and kept so that later questions need no face: advances and
-// glyph boxes by Unicode character, glyph names, the space width and the
-// sub- and superscript sizes.
+// Text extents and glyph facts of one installed face, read with FreeType
+// and kept: advances and glyph boxes by Unicode character, glyph names, the
+// space width and the sub- and superscript sizes. A face may hold thousands
+// of glyphs and a document asks for a few dozen, so the glyphs are read a
+// block of 256 characters at a time as questions reach the block, and the
+// names at the first question about a name; the face stays open for that.
+// Questions may come from several threads at once.
 #pragma once
 
+#include <array>
+#include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace gdi {
 
 class FaceMetrics {
  public:
+  ~FaceMetrics();
+  FaceMetrics(const FaceMetrics&) = delete;
+  FaceMetrics& operator=(const FaceMetrics&) = delete;
+
   // Null when FreeType cannot open the face.
   static std::unique_ptr<FaceMetrics> Load(const std::string& path, int face_index);
   // The same facts, read once per process and shared: installed faces are
@@ -44,14 +54,28 @@ class FaceMetrics {
   int superscript_size() const { return superscript_size_; }
 
  private:
+  struct OpenFace;  // the FreeType library and face
+  // The glyphs of 256 consecutive characters.
+  struct Block {
+    std::array<Glyph, 256> glyphs;
+    std::bitset<256> present;
+  };
+  FaceMetrics() = default;
+  const Block& BlockOf(char16_t unicode) const;
+
   std::string path_;
   int face_index_ = 0;
   int units_per_em_ = 0;
   int space_width_ = -1;
   int subscript_size_ = 0;
   int superscript_size_ = 0;
-  std::unordered_map<char16_t, Glyph> glyphs_;
-  std::vector<std::pair<std::string, char16_t>> names_;  // in character order
+  // The face and the reading of blocks and names, one thread at a time.
+  mutable std::mutex lock_;
+  std::unique_ptr<OpenFace> face_;
+  mutable std::array<std::atomic<const Block*>, 256> blocks_{};
+  mutable std::vector<std::unique_ptr<const Block>> ownedBlocks_;
+  mutable std::once_flag namesRead_;
+  mutable std::vector<std::pair<std::string, char16_t>> names_;  // in character order
 };
 
 }  // namespace gdi

@@ -3,7 +3,8 @@
 //
 // The faces come from the font folder: $ORVANT_FONTS_DIR when it is set
 // (every file of that folder, so tests do not depend on the machine), else
-// every font file fontconfig knows. The device face list (the families an
+// every font file fontconfig knows, whose records are kept between runs
+// (gdi/installed_face_cache.h). The device face list (the families an
 // application may ask for) holds the fontconfig family names of those faces
 // and the Windows families that metric-compatible free faces stand in for:
 // Liberation Sans/Serif/Mono answer as Arial, Times New Roman and Courier

@@ -19,6 +19,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "content_parser.h"
 #include "pde_internal.h"
 #include "pdfl/atoms.h"
 #include "pdfl/errors.h"
@@ -207,9 +208,9 @@ class Interpreter : public QPDFObjectHandle::ParserCallbacks {
 
   Ref<PDEContentRec> Run(QPDFObjectHandle contents) {
     root_ = Ref<PDEContentRec>::Adopt(new PDEContentRec);
-    // The decoded bytes are read here, within a limit, and parsed from a
-    // scratch stream over them: qpdf's own reading would hold the whole
-    // decoded stream, and would give nothing of a stream damaged half-way.
+    // The decoded bytes are read here, within a limit, and parsed in place:
+    // qpdf's own reading would hold the whole decoded stream, and would give
+    // nothing of a stream damaged half-way.
     std::string data;
     ASUns32 damage = 0;
     try {
@@ -233,13 +234,7 @@ class Interpreter : public QPDFObjectHandle::ParserCallbacks {
     root_->damage |= damage;
     if (damage) ++root_->warnings;
     try {
-      if (!data.empty()) {
-        std::shared_ptr<QPDF> scratch = QPDF::create();
-        scratch->emptyPDF();
-        scratch->setSuppressWarnings(true);  // damage is told once, as a page note
-        auto buffer = std::make_shared<Buffer>(reinterpret_cast<unsigned char*>(data.data()), data.size());
-        QPDFObjectHandle::parseContentStream(QPDFObjectHandle::newStream(scratch.get(), buffer), this);
-      }
+      if (!data.empty()) ParseContent(data, this);
     } catch (const std::bad_alloc&) {
       throw;
     } catch (...) {

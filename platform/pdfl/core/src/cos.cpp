@@ -162,6 +162,12 @@ CosObj CosDocGetRoot(CosDoc doc) {
   return ToCosObj(doc->core->qpdf->getRoot());
 }
 
+ASInt32 CosDocGetObjCount(CosDoc doc) {
+  if (!doc || !doc->core || !doc->core->qpdf) return 0;
+  const std::size_t count = doc->core->qpdf->getObjectCount();
+  return static_cast<ASInt32>(std::min<std::size_t>(count, 0x7FFFFFFF));
+}
+
 struct ASStmRec {
   std::string data;
   std::size_t position = 0;

@@ -19,6 +19,7 @@
 struct PDFontRec;
 namespace pdfl::internal {
 class FontInfo;
+struct NameIndex;
 }
 
 struct DocCore {
@@ -35,6 +36,10 @@ struct DocCore {
   // (a font program may have to be inflated and parsed for its encoding).
   std::mutex fontInfoLock;
   std::map<QPDFObjGen, std::shared_ptr<const pdfl::internal::FontInfo>> fontInfos;
+  // The name trees looked up so far, each indexed by key (name_tree.cpp);
+  // a tree is read as it was at its first lookup.
+  std::mutex nameIndexLock;
+  std::vector<std::shared_ptr<const pdfl::internal::NameIndex>> nameIndexes;
   // Documents whose pages were copied in: their streams are read only when
   // this one is written, so they stay alive as long as it does.
   std::vector<std::shared_ptr<QPDF>> pageSources;

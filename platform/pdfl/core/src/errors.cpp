@@ -27,6 +27,8 @@ const char* ASErrorText(ASInt32 code) {
     case pdErrBadFont: return "The font could not be read.";
     case pdErrBadColorSpace: return "The colour space could not be read.";
     case pdErrRender: return "The page could not be rendered.";
+    case pdErrRenderTimeOut: return "The page took too long to draw.";
+    case pdErrRenderCancelled: return "The drawing of the page was stopped.";
     case cosErrExpectedType: return "An object of a different type was expected.";
     case cosErrInvalidObj: return "The object is invalid.";
     default: return "An error occurred.";

@@ -1,21 +1,41 @@
 // Name-tree lookups compare the stored key bytes exactly: two keys that
 // decode to the same text in different encodings are different keys.
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 #include "document_internal.h"
 #include "pdfl/atoms.h"
 #include "pdfl/errors.h"
 
 using pdfl::internal::HandleOf;
+using pdfl::internal::NameIndex;
 using pdfl::internal::ToCosObj;
+
+// Every key of a tree with the value a search finds for it: the first
+// entry of the key in search order. A document's trees are indexed on
+// their first lookup, since a book looks up a destination per link and a
+// tree may hold tens of thousands of them.
+struct pdfl::internal::NameIndex {
+  QPDFObjectHandle root;
+  std::unordered_map<std::string, QPDFObjectHandle> values;
+  // False when reading the tree failed part way: such a tree is searched at
+  // each lookup, which finds what lies before the damage as it always did.
+  bool complete = false;
+};
 
 namespace {
 
 constexpr int kMaxDepth = 64;
 
-bool Lookup(QPDFObjectHandle node, const std::string& key, int depth, std::set<QPDFObjGen>& seen,
-            QPDFObjectHandle& out) {
+// Visits the tree's entries in the order a search meets them: a node's own
+// /Names pairs, then its kids in turn, each node once. `visit` returns true
+// to stop. Limits only narrow a search; broken limits never hide a key, so
+// they are not read.
+template <typename Visit>
+bool Walk(QPDFObjectHandle node, int depth, std::set<QPDFObjGen>& seen, Visit& visit) {
   if (!node.isDictionary() || depth > kMaxDepth) return false;
   if (node.isIndirect() && !seen.insert(node.getObjGen()).second) return false;
   QPDFObjectHandle names = node.getKey("/Names");
@@ -23,20 +43,36 @@ bool Lookup(QPDFObjectHandle node, const std::string& key, int depth, std::set<Q
     const int n = names.getArrayNItems();
     for (int i = 0; i + 1 < n; i += 2) {
       QPDFObjectHandle k = names.getArrayItem(i);
-      if (k.isString() && k.getStringValue() == key) {
-        out = names.getArrayItem(i + 1);
-        return true;
-      }
+      if (k.isString() && visit(k.getStringValue(), i, names)) return true;
     }
   }
   QPDFObjectHandle kids = node.getKey("/Kids");
   if (kids.isArray()) {
-    for (QPDFObjectHandle kid : kids.aitems()) {
-      // Limits only narrow the search; broken limits never hide a key.
-      if (Lookup(kid, key, depth + 1, seen, out)) return true;
-    }
+    for (QPDFObjectHandle kid : kids.aitems())
+      if (Walk(kid, depth + 1, seen, visit)) return true;
   }
   return false;
+}
+
+std::shared_ptr<const NameIndex> IndexOf(DocCore& core, QPDFObjectHandle root) {
+  std::lock_guard<std::mutex> guard(core.nameIndexLock);
+  for (const std::shared_ptr<const NameIndex>& index : core.nameIndexes)
+    if (index->root.isSameObjectAs(root)) return index;
+  auto index = std::make_shared<NameIndex>();
+  index->root = root;
+  std::set<QPDFObjGen> seen;
+  auto add = [&index](const std::string& key, int at, QPDFObjectHandle& names) {
+    if (index->values.find(key) == index->values.end()) index->values.emplace(key, names.getArrayItem(at + 1));
+    return false;
+  };
+  try {
+    Walk(root, 0, seen, add);
+    index->complete = true;
+  } catch (...) {
+    index->values.clear();
+  }
+  core.nameIndexes.push_back(index);
+  return index;
 }
 
 }  // namespace
@@ -54,9 +90,21 @@ ASBool PDNameTreeIsValid(PDNameTree tree) {
 
 CosObj PDNameTreeLookup(PDNameTree tree, const char* key, ASInt32 keyLength) {
   if (!PDNameTreeIsValid(tree) || !key || keyLength < 0) return CosNewNull();
+  const QPDFObjectHandle root = HandleOf(tree.root);
+  const std::string wanted(key, static_cast<std::size_t>(keyLength));
+  if (DocCore* core = pdfl::internal::DocumentOf(root)) {
+    const std::shared_ptr<const NameIndex> index = IndexOf(*core, root);
+    if (index->complete) {
+      auto found = index->values.find(wanted);
+      return found == index->values.end() ? CosNewNull() : ToCosObj(found->second);
+    }
+  }
   std::set<QPDFObjGen> seen;
   QPDFObjectHandle out;
-  if (Lookup(HandleOf(tree.root), std::string(key, static_cast<std::size_t>(keyLength)), 0, seen, out))
-    return ToCosObj(out);
-  return CosNewNull();
+  auto match = [&](const std::string& k, int at, QPDFObjectHandle& names) {
+    if (k != wanted) return false;
+    out = names.getArrayItem(at + 1);
+    return true;
+  };
+  return Walk(root, 0, seen, match) ? ToCosObj(out) : CosNewNull();
 }

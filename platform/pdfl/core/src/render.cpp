@@ -1,5 +1,6 @@
 #include "pdfl/render.h"
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -15,6 +16,7 @@ namespace {
 
 thread_local ASInt32 antialiasLevel = 0;
 thread_local ASBool useOutputIntents = false;
+std::atomic<double> pageDrawSeconds{kPDPageDrawSeconds};
 
 namespace r = pdfl::render;
 
@@ -57,7 +59,8 @@ bool PageContentWithinLimit(PDPage page) {
 }
 
 ASSize_t Draw(PDPage page, const ASFixedMatrix* matrix, ASUns32 smoothFlags, ASAtom colorSpace,
-              const ASFixedRect* destRect, char* buffer, ASInt32 bufferSize, const PDPageDrawKinds& kinds) {
+              const ASFixedRect* destRect, char* buffer, ASInt32 bufferSize, const PDPageDrawKinds& kinds,
+              void* cancelProc, void* cancelData) {
   if (!page || !matrix || !destRect) ASRaise(genErrBadParm);
   r::RenderRequest request;
   request.page_index = page->index;
@@ -88,6 +91,11 @@ ASSize_t Draw(PDPage page, const ASFixedMatrix* matrix, ASUns32 smoothFlags, ASA
     request.jbig2PageBudget = &page->core->jbig2Page;
     request.jbig2DocumentBudget = &page->core->jbig2Document;
   }
+  request.seconds = pageDrawSeconds.load();
+  if (cancelProc) {
+    const auto proc = reinterpret_cast<PDPageDrawCancelProc>(cancelProc);
+    request.should_stop = [proc, cancelData] { return proc(cancelData) != 0; };
+  }
   try {
     r::PageRenderer& renderer = RendererFor(*page->core);
     const std::uint64_t needed = renderer.RequiredBufferSize(request);
@@ -101,7 +109,10 @@ ASSize_t Draw(PDPage page, const ASFixedMatrix* matrix, ASUns32 smoothFlags, ASA
     renderer.Render(request, reinterpret_cast<std::uint8_t*>(buffer), static_cast<std::uint64_t>(bufferSize));
     return static_cast<ASSize_t>(needed);
   } catch (const r::RenderError& e) {
-    ASRaiseWithDetail(pdErrRender, e.what());
+    const ASInt32 code = e.code() == r::RenderErrorCode::kTimedOut ? pdErrRenderTimeOut
+                         : e.code() == r::RenderErrorCode::kStopped ? pdErrRenderCancelled
+                                                                    : pdErrRender;
+    ASRaiseWithDetail(code, e.what());
   }
 }
 
@@ -109,16 +120,23 @@ ASSize_t Draw(PDPage page, const ASFixedMatrix* matrix, ASUns32 smoothFlags, ASA
 
 ASSize_t PDPageDrawContentsToMemory(PDPage page, ASUns32, const ASFixedMatrix* matrix, const ASFixedRect*,
                                     ASUns32 smoothFlags, ASAtom colorSpace, ASInt32 bitsPerComponent,
-                                    const ASFixedRect* destRect, char* buffer, ASInt32 bufferSize, void*, void*) {
+                                    const ASFixedRect* destRect, char* buffer, ASInt32 bufferSize, void* cancelProc,
+                                    void* cancelProcClientData) {
   if (bitsPerComponent != 8) ASRaise(genErrBadParm);
-  return Draw(page, matrix, smoothFlags, colorSpace, destRect, buffer, bufferSize, PDPageDrawKinds{});
+  return Draw(page, matrix, smoothFlags, colorSpace, destRect, buffer, bufferSize, PDPageDrawKinds{}, cancelProc,
+              cancelProcClientData);
 }
 
 ASSize_t PDPageDrawContentsToMemoryWithKinds(PDPage page, const ASFixedMatrix* matrix, ASUns32 smoothFlags,
                                              ASAtom colorSpace, const ASFixedRect* destRect, char* buffer,
-                                             ASInt32 bufferSize, const PDPageDrawKinds* kinds) {
-  return Draw(page, matrix, smoothFlags, colorSpace, destRect, buffer, bufferSize, kinds ? *kinds : PDPageDrawKinds{});
+                                             ASInt32 bufferSize, const PDPageDrawKinds* kinds, void* cancelProc,
+                                             void* cancelProcClientData) {
+  return Draw(page, matrix, smoothFlags, colorSpace, destRect, buffer, bufferSize, kinds ? *kinds : PDPageDrawKinds{},
+              cancelProc, cancelProcClientData);
 }
+
+void PDPrefSetPageDrawSeconds(double seconds) { pageDrawSeconds.store(seconds); }
+double PDPrefGetPageDrawSeconds() { return pageDrawSeconds.load(); }
 
 void PDPrefSetAntialiasLevel(ASInt32 level) { antialiasLevel = level; }
 void PDPrefSetUseOutputIntents(ASBool use) { useOutputIntents = use; }

@@ -20,11 +20,16 @@
 #include <poppler/goo/GooString.h>
 #include <poppler/splash/SplashBitmap.h>
 
+#include <algorithm>
 #include <array>
+#include <ctime>
 #include <cmath>
+#include <functional>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -49,9 +54,123 @@ void IgnorePopplerMessage(ErrorCategory category, Goffset, const char*) {
   if (category == errSyntaxError) ++syntax_errors_seen;
 }
 
-// Gfx asks this every few operators; `data` holds the count at the start.
-bool TooManySyntaxErrors(void* data) {
-  return syntax_errors_seen - *static_cast<const std::uint64_t*>(data) > kSyntaxErrorsPerDrawing;
+// The processor time of the drawing thread: the budget measures the work a
+// page takes, the same on a busy machine as on an idle one.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// What ends one drawing before its page is done. Too many syntax errors end
+// it quietly (what was drawn stands); the caller's stop check or the
+// request's time budget fail it.
+class DrawWatch {
+ public:
+  explicit DrawWatch(const RenderRequest& request)
+      : should_stop_(request.should_stop ? &request.should_stop : nullptr) {
+    if (request.seconds > 0) deadline_ = ThreadSeconds() + request.seconds;
+  }
+
+  // Whether the drawing is to end now.
+  bool GiveUp() {
+    if (ended_) return true;
+    if (deadline_ && ThreadSeconds() >= *deadline_) {
+      ended_ = RenderErrorCode::kTimedOut;
+    } else if (should_stop_ && (*should_stop_)()) {
+      ended_ = RenderErrorCode::kStopped;
+    }
+    return ended_ || syntax_errors_seen - errors_at_start_ > kSyntaxErrorsPerDrawing;
+  }
+  // kTimedOut or kStopped once either ended the drawing.
+  const std::optional<RenderErrorCode>& ended() const { return ended_; }
+
+ private:
+  std::uint64_t errors_at_start_ = syntax_errors_seen;
+  std::optional<double> deadline_;
+  const std::function<bool()>* should_stop_;
+  std::optional<RenderErrorCode> ended_;
+};
+
+// Gfx asks this every few operators.
+bool GiveUpThunk(void* data) { return static_cast<DrawWatch*>(data)->GiveUp(); }
+
+// Splash reads every row of an image to scale it, at a cost that grows with
+// the image's own pixels and that nothing can interrupt: an image of 10^10
+// pixels drawn at page size keeps it busy for most of a minute. Such an
+// image is first thinned here, a row at a time under the drawing's watch, to
+// twice the pixels it covers on the device (Splash's own filter still
+// smooths what it draws); images of ordinary size are left to Splash.
+constexpr double kThinAbovePixels = 64e6;
+constexpr double kThinDeviceFactor = 2;
+
+struct ThinSize {
+  int width = 0, height = 0;
+};
+
+// The size an image of width x height drawn under `ctm` into a bitmap of
+// the given sides is thinned to; nullopt when it is drawn as it is.
+std::optional<ThinSize> ThinTarget(const double* ctm, int width, int height, int bitmap_width, int bitmap_height) {
+  if (static_cast<double>(width) * height <= kThinAbovePixels) return std::nullopt;
+  // The image's own axes on the device, no longer than the bitmap's larger
+  // side allows: the part beyond it is never seen.
+  const double most = kThinDeviceFactor * std::max(bitmap_width, bitmap_height);
+  const double across = std::min(most, kThinDeviceFactor * std::hypot(ctm[0], ctm[1]));
+  const double down = std::min(most, kThinDeviceFactor * std::hypot(ctm[2], ctm[3]));
+  ThinSize size{std::clamp(static_cast<int>(std::ceil(across)), 1, width),
+                std::clamp(static_cast<int>(std::ceil(down)), 1, height)};
+  if (static_cast<double>(size.width) * size.height * 4 > static_cast<double>(width) * height) return std::nullopt;
+  return size;
+}
+
+// The image's samples at every (width / target.width)-th column of every
+// (height / target.height)-th row, packed again at nBits per component as
+// the image's colour map reads them; nullopt when the watch ended the
+// drawing meanwhile. `whole` reads every row (an inline image's data must
+// be read to its end).
+std::optional<std::vector<char>> ThinImage(Stream* str, int width, int height, int comps, int bits, ThinSize target,
+                                           bool whole, DrawWatch& watch) {
+  const std::size_t row_bytes = (static_cast<std::size_t>(target.width) * comps * bits + 7) / 8;
+  std::vector<char> out(row_bytes * static_cast<std::size_t>(target.height), 0);
+  std::vector<int> columns(static_cast<std::size_t>(target.width));
+  for (int c = 0; c < target.width; ++c)
+    columns[static_cast<std::size_t>(c)] =
+        std::min(width - 1, static_cast<int>((c + 0.5) * static_cast<double>(width) / target.width));
+  ImageStream rows(str, width, comps, bits);
+  rows.reset();
+  int next = 0;  // the thinned row to fill
+  for (int y = 0; y < height && (whole || next < target.height); ++y) {
+    if ((y & 63) == 0 && watch.GiveUp() && watch.ended()) {
+      rows.close();
+      return std::nullopt;
+    }
+    if (next == target.height) {
+      rows.skipLine();
+      continue;
+    }
+    const int wanted = std::min(height - 1, static_cast<int>((next + 0.5) * static_cast<double>(height) / target.height));
+    if (y != wanted) {
+      rows.skipLine();
+      continue;
+    }
+    const unsigned char* line = rows.getLine();
+    if (!line) break;  // short data: the rest stays at zero
+    auto* row = reinterpret_cast<unsigned char*>(out.data()) + row_bytes * static_cast<std::size_t>(next);
+    std::size_t bit = 0;
+    for (const int c : columns) {
+      for (int k = 0; k < comps; ++k, bit += static_cast<std::size_t>(bits)) {
+        const unsigned value = line[static_cast<std::size_t>(c) * comps + k];
+        if (bits == 8) {
+          row[bit / 8] = static_cast<unsigned char>(value);
+        } else {
+          row[bit / 8] |= static_cast<unsigned char>(value << (8 - bits - bit % 8));
+        }
+      }
+    }
+    ++next;
+  }
+  rows.close();
+  return out;
 }
 
 // poppler's globalParams is one process-wide object; it must exist before the
@@ -106,6 +225,10 @@ class KindFilterOutputDev final : public SplashOutputDev {
  public:
   KindFilterOutputDev(SplashColorMode mode, SplashColorPtr paper) : SplashOutputDev(mode, 4, false, paper, true) {}
 
+  void SetWatch(DrawWatch* watch) { watch_ = watch; }
+  // The document's cross-reference table, for the dictionaries of thinned
+  // images.
+  void SetXRef(XRef* xref) { xref_ = xref; }
   void SetJbig2Budgets(filters::Jbig2Budget* page, filters::Jbig2Budget* document) {
     page_budget_ = page;
     document_budget_ = document;
@@ -184,7 +307,10 @@ class KindFilterOutputDev final : public SplashOutputDev {
   void drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
                      bool interpolate, bool inline_img) override {
     if (Draws(Kind::kImage) && Readable(ref, str, width, height, inline_img)) {
-      SplashOutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate, inline_img);
+      Thinned thin(*this, state, str, width, height, 1, 1, inline_img);
+      if (!thin.stream) return;
+      SplashOutputDev::drawImageMask(state, thin.ref(ref), thin.stream, thin.width, thin.height, invert, interpolate,
+                                     thin.inline_img);
     } else {
       OutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate, inline_img);
     }
@@ -195,7 +321,16 @@ class KindFilterOutputDev final : public SplashOutputDev {
     mask_kept_.push_back(keep);
     if (keep) {
       ++kept_depth_;
-      SplashOutputDev::setSoftMaskFromImageMask(state, ref, str, width, height, invert, inline_img, base_matrix);
+      Thinned thin(*this, state, str, width, height, 1, 1, inline_img);
+      if (thin.stream) {
+        SplashOutputDev::setSoftMaskFromImageMask(state, thin.ref(ref), thin.stream, thin.width, thin.height, invert,
+                                                  thin.inline_img, base_matrix);
+      } else {
+        // Given up while thinned: nothing is painted through the mask.
+        mask_kept_.back() = false;
+        --kept_depth_;
+        ++dropped_depth_;
+      }
     } else {
       ++dropped_depth_;  // the pattern painted through the mask goes too
       OutputDev::drawImageMask(state, ref, str, width, height, invert, false, inline_img);
@@ -218,8 +353,11 @@ class KindFilterOutputDev final : public SplashOutputDev {
       const std::array<double, 6> ctm{state->getCTM()[0], state->getCTM()[1], state->getCTM()[2],
                                       state->getCTM()[3], state->getCTM()[4], state->getCTM()[5]};
       const std::optional<std::array<double, 6>> grid = PixelGridMatrix(ctm, width, height);
+      Thinned thin(*this, state, str, width, height, color_map->getNumPixelComps(), color_map->getBits(), inline_img);
+      if (!thin.stream) return;
       if (grid) state->setCTM((*grid)[0], (*grid)[1], (*grid)[2], (*grid)[3], (*grid)[4], (*grid)[5]);
-      SplashOutputDev::drawImage(state, ref, str, width, height, color_map, interpolate, mask_colors, inline_img);
+      SplashOutputDev::drawImage(state, thin.ref(ref), thin.stream, thin.width, thin.height, color_map, interpolate,
+                                 mask_colors, thin.inline_img);
       if (grid) state->setCTM(ctm[0], ctm[1], ctm[2], ctm[3], ctm[4], ctm[5]);
     } else {
       OutputDev::drawImage(state, ref, str, width, height, color_map, interpolate, mask_colors, inline_img);
@@ -231,8 +369,12 @@ class KindFilterOutputDev final : public SplashOutputDev {
     if (!Draws(Kind::kImage) || !Readable(ref, str, width, height, false) ||
         !Readable(nullptr, mask_str, mask_width, mask_height, false))
       return;
-    SplashOutputDev::drawMaskedImage(state, ref, str, width, height, color_map, interpolate, mask_str, mask_width,
-                                     mask_height, mask_invert, mask_interpolate);
+    Thinned thin(*this, state, str, width, height, color_map->getNumPixelComps(), color_map->getBits(), false);
+    if (!thin.stream) return;
+    Thinned mask(*this, state, mask_str, mask_width, mask_height, 1, 1, false);
+    if (!mask.stream) return;
+    SplashOutputDev::drawMaskedImage(state, thin.ref(ref), thin.stream, thin.width, thin.height, color_map, interpolate,
+                                     mask.stream, mask.width, mask.height, mask_invert, mask_interpolate);
   }
   void drawSoftMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
                            GfxImageColorMap* color_map, bool interpolate, Stream* mask_str, int mask_width,
@@ -240,8 +382,14 @@ class KindFilterOutputDev final : public SplashOutputDev {
     if (!Draws(Kind::kImage) || !Readable(ref, str, width, height, false) ||
         !Readable(nullptr, mask_str, mask_width, mask_height, false))
       return;
-    SplashOutputDev::drawSoftMaskedImage(state, ref, str, width, height, color_map, interpolate, mask_str,
-                                         mask_width, mask_height, mask_color_map, mask_interpolate);
+    Thinned thin(*this, state, str, width, height, color_map->getNumPixelComps(), color_map->getBits(), false);
+    if (!thin.stream) return;
+    Thinned mask(*this, state, mask_str, mask_width, mask_height, mask_color_map->getNumPixelComps(),
+                 mask_color_map->getBits(), false);
+    if (!mask.stream) return;
+    SplashOutputDev::drawSoftMaskedImage(state, thin.ref(ref), thin.stream, thin.width, thin.height, color_map,
+                                         interpolate, mask.stream, mask.width, mask.height, mask_color_map,
+                                         mask_interpolate);
   }
 
   // Paths and shadings (or text, when a show-text operator paints them).
@@ -364,6 +512,42 @@ class KindFilterOutputDev final : public SplashOutputDev {
     return true;
   }
 
+  // The image stream to draw: a thinned copy of a large image (see
+  // ThinTarget), else the image's own. A null stream: the watch ended the
+  // drawing while the copy was made, and nothing is to be drawn.
+  struct Thinned {
+    Thinned(KindFilterOutputDev& device, GfxState* state, Stream* str, int width_, int height_, int comps, int bits,
+            bool inline_img_)
+        : stream(str), width(width_), height(height_), inline_img(inline_img_) {
+      // Samples of 1, 2, 4 or 8 bits never straddle a byte when packed again.
+      if (!device.watch_ || !str || comps < 1 || (bits != 1 && bits != 2 && bits != 4 && bits != 8)) return;
+      const std::optional<ThinSize> target =
+          ThinTarget(state->getCTM(), width, height, device.getBitmapWidth(), device.getBitmapHeight());
+      if (!target) return;
+      std::optional<std::vector<char>> data = ThinImage(str, width, height, comps, bits, *target, inline_img, *device.watch_);
+      if (!data) {
+        stream = nullptr;
+        return;
+      }
+      pixels = std::move(*data);
+      copy = std::make_unique<MemStream>(pixels.data(), 0, static_cast<Goffset>(pixels.size()),
+                                         Object(new Dict(device.xref_)));
+      stream = copy.get();
+      width = target->width;
+      height = target->height;
+      inline_img = false;  // the copy is read like a stored image
+    }
+    // The copy has no object of its own.
+    Object* ref(Object* own) { return copy ? &none : own; }
+
+    std::vector<char> pixels;
+    std::unique_ptr<MemStream> copy;
+    Object none;
+    Stream* stream;
+    int width, height;
+    bool inline_img;
+  };
+
   Kind PaintKind() const { return string_depth_ > 0 ? Kind::kText : Kind::kPathOrShading; }
 
   bool Draws(Kind kind) const {
@@ -410,6 +594,8 @@ class KindFilterOutputDev final : public SplashOutputDev {
   std::map<std::pair<int, int>, bool> jbig2_readable_;  // by object number and generation
   filters::Jbig2Budget* page_budget_ = nullptr;
   filters::Jbig2Budget* document_budget_ = nullptr;
+  DrawWatch* watch_ = nullptr;
+  XRef* xref_ = nullptr;
 };
 
 std::optional<GooString> PasswordOrNone(const std::string& password) {
@@ -473,6 +659,7 @@ struct PopplerDocument::Impl {
       device->setFontAntialias(smoothing);
       device->setVectorAntialias(smoothing);
       device->startDoc(doc.get());
+      device->SetXRef(doc->getXRef());
     }
     return *device;
   }
@@ -506,7 +693,7 @@ PageBox PopplerDocument::CropBox(int page_index) const {
 
 namespace {
 void DrawPageWith(PDFDoc* doc, const RenderRequest& request, const PageBox& clip_box, Page* page,
-                  KindFilterOutputDev& device);
+                  KindFilterOutputDev& device, DrawWatch& watch);
 }  // namespace
 
 void PopplerDocument::Draw(const RenderRequest& request, const PageBox& clip_box, std::uint8_t* buffer) {
@@ -517,17 +704,33 @@ void PopplerDocument::Draw(const RenderRequest& request, const PageBox& clip_box
   }
   KindFilterOutputDev& device = impl_->Device(request.format, request.smoothing);
   device.SetJbig2Budgets(request.jbig2PageBudget, request.jbig2DocumentBudget);
+  DrawWatch watch(request);
+  device.SetWatch(&watch);
+  struct WatchEnd {
+    KindFilterOutputDev& device;
+    ~WatchEnd() { device.SetWatch(nullptr); }
+  } watch_end{device};
   if (request.kinds.rotated_text_only && !request.kinds.text) {
     device.SetKinds(ContentKinds{false, false, false, false});
     device.SetSurvey(true);
-    DrawPageWith(impl_->doc.get(), request, clip_box, page, device);
+    DrawPageWith(impl_->doc.get(), request, clip_box, page, device, watch);
     std::unique_ptr<SplashBitmap> unused(device.takeBitmap());
     device.SetSurvey(false);
   }
   device.SetKinds(request.kinds);
-  DrawPageWith(impl_->doc.get(), request, clip_box, page, device);
+  if (!watch.ended()) DrawPageWith(impl_->doc.get(), request, clip_box, page, device, watch);
 
   std::unique_ptr<SplashBitmap> bitmap(device.takeBitmap());
+  if (watch.ended() == RenderErrorCode::kTimedOut) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", request.seconds);
+    throw RenderError(RenderErrorCode::kTimedOut, "Page " + std::to_string(request.page_index + 1) +
+                                                      " took longer than " + seconds + " seconds to draw");
+  }
+  if (watch.ended()) {
+    throw RenderError(RenderErrorCode::kStopped,
+                      "The drawing of page " + std::to_string(request.page_index + 1) + " was stopped");
+  }
   if (!bitmap || bitmap->getWidth() != request.width || bitmap->getHeight() != request.height ||
       !bitmap->getDataPtr()) {
     throw RenderError(RenderErrorCode::kRenderFailed,
@@ -546,7 +749,7 @@ void PopplerDocument::Draw(const RenderRequest& request, const PageBox& clip_box
 namespace {
 
 void DrawPageWith(PDFDoc* doc, const RenderRequest& request, const PageBox& clip_box, Page* page,
-                  KindFilterOutputDev& device) {
+                  KindFilterOutputDev& device, DrawWatch& watch) {
   const double width = request.width;
   const double height = request.height;
   {
@@ -557,9 +760,8 @@ void DrawPageWith(PDFDoc* doc, const RenderRequest& request, const PageBox& clip
     // also makes the caller's matrix the base for patterns, as the page's
     // default matrix is in a normal page rendering.
     const PDFRectangle bitmap_box(0, 0, width, height);
-    std::uint64_t errors_at_start = syntax_errors_seen;
     Gfx gfx(doc, &device, request.page_index + 1, page->getResourceDict(), 72, 72, &bitmap_box,
-            nullptr, 0, &TooManySyntaxErrors, &errors_at_start);
+            nullptr, 0, &GiveUpThunk, &watch);
     Object contents = DrawableContents(page->getContents(), doc->getXRef());
     if (!contents.isNull()) {
       const Matrix& m = request.matrix;

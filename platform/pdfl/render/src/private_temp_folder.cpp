@@ -8,7 +8,7 @@
 
 namespace pdfl::render::internal {
 
-PrivateTempFolder::PrivateTempFolder(const std::string& root) : folder_("orvant-render-", root) {
+PrivateTempFolder::PrivateTempFolder(const std::string& root) : folder_(platform::TempFolder::ForThisProcess("orvant-render-", root)) {
   if (!folder_.ok()) {
     const int error = errno;
     const std::string parent = root.empty() ? platform::SpecialFolderPath(platform::SpecialFolder::kTemp) : root;

@@ -230,13 +230,16 @@ TEST_F(DocumentTest, PageOutlivesItsClosedDocument) {
   PDPageRelease(page);
 }
 
-TEST_F(DocumentTest, NameTreeKeysAreComparedByteForByte) {
+// A lookup gives the first entry of the key in search order (a node's own
+// names before its kids'), never loops on a kid that leads back, and is not
+// misled by limits that leave the key out.
+TEST_F(DocumentTest, NameTreeKeysAreComparedByteForByteAndTheFirstInSearchOrderWins) {
   PdfBuilder b;
   const int root = b.Add("<< /Type /Catalog /Pages 2 0 R /Names << /Dests 4 0 R >> >>");
   b.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   b.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
-  b.Add("<< /Kids [5 0 R 6 0 R] >>");
-  b.Add("<< /Limits [(a) (caf\\351)] /Names [(a) 1 (caf\\351) 2] >>");
+  b.Add("<< /Names [(dup) 10] /Kids [5 0 R 6 0 R 4 0 R] >>");
+  b.Add("<< /Limits [(a) (caf\\351)] /Names [(a) 1 (caf\\351) 2 (dup) 11 (late) 12] >>");
   b.Add("<< /Limits [<FEFF0063006100660065> <FEFF0063006100660065>] /Names [<FEFF00630061006600E9> 3] >>");
   PDDoc doc = Open(b.Build(root));
   PDNameTree tree = PDDocGetNameTree(doc, ASAtomFromString("Dests"));
@@ -251,12 +254,15 @@ TEST_F(DocumentTest, NameTreeKeysAreComparedByteForByte) {
       {std::string("\xFE\xFF\0c\0a\0f\0\xE9", 10), CosInteger, 3},
       {"caf\xc3\xa9", CosNull, 0},  // the UTF-8 spelling is another key
       {"b", CosNull, 0},
+      {"dup", CosInteger, 10},
+      {"late", CosInteger, 12},
   };
-  for (const Case& c : cases) {
-    CosObj value = PDNameTreeLookup(tree, c.key.data(), static_cast<ASInt32>(c.key.size()));
-    ASSERT_EQ(CosObjGetType(value), c.type) << c.key;
-    if (c.type == CosInteger) {
-      EXPECT_EQ(CosIntegerValue(value), c.value);
+  // Asked twice: the second answer comes from what the first one read.
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      CosObj value = PDNameTreeLookup(tree, c.key.data(), static_cast<ASInt32>(c.key.size()));
+      ASSERT_EQ(CosObjGetType(value), c.type) << c.key;
+      if (c.type == CosInteger) EXPECT_EQ(CosIntegerValue(value), c.value);
     }
   }
   EXPECT_FALSE(PDNameTreeIsValid(PDDocGetNameTree(doc, ASAtomFromString("JavaScript"))));

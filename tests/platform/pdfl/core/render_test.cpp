@@ -68,4 +68,52 @@ TEST_F(RenderTest, RefusesASmallBufferWithoutWritingIt) {
   EXPECT_THROW(Draw("DeviceCMYK", nullptr, 0), PdflError);
 }
 
+TEST(RenderGiveUpTest, ADrawingPastTheBudgetOrCancelledRaisesItsOwnError) {
+  ASSERT_EQ(PDFLInit(nullptr), 0);
+  std::string squares;
+  for (int i = 0; i < 200; ++i) squares += "0 0 50 50 re f\n";
+  pdfl_test::TempDir dir;
+  const std::string path = dir.Write("squares.pdf", pdfl_test::PagesPdf({squares}));
+  ASPathName name = ASFileSysCreatePathName(nullptr, ASAtomFromString("Cstring"), path.c_str(), nullptr);
+  PDDoc doc = PDDocOpenEx(name, nullptr, nullptr, nullptr, true);
+  ASFileSysReleasePathName(nullptr, name);
+  PDPage page = PDDocAcquirePage(doc, 0);
+  ASFixedMatrix matrix;
+  PDPageGetFlippedMatrix(page, &matrix);
+  const ASFixedRect box{0, 100 * fixedOne, 200 * fixedOne, 0};
+  std::vector<char> buffer(600 * 100);
+  int asked = 0;
+  const PDPageDrawCancelProc cancel = [](void* data) -> ASBool { return ++*static_cast<int*>(data) > 2; };
+  struct Case {
+    const char* name;
+    double seconds;
+    bool cancelled;
+    ASInt32 code;  // 0: drawn
+  } cases[] = {
+      {"within the budget", kPDPageDrawSeconds, false, 0},
+      {"past the budget", 1e-9, false, pdErrRenderTimeOut},
+      {"cancelled", kPDPageDrawSeconds, true, pdErrRenderCancelled},
+      {"no budget, cancelled", 0, true, pdErrRenderCancelled},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PDPrefSetPageDrawSeconds(c.seconds);
+    asked = 0;
+    ASInt32 code = 0;
+    try {
+      PDPageDrawContentsToMemory(page, 65, &matrix, nullptr, 0, ASAtomFromString("DeviceRGB"), 8, &box,
+                                 buffer.data(), static_cast<ASInt32>(buffer.size()),
+                                 c.cancelled ? reinterpret_cast<void*>(cancel) : nullptr, &asked);
+    } catch (const PdflError& e) {
+      code = e.code();
+    }
+    EXPECT_EQ(code, c.code);
+    if (c.cancelled) EXPECT_EQ(asked, 3) << "asked until it said stop";
+  }
+  PDPrefSetPageDrawSeconds(kPDPageDrawSeconds);
+  PDPageRelease(page);
+  PDDocClose(doc);
+  PDFLTerm();
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <filesystem>
@@ -450,6 +451,96 @@ TEST(PageRendererTest, InputsThatHungTheDrawingEndQuickly) {
     }
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "no page was drawn";
+  }
+}
+
+TEST(PageRendererTest, ADrawingEndsPastItsTimeOrWhenItsStopCheckSaysSo) {
+  std::string squares;
+  for (int i = 0; i < 2000; ++i) squares += "0 0 0 rg 10 10 80 80 re f\n";
+  ScratchFolder folder;
+  const std::string path = folder.File("squares.pdf");
+  std::ofstream(path, std::ios::binary) << pdfl_test::SinglePagePdf(squares, "<< >>");
+  auto renderer = PageRenderer::Open(path);
+  const RenderRequest page = WholePageRequest(0, renderer->Geometry(0), 72);
+  struct Case {
+    const char* name;
+    double seconds;
+    bool stop;
+    RenderErrorCode error;
+  } cases[] = {
+      {"past its time", 1e-9, false, RenderErrorCode::kTimedOut},
+      {"stopped", 0, true, RenderErrorCode::kStopped},
+      {"stopped within its time", 60, true, RenderErrorCode::kStopped},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RenderRequest request = page;
+    request.seconds = c.seconds;
+    if (c.stop) request.should_stop = [] { return true; };
+    std::vector<std::uint8_t> buffer(renderer->RequiredBufferSize(request), 0x5A);
+    ExpectRenderError(c.error, [&] { renderer->Render(request, buffer.data(), buffer.size()); });
+    EXPECT_EQ(buffer, std::vector<std::uint8_t>(buffer.size(), 0x5A)) << "nothing written";
+    // The next drawing of the same renderer is whole again.
+    EXPECT_GT(testing::InkedPixels(RenderImage(*renderer, page), 10, 10, 90, 90), 6000);
+  }
+}
+
+// A Flate stream of `rows` rows, each `row` repeated.
+std::string DeflatedRows(const std::string& row, int rows) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit(&z, 1), Z_OK);
+  std::string out;
+  std::vector<unsigned char> chunk(1 << 16);
+  for (int y = 0; y < rows; ++y) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.data()));
+    z.avail_in = static_cast<uInt>(row.size());
+    const int flush = y + 1 == rows ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = chunk.data();
+      z.avail_out = static_cast<uInt>(chunk.size());
+      deflate(&z, flush);
+      out.append(reinterpret_cast<const char*>(chunk.data()), chunk.size() - z.avail_out);
+    } while (z.avail_out == 0 || (flush == Z_FINISH && z.avail_in > 0));
+  }
+  deflateEnd(&z);
+  return out;
+}
+
+TEST(PageRendererTest, ImagesOfBillionsOfPixelsAreDrawnAtTheirSizeOnThePage) {
+  // Each image fills the page (200 x 100), its left half dark and its right
+  // half light. Such images are thinned before Splash scales them (which
+  // reads every pixel, uninterrupted): the picture must not change.
+  const int side = 20000, grey_side = 10000;
+  const std::string dark_light_bits = std::string(side / 16, '\x00') + std::string(side / 16, '\xFF');
+  const std::string dark_light_bytes = std::string(grey_side / 2, '\x00') + std::string(grey_side / 2, '\xFF');
+  const std::string size = " /Width " + std::to_string(side) + " /Height " + std::to_string(side);
+  const std::string grey_size = " /Width " + std::to_string(grey_side) + " /Height " + std::to_string(grey_side);
+  struct Case {
+    const char* name;
+    std::string dict;
+    std::string data;
+    const char* content;
+  } cases[] = {
+      {"1-bit grey", "<< /Type /XObject /Subtype /Image /ColorSpace /DeviceGray /BitsPerComponent 1" + size +
+                         " /Filter /FlateDecode >>",
+       DeflatedRows(dark_light_bits, side), "q 200 0 0 100 0 0 cm /Im Do Q"},
+      {"stencil mask", "<< /Type /XObject /Subtype /Image /ImageMask true" + size + " /Filter /FlateDecode >>",
+       DeflatedRows(dark_light_bits, side), "q 0 g 200 0 0 100 0 0 cm /Im Do Q"},
+      {"8-bit grey", "<< /Type /XObject /Subtype /Image /ColorSpace /DeviceGray /BitsPerComponent 8" + grey_size +
+                         " /Filter /FlateDecode >>",
+       DeflatedRows(dark_light_bytes, grey_side), "q 200 0 0 100 0 0 cm /Im Do Q"},
+  };
+  ScratchFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder.File("image.pdf");
+    std::ofstream(path, std::ios::binary)
+        << pdfl_test::SinglePagePdf(c.content, "<< /XObject << /Im 5 0 R >> >>",
+                                    {pdfl_test::Stream(c.dict, c.data)});
+    auto renderer = PageRenderer::Open(path);
+    const Image image = RenderWholePage(*renderer, 0, 144);
+    EXPECT_EQ(testing::InkedPixels(image, 4, 4, 196, 196), 192 * 192) << "the dark half";
+    EXPECT_EQ(testing::InkedPixels(image, 204, 4, 396, 196), 0) << "the light half";
   }
 }
 

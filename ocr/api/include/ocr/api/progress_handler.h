@@ -1,6 +1,6 @@
 // The listener of a page's recognition: turns page progress into document
 // progress on a scale of 1000 for the caller's callback (whose refusal
-// cancels the running recognition), prints progress and finish lines, can
+// cancels the running recognition), logs progress and finish lines, can
 // keep the progress in a small file, and runs the page watchdog, a one-shot
 // timer that marks the page as timed out and cancels the running recognition.
 #pragma once
@@ -95,6 +95,7 @@ class OFileProgressHandler : public OProgressHandler {
   bool awaitingTask_ = false;
   bool pendingCancel_ = false;
   std::atomic<bool> cancelledByCaller_{false};
+  std::string lastPrinted_;  // under lock_
 };
 
 }  // namespace ocr

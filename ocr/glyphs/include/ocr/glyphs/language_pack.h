@@ -48,7 +48,8 @@ GlyphModels* GlyphModelsOf(const ODocument& document);
 // Reads library folder + "OCR_Languages/English.lpck" into the document: the
 // class map and count, the font models, the glyph data; then drops the
 // unusable and excluded models and builds the zone index. Returns the number
-// of font records accepted, or -6 when the file cannot be opened.
+// of font records accepted, or -6 when the file cannot be opened or is no
+// regular file of a pack's size.
 int32_t LoadLanguagePack(ODocument& document);
 // The same from an open file (the position at a record start).
 int32_t ReadLanguagePack(ODocument& document, std::FILE* file);

@@ -16,8 +16,8 @@ class ORecognitionTask;
 // too far in.
 int32_t TrimCellBorders(ImageView& view);
 
-// Gives the task the page glyph cache and the classifier's share of the
-// task, which every job of the page uses.
+// Gives the task the page glyph cache and the word judge, which every job
+// of the page uses.
 void PrepareGlyphWork(ORecognitionTask& task);
 
 }  // namespace ocr

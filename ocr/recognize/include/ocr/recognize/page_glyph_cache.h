@@ -1,7 +1,9 @@
 // The glyphs of a page already read with confidence, by their coarse ink
 // picture: a later glyph that looks the same takes the cached readings, and
-// near ones suggest candidates. Shared by every recognition job of a page;
-// lookups run while other jobs add.
+// near ones suggest candidates. Lookups may run while others add; the
+// recognition of a page gives each job a cache of its own and joins them in
+// a fixed order (see ORecognitionTask), so that what a job finds never hangs
+// on the pace of the others.
 #pragma once
 
 #include <array>
@@ -77,7 +79,9 @@ FigureEstimate EstimateSampleFigure(const ReadableGrid& grid, const GlyphSample&
 
 struct CachedGlyph {
   std::shared_ptr<GlyphSample> sample;
-  std::vector<CharHypothesis> hypotheses;
+  // Replaced whole, never changed in place: caches that took the entry from
+  // another share them.
+  std::shared_ptr<const std::vector<CharHypothesis>> hypotheses;
   int32_t unused = 0;
 };
 
@@ -117,6 +121,10 @@ class PageGlyphCache {
   int32_t Find(const std::shared_ptr<GlyphSample>* samples, int32_t count, std::vector<CacheMatch>& matches);
   // 0 stored (or left out past the period limit), -1 refused.
   int32_t Add(const std::shared_ptr<GlyphSample>& sample, const std::vector<CharHypothesis>& hypotheses);
+  // Adds every entry of `other` in its order, as Add does one by one (an
+  // entry whose sample is here already gives it its readings), sharing the
+  // samples and readings. Nobody may add to `other` meanwhile.
+  void AddAll(const PageGlyphCache& other);
 
   int32_t Count() const;
   int32_t Misses() const { return misses_.load(); }
@@ -131,9 +139,14 @@ class PageGlyphCache {
   void Heads(std::vector<CachedGlyphHead>& out) const;
 
  private:
+  int32_t Insert(const std::shared_ptr<GlyphSample>& sample,
+                 const std::shared_ptr<const std::vector<CharHypothesis>>& hypotheses);
+
   // Lookups share it; additions hold it alone.
   mutable std::shared_mutex entriesLock_;
   int32_t count_ = 0;
+  // Room for every entry is reserved at once, so entries never move, and
+  // only what is added takes memory.
   std::vector<CachedGlyph> entries_;
   std::vector<CachedGlyphHead> heads_;  // of entries_, kept as they change
   // The entries' zones, written once when an entry is added: lookups read

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "ocr/model/tasks.h"
@@ -23,7 +24,6 @@ class OPage;
 class PageRegion;
 class ORecognitionTask;
 class PageGlyphCache;
-struct GlyphRecognitionTask;
 
 // One region or table cell to read.
 struct RecognitionJob {
@@ -79,10 +79,15 @@ class ORecognitionTask : public OMultiThreadedTask {
   int32_t cacheHits = 0;
   int32_t cacheReuses = 0;
   int32_t glyphsClassified = 0;
-  // The page glyph cache and what the classifier shares of the task: made
-  // with the jobs, used by every job of the page.
+  // The page glyph cache, made with the jobs. Through the first pass it
+  // stays empty and each job reads and fills a cache of its own; at the
+  // pass switch those join it in job order, and each second-pass job reads
+  // and fills a copy of it. What a job finds in a cache so never hangs on
+  // the pace of the others: the same page reads the same on any number of
+  // workers.
   std::shared_ptr<PageGlyphCache> glyphCache;
-  std::shared_ptr<GlyphRecognitionTask> glyphWork;
+  // The first-pass cache of the job of `region`, made on first use.
+  PageGlyphCache* JobGlyphCache(const PageRegion* region);
   // The share of the second pass's re-reading budget each job may spend,
   // fixed before the jobs start, and what each has spent (under lock 8).
   // Shared first come, first served, the re-readings a region gets, and so
@@ -119,6 +124,9 @@ class ORecognitionTask : public OMultiThreadedTask {
   std::vector<OSingleThreadedTask*> retired_;
   // The regions the first pass found to be no text (under lock 2).
   std::vector<PageRegion*> notText_;
+  // The first-pass jobs' glyph caches, by region.
+  std::mutex jobCachesLock_;
+  std::map<const PageRegion*, std::shared_ptr<PageGlyphCache>> jobGlyphCaches_;
   // The last report of the first pass: the second never reports below it.
   double firstPassReported_ = 0;
 };

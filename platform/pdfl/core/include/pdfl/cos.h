@@ -76,6 +76,10 @@ using CosObjEnumProc = ASBool (*)(CosObj key, CosObj value, void* clientData);
 ASBool CosObjEnum(CosObj obj, CosObjEnumProc proc, void* clientData);
 
 CosObj CosDocGetRoot(CosDoc doc);
+// The highest object number the document uses (its object count when the
+// numbers run without gaps): what an open copy of the document costs in
+// memory grows with it. 0 without a document.
+ASInt32 CosDocGetObjCount(CosDoc doc);
 
 // Streams read whole, decoded by the general filters (filtered) or as stored.
 enum CosStreamOpenMode { cosOpenFiltered = 0, cosOpenUnfiltered = 1 };

@@ -36,6 +36,8 @@ enum PdflErrorCode : ASInt32 {
   pdErrBadFont = 48,
   pdErrBadColorSpace = 49,
   pdErrRender = 50,
+  pdErrRenderTimeOut = 51,
+  pdErrRenderCancelled = 52,
   cosErrExpectedType = 60,
   cosErrInvalidObj = 61,
 };

@@ -30,6 +30,18 @@ struct PDPageDrawKinds {
 enum PDTextRunAngle : ASInt32 { kPDTextRunUpright, kPDTextRunTurned, kPDTextRunSkewed };
 PDTextRunAngle PDClassifyTextRunMatrix(const ASFixedMatrix* matrix);
 
+// Asked while a page is drawn (cancelProc of the drawing calls, with their
+// client data): true gives the drawing up, which raises pdErrRenderCancelled.
+typedef ASBool (*PDPageDrawCancelProc)(void* clientData);
+
+// Every drawing of a page (the preview's, the raster fallback's, the OCR
+// page images') ends after this many seconds of processor time: it raises
+// pdErrRenderTimeOut and draws nothing. The budget is the process's; 0 or
+// less lifts it.
+constexpr double kPDPageDrawSeconds = 10;
+void PDPrefSetPageDrawSeconds(double seconds);
+double PDPrefGetPageDrawSeconds();
+
 // Draws the page under matrix (default user space to device pixels, y down)
 // into buffer: the pixels of destRect (device space, edges taken as whole
 // pixels; left..right by bottom..top of the normalised rectangle), rows top
@@ -45,7 +57,8 @@ ASSize_t PDPageDrawContentsToMemory(PDPage page, ASUns32 flags, const ASFixedMat
 // The same with a filter by element kind.
 ASSize_t PDPageDrawContentsToMemoryWithKinds(PDPage page, const ASFixedMatrix* matrix, ASUns32 smoothFlags,
                                              ASAtom colorSpace, const ASFixedRect* destRect, char* buffer,
-                                             ASInt32 bufferSize, const PDPageDrawKinds* kinds);
+                                             ASInt32 bufferSize, const PDPageDrawKinds* kinds,
+                                             void* cancelProc = nullptr, void* cancelProcClientData = nullptr);
 
 // Preferences the preview sets before drawing. Our renderer always
 // anti-aliases as the smoothing flags say and ignores output intents, so

@@ -13,6 +13,8 @@ enum class RenderErrorCode {
   kBadRequest,       // empty or malformed region, matrix or buffer
   kTooLarge,         // more pixels than one request may hold
   kRenderFailed,     // the renderer itself failed (out of memory, ...)
+  kTimedOut,         // the drawing took longer than the request allowed
+  kStopped,          // the request's stop check asked to give it up
 };
 
 // The one error type this library throws; the message is meant for a log or

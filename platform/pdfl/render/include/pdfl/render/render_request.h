@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace pdfl::filters {
 class Jbig2Budget;
@@ -52,6 +53,13 @@ struct RenderRequest {
   // be decoded (null: none).
   filters::Jbig2Budget* jbig2PageBudget = nullptr;
   filters::Jbig2Budget* jbig2DocumentBudget = nullptr;
+  // Asked every few operators and image rows while the page is drawn: true
+  // gives the drawing up (RenderErrorCode::kStopped).
+  std::function<bool()> should_stop;
+  // The most seconds of processor time one drawing may take (its thread's,
+  // whatever the machine's load); past them it is given up
+  // (RenderErrorCode::kTimedOut). 0 or less: no limit.
+  double seconds = 0;
 };
 
 // The most pixels one request may hold; callers tile or scale down beyond it.

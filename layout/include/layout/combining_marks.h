@@ -1,0 +1,19 @@
+// Combining marks (the vowel signs of vocalised Arabic, Hebrew points,
+// accents set apart) drawn as glyphs of their own, above or below their
+// letter and off its baseline.
+#pragma once
+
+#include "pagemodel/domain.h"
+
+namespace layout {
+
+// Moves every horizontal run made only of combining marks into the text of
+// the letter it is drawn on, right after that letter (and after any mark it
+// already carries): the marks then travel with their letter through line
+// building, joining and reordering, instead of making lines of their own.
+// A mark is drawn on the letter whose ink its centre lies over, within an
+// em of that letter's baseline; a mark with no such letter is left alone.
+// Returns how many runs were moved.
+int AttachCombiningMarks(pagemodel::PDFObjectDomain& domain);
+
+}  // namespace layout

@@ -1,0 +1,128 @@
+#include "layout/combining_marks.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+#include "pass_util.h"
+
+namespace layout {
+
+using namespace pagemodel;
+using internal::RunLength;
+
+namespace {
+
+bool IsMark(char16_t c) { return u_charType(c) == U_NON_SPACING_MARK; }
+
+bool IsMarkRun(const PDFTextRun& r) {
+  return !r.text.empty() && std::all_of(r.text.begin(), r.text.end(), IsMark);
+}
+
+// A horizontal run that can carry a mark: a drawn letter.
+bool IsHost(const PDFTextRun& r) {
+  return !r.deleted && r.direction == kLeftToRight && !r.IsGraphicText() && !r.text.empty() &&
+         !r.IsWhiteSpace(true) && !IsMarkRun(r);
+}
+
+int InkRight(const PDFTextRun& r) { return r.originX + std::max(0, RunLength(r) - r.spacingAfter); }
+
+// Where in the host's text the mark goes: after the letter its centre lies
+// over (a run may hold several), and after the marks that letter has.
+size_t InsertionPoint(const PDFTextRun& host, int centre) {
+  std::vector<size_t> letters;
+  for (size_t i = 0; i < host.text.size(); ++i)
+    if (!IsMark(host.text[i])) letters.push_back(i);
+  const int width = std::max(1, InkRight(host) - host.originX);
+  const int at = std::clamp((centre - host.originX) * static_cast<int>(letters.size()) / width, 0,
+                            static_cast<int>(letters.size()) - 1);
+  size_t end = letters[static_cast<size_t>(at)] + 1;
+  while (end < host.text.size() && IsMark(host.text[end])) ++end;
+  return end;
+}
+
+bool IsRightToLeft(const PDFTextRun& r) {
+  for (char16_t c : r.text) {
+    const UCharDirection d = u_charDirection(c);
+    if (d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC) return true;
+  }
+  return false;
+}
+
+// Whether the mark can sit on h: its origin over h's ink or within a quarter
+// em of it, and within an em of h's baseline.
+bool CanCarry(const PDFTextRun& h, const PDFTextRun& mark) {
+  const int em = std::max(h.sizeTwips, mark.sizeTwips);
+  return IsHost(h) && std::abs(h.originY - mark.originY) <= em && mark.originX >= h.originX - em / 4 &&
+         mark.originX <= InkRight(h) + em / 4;
+}
+
+}  // namespace
+
+int AttachCombiningMarks(PDFObjectDomain& domain) {
+  const std::vector<PDFTextRun*> order = domain.GetSortedRuns(kRunsByContentOrder);
+  std::vector<size_t> marks;
+  std::vector<PDFTextRun*> hosts;
+  for (size_t i = 0; i < order.size(); ++i) {
+    PDFTextRun* r = order[i];
+    if (r->deleted || r->direction != kLeftToRight) continue;
+    if (IsMarkRun(*r)) {
+      marks.push_back(i);
+    } else if (IsHost(*r)) {
+      hosts.push_back(r);
+    }
+  }
+  if (marks.empty() || hosts.empty()) return 0;
+  std::sort(hosts.begin(), hosts.end(),
+            [](const PDFTextRun* a, const PDFTextRun* b) { return a->originY < b->originY; });
+  const int tallest = (*std::max_element(hosts.begin(), hosts.end(), [](const PDFTextRun* a, const PDFTextRun* b) {
+                        return a->sizeTwips < b->sizeTwips;
+                      }))->sizeTwips;
+  int moved = 0;
+  for (size_t index : marks) {
+    PDFTextRun* mark = order[index];
+    // A mark already set in its line, between letters of the content
+    // stream's order, is where it belongs.
+    const PDFTextRun* before = mark->PrevRun();
+    if (before && !IsMarkRun(*before)) continue;
+    // The letter the text was shaped with: a right-to-left shaper writes a
+    // letter's marks before it, a left-to-right one after it.
+    PDFTextRun* best = nullptr;
+    size_t n = index + 1;
+    while (n < order.size() && IsMarkRun(*order[n])) ++n;
+    if (n < order.size() && IsRightToLeft(*order[n]) && CanCarry(*order[n], *mark)) best = order[n];
+    size_t p = index;
+    while (!best && p > 0 && IsMarkRun(*order[p - 1])) --p;
+    if (!best && p > 0 && !IsRightToLeft(*order[p - 1]) && CanCarry(*order[p - 1], *mark)) best = order[p - 1];
+    // Otherwise the letter whose ink the mark lies over, nearest in height.
+    const int centre = (mark->originX + std::max(mark->originX, InkRight(*mark))) / 2;
+    int bestRise = best ? -1 : INT_MAX;
+    auto from = std::lower_bound(hosts.begin(), hosts.end(), mark->originY - tallest,
+                                 [](const PDFTextRun* h, int y) { return h->originY < y; });
+    for (auto it = from; it != hosts.end() && (*it)->originY <= mark->originY + tallest; ++it) {
+      PDFTextRun* h = *it;
+      const int rise = std::abs(h->originY - mark->originY);
+      if (rise > std::max(h->sizeTwips, mark->sizeTwips) || rise >= bestRise) continue;
+      if (centre < h->originX || centre > InkRight(*h)) continue;
+      best = h;
+      bestRise = rise;
+    }
+    if (!best) continue;
+    best->text.insert(InsertionPoint(*best, centre), mark->text);
+    // A chain of marks leaves its neighbours linked as they were.
+    PDFTextRun* after = mark->NextRun();
+    PDFTextRun* prior = mark->PrevRun();
+    mark->MarkDeleted();
+    if (prior && after) prior->LinkNext(after);
+    ++moved;
+  }
+  if (moved) {
+    CountStatistic(domain.GetDocument(), "merge.combiningMarks", moved);
+    domain.Compact();
+  }
+  return moved;
+}
+
+}  // namespace layout

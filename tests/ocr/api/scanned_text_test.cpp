@@ -1,0 +1,86 @@
+// Scanned lines in faces the language pack was not made from, read by the
+// built plug-in with its rendered pack and the en_US dictionary: a readable
+// line reaches the text instead of being given up as a picture.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace {
+
+const char* const kLatinModern = "/usr/share/texmf/fonts/opentype/public/lm/lmroman10-regular.otf";
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+// A data folder with the pack the build renders and the system's dictionary.
+bool MakeDataFolder(const std::string& lib) {
+  std::string pack;
+  return platform::CreateDirectories(lib + "/OCR_Languages") &&
+         platform::ReadFile(ORVANT_BINARY_DIR "/OCR_Languages/English.lpck", pack) &&
+         platform::WriteFileAtomic(lib + "/OCR_Languages/English.lpck", pack) &&
+         std::system(("mkdir -p " + Quote(lib + "/Dictionary") + " && ln -s /usr/share/hunspell/en_US.aff " +
+                      "/usr/share/hunspell/en_US.dic " + Quote(lib + "/Dictionary/"))
+                         .c_str()) == 0;
+}
+
+// The plug-in's text of one page image, or "" when the run fails.
+std::string ReadPage(const std::string& lib, const std::string& page, const std::string& tmp) {
+  const std::string out = tmp + "/page.txt";
+  const std::string command = "TMPDIR=" + Quote(tmp) + " " + Quote(ORVANT_OCR_HOST) + " --plugin " +
+                              Quote(ORVANT_OCR_PLUGIN) + " --format 3 --libdir " + Quote(lib) + " --output " +
+                              Quote(out) + " --pages " + Quote(page) + " >/dev/null 2>&1";
+  std::string text;
+  if (std::system(command.c_str()) != 0 || !platform::ReadFile(out, text)) return "";
+  return text;
+}
+
+// ImageMagick's page: the lines 80 px apart in 10 pt type at 300 dpi, then
+// the degradations (seeded, so that the noise is the same every run).
+std::string MakePage(const std::string& font, const std::vector<std::string>& lines, const std::string& degrade,
+                     const std::string& page) {
+  std::string command = "convert -seed 1 -size 1700x" + std::to_string(80 * lines.size() + 80) +
+                        " xc:white -fill black -density 300 -pointsize 10 -font " + Quote(font);
+  for (size_t i = 0; i < lines.size(); ++i)
+    command += " -annotate +60+" + std::to_string(80 * (i + 1)) + " " + Quote(lines[i]);
+  const std::string scan = page + ".jpg";
+  return command + " " + degrade + " -colorspace Gray -depth 8 -units PixelsPerInch -density 300 " + Quote(scan) +
+         " && convert " + Quote(scan) + " -units PixelsPerInch -density 300 " + Quote(page);
+}
+
+TEST(ScannedText, ReadableLinesAreNotGivenUpAsPictures) {
+  const struct {
+    const char* what;
+    const char* font;
+    std::vector<std::string> lines;
+    const char* degrade;
+    const char* expected;  // found in the text of the line that went missing
+  } cases[] = {
+      // A contents list in 10 pt Latin Modern, blurred, noisy, turned and
+      // stored as JPEG: its letters and leader dots match the pack's faces
+      // only fairly, yet the third entry is a line of text.
+      {"contents list with dot leaders", kLatinModern,
+       {"6.1   Pre-gridded Data . . . . . . . . . . . . . . . . . . . . . . . . . 23",
+        "6.1.1   Simple example . . . . . . . . . . . . . . . . . . . . . . . . . 23",
+        "6.1.2   Complicated example . . . . . . . . . . . . . . . . . . . . . 24",
+        "6.2   Ungridded data . . . . . . . . . . . . . . . . . . . . . . . . . . 25"},
+       "-rotate 1.5 -blur 0x1.4 -attenuate 0.4 +noise Gaussian -quality 60", "6.1.2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::TempFolder dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string lib = dir.path() + "/lib";
+    ASSERT_TRUE(MakeDataFolder(lib)) << "the built pack and hunspell-en-us are needed";
+    const std::string page = dir.path() + "/page.png";
+    ASSERT_EQ(std::system(MakePage(c.font, c.lines, c.degrade, page).c_str()), 0)
+        << "ImageMagick and fonts-lmodern are needed";
+    const std::string text = ReadPage(lib, page, dir.path());
+    EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+  }
+}
+
+}  // namespace
