@@ -436,7 +436,7 @@ TEST_F(OcrBridgeTest, APageThatTakesTooLongGoesWhiteWithANotice) {
   context.notice = [&](int page, const std::string& what) { notices.push_back(std::to_string(page) + ": " + what); };
   doc.SetConversionContext(&context);
   doc.SetOutputType(pagemodel::kOutputEpub);
-  EXPECT_TRUE(doc.RunOcrOnDocument(platform::Utf8ToUtf16(Output()), {0, 1}, true));
+  EXPECT_EQ(engine::RunOcrOnDocument(doc, platform::Utf8ToUtf16(Output()), {0, 1}, true), engine::OcrProblem::kNone);
   const std::vector<std::string> lines = ReadLines(log_);
   EXPECT_TRUE(HasLineStartingWith(lines, "page 0 833x416")) << Joined(lines);
   EXPECT_TRUE(HasLineStartingWith(lines, "page 1 833x416")) << Joined(lines);

@@ -9,6 +9,7 @@
 namespace layout {
 
 using namespace ruling;
+using pagemodel::RECT;
 
 namespace {
 
