@@ -432,9 +432,9 @@ TEST_F(OcrBridgeTest, APageThatTakesTooLongGoesWhiteWithANotice) {
   PluginDocument doc;
   ASSERT_TRUE(walk_test::OpenBytes(doc, dir_, "slow.pdf", pdf));
   std::vector<std::string> notices;
-  engine::ConversionContext context;
-  context.notice = [&](int page, const std::string& what) { notices.push_back(std::to_string(page) + ": " + what); };
-  doc.SetConversionContext(&context);
+  doc.context.notice = [&](int page, const std::string& what) {
+    notices.push_back(std::to_string(page) + ": " + what);
+  };
   doc.SetOutputType(pagemodel::kOutputEpub);
   EXPECT_EQ(engine::RunOcrOnDocument(doc, platform::Utf8ToUtf16(Output()), {0, 1}, true), engine::OcrProblem::kNone);
   const std::vector<std::string> lines = ReadLines(log_);

@@ -96,7 +96,7 @@ TEST_F(OrvantConvertTest, EachWayAFileEndsHasItsExitStatus) {
       {"beside the PDF, by --to", "--to txt text.pdf", "", 0, "", "text.txt"},
       {"no pages in the range", "--pages 5 text.pdf book.epub", "", 1, "conversion failed: there are no pages", ""},
       {"OCR always, no plug-in", "--ocr always scanned.pdf book.epub", missingPlugin, 1,
-       "conversion failed: OCR could not read the pages", ""},
+       "conversion failed: the OCR plug-in is not installed", ""},
       {"nothing named", "", "", 2, "a PDF and an output are needed", ""},
       {"unknown option", "--colour text.pdf book.epub", "", 2, "unknown option --colour", ""},
       {"unknown output", "text.pdf book.pdf", "", 2, "the output must end in .epub", ""},
