@@ -5,6 +5,7 @@
 
 #include "app/diagnostic_log.h"
 #include "app/message_box.h"
+#include "app/ocr_plugin_provisioning.h"
 #include "app/path_buffer.h"
 #include "app/pdf_library_folders.h"
 #include "app/pdf_converter.h"
@@ -57,6 +58,7 @@ void ConvertPdfTask::Run() {
   DiagnosticLog::Write(u"[convert pdf task]\ninputfile= %s\noutputfile= %s\noutputformat= %d", input_path_,
                        output_path_, settings_.output_format);
   DatalogicsPdfConverter converter(input_path_, output_path_, settings_, receiver(), &page_range_text_, stop_);
+  converter.SetOcrPlugins(plugins_);
   converter.Convert();
   output_path_ = converter.GetOutputPath();
   notices_ = converter.TakeNotices();
@@ -78,6 +80,9 @@ ConvertPdfTaskList::ConvertPdfTaskList(const std::vector<std::u16string>& inputs
     const std::u16string range = i < page_ranges.size() ? page_ranges[i] : std::u16string();
     tasks_.emplace_back(input, output.Text(), settings, receiver, range, stop);
   }
+  // One question, and one failed download, for the whole batch.
+  const auto plugins = std::make_shared<OcrPluginProvider>();
+  for (ConvertPdfTask& task : tasks_) task.SetOcrPlugins(plugins);
 }
 
 void ConvertPdfTaskList::Run() {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -35,6 +36,12 @@ constexpr std::size_t kChunk = 131072;
 constexpr char kUnpackFailed[] = "Could not unpack the OCR plugin.";
 constexpr char kNotHttps[] = "The OCR plugin's download server must be an HTTPS address.";
 constexpr char kWriteFailed[] = "Could not write the OCR plugin's installer.";
+constexpr char kDownloadFailed[] = "Could not download the OCR plugin: ";
+
+// The installer's own file failed, not the transfer: its text says so.
+struct InstallerFileError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 void LogLine(const std::string& line) { DiagnosticLog::WriteText(platform::Utf8ToUtf16(line)); }
 
@@ -122,7 +129,15 @@ void OcrPluginInstaller::Install() {
   if (temp.IsEmpty()) throw std::runtime_error(kUnpackFailed);
   TempFileGuard guard{temp.ToUtf8()};
   FetchMarkerImage(source_.server + "/ocr/start.gif");
-  DownloadInstaller(source_.server + "/ocr/OCR3.exe", guard.path);
+  try {
+    DownloadInstaller(source_.server + "/ocr/OCR3.exe", guard.path);
+  } catch (const InstallerFileError&) {
+    throw;
+  } catch (const std::runtime_error& e) {
+    // The transfer's own text ("HTTP connection failed") does not say
+    // what was being fetched.
+    throw std::runtime_error(kDownloadFailed + std::string(e.what()));
+  }
   FetchMarkerImage(source_.server + "/ocr/end.gif");
   RunInstaller(guard.path);
 }
@@ -141,7 +156,7 @@ void OcrPluginInstaller::DownloadInstaller(const std::string& url, const std::st
   Status(336);
   if (receiver_) receiver_->StartIndeterminate();
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) throw std::runtime_error("Could not create the OCR plugin's installer file.");
+  if (!file) throw InstallerFileError("Could not create the OCR plugin's installer file.");
   std::vector<char> buffer(kChunk);
   std::int64_t offset = 0;
   for (;;) {
@@ -149,13 +164,13 @@ void OcrPluginInstaller::DownloadInstaller(const std::string& url, const std::st
     if (offset > 0 && d.Seek(offset) != offset) {
       // The server sent the whole body again: start the file over.
       if (std::fflush(file.get()) != 0 || ftruncate(fileno(file.get()), 0) != 0 || std::fseek(file.get(), 0, SEEK_SET))
-        throw std::runtime_error(kWriteFailed);
+        throw InstallerFileError(kWriteFailed);
       offset = 0;
     }
     try {
       while (const std::size_t n = d.Read(buffer.data(), buffer.size())) {
         if (std::fwrite(buffer.data(), 1, n, file.get()) != n)
-          throw std::runtime_error(kWriteFailed);
+          throw InstallerFileError(kWriteFailed);
         if (stop_ && stop_->load()) throw user_cancel_error();
         Status(336);
         if (receiver_) receiver_->PageProgress(d.GetPercent(), 100, false);
@@ -170,7 +185,7 @@ void OcrPluginInstaller::DownloadInstaller(const std::string& url, const std::st
     }
   }
   if (std::fflush(file.get()) != 0 || std::ferror(file.get()) || std::fclose(file.release()) != 0)
-    throw std::runtime_error(kWriteFailed);
+    throw InstallerFileError(kWriteFailed);
 }
 
 void OcrPluginInstaller::RunInstaller(const std::string& path) {
@@ -191,26 +206,59 @@ void OcrPluginInstaller::RunInstaller(const std::string& path) {
 
 OcrPluginProvider::OcrPluginProvider(OcrPluginSource source) : source_(std::move(source)), stop_(&IsStopRequested()) {}
 
+namespace {
+
+bool RemembersRefusal() {
+  int refused = 0;
+  CRegistryHelper settings(kSettingsKey, platform::RegistryRoot::kCurrentUser, false);
+  return settings.ExchangeDword(kOcrDeclinedValue, &refused) && refused == 1;
+}
+
+void RememberRefusal(bool refused) {
+  int value = refused ? 1 : 0;
+  CRegistryHelper settings(kSettingsKey, platform::RegistryRoot::kCurrentUser, true);
+  settings.ExchangeDword(kOcrDeclinedValue, &value);
+}
+
+}  // namespace
+
 std::optional<engine::PluginLocation> OcrPluginProvider::Locate(engine::PluginUse use) {
-  if (declined_) return std::nullopt;
+  std::lock_guard<std::mutex> hold(lock_);
+  if (declined_ || failed_) return std::nullopt;
   try {
     // Installed for this user or for every user, or a build's own: nothing
     // to download.
     if (!InstalledOcrPluginDataFolder()) {
+      // A No stands for every later book and run: a batch or a long book
+      // is not held up by a question already answered.
+      if (!askAgain_ && RemembersRefusal()) {
+        declined_ = true;
+        return std::nullopt;
+      }
       const int question = use == engine::PluginUse::kDocument ? 335 : 349;
-      if (ShowMessageBox(LoadResourceString(question), kMbYesNo | kMbIconQuestion) != kIdYes) {
-        // This conversion asks no more; the next one does.
+      const bool yes = ShowMessageBox(LoadResourceString(question), kMbYesNo | kMbIconQuestion) == kIdYes;
+      RememberRefusal(!yes);
+      if (!yes) {
         declined_ = true;
         return std::nullopt;
       }
       std::optional<StepReceiver> steps;
       if (!receiver_ && step_) steps.emplace(step_);
-      OcrPluginInstaller(source_, steps ? &*steps : receiver_, stop_).Install();
+      try {
+        OcrPluginInstaller(source_, steps ? &*steps : receiver_, stop_).Install();
+      } catch (const user_cancel_error&) {
+        throw;
+      } catch (const std::exception& e) {
+        // Told at the end of the run too, where the book without the
+        // plug-in's work is reported.
+        failed_ = true;
+        if (notice_) notice_(e.what());
+        throw;
+      }
     }
     engine::PluginLocation location;
     location.dataFolder = OcrPluginDataFolder();
     location.library = OcrPluginLibraryPath();
-    DiagnosticLog::WriteText(u"Using OrvantOCR Kernel version 2.5.3.101");
     return location;
   } catch (const user_cancel_error&) {
     return std::nullopt;
@@ -224,7 +272,13 @@ std::optional<engine::PluginLocation> OcrPluginProvider::Locate(engine::PluginUs
 }
 
 engine::PluginLocator LocatorOf(std::shared_ptr<OcrPluginProvider> provider) {
-  return [provider = std::move(provider)](engine::PluginUse use) { return provider->Locate(use); };
+  // Once per conversion, not for every font or page that asks.
+  auto announced = std::make_shared<std::once_flag>();
+  return [provider = std::move(provider), announced](engine::PluginUse use) {
+    std::optional<engine::PluginLocation> location = provider->Locate(use);
+    if (location) std::call_once(*announced, [] { DiagnosticLog::WriteText(u"Using OrvantOCR Kernel version 2.5.3.101"); });
+    return location;
+  };
 }
 
 }  // namespace app

@@ -70,11 +70,6 @@ void DatalogicsPdfConverter::Convert() {
       if (percent < 0) receiver->StartIndeterminate();
       else receiver->PageProgress(percent, 100, false);
     };
-    // The OCR plug-in, installed on its first need once the user agrees;
-    // its download shows as the step above.
-    auto plugins = std::make_shared<OcrPluginProvider>();
-    plugins->SetStep(context.step);
-    context.plugins = LocatorOf(std::move(plugins));
     context.creator = ProductNameAndVersion();
     // What a page lost goes to the log and to the end of the run, where
     // the user reads it beside the book.
@@ -86,6 +81,16 @@ void DatalogicsPdfConverter::Convert() {
       std::lock_guard<std::mutex> hold(notices_lock_);
       notices_.push_back(line);
     };
+    // The OCR plug-in, installed on its first need once the user agrees;
+    // its download shows as the step above, its failure beside the book
+    // that went without it. A user who refused it before is asked again
+    // only when this format's OCR is set to always.
+    if (!plugins_) plugins_ = std::make_shared<OcrPluginProvider>();
+    plugins_->SetStep(context.step);
+    plugins_->SetNotice([notice = context.notice](const std::string& why) { notice(0, why); });
+    const FormatOptions& format = settings_.output_format == kOutputMobi ? settings_.mobi : settings_.epub;
+    plugins_->SetAskAgain(format.ocr_mode == kOcrAlways);
+    context.plugins = LocatorOf(plugins_);
     document_->SetContext(context);
   }
   if (!document_ || !document_->Open(input_path_)) {

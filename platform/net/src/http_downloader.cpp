@@ -172,7 +172,11 @@ void HttpDownloader::Start(std::int64_t from) {
       std::this_thread::sleep_for(kRetryPause);
       continue;
     }
-    throw std::runtime_error(ConnectionFailure(raw->result) ? kConnectionFailed : kRequestFailed);
+    // The library's reason (a name that does not resolve, a refused
+    // connection, a certificate) follows the text.
+    std::string text = ConnectionFailure(raw->result) ? kConnectionFailed : kRequestFailed;
+    if (raw->result != CURLE_OK) text += std::string(" (") + curl_easy_strerror(raw->result) + ")";
+    throw std::runtime_error(text);
   }
   Transfer& t = *transfer_;
   curl_off_t length = -1;

@@ -36,6 +36,9 @@ struct FakeBook {
   engine::Failure reason = engine::Failure::kNone;
   // What the conversion tells of its pages: (page, text).
   std::vector<std::pair<int, std::string>> notices;
+  // A scan: after its pages it asks for the OCR plug-in, and without it
+  // tells that the scan's text is not in the book.
+  bool scanned = false;
 };
 
 // What one document was asked to do.
@@ -160,7 +163,12 @@ class FakeDocument : public engine::ConversionDocument {
       if (!context_.ReportProgress(page, book_.pages, 0)) return Fail(engine::Failure::kStopped);
       if (book_.failure == FakeBook::Failure::kFalse) return Fail(book_.reason);
     }
-    return book.Commit() || Fail(engine::Failure::kWriteFailed);
+    if (!book.Commit()) return Fail(engine::Failure::kWriteFailed);
+    if (book_.scanned && !(context_.plugins && context_.plugins(engine::PluginUse::kDocument)) && context_.notice) {
+      context_.notice(0, std::string("the scanned pages' text is not in the output: ") +
+                             engine::OcrProblemText(engine::OcrProblem::kPluginMissing));
+    }
+    return true;
   }
 
   FakeLibrary* library_;

@@ -14,18 +14,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "../../support/http_test_server.h"
 #include "app/conversion_settings.h"
+#include "app/diagnostic_log.h"
 #include "app/message_box.h"
 #include "app/ocr_plugin_provisioning.h"
 #include "app/resource_strings.h"
 #include "pdf_builder.h"
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "platform/text_codec.h"
 #include "test_support.h"
 
 namespace app {
@@ -67,6 +70,8 @@ class OcrProvisioningTest : public ::testing::Test {
     data_ = dir_.path() + "/data";
     tmp_ = dir_.path() + "/tmp";
     for (const std::string& d : {files_, data_, tmp_}) std::filesystem::create_directory(d);
+    // A refusal is kept in the settings: this test's own.
+    config_.emplace("XDG_CONFIG_HOME", (dir_.path() + "/config").c_str());
     // A certificate for 127.0.0.1 that only this test's downloads trust.
     certificate_ = dir_.path() + "/server.pem";
     const std::string command =
@@ -90,6 +95,7 @@ class OcrProvisioningTest : public ::testing::Test {
 
   pdfl_test::TempDir dir_;
   std::string files_, data_, tmp_, certificate_;
+  std::optional<ScopedEnv> config_;
 };
 
 struct InstallCase {
@@ -109,7 +115,8 @@ TEST_F(OcrProvisioningTest, InstallsOnlyTheInstallerItExpectsAndResumesABrokenTr
       {"cut half way", 0, false, false, true, false, true, u""},
       {"tampered", 0, true, false, false, false, false, u"Could not unpack the OCR plugin."},
       {"installer fails", 1, false, false, false, false, false, u"Could not unpack the OCR plugin."},
-      {"no installer on the server", 0, false, true, false, false, false, u"URL was denied by server"},
+      {"no installer on the server", 0, false, true, false, false, false,
+       u"Could not download the OCR plugin: URL was denied by server"},
       {"plain HTTP", 0, false, false, false, true, false,
        u"The OCR plugin's download server must be an HTTPS address."},
   };
@@ -164,7 +171,7 @@ TEST_F(OcrProvisioningTest, InstallsOnlyTheInstallerItExpectsAndResumesABrokenTr
   }
 }
 
-TEST_F(OcrProvisioningTest, NoDeclinesForThisConversionAndStopCancelsTheDownload) {
+TEST_F(OcrProvisioningTest, ANoIsKeptUntilTheUserAsksForOcrAndStopCancelsTheDownload) {
   const std::string digest = WriteInstaller(0);
   test_support::TestServer server(files_, certificate_);
   ASSERT_GT(server.port(), 0);
@@ -180,8 +187,15 @@ TEST_F(OcrProvisioningTest, NoDeclinesForThisConversionAndStopCancelsTheDownload
   EXPECT_TRUE(doc.IsDeclined());
   EXPECT_EQ(server.Requests(), "");
 
-  // The next conversion asks again; Stop in the middle of the download ends
-  // it without a message, an installer run or a file left behind.
+  // The next conversion, in this run or a later one, takes the No as given.
+  OcrPluginProvider later(OcrPluginSource{server.Url(""), digest});
+  EXPECT_FALSE(later.Locate(engine::PluginUse::kDocument));
+  EXPECT_TRUE(later.IsDeclined());
+  EXPECT_EQ(messages.texts.size(), 1u);
+
+  // One that was told to ask (the user set the OCR to always) asks again;
+  // Stop in the middle of the download ends it without a message, an
+  // installer run or a file left behind.
   messages.answer = kIdYes;
   std::atomic<bool> stop{false};
   Progress progress;
@@ -189,12 +203,66 @@ TEST_F(OcrProvisioningTest, NoDeclinesForThisConversionAndStopCancelsTheDownload
   OcrPluginProvider next(OcrPluginSource{server.Url(""), digest});
   next.SetReceiver(&progress);
   next.SetStopFlag(&stop);
+  next.SetAskAgain(true);
   EXPECT_FALSE(next.Locate(engine::PluginUse::kDocument));
   EXPECT_EQ(messages.texts.size(), 2u);
   EXPECT_FALSE(next.IsDeclined());
   EXPECT_FALSE(InstallerRan());
   EXPECT_FALSE(std::filesystem::exists(Marker()));
   EXPECT_TRUE(std::filesystem::is_empty(tmp_));
+
+  // That Yes undid the No: the plug-in still missing, the next conversion
+  // asks by itself.
+  messages.answer = kIdNo;
+  OcrPluginProvider after(OcrPluginSource{server.Url(""), digest});
+  EXPECT_FALSE(after.Locate(engine::PluginUse::kFontGlyphs));
+  EXPECT_EQ(messages.texts.size(), 3u);
+}
+
+// Offline: the failure names the download and the connection's reason, in
+// the box and beside the book; the same provider (the rest of the batch)
+// neither asks nor tries again.
+TEST_F(OcrProvisioningTest, AFailedDownloadSaysWhatFailedAndWhyOnce) {
+  const std::string digest = WriteInstaller(0);
+  ScopedEnv home("XDG_DATA_HOME", data_.c_str());
+  ScopedEnv tmp("TMPDIR", tmp_.c_str());
+  Messages messages;
+  std::vector<std::string> notices;
+  // Port 9 of this machine has no server: the connection is refused.
+  OcrPluginProvider batch(OcrPluginSource{"https://127.0.0.1:9", digest});
+  batch.SetNotice([&notices](const std::string& why) { notices.push_back(why); });
+  EXPECT_FALSE(batch.Locate(engine::PluginUse::kType3Glyphs));
+  EXPECT_FALSE(batch.Locate(engine::PluginUse::kDocument));
+  ASSERT_EQ(messages.texts.size(), 2u);
+  EXPECT_EQ(messages.texts[0], LoadResourceString(349));
+  const std::string failure = platform::Utf16ToUtf8(messages.texts[1]);
+  EXPECT_EQ(failure.rfind("Could not download the OCR plugin: HTTP connection failed (", 0), 0u) << failure;
+  EXPECT_GT(failure.size(), std::string("Could not download the OCR plugin: HTTP connection failed ()").size());
+  EXPECT_EQ(notices, std::vector<std::string>{failure});
+  EXPECT_FALSE(batch.IsDeclined());
+  EXPECT_TRUE(std::filesystem::is_empty(tmp_));
+}
+
+// The version line goes to the log once per conversion, however many fonts
+// and pages ask for the plug-in.
+TEST_F(OcrProvisioningTest, TheVersionIsLoggedOncePerConversion) {
+  ScopedEnv home("XDG_DATA_HOME", data_.c_str());
+  std::filesystem::create_directories(Marker());
+  std::vector<std::u16string> lines;
+  platform::DiagnosticLog::SetCallback([&lines](const std::u16string& line) { lines.push_back(line); });
+  Messages messages;
+  auto provider = std::make_shared<OcrPluginProvider>(OcrPluginSource{});
+  for (int conversion = 0; conversion < 2; ++conversion) {
+    const engine::PluginLocator locate = LocatorOf(provider);
+    for (const engine::PluginUse use : {engine::PluginUse::kType3Glyphs, engine::PluginUse::kFontGlyphs,
+                                        engine::PluginUse::kDocument, engine::PluginUse::kType3Glyphs})
+      EXPECT_TRUE(locate(use));
+  }
+  platform::DiagnosticLog::ClearCallback();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::u16string& l) { return l.find(u"Using OrvantOCR Kernel version") != std::u16string::npos; }),
+            2);
+  EXPECT_TRUE(messages.texts.empty());
 }
 
 // The installer the build made, as the converter downloads and runs it: it

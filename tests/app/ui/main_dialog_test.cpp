@@ -18,6 +18,7 @@
 #include "app/ui/progress_bar.h"
 #include "app/ui/success_dialog.h"
 #include "app/password_cache.h"
+#include "app/resource_strings.h"
 #include "app/user_cancel.h"
 #include "platform/files.h"
 #include "platform/shell_path.h"
@@ -148,6 +149,50 @@ TEST_F(MainDialogTest, FailedBookComesBackAsTheUserLeftItAndTheEndTellsWhy) {
   EXPECT_EQ(ranges[Documents("a.epub")], (std::vector<PageRange>{{1, 0}}));
   EXPECT_EQ(ranges[Documents("c.epub")], (std::vector<PageRange>{{2, 3}}));
   EXPECT_TRUE(messages_.texts().empty());  // nothing held the run up
+}
+
+// The OCR plug-in's question in a batch of scans, offline: asked once for
+// the batch, the failed download told with what failed and why in the end
+// dialog beside each book without the scan's text. A No is not asked again
+// in the next runs, until the OCR is set to always.
+TEST_F(MainDialogTest, TheOcrQuestionComesOnceAndAFailedDownloadIsToldAtTheEnd) {
+  // Port 9 of this machine has no server.
+  test_support::ScopedEnv offline("ORVANT_OCR_SERVER", "https://127.0.0.1:9");
+  FakeBook scan;
+  scan.scanned = true;
+  ShowWith({Book("a.pdf", scan), Book("b.pdf", scan)});
+  messages_.Answer(kIdYes);
+  dialog_->OnConvert();
+  ASSERT_TRUE(WaitForRuns(1));
+  const auto shown = messages_.shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].text, LoadResourceString(335));
+  const QString failure = Q(shown[1].text);
+  EXPECT_TRUE(failure.startsWith("Could not download the OCR plugin: HTTP connection failed (")) << failure.toStdString();
+  EXPECT_EQ(successes_[0].files, QStringList({Documents("a.epub"), Documents("b.epub")}));
+  const QString missing = "the scanned pages' text is not in the output: the OCR plug-in is not installed";
+  EXPECT_TRUE(successes_[0].details.contains("a.epub\n    " + failure + "\n    " + missing))
+      << successes_[0].details.toStdString();
+  EXPECT_TRUE(successes_[0].details.contains("b.epub\n    " + missing)) << successes_[0].details.toStdString();
+
+  const struct {
+    const char* run;
+    int ocr_mode;
+    size_t questions;  // shown so far
+  } runs[] = {{"answered No", kOcrAutomatic, 3}, {"No kept", kOcrAutomatic, 3}, {"OCR always", kOcrAlways, 4}};
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.run);
+    dialog_->settings().epub.ocr_mode = r.ocr_mode;
+    // Books of new names: no question about replacing a book.
+    const std::string name = "scan" + std::to_string(successes_.size());
+    dialog_->AddFiles({Book(name + "a.pdf", scan), Book(name + "b.pdf", scan)});
+    const size_t done = successes_.size();
+    dialog_->OnConvert();  // unanswered questions get No
+    ASSERT_TRUE(WaitForRuns(done + 1));
+    EXPECT_EQ(messages_.shown().size(), r.questions);
+    EXPECT_EQ(messages_.shown().back().text, LoadResourceString(335));
+    EXPECT_TRUE(successes_.back().details.contains(QString::fromStdString(name) + "b.epub\n    " + missing));
+  }
 }
 
 // A run that wrote nothing: when every book failed, the end says so, book by

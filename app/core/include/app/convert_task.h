@@ -19,6 +19,8 @@
 
 namespace app {
 
+class OcrPluginProvider;
+
 class ConvertTask : public Sender {
  public:
   // Logs the input and output paths.
@@ -59,11 +61,14 @@ class ConvertPdfTask : public ConvertTask {
 
   const ConversionSettings& settings() const { return settings_; }
   const std::u16string& page_range_text() const { return page_range_text_; }
+  // The OCR plug-in's locator shared with the rest of the batch.
+  void SetOcrPlugins(std::shared_ptr<OcrPluginProvider> plugins) { plugins_ = std::move(plugins); }
 
  private:
   ConversionSettings settings_;
   std::u16string page_range_text_;
   const std::atomic<bool>* stop_;
+  std::shared_ptr<OcrPluginProvider> plugins_;
 };
 
 class ConvertPdfTaskList : public Sender {

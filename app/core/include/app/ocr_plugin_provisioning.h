@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,9 @@ struct OcrPluginSource {
 };
 // The value of the settings key that names the download server.
 inline constexpr char16_t kOcrServerValue[] = u"OCR Download Server";
+// The value of the settings key, 1 once the user refused the download: no
+// conversion asks again unless it was told to ask anyway.
+inline constexpr char16_t kOcrDeclinedValue[] = u"OCR Download Declined";
 // The installer this build made, from the server named by
 // $ORVANT_OCR_SERVER, else by the settings' value, else the build's default.
 OcrPluginSource DefaultOcrPluginSource();
@@ -59,7 +63,9 @@ class OcrPluginInstaller {
 // The SHA-256 of a file as 64 lower-case hex digits; empty when unreadable.
 std::string FileSha256(const std::string& path);
 
-// One conversion's plug-in locator in the window program.
+// The window program's plug-in locator for one run of conversions: the
+// books of a batch share it, so that the question and a failed download
+// come once for the batch.
 class OcrPluginProvider {
  public:
   explicit OcrPluginProvider(OcrPluginSource source = DefaultOcrPluginSource());
@@ -69,11 +75,18 @@ class OcrPluginProvider {
   void SetReceiver(Receiver* receiver) { receiver_ = receiver; }
   void SetStep(std::function<void(const std::u16string& status, int percent)> step) { step_ = std::move(step); }
   void SetStopFlag(const std::atomic<bool>* stop) { stop_ = stop; }
+  // Where a failed installation is told beside the book, with its reason.
+  void SetNotice(std::function<void(const std::string&)> notice) { notice_ = std::move(notice); }
+  // Asks even when the user refused before (they asked for OCR by name);
+  // without it a refusal kept in the settings stands.
+  void SetAskAgain(bool askAgain) { askAgain_ = askAgain; }
 
   // The plug-in's library and data folder. When its marker is missing the
   // user is asked first (string 335 for a document, 349 for glyphs) and the
   // plug-in installed. Nothing when the user declined (then this provider
-  // never asks again), stopped, or the installation failed (reported).
+  // never asks again, nor does any later one until the user says Yes or
+  // asks again), stopped, or the installation failed (reported; then this
+  // provider does not try again: the rest of the batch goes without).
   std::optional<engine::PluginLocation> Locate(engine::PluginUse use);
   bool IsDeclined() const { return declined_; }
 
@@ -81,11 +94,17 @@ class OcrPluginProvider {
   OcrPluginSource source_;
   Receiver* receiver_ = nullptr;
   std::function<void(const std::u16string&, int)> step_;
+  std::function<void(const std::string&)> notice_;
   const std::atomic<bool>* stop_;
+  bool askAgain_ = false;
   bool declined_ = false;
+  bool failed_ = false;
+  // Fonts ask from several analysis threads.
+  std::mutex lock_;
 };
 
-// A conversion's locator that asks provider, which it keeps.
+// A conversion's locator that asks provider, which it keeps; it logs the
+// plug-in's version once.
 engine::PluginLocator LocatorOf(std::shared_ptr<OcrPluginProvider> provider);
 
 }  // namespace app

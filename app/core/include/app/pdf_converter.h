@@ -21,6 +21,8 @@
 
 namespace app {
 
+class OcrPluginProvider;
+
 class PdfConverter : public Sender {
  public:
   PdfConverter(std::u16string input_path, std::u16string output_path, const ConversionSettings& settings,
@@ -55,6 +57,9 @@ class DatalogicsPdfConverter : public PdfConverter {
   // The whole conversion; returns normally on success, else throws. The
   // message of a failure names the file and gives the reason on its own line.
   void Convert();
+  // The OCR plug-in's locator that this conversion shares with the other
+  // books of its batch; without one it makes its own.
+  void SetOcrPlugins(std::shared_ptr<OcrPluginProvider> plugins) { plugins_ = std::move(plugins); }
   // What the pages lost ("Page 3: ..."), in the order told; empties the list.
   std::vector<std::u16string> TakeNotices();
 
@@ -76,6 +81,7 @@ class DatalogicsPdfConverter : public PdfConverter {
   void BuildSelectedPages();
 
   const std::atomic<bool>* stop_;
+  std::shared_ptr<OcrPluginProvider> plugins_;
   std::unique_ptr<engine::ConversionDocument> document_;
   std::unique_ptr<PageRangeList> page_range_list_;
   std::u16string page_range_text_;

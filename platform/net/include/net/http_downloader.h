@@ -24,7 +24,8 @@ class HttpTransferError : public std::runtime_error {
 
 class HttpDownloader {
  public:
-  // Thrown texts.
+  // Thrown texts; the two HTTP failures are followed by the reason in
+  // brackets.
   static constexpr const char* kBadUrl = "Could not parse URL";
   static constexpr const char* kConnectionFailed = "HTTP connection failed";
   static constexpr const char* kRequestFailed = "HTTP GET request failed";
