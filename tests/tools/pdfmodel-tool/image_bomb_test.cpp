@@ -65,6 +65,15 @@ std::string OneImagePdf(const std::string& imageEntries, const std::string& data
   return pdf;
 }
 
+// The address sanitizer reserves terabytes of address space for its shadow
+// memory, so the address-space limit holds in the normal build only; the
+// peak below holds in both.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr const char* kAddressLimit = "";
+#else
+constexpr const char* kAddressLimit = "ulimit -v 2097152 && ";
+#endif
+
 TEST(OneBitImageBombs, ConvertUnderTwoGibibytesWithAPeakBelowOne) {
   platform::TempFolder dir;
   ASSERT_TRUE(dir.ok());
@@ -95,7 +104,7 @@ TEST(OneBitImageBombs, ConvertUnderTwoGibibytesWithAPeakBelowOne) {
     std::remove(book.c_str());
     // Without the OCR: these pages hold no text for it, and drawing them
     // for it is a matter of time, not of memory.
-    const std::string command = "ulimit -v 2097152 && TMPDIR='" + dir.path() + "' exec '" PDFMODEL_TOOL
+    const std::string command = std::string(kAddressLimit) + "TMPDIR='" + dir.path() + "' exec '" PDFMODEL_TOOL
                                 "' convert '" + input + "' '" + book + "' --ocr never > /dev/null 2>&1";
     const int status = std::system(("bash -c \"" + command + "\"").c_str());
     EXPECT_EQ(status, 0);
