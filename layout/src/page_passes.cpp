@@ -18,8 +18,8 @@ using internal::WellFormed;
 RECT PageRect(const PDFObjectDomain& d) { return RECT{0, 0, d.pageWidth, d.pageHeight}; }
 
 bool IsWhiteOrUnpainted(const PDFShape& s) {
-  const bool fillWhite = !s.IsFilled() || s.fillColor == 0xFFFFFF;
-  const bool strokeWhite = !s.IsStroked() || s.strokeColor == 0xFFFFFF;
+  const bool fillWhite = !s.IsFilled() || s.fillColor == internal::kWhite;
+  const bool strokeWhite = !s.IsStroked() || s.strokeColor == internal::kWhite;
   return fillWhite && strokeWhite;
 }
 

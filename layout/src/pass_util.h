@@ -12,6 +12,9 @@
 namespace layout {
 namespace internal {
 
+// The white of a page: a fill of it marks no cell, rule or region.
+constexpr pagemodel::COLORREF kWhite = 0xFFFFFF;
+
 inline pagemodel::PDFTextRun* AsRun(pagemodel::PDFObject* o) {
   return o && o->GetType() == pagemodel::kTypeTextRun ? static_cast<pagemodel::PDFTextRun*>(o)
                                                       : nullptr;

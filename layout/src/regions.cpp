@@ -14,7 +14,6 @@ using namespace pagemodel;
 
 namespace {
 
-constexpr COLORREF kWhite = 0xFFFFFF;
 
 // Longest marker: "iii)", "(12)", "2.3.".
 constexpr int kMarkerChars = 4;
@@ -134,7 +133,7 @@ void SplitIntoRegions(PDFObjectDomain& page, int pageWidth, int pageHeight) {
     CollectRuleSegments(page, &rules, true, false, true);
     // White rules are invisible on the page and must not keep text apart.
     for (RuleSegment* r = rules.first; r; r = r->next)
-      if (r->colour != kWhite) map.MarkRule(r->x, r->y, r->width, r->height);
+      if (r->colour != internal::kWhite) map.MarkRule(r->x, r->y, r->width, r->height);
   }
   map.FindRegions(page.GetDocument());
 

@@ -25,7 +25,6 @@ namespace {
 constexpr int kFewestRulings = 8;
 constexpr int kMostRulings = 5000;
 constexpr int kCollectedLimit = 10000;
-constexpr COLORREF kWhiteFill = 0xFFFFFF;
 
 // Half up, truncated toward zero (a negative value moves one toward zero).
 int RoundCoordinate(int v) { return static_cast<int>(v + 0.5); }
@@ -107,7 +106,9 @@ std::vector<ShadedBox> ShadedBoxes(PDFObjectDomain& domain) {
   std::vector<ShadedBox> boxes;
   for (int i = 0; i < domain.GetCount(); ++i) {
     PDFShape* shape = internal::AsShape(domain.GetAt(i));
-    if (!shape || shape->deleted || !shape->IsFilled() || shape->GetFillImage() || shape->fillColor == kWhiteFill) continue;
+    if (!shape || shape->deleted || !shape->IsFilled() || shape->GetFillImage() ||
+        shape->fillColor == internal::kWhite)
+      continue;
     int count = 0;
     const PathSegment* seg = shape->GetSegments(&count);
     for (int k = 0; k < count; ++k) {
