@@ -90,6 +90,8 @@ enum class Failure {
   kNoPages,
   kTextLost,
   kStopped,
+  // The input file was rewritten or cut while it was read.
+  kInputChanged,
   // The OCR the conversion needed (mode always) could not read the pages;
   // GetOcrProblem says why.
   kOcrFailed,
