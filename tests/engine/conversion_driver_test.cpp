@@ -22,6 +22,7 @@
 #include "pagemodel/text_run.h"
 #include "pdf_builder.h"
 #include "platform/text_codec.h"
+#include "writers/doc_writer.h"
 
 namespace {
 
@@ -181,6 +182,28 @@ TEST_F(ConversionDriverTest, BookWithoutThePagesTextIsAFailure) {
   EXPECT_EQ(pdfl_test::ReadFile(Output()), "the old book");
   EXPECT_EQ(notices, (std::vector<std::string>{"1: the page's text could not be written into the output",
                                                "2: the page's text could not be written into the output"}));
+}
+
+// A document longer than the format holds is refused before its first page
+// is read, not after its last, and the older output stays.
+class ThreePageWriter : public layoutkit::RecordingWriter {
+ public:
+  int GetMostPages() const override { return 3; }
+};
+
+TEST_F(ConversionDriverTest, MorePagesThanTheFormatHoldsFailAtOnce) {
+  Open(4);
+  dir_.Write("out.epub", "the old book");
+  ThreePageWriter writer;
+  engine::DocumentConverter converter(document_);
+  const PageRange all{1, 0}, three{2, 4};
+  EXPECT_FALSE(converter.ConvertDocument(&writer, platform::Utf8ToUtf16(Output()), 1, &all));
+  EXPECT_EQ(converter.GetLastFailure(), engine::Failure::kTooManyPages);
+  EXPECT_TRUE(writer.Lines().empty());
+  EXPECT_TRUE(stopper_.reports.empty());
+  EXPECT_EQ(pdfl_test::ReadFile(Output()), "the old book");
+  EXPECT_TRUE(converter.ConvertDocument(&writer, platform::Utf8ToUtf16(Output()), 1, &three));
+  EXPECT_EQ(DocWriter().GetMostPages(), 0xFFFF);
 }
 
 TEST_F(ConversionDriverTest, NothingSelectedOpensNoWriter) {

@@ -88,6 +88,7 @@ enum class Failure {
   // Either.
   kOutOfMemory,
   kNoPages,
+  kTooManyPages,  // more than the output format holds
   kTextLost,
   kStopped,
   // The input file was rewritten or cut while it was read.

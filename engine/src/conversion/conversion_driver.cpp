@@ -172,6 +172,11 @@ bool DocumentConverter::ConvertChecked(MSWordWriter* writer, const std::u16strin
     return false;
   }
   const int total = static_cast<int>(pages.size());
+  // A limit of the format is told before the first page, not after the last.
+  if (writer->GetMostPages() > 0 && total > writer->GetMostPages()) {
+    failure_ = Failure::kTooManyPages;
+    return false;
+  }
   if (!doc.ReportProgress(0, total, 0)) {
     failure_ = Failure::kStopped;
     return false;

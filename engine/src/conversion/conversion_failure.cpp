@@ -46,6 +46,8 @@ const char* FailureText(Failure failure) {
       return "there is not enough memory";
     case Failure::kNoPages:
       return "there are no pages to convert";
+    case Failure::kTooManyPages:
+      return "the output format holds at most 65535 pages";
     case Failure::kTextLost:
       return "the text of the pages could not be written";
     case Failure::kStopped:
