@@ -172,6 +172,9 @@ TEST_F(HostileTest, FailuresNameTheirReason) {
   ASSERT_EQ(mkdir((out + "/folder.epub").c_str(), 0700), 0);
   // A PDF under a book's name, converted onto itself.
   const std::string disguised = dir_.Write("out/doc.epub", pdfl_test::ReadFile(pdf));
+  // A pipe under a PDF's name: refused, never waited on.
+  const std::string pipe = dir_.path() + "/pipe.pdf";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   // The exit statuses: 3 cannot open, 4 needs a password, 5 output problem.
   struct Case {
     std::string input, output, password, reason;
@@ -184,6 +187,7 @@ TEST_F(HostileTest, FailuresNameTheirReason) {
       {locked, "a.epub", "", "cannot open: the file needs a password", 4},
       {locked, "a.mobi", "wrong", "cannot open: the password is wrong", 4},
       {out, "a.epub", "", "cannot open: the file cannot be read", 3},
+      {pipe, "a.epub", "", "cannot open: the file cannot be read", 3},
       {pdf, "missing/a.epub", "", "conversion failed: the output folder does not exist", 5},
       {pdf, "folder.epub", "", "conversion failed: the output is a folder", 5},
       {pdf, std::string(252, 'n') + ".epub", "", "conversion failed: the output name is too long", 5},
@@ -273,10 +277,10 @@ TEST_F(HostileTest, NamesThatAreNotUtf8AreKeptByteForByte) {
 // own, which needs no privilege.
 TEST_F(HostileTest, FullDiskHasTheSameWordsInEveryFormat) {
   if (pdfl_test::Run("unshare -rm true") != 0) GTEST_SKIP() << "no user namespace to mount a small disk in";
-  // 300 kB of words that hardly compress, on 30 pages.
+  // 150 kB of words that hardly compress, on 15 pages.
   std::vector<Page> pages;
   unsigned v = 7;
-  for (int p = 0; p < 30; ++p) {
+  for (int p = 0; p < 15; ++p) {
     std::string content = "BT /F1 5 Tf 10 790 Td 6 TL";
     for (int line = 0; line < 100; ++line) {
       std::string words;
@@ -295,7 +299,7 @@ TEST_F(HostileTest, FullDiskHasTheSameWordsInEveryFormat) {
   for (const char* extension : {".epub", ".mobi", ".rtf", ".txt", ".html", ".doc", ".xls"}) {
     SCOPED_TRACE(extension);
     const std::string out = disk + "/out" + extension;
-    const std::string script = "mount -t tmpfs -o size=128k none " + Quote(disk) + " && printf 'an older file' > " +
+    const std::string script = "mount -t tmpfs -o size=80k none " + Quote(disk) + " && printf 'an older file' > " +
                                Quote(out) + " && TMPDIR=" + Quote(tmp_) + " " + Quote(kTool) + " convert " +
                                Quote(pdf) + " " + Quote(out) + " 2>" + Quote(dir_.path() + "/stderr.txt") +
                                "; echo \"status $?\"; cat " + Quote(out) + "; echo; ls -A " + Quote(disk);

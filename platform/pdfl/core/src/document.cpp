@@ -35,7 +35,9 @@ namespace pdfl::internal {
 
 std::shared_ptr<SourceFile> OpenSourceFile(const std::string& path) {
   auto source = std::make_shared<SourceFile>();
-  source->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: a FIFO or device under the name is refused below, never
+  // waited on (O_NONBLOCK changes nothing for a regular file).
+  source->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (source->fd < 0) ASRaiseWithDetail(errno == ENOENT || errno == ENOTDIR ? fileErrFNF : fileErrRead, path);
   struct stat info {};
   if (::fstat(source->fd, &info) != 0 || !S_ISREG(info.st_mode)) ASRaiseWithDetail(fileErrRead, path);
