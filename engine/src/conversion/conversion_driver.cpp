@@ -78,7 +78,23 @@ const ConversionContext& DocumentConverter::Context() const {
 bool DocumentConverter::Convert(sink::OutputFormat format, const std::u16string& outputPath, int rangeCount,
                                 const PageRange* ranges) {
   ocrProblem_ = OcrProblem::kNone;
+  glyphOcrProblem_ = OcrProblem::kNone;
   ocrRead_ = false;
+  document_.TakeGlyphOcrProblem();  // a conversion before this one's
+  const bool ok = ConvertFormat(format, outputPath, rangeCount, ranges);
+  if (ok) TellGlyphOcrProblem();
+  return ok;
+}
+
+void DocumentConverter::TellGlyphOcrProblem() {
+  glyphOcrProblem_ = document_.TakeGlyphOcrProblem();
+  if (glyphOcrProblem_ != OcrProblem::kNone && Context().notice)
+    Context().notice(0, std::string("characters the fonts do not name could not be identified: ") +
+                            OcrProblemText(glyphOcrProblem_));
+}
+
+bool DocumentConverter::ConvertFormat(sink::OutputFormat format, const std::u16string& outputPath, int rangeCount,
+                                      const PageRange* ranges) {
   switch (format) {
     case sink::kOutputEpub:
       return ConvertToEpub(outputPath, rangeCount, ranges);

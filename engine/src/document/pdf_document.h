@@ -101,6 +101,11 @@ class PDFDocument : public pagemodel::PageModelDocument {
   // Where the OCR plug-in lies, as the conversion's context says; nothing
   // without a context or a locator in it.
   std::optional<PluginLocation> LocatePlugin(PluginUse use) const;
+  // Why the plug-in could not identify the glyphs fonts do not name: noted
+  // on any analysis thread (the first reason is kept), taken, and so
+  // forgotten, once per conversion on the converting thread.
+  void NoteGlyphOcrProblem(OcrProblem problem);
+  OcrProblem TakeGlyphOcrProblem();
 
   void SetConversionOptions(const ConversionOptions& options);
   const ConversionOptions& GetConversionOptions() const;

@@ -50,15 +50,14 @@ RunDocumentFn LoadRunDocument(const std::u16string& dllPath, PDFDocument& doc, O
   return run;
 }
 
-// Why a run the plug-in began failed, from its answer, what it asked of the
-// run and what it left: its data unusable, or no page asked at all, so its
-// data did not load; a page not drawn; a full disk; an output begun and not
-// finished; else the reading.
+// Why a run the plug-in began failed, from what it asked of the run, its
+// answer and what it left: a page not drawn; its data unusable, or no page
+// asked at all, so its data did not load; a full disk; an output begun and
+// not finished; else the reading.
 OcrProblem ProblemOfFailedRun(std::int32_t result, const OcrRun& run, const DocumentParams& params,
                               const std::u16string& outputPath, const std::u16string& dataFolder) {
-  if (result == ocr_abi::kDataUnusable) return OcrDataProblem(dataFolder);
   if (run.pagesFailed > 0) return OcrProblem::kPageImage;
-  if (run.pagesAsked == 0) return OcrDataProblem(dataFolder);
+  if (result == ocr_abi::kDataUnusable || run.pagesAsked == 0) return OcrDataProblem(dataFolder);
   const std::string output = platform::Utf16ToUtf8(outputPath);
   const std::size_t slash = output.find_last_of('/');
   struct statvfs disk {};
