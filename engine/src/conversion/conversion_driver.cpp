@@ -80,7 +80,6 @@ bool DocumentConverter::Convert(sink::OutputFormat format, const std::u16string&
   ocrProblem_ = OcrProblem::kNone;
   glyphOcrProblem_ = OcrProblem::kNone;
   ocrRead_ = false;
-  document_.TakeGlyphOcrProblem();  // a conversion before this one's
   const bool ok = ConvertFormat(format, outputPath, rangeCount, ranges);
   if (ok) TellGlyphOcrProblem();
   return ok;

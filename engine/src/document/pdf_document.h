@@ -102,8 +102,9 @@ class PDFDocument : public pagemodel::PageModelDocument {
   // without a context or a locator in it.
   std::optional<PluginLocation> LocatePlugin(PluginUse use) const;
   // Why the plug-in could not identify the glyphs fonts do not name: noted
-  // on any analysis thread (the first reason is kept), taken, and so
-  // forgotten, once per conversion on the converting thread.
+  // on any analysis thread, also while the document opens (the first reason
+  // is kept), taken, and so forgotten, at the end of a conversion on the
+  // converting thread.
   void NoteGlyphOcrProblem(OcrProblem problem);
   OcrProblem TakeGlyphOcrProblem();
 

@@ -239,7 +239,7 @@ TEST(PdfmodelToolOcrTest, Type3BitmapGlyphsGetThePluginsCharacters) {
                     Quote(book) + " --threads 2 2>&1",
                 &status);
     ASSERT_TRUE(WIFEXITED(status)) << err;
-    ASSERT_EQ(WEXITSTATUS(status), present ? 0 : 6) << err;
+    ASSERT_EQ(WEXITSTATUS(status), present ? 0 : 6) << err << Joined(log);
     const std::string text = Capture("unzip -p " + Quote(book) + " '*.xhtml'");
     const std::string seen = Joined(log);
     if (!present) {
