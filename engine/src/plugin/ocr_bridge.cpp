@@ -3,7 +3,6 @@
 // image file, reports its progress and writes the output itself.
 #include "plugin/ocr_bridge.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -192,14 +191,17 @@ std::uint8_t OcrProgressThunk(std::int32_t value, void* context) {
 namespace {
 
 // Opened without waiting, so that a FIFO in its place cannot hold the
-// conversion.
+// conversion; a folder, a device or an empty file is a damaged one.
 OcrProblem FileProblem(const std::string& path, OcrProblem missing, OcrProblem unreadable, OcrProblem damaged) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? missing : unreadable;
+  const int fd = platform::OpenRegularFile(path, UINT64_MAX);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return missing;
+    return errno == EINVAL || errno == EISDIR ? damaged : unreadable;
+  }
   struct stat st {};
-  const bool file = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+  const bool empty = fstat(fd, &st) != 0 || st.st_size == 0;
   close(fd);
-  return file ? OcrProblem::kNone : damaged;
+  return empty ? damaged : OcrProblem::kNone;
 }
 
 }  // namespace
