@@ -79,7 +79,8 @@ trap 'rm -rf "$work"' EXIT
 export XDG_DATA_HOME=$work/data
 "$root/tools/install-ocr-data.sh" "$build" >/dev/null
 data=$XDG_DATA_HOME/TarnwickOCRHelper/
-log=$data/OrvantOCRLog.txt
+export XDG_STATE_HOME=$work/state
+log=$XDG_STATE_HOME/TarnwickOCRHelper/OrvantOCRLog.txt
 
 python3 "$bench" pages "$work" "${args[@]}"
 # id, image, resolution of every page, in the set's order.

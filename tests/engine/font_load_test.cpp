@@ -260,7 +260,7 @@ TEST_F(FontLoadTest, VotesAnswerBeforeTheTable) {
 TEST_F(FontLoadTest, CollectionSharesFontsAndForgetsFailures) {
   engine::PDFFontCollection fonts;
   fonts.SetFileCollection(&files_);
-  const engine::PluginLocator* plugins = nullptr;  // no OCR plug-in
+  const engine::GlyphPlugin* plugins = nullptr;  // no OCR plug-in
   CosObj indirect = Dict("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
   PDFFont* first = fonts.GetFont(indirect, plugins);
   ASSERT_NE(first, nullptr);
@@ -294,7 +294,7 @@ TEST_F(FontLoadTest, CollectionSharesFontsAndForgetsFailures) {
 TEST_F(FontLoadTest, PageClearKeepsFontsOfIndirectDictionariesOnly) {
   engine::PDFFontCollection fonts;
   fonts.SetFileCollection(&files_);
-  const engine::PluginLocator* plugins = nullptr;  // no OCR plug-in
+  const engine::GlyphPlugin* plugins = nullptr;  // no OCR plug-in
   CosObj indirect = Dict("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
   CosObj direct = Dict("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>", false);
   fonts.AddNamed("F1", indirect, plugins);
@@ -319,7 +319,7 @@ TEST_F(FontLoadTest, PageClearKeepsFontsOfIndirectDictionariesOnly) {
 
 // The document's source keeps the font but not the page's size samples.
 TEST_F(FontLoadTest, SourcePageClearStartsSamplesAfresh) {
-  engine::CollectionTextFontSource source{engine::PluginLocator()};
+  engine::CollectionTextFontSource source{engine::GlyphPlugin()};
   CosObj dict = Dict("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
   engine::TextFont* font = source.GetFont(dict);
   ASSERT_NE(font, nullptr);
@@ -349,7 +349,7 @@ TEST_F(FontLoadTest, FileCollectionReadsAnInstalledFaceOnce) {
 TEST_F(FontLoadTest, FileCollectionSharesIdenticalEmbeddedPrograms) {
   int reads = 0;
   files_.SetEmbeddedProgramReader([&reads](const std::string& bytes, int, bool, int, const char*,
-                                           const engine::PluginLocator*) -> std::unique_ptr<engine::FontProgram> {
+                                           const engine::GlyphPlugin*) -> std::unique_ptr<engine::FontProgram> {
     ++reads;
     if (bytes == "broken") return nullptr;
     return std::make_unique<engine::FontProgram>();

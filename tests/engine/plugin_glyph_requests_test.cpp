@@ -78,7 +78,7 @@ MonoBitmap Render(const std::u16string& text, int gap) {
 }
 
 TEST(PluginGlyphRequestsTest, TheBuiltPluginReadsQuotesAndLigatures) {
-  const engine::PluginLocator plugins = InstalledPlugin;
+  const engine::GlyphPlugin plugins{InstalledPlugin, {}};
   engine::GlyphRecognizer recognizer(&plugins, engine::PluginUse::kFontGlyphs);
   const struct {
     const char* name;

@@ -59,7 +59,7 @@ std::unique_ptr<ScopeTimer> InitDiagnostics() {
   DiagnosticLog::SetProductName(ProductNameAndVersion());
   DiagnosticLog::Write(u"BuildWithLineInfo");
 
-  const PathBuffer ocr_log = PathBuffer().SetSpecialFolder(platform::SpecialFolder::kAppData).Append(kOcrLogRelativePath);
+  const PathBuffer ocr_log = PathBuffer().SetSpecialFolder(platform::SpecialFolder::kState).Append(kOcrLogRelativePath);
   DiagnosticLog::AddReportFile(ocr_log.Text());
   platform::crash::CrashReport::AddFile(ocr_log.ToUtf8());
   if (previous.Exists()) {

@@ -23,17 +23,13 @@ void ReportNull(const char16_t* what) {
 }
 
 // Opens for reading and insists on a regular file: on Linux a folder opens
-// like a file but has nothing to convert. 0 on success, else an errno.
+// like a file but has nothing to convert, and a FIFO would hold the program
+// until someone writes into it. 0 on success, else an errno.
 int TryOpenForReading(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = platform::OpenRegularFile(path, UINT64_MAX);
   if (fd < 0) return errno;
-  struct stat st;
-  int error = 0;
-  if (fstat(fd, &st) != 0) error = errno;
-  else if (S_ISDIR(st.st_mode)) error = EISDIR;
-  else if (!S_ISREG(st.st_mode)) error = EINVAL;
   close(fd);
-  return error;
+  return 0;
 }
 
 }  // namespace

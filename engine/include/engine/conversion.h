@@ -200,6 +200,11 @@ class ConversionDocument {
   // not use it, or the OCR failed; kNone when it needed none or read them.
   // A book written without them says so through the context's notice too.
   virtual OcrProblem GetOcrProblem() const { return OcrProblem::kNone; }
+  // Why characters of the last conversion's fonts that the fonts do not
+  // name (Type 3 and embedded glyphs) went unidentified: the OCR plug-in or
+  // its data could not be used; kNone when none needed it or it read them.
+  // The context's notice said so once.
+  virtual OcrProblem GetGlyphOcrProblem() const { return OcrProblem::kNone; }
   // Whether the last conversion's output is the OCR's reading of its pages.
   virtual bool WasReadByOcr() const { return false; }
 };

@@ -79,17 +79,21 @@ const ConversionContext& DocumentConverter::Context() const {
 bool DocumentConverter::Convert(sink::OutputFormat format, const std::u16string& outputPath, int rangeCount,
                                 const PageRange* ranges) {
   ocrProblem_ = OcrProblem::kNone;
+  glyphOcrProblem_ = OcrProblem::kNone;
   ocrRead_ = false;
   failure_ = Failure::kNone;
   bool ok = false;
   try {
-    ok = ConvertAs(format, outputPath, rangeCount, ranges);
+    ok = ConvertFormat(format, outputPath, rangeCount, ranges);
   } catch (const std::bad_alloc&) {
     // Whatever was being built is unwound; the output stays as it was.
     document_.ClearPageData();
     failure_ = Failure::kOutOfMemory;
   }
-  if (ok) return true;
+  if (ok) {
+    TellGlyphOcrProblem();
+    return true;
+  }
   // Whatever went wrong while the input was rewritten under the reading
   // came from that; a failure never goes without its reason.
   if (failure_ != Failure::kStopped && document_.InputChanged()) failure_ = Failure::kInputChanged;
@@ -97,8 +101,15 @@ bool DocumentConverter::Convert(sink::OutputFormat format, const std::u16string&
   return false;
 }
 
-bool DocumentConverter::ConvertAs(sink::OutputFormat format, const std::u16string& outputPath, int rangeCount,
-                                  const PageRange* ranges) {
+void DocumentConverter::TellGlyphOcrProblem() {
+  glyphOcrProblem_ = document_.TakeGlyphOcrProblem();
+  if (glyphOcrProblem_ != OcrProblem::kNone && Context().notice)
+    Context().notice(0, std::string("characters the fonts do not name could not be identified: ") +
+                            OcrProblemText(glyphOcrProblem_));
+}
+
+bool DocumentConverter::ConvertFormat(sink::OutputFormat format, const std::u16string& outputPath, int rangeCount,
+                                      const PageRange* ranges) {
   switch (format) {
     case sink::kOutputEpub:
       return ConvertToEpub(outputPath, rangeCount, ranges);

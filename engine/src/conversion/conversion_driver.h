@@ -80,6 +80,9 @@ class DocumentConverter {
   // Why the last conversion's scanned pages lack their text (see
   // ConversionDocument::GetOcrProblem).
   OcrProblem GetOcrProblem() const { return ocrProblem_; }
+  // Why glyphs the fonts do not name went unidentified (see
+  // ConversionDocument::GetGlyphOcrProblem).
+  OcrProblem GetGlyphOcrProblem() const { return glyphOcrProblem_; }
   // Whether the last conversion's output is the OCR's reading of its pages.
   bool WasReadByOcr() const { return ocrRead_; }
 
@@ -89,7 +92,6 @@ class DocumentConverter {
   bool GetWriterVerdict() const { return writerVerdict_; }
 
  private:
-  bool ConvertAs(sink::OutputFormat format, const std::u16string& outputPath, int rangeCount, const PageRange* ranges);
   // False, with the reason, when the input changed since it was opened.
   bool InputIntact();
   bool ConvertChecked(MSWordWriter* writer, const std::u16string& outputPath, int rangeCount, const PageRange* ranges);
@@ -108,6 +110,11 @@ class DocumentConverter {
   // Says in a notice that the scanned pages' text is not in the output, and
   // why.
   void TellOcrProblem(OcrProblem problem);
+  // Once per conversion: the plug-in could not identify the glyphs the
+  // fonts do not name.
+  void TellGlyphOcrProblem();
+  bool ConvertFormat(sink::OutputFormat format, const std::u16string& outputPath, int rangeCount,
+                     const PageRange* ranges);
   bool IsScanned();
   bool IsImageScanned();
 
@@ -122,6 +129,7 @@ class DocumentConverter {
   bool writerVerdict_ = true;
   Failure failure_ = Failure::kNone;
   OcrProblem ocrProblem_ = OcrProblem::kNone;
+  OcrProblem glyphOcrProblem_ = OcrProblem::kNone;
   bool ocrRead_ = false;
 };
 

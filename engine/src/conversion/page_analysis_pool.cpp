@@ -171,8 +171,12 @@ void PageAnalysisPool::Release(int place) {
 
 void PageAnalysisPool::AddHelperStatistics(PDFDocument& document) {
   Finish();
-  for (const auto& helper : helpers_)
+  for (const auto& helper : helpers_) {
     for (const auto& [name, amount] : helper->own->GetStatistics()) document.CountStatistic(name, amount);
+    // What the copies' fonts could not identify is the conversion's to tell.
+    if (const OcrProblem problem = helper->own->TakeGlyphOcrProblem(); problem != OcrProblem::kNone)
+      document.NoteGlyphOcrProblem(problem);
+  }
 }
 
 }  // namespace engine

@@ -58,7 +58,7 @@ class PageAnalysisPool {
   void Release(int place);
 
   // Stops the helpers, waits for them to end and adds what their documents
-  // counted to document's statistics.
+  // counted, and why their fonts went without the OCR plug-in, to document.
   void AddHelperStatistics(PDFDocument& document);
 
  private:

@@ -54,6 +54,7 @@ class RealConversionDocument : public ConversionDocument {
     return lastWasOpen_ ? document_->GetOpenFailure() : converter_.GetLastFailure();
   }
   OcrProblem GetOcrProblem() const override { return converter_.GetOcrProblem(); }
+  OcrProblem GetGlyphOcrProblem() const override { return converter_.GetGlyphOcrProblem(); }
   bool WasReadByOcr() const override { return converter_.WasReadByOcr(); }
 
  private:

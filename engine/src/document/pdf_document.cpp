@@ -60,8 +60,9 @@ Failure OpenFailureOf(ASInt32 code, const std::string& path, bool passwordTried)
 }  // namespace
 
 PDFDocument::PDFDocument() : m_(std::make_unique<Members>(this)) {
-  m_->ownFontSource =
-      std::make_unique<CollectionTextFontSource>([this](PluginUse use) { return LocatePlugin(use); });
+  m_->ownFontSource = std::make_unique<CollectionTextFontSource>(
+      GlyphPlugin{[this](PluginUse use) { return LocatePlugin(use); },
+                  [this](OcrProblem problem) { NoteGlyphOcrProblem(problem); }});
   m_->fontSource = m_->ownFontSource.get();
   SetOutputType(pagemodel::kOutputNone);
   m_->pageDomain.SetDocument(this);

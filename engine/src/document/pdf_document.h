@@ -109,6 +109,12 @@ class PDFDocument : public pagemodel::PageModelDocument {
   // Where the OCR plug-in lies, as the conversion's context says; nothing
   // without a context or a locator in it.
   std::optional<PluginLocation> LocatePlugin(PluginUse use) const;
+  // Why the plug-in could not identify the glyphs fonts do not name: noted
+  // on any analysis thread, also while the document opens (the first reason
+  // is kept), taken, and so forgotten, at the end of a conversion on the
+  // converting thread.
+  void NoteGlyphOcrProblem(OcrProblem problem);
+  OcrProblem TakeGlyphOcrProblem();
 
   void SetConversionOptions(const ConversionOptions& options);
   const ConversionOptions& GetConversionOptions() const;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,7 @@ struct PDFDocument::Members {
   void* progressUserData = nullptr;
   int progressMute = 0;
   const ConversionContext* conversionContext = nullptr;
+  std::atomic<OcrProblem> glyphOcrProblem{OcrProblem::kNone};
   ConversionOptions options;
   bool cropEnabled = false;
   platform::POINT cropFirst{}, cropSecond{};

@@ -34,6 +34,13 @@ std::optional<PluginLocation> PDFDocument::LocatePlugin(PluginUse use) const {
   return context->plugins(use);
 }
 
+void PDFDocument::NoteGlyphOcrProblem(OcrProblem problem) {
+  OcrProblem none = OcrProblem::kNone;
+  m_->glyphOcrProblem.compare_exchange_strong(none, problem);
+}
+
+OcrProblem PDFDocument::TakeGlyphOcrProblem() { return m_->glyphOcrProblem.exchange(OcrProblem::kNone); }
+
 void PDFDocument::SetConversionOptions(const ConversionOptions& options) {
   m_->options = options;
   SetLayoutMode(options.layoutMode);

@@ -72,8 +72,8 @@ class CollectionTextFont : public TextFont {
 
 }  // namespace
 
-CollectionTextFontSource::CollectionTextFontSource(PluginLocator plugins) : plugins_(std::move(plugins)) {
-  files_.SetPluginLocator(&plugins_);
+CollectionTextFontSource::CollectionTextFontSource(GlyphPlugin plugins) : plugins_(std::move(plugins)) {
+  files_.SetGlyphPlugin(&plugins_);
   fonts_.SetFileCollection(&files_);
 }
 

@@ -15,7 +15,7 @@ namespace engine {
 class CollectionTextFontSource : public TextFontSource {
  public:
   // The fonts ask plugins for the OCR plug-in when glyphs need identifying.
-  explicit CollectionTextFontSource(PluginLocator plugins);
+  explicit CollectionTextFontSource(GlyphPlugin plugins);
   ~CollectionTextFontSource() override;
   TextFont* GetFont(CosObj fontDict) override;
   void Clear() override;
@@ -31,7 +31,7 @@ class CollectionTextFontSource : public TextFontSource {
   PDFFontFileCollection& GetFontFileCollection() { return files_; }
 
  private:
-  PluginLocator plugins_;
+  GlyphPlugin plugins_;
   PDFFontFileCollection files_;
   PDFFontCollection fonts_;
   std::map<const PDFFont*, std::unique_ptr<TextFont>> wrappers_;

@@ -116,7 +116,7 @@ bool ParseGName(const char* name, int* hexValue, int* decimalValue) {
   return true;
 }
 
-PDFFontFile::PDFFontFile(int databaseFontId, bool identify, int encodingKind, const PluginLocator* plugins)
+PDFFontFile::PDFFontFile(int databaseFontId, bool identify, int encodingKind, const GlyphPlugin* plugins)
     : databaseFontId_(databaseFontId), identify_(identify), encodingKind_(encodingKind), plugins_(plugins) {}
 
 PDFFontFile::~PDFFontFile() = default;
@@ -689,7 +689,7 @@ bool PDFFontFile::LoadEmbeddedFont(const std::string& bytes) {
 }
 
 std::unique_ptr<FontProgram> ReadEmbeddedFontProgram(const std::string& bytes, int databaseFontId, bool identify,
-                                                     int encodingKind, const char* /*name*/, const PluginLocator* plugins) {
+                                                     int encodingKind, const char* /*name*/, const GlyphPlugin* plugins) {
   auto program = std::make_unique<PDFFontFile>(databaseFontId, identify, encodingKind, plugins);
   if (!program->LoadEmbeddedFont(bytes)) return nullptr;
   return program;

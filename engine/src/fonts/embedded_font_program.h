@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/plugin_locator.h"
+#include "fonts/glyph_plugin.h"
 #include "fonts/font_char_map.h"
 #include "fonts/font_program.h"
 
@@ -29,7 +29,7 @@ class PDFFontFile : public FontProgram {
  public:
   // The font's database font id (-1 unknown), whether its glyphs may be
   // identified by shape, and its encoding kind (7: the program's own).
-  PDFFontFile(int databaseFontId, bool identify, int encodingKind, const PluginLocator* plugins);
+  PDFFontFile(int databaseFontId, bool identify, int encodingKind, const GlyphPlugin* plugins);
   ~PDFFontFile() override;
 
   bool LoadEmbeddedFont(const std::string& bytes);
@@ -124,7 +124,7 @@ class PDFFontFile : public FontProgram {
   int databaseFontId_;
   bool identify_;
   int encodingKind_;
-  const PluginLocator* plugins_;
+  const GlyphPlugin* plugins_;
   std::unique_ptr<GlyphRecognizer> recognizer_;  // the OCR plug-in, once asked
 
   int glyphCount_ = 0;
@@ -158,6 +158,6 @@ class PDFFontFile : public FontProgram {
 
 // The embedded-program reader of the font-file collection.
 std::unique_ptr<FontProgram> ReadEmbeddedFontProgram(const std::string& bytes, int databaseFontId, bool identify,
-                                                     int encodingKind, const char* name, const PluginLocator* plugins);
+                                                     int encodingKind, const char* name, const GlyphPlugin* plugins);
 
 }  // namespace engine

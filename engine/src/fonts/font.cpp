@@ -77,7 +77,7 @@ std::string WithoutSpaces(const std::string& s) {
 
 }  // namespace
 
-PDFFont::PDFFont(const PluginLocator* plugins) : plugins_(plugins) { Reset(); }
+PDFFont::PDFFont(const GlyphPlugin* plugins) : plugins_(plugins) { Reset(); }
 
 PDFFont::~PDFFont() = default;
 

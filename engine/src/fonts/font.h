@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/plugin_locator.h"
+#include "fonts/glyph_plugin.h"
 #include "fonts/encoding_tables.h"
 #include "fonts/font_program.h"
 #include "gdi/windows_font.h"
@@ -37,7 +37,7 @@ class PDFFont : public pagemodel::TextRunFont {
  public:
   enum FaceStyle { kRegular = 0, kBold = 1, kItalic = 2, kBoldItalic = 3 };
 
-  explicit PDFFont(const PluginLocator* plugins);
+  explicit PDFFont(const GlyphPlugin* plugins);
   ~PDFFont() override;
   PDFFont(const PDFFont&) = delete;
   PDFFont& operator=(const PDFFont&) = delete;
@@ -150,7 +150,7 @@ class PDFFont : public pagemodel::TextRunFont {
   void ComputeFamilyClass();
   void FindWindowsFaces();
 
-  const PluginLocator* plugins_;
+  const GlyphPlugin* plugins_;
   PDFFontFileCollection* files_ = nullptr;
   PDPageRec* page_ = nullptr;
   CosObj dict_;

@@ -22,7 +22,7 @@ PDFFont* PDFFontCollection::FindFont(CosObj fontDict) const {
   return nullptr;
 }
 
-PDFFont* PDFFontCollection::GetFont(CosObj fontDict, const PluginLocator* plugins) {
+PDFFont* PDFFontCollection::GetFont(CosObj fontDict, const GlyphPlugin* plugins) {
   if (PDFFont* found = FindFont(fontDict)) return found;
   auto font = std::make_unique<PDFFont>(plugins);
   font->SetPage(page_);
@@ -32,7 +32,7 @@ PDFFont* PDFFontCollection::GetFont(CosObj fontDict, const PluginLocator* plugin
   return fonts_.back().get();
 }
 
-void PDFFontCollection::AddNamed(const char* resourceName, CosObj fontDict, const PluginLocator* plugins) {
+void PDFFontCollection::AddNamed(const char* resourceName, CosObj fontDict, const GlyphPlugin* plugins) {
   if (!resourceName) return;
   named_.push_back(Named{std::string(resourceName).substr(0, kFontNameSize - 1), fontDict});
   GetFont(fontDict, plugins);

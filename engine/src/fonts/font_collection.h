@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/plugin_locator.h"
+#include "fonts/glyph_plugin.h"
 #include "fonts/font.h"
 #include "pdfl/cos.h"
 
@@ -29,12 +29,12 @@ class PDFFontCollection {
 
   // The loaded font of the dictionary, loading it on first use; null when
   // it cannot be loaded (and then it is tried again at the next request).
-  PDFFont* GetFont(CosObj fontDict, const PluginLocator* plugins);
+  PDFFont* GetFont(CosObj fontDict, const GlyphPlugin* plugins);
   PDFFont* FindFont(CosObj fontDict) const;
 
   // Resource names: at most 127 characters are kept; the first record of a
   // name answers.
-  void AddNamed(const char* resourceName, CosObj fontDict, const PluginLocator* plugins);
+  void AddNamed(const char* resourceName, CosObj fontDict, const GlyphPlugin* plugins);
   PDFFont* FindNamed(const char* resourceName) const;
   void ClearNamed() { named_.clear(); }
 

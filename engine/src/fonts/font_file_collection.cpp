@@ -41,7 +41,7 @@ std::string StreamBytes(CosObj stream) {
 }  // namespace
 
 FontProgram* PDFFontFileCollection::LoadStream(CosObj stream, int glyphDatabaseIndex, bool needsGlyphIdentification,
-                                               int encodingKind, const char* name, const PluginLocator* plugins) {
+                                               int encodingKind, const char* name, const GlyphPlugin* plugins) {
   const int id = CosObjGetID(stream);
   if (id > 0) {
     for (Entry& entry : files_) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/plugin_locator.h"
+#include "fonts/glyph_plugin.h"
 #include "fonts/embedded_font_program.h"
 #include "fonts/font_program.h"
 #include "pdfl/cos.h"
@@ -21,7 +21,7 @@ namespace engine {
 // embedded fonts are read from their PDF dictionaries alone.
 using EmbeddedProgramReader = std::function<std::unique_ptr<FontProgram>(
     const std::string& bytes, int glyphDatabaseIndex, bool needsGlyphIdentification, int encodingKind, const char* name,
-    const PluginLocator* plugins)>;
+    const GlyphPlugin* plugins)>;
 
 class PDFFontFileCollection {
  public:
@@ -30,11 +30,11 @@ class PDFFontFileCollection {
   PDFFontFileCollection(const PDFFontFileCollection&) = delete;
   PDFFontFileCollection& operator=(const PDFFontFileCollection&) = delete;
 
-  void SetPluginLocator(const PluginLocator* plugins) { plugins_ = plugins; }
+  void SetGlyphPlugin(const GlyphPlugin* plugins) { plugins_ = plugins; }
   void SetEmbeddedProgramReader(EmbeddedProgramReader reader) { reader_ = std::move(reader); }
 
   FontProgram* LoadStream(CosObj stream, int glyphDatabaseIndex, bool needsGlyphIdentification, int encodingKind,
-                          const char* name, const PluginLocator* plugins);
+                          const char* name, const GlyphPlugin* plugins);
   FontProgram* LoadFile(const char* path, int faceIndex);
   void Clear();
   void OnConversionStart() {}
@@ -48,7 +48,7 @@ class PDFFontFileCollection {
     std::string path;             // installed files
     int face_index = -1;
   };
-  const PluginLocator* plugins_ = nullptr;
+  const GlyphPlugin* plugins_ = nullptr;
   EmbeddedProgramReader reader_ = ReadEmbeddedFontProgram;
   std::vector<Entry> files_;
 };

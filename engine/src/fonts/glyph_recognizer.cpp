@@ -2,6 +2,7 @@
 
 #include "platform/module.h"
 #include "platform/text_codec.h"
+#include "plugin/ocr_bridge.h"
 
 namespace engine {
 
@@ -10,23 +11,29 @@ std::recursive_mutex& GlyphRecognitionLock() {
   return lock;
 }
 
+bool GlyphRecognizer::Unusable(OcrProblem problem) {
+  problem_ = problem;
+  return false;
+}
+
 bool GlyphRecognizer::LoadLocked() {
   if (tried_) return recognize_ != nullptr;
   tried_ = true;
-  if (!plugins_ || !*plugins_) return false;
-  const std::optional<PluginLocation> where = (*plugins_)(use_);
-  if (!where || where->library.empty()) return false;
+  if (!plugins_ || !plugins_->locate) return Unusable(OcrProblem::kPluginMissing);
+  const std::optional<PluginLocation> where = plugins_->locate(use_);
+  if (!where || where->library.empty()) return Unusable(OcrProblem::kPluginMissing);
   libDir_ = where->dataFolder;
   if (!libDir_.empty() && libDir_.back() != u'/') libDir_ += u'/';
   const std::u16string& dllPath = where->library;
+  if (const OcrProblem problem = CheckOcrLibrary(dllPath); problem != OcrProblem::kNone) return Unusable(problem);
   // The library stays mapped for good: another font may hold its entry
   // points, and the plug-in keeps its glyph cache between requests.
   platform::Module module(platform::Utf16ToUtf8(dllPath), /*neverUnload=*/true);
-  if (!module.ok()) return false;
+  if (!module.ok()) return Unusable(OcrProblem::kPluginDamaged);
   const auto recognize = module.Function<RecognizeCharFn>(ocr_abi::kRecognizeChar);
   const auto clear = module.Function<ClearRecognitionCacheFn>(ocr_abi::kClearRecognitionCache);
   module.Release();
-  if (!recognize) return false;
+  if (!recognize) return Unusable(OcrProblem::kPluginWrongVersion);
   if (clear) clear();
   recognize_ = recognize;
   return true;
@@ -35,16 +42,30 @@ bool GlyphRecognizer::LoadLocked() {
 bool GlyphRecognizer::Recognize(CharRecognitionRequest* request) {
   if (!request) return false;
   std::lock_guard<std::recursive_mutex> hold(GlyphRecognitionLock());
-  if (!LoadLocked()) return false;
+  const bool loaded = !problem_ && LoadLocked();
+  if (!loaded) {
+    if (problem_ && plugins_ && plugins_->unusable) plugins_->unusable(*problem_);
+    return false;
+  }
   CharRecognitionParams& p = request->params;
   p.libDir = libDir_.c_str();
   p.rectRight = p.rectLeft + p.width - 1;
   p.rectBottom = p.rectTop + p.height - 1;
+  std::int32_t answer = -1;
   try {
-    return recognize_(&p) == 0 && request->result.count >= 0 && request->result.count <= 30;
+    answer = recognize_(&p);
   } catch (...) {
     return false;
   }
+  // The plug-in found its data unusable when it started: it would read the
+  // whole pack again at every glyph.
+  if (answer == ocr_abi::kDataUnusable) {
+    recognize_ = nullptr;
+    Unusable(OcrDataProblem(libDir_));
+    if (plugins_->unusable) plugins_->unusable(*problem_);
+    return false;
+  }
+  return answer == 0 && request->result.count >= 0 && request->result.count <= 30;
 }
 
 }  // namespace engine

@@ -6,9 +6,12 @@
 #pragma once
 
 #include <mutex>
+#include <optional>
 #include <string>
 
-#include "engine/plugin_locator.h"
+#include "engine/conversion.h"
+
+#include "fonts/glyph_plugin.h"
 #include "ocr_api/ocr_abi.h"
 
 namespace engine {
@@ -20,20 +23,24 @@ std::recursive_mutex& GlyphRecognitionLock();
 class GlyphRecognizer {
  public:
   // The locator (none: no plug-in) outlives the recognizer.
-  GlyphRecognizer(const PluginLocator* plugins, PluginUse use) : plugins_(plugins), use_(use) {}
+  GlyphRecognizer(const GlyphPlugin* plugins, PluginUse use) : plugins_(plugins), use_(use) {}
 
   // Recognises the request's bitmap (width, height, line size, bits per
   // pixel and the rectangle's left and top set by the caller) into the
   // result that follows it; true when the plug-in answered 0. The first
-  // call loads the plug-in; when that fails, no later call tries again.
+  // call loads the plug-in; when that fails, or the plug-in cannot use its
+  // data, no later call tries again, and every call tells the plug-in's
+  // `unusable` why.
   bool Recognize(CharRecognitionRequest* request);
 
  private:
   bool LoadLocked();
+  bool Unusable(OcrProblem problem);
 
-  const PluginLocator* plugins_;
+  const GlyphPlugin* plugins_;
   PluginUse use_;
   bool tried_ = false;
+  std::optional<OcrProblem> problem_;  // why the plug-in cannot serve
   std::u16string libDir_;
   RecognizeCharFn recognize_ = nullptr;
 };

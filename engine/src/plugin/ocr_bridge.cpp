@@ -3,7 +3,6 @@
 // image file, reports its progress and writes the output itself.
 #include "plugin/ocr_bridge.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -50,13 +49,14 @@ RunDocumentFn LoadRunDocument(const std::u16string& dllPath, PDFDocument& doc, O
   return run;
 }
 
-// Why a run the plug-in began failed, from what it asked of the run and
-// what it left: a page not drawn; no page asked at all, so its data did not
-// load; a full disk; an output begun and not finished; else the reading.
-OcrProblem ProblemOfFailedRun(const OcrRun& run, const DocumentParams& params, const std::u16string& outputPath,
-                              const std::u16string& dataFolder) {
+// Why a run the plug-in began failed, from what it asked of the run, its
+// answer and what it left: a page not drawn; its data unusable, or no page
+// asked at all, so its data did not load; a full disk; an output begun and
+// not finished; else the reading.
+OcrProblem ProblemOfFailedRun(std::int32_t result, const OcrRun& run, const DocumentParams& params,
+                              const std::u16string& outputPath, const std::u16string& dataFolder) {
   if (run.pagesFailed > 0) return OcrProblem::kPageImage;
-  if (run.pagesAsked == 0) return OcrDataProblem(dataFolder);
+  if (result == ocr_abi::kDataUnusable || run.pagesAsked == 0) return OcrDataProblem(dataFolder);
   const std::string output = platform::Utf16ToPath(outputPath);
   const std::size_t slash = output.find_last_of('/');
   struct statvfs disk {};
@@ -191,14 +191,17 @@ std::uint8_t OcrProgressThunk(std::int32_t value, void* context) {
 namespace {
 
 // Opened without waiting, so that a FIFO in its place cannot hold the
-// conversion.
+// conversion; a folder, a device or an empty file is a damaged one.
 OcrProblem FileProblem(const std::string& path, OcrProblem missing, OcrProblem unreadable, OcrProblem damaged) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? missing : unreadable;
+  const int fd = platform::OpenRegularFile(path, UINT64_MAX);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return missing;
+    return errno == EINVAL || errno == EISDIR ? damaged : unreadable;
+  }
   struct stat st {};
-  const bool file = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+  const bool empty = fstat(fd, &st) != 0 || st.st_size == 0;
   close(fd);
-  return file ? OcrProblem::kNone : damaged;
+  return empty ? damaged : OcrProblem::kNone;
 }
 
 }  // namespace
@@ -287,7 +290,7 @@ OcrProblem RunOcrOnDocument(PDFDocument& doc, const std::u16string& outputPath, 
   doc.CountStatistic("ocr.failed");
   if (params.timedOut) doc.CountStatistic("ocr.timedOut");
   if (params.poorPage) doc.CountStatistic("ocr.poorPage");
-  return ProblemOfFailedRun(run, params, outputPath, libDir);
+  return ProblemOfFailedRun(result, run, params, outputPath, libDir);
 }
 
 bool IsScannedDocument(const PDFDocument& doc) {

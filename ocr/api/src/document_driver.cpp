@@ -15,6 +15,7 @@
 #include "ocr/api/log_timed_block.h"
 #include "ocr/api/page_log.h"
 #include "ocr/api/page_preparation.h"
+#include "ocr/model/log_location.h"
 #include "ocr/model/output_settings.h"
 #include "ocr/model/page.h"
 #include "ocr/model/page_result_cache.h"
@@ -85,7 +86,7 @@ void DocumentJob::Log(const std::u16string& text) const { platform::DiagnosticLo
 int32_t DocumentJob::Execute() {
   int32_t r = InitDocument();
   if (logEnabled) {
-    platform::DiagnosticLog::Open((libraryFolder + u"OrvantOCRLog.txt").c_str());
+    if (const std::u16string log = OcrLogPath(); !log.empty()) platform::DiagnosticLog::Open(log.c_str());
     platform::DiagnosticLog::SetTimePrefix(true);
     Log(u"Product Version: v1.0");
     platform::DiagnosticLog::WriteOsVersion();

@@ -147,10 +147,13 @@ class PackReader {
     BoundedReader in(file_, fileSize_);
     int32_t length = 0;
     if (!in.Get(length)) {
+      damaged_ = true;  // a few bytes after the last record
       in.SeekTo(fileSize_);
       return -1;
     }
     const long start = in.Position();
+    // A record running past the file's end is one the file was cut in.
+    if (length <= 0 || start + static_cast<long>(length) > fileSize_) damaged_ = true;
     const long end = length > 0 ? std::min(start + static_cast<long>(length), fileSize_) : start;
     in.LimitTo(end);
     const int32_t result = ReadRecordBody(in);
@@ -158,36 +161,45 @@ class PackReader {
     return result;
   }
 
+  // Whether a record or glyph could not be read whole: the file was cut
+  // short or its bytes changed. A skipped symbol font is no damage.
+  bool Damaged() const { return damaged_; }
+
  private:
+  int32_t Unreadable() {
+    damaged_ = true;
+    return -1;
+  }
+
   int32_t ReadRecordBody(BoundedReader& in) {
     auto font = std::make_unique<FontModel>();
     int32_t index = -1;
-    if (!ReadName(in, font->firstName) || !in.Get(index)) return -1;
-    if (index < 0 || index > kMaxFontIndex) return -1;
-    if (models_.Font(index)) return -1;
-    if (!ReadName(in, font->faceName)) return -1;
+    if (!ReadName(in, font->firstName) || !in.Get(index)) return Unreadable();
+    if (index < 0 || index > kMaxFontIndex) return Unreadable();
+    if (models_.Font(index)) return Unreadable();
+    if (!ReadName(in, font->faceName)) return Unreadable();
     for (const char16_t* symbol : kSymbolFonts)
       if (font->faceName == symbol) return -1;
     font->fontIndex = index;
 
     int32_t k = 0;
-    if (!in.Get(k) || k < 0 || k > kGlyphClasses || static_cast<long>(k) * 2 > in.Remaining()) return -1;
+    if (!in.Get(k) || k < 0 || k > kGlyphClasses || static_cast<long>(k) * 2 > in.Remaining()) return Unreadable();
     font->classCount = k;
     if (!doc_.classMapBuilt) {
       std::vector<uint16_t> codes(static_cast<size_t>(k));
-      if (!in.Read(codes.data(), 2L * k)) return -1;
+      if (!in.Read(codes.data(), 2L * k)) return Unreadable();
       doc_.classMap.assign(65536, 0xFFFF);
       doc_.classCount = 0;
       for (uint16_t code : codes) doc_.classMap[code] = static_cast<uint16_t>(doc_.classCount++);
       doc_.classMapBuilt = 255;
     } else if (!in.Skip(2L * k)) {
-      return -1;
+      return Unreadable();
     }
 
     int32_t metricsBytes = 0;
-    if (!in.Get(metricsBytes) || metricsBytes < 0 || metricsBytes > in.Remaining()) return -1;
+    if (!in.Get(metricsBytes) || metricsBytes < 0 || metricsBytes > in.Remaining()) return Unreadable();
     font->metrics.resize(static_cast<size_t>(metricsBytes));
-    if (!in.Read(font->metrics.data(), metricsBytes)) return -1;
+    if (!in.Read(font->metrics.data(), metricsBytes)) return Unreadable();
 
     ReadGlyphs(in, *font);
     if (models_.fonts.size() <= static_cast<size_t>(index)) models_.fonts.resize(static_cast<size_t>(index) + 1);
@@ -201,7 +213,10 @@ class PackReader {
   void ReadGlyphs(BoundedReader& in, FontModel& font) {
     const int32_t classes = std::min(font.classCount, doc_.classCount);
     for (int32_t n = 0; n < 4 * font.classCount; ++n) {
-      if (in.Remaining() < 9) return;
+      if (in.Remaining() < 9) {
+        if (in.Remaining() > 0) damaged_ = true;
+        return;
+      }
       GlyphRecordHead f{};
       const long available = std::min<long>(in.Remaining(), kGlyphRecordFixedBytes);
       in.Read(&f, available);
@@ -210,10 +225,12 @@ class PackReader {
       // A record cut short, or one whose kind byte ends the font record,
       // leaves its slot empty.
       if (available < kGlyphRecordFixedBytes || in.Remaining() == 0) {
+        if (available < kGlyphRecordFixedBytes || f.kind != kRecordAbsent) damaged_ = true;
         if (slot) *slot = GlyphModel();
         return;
       }
       if (f.kind > kRecordBorrowed) {
+        damaged_ = true;
         if (slot) *slot = GlyphModel();
         return;
       }
@@ -226,6 +243,7 @@ class PackReader {
       if (f.kind == kRecordBorrowed) {
         uint8_t raw[8];
         if (!in.Read(raw, 8)) {
+          damaged_ = true;
           g.present = kSlotAbsent;
           return;
         }
@@ -235,6 +253,7 @@ class PackReader {
         continue;
       }
       if (!ReadFullModel(in, g, f)) {
+        damaged_ = true;
         g = GlyphModel();
         return;
       }
@@ -325,6 +344,7 @@ class PackReader {
   GlyphModels& models_;
   std::FILE* file_;
   long fileSize_;
+  bool damaged_ = false;
 };
 
 // The glyph models the classifier must not use: known poor glyphs of
@@ -448,7 +468,8 @@ void DropExcludedGlyphs(ODocument& doc, GlyphModels& models) {
 
 }  // namespace
 
-int32_t ReadLanguagePack(ODocument& document, std::FILE* file) {
+int32_t ReadLanguagePack(ODocument& document, std::FILE* file, bool* damaged) {
+  if (damaged) *damaged = false;
   try {
     if (std::fseek(file, 0, SEEK_END) != 0) return -6;
     const long size = std::ftell(file);
@@ -470,6 +491,7 @@ int32_t ReadLanguagePack(ODocument& document, std::FILE* file) {
     DropExcludedGlyphs(document, *models);
     document.glyphModels = std::move(models);
     BuildZoneIndex(document);
+    if (damaged) *damaged = reader.Damaged();
     return accepted;
   } catch (...) {
     // Out of memory on a hostile pack: no models rather than a crash.
@@ -487,8 +509,15 @@ int32_t LoadLanguagePack(ODocument& document) {
     if (fd >= 0) ::close(fd);
     return -6;
   }
-  const int32_t result = ReadLanguagePack(document, file);
+  bool damaged = false;
+  const int32_t result = ReadLanguagePack(document, file, &damaged);
   std::fclose(file);
+  // A pack cut short or changed would read some glyphs and miss others,
+  // which reads as poor recognition: it is not used at all.
+  if (damaged) {
+    document.glyphModels.reset();
+    return kPackDamaged;
+  }
   return result;
 }
 

@@ -5,6 +5,7 @@
 
 #include "ocr/model/page.h"
 #include "ocr/model/page_result_cache.h"
+#include "ocr_api/ocr_abi.h"
 
 namespace ocr {
 namespace {
@@ -51,7 +52,7 @@ int32_t ODocument::Init(const std::u16string& libFolder, const std::u16string& t
   libraryFolder = libFolder;
   temporaryFolder = tempFolder;
   pageResultCache->SetFolder(tempFolder);
-  if (Stages().LoadLanguagePack(*this) < 1) return -2;
+  if (Stages().LoadLanguagePack(*this) < 1) return ocr_abi::kDataUnusable;
   return 0;
 }
 

@@ -17,6 +17,7 @@
 #include "ocr/recognize/models.h"
 #include "ocr/recognize/recognition_context.h"
 #include "ocr/recognize/recognize_glyph.h"
+#include "ocr/model/log_location.h"
 #include "platform/diagnostic_log.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
@@ -323,7 +324,7 @@ int32_t InitModuleImpl(const char16_t* libraryFolder, RecognitionStages* stages)
   std::u16string folder = libraryFolder && *libraryFolder ? std::u16string(libraryFolder) : ProgramFolder();
   if (folder.back() != u'/' && folder.back() != u'\\') folder.push_back(u'/');
   s.libraryFolder = folder;
-  platform::DiagnosticLog::Open((folder + u"OrvantOCRLog.txt").c_str());
+  if (const std::u16string log = OcrLogPath(); !log.empty()) platform::DiagnosticLog::Open(log.c_str());
   platform::DiagnosticLog::SetTimePrefix(true);
   Log(u"Product Version: v1.0");
   platform::DiagnosticLog::WriteOsVersion();

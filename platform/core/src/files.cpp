@@ -354,6 +354,8 @@ int OpenRegularFile(const std::string& path, std::uint64_t maxBytes) {
   int error = 0;
   if (fstat(fd, &st) != 0)
     error = errno;
+  else if (S_ISDIR(st.st_mode))
+    error = EISDIR;
   else if (!S_ISREG(st.st_mode))
     error = EINVAL;
   else if (static_cast<std::uint64_t>(st.st_size) > maxBytes)

@@ -73,6 +73,8 @@ std::string SpecialFolderPath(SpecialFolder folder) {
       return BaseFolder("XDG_CONFIG_HOME", "/.config");
     case SpecialFolder::kCache:
       return BaseFolder("XDG_CACHE_HOME", "/.cache");
+    case SpecialFolder::kState:
+      return BaseFolder("XDG_STATE_HOME", "/.local/state");
     case SpecialFolder::kDocuments: {
       const std::string documents = UserFolder("XDG_DOCUMENTS_DIR");
       return documents.empty() ? Home() : documents;

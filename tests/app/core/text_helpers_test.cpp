@@ -1,6 +1,7 @@
 #include "app/text_helpers.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <vector>
 
@@ -70,6 +71,15 @@ TEST_F(CheckFileReadableTest, FolderIsNoReadableFileAndRetryAsksAgain) {
   ASSERT_EQ(shown_.size(), 2u);
   EXPECT_EQ(shown_[0].first, u"Could not open file " + folder + u" for reading. Is a directory");
   EXPECT_EQ(shown_[0].second, static_cast<unsigned>(kMbRetryCancel | kMbIconExclamation));
+}
+
+// A FIFO named as the input is refused at once, not waited on for a writer.
+TEST_F(CheckFileReadableTest, FifoIsRefusedWithoutWaiting) {
+  const std::string fifo = dir_.path() + "/pipe.pdf";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(CheckFileReadable(platform::Utf8ToUtf16(fifo)));
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].first, u"Could not open file " + platform::Utf8ToUtf16(fifo) + u" for reading. Invalid argument");
 }
 
 TEST(TextHelpers, IsExistingPdfFile) {

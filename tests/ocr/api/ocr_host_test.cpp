@@ -22,7 +22,8 @@ struct HostRun {
 
 HostRun RunHost(const std::string& arguments, const std::string& tmpdir, const std::string& environment = "") {
   HostRun run;
-  const std::string command = environment + " TMPDIR='" + tmpdir + "' '" ORVANT_OCR_HOST "' " + arguments + " 2>&1";
+  const std::string command = environment + " TMPDIR='" + tmpdir + "' XDG_STATE_HOME='" + tmpdir + "/state' '" ORVANT_OCR_HOST
+                              "' " + arguments + " 2>&1";
   std::FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
   char chunk[4096];
@@ -32,6 +33,10 @@ HostRun RunHost(const std::string& arguments, const std::string& tmpdir, const s
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }
+
+// The plug-in's log of a run RunHost made with that temporary folder: in
+// the user's state folder, not the data folder.
+std::string LogOf(const std::string& tmpdir) { return tmpdir + "/state/TarnwickOCRHelper/OrvantOCRLog.txt"; }
 
 std::vector<int> ProgressValues(const std::string& output) {
   std::vector<int> values;
@@ -94,7 +99,8 @@ TEST(OcrHost, TestBuildRecognisesThreePagesAndCleansUp) {
   for (const auto& file : files) EXPECT_TRUE(platform::PathExists(file)) << file;
   EXPECT_TRUE(RunFolders(tmp).empty());
   EXPECT_TRUE(platform::PathExists(output));
-  const std::u16string log = ReadUtf16File(lib + "/OrvantOCRLog.txt");
+  const std::u16string log = ReadUtf16File(LogOf(tmp));
+  EXPECT_FALSE(platform::PathExists(lib + "/OrvantOCRLog.txt"));
   EXPECT_NE(log.find(u" Total page count: 3"), std::u16string::npos);
   // Standard output is the caller's: the plug-in's progress and finish
   // lines go to its log.
@@ -113,7 +119,7 @@ TEST(OcrHost, PageStepsAreTimedInTheLogOnlyWhenAsked) {
                                     "' --output '" + dir.path() + "/out.txt' --pages '" + page + "'",
                                 dir.path(), asked);
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    const std::u16string log = ReadUtf16File(dir.path() + "/OrvantOCRLog.txt");
+    const std::u16string log = ReadUtf16File(LogOf(dir.path()));
     EXPECT_NE(log.find(u"End Processing page - "), std::u16string::npos);
     for (const char16_t* step : {u"End Autorotation - ", u"End Localization - ", u"End Recognition - "})
       EXPECT_EQ(log.find(step) != std::u16string::npos, *asked != 0) << asked;
@@ -206,7 +212,7 @@ TEST(OcrHost, ProductionBuildLoadsTheDictionaryOfItsDataFolderOrWritesTheBookWit
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("result 0"), std::string::npos) << run.output;
     EXPECT_TRUE(platform::PathExists(book));
-    const std::string log = platform::Utf16ToUtf8(ReadUtf16File(lib + "/OrvantOCRLog.txt"));
+    const std::string log = platform::Utf16ToUtf8(ReadUtf16File(LogOf(dir.path())));
     size_t lines = 0;
     for (size_t at = log.find("Spelling dictionary not loaded"); at != std::string::npos;
          at = log.find("Spelling dictionary not loaded", at + 1))

@@ -11,6 +11,8 @@
 #include "ocr/model/document.h"
 #include "pack_builder.h"
 #include "pack_fixture.h"
+#include "platform/files.h"
+#include "platform/text_codec.h"
 
 namespace ocr {
 namespace {
@@ -391,6 +393,62 @@ TEST(LanguagePackReader, CutFileKeepsWhatWasWhole) {
   EXPECT_EQ(l.accepted, 1);
   EXPECT_EQ(l.Slot(0, 3, u'a').present, kSlotOwnModel);
   EXPECT_EQ(l.Slot(0, 3, u'b').present, kSlotAbsent);
+}
+
+// What a pack cut short or changed looks like to the start-up check: the
+// reader keeps what it can, the loader keeps nothing and says the pack is
+// damaged; a symbol font skipped on purpose is no damage.
+TEST(LanguagePackReader, DamagedPacksAreToldFromWholeOnes) {
+  Font a{u"Arial", 0, u"ab", packfix::AllGlyphs(u"ab")};
+  Font b{u"Times New Roman", 1, u"ab", packfix::AllGlyphs(u"ab")};
+  Font symbol{u"Wingdings", 2, u"ab", packfix::AllGlyphs(u"ab")};
+  const std::vector<uint8_t> whole = packfix::Pack({a, symbol, b});
+  auto changed = [&](size_t at, uint8_t value) {
+    std::vector<uint8_t> bytes = whole;
+    bytes[at] = value;
+    return bytes;
+  };
+  auto cut = [&](size_t drop) { return std::vector<uint8_t>(whole.begin(), whole.end() - drop); };
+  std::vector<uint8_t> tail = whole;
+  tail.insert(tail.end(), {1, 2});
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool damaged;
+  } kCases[] = {
+      {"whole", whole, false},
+      {"cut in the last glyph", cut(100), true},
+      {"cut in the last record's head", cut(whole.size() / 3), true},
+      {"bytes after the last record", tail, true},
+      {"a record length of zero", changed(0, 0), true},
+      {"a record longer than the file", changed(3, 0x40), true},
+  };
+  platform::TempFolder folder;
+  ASSERT_TRUE(folder.ok());
+  ASSERT_TRUE(platform::CreateDirectories(folder.path() + "/OCR_Languages"));
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ODocument doc;
+    std::vector<uint8_t> bytes = c.bytes;
+    bytes.push_back(0);
+    std::FILE* f = fmemopen(bytes.data(), bytes.size() - 1, "rb");
+    bool damaged = !c.damaged;
+    ReadLanguagePack(doc, f, &damaged);
+    std::fclose(f);
+    EXPECT_EQ(damaged, c.damaged);
+
+    ASSERT_TRUE(platform::WriteFileAtomic(folder.path() + "/OCR_Languages/English.lpck",
+                                          std::string(c.bytes.begin(), c.bytes.end())));
+    ODocument loaded;
+    loaded.libraryFolder = platform::Utf8ToUtf16(folder.path() + "/");
+    const int32_t result = LoadLanguagePack(loaded);
+    if (c.damaged) {
+      EXPECT_EQ(result, kPackDamaged);
+      EXPECT_EQ(GlyphModelsOf(loaded), nullptr);
+    } else {
+      EXPECT_EQ(result, 2);
+    }
+  }
 }
 
 // Mutated packs: the reader neither crashes nor reads outside its data, and

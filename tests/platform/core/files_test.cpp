@@ -168,7 +168,7 @@ TEST(Files, OnlyRegularFilesWithinTheLimitOpen) {
       {file, 4, EFBIG},
       {fifo, 1 << 20, EINVAL},
       {"/dev/zero", 1 << 20, EINVAL},
-      {dir.path(), 1 << 20, EINVAL},
+      {dir.path(), 1 << 20, EISDIR},
       {dir.path() + "/none", 1 << 20, ENOENT},
   };
   for (const auto& c : cases) {

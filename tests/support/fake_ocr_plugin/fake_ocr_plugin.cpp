@@ -15,7 +15,8 @@
 // FAKE_OCR_SIGNAL_AT=I sends the process SIGTERM right after asking for
 // page I, as a user's stop arriving while that page is read.
 // FAKE_OCR_CONSOLE prints the real plug-in's start and finish lines on
-// standard output.
+// standard output. FAKE_OCR_DATA_UNUSABLE makes every entry point answer
+// that its data cannot be used, as the real one does with a damaged pack.
 //
 // The glyph service reads a bitmap as the letter whose place in the
 // alphabet is its number of ink pixels (1 = 'A'), logging
@@ -101,6 +102,10 @@ extern "C" __attribute__((visibility("default"))) int32_t ClearRecognitionCache(
 
 extern "C" __attribute__((visibility("default"))) int32_t RecognizeChar(CharRecognitionParams* p) {
   if (!p || !p->image) return -1;
+  if (std::getenv("FAKE_OCR_DATA_UNUSABLE")) {
+    Log("char data unusable");
+    return ocr_abi::kDataUnusable;
+  }
   const int bpp = p->bitsPerPixel == 8 ? 8 : 1;
   const int line = p->lineSize > 0 ? p->lineSize : (p->width * bpp + 7) / 8;
   const auto* rows = static_cast<const uint8_t*>(p->image);

@@ -211,19 +211,43 @@ TEST(PdfmodelToolOcrTest, Type3BitmapGlyphsGetThePluginsCharacters) {
   const std::string pdf = dir.Write("type3.pdf", Type3Pdf());
   const std::string log = dir.path() + "/plugin.log";
   const std::string book = dir.path() + "/book.epub";
-  for (const bool present : {true, false}) {
-    SCOPED_TRACE(present ? "with the plug-in" : "without it");
+  // Without a plug-in that can serve, the book is written without those
+  // characters, and the conversion says why once and ends in status 6. The
+  // data folder is an installed one without its language pack.
+  std::filesystem::create_directories(dir.path() + "/TarnwickOCRHelper/OCR_Languages/OCR3");
+  const struct {
+    const char* name;
+    bool present;
+    const char* environment;
+    const char* reason;
+  } kCases[] = {
+      {"with the plug-in", true, "", nullptr},
+      {"without it", false, "", "the OCR plug-in is not installed"},
+      {"its data unusable", true, "FAKE_OCR_DATA_UNUSABLE=1 ", "the OCR's language data is not installed"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const bool present = c.reason == nullptr;
     std::remove(log.c_str());
     std::remove(book.c_str());
-    const std::string plugin = present ? FAKE_OCR_PLUGIN : dir.path() + "/missing.so";
+    const std::string plugin = c.present ? FAKE_OCR_PLUGIN : dir.path() + "/missing.so";
     int status = 0;
     const std::string err =
-        Capture("FAKE_OCR_LOG=" + Quote(log) + " ORVANT_OCR_PLUGIN=" + Quote(plugin) + " " + Quote(kTool) +
-                    " convert " + Quote(pdf) + " " + Quote(book) + " --threads 2 2>&1",
+        Capture(std::string(c.environment) + "XDG_DATA_HOME=" + Quote(dir.path()) + " XDG_DATA_DIRS=" +
+                    Quote(dir.path()) + " FAKE_OCR_LOG=" + Quote(log) +
+                    " ORVANT_OCR_PLUGIN=" + Quote(plugin) + " " + Quote(kTool) + " convert " + Quote(pdf) + " " +
+                    Quote(book) + " --threads 2 2>&1",
                 &status);
-    ASSERT_EQ(status, 0) << err;
+    ASSERT_TRUE(WIFEXITED(status)) << err;
+    ASSERT_EQ(WEXITSTATUS(status), present ? 0 : 6) << err << Joined(log);
     const std::string text = Capture("unzip -p " + Quote(book) + " '*.xhtml'");
     const std::string seen = Joined(log);
+    if (!present) {
+      const std::string notice = std::string("characters the fonts do not name could not be identified: ") + c.reason;
+      const std::size_t at = err.find(notice);
+      EXPECT_NE(at, std::string::npos) << err;
+      EXPECT_EQ(err.find(notice, at + 1), std::string::npos) << "told once: " << err;
+    }
     if (present) {
       EXPECT_NE(text.find("HI"), std::string::npos) << text;
       EXPECT_NE(text.find("IH"), std::string::npos) << text;
@@ -236,7 +260,16 @@ TEST(PdfmodelToolOcrTest, Type3BitmapGlyphsGetThePluginsCharacters) {
       EXPECT_EQ(seen.find("char 4x4 ink=16"), std::string::npos) << seen;
     } else {
       EXPECT_EQ(text.find("HI"), std::string::npos) << text;
-      EXPECT_EQ(seen, "");
+      // A plug-in whose data is unusable is asked once by each font that
+      // loads it, not at every glyph.
+      auto count = [&seen](const std::string& line) {
+        std::size_t n = 0;
+        for (std::size_t at = seen.find(line); at != std::string::npos; at = seen.find(line, at + 1)) ++n;
+        return n;
+      };
+      EXPECT_EQ(count("char data unusable\n"), count("clear\n")) << seen;
+      EXPECT_EQ(seen.find("char 4x4"), std::string::npos) << seen;
+      EXPECT_EQ(seen.empty(), !c.present) << seen;
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -189,7 +190,13 @@ TEST(PdfmodelToolType3Test, TheBuiltPluginReadsBitmapGlyphs) {
                                         Quote(PDFMODEL_TOOL) + " convert " + Quote(pdf) + " " + Quote(out) +
                                         " --ocr never 2>&1",
                                     &status);
-    ASSERT_EQ(status, 0) << err;
+    // Without the plug-in the book lacks those characters and says why.
+    ASSERT_TRUE(WIFEXITED(status)) << err;
+    ASSERT_EQ(WEXITSTATUS(status), present ? 0 : 6) << err;
+    if (!present)
+      EXPECT_NE(err.find("characters the fonts do not name could not be identified: the OCR plug-in is not installed"),
+                std::string::npos)
+          << err;
     const std::string bytes = pdfl_test::ReadFile(out);
     ASSERT_EQ(bytes.compare(0, 2, "\xff\xfe"), 0);
     const std::u16string text = Characters(bytes);

@@ -161,5 +161,8 @@ FileReport ConvertFile(const ConvertOptions& options, const std::string& input, 
   if (ocrProblem != engine::OcrProblem::kNone)
     return finish(kOcrUnavailable, std::string("the output lacks the text of its scanned pages: ") +
                                        engine::OcrProblemText(ocrProblem));
+  if (const engine::OcrProblem glyphs = document->GetGlyphOcrProblem(); glyphs != engine::OcrProblem::kNone)
+    return finish(kOcrUnavailable, std::string("the output lacks characters its fonts do not name: ") +
+                                       engine::OcrProblemText(glyphs));
   return finish(kConverted, std::string());
 }

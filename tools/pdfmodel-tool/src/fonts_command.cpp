@@ -125,7 +125,7 @@ int RunFonts(ToolDocument& doc) {
   fonts.SetFileCollection(&files);
   // The fonts are read as they stand: glyph identification asks no OCR
   // plug-in.
-  const engine::PluginLocator* plugins = nullptr;
+  const engine::GlyphPlugin* plugins = nullptr;
   std::vector<FontUse> uses;
   std::set<ASInt32> seen_forms;
   const int pages = PDDocGetNumPages(doc.doc());

@@ -21,7 +21,8 @@ inline constexpr char16_t kLogFileName[] = u"Orvant PDF To EPUB Converter.log";
 inline constexpr char16_t kPreviousLogFileName[] = u"Orvant PDF To EPUB Converter.previous.log";
 // The report program beside the converter that error reports start.
 inline constexpr char16_t kReportProgramName[] = u"ErrorReport";
-// The OCR plug-in's log, relative to the application-data folder.
+// The OCR plug-in's log, relative to the user's state folder (never in the
+// plug-in's data folder, which may be the system's).
 inline constexpr char16_t kOcrLogRelativePath[] = u"TarnwickOCRHelper/OrvantOCRLog.txt";
 
 }  // namespace app

@@ -166,6 +166,10 @@ inline constexpr const char* kGetSupposedFontProperties = "GetSupposedFontProper
 inline constexpr const char* kGetRecognizedChars = "GetRecognizedChars";
 // The page-image callback's buffer, in characters.
 inline constexpr int32_t kPagePathCapacity = 1024;
+// What RunDocument and RecognizeChar answer when the plug-in's data cannot
+// be used (its language pack missing, unreadable, cut short or changed),
+// found when the plug-in starts, before it asks for any page.
+inline constexpr int32_t kDataUnusable = -2;
 }  // namespace ocr_abi
 
 // The layout both builds rely on.

@@ -124,8 +124,9 @@ bool ReadFile(const std::string& path, std::string& bytes);
 
 // Opens `path` for reading only when it is a regular file of at most
 // `maxBytes`: a FIFO, a device or a folder in its place is refused without
-// waiting on it. A descriptor (close-on-exec), or -1 with errno set: EINVAL
-// for what is no regular file, EFBIG for a file beyond the limit.
+// waiting on it. A descriptor (close-on-exec, blocking), or -1 with errno
+// set: EISDIR for a folder, EINVAL for anything else that is no regular
+// file, EFBIG for a file beyond the limit.
 int OpenRegularFile(const std::string& path, std::uint64_t maxBytes);
 
 }  // namespace platform

@@ -13,6 +13,7 @@ enum class SpecialFolder {
   kAppData,    // $XDG_DATA_HOME, else ~/.local/share
   kConfig,     // $XDG_CONFIG_HOME, else ~/.config
   kCache,      // $XDG_CACHE_HOME, else ~/.cache
+  kState,      // $XDG_STATE_HOME, else ~/.local/state (logs)
   kDocuments,  // $XDG_DOCUMENTS_DIR or user-dirs.dirs, else the home folder
   kVideos,     // $XDG_VIDEOS_DIR or user-dirs.dirs, else empty
   kTemp,       // $TMPDIR when it names a folder, else /tmp

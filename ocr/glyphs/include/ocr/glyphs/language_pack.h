@@ -48,11 +48,16 @@ GlyphModels* GlyphModelsOf(const ODocument& document);
 // Reads library folder + "OCR_Languages/English.lpck" into the document: the
 // class map and count, the font models, the glyph data; then drops the
 // unusable and excluded models and builds the zone index. Returns the number
-// of font records accepted, or -6 when the file cannot be opened or is no
-// regular file of a pack's size.
+// of font records accepted; -6 when the file cannot be opened or is no
+// regular file of a pack's size; kPackDamaged, keeping no models, when a
+// record or glyph in it cannot be read whole (the file was cut short or
+// changed).
+constexpr int32_t kPackDamaged = -7;
 int32_t LoadLanguagePack(ODocument& document);
-// The same from an open file (the position at a record start).
-int32_t ReadLanguagePack(ODocument& document, std::FILE* file);
+// The same from an open file (the position at a record start), keeping what
+// can be read of a damaged pack; `damaged` (may be null) tells whether
+// anything could not be read.
+int32_t ReadLanguagePack(ODocument& document, std::FILE* file, bool* damaged = nullptr);
 // Places every full glyph model's zone values in the document's zone index:
 // 0, or -1 without glyph models or index.
 int32_t BuildZoneIndex(ODocument& document);
