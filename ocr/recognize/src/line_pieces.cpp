@@ -53,6 +53,58 @@ bool IsFramedBand(const std::vector<OSimpleArea>& components, const ORect& band)
   });
 }
 
+namespace {
+
+bool Dark(const ImageView& v, int32_t x, int32_t y) {
+  return GrayDistance(v.image->GetPixel(x, y), v.background) > 0.5 * v.maxContrast;
+}
+
+// The share of dark pixels along a side running from `from` in steps of
+// `step` for `n` pixels.
+double DarkAlong(const ImageView& v, OPoint from, OPoint step, int32_t n) {
+  int32_t dark = 0;
+  for (int32_t i = 0; i < n; ++i)
+    if (Dark(v, from.x + i * step.x, from.y + i * step.y)) ++dark;
+  return n > 0 ? static_cast<double>(dark) / n : 0.0;
+}
+
+}  // namespace
+
+bool HasLineFrame(const std::vector<OSimpleArea>& components, const ImageView& view) {
+  const ORect& r = view.rectangle;
+  const int32_t w = r.right - r.left + 1, h = r.bottom - r.top + 1;
+  if (!view.image || w < 8 || h < 8 || !(view.maxContrast > 0)) return false;
+  const bool asLarge = std::any_of(components.begin(), components.end(), [&](const OSimpleArea& c) {
+    return c.box.top == r.top && c.box.left == r.left && c.box.right == r.right && c.box.bottom == r.bottom;
+  });
+  if (!asLarge) return false;
+  // A side may lie a pixel in from the box where the scan tilts the frame.
+  auto side = [&](OPoint from, OPoint step, OPoint inward, int32_t n) {
+    return std::max(DarkAlong(view, from, step, n),
+                    DarkAlong(view, OPoint{from.x + inward.x, from.y + inward.y}, step, n)) >= 0.9;
+  };
+  if (!(side({r.left, r.top}, {1, 0}, {0, 1}, w) && side({r.left, r.bottom}, {1, 0}, {0, -1}, w) &&
+        side({r.left, r.top}, {0, 1}, {1, 0}, h) && side({r.right, r.top}, {0, 1}, {-1, 0}, h)))
+    return false;
+  // Hollow: the middle row is light for most of its length (a filled box is
+  // a shaded bar, not a frame).
+  return DarkAlong(view, OPoint{r.left, (r.top + r.bottom) / 2}, {1, 0}, w) < 0.5;
+}
+
+void EraseLineFrame(ImageView& view) {
+  const ORect& r = view.rectangle;
+  int32_t t = 0;
+  while (r.left + t <= r.right && Dark(view, r.left + t, (r.top + r.bottom) / 2)) ++t;
+  t = std::min(std::max(t, 1) + 1, std::min(r.right - r.left, r.bottom - r.top) / 4);
+  for (int32_t y = r.top; y <= r.bottom; ++y)
+    for (int32_t x = r.left; x <= r.right; ++x) {
+      if (x - r.left < t || r.right - x < t || y - r.top < t || r.bottom - y < t)
+        view.image->SetPixel(y, x, view.background);
+      else
+        x = r.right - t;  // the inside stays as it is
+    }
+}
+
 void MergeDotsAndAccents(std::vector<OSimpleArea>& components) {
   std::stable_sort(components.begin(), components.end(), PieceOrderByCentre);
   auto size = [](const ORect& r) { return std::max(Width(r), Height(r)); };

@@ -72,7 +72,13 @@ int32_t SegmentTextRegion(ORecognitionTask* task, GlyphRecognitionTask& glyphs, 
     line.characters.push_back(std::move(record));
     return kSegmentDone;
   }
-  if (IsFramedBand(components, saved)) return kSegmentDone;
+  // A frame drawn around the line (a command or a note in a box) is no
+  // text, but what it holds is: its sides go from the band's own image.
+  if (HasLineFrame(components, band)) {
+    EraseLineFrame(band);
+  } else if (IsFramedBand(components, saved)) {
+    return kSegmentDone;
+  }
   components.clear();
   std::vector<StrokeSpan> spans;
   ExtractInkComponents(nullptr, &spans, task, band, components, -1, nullptr, 0.5);

@@ -410,5 +410,40 @@ TEST(FirstPassLines, CleansASpeckledRegionOnAnImageOfItsOwn) {
   ASSERT_FALSE(region->lines.empty());
 }
 
+// A line set in a drawn frame, as a note or a command in a box: the frame
+// is no text, but the words inside it are, and they must not be lost.
+TEST(FirstPassLines, ReadsTheWordsInsideAFramedLine) {
+  ODocument document(std::make_unique<testing::TwoCores>());
+  testing::BuildFixturePack(document, {{testing::kSansRegular, u"Arial", 0, 11}}, 1);
+  OPage* page = document.AddPage();
+  page->dpiX = page->dpiY = 300;
+  page->image->Create(kFormatGrey, nullptr, 900, 300, OColor::Grey(255));
+  SetLine(*page->image, testing::kSansRegular, 50, "Framed", 150, 120);
+  const ORect frame{112, 120, 560, 176};
+  for (int32_t t = 0; t < 3; ++t) {
+    for (int32_t x = frame.left; x <= frame.right; ++x) {
+      page->image->SetPixel(frame.top + t, x, OColor::Grey(0));
+      page->image->SetPixel(frame.bottom - t, x, OColor::Grey(0));
+    }
+    for (int32_t y = frame.top; y <= frame.bottom; ++y) {
+      page->image->SetPixel(y, frame.left + t, OColor::Grey(0));
+      page->image->SetPixel(y, frame.right - t, OColor::Grey(0));
+    }
+  }
+  PageRegion* region = page->AddRegion();
+  region->kind = kRegionText;
+  region->box = ORectD{frame.top / 300.0, frame.left / 300.0, frame.right / 300.0, frame.bottom / 300.0};
+  page->status = kPageLocalized;
+  testing::KeepListener listener;
+  std::unique_ptr<ORecognitionTask> task(NewPageRecognitionTask(*page, &listener));
+  OSingleThreadedTask job;
+  RecognizeRegionFirstPass(&job, task.get(), 1, nullptr);
+  ASSERT_EQ(region->kind, kRegionText);
+  std::u16string text;
+  for (const TextLine& line : region->lines) text += LineText(line);
+  std::printf("framed line read as \"%s\"\n", platform::Utf16ToUtf8(text).c_str());
+  EXPECT_NE(Fold(text).find(Fold(u"Framed")), std::u16string::npos);
+}
+
 }  // namespace
 }  // namespace ocr

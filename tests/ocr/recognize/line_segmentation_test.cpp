@@ -35,10 +35,12 @@ struct Band {
     glyphs.page = &page;
     region.lines.resize(1);
   }
-  int32_t Read(ORecognitionTask* task = nullptr) {
+  // `inset`: blank pixels around the band's rectangle.
+  int32_t Read(ORecognitionTask* task = nullptr, int32_t inset = 0) {
     ImageView view;
-    ImageView::InitFromRect(ORect{0, 0, page.image->width - 1, page.image->height - 1}, page.image, view);
-    view.lineHeight = page.image->height;
+    ImageView::InitFromRect(
+        ORect{inset, inset, page.image->width - 1 - inset, page.image->height - 1 - inset}, page.image, view);
+    view.lineHeight = page.image->height - 2 * inset;
     const ORect before = view.rectangle;
     const int32_t result = SegmentTextRegion(task, glyphs, view, region, context);
     EXPECT_EQ(view.rectangle.top, before.top);
@@ -69,6 +71,31 @@ TEST(LineSegmentation, BandsWithoutTextAppendNothingOrOneRule) {
     EXPECT_EQ(rule.Records()[0].kind, kCharRecognised);
     EXPECT_DOUBLE_EQ(rule.Records()[0].box.left, 10);
     EXPECT_DOUBLE_EQ(rule.region.lines.back().box.right, 189);
+  }
+}
+
+// A frame drawn around a line (a command or a note in a box) is no text, but
+// what it holds is: the band loses the frame, not its words.
+TEST(LineSegmentation, AFramedBandIsReadWithoutItsFrame) {
+  Band framed(204, 44);
+  OImage& image = *framed.page.image;
+  Box(image, 2, 2, 201, 4);
+  Box(image, 39, 2, 201, 41);
+  Box(image, 2, 2, 4, 41);
+  Box(image, 2, 199, 201, 41);
+  Box(image, 12, 22, 36, 32);
+  Box(image, 12, 52, 76, 32);
+  EXPECT_EQ(framed.Read(nullptr, 2), kSegmentDone);
+  // The frame's sides are gone from the band's image, the marks inside stay.
+  EXPECT_EQ(image.GetPixel(100, 3).ToGray(), 255);
+  EXPECT_EQ(image.GetPixel(100, 40).ToGray(), 255);
+  EXPECT_EQ(image.GetPixel(3, 20).ToGray(), 255);
+  EXPECT_EQ(image.GetPixel(200, 20).ToGray(), 255);
+  EXPECT_EQ(image.GetPixel(30, 20).ToGray(), 0);
+  EXPECT_EQ(image.GetPixel(60, 20).ToGray(), 0);
+  for (const CharRecord& record : framed.Records()) {
+    EXPECT_GE(record.box.left, 5) << "the frame's left side read as a mark";
+    EXPECT_LE(record.box.right, 198) << "the frame's right side read as a mark";
   }
 }
 

@@ -25,6 +25,12 @@ bool PieceOrderByCentre(const OSimpleArea& a, const OSimpleArea& b);
 int32_t FindRuleOnlyComponent(const std::vector<OSimpleArea>& components);
 // Whether 2 to 9 components include one whose box is exactly the band's.
 bool IsFramedBand(const std::vector<OSimpleArea>& components, const ORect& band);
+// Whether a frame is drawn around the band: a component as large as the
+// band whose four sides are dark in `view` along nine tenths of their length.
+bool HasLineFrame(const std::vector<OSimpleArea>& components, const ImageView& view);
+// Paints the frame's sides in `view`'s image with its background, as thick as
+// the dark run in from its left edge, leaving what it encloses.
+void EraseLineFrame(ImageView& view);
 // Sorts the components by centre and merges dots and accents into the
 // letter below them.
 void MergeDotsAndAccents(std::vector<OSimpleArea>& components);
