@@ -3,6 +3,7 @@
 // two may have run ahead on another thread; the record gets their figure
 // when the page is recognised. The orientation retry recognises a doubtful
 // page again in quarter turns.
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -18,6 +19,17 @@
 
 namespace ocr {
 namespace {
+
+// A page turned a quarter away from its lines is read across them: its
+// localisation breaks each column of characters into small text regions,
+// hundreds where the lines, read along, make a few blocks. Recognising
+// those fragments costs as much as reading the page and every one of them
+// ends as a picture, so such a turn is refused on its localisation alone.
+// A page whose own reading already had that many regions is read in every
+// turn as before.
+constexpr int32_t kFragmentedRegions = 100;
+constexpr int32_t kFragmentFactor = 4;
+constexpr int32_t kReadAcrossLines = -2;
 
 int32_t Rounded(double value) { return static_cast<int32_t>(value + 0.5); }
 
@@ -218,7 +230,20 @@ int32_t DocumentJob::RecognisePage(OPage* page, int32_t skew10, OFileProgressHan
   return 0;
 }
 
-int32_t DocumentJob::RetryInQuarterTurns(OFileProgressHandler& listener, OPage* page, int32_t pageNumber, bool forced) {
+int32_t DocumentJob::ProcessTurnedPage(OPage* page, OFileProgressHandler& listener, int32_t fragmentLimit) {
+  LogTimedBlock block(u"Processing page");
+  PageLog log;
+  const int32_t skew10 = StraightenAndLocalize(page, log);
+  int32_t text_regions = 0;
+  for (const PageRegion* region : page->regions) text_regions += region->kind == kRegionText ? 1 : 0;
+  if (text_regions <= fragmentLimit) return RecognisePage(page, skew10, listener);
+  // The next turn undoes this straightening as it undoes a recognised one's.
+  if (params) params->skew10 = skew10;
+  platform::DiagnosticLog::Write(u"Turned page breaks into %d text regions: not recognised", text_regions);
+  return kReadAcrossLines;
+}
+
+int32_t DocumentJob::RetryInQuarterTurns(OFileProgressHandler& listener, OPage* page, int32_t /*pageNumber*/, bool forced) {
   if (!params) return 0;
   DocumentParams& rec = *params;
   auto quality = [&rec] {
@@ -243,6 +268,10 @@ int32_t DocumentJob::RetryInQuarterTurns(OFileProgressHandler& listener, OPage* 
   // goes back to it, rather than to a reading of an image that every turn
   // and its straightening has resampled again.
   FirstReading first(*page, rec);
+  // The regions the first reading ended with stand for what its
+  // localisation found: recognition turns text regions into pictures but
+  // makes none.
+  const int32_t fragmentLimit = std::max(kFragmentedRegions, kFragmentFactor * (rec.textRegions + rec.pictureRegions));
   static const struct {
     double turn;
     int32_t quarterTurns;
@@ -259,7 +288,8 @@ int32_t DocumentJob::RetryInQuarterTurns(OFileProgressHandler& listener, OPage* 
     RotateImage(*page->image, fill, &document, turn.turn);
     rec.retriesRun = k;
     rec.retryQuarterTurns = turn.quarterTurns;
-    r = ProcessPage(page, pageNumber, listener);
+    r = ProcessTurnedPage(page, listener, fragmentLimit);
+    if (r == kReadAcrossLines) continue;
     if (r == 0 && rec.suspicionRatio10 < 1 && rec.textArea1000 > 550 && rec.validatedChars > 15) return r;
     const double q = quality();
     const bool bad = r != 0 || q < 0.3 || rec.averageWordLength10 < 30 || rec.suspicionRatio10 > 4 ||

@@ -188,6 +188,8 @@ namespace {
 
 using Floats4 = float __attribute__((vector_size(16)));
 using Ints4 = int32_t __attribute__((vector_size(16)));
+using Floats8 = float __attribute__((vector_size(32)));
+using Ints8 = int32_t __attribute__((vector_size(32)));
 
 Floats4 Load4(const float* p) {
   Floats4 v;
@@ -197,14 +199,30 @@ Floats4 Load4(const float* p) {
 
 Floats4 Keep4(Floats4 v, Ints4 mask) { return reinterpret_cast<Floats4>(reinterpret_cast<Ints4>(v) & mask); }
 
+// Inlined into the AVX2 estimate only: eight floats do not pass through
+// calls without it.
+[[gnu::always_inline]] inline void Load8(Floats8& v, const float* p) { std::memcpy(&v, p, sizeof v); }
+
+[[gnu::always_inline]] inline double Sum8(const Floats8& v) {
+  return ((static_cast<double>(v[0]) + static_cast<double>(v[1])) + (static_cast<double>(v[2]) + static_cast<double>(v[3]))) +
+         ((static_cast<double>(v[4]) + static_cast<double>(v[5])) + (static_cast<double>(v[6]) + static_cast<double>(v[7])));
+}
+
 double Sum4(Floats4 v) {
   return (static_cast<double>(v[0]) + static_cast<double>(v[1])) + (static_cast<double>(v[2]) + static_cast<double>(v[3]));
 }
 
 }  // namespace
 
-FigureEstimate EstimateSampleFigure(const ReadableGrid& grid, const GlyphSample& sample, int32_t x0, int32_t y0,
-                                    double fx, double fy, double scale) {
+namespace {
+
+// kWide: eight cells at a time while a row has eight left, on processors
+// with AVX2. Each lane still gathers at most one add per four cells of a
+// row, so the bound on the rounding holds for both.
+template <bool kWide>
+[[gnu::always_inline]] inline FigureEstimate EstimateFigure(const ReadableGrid& grid, const GlyphSample& sample,
+                                                            int32_t x0, int32_t y0, double fx, double fy,
+                                                            double scale) {
   const int32_t sw = sample.gridWidth, sh = sample.gridHeight;
   // Sample cells whose four grid cells all lie outside the grid read zeros:
   // they add their own ink.
@@ -231,11 +249,29 @@ FigureEstimate EstimateSampleFigure(const ReadableGrid& grid, const GlyphSample&
   const Ints4 keep = kKeep[rest], magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
   const float* end = sample.grid.data() + sample.grid.size();
   Floats4 sum = {0, 0, 0, 0}, covered = {0, 0, 0, 0};
+  [[maybe_unused]] Floats8 wideSum = {0, 0, 0, 0, 0, 0, 0, 0}, wideCovered = {0, 0, 0, 0, 0, 0, 0, 0};
   for (int32_t m = mA; m <= mB; ++m) {
     const float* low = grid.origin + static_cast<ptrdiff_t>(y0 + m) * grid.pitch + x0 + lA;
     const float* high = low + grid.pitch;
     const float* want = &sample.grid[static_cast<size_t>(m) * sw + lA];
     int32_t l = 0;
+    if constexpr (kWide) {
+      const Floats8 wa8 = {wa, wa, wa, wa, wa, wa, wa, wa}, wb8 = {wb, wb, wb, wb, wb, wb, wb, wb};
+      const Floats8 wc8 = {wc, wc, wc, wc, wc, wc, wc, wc}, we8 = {we, we, we, we, we, we, we, we};
+      for (; l + 8 <= whole; l += 8) {
+        Floats8 a, b, c, e, w;
+        Load8(a, low + l);
+        Load8(b, low + l + 1);
+        Load8(c, high + l);
+        Load8(e, high + l + 1);
+        Load8(w, want + l);
+        const Floats8 line = wa8 * a + wb8 * b + wc8 * c + we8 * e;
+        const Ints8 magnitude8 = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff,
+                                  0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+        wideSum += reinterpret_cast<Floats8>(reinterpret_cast<Ints8>(line - w) & magnitude8);
+        wideCovered += line;
+      }
+    }
     for (; l < whole; l += 4) {
       const Floats4 line = wa * Load4(low + l) + wb * Load4(low + l + 1) + wc * Load4(high + l) + we * Load4(high + l + 1);
       sum += Keep4(line - Load4(want + l), magnitude);
@@ -252,7 +288,11 @@ FigureEstimate EstimateSampleFigure(const ReadableGrid& grid, const GlyphSample&
       covered += line;
     }
   }
-  const double s = Sum4(sum), c = Sum4(covered);
+  double s = Sum4(sum), c = Sum4(covered);
+  if constexpr (kWide) {
+    s += Sum8(wideSum);
+    c += Sum8(wideCovered);
+  }
   // Each cell's value lies within 6.3 units of the last place (2^-24 of
   // it) of the one made in double precision (and rounded to single), its
   // difference from the sample within one more, and each of the four sums
@@ -261,6 +301,21 @@ FigureEstimate EstimateSampleFigure(const ReadableGrid& grid, const GlyphSample&
   const int32_t adds = (mB - mA + 1) * ((n + 3) / 4);
   const double error = (adds + 13) * std::ldexp(s + c, -24) + 1e-10;
   return FigureEstimate{s + outside + 1.0 - c, error};
+}
+
+[[gnu::target("avx2")]] FigureEstimate EstimateFigureWide(const ReadableGrid& grid, const GlyphSample& sample,
+                                                          int32_t x0, int32_t y0, double fx, double fy, double scale) {
+  return EstimateFigure<true>(grid, sample, x0, y0, fx, fy, scale);
+}
+
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+
+}  // namespace
+
+FigureEstimate EstimateSampleFigure(const ReadableGrid& grid, const GlyphSample& sample, int32_t x0, int32_t y0,
+                                    double fx, double fy, double scale) {
+  return kHaveAvx2 ? EstimateFigureWide(grid, sample, x0, y0, fx, fy, scale)
+                   : EstimateFigure<false>(grid, sample, x0, y0, fx, fy, scale);
 }
 
 namespace {

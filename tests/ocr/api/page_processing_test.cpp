@@ -164,5 +164,41 @@ TEST_F(PageProcessing, RefusedTurnsLeaveThePageAsFirstRead) {
   }
 }
 
+// A page turned across its lines breaks into hundreds of small text regions;
+// such a turn is refused without being recognised, unless the page read as
+// it came already broke into as many.
+TEST_F(PageProcessing, TurnsReadAcrossTheLinesAreNotRecognised) {
+  struct Case {
+    const char* name;
+    int uprightRegions;
+    int turnedRegions;
+    int attempts;  // recognitions of the page
+  };
+  const Case cases[] = {
+      {"a few blocks upright, fragments turned", 5, 150, 1},
+      {"fragments upright and turned", 60, 150, 4},
+      {"up to the limit turned", 5, 100, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    files_.clear();
+    MakePages(1);
+    params_.rotationAllowed = 1;
+    FakeStages stages;
+    stages.plan = [&c](int, int attempt) {
+      FakePagePlan plan = Counts(2, 1, 0, 5, 0);  // too few characters: retried
+      plan.textRegions = attempt == 0 ? c.uprightRegions : c.turnedRegions;
+      plan.recognised = attempt == 0 ? 2 : 0;
+      return plan;
+    };
+    DocumentJob job(&stages);
+    EXPECT_EQ(job.Run(&params_), 0);
+    EXPECT_EQ(stages.recognitionAttempts[1], c.attempts);
+    EXPECT_EQ(params_.retriesRun, 3);
+    EXPECT_EQ(params_.retryQuarterTurns, 2);
+    EXPECT_EQ(params_.textRegions, c.uprightRegions);  // the first reading is kept
+  }
+}
+
 }  // namespace
 }  // namespace ocr_test

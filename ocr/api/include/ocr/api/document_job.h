@@ -76,6 +76,10 @@ class DocumentJob {
   // `early`: the page's recognition, started ahead; it is taken over.
   int32_t RecognisePage(OPage* page, int32_t skew10, OFileProgressHandler& listener,
                         const std::function<void()>& meanwhile = {}, EarlyRecognition* early = nullptr);
+  // A turned page's autorotation, localisation and recognition; -2, with
+  // no recognition, when the localisation finds more than `fragmentLimit`
+  // text regions.
+  int32_t ProcessTurnedPage(OPage* page, OFileProgressHandler& listener, int32_t fragmentLimit);
   int32_t RetryInQuarterTurns(OFileProgressHandler& listener, OPage* page, int32_t pageNumber, bool forced);
 
   std::u16string pendingOption;
