@@ -300,6 +300,16 @@ TEST_F(RtfWriterTest, ShapesAreHeldByTheirPagesFirstParagraph) {
   text(u"Page two");
   writer_.EndGroup();
   path(3000);
+  // A box begun inside another stays inside it.
+  MSWordTextBox outerBox = box, innerBox = box;
+  outerBox.left = 500, innerBox.left = 600;
+  writer_.BeginTextBox(&outerBox);
+  text(u"Outer");
+  writer_.BeginTextBox(&innerBox);
+  text(u"Inner");
+  writer_.EndTextBox();
+  writer_.EndTextBox();
+  writer_.EndGroup();
   writer_.EndPage(true);
   const std::string rtf = Finish();
   const std::size_t page0 = rtf.find("{\\*\\bkmstart bkmpage0}"), page1 = rtf.find("{\\*\\bkmstart bkmpage1}");
@@ -319,6 +329,9 @@ TEST_F(RtfWriterTest, ShapesAreHeldByTheirPagesFirstParagraph) {
   EXPECT_LT(second, page1);
   EXPECT_LT(page1, last);
   EXPECT_LT(last, two);
+  EXPECT_LT(rtf.find("\\shpleft500\\"), rtf.find("Outer"));
+  EXPECT_LT(rtf.find("Outer"), rtf.find("\\shpleft600\\"));
+  EXPECT_LT(rtf.find("\\shpleft600\\"), rtf.find("Inner"));
   // No paragraph ends between the moved shapes and the page's text.
   EXPECT_GT(rtf.find("\\par\n", art), body) << rtf;
 }

@@ -335,7 +335,9 @@ int RTFWriter::BeginTextBox(const MSWordTextBox* box) {
   const MSWordTextBox& b = *box;
   BeginGroup(b.innerLeft + b.insetLeft, b.innerTop + b.insetTop, b.innerRight + b.insetRight,
              b.innerBottom + b.insetBottom);
-  textBoxStart_ = body_.size();
+  // A box begun inside another is written inside it and is not moved.
+  textBoxNested_ = inTextBox_;
+  if (!textBoxNested_) textBoxStart_ = body_.size();
   Putf("{\\shp{\\*\\shpinst\\shpleft%d\\shpright%d\\shptop%d\\shpbottom%d\\shpbxpage\\shpbypage\\shpwr3\\shpfblwtxt1",
        b.left, b.right, b.top, b.bottom);
   WriteIntProperty("shapeType", 202);
@@ -370,7 +372,8 @@ void RTFWriter::EndTextBox() {
   if (textBoxEmpty_) Put("\\par");
   Put("}}}");
   inTextBox_ = false;
-  AnchorAtPageStart(textBoxStart_);
+  if (!textBoxNested_) AnchorAtPageStart(textBoxStart_);
+  textBoxNested_ = false;
   Put("\\plain\n");
   ResetCharState();
 }

@@ -153,6 +153,7 @@ void RTFWriter::ResetDocument() {
   hasTitle_ = hasSubject_ = hasAuthor_ = hasKeywords_ = false;
   pageCounter_ = 0;
   pageAnchor_ = std::string::npos;
+  textBoxNested_ = false;
   firstPage_ = true;
   pageTestWidth_ = pageTestHeight_ = kMaxPageSide;
   ResetCharState();

@@ -151,6 +151,7 @@ class RTFWriter : public MSWordWriter {
   // of the page are anchored there (npos before the first page).
   std::size_t pageAnchor_ = std::string::npos;
   std::size_t textBoxStart_ = 0;
+  bool textBoxNested_ = false;
 
   LineStyle line_;
   FillStyle fill_;
