@@ -261,6 +261,81 @@ TEST_F(RtfWriterTest, TextShapesPicturesAndTextBoxes) {
   EXPECT_NE(rtf.find("{\\shptxt\\plain\n\\f0\\fs20\\fcs0\\qc\\par}}}"), std::string::npos) << rtf;
 }
 
+// A page's shapes are held by the page's first paragraph, in the order
+// written; a shape inside a text box stays in the box, and the next page's
+// shapes go to the next page's first paragraph.
+TEST_F(RtfWriterTest, ShapesAreHeldByTheirPagesFirstParagraph) {
+  const MSWordCharFormat f = Format();
+  MSWordParagraphFormat p;
+  auto text = [&](const char16_t* words) {
+    writer_.BeginParagraph(&p);
+    writer_.SetFillStyle(true, 0, 0x10000, 0, 0, kPicturePng, nullptr, 0);  // text is painted
+    writer_.SetCharFormat(&f);
+    writer_.WriteText(words);
+    writer_.EndParagraph(false);
+  };
+  auto path = [&](int x) {
+    writer_.BeginPath();
+    writer_.MoveTo(x, 100);
+    writer_.LineTo(x + 10, 100);
+    writer_.EndPath(false, nullptr);
+  };
+  writer_.BeginPage(12240, 15840, 0, 0, 0, 0);
+  path(1000);  // before any text: stays first
+  writer_.BeginGroup(0, 0, 5000, 5000);
+  text(u"Body one");
+  text(u"Body two");
+  writer_.EndGroup();
+  MSWordTextBox box;
+  box.left = 6000, box.top = 100, box.right = 9000, box.bottom = 900;
+  writer_.BeginTextBox(&box);
+  text(u"Boxed");
+  path(7000);  // inside the box
+  writer_.EndTextBox();
+  writer_.EndGroup();
+  writer_.InsertTextShape(100, 100, 900, 400, &f, 0, 1, u"WordArt", nullptr);
+  writer_.EndPage(false);
+  writer_.BeginPage(12240, 15840, 0, 0, 0, 0);
+  writer_.BeginGroup(0, 0, 5000, 5000);
+  text(u"Page two");
+  writer_.EndGroup();
+  path(3000);
+  // A box begun inside another stays inside it.
+  MSWordTextBox outerBox = box, innerBox = box;
+  outerBox.left = 500, innerBox.left = 600;
+  writer_.BeginTextBox(&outerBox);
+  text(u"Outer");
+  writer_.BeginTextBox(&innerBox);
+  text(u"Inner");
+  writer_.EndTextBox();
+  writer_.EndTextBox();
+  writer_.EndGroup();
+  writer_.EndPage(true);
+  const std::string rtf = Finish();
+  const std::size_t page0 = rtf.find("{\\*\\bkmstart bkmpage0}"), page1 = rtf.find("{\\*\\bkmstart bkmpage1}");
+  const std::size_t first = rtf.find("\\shpleft1000"), box1 = rtf.find("\\shpleft6000"),
+                    inner = rtf.find("\\shpleft7000"), boxed = rtf.find("Boxed"), art = rtf.find("WordArt"),
+                    body = rtf.find("Body one"), second = rtf.find("Body two"), two = rtf.find("Page two"),
+                    last = rtf.find("\\shpleft3000");
+  for (std::size_t at : {page0, page1, first, box1, inner, boxed, art, body, second, two, last})
+    ASSERT_NE(at, std::string::npos) << rtf;
+  EXPECT_LT(page0, first);
+  EXPECT_LT(first, box1);
+  EXPECT_LT(box1, boxed);
+  EXPECT_LT(boxed, inner);
+  EXPECT_LT(inner, art);
+  EXPECT_LT(art, body);
+  EXPECT_LT(body, second);
+  EXPECT_LT(second, page1);
+  EXPECT_LT(page1, last);
+  EXPECT_LT(last, two);
+  EXPECT_LT(rtf.find("\\shpleft500\\"), rtf.find("Outer"));
+  EXPECT_LT(rtf.find("Outer"), rtf.find("\\shpleft600\\"));
+  EXPECT_LT(rtf.find("\\shpleft600\\"), rtf.find("Inner"));
+  // No paragraph ends between the moved shapes and the page's text.
+  EXPECT_GT(rtf.find("\\par\n", art), body) << rtf;
+}
+
 // A DIB picture fill: 2x2 pixels of 24 bits (rows of 8 bytes) after a
 // 40-byte header.
 std::vector<std::uint8_t> Dib(std::uint32_t sizeImage, std::size_t pixelBytes) {

@@ -235,6 +235,7 @@ void RTFWriter::EndPath(bool behindText, const char* link) {
   for (const PathEntry& e : path_)
     if (Kind(e.info) != 7) ++segments;
 
+  const std::size_t start = body_.size();
   Put("{\\shp{\\*\\shpinst");
   Putf("\\shpleft%d\\shptop%d\\shpright%d\\shpbottom%d", left, top, right, bottom);
   Put("\\shpbxpage\\shpbypage\\shpwr3\\shpfblwtxt1");
@@ -255,6 +256,7 @@ void RTFWriter::EndPath(bool behindText, const char* link) {
   WriteLineProperties();
   WriteIntProperty("fBehindDocument", behindText ? 1 : 0);
   Put("}}\n");
+  AnchorAtPageStart(start);
   path_.clear();
 }
 
@@ -265,6 +267,7 @@ void RTFWriter::InsertTextShape(int left, int top, int right, int bottom, const 
   // touch the page.
   if (!IsOnPage(left, top, right, bottom, rotation)) return;
   const MSWordCharFormat& f = *format;
+  const std::size_t start = body_.size();
   Putf("{\\shp{\\*\\shpinst\\shpleft%d\\shptop%d\\shpright%d\\shpbottom%d\\shpbxpage\\shpbypage\\shpwr3\\shpfblwtxt1",
        left, top, right, bottom);
   WriteZOrder(zOrder);
@@ -291,12 +294,14 @@ void RTFWriter::InsertTextShape(int left, int top, int right, int bottom, const 
   Put("{\\sp{\\sn gtextUNICODE}{\\sv ");
   WriteEscaped(text, true);
   Put("}}}}");
+  AnchorAtPageStart(start);
 }
 
 int RTFWriter::InsertPicture(const MSWordPicture* picture, const char* link) {
   if (!file_ || !picture) return 0;
   const MSWordPicture& p = *picture;
   const int behind = p.inFront ? 0 : 1;
+  const std::size_t start = body_.size();
   Putf("{\\shp{\\*\\shpinst\\shpbxpage\\shpbypage\\shpwr3\\shpfblwtxt%d\\shpleft%d\\shptop%d\\shpright%d\\shpbottom%d",
        behind, p.left, p.top, p.right + 1, p.bottom + 1);
   WriteZOrder(p.zOrder);
@@ -321,6 +326,7 @@ int RTFWriter::InsertPicture(const MSWordPicture* picture, const char* link) {
     Put(" ");
   }
   Put("}}}}}\n");
+  AnchorAtPageStart(start);
   return 0;
 }
 
@@ -329,6 +335,9 @@ int RTFWriter::BeginTextBox(const MSWordTextBox* box) {
   const MSWordTextBox& b = *box;
   BeginGroup(b.innerLeft + b.insetLeft, b.innerTop + b.insetTop, b.innerRight + b.insetRight,
              b.innerBottom + b.insetBottom);
+  // A box begun inside another is written inside it and is not moved.
+  textBoxNested_ = inTextBox_;
+  if (!textBoxNested_) textBoxStart_ = body_.size();
   Putf("{\\shp{\\*\\shpinst\\shpleft%d\\shpright%d\\shptop%d\\shpbottom%d\\shpbxpage\\shpbypage\\shpwr3\\shpfblwtxt1",
        b.left, b.right, b.top, b.bottom);
   WriteIntProperty("shapeType", 202);
@@ -363,8 +372,28 @@ void RTFWriter::EndTextBox() {
   if (textBoxEmpty_) Put("\\par");
   Put("}}}");
   inTextBox_ = false;
+  if (!textBoxNested_) AnchorAtPageStart(textBoxStart_);
+  textBoxNested_ = false;
   Put("\\plain\n");
   ResetCharState();
+}
+
+// A shape is placed on the page by its own position but shown on the page of
+// the paragraph that holds it. Written where the page's text ends, it would
+// hold on to the page's last paragraph, which a reader whose text runs a
+// little longer pushes onto the next page (a right column's text box lands
+// on top of the next page's): so every shape of the page moves to the page's
+// first paragraph, in the order written. Shapes inside a text box or a table
+// stay where they are.
+void RTFWriter::AnchorAtPageStart(std::size_t shapeStart) {
+  if (inTextBox_ || inTable_ || direct_ || pageAnchor_ == std::string::npos || shapeStart < pageAnchor_ ||
+      shapeStart > body_.size())
+    return;
+  const std::size_t end = body_.size();
+  if (shapeStart > pageAnchor_)
+    std::rotate(body_.begin() + static_cast<std::ptrdiff_t>(pageAnchor_),
+                body_.begin() + static_cast<std::ptrdiff_t>(shapeStart), body_.end());
+  pageAnchor_ += end - shapeStart;
 }
 
 void RTFWriter::BeginGroup(int left, int top, int right, int bottom) {

@@ -152,6 +152,8 @@ void RTFWriter::ResetDocument() {
   title_.clear(), subject_.clear(), author_.clear(), keywords_.clear(), creator_.clear();
   hasTitle_ = hasSubject_ = hasAuthor_ = hasKeywords_ = false;
   pageCounter_ = 0;
+  pageAnchor_ = std::string::npos;
+  textBoxNested_ = false;
   firstPage_ = true;
   pageTestWidth_ = pageTestHeight_ = kMaxPageSide;
   ResetCharState();
@@ -245,6 +247,7 @@ void RTFWriter::BeginPage(int width, int height, int left, int top, int right, i
   Put("\n\\plain\n");
   ResetCharState();
   Putf("{\\*\\bkmstart bkmpage%d}", pageCounter_);
+  pageAnchor_ = body_.size();
 }
 
 void RTFWriter::EndPage(bool isLast) {
@@ -254,6 +257,7 @@ void RTFWriter::EndPage(bool isLast) {
   // A section break after the last page would open an empty page of its own.
   Put(isLast ? "\n\\plain\n" : "\\sect\n\\plain\n");
   ResetCharState();
+  pageAnchor_ = std::string::npos;
   ++pageCounter_;
 }
 

@@ -135,6 +135,7 @@ class RTFWriter : public MSWordWriter {
   void WriteFillProperties();
   void WriteLineProperties();
   void AppendPathEntry(int x, int y, std::uint16_t info);
+  void AnchorAtPageStart(std::size_t shapeStart);
 
   const platform::Clock* clock_ = nullptr;
   std::FILE* file_ = nullptr;
@@ -146,6 +147,11 @@ class RTFWriter : public MSWordWriter {
   int pageTestWidth_ = 23820, pageTestHeight_ = 23820;
   bool firstPage_ = true;
   int pageCounter_ = 0;
+  // Where the current page's first paragraph begins in the body: the shapes
+  // of the page are anchored there (npos before the first page).
+  std::size_t pageAnchor_ = std::string::npos;
+  std::size_t textBoxStart_ = 0;
+  bool textBoxNested_ = false;
 
   LineStyle line_;
   FillStyle fill_;

@@ -1,0 +1,81 @@
+// RTF documents written by scripted writer calls, read back by LibreOffice
+// (its PDF, read with pdftotext). LibreOffice is slow: one run.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "../../support/book_checks.h"
+#include "platform/files.h"
+#include "platform/text_codec.h"
+#include "writers/rtf_writer.h"
+
+namespace {
+
+using book_checks::Capture;
+using book_checks::HasProgram;
+using book_checks::OneLine;
+using book_checks::Quote;
+
+// A page's shapes are shown on the page of the paragraph that holds them.
+// Here the page's text runs longer in LibreOffice than on the page it came
+// from, so its last paragraph moves on: a text box and a path written after
+// the text must still be shown on the first page, and the second page's box
+// on the second.
+TEST(RtfOfficeCheck, ShapesWrittenAfterOverlongTextStayOnTheirPage) {
+  for (const char* program : {"soffice", "pdftotext"})
+    ASSERT_TRUE(HasProgram(program)) << program << " is needed (see tools/packages-test.txt)";
+  platform::TempFolder dir("rtf-office-");
+  ASSERT_TRUE(dir.ok());
+  const std::string path = dir.path() + "/out.rtf";
+  RTFWriter w;
+  ASSERT_TRUE(w.BeginDocument(platform::Utf8ToUtf16(path).c_str(), 0));
+  MSWordCharFormat f;
+  std::strcpy(f.fontName, "Arial");
+  f.size = 24;
+  auto line = [&](const std::string& text) {
+    MSWordParagraphFormat p;
+    ASSERT_TRUE(w.BeginParagraph(&p));
+    w.SetFillStyle(true, 0, 0x10000, 0, 0, kPicturePng, nullptr, 0);  // text is painted
+    w.SetCharFormat(&f);
+    w.WriteText(platform::Utf8ToUtf16(text).c_str());
+    w.EndParagraph(false);
+  };
+  auto box = [&](int top, const char* text) {
+    MSWordTextBox b;
+    b.left = b.innerLeft = 6000, b.right = b.innerRight = 10000;
+    b.top = b.innerTop = top, b.bottom = b.innerBottom = top + 1000;
+    ASSERT_EQ(w.BeginTextBox(&b), -1);
+    line(text);
+    w.EndTextBox();
+    w.EndGroup();
+  };
+  for (int page = 1; page <= 2; ++page) {
+    w.BeginPage(12240, 15840, 1440, 1440, 1440, 1440);
+    w.BeginGroup(1440, 1440, 5000, 14400);
+    for (int i = 0; i < (page == 1 ? 70 : 3); ++i) line("Column line " + std::to_string(i));
+    w.EndGroup();
+    box(2000, page == 1 ? "Boxed on page one" : "Boxed on page two");
+    w.BeginPath();
+    w.MoveTo(6000, 4000);
+    w.LineTo(10000, 4000);
+    w.EndPath(false, nullptr);
+    w.EndPage(page == 2);
+  }
+  ASSERT_TRUE(w.EndDocument());
+
+  int status = 0;
+  const std::string log = Capture("cd " + Quote(dir.path()) + " && timeout 300 soffice -env:UserInstallation=file://" +
+                                      dir.path() + "/profile --headless --convert-to pdf --outdir out out.rtf 2>&1",
+                                  &status);
+  ASSERT_EQ(status, 0) << log;
+  const std::string pdf = dir.path() + "/out/out.pdf";
+  const std::string first = OneLine(Capture("pdftotext -f 1 -l 1 " + Quote(pdf) + " -"));
+  const std::string all = OneLine(Capture("pdftotext " + Quote(pdf) + " -"));
+  EXPECT_NE(first.find("Boxed on page one"), std::string::npos) << all;
+  EXPECT_NE(first.find("Column line 0"), std::string::npos) << first;
+  EXPECT_NE(all.find("Column line 69"), std::string::npos) << all;
+  EXPECT_LT(all.find("Column line 69"), all.find("Boxed on page two")) << all;
+}
+
+}  // namespace
