@@ -137,6 +137,7 @@ int CollectHVLinesFromPathsForNewTable(PDFObjectDomain& domain) {
   // alone; the rulings those imply go in beside the drawn ones.
   if (lines.size() <= kCollectedLimit) {
     AddShadedCellEdges(ShadedBoxes(domain), &lines);
+    CloseOpenBottom(&lines);
     CloseOpenSides(&lines);
   }
   const std::size_t n = lines.size();
