@@ -131,6 +131,7 @@ int CollectHVLinesFromPathsForNewTable(PDFObjectDomain& domain) {
   PageModelDocument* doc = domain.GetDocument();
   RuleList rules;
   CollectRuleSegments(domain, &rules, true, false, true);
+  AppendDashedRules(domain, &rules);
   std::vector<RulingLine> lines;
   for (RuleSegment* r = rules.first; r && lines.size() <= kCollectedLimit; r = r->next) lines.push_back(ToRuling(*r));
   // Producers often leave a table's sides open or mark its cells by shading

@@ -651,6 +651,17 @@ TEST(CollectHVLinesFromPathsForNewTable, RulesAPageImplies) {
          words(p, 5, 3);
        },
        {4, 3}},
+      {"a grid stroked with dashes",
+       [&](layoutkit::PageBuilder& p) {
+         auto dashed = [](pagemodel::PDFShape* s) {
+           s->graphicState.dashCount = 2;
+           s->graphicState.dashes[0] = s->graphicState.dashes[1] = 3 * pagemodel::kFixedOne;
+         };
+         for (int y = 1000; y <= 3000; y += 500) dashed(p.AddRule(xs[0], y, xs[2], y, 10));
+         for (int x : xs) dashed(p.AddRule(x, 1000, x, 3000, 10));
+         words(p, 0, 4);
+       },
+       {4}},
       {"cells shaded as a grid, without any rule",
        [&](layoutkit::PageBuilder& p) {
          for (int r = 0; r < 4; ++r)
