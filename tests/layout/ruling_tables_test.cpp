@@ -681,6 +681,17 @@ TEST(CollectHVLinesFromPathsForNewTable, RulesAPageImplies) {
          words(p, 0, 4);
        },
        {4}},
+      {"rows shaded in turn, the frame's bottom rule drawn per cell",
+       [&](layoutkit::PageBuilder& p) {
+         for (int r : {0, 2})
+           for (int k = 0; k < 2; ++k) p.AddRect({xs[k], 1000 + 500 * r, xs[k + 1], 1500 + 500 * r}, 0xEDEDED);
+         for (int x : {xs[0], xs[2]})
+           for (int r = 0; r < 4; ++r) p.AddRule(x, 1000 + 500 * r, x, 1500 + 500 * r, 15);
+         p.AddRule(xs[0], 1000, xs[2], 1000, 15);
+         for (int k = 0; k < 2; ++k) p.AddRule(xs[k], 3000, xs[k + 1], 3000, 15);
+         words(p, 0, 4);
+       },
+       {4}},
       {"a shaded panel alone, and rules of one extent with no column rule, are no tables",
        [&](layoutkit::PageBuilder& p) {
          p.AddRect({xs[0], 1000, xs[2], 2000}, 0xEDEDED);

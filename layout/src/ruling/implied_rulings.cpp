@@ -94,57 +94,6 @@ bool HasSide(const std::vector<RulingLine>& lines, int x, int top, int bottom) {
   });
 }
 
-}  // namespace
-
-void AddShadedCellEdges(const std::vector<ShadedBox>& boxes, std::vector<RulingLine>* lines) {
-  std::vector<RulingLine> edges;
-  for (std::size_t i = 0; i < boxes.size(); ++i) {
-    const pagemodel::RECT& a = boxes[i].box;
-    if (a.right - a.left <= kSmallestCell || a.bottom - a.top <= kSmallestCell) continue;
-    // A shaded box alone is a panel or a framed listing, not a cell.
-    const bool inGrid = std::any_of(boxes.begin(), boxes.end(), [&](const ShadedBox& o) {
-      return &o != &boxes[i] && (SideBySide(a, o.box) || Stacked(a, o.box));
-    });
-    if (!inGrid) continue;
-    const int h = kEdgeThickness / 2;
-    AddEdge(edges, Edge(a.top - h, a.left, a.right, a.top + h, boxes[i]), true);
-    AddEdge(edges, Edge(a.bottom - h, a.left, a.right, a.bottom + h, boxes[i]), true);
-    AddEdge(edges, Edge(a.top, a.left - h, a.left + h, a.bottom, boxes[i]), false);
-    AddEdge(edges, Edge(a.top, a.right - h, a.right + h, a.bottom, boxes[i]), false);
-  }
-  // Rows shaded in turn inside a frame: a column edge runs on through the
-  // plain row between two shaded ones.
-  std::stable_sort(edges.begin(), edges.end(), [](const RulingLine& a, const RulingLine& b) {
-    return a.left != b.left ? a.left < b.left : a.top < b.top;
-  });
-  std::vector<RulingLine> joined;
-  for (const RulingLine& e : edges) {
-    if (!joined.empty() && IsVertical(e) && IsVertical(joined.back()) && joined.back().left == e.left &&
-        e.top - joined.back().bottom <= kPlainRowShare * std::max(e.Height(), joined.back().Height()) &&
-        Framed(*lines, joined.back().bottom, e.top))
-      Unite(joined.back(), e);
-    else
-      joined.push_back(e);
-  }
-  // And on to the frame's top or bottom rule across a plain first or last row.
-  for (RulingLine& e : joined) {
-    if (!IsVertical(e)) continue;
-    const int reach = kPlainRowShare * e.Height();
-    for (const RulingLine& h : *lines) {
-      if (!IsHorizontal(h) || h.left > e.left || h.right < e.right) continue;
-      if (h.top >= e.bottom && h.top - e.bottom <= reach && Framed(*lines, e.bottom, h.top) &&
-          !Crossed(joined, e, e.bottom, h.top))
-        e.bottom = h.bottom;
-      if (h.bottom <= e.top && e.top - h.bottom <= reach && Framed(*lines, h.bottom, e.top) &&
-          !Crossed(joined, e, h.bottom, e.top))
-        e.top = h.top;
-    }
-  }
-  lines->insert(lines->end(), joined.begin(), joined.end());
-}
-
-namespace {
-
 // The horizontal rules, top to bottom; rules drawn in pieces, one per
 // cell, count by their whole extent.
 std::vector<RulingLine> WholeRules(const std::vector<RulingLine>& lines) {
@@ -185,6 +134,55 @@ std::vector<RulingLine> WholeColumns(const std::vector<RulingLine>& lines) {
 }
 
 }  // namespace
+
+void AddShadedCellEdges(const std::vector<ShadedBox>& boxes, std::vector<RulingLine>* lines) {
+  std::vector<RulingLine> edges;
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const pagemodel::RECT& a = boxes[i].box;
+    if (a.right - a.left <= kSmallestCell || a.bottom - a.top <= kSmallestCell) continue;
+    // A shaded box alone is a panel or a framed listing, not a cell.
+    const bool inGrid = std::any_of(boxes.begin(), boxes.end(), [&](const ShadedBox& o) {
+      return &o != &boxes[i] && (SideBySide(a, o.box) || Stacked(a, o.box));
+    });
+    if (!inGrid) continue;
+    const int h = kEdgeThickness / 2;
+    AddEdge(edges, Edge(a.top - h, a.left, a.right, a.top + h, boxes[i]), true);
+    AddEdge(edges, Edge(a.bottom - h, a.left, a.right, a.bottom + h, boxes[i]), true);
+    AddEdge(edges, Edge(a.top, a.left - h, a.left + h, a.bottom, boxes[i]), false);
+    AddEdge(edges, Edge(a.top, a.right - h, a.right + h, a.bottom, boxes[i]), false);
+  }
+  // Rows shaded in turn inside a frame: a column edge runs on through the
+  // plain row between two shaded ones.
+  std::stable_sort(edges.begin(), edges.end(), [](const RulingLine& a, const RulingLine& b) {
+    return a.left != b.left ? a.left < b.left : a.top < b.top;
+  });
+  std::vector<RulingLine> joined;
+  for (const RulingLine& e : edges) {
+    if (!joined.empty() && IsVertical(e) && IsVertical(joined.back()) && joined.back().left == e.left &&
+        e.top - joined.back().bottom <= kPlainRowShare * std::max(e.Height(), joined.back().Height()) &&
+        Framed(*lines, joined.back().bottom, e.top))
+      Unite(joined.back(), e);
+    else
+      joined.push_back(e);
+  }
+  // And on to the frame's top or bottom rule across a plain first or last
+  // row, that rule taken whole where it is drawn per cell.
+  const std::vector<RulingLine> rules = WholeRules(*lines);
+  for (RulingLine& e : joined) {
+    if (!IsVertical(e)) continue;
+    const int reach = kPlainRowShare * e.Height();
+    for (const RulingLine& h : rules) {
+      if (!IsHorizontal(h) || h.left > e.left || h.right < e.right) continue;
+      if (h.top >= e.bottom && h.top - e.bottom <= reach && Framed(*lines, e.bottom, h.top) &&
+          !Crossed(joined, e, e.bottom, h.top))
+        e.bottom = h.bottom;
+      if (h.bottom <= e.top && e.top - h.bottom <= reach && Framed(*lines, h.bottom, e.top) &&
+          !Crossed(joined, e, h.bottom, e.top))
+        e.top = h.top;
+    }
+  }
+  lines->insert(lines->end(), joined.begin(), joined.end());
+}
 
 void CloseOpenBottom(std::vector<RulingLine>* lines) {
   const std::vector<RulingLine> rules = WholeRules(*lines);
