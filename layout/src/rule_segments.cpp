@@ -510,6 +510,22 @@ int CollectRuleSegments(PDFObjectDomain& domain, RuleList* out, bool dropBoxes,
   return CountRules(*out, false);
 }
 
+int AppendDashedRules(PDFObjectDomain& domain, RuleList* out) {
+  if (!out) return 0;
+  const double scale = domain.scale > 0 ? domain.scale : 1.0;
+  try {
+    for (int i = 0; i < domain.GetCount(); ++i) {
+      PDFShape* shape = internal::AsShape(domain.GetAt(i));
+      if (!shape || shape->deleted || shape->GetFillImage() || !IsDashedStroke(*shape) || !PathIsDrawable(*shape))
+        continue;
+      EmitRules(*shape, scale, false, out);
+    }
+    Number(out);
+  } catch (const std::bad_alloc&) {
+  }
+  return CountRules(*out, false);
+}
+
 void MergeCollinearRules(RuleList* list) {
   if (!list) return;
   // x, y, width, height of a rule, read across rows or across columns.

@@ -131,12 +131,14 @@ int CollectHVLinesFromPathsForNewTable(PDFObjectDomain& domain) {
   PageModelDocument* doc = domain.GetDocument();
   RuleList rules;
   CollectRuleSegments(domain, &rules, true, false, true);
+  AppendDashedRules(domain, &rules);
   std::vector<RulingLine> lines;
   for (RuleSegment* r = rules.first; r && lines.size() <= kCollectedLimit; r = r->next) lines.push_back(ToRuling(*r));
   // Producers often leave a table's sides open or mark its cells by shading
   // alone; the rulings those imply go in beside the drawn ones.
   if (lines.size() <= kCollectedLimit) {
     AddShadedCellEdges(ShadedBoxes(domain), &lines);
+    CloseOpenBottom(&lines);
     CloseOpenSides(&lines);
   }
   const std::size_t n = lines.size();

@@ -78,6 +78,41 @@ bool GatherInto(PDFObjectDomain& domain, PDFObjectDomain* target, const RECT& re
 }
 
 // Deletes the table, handing back to the domain what it gathered.
+// Text chains of a cell that share a line but overlap one another are the
+// pieces of one symbol built up from marks, not words side by side: the cell
+// still reads as stacked lines.
+bool Overprinted(const PDFObjectDomain& cell) {
+  std::vector<RECT> chains;
+  for (int i = 0; i < cell.GetCount(); ++i) {
+    const PDFObject* o = cell.GetAt(i);
+    if (!o || o->deleted || o->prev || o->GetType() != kTypeTextRun) continue;
+    RECT b;
+    static_cast<const PDFTextRun*>(o)->GetChainBounds(&b.left, &b.top, &b.right, &b.bottom, false);
+    chains.push_back(b);
+  }
+  for (std::size_t i = 0; i < chains.size(); ++i)
+    for (std::size_t j = i + 1; j < chains.size(); ++j) {
+      const RECT &a = chains[i], &b = chains[j];
+      const int shared = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+      if (shared <= 0) continue;
+      // Marks of one symbol sit mostly on each other; a line that only
+      // grazes another (text half hidden under a banner) is no such mark.
+      const int lower = std::min(a.bottom - a.top, b.bottom - b.top);
+      if (!(a.left < b.right && b.left < a.right) || 2 * shared < lower) return false;
+    }
+  return true;
+}
+
+// Every cell holds its text as stacked lines (or overprinted marks).
+bool CellsReadAsLines(const PDFTable& table) {
+  if (table.GetColumnCount() == 0) return false;
+  for (int k = 0; k < table.GetCellCount(); ++k) {
+    const PDFObjectDomain& d = *table.GetCell(k)->GetContentDomain();
+    if (!d.IsSingleLine(nullptr) && !Overprinted(d)) return false;
+  }
+  return true;
+}
+
 bool Refuse(PDFObjectDomain& domain, PDFTable* gathered, PDFObject* clone, const char* why) {
   CountStatistic(domain.GetDocument(), std::string("table.refused.") + why);
   gathered->MoveObjectsTo(&domain, -1);
@@ -323,7 +358,8 @@ bool FinishTable(PDFObjectDomain& domain, PDFTable* table, RuleSegment* rules,
   BuildCellParagraphs(*clone);
   if (CountTextBoxes(*clone) > 0 || CountTables(*clone) > 0)
     return Refuse(domain, table, clone, "nestedBox");
-  if (!clone->IsSimpleGrid()) return Refuse(domain, table, clone, "notSimpleGrid");
+  if (!(fromRecognizer ? CellsReadAsLines(*clone) : clone->IsSimpleGrid()))
+    return Refuse(domain, table, clone, "notSimpleGrid");
   CountStatistic(domain.GetDocument(), "table.leftOutsideCells", clone->GetCount());
 
   delete table;

@@ -282,6 +282,16 @@ TEST(RulingTableRecognizer, ChainingPieces) {
     EXPECT_EQ(r.verticals_[0].bottom, 500);
   }
   {
+    // One column rule drawn per row, its first piece a twip left of the
+    // others (coordinates rounded to twips): one rule, not a stub.
+    RulingTableRecognizer r;
+    r.verticals_ = {V(1000, 0, 480, 9), V(1001, 480, 960, 9), V(1001, 960, 1440, 9)};
+    r.ChainVerticalPieces();
+    ASSERT_EQ(r.verticals_.size(), 1u);
+    EXPECT_EQ(r.verticals_[0].top, 0);
+    EXPECT_EQ(r.verticals_[0].bottom, 1440);
+  }
+  {
     RulingTableRecognizer r;  // two hairlines 30 apart become one 31 wide
     r.verticals_ = {V(1000, 0, 900, 1), V(1030, 0, 900, 1)};
     r.ChainVerticalPieces();
@@ -630,6 +640,28 @@ TEST(CollectHVLinesFromPathsForNewTable, RulesAPageImplies) {
          p.AddLine(u"Heading", 1000, 3350);
        },
        {3, 3}},
+      {"a last row bounded by the column rule alone, and a ruled table under it",
+       [&](layoutkit::PageBuilder& p) {
+         for (int y = 1000; y <= 2500; y += 500) p.AddRule(xs[0], y, xs[2], y, 10);
+         for (int x : {xs[0], xs[2]}) p.AddRule(x, 1000, x, 2500, 10);
+         p.AddRule(xs[1], 1000, xs[1], 3000, 10);
+         words(p, 0, 4);
+         for (int y = 3500; y <= 5000; y += 500) p.AddRule(xs[0], y, xs[2], y, 10);
+         for (int x : xs) p.AddRule(x, 3500, x, 5000, 10);
+         words(p, 5, 3);
+       },
+       {4, 3}},
+      {"a grid stroked with dashes",
+       [&](layoutkit::PageBuilder& p) {
+         auto dashed = [](pagemodel::PDFShape* s) {
+           s->graphicState.dashCount = 2;
+           s->graphicState.dashes[0] = s->graphicState.dashes[1] = 3 * pagemodel::kFixedOne;
+         };
+         for (int y = 1000; y <= 3000; y += 500) dashed(p.AddRule(xs[0], y, xs[2], y, 10));
+         for (int x : xs) dashed(p.AddRule(x, 1000, x, 3000, 10));
+         words(p, 0, 4);
+       },
+       {4}},
       {"cells shaded as a grid, without any rule",
        [&](layoutkit::PageBuilder& p) {
          for (int r = 0; r < 4; ++r)
@@ -646,6 +678,17 @@ TEST(CollectHVLinesFromPathsForNewTable, RulesAPageImplies) {
            for (int r = 0; r < 4; ++r) p.AddRule(x, 1000 + 500 * r, x, 1500 + 500 * r, 15);
          p.AddRule(xs[0], 1000, xs[2], 1000, 15);
          p.AddRule(xs[0], 3000, xs[2], 3000, 15);
+         words(p, 0, 4);
+       },
+       {4}},
+      {"rows shaded in turn, the frame's bottom rule drawn per cell",
+       [&](layoutkit::PageBuilder& p) {
+         for (int r : {0, 2})
+           for (int k = 0; k < 2; ++k) p.AddRect({xs[k], 1000 + 500 * r, xs[k + 1], 1500 + 500 * r}, 0xEDEDED);
+         for (int x : {xs[0], xs[2]})
+           for (int r = 0; r < 4; ++r) p.AddRule(x, 1000 + 500 * r, x, 1500 + 500 * r, 15);
+         p.AddRule(xs[0], 1000, xs[2], 1000, 15);
+         for (int k = 0; k < 2; ++k) p.AddRule(xs[k], 3000, xs[k + 1], 3000, 15);
          words(p, 0, 4);
        },
        {4}},
@@ -674,6 +717,30 @@ TEST(CollectHVLinesFromPathsForNewTable, RulesAPageImplies) {
       for (int i = 0; i < tables[t]->GetCellCount(); ++i)
         EXPECT_EQ(tables[t]->GetCell(i)->GetContentDomain()->CountPlainTextChars(), 6) << "table " << t << " cell " << i;
     }
+  }
+}
+
+// A cell whose symbol is built of marks on two base lines, one over the
+// other, still reads as one line and the table stays; the same marks beside
+// the word are a second column inside the cell, and the grid is refused.
+TEST(CollectHVLinesFromPathsForNewTable, MarksOverprintedInACell) {
+  struct Case {
+    const char* name;
+    int markX;
+    int tables;
+  } cases[] = {{"marks over the word", 1150, 1}, {"marks beside the word", 2500, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    layoutkit::FakeDocument doc(pagemodel::kOutputEpub);
+    layoutkit::PageBuilder page(12240, 15840, &doc);
+    for (int y = 1000; y <= 3000; y += 500) page.AddRule(1000, y, 5000, y, 10);
+    for (int x : {1000, 3000, 5000}) page.AddRule(x, 1000, x, 3000, 10);
+    for (int r = 0; r < 4; ++r)
+      for (int k = 0; k < 2; ++k)
+        page.AddLine(u"cell" + std::u16string(1, u'A' + r) + std::u16string(1, u'0' + k), 1100 + 2000 * k,
+                     1350 + 500 * r);
+    page.AddLine(u"..", c.markX, 1290);
+    EXPECT_EQ(layout::CollectHVLinesFromPathsForNewTable(page.Page()), c.tables);
   }
 }
 

@@ -54,6 +54,12 @@ int CountRules(const RuleList& list, bool includeRemoved);
 int CollectRuleSegments(pagemodel::PDFObjectDomain& domain, RuleList* out, bool dropBoxes,
                         bool thinLinesOnly, bool ownObjectsOnly);
 
+// Appends the rules of the domain's own dashed and dotted strokes, which
+// CollectRuleSegments leaves out (a dashed line is no underline or frame),
+// and numbers the list again. A table drawn with dashed borders is still
+// ruled. Returns the number of rules in the list.
+int AppendDashedRules(pagemodel::PDFObjectDomain& domain, RuleList* out);
+
 // Joins touching or nearly touching rules of one row (or column), one
 // colour and one thickness, until nothing more joins.
 void MergeCollinearRules(RuleList* list);

@@ -86,6 +86,11 @@ void AddShadedCellEdges(const std::vector<ShadedBox>& boxes, std::vector<RulingL
 // one extent, each joined to the next by a column rule inside.
 void CloseOpenSides(std::vector<RulingLine>* lines);
 
+// Appends a bottom rule to a table whose last row is bounded only by its
+// column rules: a column rule that comes down from one rule of the table
+// and runs on past the last one ends where the row does.
+void CloseOpenBottom(std::vector<RulingLine>* lines);
+
 // Kinds of a candidate (and the recogniser's status).
 enum RulingTableKind : int {
   kRulingUndecided = 0,

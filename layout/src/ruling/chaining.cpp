@@ -16,6 +16,9 @@ constexpr int kChainGap = 40;
 constexpr int kShortestHorizontalChain = 21;
 constexpr int kShortestVerticalChain = 20;
 constexpr int kWidthTolerance = 20;
+// Coordinates rounded to twips from the page's own units put one rule's
+// pieces a twip apart from row to row; such pieces end at the same right.
+constexpr int kRoundingJitter = 1;
 
 long long Ratio(int a, int b) { return b == 0 ? 0 : static_cast<long long>(a) * 100 / b; }
 
@@ -164,7 +167,7 @@ void RulingTableRecognizer::ChainVerticalPieces() {
       if (t.left - u.left >= kStackingDistance) break;
       if (t.top >= u.top - kStackingDistance && t.top <= u.bottom + kStackingDistance &&
           t.left - u.right < kGapTolerance) {
-        if (u.SameColour(t) && u.right == t.right) MergeWithoutRepeats(u, t);
+        if (u.SameColour(t) && std::abs(u.right - t.right) <= kRoundingJitter) MergeWithoutRepeats(u, t);
         decided = true;
         break;
       }

@@ -94,6 +94,45 @@ bool HasSide(const std::vector<RulingLine>& lines, int x, int top, int bottom) {
   });
 }
 
+// The horizontal rules, top to bottom; rules drawn in pieces, one per
+// cell, count by their whole extent.
+std::vector<RulingLine> WholeRules(const std::vector<RulingLine>& lines) {
+  std::vector<RulingLine> pieces;
+  for (const RulingLine& l : lines)
+    if (IsHorizontal(l)) pieces.push_back(l);
+  std::stable_sort(pieces.begin(), pieces.end(), [](const RulingLine& a, const RulingLine& b) {
+    return a.top != b.top ? a.top < b.top : a.left < b.left;
+  });
+  std::vector<RulingLine> rules;
+  for (const RulingLine& l : pieces) {
+    if (!rules.empty() && std::abs(rules.back().top - l.top) <= 2 && l.left <= rules.back().right + kSameEdge &&
+        l.left >= rules.back().left)
+      rules.back().right = std::max(rules.back().right, l.right);
+    else
+      rules.push_back(l);
+  }
+  return rules;
+}
+
+// The vertical rules, left to right, pieces that meet end to end joined.
+std::vector<RulingLine> WholeColumns(const std::vector<RulingLine>& lines) {
+  std::vector<RulingLine> pieces;
+  for (const RulingLine& l : lines)
+    if (IsVertical(l)) pieces.push_back(l);
+  std::stable_sort(pieces.begin(), pieces.end(), [](const RulingLine& a, const RulingLine& b) {
+    return a.left != b.left ? a.left < b.left : a.top < b.top;
+  });
+  std::vector<RulingLine> columns;
+  for (const RulingLine& l : pieces) {
+    if (!columns.empty() && std::abs(columns.back().left - l.left) <= 2 && l.top <= columns.back().bottom + 2 &&
+        l.top >= columns.back().top)
+      columns.back().bottom = std::max(columns.back().bottom, l.bottom);
+    else
+      columns.push_back(l);
+  }
+  return columns;
+}
+
 }  // namespace
 
 void AddShadedCellEdges(const std::vector<ShadedBox>& boxes, std::vector<RulingLine>* lines) {
@@ -126,11 +165,13 @@ void AddShadedCellEdges(const std::vector<ShadedBox>& boxes, std::vector<RulingL
     else
       joined.push_back(e);
   }
-  // And on to the frame's top or bottom rule across a plain first or last row.
+  // And on to the frame's top or bottom rule across a plain first or last
+  // row, that rule taken whole where it is drawn per cell.
+  const std::vector<RulingLine> rules = WholeRules(*lines);
   for (RulingLine& e : joined) {
     if (!IsVertical(e)) continue;
     const int reach = kPlainRowShare * e.Height();
-    for (const RulingLine& h : *lines) {
+    for (const RulingLine& h : rules) {
       if (!IsHorizontal(h) || h.left > e.left || h.right < e.right) continue;
       if (h.top >= e.bottom && h.top - e.bottom <= reach && Framed(*lines, e.bottom, h.top) &&
           !Crossed(joined, e, e.bottom, h.top))
@@ -143,22 +184,39 @@ void AddShadedCellEdges(const std::vector<ShadedBox>& boxes, std::vector<RulingL
   lines->insert(lines->end(), joined.begin(), joined.end());
 }
 
-void CloseOpenSides(std::vector<RulingLine>* lines) {
-  // Rules drawn in pieces, one per cell, count by their whole extent.
-  std::vector<RulingLine> pieces;
-  for (const RulingLine& l : *lines)
-    if (IsHorizontal(l)) pieces.push_back(l);
-  std::stable_sort(pieces.begin(), pieces.end(), [](const RulingLine& a, const RulingLine& b) {
-    return a.top != b.top ? a.top < b.top : a.left < b.left;
-  });
-  std::vector<RulingLine> rules;
-  for (const RulingLine& l : pieces) {
-    if (!rules.empty() && std::abs(rules.back().top - l.top) <= 2 && l.left <= rules.back().right + kSameEdge &&
-        l.left >= rules.back().left)
-      rules.back().right = std::max(rules.back().right, l.right);
-    else
-      rules.push_back(l);
+void CloseOpenBottom(std::vector<RulingLine>* lines) {
+  const std::vector<RulingLine> rules = WholeRules(*lines);
+  const std::vector<RulingLine> columns = WholeColumns(*lines);
+  std::vector<RulingLine> bottoms;
+  for (std::size_t i = 1; i < rules.size(); ++i) {
+    const RulingLine& last = rules[i];
+    for (const RulingLine& v : columns) {
+      if (!IsVertical(v) || v.left <= last.left + kSameEdge || v.right >= last.right - kSameEdge ||
+          v.bottom <= last.bottom + kSameEdge)
+        continue;
+      // The column rule comes down from a rule of the same extent above...
+      const bool fromAbove = std::any_of(rules.begin(), rules.begin() + i, [&](const RulingLine& r) {
+        return Near(r.left, last.left) && Near(r.right, last.right) && v.top <= r.bottom + kSameEdge &&
+               v.top >= r.top - kSameEdge;
+      });
+      // ...and ends below the last one with no rule under the row it bounds.
+      const bool closed = std::any_of(rules.begin() + i + 1, rules.end(), [&](const RulingLine& r) {
+        return r.left <= v.left && r.right >= v.right && r.top < v.bottom + kSameEdge;
+      });
+      if (!fromAbove || closed) continue;
+      RulingLine bottom = last;
+      bottom.sources.clear();
+      bottom.top = v.bottom - std::max(1, last.Height());
+      bottom.bottom = v.bottom;
+      bottoms.push_back(bottom);
+      break;
+    }
   }
+  lines->insert(lines->end(), bottoms.begin(), bottoms.end());
+}
+
+void CloseOpenSides(std::vector<RulingLine>* lines) {
+  const std::vector<RulingLine> rules = WholeRules(*lines);
   std::vector<bool> taken(rules.size(), false);
   std::vector<RulingLine> sides;
   for (std::size_t i = 0; i < rules.size(); ++i) {

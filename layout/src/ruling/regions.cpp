@@ -1,6 +1,8 @@
 // The page cut into table regions along lines no ruling crosses, then per
 // region the clean-up of rulings that cannot bound a cell and the test for
 // a table's regular ruling pitch.
+#include <climits>
+
 #include "ruling_util.h"
 
 namespace layout {
@@ -13,6 +15,8 @@ constexpr int kColumnCutSpacing = 15;
 constexpr int kRowCutSpacing = 8;
 constexpr double kSmallestRowPitch = 170;
 constexpr double kSmallestColumnPitch = 162;
+// A column rule lies this far inside the ends of the rules it joins.
+constexpr int kColumnRuleInset = 30;
 
 bool StrictlyInside(const RulingLine& l, const TableRegion& r) {
   return l.left > r.left && l.top > r.top && l.right < r.right && l.bottom < r.bottom;
@@ -87,13 +91,40 @@ void RulingTableRecognizer::FindRowCuts(int a, int b, int c, int d) {
   for (std::size_t i = 0; i + 1 < hs.size(); ++i) {
     const RulingLine &h = hs[i], &k = hs[i + 1];
     if (k.top - h.top <= kRowCutSpacing) continue;
-    const int y = (k.top + h.bottom) / 2;
     // Any vertical within the rectangle's width blocks the cut, even one
     // reaching beyond the rectangle.
-    const bool crossed = std::any_of(verticals_.begin(), verticals_.end(), [&](const RulingLine& v) {
-      return b <= v.left && v.right <= c && v.top <= y && y <= v.bottom && v.left >= 0 && v.right > 0;
-    });
-    if (crossed || !(a < y && y < d) || y == h.top || h.top == k.top) continue;
+    auto crossing = [&](int y) {
+      std::vector<const RulingLine*> found;
+      for (const RulingLine& v : verticals_)
+        if (b <= v.left && v.right <= c && v.top <= y && y <= v.bottom && v.left >= 0 && v.right > 0)
+          found.push_back(&v);
+      return found;
+    };
+    int y = (k.top + h.bottom) / 2;
+    const auto blocking = crossing(y);
+    if (!blocking.empty()) {
+      // A table left open below (or above) has column rules reaching into
+      // the gap; the gap still parts two tables where a line passes clear
+      // of them, just past their ends. A side of the table reaching into
+      // the gap joins its rows instead.
+      const bool columnRules = std::all_of(blocking.begin(), blocking.end(), [&](const RulingLine* v) {
+        return v->left > h.left + kColumnRuleInset && v->right < h.right - kColumnRuleInset &&
+               v->left > k.left + kColumnRuleInset && v->right < k.right - kColumnRuleInset;
+      });
+      if (!columnRules) continue;
+      int below = INT_MIN, above = INT_MAX;
+      for (const RulingLine* v : blocking) {
+        below = std::max(below, v->bottom + 1);
+        above = std::min(above, v->top - 1);
+      }
+      if (below < k.top && crossing(below).empty())
+        y = below;
+      else if (above > h.bottom && crossing(above).empty())
+        y = above;
+      else
+        continue;
+    }
+    if (!(a < y && y < d) || y == h.top || h.top == k.top) continue;
     rowCuts_.push_back(MakeLine(y, b, c, y, -1));
   }
   RemoveRepeatedCuts(rowCuts_);
