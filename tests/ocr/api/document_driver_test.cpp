@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <set>
 
 #include "driver_fixture.h"
 #include "ocr/api/entry_points.h"
@@ -217,7 +218,12 @@ TEST_F(Driver, PagesBehindASlowOneAreReadMeanwhileAndReportInTheirTurn) {
   LogLines log;
   DocumentJob job(&stages_);
   EXPECT_EQ(job.Run(&params_), 0);
-  EXPECT_EQ(stages_.FinishOrder(), (std::vector<int>{2, 3, 1}));
+  // Pages 2 and 3 may be read side by side, so either may finish first;
+  // both finish before the slow page 1.
+  const std::vector<int> order = stages_.FinishOrder();
+  ASSERT_EQ(order.size(), 3u);
+  EXPECT_EQ(order.back(), 1);
+  EXPECT_EQ(std::set<int>(order.begin(), order.end() - 1), (std::set<int>{2, 3}));
   EXPECT_FALSE(pageAskedOnOtherThread_);
   ASSERT_FALSE(progress_.empty());
   EXPECT_EQ(progress_.back(), 1000);
