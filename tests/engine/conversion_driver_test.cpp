@@ -6,6 +6,7 @@
 #include <new>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "pagemodel/text_run.h"
 #include "pdf_builder.h"
 #include "platform/text_codec.h"
+#include "writers/doc_writer.h"
 
 namespace {
 
@@ -180,6 +182,28 @@ TEST_F(ConversionDriverTest, BookWithoutThePagesTextIsAFailure) {
   EXPECT_EQ(pdfl_test::ReadFile(Output()), "the old book");
   EXPECT_EQ(notices, (std::vector<std::string>{"1: the page's text could not be written into the output",
                                                "2: the page's text could not be written into the output"}));
+}
+
+// A document longer than the format holds is refused before its first page
+// is read, not after its last, and the older output stays.
+class ThreePageWriter : public layoutkit::RecordingWriter {
+ public:
+  int GetMostPages() const override { return 3; }
+};
+
+TEST_F(ConversionDriverTest, MorePagesThanTheFormatHoldsFailAtOnce) {
+  Open(4);
+  dir_.Write("out.epub", "the old book");
+  ThreePageWriter writer;
+  engine::DocumentConverter converter(document_);
+  const PageRange all{1, 0}, three{2, 4};
+  EXPECT_FALSE(converter.ConvertDocument(&writer, platform::Utf8ToUtf16(Output()), 1, &all));
+  EXPECT_EQ(converter.GetLastFailure(), engine::Failure::kTooManyPages);
+  EXPECT_TRUE(writer.Lines().empty());
+  EXPECT_TRUE(stopper_.reports.empty());
+  EXPECT_EQ(pdfl_test::ReadFile(Output()), "the old book");
+  EXPECT_TRUE(converter.ConvertDocument(&writer, platform::Utf8ToUtf16(Output()), 1, &three));
+  EXPECT_EQ(DocWriter().GetMostPages(), 0xFFFF);
 }
 
 TEST_F(ConversionDriverTest, NothingSelectedOpensNoWriter) {
@@ -346,6 +370,54 @@ TEST_F(ConversionDriverTest, FinishedBookReplacesTheOlderOne) {
     EXPECT_EQ(Names(tmp_.path()), std::vector<std::string>{});
   }
   EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{"book.pdf", "out.epub", "out.mobi"}));
+}
+
+// The input rewritten in place while it is read (a sync client, a download
+// still going on) fails every format with that reason and keeps the old
+// output; a book of pages from two versions of a file is not the user's.
+TEST_F(ConversionDriverTest, InputChangedWhileReadFailsAndKeepsTheOldOutput) {
+  const std::pair<sink::OutputFormat, const char*> cases[] = {
+      {sink::kOutputEpub, "out.epub"}, {sink::kOutputMobi, "out.mobi"}, {sink::kOutputRtf, "out.rtf"},
+      {sink::kOutputText, "out.txt"},  {sink::kOutputHtml, "out.html"}, {sink::kOutputWord, "out.doc"},
+      {sink::kOutputSpreadsheet, "out.xls"}};
+  const PageRange all{1, 0};
+  for (const auto& [format, name] : cases) {
+    SCOPED_TRACE(name);
+    Open(3);
+    const std::string input = dir_.path() + "/book.pdf";
+    const std::string output = dir_.Write(name, "the old output");
+    bool cut = false;
+    engine::ConversionSeams seams;
+    seams.pagePlaced = [&](const pagemodel::PDFObjectDomain&) {
+      if (cut) return;
+      cut = true;
+      struct stat st {};
+      ASSERT_EQ(stat(input.c_str(), &st), 0);
+      ASSERT_EQ(truncate(input.c_str(), st.st_size / 2), 0);
+    };
+    engine::DocumentConverter converter(document_, seams);
+    EXPECT_FALSE(converter.Convert(format, platform::Utf8ToUtf16(output), 1, &all));
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(converter.GetLastFailure(), engine::Failure::kInputChanged);
+    EXPECT_STREQ(engine::FailureText(converter.GetLastFailure()), "the input file changed while it was read");
+    EXPECT_EQ(pdfl_test::ReadFile(output), "the old output");
+    document_.Close();
+  }
+}
+
+// Another file put in the input's place (renamed over it) is never read:
+// the pages analysed beside the caller come from the file it opened.
+TEST_F(ConversionDriverTest, FileRenamedOverTheInputIsNotRead) {
+  Open(3);
+  const std::string other = dir_.Write("other.pdf", TextPages(1));
+  ASSERT_EQ(std::rename(other.c_str(), (dir_.path() + "/book.pdf").c_str()), 0);
+  threads_ = 3;
+  EXPECT_TRUE(Convert({{1, 0}}));
+  std::string text;
+  for (const std::string& line : Calls("WriteText")) text += line.substr(11, line.size() - 12);
+  for (const char* page : {"Page number 1 of", "Page number 2 of", "Page number 3 of"})
+    EXPECT_NE(text.find(page), std::string::npos) << page;
+  EXPECT_EQ(Calls("EndPage").size(), 3u);
 }
 
 TEST_F(ConversionDriverTest, OutputFolderThatCannotHoldTheBookFailsAtOnce) {

@@ -191,7 +191,7 @@ bool DocWriter::BeginDocument(const char16_t* outputPath, int /*optionBits*/) {
   if (open_) EndDocument();
   ResetState();
   if (!outputPath || !*outputPath) return false;
-  path_ = platform::Utf16ToUtf8(outputPath);
+  path_ = platform::Utf16ToPath(outputPath);
   // The file itself is written at the end; its folder must exist now.
   const std::size_t slash = path_.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);

@@ -1,6 +1,7 @@
 // EpubWriter: the book's life cycle, chapters, package files and archive.
 #include "writers/epub_writer.h"
 
+#include <cerrno>
 #include <string_view>
 
 #include "epub_package.h"
@@ -100,7 +101,7 @@ bool EpubWriter::CreateWorkFolder() {
 bool EpubWriter::BeginDocument(const char16_t* outputPath, int optionBits) {
   if (bookOpen_ || !outputPath || !*outputPath) return false;
   ResetBook();
-  outputPath_ = platform::Utf16ToUtf8(outputPath);
+  outputPath_ = platform::Utf16ToPath(outputPath);
   picturesOff_ = (optionBits & kOptionNoPictures) != 0;
   hyperlinksOff_ = (optionBits & kOptionNoHyperlinks) != 0;
   formattingOff_ = (optionBits & kOptionNoFormatting) != 0;
@@ -211,9 +212,13 @@ bool EpubWriter::EndDocument() {
 
   pictures_.clear();
   pictures_.shrink_to_fit();
+  // Why the book could not be written (errno) is kept through the cleaning
+  // up, for the caller to name.
+  const int error = errno;
   const std::string folder = WorkFolder();
   DiscardWorkFolder();
   if (platform::PathExists(folder)) ok = false;
+  errno = error;
   return ok;
 }
 

@@ -38,7 +38,7 @@ void HTMLWriter::Put(std::string_view s) {
 bool HTMLWriter::Open(const std::u16string& path) {
   Close();
   failed_ = false;
-  file_ = std::fopen(platform::Utf16ToUtf8(path).c_str(), "wb");
+  file_ = std::fopen(platform::Utf16ToPath(path).c_str(), "wb");
   if (!file_) return false;
   Put("<!DOCTYPE HTML PUBLIC \"-//-//W3C//DTD HTML 4.0//EN\">\n<HTML>\n");
   return true;

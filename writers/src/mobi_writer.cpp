@@ -157,7 +157,7 @@ bool MobiWriter::WriteBookFile() {
   compressed_.clear();
   book.pictures = std::move(pictures_);
   pictures_.clear();
-  return SaveMobiBook(book, platform::Utf16ToUtf8(outputPath_));
+  return SaveMobiBook(book, platform::Utf16ToPath(outputPath_));
 }
 
 void MobiWriter::AppendText(std::string_view s) {

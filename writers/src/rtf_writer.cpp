@@ -110,7 +110,7 @@ void RTFWriter::ResetCharState() {
 bool RTFWriter::BeginDocument(const char16_t* outputPath, int /*optionBits*/) {
   EndDocument();
   if (!outputPath) return false;
-  file_ = std::fopen(platform::Utf16ToUtf8(outputPath).c_str(), "wb");
+  file_ = std::fopen(platform::Utf16ToPath(outputPath).c_str(), "wb");
   if (!file_) return false;
   RTFFont times;
   std::strcpy(times.name, "Times New Roman");

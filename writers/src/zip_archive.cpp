@@ -204,9 +204,13 @@ bool ZipArchive::AddFile(const std::string& name, const std::string& path) {
 bool ZipArchive::Close() {
   if (!archive_) return false;
   if (zip_close(archive_) != 0) {
+    // The system's reason (a full disk) outlives the discarding.
+    zip_error_t* error = zip_get_error(archive_);
+    const int reason = zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : errno;
     zip_discard(archive_);
     archive_ = nullptr;
     target_.reset();
+    errno = reason;
     return false;
   }
   archive_ = nullptr;

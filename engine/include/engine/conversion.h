@@ -88,8 +88,11 @@ enum class Failure {
   // Either.
   kOutOfMemory,
   kNoPages,
+  kTooManyPages,  // more than the output format holds
   kTextLost,
   kStopped,
+  // The input file was rewritten or cut while it was read.
+  kInputChanged,
   // The OCR the conversion needed (mode always) could not read the pages;
   // GetOcrProblem says why.
   kOcrFailed,

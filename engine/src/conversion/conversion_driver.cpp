@@ -4,6 +4,7 @@
 #include "conversion/conversion_driver.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -79,6 +80,25 @@ bool DocumentConverter::Convert(sink::OutputFormat format, const std::u16string&
                                 const PageRange* ranges) {
   ocrProblem_ = OcrProblem::kNone;
   ocrRead_ = false;
+  failure_ = Failure::kNone;
+  bool ok = false;
+  try {
+    ok = ConvertAs(format, outputPath, rangeCount, ranges);
+  } catch (const std::bad_alloc&) {
+    // Whatever was being built is unwound; the output stays as it was.
+    document_.ClearPageData();
+    failure_ = Failure::kOutOfMemory;
+  }
+  if (ok) return true;
+  // Whatever went wrong while the input was rewritten under the reading
+  // came from that; a failure never goes without its reason.
+  if (failure_ != Failure::kStopped && document_.InputChanged()) failure_ = Failure::kInputChanged;
+  if (failure_ == Failure::kNone) failure_ = Context().StopRequested() ? Failure::kStopped : Failure::kWriteFailed;
+  return false;
+}
+
+bool DocumentConverter::ConvertAs(sink::OutputFormat format, const std::u16string& outputPath, int rangeCount,
+                                  const PageRange* ranges) {
   switch (format) {
     case sink::kOutputEpub:
       return ConvertToEpub(outputPath, rangeCount, ranges);
@@ -95,8 +115,15 @@ bool DocumentConverter::Convert(sink::OutputFormat format, const std::u16string&
     case sink::kOutputSpreadsheet:
       return ConvertToXls(outputPath, rangeCount, ranges);
     default:
+      failure_ = Failure::kNoPages;
       return false;
   }
+}
+
+bool DocumentConverter::InputIntact() {
+  if (!document_.InputChanged()) return true;
+  failure_ = Failure::kInputChanged;
+  return false;
 }
 
 bool DocumentConverter::ConvertToEpub(const std::u16string& outputPath, int rangeCount, const PageRange* ranges) {
@@ -145,6 +172,11 @@ bool DocumentConverter::ConvertChecked(MSWordWriter* writer, const std::u16strin
     return false;
   }
   const int total = static_cast<int>(pages.size());
+  // A limit of the format is told before the first page, not after the last.
+  if (writer->GetMostPages() > 0 && total > writer->GetMostPages()) {
+    failure_ = Failure::kTooManyPages;
+    return false;
+  }
   if (!doc.ReportProgress(0, total, 0)) {
     failure_ = Failure::kStopped;
     return false;
@@ -159,9 +191,9 @@ bool DocumentConverter::ConvertChecked(MSWordWriter* writer, const std::u16strin
   } bookPagesReset{doc};
   const ConversionOptions& options = doc.GetConversionOptions();
 
-  const std::string target = platform::Utf16ToUtf8(outputPath);
+  const std::string target = platform::Utf16ToPath(outputPath);
   // What can fail the book at its end is looked at before its first page.
-  failure_ = CheckOutput(target, platform::Utf16ToUtf8(doc.GetInputPath()));
+  failure_ = CheckOutput(target, platform::Utf16ToPath(doc.GetInputPath()));
   if (failure_ != Failure::kNone) return false;
   // Unfinished books of converters killed outright go now.
   platform::RemoveOrphanedStaging(target);
@@ -181,7 +213,7 @@ bool DocumentConverter::ConvertChecked(MSWordWriter* writer, const std::u16strin
     failure_ = FailureOfError(book.error());
     return false;
   }
-  const std::u16string stagingPath = platform::Utf8ToUtf16(book.temp_path());
+  const std::u16string stagingPath = platform::PathToUtf16(book.temp_path());
   if (!writer->BeginDocument(stagingPath.c_str(), options.optionBits)) return false;
   if (const auto& title = doc.GetInfo(kInfoTitle)) writer->SetTitle(title->c_str());
   if (const auto& subject = doc.GetInfo(kInfoSubject)) writer->SetSubject(subject->c_str());
@@ -219,6 +251,7 @@ bool DocumentConverter::ConvertChecked(MSWordWriter* writer, const std::u16strin
   PageAnalysisPool analysis(analyzer_, doc, seams_.pagePlaced, pages, defaults, HelpersWithinMemory(doc, threads - 1), settings);
   EnumerateWindowsFonts();
   bool written = false;
+  int writeError = 0;
   std::size_t lettersFound = 0, lettersWritten = 0;
   for (int n = 1; n <= total; ++n) {
     const bool last = n == total;
@@ -262,7 +295,11 @@ bool DocumentConverter::ConvertChecked(MSWordWriter* writer, const std::u16strin
     analysis.Release(n - 1);
     if (last) {
       writerVerdict_ = writer->IsWithinLimits();
+      // The errno of a failed write survives the writer's cleaning up
+      // (removing a partial file frees the room that told a full disk).
+      errno = 0;
       written = writer->EndDocument();
+      writeError = errno;
       writerEnd.ended = true;
     }
     if (!doc.ReportProgress(n, total, 0)) {
@@ -272,13 +309,16 @@ bool DocumentConverter::ConvertChecked(MSWordWriter* writer, const std::u16strin
   }
   analysis.AddHelperStatistics(doc);
   doc.ClearPageData();
+  // A book of pages read from different versions of the file is not the
+  // user's document: the old output stays.
+  if (!InputIntact()) return false;
   if (lettersFound > 0 && lettersWritten == 0) {
     failure_ = Failure::kTextLost;
     return false;
   }
   // The writer could not make the book: the conversion failed.
   if (!written) {
-    failure_ = CheckOutput(target, std::string()) == Failure::kDiskFull ? Failure::kDiskFull : Failure::kWriteFailed;
+    failure_ = WriterFailure(writeError, target);
     return false;
   }
   if (!book.Commit()) {
@@ -303,12 +343,12 @@ bool DocumentConverter::OcrFallback(const std::u16string& outputPath, const std:
 bool DocumentConverter::RunOcr(const std::u16string& outputPath, const std::vector<int>& pages, bool grey) {
   // The plug-in writes its book to a temporary file of the output's name;
   // only a book it finished replaces the output.
-  platform::AtomicFileWriter book(platform::Utf16ToUtf8(outputPath), /*keepName=*/true);
+  platform::AtomicFileWriter book(platform::Utf16ToPath(outputPath), /*keepName=*/true);
   OcrProblem problem = OcrProblem::kNone;
   if (!book.ok()) {
     problem = FailureOfError(book.error()) == Failure::kDiskFull ? OcrProblem::kDiskFull : OcrProblem::kExport;
   } else {
-    const std::u16string staging = platform::Utf8ToUtf16(book.temp_path());
+    const std::u16string staging = platform::PathToUtf16(book.temp_path());
     if (seams_.runOcr) problem = seams_.runOcr(staging, pages, grey) ? OcrProblem::kNone : OcrProblem::kRecognition;
     else problem = RunOcrOnDocument(document_, staging, pages, grey);
     if (problem == OcrProblem::kNone && !book.Commit())

@@ -89,6 +89,9 @@ class DocumentConverter {
   bool GetWriterVerdict() const { return writerVerdict_; }
 
  private:
+  bool ConvertAs(sink::OutputFormat format, const std::u16string& outputPath, int rangeCount, const PageRange* ranges);
+  // False, with the reason, when the input changed since it was opened.
+  bool InputIntact();
   bool ConvertChecked(MSWordWriter* writer, const std::u16string& outputPath, int rangeCount, const PageRange* ranges);
   bool OcrFallback(const std::u16string& outputPath, const std::vector<int>& pages);
   // The seams' answers, or the real ones.

@@ -46,10 +46,14 @@ const char* FailureText(Failure failure) {
       return "there is not enough memory";
     case Failure::kNoPages:
       return "there are no pages to convert";
+    case Failure::kTooManyPages:
+      return "the output format holds at most 65535 pages";
     case Failure::kTextLost:
       return "the text of the pages could not be written";
     case Failure::kStopped:
       return "stopped";
+    case Failure::kInputChanged:
+      return "the input file changed while it was read";
     case Failure::kOcrFailed:
       return "the OCR could not read the pages";
   }
@@ -140,6 +144,11 @@ Failure CheckOutput(const std::string& output, const std::string& input) {
   const std::string folder = slash == std::string::npos ? std::string() : output.substr(0, slash + 1);
   if (Full(folder) || Full(platform::SpecialFolderPath(platform::SpecialFolder::kTemp))) return Failure::kDiskFull;
   return Failure::kNone;
+}
+
+Failure WriterFailure(int error, const std::string& output) {
+  if (error == ENOSPC || error == EDQUOT) return Failure::kDiskFull;
+  return CheckOutput(output, std::string()) == Failure::kDiskFull ? Failure::kDiskFull : Failure::kWriteFailed;
 }
 
 }  // namespace engine

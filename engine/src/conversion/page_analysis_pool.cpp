@@ -37,17 +37,18 @@ PageAnalysisPool::PageAnalysisPool(PageAnalyzer& caller, PDFDocument& document,
     helpers_.push_back(std::move(helper));
   }
   // The copies open the file on their own threads; the source's path and
-  // password are read here, before the caller goes on with the source.
+  // password are read here, before the caller goes on with the source. They
+  // read the file the source has open, not whatever bears its name now.
   threads_.reserve(helpers_.size());
   for (auto& helper : helpers_) {
     try {
       threads_.emplace_back([this, analyser = helper.get(), folders, path = document.GetInputPath(),
-                             password = document.GetAcceptedPassword()] {
+                             readPath = document.GetReadPath(), password = document.GetAcceptedPassword()] {
         {
           // The caller's font and CMap folders serve the copy too.
           PdfLibrarySession session(folders);
           try {
-            if (analyser->own->OpenWithPassword(path, password)) RunHelper(analyser);
+            if (analyser->own->OpenWithPassword(path, password, readPath)) RunHelper(analyser);
           } catch (...) {
             // A copy that cannot be opened (out of memory) leaves its pages
             // to the others, or to the caller.

@@ -1,5 +1,6 @@
 // The RTF entry point, and the plain-text and positioned HTML outputs that
 // reuse the page analysis without the writer interface.
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,7 +85,7 @@ std::vector<int> PagesToWrite(PDFDocument& doc, const std::u16string& outputPath
     *failure = Failure::kNoPages;
     return pages;
   }
-  *failure = CheckOutput(platform::Utf16ToUtf8(outputPath), platform::Utf16ToUtf8(doc.GetInputPath()));
+  *failure = CheckOutput(platform::Utf16ToPath(outputPath), platform::Utf16ToPath(doc.GetInputPath()));
   if (*failure == Failure::kNone && !doc.ReportProgress(0, static_cast<int>(pages.size()), 0))
     *failure = Failure::kStopped;
   if (*failure != Failure::kNone) pages.clear();
@@ -95,8 +96,7 @@ std::vector<int> PagesToWrite(PDFDocument& doc, const std::u16string& outputPath
 Failure WriteFailure(int error, const std::u16string& outputPath) {
   const Failure failure = FailureOfError(error);
   if (failure != Failure::kWriteFailed) return failure;
-  return CheckOutput(platform::Utf16ToUtf8(outputPath), std::string()) == Failure::kDiskFull ? Failure::kDiskFull
-                                                                                            : Failure::kWriteFailed;
+  return WriterFailure(error, platform::Utf16ToPath(outputPath));
 }
 
 }  // namespace
@@ -116,7 +116,7 @@ bool DocumentConverter::ConvertToText(const std::u16string& outputPath, int rang
   if (pages.empty()) return false;
   const int total = static_cast<int>(pages.size());
   if (!BeginWithoutOcrRoad(total)) return false;
-  platform::Utf16TextWriter file(platform::Utf16ToUtf8(outputPath));
+  platform::Utf16TextWriter file(platform::Utf16ToPath(outputPath));
   if (!file.ok()) {
     failure_ = WriteFailure(file.error(), outputPath);
     return false;
@@ -143,6 +143,7 @@ bool DocumentConverter::ConvertToText(const std::u16string& outputPath, int rang
     }
   }
   doc.ClearPageData();
+  if (!InputIntact()) return false;
   if (!file.ok() || !file.Commit()) {
     failure_ = WriteFailure(file.error(), outputPath);
     return false;
@@ -176,8 +177,8 @@ bool DocumentConverter::ConvertToHtml(const std::u16string& outputPath, int rang
   for (int n = 0; n < total; ++n) {
     const bool last = n + 1 == total;
     if (n == 0 || filePerPage) {
-      file = std::make_unique<platform::AtomicFileWriter>(platform::Utf16ToUtf8(PerPagePath(outputPath, n)));
-      if (!file->ok() || !html.Open(platform::Utf8ToUtf16(file->temp_path()))) {
+      file = std::make_unique<platform::AtomicFileWriter>(platform::Utf16ToPath(PerPagePath(outputPath, n)));
+      if (!file->ok() || !html.Open(platform::PathToUtf16(file->temp_path()))) {
         failure_ = WriteFailure(file->error(), outputPath);
         return false;
       }
@@ -189,7 +190,10 @@ bool DocumentConverter::ConvertToHtml(const std::u16string& outputPath, int rang
       EnumerateWindowsFonts();
       doc.ClearPageData();
       // Every font of the document is known before the body.
-      if (!LoadDocumentFonts(&doc)) return false;
+      if (!LoadDocumentFonts(&doc)) {
+        failure_ = Failure::kDamaged;
+        return false;
+      }
       html.BeginBody();
     }
     int width = 0, height = 0;
@@ -213,8 +217,13 @@ bool DocumentConverter::ConvertToHtml(const std::u16string& outputPath, int rang
     }
     if (last || filePerPage) {
       html.EndBody();
-      if (!html.Close() || !file->Commit()) {
-        failure_ = WriteFailure(file->error(), outputPath);
+      if (!InputIntact()) return false;
+      errno = 0;
+      const bool closed = html.Close();
+      const int closeError = errno;
+      if (!closed || !file->Commit()) {
+        failure_ = closed ? WriteFailure(file->error(), outputPath)
+                          : WriterFailure(closeError, platform::Utf16ToPath(outputPath));
         return false;
       }
     }

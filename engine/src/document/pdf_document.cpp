@@ -72,9 +72,10 @@ PDFDocument::~PDFDocument() { Close(); }
 
 bool PDFDocument::Open(const std::u16string& path) { return OpenDocument(path); }
 
-bool PDFDocument::OpenWithPassword(const std::u16string& path, const std::string& password) {
+bool PDFDocument::OpenWithPassword(const std::u16string& path, const std::string& password,
+                                   const std::string& readPath) {
   m_->presetPassword = &password;
-  const bool opened = OpenDocument(path);
+  const bool opened = OpenDocument(path, readPath);
   m_->presetPassword = nullptr;
   return opened;
 }
@@ -85,7 +86,14 @@ bool PDFDocument::OpenAlike(PDFDocument& other, const std::u16string& path) cons
   return other.Open(path);
 }
 
-bool PDFDocument::OpenDocument(const std::u16string& path) {
+std::string PDFDocument::GetReadPath() const {
+  const char* readPath = m_->doc ? PDDocGetReadPath(m_->doc) : nullptr;
+  return readPath ? readPath : std::string();
+}
+
+bool PDFDocument::InputChanged() const { return m_->doc && PDDocInputChanged(m_->doc); }
+
+bool PDFDocument::OpenDocument(const std::u16string& path, const std::string& readPath) {
   Close();
   Members& m = *m_;
   m.inputPath = path;
@@ -97,7 +105,8 @@ bool PDFDocument::OpenDocument(const std::u16string& path) {
   int pages = -1;
   bool opened = false;
   DURING
-  ASText text = ASTextFromUnicode(path.c_str(), kUTF16HostEndian);
+  const std::u16string opened16 = readPath.empty() ? path : platform::PathToUtf16(readPath);
+  ASText text = ASTextFromUnicode(opened16.c_str(), kUTF16HostEndian);
   pathName = ASFileSysCreatePathName(ASGetDefaultFileSys(), ASAtomFromString("DIPathWithASText"), text, nullptr);
   ASTextDestroy(text);
   doc = PDDocOpenEx(pathName, ASGetDefaultFileSys(), &PDFDocument::AskPassword, this, true);
@@ -110,7 +119,7 @@ bool PDFDocument::OpenDocument(const std::u16string& path) {
   END_HANDLER
   if (pathName) ASFileSysReleasePathName(ASGetDefaultFileSys(), pathName);
   if (!opened) {
-    m.openFailure = OpenFailureOf(failure, platform::Utf16ToUtf8(path), m.passwordsRefused > 0);
+    m.openFailure = OpenFailureOf(failure, platform::Utf16ToPath(path), m.passwordsRefused > 0);
     m.inputPath.clear();
     return false;
   }

@@ -59,10 +59,18 @@ class PDFDocument : public pagemodel::PageModelDocument {
   bool Open(const std::u16string& path);
   // Opens path trying password (UTF-8) when the file asks for one; the
   // password callback is not called.
-  bool OpenWithPassword(const std::u16string& path, const std::string& password);
+  // With readPath, the file read is that one, under the name path.
+  bool OpenWithPassword(const std::u16string& path, const std::string& password, const std::string& readPath = {});
   // Opens path into other as this document was opened: the password this
   // one accepted first, then this one's password callback.
   bool OpenAlike(PDFDocument& other, const std::u16string& path) const;
+  // A name that opens the very file this document reads while it is open,
+  // even when another file has taken its name since (a copy opened on
+  // another thread gives it to OpenWithPassword); empty when closed.
+  std::string GetReadPath() const;
+  // True when the input file changed (its size or modification time) since
+  // it was opened: what was read of it may not belong together.
+  bool InputChanged() const;
   void Close();
   bool IsOpen() const;
   // Why the last Open failed; kNone after one that succeeded.
@@ -160,7 +168,7 @@ class PDFDocument : public pagemodel::PageModelDocument {
  private:
   struct Members;
   static ASBool AskPassword(PDDoc doc, void* self);
-  bool OpenDocument(const std::u16string& path);
+  bool OpenDocument(const std::u16string& path, const std::string& readPath = {});
   bool RequestPassword(PDDoc doc);
   void ReadInfo();
 

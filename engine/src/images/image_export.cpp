@@ -124,7 +124,7 @@ std::u16string FolderWithSeparator(std::u16string folder) {
 
 bool WriteImageFile(const std::u16string& path, const std::vector<std::uint8_t>& bytes) {
   if (path.empty()) return false;
-  return platform::WriteFileAtomic(platform::Utf16ToUtf8(path),
+  return platform::WriteFileAtomic(platform::Utf16ToPath(path),
                                    std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 

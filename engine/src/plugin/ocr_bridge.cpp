@@ -57,7 +57,7 @@ OcrProblem ProblemOfFailedRun(const OcrRun& run, const DocumentParams& params, c
                               const std::u16string& dataFolder) {
   if (run.pagesFailed > 0) return OcrProblem::kPageImage;
   if (run.pagesAsked == 0) return OcrDataProblem(dataFolder);
-  const std::string output = platform::Utf16ToUtf8(outputPath);
+  const std::string output = platform::Utf16ToPath(outputPath);
   const std::size_t slash = output.find_last_of('/');
   struct statvfs disk {};
   if (statvfs(slash == std::string::npos ? "." : output.substr(0, slash + 1).c_str(), &disk) == 0 && disk.f_bavail == 0)

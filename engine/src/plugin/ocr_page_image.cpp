@@ -37,7 +37,7 @@ struct ProgressMute {
 }  // namespace
 
 void RemovePageImage(const std::u16string& path) {
-  if (!path.empty()) std::remove(platform::Utf16ToUtf8(path).c_str());
+  if (!path.empty()) std::remove(platform::Utf16ToPath(path).c_str());
 }
 
 bool RenderOcrPageImage(PDFDocument& doc, const std::u16string& folder, int page, bool grey,

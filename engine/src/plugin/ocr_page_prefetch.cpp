@@ -17,7 +17,7 @@ OcrPagePrefetch::OcrPagePrefetch(const PDFDocument& source, const std::u16string
   std::vector<std::u16string> resourceFolders;
   for (const std::string& f : PDFLGetResourceDirs()) resourceFolders.push_back(platform::Utf8ToUtf16(f));
   thread_ = std::thread(&OcrPagePrefetch::Run, this, std::move(resourceFolders), source.GetInputPath(),
-                        source.GetAcceptedPassword());
+                        source.GetAcceptedPassword(), source.GetReadPath());
 }
 
 OcrPagePrefetch::~OcrPagePrefetch() {
@@ -68,13 +68,14 @@ std::u16string OcrPagePrefetch::Take(int place, bool grey, std::map<std::string,
   return file;
 }
 
-void OcrPagePrefetch::Run(std::vector<std::u16string> resourceFolders, std::u16string path, std::string password) {
+void OcrPagePrefetch::Run(std::vector<std::u16string> resourceFolders, std::u16string path, std::string password,
+                          std::string readPath) {
   std::unique_ptr<PDFDocument> copy = std::move(copy_);
   bool opened = false;
   {
     PdfLibrarySession session(resourceFolders);
     try {
-      opened = copy->OpenWithPassword(path, password);
+      opened = copy->OpenWithPassword(path, password, readPath);
     } catch (...) {
       opened = false;
     }

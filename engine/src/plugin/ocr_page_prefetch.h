@@ -43,7 +43,8 @@ class OcrPagePrefetch {
 
  private:
   enum class State { kIdle, kQueued, kDrawing, kDone, kFailed };
-  void Run(std::vector<std::u16string> resourceFolders, std::u16string path, std::string password);
+  void Run(std::vector<std::u16string> resourceFolders, std::u16string path, std::string password,
+           std::string readPath);
   bool Draw(PDFDocument& copy, int place, bool grey, std::u16string* file, std::map<std::string, int>* counts);
   void DropFinished();
 

@@ -210,6 +210,36 @@ AtomicFileWriter::AtomicFileWriter(const std::string& target, bool keepName) : t
   }
 }
 
+namespace {
+
+std::string_view ExtensionOf(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos || dot == 0 || name.size() - dot > 16 ? std::string_view() : name.substr(dot);
+}
+
+// Whether the hidden entry at path, of stem (the output's name, perhaps cut)
+// and extension (what follows ".pid.sequence"), has the shape
+// AtomicFileWriter gives its own, for an output of another name: a folder
+// holding only files named like the stem, or a file ending with its stem's
+// extension.
+bool StagingOfAnotherOutput(const std::string& path, std::string_view stem, std::string_view extension) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return false;
+  if (S_ISREG(st.st_mode)) return !extension.empty() && ExtensionOf(stem) == extension;
+  if (!S_ISDIR(st.st_mode) || !extension.empty()) return false;
+  std::vector<std::string> inside = FolderEntries(path);
+  inside.erase(std::remove_if(inside.begin(), inside.end(),
+                              [](const std::string& n) { return n == "." || n == ".."; }),
+               inside.end());
+  // Empty: killed between making the folder and its file. Otherwise the
+  // book under the stem's name, and what its writer made beside it under
+  // that name and a suffix.
+  return std::all_of(inside.begin(), inside.end(),
+                     [&](const std::string& n) { return n.compare(0, stem.size(), stem) == 0; });
+}
+
+}  // namespace
+
 void RemoveOrphanedStaging(const std::string& target) {
   const std::size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
@@ -220,17 +250,21 @@ void RemoveOrphanedStaging(const std::string& target) {
     if (entry.size() < 5 || entry[0] != '.') continue;
     std::string_view rest(entry);
     rest.remove_prefix(1);
+    std::string_view extension;
     std::size_t last = rest.rfind('.');
     if (last != std::string_view::npos && !AllDigits(rest.substr(last + 1))) {
-      rest = rest.substr(0, last);  // the extension
+      extension = rest.substr(last);
+      rest = rest.substr(0, last);
       last = rest.rfind('.');
     }
     if (last == std::string_view::npos || last == 0 || !AllDigits(rest.substr(last + 1))) continue;
     const std::size_t pidDot = rest.rfind('.', last - 1);
     if (pidDot == std::string_view::npos || pidDot == 0) continue;
     const std::string_view stem = rest.substr(0, pidDot);
-    if (name.compare(0, stem.size(), stem) != 0) continue;
     const std::string path = folder + entry;
+    // Those of this output by their name; those of others (a converter
+    // killed while it wrote another file here) by their shape too.
+    if (name.compare(0, stem.size(), stem) != 0 && !StagingOfAnotherOutput(path, stem, extension)) continue;
     if (OrphanOfDeadProcess(path, rest.substr(pidDot + 1, last - pidDot - 1))) RemoveTree(path);
   }
 }

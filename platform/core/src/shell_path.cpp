@@ -110,6 +110,6 @@ bool PathStripToRoot(std::u16string& path) {
   return true;
 }
 
-bool PathFileExists(std::u16string_view path) { return PathExists(Utf16ToUtf8(path)); }
+bool PathFileExists(std::u16string_view path) { return PathExists(Utf16ToPath(path)); }
 
 }  // namespace platform

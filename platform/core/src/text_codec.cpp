@@ -40,9 +40,14 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-}  // namespace
+// A byte of a file name that is not UTF-8, kept as a lone surrogate. Only
+// bytes 0x80..0xFF can be such a byte.
+constexpr char16_t kEscapedFirst = 0xDC80;
+char16_t EscapedByte(unsigned char b) { return static_cast<char16_t>(kEscapedFirst + (b - 0x80)); }
 
-std::u16string Utf8ToUtf16(std::string_view in) {
+// Bytes that are not UTF-8: one U+FFFD per bad run, or (escape) each byte
+// kept as a lone surrogate.
+std::u16string DecodeUtf8(std::string_view in, bool escape) {
   std::u16string out;
   out.reserve(in.size());
   size_t i = 0;
@@ -61,7 +66,7 @@ std::u16string Utf8ToUtf16(std::string_view in) {
     else if (b0 >= 0xE0 && b0 <= 0xEF) { len = 3; cp = b0 & 0x0F; min = 0x800; }
     else if (b0 >= 0xF0 && b0 <= 0xF4) { len = 4; cp = b0 & 0x07; min = 0x10000; }
     if (len == 0) {
-      out.push_back(kReplacement);
+      out.push_back(escape ? EscapedByte(b0) : kReplacement);
       ++i;
       continue;
     }
@@ -73,12 +78,21 @@ std::u16string Utf8ToUtf16(std::string_view in) {
     }
     if (k < len) {
       // Truncated: one replacement for the lead byte and the continuations seen.
-      out.push_back(kReplacement);
+      if (escape) {
+        for (int j = 0; j < k; ++j) out.push_back(EscapedByte(static_cast<unsigned char>(in[i + j])));
+      } else {
+        out.push_back(kReplacement);
+      }
       i += k;
       continue;
     }
     if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      out.push_back(kReplacement);  // overlong, surrogate or out of range
+      // Overlong, surrogate or out of range.
+      if (escape) {
+        for (int j = 0; j < len; ++j) out.push_back(EscapedByte(static_cast<unsigned char>(in[i + j])));
+      } else {
+        out.push_back(kReplacement);
+      }
       i += len;
       continue;
     }
@@ -88,7 +102,8 @@ std::u16string Utf8ToUtf16(std::string_view in) {
   return out;
 }
 
-std::string Utf16ToUtf8(std::u16string_view in) {
+// Lone surrogates become U+FFFD, or (unescape) the bytes they keep.
+std::string EncodeUtf8(std::u16string_view in, bool unescape) {
   std::string out;
   out.reserve(in.size());
   for (size_t i = 0; i < in.size(); ++i) {
@@ -97,6 +112,9 @@ std::string Utf16ToUtf8(std::u16string_view in) {
         in[i + 1] <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i + 1] - 0xDC00);
       ++i;
+    } else if (unescape && cp >= kEscapedFirst && cp < kEscapedFirst + 0x80) {
+      out.push_back(static_cast<char>(cp - kEscapedFirst + 0x80));
+      continue;
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
       cp = kReplacement;
     }
@@ -104,6 +122,13 @@ std::string Utf16ToUtf8(std::u16string_view in) {
   }
   return out;
 }
+
+}  // namespace
+
+std::u16string Utf8ToUtf16(std::string_view utf8) { return DecodeUtf8(utf8, false); }
+std::string Utf16ToUtf8(std::u16string_view utf16) { return EncodeUtf8(utf16, false); }
+std::u16string PathToUtf16(std::string_view bytes) { return DecodeUtf8(bytes, true); }
+std::string Utf16ToPath(std::u16string_view path) { return EncodeUtf8(path, true); }
 
 std::u16string Cp1252ToUtf16(std::string_view in) {
   std::u16string out;

@@ -35,6 +35,10 @@ class MSWordWriter {
   virtual void SetTitle(const char16_t* title) = 0;
   // False when the document no longer fits the format's limits.
   virtual bool IsWithinLimits() = 0;
+  // The most pages a document of the format holds, known before the first
+  // page so that a larger one is refused at once; 0 when there is no such
+  // limit.
+  virtual int GetMostPages() const { return 0; }
 
   virtual void BeginPage(int width, int height, int leftMargin, int topMargin, int rightMargin, int bottomMargin) = 0;
   virtual void EndPage(bool isLast) = 0;

@@ -316,13 +316,17 @@ TEST(AtomicFileWriter, LeftoversOfKilledProcessesGo) {
       {".book.epub." + dead + ".4.epub", false, true},   // a staging file
       {".book.e." + dead + ".5.epub", false, true},      // of a name cut short
       {".book.epub." + live + ".6.epub", false, false},  // still being written
-      {".other.epub." + dead + ".7.epub", false, false}, // another output's
+      {".other.epub." + dead + ".7.epub", false, true},  // another output's
+      {".other.mobi." + dead + ".10", true, true},       // another output's folder
+      {".notes." + dead + ".11.txt", false, false},      // hidden, not of our shape
+      {".cache." + dead + ".12", true, false},           // a folder holding other files
       {".book.epub.x.8.epub", false, false},             // not ours at all
       {"book.epub." + dead + ".9", false, false},
   };
   for (const Entry& e : entries) {
     const std::string path = dir.path() + "/" + e.name;
-    ASSERT_TRUE(e.folder ? CreateDirectories(path) && WriteFileAtomic(path + "/book.epub", "x")
+    const std::string inner = e.name.substr(1, e.name.find('.' + dead) - 1);
+    ASSERT_TRUE(e.folder ? CreateDirectories(path) && WriteFileAtomic(path + "/" + (inner == "cache" ? "x" : inner), "x")
                          : WriteFileAtomic(path, "x"));
   }
   RemoveOrphanedStaging(target);

@@ -31,6 +31,29 @@ TEST(TextCodec, LoneSurrogatesBecomeReplacementInUtf8) {
   EXPECT_EQ(Utf16ToUtf8(std::u16string{char16_t(0xDC00)}), "\xEF\xBF\xBD");
 }
 
+// A file name is given back byte for byte, whatever the bytes; shown as text
+// its bytes that are not UTF-8 become U+FFFD.
+TEST(TextCodec, PathBytesRoundTrip) {
+  const std::string names[] = {
+      "caf\xE9.epub",                 // Latin-1
+      "a\xC3",                        // truncated at the end
+      "\xE2\x82x",                   // truncated before an ASCII byte
+      "\xC0\xAF\xED\xA0\x80",         // overlong, encoded surrogate
+      "\xF0\x9F\x98\x80\xF4\x90\x80\x80",  // a valid pair, then above U+10FFFF
+      "\xED\xB2\x80",                 // the UTF-8 of an escaping surrogate itself
+      "plain/\xC3\xA9t\xC3\xA9.pdf",  // valid UTF-8 stays text
+  };
+  for (const std::string& name : names) {
+    EXPECT_EQ(Utf16ToPath(PathToUtf16(name)), name) << name;
+  }
+  EXPECT_EQ(PathToUtf16("plain/\xC3\xA9t\xC3\xA9.pdf"), u"plain/\u00e9t\u00e9.pdf");
+  EXPECT_EQ(Utf16ToUtf8(PathToUtf16("caf\xE9")), "caf\xEF\xBF\xBD");
+  // Every byte value, one after another, survives.
+  std::string all;
+  for (int b = 1; b < 256; ++b) all.push_back(static_cast<char>(b));
+  EXPECT_EQ(Utf16ToPath(PathToUtf16(all)), all);
+}
+
 TEST(TextCodec, Cp1252RoundTripsAllBytes) {
   std::string all;
   for (int b = 1; b < 256; ++b) all.push_back(static_cast<char>(b));

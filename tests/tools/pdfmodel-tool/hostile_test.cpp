@@ -172,6 +172,9 @@ TEST_F(HostileTest, FailuresNameTheirReason) {
   ASSERT_EQ(mkdir((out + "/folder.epub").c_str(), 0700), 0);
   // A PDF under a book's name, converted onto itself.
   const std::string disguised = dir_.Write("out/doc.epub", pdfl_test::ReadFile(pdf));
+  // A pipe under a PDF's name: refused, never waited on.
+  const std::string pipe = dir_.path() + "/pipe.pdf";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   // The exit statuses: 3 cannot open, 4 needs a password, 5 output problem.
   struct Case {
     std::string input, output, password, reason;
@@ -184,6 +187,7 @@ TEST_F(HostileTest, FailuresNameTheirReason) {
       {locked, "a.epub", "", "cannot open: the file needs a password", 4},
       {locked, "a.mobi", "wrong", "cannot open: the password is wrong", 4},
       {out, "a.epub", "", "cannot open: the file cannot be read", 3},
+      {pipe, "a.epub", "", "cannot open: the file cannot be read", 3},
       {pdf, "missing/a.epub", "", "conversion failed: the output folder does not exist", 5},
       {pdf, "folder.epub", "", "conversion failed: the output is a folder", 5},
       {pdf, std::string(252, 'n') + ".epub", "", "conversion failed: the output name is too long", 5},
@@ -244,6 +248,66 @@ TEST_F(HostileTest, LongestNamesConvert) {
       unlink((dir_.path() + "/" + name).c_str());
     }
   }
+}
+
+// File names are bytes: an input whose name is not UTF-8 opens, and each
+// output is written under the very name given, never under the name with
+// U+FFFD in it that an unrelated file may bear.
+TEST_F(HostileTest, NamesThatAreNotUtf8AreKeptByteForByte) {
+  const std::string pdf = dir_.Write("caf\xE9.pdf", PagesOf({TextPage("Hello")}));
+  for (const char* extension : {".epub", ".mobi", ".rtf", ".txt", ".html", ".doc", ".xls"}) {
+    SCOPED_TRACE(extension);
+    const std::string unrelated = dir_.Write("out\xEF\xBF\xBD" + std::string(extension), "an unrelated file");
+    const std::string output = dir_.path() + "/out\xE9" + extension;
+    EXPECT_EQ(Convert(pdf, output), 0) << Errors();
+    EXPECT_EQ(pdfl_test::ReadFile(unrelated), "an unrelated file");
+    EXPECT_GT(pdfl_test::ReadFile(output).size(), 10u);
+  }
+  std::vector<std::string> left = Entries(dir_.path());
+  // The input, the error log, the temporary folder, the outputs and the
+  // unrelated files: no staging left.
+  EXPECT_EQ(left.size(), 3u + 7u * 2u);
+  EXPECT_TRUE(Entries(tmp_).empty());
+}
+
+// A full disk is told with the same words in every format, whether the
+// writer streams its file (Mobi, RTF, text) or builds it at its end and
+// removes what it could not finish (EPUB, .doc, .xls), and the older file
+// stays. The disk: a small memory file system in a namespace of the test's
+// own, which needs no privilege.
+TEST_F(HostileTest, FullDiskHasTheSameWordsInEveryFormat) {
+  if (pdfl_test::Run("unshare -rm true") != 0) GTEST_SKIP() << "no user namespace to mount a small disk in";
+  // 150 kB of words that hardly compress, on 15 pages.
+  std::vector<Page> pages;
+  unsigned v = 7;
+  for (int p = 0; p < 15; ++p) {
+    std::string content = "BT /F1 5 Tf 10 790 Td 6 TL";
+    for (int line = 0; line < 100; ++line) {
+      std::string words;
+      while (words.size() < 100) {
+        v = v * 1103515245u + 12345u;
+        words += static_cast<char>('a' + (v >> 16) % 26);
+        if ((v >> 8) % 7 == 0) words += ' ';
+      }
+      content += " T* (" + words + ") Tj";
+    }
+    pages.push_back({"<< >>", content + " ET", "[0 0 600 800]", ""});
+  }
+  const std::string pdf = dir_.Write("big.pdf", PagesOf(pages));
+  const std::string disk = dir_.path() + "/disk";
+  ASSERT_EQ(mkdir(disk.c_str(), 0700), 0);
+  for (const char* extension : {".epub", ".mobi", ".rtf", ".txt", ".html", ".doc", ".xls"}) {
+    SCOPED_TRACE(extension);
+    const std::string out = disk + "/out" + extension;
+    const std::string script = "mount -t tmpfs -o size=80k none " + Quote(disk) + " && printf 'an older file' > " +
+                               Quote(out) + " && TMPDIR=" + Quote(tmp_) + " " + Quote(kTool) + " convert " +
+                               Quote(pdf) + " " + Quote(out) + " 2>" + Quote(dir_.path() + "/stderr.txt") +
+                               "; echo \"status $?\"; cat " + Quote(out) + "; echo; ls -A " + Quote(disk);
+    const std::string seen = Capture("unshare -rm sh -c " + Quote(script));
+    EXPECT_EQ(seen, "status 5\nan older file\nout" + std::string(extension) + "\n") << Errors();
+    EXPECT_NE(Errors().find("conversion failed: the disk is full"), std::string::npos) << Errors();
+  }
+  EXPECT_TRUE(Entries(tmp_).empty());
 }
 
 TEST_F(HostileTest, StopSignalEndsTheConversionAsStopDoes) {

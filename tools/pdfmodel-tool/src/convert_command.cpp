@@ -134,7 +134,7 @@ FileReport ConvertFile(const ConvertOptions& options, const std::string& input, 
     report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return report;
   };
-  if (!document->Open(platform::Utf8ToUtf16(input))) {
+  if (!document->Open(platform::PathToUtf16(input))) {
     const engine::Failure failure = document->GetLastFailure();
     return finish(OpenFailureStatus(failure), std::string("cannot open: ") + engine::FailureText(failure));
   }
@@ -143,7 +143,7 @@ FileReport ConvertFile(const ConvertOptions& options, const std::string& input, 
   conversion.ocrMode = options.ocrMode;
   document->SetConversionOptions(conversion);
   const int count = static_cast<int>(options.ranges.size());
-  const bool ok = document->Convert(outputFormat, platform::Utf8ToUtf16(output), count, options.ranges.data());
+  const bool ok = document->Convert(outputFormat, platform::PathToUtf16(output), count, options.ranges.data());
   const engine::OcrProblem ocrProblem = document->GetOcrProblem();
   if (!ok) {
     const engine::Failure failure = document->GetLastFailure();

@@ -86,7 +86,7 @@ int RunWalk(const std::string& path, const std::string& password, int page) {
   engine::PDFDocument document;
   std::string pending = password;
   document.SetPasswordCallback(GivePassword, &pending);
-  if (!document.Open(platform::Utf8ToUtf16(path))) {
+  if (!document.Open(platform::PathToUtf16(path))) {
     std::fprintf(stderr, "pdfmodel-tool: %s: cannot open\n", path.c_str());
     return 1;
   }

@@ -55,6 +55,8 @@ class DocWriter : public MSWordWriter {
   void SetSubject(const char16_t* subject) override;
   void SetTitle(const char16_t* title) override;
   bool IsWithinLimits() override;
+  // Each page has a bookmark, and the bookmarks are counted in 16 bits.
+  int GetMostPages() const override { return 0xFFFF; }
 
   void BeginPage(int width, int height, int leftMargin, int topMargin, int rightMargin, int bottomMargin) override;
   void EndPage(bool isLast) override;

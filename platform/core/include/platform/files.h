@@ -97,8 +97,12 @@ class AtomicFileWriter {
 };
 
 // Removes the hidden temporary files and folders that AtomicFileWriter made
-// beside target for processes that are gone (killed before they could
-// remove them). Those of running processes and of other users stay.
+// beside target, for target or any other output of that folder, for
+// processes that are gone (killed before they could remove them). Those of
+// running processes and of other users stay, and so does a hidden entry
+// that only looks like one: a file whose name does not end with its
+// stem's extension, a folder that holds anything but a file of its stem's
+// name.
 void RemoveOrphanedStaging(const std::string& target);
 
 // The process's file mode creation mask, read without changing it.

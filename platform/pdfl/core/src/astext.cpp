@@ -51,7 +51,7 @@ ASPathName ASFileSysCreatePathName(ASFileSys, ASAtom pathSpecType, const void* p
   if (!pathSpec) return nullptr;
   std::string utf8;
   if (pathSpecType == ASAtomFromString("DIPathWithASText")) {
-    utf8 = platform::Utf16ToUtf8(static_cast<const ASTextRec*>(pathSpec)->text);
+    utf8 = platform::Utf16ToPath(static_cast<const ASTextRec*>(pathSpec)->text);
   } else if (pathSpecType == ASAtomFromString("Cstring")) {
     utf8 = static_cast<const char*>(pathSpec);
   } else {

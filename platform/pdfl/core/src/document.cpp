@@ -3,9 +3,13 @@
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "document_internal.h"
@@ -17,16 +21,46 @@ DocCore::~DocCore() {
   if (qpdf) pdfl::internal::UnregisterDocument(this);
 }
 
+SourceFile::~SourceFile() {
+  if (fd >= 0) ::close(fd);
+}
+
+bool SourceFile::Changed() const {
+  struct stat now {};
+  if (::fstat(fd, &now) != 0) return true;
+  return now.st_size != size || now.st_mtim.tv_sec != mtimeSeconds || now.st_mtim.tv_nsec != mtimeNanoseconds;
+}
+
 namespace pdfl::internal {
 
-std::shared_ptr<DocCore> LoadDocument(const std::string& path, const std::string& password, bool repair) {
+std::shared_ptr<SourceFile> OpenSourceFile(const std::string& path) {
+  auto source = std::make_shared<SourceFile>();
+  // Not blocking: a FIFO or device under the name is refused below, never
+  // waited on (O_NONBLOCK changes nothing for a regular file).
+  source->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (source->fd < 0) ASRaiseWithDetail(errno == ENOENT || errno == ENOTDIR ? fileErrFNF : fileErrRead, path);
+  struct stat info {};
+  if (::fstat(source->fd, &info) != 0 || !S_ISREG(info.st_mode)) ASRaiseWithDetail(fileErrRead, path);
+  source->size = info.st_size;
+  source->mtimeSeconds = info.st_mtim.tv_sec;
+  source->mtimeNanoseconds = info.st_mtim.tv_nsec;
+  source->readPath = "/proc/self/fd/" + std::to_string(source->fd);
+  return source;
+}
+
+std::shared_ptr<DocCore> LoadDocument(const std::string& path, const std::shared_ptr<SourceFile>& source,
+                                      const std::string& password, bool repair) {
   auto core = std::make_shared<DocCore>();
   core->path = path;
+  core->source = source;
   core->password = password;
   core->qpdf = std::make_shared<QPDF>();
   core->qpdf->setSuppressWarnings(true);
   core->qpdf->setAttemptRecovery(repair);
-  core->qpdf->processFile(path.c_str(), password.c_str());
+  // A reading of its own (qpdf seeks), of the same file.
+  FILE* file = std::fopen(source->readPath.c_str(), "rb");
+  if (!file) ASRaiseWithDetail(fileErrRead, path);
+  core->qpdf->processFile(path.c_str(), file, true, password.c_str());
   try {
     for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*core->qpdf).getAllPages())
       core->pages.push_back(page.getObjectHandle());
@@ -54,16 +88,15 @@ PDDoc PDDocOpenEx(ASPathName fileName, ASFileSys, PDAuthProcEx authProc, void* c
   PDFLRequireSession();
   const std::string path = ASPathNameGetPath(fileName);
   if (path.empty()) ASRaise(genErrBadParm);
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) ASRaiseWithDetail(fileErrFNF, path);
-  if (!S_ISREG(info.st_mode)) ASRaiseWithDetail(fileErrRead, path);
+  std::shared_ptr<SourceFile> source = pdfl::internal::OpenSourceFile(path);
 
   auto* doc = new PDDocRec;
   doc->path = path;
+  doc->source = source;
   doc->repair = doRepair;
   try {
     try {
-      doc->core = pdfl::internal::LoadDocument(path, "", doRepair);
+      doc->core = pdfl::internal::LoadDocument(path, source, "", doRepair);
     } catch (const QPDFExc& e) {
       if (!IsPasswordError(e)) ASRaiseWithDetail(pdErrBadFile, e.what());
     }
@@ -80,6 +113,10 @@ PDDoc PDDocOpenEx(ASPathName fileName, ASFileSys, PDAuthProcEx authProc, void* c
 }
 
 void PDDocClose(PDDoc doc) { delete doc; }
+
+ASBool PDDocInputChanged(PDDoc doc) { return doc && doc->source && doc->source->Changed(); }
+
+const char* PDDocGetReadPath(PDDoc doc) { return doc && doc->source ? doc->source->readPath.c_str() : nullptr; }
 
 ASInt32 PDDocGetNumPages(PDDoc doc) {
   if (!doc || !doc->core) ASRaise(genErrBadParm);

@@ -22,9 +22,28 @@ class FontInfo;
 struct NameIndex;
 }
 
+// The input file, open once. Every reader of the document (qpdf here, the
+// renderer, copies on other threads) opens this same file through its
+// descriptor, never the name again, so a file replaced under the name is
+// never mixed with the one opened; one rewritten in place is told by its
+// size and modification time.
+struct SourceFile {
+  SourceFile() = default;
+  SourceFile(const SourceFile&) = delete;
+  SourceFile& operator=(const SourceFile&) = delete;
+  ~SourceFile();
+  int fd = -1;
+  std::string readPath;  // the descriptor's name in /proc/self/fd
+  long long size = 0;
+  long long mtimeSeconds = 0;
+  long mtimeNanoseconds = 0;
+  bool Changed() const;
+};
+
 struct DocCore {
   ~DocCore();
-  std::string path;
+  std::string path;                     // the name the caller gave
+  std::shared_ptr<SourceFile> source;   // what is read
   std::string password;  // the one that opened the document
   std::shared_ptr<QPDF> qpdf;
   std::shared_ptr<void> renderer;  // made on the first drawing
@@ -64,6 +83,7 @@ struct CosDocRec {
 
 struct PDDocRec {
   std::string path;
+  std::shared_ptr<SourceFile> source;
   bool repair = true;
   std::shared_ptr<DocCore> core;  // null while the document is locked
   CosDocRec cosDoc;
@@ -75,6 +95,9 @@ void RegisterDocument(DocCore* core);
 void UnregisterDocument(DocCore* core);
 DocCore* DocumentOf(QPDFObjectHandle obj);
 
-// Opens path with one password; throws QPDFExc on failure.
-std::shared_ptr<DocCore> LoadDocument(const std::string& path, const std::string& password, bool repair);
+// Opens the file named path for reading; raises fileErrFNF or fileErrRead.
+std::shared_ptr<SourceFile> OpenSourceFile(const std::string& path);
+// Reads the open source with one password; throws QPDFExc on failure.
+std::shared_ptr<DocCore> LoadDocument(const std::string& path, const std::shared_ptr<SourceFile>& source,
+                                      const std::string& password, bool repair);
 }  // namespace pdfl::internal

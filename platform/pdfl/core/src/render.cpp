@@ -23,7 +23,7 @@ namespace r = pdfl::render;
 r::PageRenderer& RendererFor(DocCore& core) {
   if (!core.renderer) {
     try {
-      core.renderer = std::shared_ptr<r::PageRenderer>(r::PageRenderer::Open(core.path, core.password));
+      core.renderer = std::shared_ptr<r::PageRenderer>(r::PageRenderer::Open(core.source ? core.source->readPath : core.path, core.password));
     } catch (const r::RenderError& e) {
       ASRaiseWithDetail(pdErrRender, e.what());
     }

@@ -22,6 +22,14 @@ PDDoc PDDocOpenEx(ASPathName fileName, ASFileSys fileSys, PDAuthProcEx authProc,
 // Safe on null. Pages still acquired stay usable until they are released.
 void PDDocClose(PDDoc doc);
 
+// True when the file the document is read from changed (its size or
+// modification time) since it was opened: what was read of it may not
+// belong together. False on null.
+ASBool PDDocInputChanged(PDDoc doc);
+// A name that opens the very file the document is read from while it is
+// open, even when another file has taken its name since; null on null.
+const char* PDDocGetReadPath(PDDoc doc);
+
 ASInt32 PDDocGetNumPages(PDDoc doc);
 
 // The raw bytes of the information string key (e.g. "Title"). Without a
