@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "platform/text_codec.h"
 
 namespace {
@@ -191,6 +193,26 @@ TEST_F(EpubBookTest, SameInputsGiveTheSameBytes) {
   }
   EXPECT_FALSE(books[0].empty());
   EXPECT_EQ(books[0], books[1]);
+}
+
+TEST_F(EpubBookTest, BookReplacesAnOldFileAndLeavesNothingBesideIt) {
+  // The archive goes to a file of its own beside the path and is renamed
+  // onto it: an old book there is replaced whole, and nothing else stays.
+  const std::string folder = OutputPath("shelf");
+  std::filesystem::create_directory(folder);
+  const std::string path = folder + "/book.epub";
+  ASSERT_TRUE(platform::WriteFileAtomic(path, "an old book"));
+  EpubWriter w;
+  ASSERT_TRUE(Begin(w, path));
+  w.BeginPage(12240, 15840, 1440, 1440, 1440, 1440);
+  WriteParagraph(w, Paragraph(), Format("Arial", 24), u"New");
+  w.EndPage(true);
+  ASSERT_TRUE(w.EndDocument());
+  EXPECT_EQ("application/epub+zip", ExtractEntry(path, "mimetype"));
+  EXPECT_NE(std::string::npos, ExtractEntry(path, "OEBPS/Text/content0.xhtml").find("New"));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  EXPECT_EQ(std::vector<std::string>{"book.epub"}, names);
 }
 
 TEST_F(EpubBookTest, StopInMidParagraphStillClosesIt) {

@@ -1,12 +1,13 @@
 // A ZIP archive written through libzip: entries in the order added, names
 // with "/", folder entries with a trailing "/", entries of at most 20 bytes
 // stored and the rest deflated. Nothing appears at the path until Close
-// succeeds (libzip writes a temporary file beside it and renames it); an
+// succeeds (a temporary file beside it is renamed onto it); an
 // archive dropped before that leaves the path as it was.
 #pragma once
 
 #include <cstddef>
 #include <ctime>
+#include <memory>
 #include <string>
 
 struct zip;
@@ -15,7 +16,7 @@ namespace epub {
 
 class ZipArchive {
  public:
-  ZipArchive() = default;
+  ZipArchive();
   ~ZipArchive();  // discards an archive that was not closed
   ZipArchive(const ZipArchive&) = delete;
   ZipArchive& operator=(const ZipArchive&) = delete;
@@ -33,6 +34,8 @@ class ZipArchive {
  private:
   bool Finish(long long index, std::size_t size);
 
+  class Target;  // where the archive's bytes go
+  std::unique_ptr<Target> target_;
   zip* archive_ = nullptr;
   std::time_t stamp_ = 0;
 };

@@ -1,6 +1,6 @@
 #include "net/http_downloader.h"
 
-#include <curl/curl.h>
+#include "curl_library.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -11,6 +11,8 @@
 namespace platform {
 
 namespace {
+
+using net_internal::Curl;
 
 constexpr long kConnectTimeoutMs = 15000;
 constexpr int kConnectRetries = 2;
@@ -23,11 +25,6 @@ const char kAccept[] =
     "Accept: audio/x-aiff, audio/basic, audio/midi, audio/mpeg, audio/wav, image/jpeg, image/gif, image/jpg, "
     "image/png, image/mng, image/bmp, text/plain, text/html, text/htm";
 const char kUserAgent[] = "User-Agent: GetWebFile/1.0";
-
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool ConnectionFailure(CURLcode code) {
   return code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_COULDNT_CONNECT ||
@@ -51,10 +48,10 @@ struct HttpDownloader::Transfer {
   std::int64_t received = 0;
 
   ~Transfer() {
-    if (multi && easy) curl_multi_remove_handle(multi, easy);
-    if (easy) curl_easy_cleanup(easy);
-    if (multi) curl_multi_cleanup(multi);
-    curl_slist_free_all(headers);
+    if (multi && easy) Curl().multi_remove_handle(multi, easy);
+    if (easy) Curl().easy_cleanup(easy);
+    if (multi) Curl().multi_cleanup(multi);
+    Curl().slist_free_all(headers);
   }
 
   static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
@@ -63,7 +60,7 @@ struct HttpDownloader::Transfer {
     if (n >= 5 && std::memcmp(data, "HTTP/", 5) == 0) t->headersDone = false;
     if (n <= 2 && (n == 0 || data[0] == '\r' || data[0] == '\n')) {
       long code = 0;
-      curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
+      Curl().easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
       // An interim answer (100 Continue) is followed by the real one.
       if (code >= 200) {
         t->status = code;
@@ -90,38 +87,37 @@ struct HttpDownloader::Transfer {
   void Pump(Ready ready) {
     while (!ready() && !done) {
       int running = 0;
-      if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      if (Curl().multi_perform(multi, &running) != CURLM_OK) {
         done = true;
         result = CURLE_RECV_ERROR;
         break;
       }
       if (running == 0) {
         int left = 0;
-        while (CURLMsg* m = curl_multi_info_read(multi, &left))
+        while (CURLMsg* m = Curl().multi_info_read(multi, &left))
           if (m->msg == CURLMSG_DONE) result = m->data.result;
         done = true;
         break;
       }
       if (ready()) break;
-      curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+      Curl().multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
   }
 };
 
 HttpDownloader::HttpDownloader(const std::string& url, LogSink log) : url_(url), log_(std::move(log)) {
   Log("download url= \"" + url + "\"");
-  GlobalInit();
   // Only http and https URLs with a server name are fetched.
-  CURLU* parsed = curl_url();
+  CURLU* parsed = Curl().url();
   char* host = nullptr;
   char* scheme = nullptr;
-  const bool ok = parsed && curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-                  curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && host && *host &&
-                  curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+  const bool ok = parsed && Curl().url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+                  Curl().url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && host && *host &&
+                  Curl().url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
                   (std::strcmp(scheme, "http") == 0 || std::strcmp(scheme, "https") == 0);
-  curl_free(host);
-  curl_free(scheme);
-  curl_url_cleanup(parsed);
+  Curl().free(host);
+  Curl().free(scheme);
+  Curl().url_cleanup(parsed);
   if (!ok) throw std::runtime_error(kBadUrl);
   Start(0);
   Log("download url size= " + std::to_string(total_) + " bytes");
@@ -137,33 +133,33 @@ void HttpDownloader::Start(std::int64_t from) {
   for (int attempt = 0;; ++attempt) {
     transfer_.reset();
     auto t = std::make_unique<Transfer>();
-    t->multi = curl_multi_init();
-    t->easy = curl_easy_init();
+    t->multi = Curl().multi_init();
+    t->easy = Curl().easy_init();
     if (!t->multi || !t->easy) throw std::runtime_error(kRequestFailed);
-    t->headers = curl_slist_append(t->headers, kAccept);
-    t->headers = curl_slist_append(t->headers, kUserAgent);
+    t->headers = Curl().slist_append(t->headers, kAccept);
+    t->headers = Curl().slist_append(t->headers, kUserAgent);
     CURL* e = t->easy;
-    curl_easy_setopt(e, CURLOPT_URL, url_.c_str());
-    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(e, CURLOPT_URL, url_.c_str());
+    Curl().easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    Curl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+    Curl().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+    Curl().easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    Curl().easy_setopt(e, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    Curl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     // The certificate authorities to trust, where the environment names
     // them the way the curl command reads them; the system's otherwise.
     if (const char* bundle = std::getenv("CURL_CA_BUNDLE"); bundle && *bundle)
-      curl_easy_setopt(e, CURLOPT_CAINFO, bundle);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+      Curl().easy_setopt(e, CURLOPT_CAINFO, bundle);
+    Curl().easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+    Curl().easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+    Curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+    Curl().easy_setopt(e, CURLOPT_WRITEDATA, t.get());
     // A plain Range header: an answer of 200 instead of 206 is handled
     // here (the whole body again), not refused by the library.
     const std::string range = std::to_string(from) + "-";
-    if (from > 0) curl_easy_setopt(e, CURLOPT_RANGE, range.c_str());
-    curl_multi_add_handle(t->multi, e);
+    if (from > 0) Curl().easy_setopt(e, CURLOPT_RANGE, range.c_str());
+    Curl().multi_add_handle(t->multi, e);
     Transfer* raw = t.get();
     transfer_ = std::move(t);
     raw->Pump([raw] { return raw->headersDone; });
@@ -175,12 +171,12 @@ void HttpDownloader::Start(std::int64_t from) {
     // The library's reason (a name that does not resolve, a refused
     // connection, a certificate) follows the text.
     std::string text = ConnectionFailure(raw->result) ? kConnectionFailed : kRequestFailed;
-    if (raw->result != CURLE_OK) text += std::string(" (") + curl_easy_strerror(raw->result) + ")";
+    if (raw->result != CURLE_OK) text += std::string(" (") + Curl().easy_strerror(raw->result) + ")";
     throw std::runtime_error(text);
   }
   Transfer& t = *transfer_;
   curl_off_t length = -1;
-  curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  Curl().easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
   if (t.status == 206 && from > 0) {
     position_ = from;
     total_ = length >= 0 ? from + length : 0;
@@ -198,7 +194,7 @@ std::size_t HttpDownloader::Read(void* buffer, std::size_t size) {
   t.Pump([&t] { return t.pending.size() > t.pendingStart; });
   const std::size_t n = std::min(size, t.pending.size() - t.pendingStart);
   if (n == 0) {
-    if (t.result != CURLE_OK) throw HttpTransferError(curl_easy_strerror(t.result));
+    if (t.result != CURLE_OK) throw HttpTransferError(Curl().easy_strerror(t.result));
     // The server said how much it would send: anything else is damage.
     if (total_ > 0 && position_ != total_) throw HttpTransferError("The download ended before its announced size");
     return 0;
