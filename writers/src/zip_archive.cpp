@@ -5,7 +5,9 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 
@@ -41,10 +43,20 @@ class ZipArchive::Target {
     return -1;
   }
 
+  // The path with ".<tag>.part" added, its last component cut to fit the
+  // longest name a folder holds: a book may itself have the longest name.
+  std::string TemporaryName(const std::string& tag) const {
+    const std::string suffix = "." + tag + ".part";
+    const std::size_t slash = path_.find_last_of('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t room = NAME_MAX > suffix.size() ? NAME_MAX - suffix.size() : 0;
+    return path_.substr(0, nameStart + std::min(room, path_.size() - nameStart)) + suffix;
+  }
+
   bool OpenTemporary() {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-      temp_ = path_ + "." + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".part";
+      temp_ = TemporaryName(std::to_string(getpid()) + "-" + std::to_string(counter++));
       const int fd = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd >= 0) {
         file_ = fdopen(fd, "wb");
