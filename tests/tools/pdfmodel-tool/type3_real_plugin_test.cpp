@@ -222,4 +222,33 @@ TEST(PdfmodelToolType3Test, TheBuiltPluginReadsBitmapGlyphs) {
   }
 }
 
+// A language pack cut short is refused when the real plug-in starts, before
+// any glyph is asked: the book is written without those characters, and the
+// conversion names the damage and ends in status 6.
+TEST(PdfmodelToolType3Test, ACutLanguagePackIsNamedAsDamaged) {
+  pdfl_test::TempDir dir;
+  const std::string fixture = Type3TextPdf();
+  ASSERT_FALSE(fixture.empty()) << kSerif;
+  const std::string pdf = dir.Write("type3.pdf", fixture);
+  const std::string helper = dir.path() + "/data/TarnwickOCRHelper";
+  std::filesystem::create_directories(helper + "/OCR_Languages/OCR3");
+  std::string pack = pdfl_test::ReadFile(std::string(ORVANT_BUILD_DIR) + "/OCR_Languages/English.lpck");
+  ASSERT_GT(pack.size(), 200000u);
+  pack.resize(100000);
+  dir.Write("data/TarnwickOCRHelper/OCR_Languages/English.lpck", pack);
+  const std::string out = dir.path() + "/out.txt";
+  int status = 0;
+  const std::string err = Capture("XDG_DATA_HOME=" + Quote(dir.path() + "/data") + " XDG_STATE_HOME=" +
+                                      Quote(dir.path() + "/state") + " ORVANT_OCR_PLUGIN=" + Quote(ORVANT_OCR_PLUGIN) +
+                                      " " + Quote(PDFMODEL_TOOL) + " convert " + Quote(pdf) + " " + Quote(out) +
+                                      " --ocr never 2>&1",
+                                  &status);
+  ASSERT_TRUE(WIFEXITED(status)) << err;
+  EXPECT_EQ(WEXITSTATUS(status), 6) << err;
+  EXPECT_NE(err.find("characters the fonts do not name could not be identified: the OCR's language data is damaged"),
+            std::string::npos)
+      << err;
+  EXPECT_TRUE(std::filesystem::exists(out)) << "the book is written without those characters";
+}
+
 }  // namespace
