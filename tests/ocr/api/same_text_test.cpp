@@ -66,15 +66,6 @@ std::string MakePage(const std::string& path) {
          path + "'";
 }
 
-// A run under the sanitizers costs about twenty times as much; two runs a
-// worker count there still compare every count with the others, while the
-// normal build repeats five times for the rarer orders of its threads.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kRunsPerCount = 2;
-#else
-constexpr int kRunsPerCount = 5;
-#endif
-
 // The text of one run of the page on `workers` workers.
 std::string ReadPage(const std::string& folder, const std::string& page, int workers) {
   Run run{page, folder + "/page-copy.png", platform::Utf8ToUtf16(folder + "/page-copy.png")};
@@ -120,7 +111,7 @@ TEST(SameText, OneTwoAndEightWorkersReadTheSameScanByteForByte) {
   std::map<std::string, int> texts;  // each text read, and how often
   std::string first;
   for (int workers : {1, 2, 8}) {
-    for (int run = 0; run < kRunsPerCount; ++run) {
+    for (int run = 0; run < 5; ++run) {
       const std::string text = ReadPage(dir.path(), page, workers);
       ++texts[text];
       if (first.empty()) first = text;
