@@ -179,8 +179,10 @@ AtomicFileWriter::AtomicFileWriter(const std::string& target, bool keepName) : t
   const std::string extension =
       dot == std::string::npos || name.size() - dot > 16 ? std::string() : name.substr(dot);
   // A file written by name may be replaced by one its writer makes beside it
-  // under a suffix of its own (an archive library adds ".XXXXXX").
-  constexpr std::size_t kWriterSuffix = 8;
+  // under a suffix of its own (the EPUB archive adds ".pid-sequence.part",
+  // at most 24 bytes), which must not cut the name that later cleaning
+  // recognises the folder by.
+  constexpr std::size_t kWriterSuffix = 24;
   std::string inner = name;
   if (keepName && inner.size() + kWriterSuffix > kNameMax)
     inner = Utf8Prefix(name.substr(0, name.size() - extension.size()), kNameMax - kWriterSuffix - extension.size()) +
