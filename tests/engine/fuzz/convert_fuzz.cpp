@@ -3,8 +3,9 @@
 // analysed and written into a private folder, which goes when the run ends.
 // A hash of the input picks the output format, so that every writer (EPUB,
 // Mobi, Word, Excel, RTF, HTML, text) sees mutated pages while each input
-// costs one conversion, and sends one input in four down the OCR road with
-// the stand-in plug-in. The content, form and image limits of the PDF layer
+// costs one conversion, and sends one input in sixteen down the OCR road
+// with the stand-in plug-in (a page drawn at the OCR's resolution costs
+// several conversions). The content, form and image limits of the PDF layer
 // are what keep each input within the fuzzer's time and memory limits.
 #include <cstdint>
 #include <cstdio>
@@ -47,11 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool session = PDFLInit(nullptr) == 0;
   (void)session;
   const std::string input = Folder().path() + "/input.pdf";
-  if (!platform::WriteFileAtomic(input, std::string_view(reinterpret_cast<const char*>(data), size))) return 0;
+  if (!platform::WriteScratchFile(input, std::string_view(reinterpret_cast<const char*>(data), size))) return 0;
 
   const std::uint32_t hash = Hash(data, size);
   const Output& output = kOutputs[hash % std::size(kOutputs)];
-  const bool ocr = (hash >> 16) % 4 == 0;
+  const bool ocr = (hash >> 16) % 16 == 0;
 
   const std::unique_ptr<engine::ConversionDocument> document = engine::CreateRealConversionDocument(1);
   engine::ConversionContext context;
