@@ -87,11 +87,16 @@ def page_count(pdf):
     return int(m.group(1)) if m else 0
 
 
+# Status 6: the book was written without the characters no font names (no
+# OCR plug-in here); it is measured as it stands.
+WRITTEN = (0, 6)
+
+
 def convert(tool, pdf, out):
     """pdftotext's letters of the PDF, after converting it to out; None
     (said) when the conversion failed."""
     result = run([tool, "convert", pdf, out])
-    if result.returncode != 0:
+    if result.returncode not in WRITTEN or not os.path.exists(out):
         print(f"{pdf}: convert failed: {result.stdout}{result.stderr}")
         return None
     return letters(run(["pdftotext", "-q", pdf, "-"]).stdout)
@@ -112,7 +117,7 @@ def measure(tool, pdf, work, pages):
             if not page_ref:
                 continue
             one = os.path.join(work, f"page{n}.epub")
-            if run([tool, "convert", pdf, one, "--pages", str(n)]).returncode != 0 or not letters(book_text(one)):
+            if run([tool, "convert", pdf, one, "--pages", str(n)]).returncode not in WRITTEN or not letters(book_text(one)):
                 empty.append(n)
             os.remove(one) if os.path.exists(one) else None
         line += f", pages with text that come out empty: {empty if empty else 'none'}"

@@ -45,6 +45,20 @@ int LastOccupied(const std::uint8_t* row, int from, int to) {
   return -1;
 }
 
+// A glyph whose ink reaches far above or below its line box (a display sum or
+// a big bracket hangs most of a line below its font's descent) marks that ink
+// too: the rows of its formula, set above and below it, then join one block
+// with it rather than parting into small blocks that a Word document holds
+// in text boxes beside the flow. The ink of ordinary letters is left out,
+// sideways too: a parenthesis dipping a little below the descent would close
+// the gap between a formula and the heading under it, and take the heading
+// into the formula's block.
+void TakeInFarInk(const RECT& ink, RECT* line) {
+  const int slack = (line->bottom - line->top) / 4;
+  if (ink.top < line->top - slack) line->top = ink.top;
+  if (ink.bottom > line->bottom + slack) line->bottom = ink.bottom;
+}
+
 }  // namespace
 
 bool PDFMap::Init(int widthTwips, int heightTwips) {
@@ -143,7 +157,8 @@ void PDFMap::MarkObject(const PDFObject* obj) {
   if (obj->GetType() != kTypeTextRun) return;
   const auto* run = static_cast<const PDFTextRun*>(obj);
   if (run->IsGraphicText() || run->IsWhiteSpace(false)) return;
-  const RECT b = QuadBounds(run->fontBoxValid ? run->fontBoxTwips : run->quad);
+  RECT b = QuadBounds(run->fontBoxValid ? run->fontBoxTwips : run->quad);
+  if (run->inkBoxValid) TakeInFarInk(QuadBounds(run->inkBoxTwips), &b);
   Fill(b.left / 20, b.top / 20, (b.right + 19) / 20, (b.bottom + 19) / 20, kCellText);
   const int length = static_cast<int>(run->text.size());
   sizeSum_ += run->sizeTwips * length;

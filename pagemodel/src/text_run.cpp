@@ -38,6 +38,9 @@ void PDFTextRun::CopyRunTo(PDFTextRun* c) const {
   c->fontBoxQuad = fontBoxQuad;
   c->fontBoxTwips = fontBoxTwips;
   c->fontBoxValid = fontBoxValid;
+  c->inkBoxQuad = inkBoxQuad;
+  c->inkBoxTwips = inkBoxTwips;
+  c->inkBoxValid = inkBoxValid;
   c->lineBox = lineBox;
   c->lineBoxValid = lineBoxValid;
   c->originX = originX;
@@ -103,6 +106,7 @@ void PDFTextRun::Transform(const ASFixedMatrix* m, double scale) {
   if (sizeTwips < 10) sizeTwips = 10;
   quad = MapQuad(glyphQuad, m, scale);
   if (fontBoxValid) fontBoxTwips = MapQuad(fontBoxQuad, m, scale);
+  if (inkBoxValid) inkBoxTwips = MapQuad(inkBoxQuad, m, scale);
   spaceWidthTwips = FixedToTwips(spaceWidth, scale);
   if (font && font->GetFaceSpaceWidth() > 0) spaceWidthTwips = font->GetFaceSpaceWidth() * sizeTwips / 1000;
   spacingAfter = FixedToTwips(charSpacing, scale);

@@ -173,6 +173,13 @@ TEST_F(FontProgramTest, AdvancesBoxesAndTheSpaceWidth) {
   EXPECT_EQ(box.right, 350);
   EXPECT_EQ(box.top, 700);
   EXPECT_EQ(box.bottom, 0);
+  // What a PDF font asks for carries the same ink box.
+  engine::GlyphBox asked;
+  EXPECT_EQ(file->AdvanceForCode('I', &asked), 300);
+  EXPECT_EQ(asked.left, 250);
+  EXPECT_EQ(asked.right, 350);
+  EXPECT_EQ(asked.top, 700);
+  EXPECT_EQ(asked.bottom, 0);
   EXPECT_EQ(file->AdvanceForGlyphName("H", nullptr), 600);
   EXPECT_EQ(file->AdvanceForUnicode(u'.', nullptr), 250);
   EXPECT_EQ(file->AdvanceForCode('Q', &box), -1);

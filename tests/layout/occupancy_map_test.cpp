@@ -162,6 +162,74 @@ TEST(PageOccupancyMap, OccupiedBoundsAtAnyColumn) {
   }
 }
 
+// A run marks its line box, and its ink only where the ink reaches beyond
+// the line box by more than a quarter of the box's height: a big operator's
+// hang, not a parenthesis's dip nor an italic letter's overhang.
+TEST(PageOccupancyMap, MarksInkFarBeyondTheLineBox) {
+  const RECT line{1440, 1300, 1640, 1500};  // rows 65..74
+  struct Case {
+    const char* what;
+    RECT ink;
+    bool valid;
+    int row;  // a row outside the line box, within the run's columns
+    bool marked;
+  } cases[] = {
+      {"no ink box", {1440, 1300, 1640, 2000}, false, 90, false},
+      {"hangs far below", {1440, 1300, 1640, 2000}, true, 90, true},
+      {"rises far above", {1440, 800, 1640, 1500}, true, 45, true},
+      {"dips below by a fifth", {1440, 1300, 1640, 1540}, true, 76, false},
+      {"dips below by a third", {1440, 1300, 1640, 1570}, true, 76, true},
+  };
+  for (const Case& c : cases) {
+    PageBuilder page;
+    PDFTextRun* run = page.AddRun(u"T", 1440, 1440);
+    run->fontBoxTwips = RectToQuad(line);
+    run->fontBoxValid = 1;
+    run->inkBoxTwips = RectToQuad(c.ink);
+    run->inkBoxValid = c.valid ? 1 : 0;
+    PDFMap map;
+    MarkAll(page, &map);
+    EXPECT_EQ(map.GetCell(77, 70), kCellText) << c.what;
+    EXPECT_EQ(map.GetCell(77, c.row) == kCellText, c.marked) << c.what;
+  }
+  // Sideways the line box holds: ink beyond the advance marks nothing.
+  PageBuilder page;
+  PDFTextRun* run = page.AddRun(u"f", 1440, 1440);
+  run->fontBoxTwips = RectToQuad(line);
+  run->fontBoxValid = 1;
+  run->inkBoxTwips = RectToQuad(RECT{1300, 1300, 1800, 1500});
+  run->inkBoxValid = 1;
+  PDFMap map;
+  MarkAll(page, &map);
+  EXPECT_NE(map.GetCell(68, 70), kCellText);
+  EXPECT_NE(map.GetCell(86, 70), kCellText);
+}
+
+// A display formula: "z =" and a sum whose line box is its font's small
+// ascent and descent, the sum's ink hanging a line below, and its limit
+// "(i,j)" set under it. Marked by its ink, the sum reaches the limit and the
+// formula is one block; by its line box alone the limit parts from it.
+TEST(PageOccupancyMap, DisplaySumKeepsItsLimitInItsBlock) {
+  for (const bool ink : {false, true}) {
+    PageBuilder page;
+    PDFTextRun* z = page.AddRun(u"z =", 2000, 1440);
+    z->fontBoxTwips = RectToQuad(RECT{2000, 1272, 2400, 1493});
+    z->fontBoxValid = 1;
+    PDFTextRun* sum = page.AddRun(u"\u2211", 2500, 1200);
+    sum->fontBoxTwips = RectToQuad(RECT{2500, 1190, 2800, 1340});  // cmex-like: 40/-600 at 12 pt
+    sum->fontBoxValid = 1;
+    sum->inkBoxTwips = RectToQuad(RECT{2510, 1200, 2790, 1700});
+    sum->inkBoxValid = ink ? 1 : 0;
+    PDFTextRun* limit = page.AddRun(u"(i,j)", 2450, 1820);
+    limit->fontBoxTwips = RectToQuad(RECT{2450, 1720, 2850, 1870});
+    limit->fontBoxValid = 1;
+    PDFMap map;
+    MarkAll(page, &map);
+    map.FindRegions(nullptr);
+    EXPECT_EQ(map.GetRegionCount(), ink ? 1 : 2) << ink;
+  }
+}
+
 // A block of text takes in text up to two rows below it wherever that text
 // starts within the block's columns, and not beyond them.
 TEST(PageOccupancyMap, GrowsOverTextBelowWithinItsColumns) {

@@ -225,16 +225,20 @@ PDFTextRun* ExtractTextRuns(PDFDocument* document, PDEText text, int charIndex, 
   const int ascent = font->GetAscent(false);
   const int descent = font->GetDescent(false);
   const bool metricsBox = descent < ascent && descent < 1 && font->IsEmbedded();
-  bool fontBoxFound = false;
-  FixedQuad fontBox{};
+  bool fontBoxFound = false, inkBoxFound = false;
+  FixedQuad fontBox{}, inkBox{};
   if (!type3) {
     int box[4] = {0, 0, 0, 0};
     const int w = font->GetGlyphWidth(code, box);
     const bool degenerate = box[0] == box[2] && box[1] == box[3];
     if (!degenerate) {
-      fontBox = MapQuad(BoxQuad(Thousandths(box[0]), Thousandths(box[2]), Thousandths(box[3]), Thousandths(box[1])), T);
-      fontBoxFound = true;
-    } else if (metricsBox) {
+      inkBox = MapQuad(BoxQuad(Thousandths(box[0]), Thousandths(box[2]), Thousandths(box[3]), Thousandths(box[1])), T);
+      inkBoxFound = true;
+    }
+    // The line quad keeps to the advance and the font's ascent and descent:
+    // boxed by its ink, a formula's line would part at its tallest symbol and
+    // a comma, narrower than its advance, would open a word gap after it.
+    if (metricsBox) {
       fontBox = MapQuad(BoxQuad(0, w > 0 ? Thousandths(w) : advance, Thousandths(descent), Thousandths(ascent)), T);
       fontBoxFound = true;
     }
@@ -412,6 +416,7 @@ PDFTextRun* ExtractTextRuns(PDFDocument* document, PDEText text, int charIndex, 
   run->charCode = code;
   run->unmapped = unmapped ? 1 : 0;
   run->fontBoxValid = 0;
+  run->inkBoxValid = 0;
   run->lineBoxValid = 0;
   run->spaceWidth = spaceWidth;
   run->SetGraphicState(state, fillAlpha, strokeAlpha);
@@ -432,6 +437,10 @@ PDFTextRun* ExtractTextRuns(PDFDocument* document, PDEText text, int charIndex, 
     if (style.graphicText) run->glyphQuad = ToModelQuad(fontBox);
     run->fontBoxQuad = ToModelQuad(fontBox);
     run->fontBoxValid = 1;
+  }
+  if (inkBoxFound) {
+    run->inkBoxQuad = ToModelQuad(inkBox);
+    run->inkBoxValid = 1;
   }
   run->UpdateLineWidth();
   return run.release();

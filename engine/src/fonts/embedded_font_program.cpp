@@ -190,12 +190,7 @@ int PDFFontFile::GetWidthForGlyph(int glyph, GlyphBox* box) const {
 int PDFFontFile::AdvanceForGlyph(int glyph, GlyphBox* box) const {
   if (box) *box = GlyphBox();
   if (glyph < 0 || glyph >= static_cast<int>(advances_.size())) return -1;
-  // The advance only: text is boxed by the font's ascent and descent. Ink
-  // boxes make a line as tall as its letters: the region split then joins
-  // lines whose tall glyphs (brackets, big operators) touch and parts
-  // others, so a list's labels and the heading above them form a block
-  // beside the flow, which a Word document holds in a text box that
-  // LibreOffice and antiword read out of place (tools/text-share.py --doc).
+  if (box) *box = boxes_[glyph];
   return advances_[glyph];
 }
 

@@ -834,8 +834,9 @@ std::u16string PDFFont::GetUnicodeForCode(int code, bool* unmapped) const {
   bool real_blank = false;
   if (value < 0 && value != kCodeSpace && value != kCodeNone && value != kCodeLigatureTh && value != kCodeLigatureFj &&
       value != kCodeLigatureFt) {
-    GlyphBox box;
-    real_blank = GetGlyphWidth(code, &box) > 0 && (box.right <= box.left || box.top <= box.bottom);
+    // Judged by the advance, not the ink: a glyph the text extraction cannot
+    // name still holds its place in the line as a blank.
+    real_blank = GetGlyphWidth(code, nullptr) > 0;
   }
   return TextForCodeValue(value, real_blank, unmapped);
 }

@@ -5,7 +5,11 @@
 //
 // Field names the layout passes know by other words: `spacingAfter` is the
 // run's gap, `fontBoxTwips`/`fontBoxValid` its line quad, `attached` its
-// anchored-object list, `lineExtents` its FLOWING_LINE_DESC.
+// anchored-object list, `lineExtents` its FLOWING_LINE_DESC. The line quad of
+// an embedded font spans its advance and the font's ascent and descent, so
+// lines and word gaps are measured alike whatever the letters;
+// `inkBoxTwips`/`inkBoxValid` is where the glyph is drawn, which the page's
+// occupancy takes in where it reaches far beyond the line quad.
 #pragma once
 
 #include <memory>
@@ -108,6 +112,9 @@ class PDFTextRun : public PDFObject {
   Quad fontBoxQuad;  // 16.16 user space
   Quad fontBoxTwips;
   std::uint8_t fontBoxValid = 0;
+  Quad inkBoxQuad;  // 16.16 user space
+  Quad inkBoxTwips;
+  std::uint8_t inkBoxValid = 0;
   Quad lineBox;
   std::uint8_t lineBoxValid = 0;
   int originX = 0, originY = 0;  // baseline start (16.16 until transformed)
