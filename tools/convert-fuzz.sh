@@ -1,7 +1,8 @@
 #!/bin/bash
-# Builds the whole-conversion libFuzzer target (open, page analysis, EPUB
-# and Mobi) with clang in the PDF layer's fuzz build and runs it over the
-# PDF layer's checked-in corpus. Arguments go to libFuzzer, e.g.
+# Builds the whole-conversion libFuzzer target (open, page analysis, every
+# output format, the OCR road with the stand-in plug-in) with clang in the
+# PDF layer's fuzz build and runs it over the PDF layer's checked-in corpus,
+# inputs up to 1 MB. Arguments go to libFuzzer, e.g.
 #   tools/convert-fuzz.sh -max_total_time=30      (CI)
 # New inputs go to a scratch corpus folder, never into the repository's.
 # The limits reach what a hostile file can cost: more than 2 GiB or 60 s for
@@ -25,4 +26,4 @@ cd "$build"
 TMPDIR=$scratch \
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
 LSAN_OPTIONS=suppressions=$root/tests/platform/pdfl/core/fuzz/lsan.supp \
-  "$build/tests/engine/convert_fuzz" -rss_limit_mb=2048 -timeout=60 "$@" "$work" "$corpus"
+  "$build/tests/engine/convert_fuzz" -rss_limit_mb=2048 -timeout=60 -max_len=1048576 "$@" "$work" "$corpus"

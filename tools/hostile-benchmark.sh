@@ -2,7 +2,8 @@
 # Memory and time of pdfmodel-tool convert on hostile files, measured with
 # /usr/bin/time -v: a content bomb (Flate-compressed blanks), forms nested
 # 2,000 and 4,000 deep, a page of 40 JBIG2 images that loop the decoder,
-# script links, the longest output name and an output named as its input.
+# script links, a million-point page, an image past the pixel cap, the
+# longest output name and an output named as its input.
 # Each must end well under 1 GB and 30 s in the sanitizer build, with the
 # sound result (a book, or a clear refusal), and the 4,000-level file must
 # end without a crash under `ulimit -v 2097152` in the normal build.
@@ -22,10 +23,10 @@ python3 - "$work" <<'PY'
 import sys, zlib
 work = sys.argv[1]
 
-def pdf(path, page_content, resources=b"<< >>", extra=(), content_dict=b""):
+def pdf(path, page_content, resources=b"<< >>", extra=(), content_dict=b"", box=b"[0 0 200 100]"):
     # extra: (dict, data) streams numbered from 5 on.
     objs = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-            b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R /Resources " + resources + b" >>",
+            b"<< /Type /Page /Parent 2 0 R /MediaBox " + box + b" /Contents 4 0 R /Resources " + resources + b" >>",
             (b"<< " + content_dict + b" >>", page_content)]
     objs += list(extra)
     out = bytearray(b"%PDF-1.5\n")
@@ -81,6 +82,14 @@ pdf(f"{work}/jbig2-loops.pdf", draw, b"<< /XObject << " + names + b" >> " + font
 
 # Links with script targets over text.
 pdf(f"{work}/links.pdf", text, font)
+
+# A page a million points wide whose second word lies past the range of a
+# page's places, and a 1-bit image of 36 million pixels beside a line.
+pdf(f"{work}/wide.pdf", text + b"BT /F1 12 Tf 500000 50 Td (Far) Tj ET\n", font, box=b"[0 0 1000000 100]")
+big = (b"<< /Type /XObject /Subtype /Image /Width 6000 /Height 6000 /ColorSpace /DeviceGray /BitsPerComponent 1 "
+       b"/Filter /FlateDecode >>", zlib.compress(b"\x55" * (6000 * 750), 9))
+pdf(f"{work}/big-image.pdf", text + b"q 100 0 0 50 0 0 cm /I Do Q\n",
+    b"<< /XObject << /I 5 0 R >> " + font[2:-2] + b" >>", [big])
 PY
 # The links fixture gets its annotations by hand; qpdf mends the offsets.
 python3 - "$work/links.pdf" <<'PY'
@@ -119,10 +128,16 @@ run "forms nested 4,000 deep" 0 "$tool" convert nested-4000.pdf nested-4000.mobi
 run "40 looping JBIG2 images" 0 "$tool" convert jbig2-loops.pdf jbig2-loops.epub
 run "script links" 0 "$tool" convert links.pdf links.epub
 if unzip -p links.epub 'OEBPS/Text/*' | grep -qi 'script:'; then echo "script link in the book: FAILED"; failed=1; fi
+# said: run NAME WORDS: the last run's messages hold WORDS.
+said() { grep -q "$2" "$work/out.txt" || { echo "$1: no notice \"$2\": FAILED"; failed=1; }; }
+run "a million-point page" 0 "$tool" convert wide.pdf wide.epub
+said "a million-point page" "characters placed farther than 32767 points"
+run "a 36-megapixel image" 0 "$tool" convert big-image.pdf big-image.epub
+said "a 36-megapixel image" "an image larger than 25 million pixels was left out"
 long=$(printf 'x%.0s' $(seq 250)).epub
 run "a 255-byte output name" 0 "$tool" convert links.pdf "$long"
 cp links.pdf same.epub
-run "output named as its input" 1 "$tool" convert same.epub same.epub
+run "output named as its input" 5 "$tool" convert same.epub same.epub
 cmp -s links.pdf same.epub || { echo "the input was changed: FAILED"; failed=1; }
 run "4,000 deep, ulimit -v 2 GiB" 0 bash -c "ulimit -v 2097152 && exec '$plain' convert nested-4000.pdf limited.epub"
 exit $failed

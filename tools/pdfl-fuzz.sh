@@ -1,6 +1,6 @@
 #!/bin/bash
 # Builds the PDF layer's libFuzzer target with clang and runs it over the
-# checked-in corpus. Arguments go to libFuzzer, e.g.
+# checked-in corpus, inputs up to 1 MB. Arguments go to libFuzzer, e.g.
 #   tools/pdfl-fuzz.sh -max_total_time=60      (CI)
 #   tools/pdfl-fuzz.sh -max_total_time=900     (a long run)
 # New inputs go to a scratch corpus folder, never into the repository's.
@@ -21,4 +21,4 @@ trap 'rm -rf "$work"' EXIT
 cd "$build"
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
 LSAN_OPTIONS=suppressions=$root/tests/platform/pdfl/core/fuzz/lsan.supp \
-  "$build/tests/platform/pdfl/core/pdfl_core_fuzz" -rss_limit_mb=4096 -timeout=30 "$@" "$work" "$corpus"
+  "$build/tests/platform/pdfl/core/pdfl_core_fuzz" -rss_limit_mb=4096 -timeout=30 -max_len=1048576 "$@" "$work" "$corpus"

@@ -21,6 +21,9 @@ enum ImageFormat : int { kImageRawDib = 0, kImageJpeg = 1, kImagePng = 2, kImage
 // Every picture the document makes, decodes, resamples or renders stays
 // within this many pixels; sizes are worked out in 64 bits.
 constexpr std::uint64_t kImagePixelCap = 25'000'000;
+// Images past the cap are left out, not read: the conversion tells the user
+// how many.
+constexpr const char* kImageTooLargeCounter = "image.tooLarge";
 // Record sides are at most this many pixels.
 constexpr int kMaxImageSide = 65535;
 constexpr platform::COLORREF kNoImageColour = static_cast<platform::COLORREF>(-1);

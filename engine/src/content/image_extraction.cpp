@@ -111,8 +111,9 @@ pagemodel::PDFObject* ReadOneBitImage(PDEImage image, const PDEImageAttrs& attrs
   const int width = attrs.width, height = attrs.height;
   // A few kilobytes of fax code declare a bitmap of gigabytes: the size is
   // checked before either buffer is made, as for every other image.
-  if (width <= 0 || height <= 0 || std::uint64_t(width) * std::uint64_t(height) > kImagePixelCap) {
-    CountStatistic(doc, "image.tooLarge");
+  if (width <= 0 || height <= 0) return nullptr;
+  if (std::uint64_t(width) * std::uint64_t(height) > kImagePixelCap) {
+    CountStatistic(doc, kImageTooLargeCounter);
     return nullptr;
   }
   int stride = 0;
@@ -202,9 +203,9 @@ std::vector<std::uint8_t> DecodeImageSamples(PDEImage image, int* components, in
   }
   if (comps < 1 || comps > kMaxColorComponents) return {};
   if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) return {};
-  if (attrs.width <= 0 || attrs.height <= 0 ||
-      std::uint64_t(attrs.width) * std::uint64_t(attrs.height) > kImagePixelCap) {
-    CountStatistic(document, "image.tooLarge");
+  if (attrs.width <= 0 || attrs.height <= 0) return {};
+  if (std::uint64_t(attrs.width) * std::uint64_t(attrs.height) > kImagePixelCap) {
+    CountStatistic(document, kImageTooLargeCounter);
     return {};
   }
   const std::size_t w = std::size_t(attrs.width), h = std::size_t(attrs.height);

@@ -204,6 +204,14 @@ PDFTextRun* ExtractTextRuns(PDFDocument* document, PDEText text, int charIndex, 
   // 9-10. Combined matrix and advance.
   ASFixedMatrix T;
   ASFixedMatrixConcat(&T, matrix, &textMatrix);
+  // A place cut to the edge of the fixed-point range is not where the
+  // character stands: drawn there it would pile up with others or fall off
+  // the page unseen.
+  auto cut = [](ASFixed v) { return v == fixedPositiveInfinity || v == fixedNegativeInfinity; };
+  if (cut(textMatrix.h) || cut(textMatrix.v) || cut(T.h) || cut(T.v)) {
+    count(kTextBeyondRangeCounter);
+    return nullptr;
+  }
   ASFixed advance = 0;
   DURING
   advance = PDETextGetAdvanceWidth(text, kPDETextChar, charIndex);

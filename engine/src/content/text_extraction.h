@@ -10,6 +10,11 @@
 
 namespace engine {
 
+// Characters left out because their place lies past what 16.16 fixed point
+// holds (about 32,767 points from the page's origin, cut to that edge when
+// read): the conversion tells the user of them.
+constexpr const char* kTextBeyondRangeCounter = "text.beyondRange";
+
 // The element's characters into domain, one run each, each taking the
 // document's next character number; clipText makes them clip members, read
 // without their graphic state.

@@ -10,6 +10,7 @@
 #include "content/clip_paths.h"
 #include "content/content_walk.h"
 #include "content/page_font_resources.h"
+#include "content/text_extraction.h"
 #include "images/image_merging.h"
 #include "images/image_passes.h"
 #include "images/region_rendering.h"
@@ -107,6 +108,8 @@ bool PageAnalyzer::ReadPage(int pageIndex, int* width, int* height) {
   bool ok = false;
   PDPage page = nullptr;
   PDEContent content = nullptr;
+  const int beyondBefore = doc.GetStatistic(kTextBeyondRangeCounter);
+  const int tooLargeBefore = doc.GetStatistic(kImageTooLargeCounter);
   DURING
   page = PDDocAcquirePage(doc.GetPDDoc(), pageIndex);
   ASFixedRect crop{}, media{};
@@ -151,6 +154,8 @@ bool PageAnalyzer::ReadPage(int pageIndex, int* width, int* height) {
   HANDLER
   ok = false;
   END_HANDLER
+  beyondRange_ = doc.GetStatistic(kTextBeyondRangeCounter) - beyondBefore;
+  imagesTooLarge_ = doc.GetStatistic(kImageTooLargeCounter) - tooLargeBefore;
   DURING
   if (content) PDPageReleasePDEContent(page, 0);
   if (page) PDPageRelease(page);
@@ -182,8 +187,7 @@ void PageAnalyzer::RunEarlyPasses() {
   const int textBefore = CountTextRuns(page);
   page.TransformObjects(&m);
   const int offPage = textBefore - CountTextRuns(page);
-  if (offPage > 0)
-    pageNotes_.push_back(std::to_string(offPage) + " characters outside the page box were left out");
+  if (offPage > 0) pageNotes_.push_back(std::to_string(offPage) + " characters outside the page box were left out");
   doc.GetClipDomain().TransformObjects(&m);
   page.SetLayoutFlags(true, doc.GetConversionOptions().chainShapes);
   if (pagePlaced_) pagePlaced_(page);
@@ -216,6 +220,13 @@ bool PageAnalyzer::AnalyzePage(int pageIndex, int* width, int* height, const Mar
   if (damage & kPDEContentTooLarge)
     pageNotes_.push_back("the page's content is larger than the limit; the part beyond it was left out");
   if (damage & kPDEContentTooDeep) pageNotes_.push_back("forms nested too deeply were left out");
+  if (beyondRange_ > 0)
+    pageNotes_.push_back(std::to_string(beyondRange_) +
+                         " characters placed farther than 32767 points from the page's origin were left out");
+  const std::string cap = std::to_string(kImagePixelCap / 1'000'000) + " million pixels";
+  if (imagesTooLarge_ == 1) pageNotes_.push_back("an image larger than " + cap + " was left out");
+  if (imagesTooLarge_ > 1)
+    pageNotes_.push_back(std::to_string(imagesTooLarge_) + " images larger than " + cap + " were left out");
   if (!ok) {
     pageNotes_.push_back("the page could not be read; it was left out");
     return false;

@@ -56,6 +56,10 @@ class PageAnalyzer {
   std::function<void(const pagemodel::PDFObjectDomain& page)> pagePlaced_;
   PageGeometry geometry_;
   std::vector<std::string> pageNotes_;
+  // What the last read of the page left out: characters placed too far
+  // away, images past the pixel cap.
+  int beyondRange_ = 0;
+  int imagesTooLarge_ = 0;
 };
 
 }  // namespace engine

@@ -156,8 +156,8 @@ int32_t DocumentJob::Export() {
 int32_t DocumentJob::InitDocument() {
   const std::string run = MakeRunFolder();
   if (run.empty()) return -1;
-  temporaryFolder = platform::Utf8ToUtf16(run);
-  if (libraryFolder.empty()) libraryFolder = platform::Utf8ToUtf16(platform::ProgramFolder()) + u"/";
+  temporaryFolder = platform::PathToUtf16(run);
+  if (libraryFolder.empty()) libraryFolder = platform::PathToUtf16(platform::ProgramFolder()) + u"/";
   LogTimedBlock block(u"Document init");
   const int32_t r = document.Init(libraryFolder, temporaryFolder);
   // The exports that set text anew in the installed fonts measure it; their
@@ -168,7 +168,7 @@ int32_t DocumentJob::InitDocument() {
 }
 
 int32_t DocumentJob::LoadPageImage(OPage* page, const std::u16string& path, PageLog& log) {
-  const std::string native = platform::Utf16ToUtf8(path);
+  const std::string native = platform::Utf16ToPath(path);
   int32_t result = -1;
   {
     std::vector<uint8_t> bytes;

@@ -54,11 +54,11 @@ void DocumentJob::RemoveTemporaryFolder() {
   if (temporaryFolder.empty()) return;
   std::u16string folder = temporaryFolder;
   if (folder.size() > 1 && folder.back() == u'/') folder.pop_back();
-  platform::RemoveTree(platform::Utf16ToUtf8(folder));
+  platform::RemoveTree(platform::Utf16ToPath(folder));
   // The shared parent goes with the last run folder in it; while another
   // run still has its folder there, rmdir leaves it.
   const size_t slash = folder.find_last_of(u'/');
-  if (slash != std::u16string::npos && slash > 0) ::rmdir(platform::Utf16ToUtf8(folder.substr(0, slash)).c_str());
+  if (slash != std::u16string::npos && slash > 0) ::rmdir(platform::Utf16ToPath(folder.substr(0, slash)).c_str());
 }
 
 void DocumentJob::ParseArgument(const std::u16string& argument) {

@@ -84,7 +84,7 @@ void OFileProgressHandler::WriteProgressFile(const std::u16string& text) {
   std::u16string line;
   if (pageNumber != 0) line = platform::Utf8ToUtf16(std::to_string(pageNumber)) + u" : ";
   line += text;
-  std::FILE* f = std::fopen(platform::Utf16ToUtf8(progressFilePath).c_str(), "wbe");
+  std::FILE* f = std::fopen(platform::Utf16ToPath(progressFilePath).c_str(), "wbe");
   if (!f) return;  // reporting goes on without the file
   const std::string bytes = platform::Utf16ToUtf8(line);
   std::fwrite(bytes.data(), 1, bytes.size(), f);

@@ -501,7 +501,7 @@ int32_t ReadLanguagePack(ODocument& document, std::FILE* file, bool* damaged) {
 }
 
 int32_t LoadLanguagePack(ODocument& document) {
-  const std::string path = platform::Utf16ToUtf8(document.libraryFolder + u"OCR_Languages/English.lpck");
+  const std::string path = platform::Utf16ToPath(document.libraryFolder + u"OCR_Languages/English.lpck");
   // A FIFO or a device in the pack's place is refused, never waited on.
   const int fd = platform::OpenRegularFile(path, kMaxPackBytes);
   std::FILE* file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;

@@ -134,8 +134,8 @@ int32_t OSpellingValidatorEnglish::Open() {
   if (dictionary_) return 0;
   // Paths travel whole, in UTF-8: a folder deep enough or outside ASCII must
   // not quietly lose its dictionary.
-  const std::string affix = platform::Utf16ToUtf8(affixPath_);
-  const std::string words = platform::Utf16ToUtf8(dictionaryPath_);
+  const std::string affix = platform::Utf16ToPath(affixPath_);
+  const std::string words = platform::Utf16ToPath(dictionaryPath_);
   // Hunspell reports missing files on the standard error only; check first
   // so that the log says why no word is ever found.
   const CheckedFile affixFile(affix), wordsFile(words);

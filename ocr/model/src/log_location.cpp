@@ -11,7 +11,7 @@ std::u16string OcrLogPath() {
   if (state.empty()) return std::u16string();
   const std::string folder = state + "/TarnwickOCRHelper";
   if (!platform::CreateDirectories(folder)) return std::u16string();
-  return platform::Utf8ToUtf16(folder + "/OrvantOCRLog.txt");
+  return platform::PathToUtf16(folder + "/OrvantOCRLog.txt");
 }
 
 }  // namespace ocr

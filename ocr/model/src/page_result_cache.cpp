@@ -26,13 +26,13 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 File OpenFile(const std::u16string& name, const char* mode) {
-  return File(std::fopen(platform::Utf16ToUtf8(name).c_str(), mode));
+  return File(std::fopen(platform::Utf16ToPath(name).c_str(), mode));
 }
 
 bool Put(std::FILE* f, const void* data, size_t size) { return size == 0 || std::fwrite(data, 1, size, f) == size; }
 bool Get(std::FILE* f, void* data, size_t size) { return size == 0 || std::fread(data, 1, size, f) == size; }
 
-void RemoveFile(const std::u16string& name) { std::remove(platform::Utf16ToUtf8(name).c_str()); }
+void RemoveFile(const std::u16string& name) { std::remove(platform::Utf16ToPath(name).c_str()); }
 
 }  // namespace
 
@@ -203,7 +203,7 @@ uint8_t PageResultCache::ForgetImage(OImage* image) {
 uint8_t PageResultCache::DeleteAllFiles() {
   bool all = true;
   for (int32_t n = 1; n < nextFileNumber_; ++n) {
-    const std::string name = platform::Utf16ToUtf8(MakeFileName(n));
+    const std::string name = platform::Utf16ToPath(MakeFileName(n));
     if (std::remove(name.c_str()) != 0 && errno != ENOENT) all = false;
   }
   nextFileNumber_ = 1;

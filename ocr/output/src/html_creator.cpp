@@ -61,11 +61,12 @@ int32_t ImageHeight(const OPage& page) { return page.image ? page.image->height 
 }  // namespace
 
 void OHTMLCreator::SplitOutputPath() {
-  // Paths are UTF-8 and split by the file system's rules, never by byte.
-  outputUtf8_ = platform::Utf16ToUtf8(outputPath);
-  const fs::path path = fs::u8path(outputUtf8_);
-  folder_ = path.parent_path().u8string();
-  fileName_ = path.filename().u8string();
+  // Names are the file system's bytes, whatever they are, split by its
+  // rules; the links written into the pages escape what is not UTF-8.
+  outputName_ = platform::Utf16ToPath(outputPath);
+  const fs::path path(outputName_);
+  folder_ = path.parent_path().native();
+  fileName_ = path.filename().native();
 }
 
 int32_t OHTMLCreator::BuildDocument(ODocument* document) {
@@ -98,7 +99,7 @@ int32_t OHTMLCreator::BuildDocument(ODocument* document) {
       writer_.WriteRawText(widthDiv);
       std::string text;
       writer_.AssemblePage(text);
-      if (WriteOutputFile(outputUtf8_ + " - Page " + std::to_string(p) + ".html", text) != 0) {
+      if (WriteOutputFile(outputName_ + " - Page " + std::to_string(p) + ".html", text) != 0) {
         pageFileFailed_ = true;
       }
     }
@@ -157,10 +158,10 @@ void OHTMLCreator::WriteImageRegion(OPage& page, const PageRegion& region) {
   if (!ORect::IsValid(rect) || rect.right == rect.left || rect.bottom == rect.top) return;
 
   std::string relativePrefix;
-  fs::path pictureFolder = fs::u8path(folder_);
+  fs::path pictureFolder(folder_);
   if (picturesInFolder) {
     relativePrefix = fileName_ + "_Images/";
-    pictureFolder /= fs::u8path(fileName_ + "_Images");
+    pictureFolder /= fileName_ + "_Images";
     // Only the picture folder itself: a missing output folder stays missing.
     std::error_code ignored;
     fs::create_directory(pictureFolder, ignored);
@@ -202,7 +203,7 @@ int32_t ExportHTML(OHTMLCreatorSettings* settings, ExportHolder& holder, const s
   if (built != 0) return -1;
   std::string text;
   creator.PageWriter().AssemblePage(text);
-  return WriteOutputFile(platform::Utf16ToUtf8(path), text);
+  return WriteOutputFile(platform::Utf16ToPath(path), text);
 }
 
 }  // namespace ocr

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/text_codec.h"
+
 namespace ocr {
 namespace {
 
@@ -152,24 +154,40 @@ void OHTMLPageWriter::AssemblePage(std::string& out) {
 std::string EncodeHref(const std::string& relativePath) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;
-  for (char c : relativePath) {
-    switch (c) {
-      case '\\':
-      case '%':
-      case '#':
-      case '?':
-      case '"':
-      case '<':
-      case '>':
-      case '&':
-      case '\'':
-        out += '%';
-        out += kHex[static_cast<unsigned char>(c) >> 4];
-        out += kHex[static_cast<unsigned char>(c) & 15];
-        break;
-      default:
-        out += c;
+  auto escape = [&out](unsigned byte) {
+    out += '%';
+    out += kHex[byte >> 4];
+    out += kHex[byte & 15];
+  };
+  // A byte of the name that is not part of UTF-8 comes back as a lone
+  // surrogate U+DC80..U+DCFF; a browser reads its escape as that byte.
+  const std::u16string units = platform::PathToUtf16(relativePath);
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char16_t u = units[i];
+    const bool pairEnd = i > 0 && units[i - 1] >= 0xD800 && units[i - 1] <= 0xDBFF;
+    if (u >= 0xDC80 && u <= 0xDCFF && !pairEnd) {
+      escape(u - 0xDC00u);
+      continue;
     }
+    const std::size_t n = u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() ? 2 : 1;
+    for (char c : platform::Utf16ToUtf8(units.substr(i, n))) {
+      switch (c) {
+        case '\\':
+        case '%':
+        case '#':
+        case '?':
+        case '"':
+        case '<':
+        case '>':
+        case '&':
+        case '\'':
+          escape(static_cast<unsigned char>(c));
+          break;
+        default:
+          out += c;
+      }
+    }
+    i += n - 1;
   }
   return out;
 }

@@ -11,7 +11,7 @@ namespace {
 
 int WriteAtomically(const std::u16string& path, std::string_view bytes) {
   if (path.empty()) return -1;
-  platform::AtomicFileWriter file(platform::Utf16ToUtf8(path));
+  platform::AtomicFileWriter file(platform::Utf16ToPath(path));
   if (!file.ok() || !file.Write(bytes) || !file.Commit()) return -1;
   return 0;
 }

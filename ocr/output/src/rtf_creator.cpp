@@ -313,7 +313,7 @@ int32_t ExportRTF(ExportHolder& holder, const std::u16string& path, const ORTFCr
   std::string text;
   if (creator.GetText(text) != 0) return -1;
   creator.Reset();
-  return WriteOutputFile(platform::Utf16ToUtf8(path), text);
+  return WriteOutputFile(platform::Utf16ToPath(path), text);
 }
 
 }  // namespace ocr

@@ -4,9 +4,9 @@
 
 namespace ocr {
 
-int32_t WriteOutputFile(const std::string& utf8Path, std::string_view bytes) {
-  if (utf8Path.empty()) return -1;
-  platform::AtomicFileWriter file(utf8Path);
+int32_t WriteOutputFile(const std::string& path, std::string_view bytes) {
+  if (path.empty()) return -1;
+  platform::AtomicFileWriter file(path);
   if (!file.ok() || !file.Write(bytes) || !file.Commit()) return -1;
   return 0;
 }

@@ -8,8 +8,9 @@
 
 namespace ocr {
 
-// Writes `bytes` under a temporary name beside `utf8Path` and renames it into
+// Writes `bytes` under a temporary name beside `path` (the
+// file name's own bytes) and renames it into
 // place; 0, or -1 (nothing left behind) when any step fails.
-int32_t WriteOutputFile(const std::string& utf8Path, std::string_view bytes);
+int32_t WriteOutputFile(const std::string& path, std::string_view bytes);
 
 }  // namespace ocr

@@ -12,12 +12,12 @@
 #include "ocr/model/document.h"
 #include "ocr/model/image.h"
 #include "ocr/model/image_view.h"
+#include "ocr/model/log_location.h"
 #include "ocr/recognize/classifier_terms.h"
 #include "ocr/recognize/model_access.h"
 #include "ocr/recognize/models.h"
 #include "ocr/recognize/recognition_context.h"
 #include "ocr/recognize/recognize_glyph.h"
-#include "ocr/model/log_location.h"
 #include "platform/diagnostic_log.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
@@ -56,7 +56,7 @@ std::u16string ProgramFolder() {
   if (n <= 0) return u"./";
   std::string path(buffer, static_cast<size_t>(n));
   path.erase(path.find_last_of('/') + 1);
-  return platform::Utf8ToUtf16(path);
+  return platform::PathToUtf16(path);
 }
 
 void RemoveTemporaryFiles() {
@@ -334,7 +334,7 @@ int32_t InitModuleImpl(const char16_t* libraryFolder, RecognitionStages* stages)
   Log(u"Initializing the OCR Module");
   s.temporaryFolder = std::make_unique<platform::TempFolder>(platform::TempFolder::ForThisProcess("OCRTempDir-"));
   const std::u16string temp =
-      s.temporaryFolder->ok() ? platform::Utf8ToUtf16(s.temporaryFolder->path()) + u"/" : std::u16string();
+      s.temporaryFolder->ok() ? platform::PathToUtf16(s.temporaryFolder->path()) + u"/" : std::u16string();
   platform::DiagnosticLog::Write(u"Calling \"ODocument::InitExternal\" with params: %s  %s", folder, temp);
 
   int32_t result = 0;

@@ -54,7 +54,7 @@ class DriverFixture : public ::testing::Test {
     if (std::this_thread::get_id() != self->runThread_) self->pageAskedOnOtherThread_ = true;
     if (self->pageDelayMs_ > 0 && index > 0) std::this_thread::sleep_for(std::chrono::milliseconds(self->pageDelayMs_));
     if (index < 0 || index >= static_cast<int32_t>(self->files_.size())) return 0;
-    const std::u16string path = platform::Utf8ToUtf16(self->files_[index]);
+    const std::u16string path = platform::PathToUtf16(self->files_[index]);
     if (static_cast<int32_t>(path.size()) >= length) return 0;
     std::copy(path.begin(), path.end(), buffer);
     return 1;

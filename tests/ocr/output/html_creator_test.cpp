@@ -43,12 +43,12 @@ TEST(HtmlCreator, OnePageFormPassesXmllint) {
   Fixture f = MakeDocument();
   AddTableRegion(*f.page);  // tables are left out of the HTML
   platform::TempFolder dir;
-  // A UTF-8 name with a backslash in it: the output and the picture folder
-  // stay beside each other under the names given.
-  const std::string name = "R\xc3\xa9sum\xc3\xa9 a\\b";
+  // A name with a backslash and a byte that is not UTF-8 in it: the output
+  // and the picture folder stay beside each other under the names given.
+  const std::string name = "R\xc3\xa9sum\xc3\xa9 a\\b\xff";
   const std::string path = dir.path() + "/" + name + ".html";
   ExportHolder holder{f.document.get()};
-  ASSERT_EQ(ExportHTML(nullptr, holder, platform::Utf8ToUtf16(path)), 0);
+  ASSERT_EQ(ExportHTML(nullptr, holder, platform::PathToUtf16(path)), 0);
   ExpectValidHtml(path);
   const std::string html = Read(path);
   for (const char* expected : {"Tom &amp; Jerry &#8216;quoted&#8217; &lt;tag&gt; a\\b{c}", "Quarterly Report",
@@ -58,8 +58,9 @@ TEST(HtmlCreator, OnePageFormPassesXmllint) {
   EXPECT_EQ(html.find("<table"), std::string::npos);
   EXPECT_EQ(html.find("North"), std::string::npos);
   EXPECT_EQ(Count(html, "<img "), 1u);
-  // The backslash of the name is escaped in the link: a browser would read it as "/".
-  EXPECT_NE(html.find("src=\"R\xc3\xa9sum\xc3\xa9 a%5Cb.html_Images/img0.png\""), std::string::npos);
+  // The backslash of the name is escaped in the link (a browser would read it
+  // as "/"), and so is the byte that is not UTF-8.
+  EXPECT_NE(html.find("src=\"R\xc3\xa9sum\xc3\xa9 a%5Cb%FF.html_Images/img0.png\""), std::string::npos);
   EXPECT_EQ(Read(dir.path() + "/" + name + ".html_Images/img0.png").substr(1, 3), "PNG");
   // Bullets are spans of their own; the items keep all their letters.
   EXPECT_NE(html.find("<span class=\"ft0\">&bull;</span><span class=\"ft0\">First item</span>"), std::string::npos);

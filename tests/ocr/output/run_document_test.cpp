@@ -2,7 +2,11 @@
 // steps: the text and PDF outputs are the real creators' files.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <string>
+#include <vector>
 
 #include "driver_fixture.h"
 #include "ocr/api/entry_points.h"
@@ -123,6 +127,43 @@ TEST_F(RunDocument, StopDuringARunLeavesNoBook) {
   EXPECT_LT(ocr::RunDocumentWith(&params_, &stages_), 0);
   EXPECT_EQ(stages_.exports.load(), 0);
   EXPECT_NE(access(platform::Utf16ToUtf8(output_).c_str(), F_OK), 0);
+}
+
+// File names are bytes: with the pages, the temporary folder and the output
+// all in a folder whose name is not UTF-8, every format is written under the
+// very name given and nothing is left under a name with U+FFFD in it.
+TEST_F(RunDocument, NamesThatAreNotUtf8AreKeptByteForByte) {
+  const std::string folder = dir_.path() + "/\xff\xfe-\xc3";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  test_support::ScopedEnv tmp("TMPDIR", folder.c_str());
+  for (std::string& file : files_) {
+    ASSERT_EQ(remove(file.c_str()), 0);
+    file = folder + file.substr(file.rfind('/'));
+  }
+  const struct {
+    int32_t format;
+    const char* extension;
+  } cases[] = {{kOcrFormatText, ".txt"},  {kOcrFormatPdf, ".pdf"},   {kOcrFormatRtf, ".rtf"},
+               {kOcrFormatExcel, ".xls"}, {kOcrFormatEpub, ".epub"}, {kOcrFormatMobi, ".mobi"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extension);
+    for (const std::string& file : files_) ASSERT_TRUE(WritePagePng(file, 1500, 200));  // a run removes its pages
+    const std::string name = folder + "/out-\x80\xe9" + c.extension;
+    output_ = platform::PathToUtf16(name);
+    params_.outputPath = output_.c_str();
+    params_.format = c.format;
+    ASSERT_EQ(ocr::RunDocumentWith(&params_, &stages_), 0);
+    struct stat info {};
+    ASSERT_EQ(stat(name.c_str(), &info), 0);
+    EXPECT_GT(info.st_size, 0);
+  }
+  std::vector<std::string> left;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d)) left.push_back(e->d_name);
+    closedir(d);
+  }
+  EXPECT_EQ(left.size(), 2 + std::size(cases)) << "pages, run folders or stray files left";
+  for (const std::string& entry : left) EXPECT_EQ(entry.find("\xef\xbf\xbd"), std::string::npos) << entry;
 }
 
 }  // namespace

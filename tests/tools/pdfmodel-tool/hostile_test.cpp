@@ -5,14 +5,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <qpdf/Buffer.hh>
-#include <qpdf/Pl_Buffer.hh>
-#include <qpdf/Pl_Flate.hh>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <qpdf/Buffer.hh>
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
 
 #include <algorithm>
 #include <fstream>
@@ -125,7 +125,8 @@ class HostileTest : public ::testing::Test {
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
-  int Convert(const std::string& in, const std::string& out, const std::string& option = "", const std::string& value = "") {
+  int Convert(const std::string& in, const std::string& out, const std::string& option = "",
+              const std::string& value = "") {
     std::vector<std::string> args{"convert", in, out};
     if (!option.empty()) args.insert(args.end(), {option, value});
     return Wait(Start(args));
@@ -209,7 +210,9 @@ TEST_F(HostileTest, FailuresNameTheirReason) {
 
 TEST_F(HostileTest, PagesThatLoseContentSaySo) {
   // Page 2's stream breaks off after its first words; page 3 has a
-  // page box of no size; page 4's second line lies far outside its box.
+  // page box of no size; page 4's second line lies far outside its box;
+  // page 5 is a million points wide, its second line past what a page's
+  // place can hold; page 6 holds a 1-bit image of 36 million pixels.
   // Comments of pseudo-random digits between the two lines keep the
   // compressed stream long enough for the first line to come out whole.
   std::string filler;
@@ -222,17 +225,27 @@ TEST_F(HostileTest, PagesThatLoseContentSaySo) {
                             {"<< /Filter /FlateDecode >>", damaged, "[0 0 200 100]", ""},
                             {"<< >>", "BT /F1 12 Tf 0 0 Td (Nowhere) Tj ET", "[0 0 0 0]", ""},
                             {"<< >>", "BT /F1 12 Tf 10 50 Td (Inside) Tj ET BT /F1 12 Tf 9000 9000 Td (Outside) Tj ET",
-                             "[0 0 200 100]", ""}}));
+                             "[0 0 200 100]", ""},
+                            {"<< >>", "BT /F1 12 Tf 10 500 Td (Near) Tj ET BT /F1 12 Tf 500000 500 Td (Far) Tj ET",
+                             "[0 0 1000000 1000]", ""},
+                            {"<< >>", "BT /F1 12 Tf 10 50 Td (Beside) Tj ET q 100 0 0 50 0 0 cm /Im Do Q",
+                             "[0 0 200 100]", "/XObject << /Im 4 0 R >>"}},
+                           {pdfl_test::Stream("<< /Type /XObject /Subtype /Image /Width 6000 /Height 6000 "
+                                              "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /FlateDecode >>",
+                                              Deflate(std::string(6000 * 750, '\x55')))}));
   const std::string book = dir_.path() + "/lossy.epub";
   ASSERT_EQ(Convert(pdf, book), 0) << Errors();
   const std::string errors = Errors();
   for (const char* line : {"lossy.pdf: page 2: the page's content is damaged; what came before the damage was kept",
                            "lossy.pdf: page 3: the page box has no size; the page was left out",
-                           "lossy.pdf: page 4: ", "characters outside the page box were left out"})
+                           "lossy.pdf: page 4: ", "characters outside the page box were left out",
+                           "lossy.pdf: page 5: 3 characters placed farther than 32767 points from the page's origin "
+                           "were left out",
+                           "lossy.pdf: page 6: an image larger than 25 million pixels was left out"})
     EXPECT_NE(errors.find(line), std::string::npos) << line << "\n" << errors;
   EXPECT_EQ(errors.find("page 1:"), std::string::npos) << errors;
   const std::string text = Capture("unzip -p " + Quote(book) + " 'OEBPS/Text/*.xhtml'");
-  for (const char* kept : {"Sound page", "Before the damage", "Inside"})
+  for (const char* kept : {"Sound page", "Before the damage", "Inside", "Near", "Beside"})
     EXPECT_NE(text.find(kept), std::string::npos) << kept;
 }
 

@@ -1,11 +1,13 @@
-// 1-bit images of a few kilobytes that declare up to 200,000 x 200,000
-// pixels: CCITT G4 codes each blank row in one bit, and a Flate stream may
-// stop long before the rows it declares. The conversion must stay within
-// memory (it runs under a 2 GiB address-space limit and its peak is read
-// back) and still write the book.
+// Bombs of a few kilobytes: 1-bit images that declare up to 200,000 x
+// 200,000 pixels (CCITT G4 codes each blank row in one bit, and a Flate
+// stream may stop long before the rows it declares), streams that inflate
+// a thousandfold and forms nested thousands deep. The conversion must stay
+// within memory (it runs under a 2 GiB address-space limit in the normal
+// build, and its peak is read back in both builds) and still write the book.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,7 +25,8 @@ std::string G4Blank(int rows) {
   bits += "000000000001000000000001";
   while (bits.size() % 8) bits += '0';
   std::string bytes;
-  for (size_t i = 0; i < bits.size(); i += 8) bytes.push_back(static_cast<char>(std::stoi(bits.substr(i, 8), nullptr, 2)));
+  for (size_t i = 0; i < bits.size(); i += 8)
+    bytes.push_back(static_cast<char>(std::stoi(bits.substr(i, 8), nullptr, 2)));
   return bytes;
 }
 
@@ -35,18 +38,8 @@ std::string FlateOf(const std::string& data) {
   return out;
 }
 
-// One page filled by one image XObject with the given dictionary entries.
-std::string OneImagePdf(const std::string& imageEntries, const std::string& data) {
-  const std::string content = "q 612 0 0 792 0 0 cm /I Do Q";
-  const std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /XObject << /I 5 0 R >> "
-      ">> >>",
-      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-      "<< /Type /XObject /Subtype /Image " + imageEntries + " /Length " + std::to_string(data.size()) +
-          " >>\nstream\n" + data + "\nendstream",
-  };
+// A PDF of the given objects, numbered from 1; the first is the catalogue.
+std::string PdfOf(const std::vector<std::string>& objects) {
   std::string pdf = "%PDF-1.5\n";
   std::vector<size_t> offsets;
   for (size_t i = 0; i < objects.size(); ++i) {
@@ -65,14 +58,88 @@ std::string OneImagePdf(const std::string& imageEntries, const std::string& data
   return pdf;
 }
 
+std::string StreamObject(const std::string& entries, const std::string& data) {
+  return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// One page (objects 1 to 4, its content object 4) with the given resources;
+// further objects are numbered from 5.
+std::string OnePagePdf(const std::string& contentEntries, const std::string& content, const std::string& resources,
+                       const std::vector<std::string>& more = {}) {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources " + resources + " >>",
+      StreamObject(contentEntries, content),
+  };
+  objects.insert(objects.end(), more.begin(), more.end());
+  return PdfOf(objects);
+}
+
+// One page filled by one image XObject with the given dictionary entries.
+std::string OneImagePdf(const std::string& imageEntries, const std::string& data) {
+  return OnePagePdf("", "q 612 0 0 792 0 0 cm /I Do Q", "<< /XObject << /I 5 0 R >> >>",
+                    {StreamObject("/Type /XObject /Subtype /Image " + imageEntries, data)});
+}
+
+// `prefix` then `blanks` bytes of spaces, Flate-compressed a piece at a time.
+std::string FlateBomb(const std::string& prefix, std::size_t blanks) {
+  z_stream z{};
+  deflateInit(&z, 9);
+  std::string out, piece(1 << 20, ' ');
+  std::vector<unsigned char> buffer(1 << 16);
+  auto feed = [&](const std::string& data, int flush) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    do {
+      z.next_out = buffer.data();
+      z.avail_out = static_cast<uInt>(buffer.size());
+      deflate(&z, flush);
+      out.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - z.avail_out);
+    } while (z.avail_out == 0);
+  };
+  feed(prefix, Z_NO_FLUSH);
+  for (std::size_t left = blanks; left > 0; left -= std::min(left, piece.size()))
+    feed(piece.substr(0, std::min(left, piece.size())), Z_NO_FLUSH);
+  feed("", Z_FINISH);
+  deflateEnd(&z);
+  return out;
+}
+
 // The address sanitizer reserves terabytes of address space for its shadow
 // memory, so the address-space limit holds in the normal build only; the
 // peak below holds in both.
 #if defined(__SANITIZE_ADDRESS__)
+#define BOMB_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)  // clang's spelling
+#define BOMB_TEST_ASAN 1
+#endif
+#endif
+#if defined(BOMB_TEST_ASAN)
 constexpr const char* kAddressLimit = "";
 #else
 constexpr const char* kAddressLimit = "ulimit -v 2097152 && ";
 #endif
+
+// Converts `pdf` to EPUB without the OCR (drawing these pages for it is a
+// matter of time, not of memory) under the address-space limit: the book is
+// written and the largest peak of the runs so far stays below 1 GiB.
+void ExpectConvertsWithinMemory(const platform::TempFolder& dir, const std::string& pdf) {
+  ASSERT_LT(pdf.size(), 1u << 20);
+  const std::string input = dir.path() + "/bomb.pdf", book = dir.path() + "/bomb.epub";
+  ASSERT_TRUE(platform::WriteFileAtomic(input, pdf));
+  std::remove(book.c_str());
+  const std::string command = std::string(kAddressLimit) + "TMPDIR='" + dir.path() +
+                              "' exec '" PDFMODEL_TOOL "' convert '" + input + "' '" + book +
+                              "' --ocr never > /dev/null 2>&1";
+  const int status = std::system(("bash -c \"" + command + "\"").c_str());
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(platform::PathExists(book));
+  rusage usage{};
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+  EXPECT_LT(usage.ru_maxrss, 1L << 20) << "peak kB";
+}
 
 TEST(OneBitImageBombs, ConvertUnderTwoGibibytesWithAPeakBelowOne) {
   platform::TempFolder dir;
@@ -98,20 +165,41 @@ TEST(OneBitImageBombs, ConvertUnderTwoGibibytesWithAPeakBelowOne) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_LT(c.pdf.size(), 1u << 20);
-    const std::string input = dir.path() + "/bomb.pdf", book = dir.path() + "/bomb.epub";
-    ASSERT_TRUE(platform::WriteFileAtomic(input, c.pdf));
-    std::remove(book.c_str());
-    // Without the OCR: these pages hold no text for it, and drawing them
-    // for it is a matter of time, not of memory.
-    const std::string command = std::string(kAddressLimit) + "TMPDIR='" + dir.path() + "' exec '" PDFMODEL_TOOL
-                                "' convert '" + input + "' '" + book + "' --ocr never > /dev/null 2>&1";
-    const int status = std::system(("bash -c \"" + command + "\"").c_str());
-    EXPECT_EQ(status, 0);
-    EXPECT_TRUE(platform::PathExists(book));
-    rusage usage{};
-    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
-    EXPECT_LT(usage.ru_maxrss, 1L << 20) << "peak kB";  // the largest of the runs so far
+    ExpectConvertsWithinMemory(dir, c.pdf);
+  }
+}
+
+// Streams that inflate to far more than they hold, and forms nested far
+// deeper than any real page: each is read only as far as its limit.
+TEST(DecompressionBombs, ConvertUnderTwoGibibytesWithAPeakBelowOne) {
+  platform::TempFolder dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string font = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>";
+  const std::string line = "BT /F1 12 Tf 10 50 Td (Hostile) Tj ET\n";
+  // Object 5 is the font the forms share; form k is object 6 + k.
+  std::vector<std::string> forms = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  for (int k = 0; k < 4000; ++k) {
+    const bool last = k + 1 == 4000;
+    forms.push_back(
+        StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >>" +
+                         (last ? "" : " /XObject << /N " + std::to_string(7 + k) + " 0 R >>") + " >>",
+                     line + (last ? "" : "/N Do")));
+  }
+  // Past the content interpreter's 64 MiB; as an image's data, 80 times the
+  // rows it declares.
+  const std::string bomb = FlateBomb(line, std::size_t{80} << 20);
+  const struct {
+    const char* name;
+    std::string pdf;
+  } cases[] = {
+      {"content: 80 MiB of blanks after a line", OnePagePdf("/Filter /FlateDecode", bomb, "<< " + font + " >>")},
+      {"image: 80 MiB for a 1,000 square grey image",
+       OneImagePdf("/Width 1000 /Height 1000 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode", bomb)},
+      {"forms nested 4,000 deep", OnePagePdf("", "/N Do", "<< /XObject << /N 6 0 R >> >>", forms)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectConvertsWithinMemory(dir, c.pdf);
   }
 }
 

@@ -96,7 +96,7 @@ class OHTMLCreator : public OHTMLCreatorSettings {
   bool noDiv_ = false;
   bool justified_ = false;
   int32_t largestPageWidth_ = 0;
-  std::string outputUtf8_;
+  std::string outputName_;  // the file name's bytes
   std::string folder_;
   std::string fileName_;
   std::vector<OHTMLStyleEntry> styles_;

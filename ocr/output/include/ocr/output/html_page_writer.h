@@ -72,9 +72,10 @@ class OHTMLPageWriter {
   std::string textStream_;
 };
 
-// A relative file name (UTF-8) as the value of an href or src attribute: the
-// characters that would end the attribute or change what the link names
-// ("\\" reads as "/" in a URL, "#" and "?" start its parts) percent-encoded.
+// A relative file name (its bytes) as the value of an href or src attribute:
+// the characters that would end the attribute or change what the link names
+// ("\\" reads as "/" in a URL, "#" and "?" start its parts) and the bytes
+// that are not UTF-8 percent-encoded.
 std::string EncodeHref(const std::string& relativePath);
 
 // HTML text for recognised UTF-16 text: "&", "<", ">" and the double quote
