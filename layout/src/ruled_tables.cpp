@@ -154,6 +154,10 @@ int CollectHVLinesFromPathsForNewTable(PDFObjectDomain& domain) {
       BookRunTime(doc, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
       candidates = recognizer.TakeTables();
     }
+    std::vector<RECT> taken;
+    for (const TableCandidate& c : candidates)
+      if (c.kind == kRulingAccepted && c.grid) taken.push_back(RECT{c.grid->left, c.grid->top, c.grid->right, c.grid->bottom});
+    for (TableCandidate& c : FindPartialBorderTables(lines, taken)) candidates.push_back(std::move(c));
     // Smaller tables first: a table drawn inside another's cell must be made
     // before the outer one gathers the cell's content, or its cells would
     // run together as lines of the outer cell.
