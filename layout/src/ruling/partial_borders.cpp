@@ -23,6 +23,8 @@ constexpr int kThickest = 120;
 constexpr int kShortestSide = 100;
 // Ends and positions this close are one (three points).
 constexpr int kSnap = 60;
+// The widest gap between two sides of one row or column of cells.
+constexpr int kNeighbourGap = 2000;
 // Share of pieces allowed to end off the lattice (a tick, an arrow head).
 constexpr int kStrayPercent = 10;
 // The drawn sides must cover this share of the lattice's inner and outer
@@ -41,12 +43,18 @@ int Find(std::vector<int>& parent, int i) {
   return i;
 }
 
-bool Touch(const Side& a, const Side& b) {
-  if (a.horizontal == b.horizontal)
-    return std::abs(a.at - b.at) <= kSnap && a.from <= b.to + kSnap && b.from <= a.to + kSnap;
-  const Side& h = a.horizontal ? a : b;
-  const Side& v = a.horizontal ? b : a;
-  return v.at >= h.from - kSnap && v.at <= h.to + kSnap && h.at >= v.from - kSnap && h.at <= v.to + kSnap;
+// Two sides belong to one table when they meet, or when they lie side by
+// side along a row with at most a cell's width between them: cells
+// bordered on one side only need not touch their neighbours.
+bool Related(const Side& a, const Side& b) {
+  auto box = [](const Side& s) {
+    return s.horizontal ? pagemodel::RECT{s.from, s.at, s.to, s.at} : pagemodel::RECT{s.at, s.from, s.at, s.to};
+  };
+  const pagemodel::RECT p = box(a), q = box(b);
+  const int gapX = std::max(p.left, q.left) - std::min(p.right, q.right);
+  const int gapY = std::max(p.top, q.top) - std::min(p.bottom, q.bottom);
+  if (gapX <= kSnap && gapY <= kSnap) return true;
+  return gapY <= kSnap && gapX <= kNeighbourGap;
 }
 
 // Positions from values: runs of values each within kSnap of the previous
@@ -113,7 +121,13 @@ bool LatticeTable(const std::vector<RulingLine>& lines, const std::vector<Side>&
     sides.push_back(s);
     (s.horizontal ? rows : columns).push_back(s.at);
   }
-  // Only a drawn side makes a position; an end merely has to meet one.
+  // A position is made by a drawn side, or by two pieces of one line that
+  // meet end to end (the edge between two cells whose shared side is not
+  // drawn); a lone end merely has to meet one.
+  for (const Side& a : sides)
+    for (const Side& b : sides)
+      if (a.horizontal == b.horizontal && std::abs(a.at - b.at) <= kSnap && std::abs(a.to - b.from) <= kSnap)
+        (a.horizontal ? columns : rows).push_back((a.to + b.from) / 2);
   const std::vector<int> ys = Positions(rows), xs = Positions(columns);
   if (ys.size() < 3 || xs.size() < 3) return false;
   int stray = 0;
@@ -189,7 +203,7 @@ std::vector<TableCandidate> FindPartialBorderTables(const std::vector<RulingLine
   std::iota(parent.begin(), parent.end(), 0);
   for (std::size_t i = 0; i < sides.size(); ++i)
     for (std::size_t j = i + 1; j < sides.size(); ++j)
-      if (Touch(sides[i], sides[j])) parent[static_cast<std::size_t>(Find(parent, static_cast<int>(i)))] =
+      if (Related(sides[i], sides[j])) parent[static_cast<std::size_t>(Find(parent, static_cast<int>(i)))] =
           Find(parent, static_cast<int>(j));
   std::vector<std::vector<int>> clusters(sides.size());
   for (std::size_t i = 0; i < sides.size(); ++i)
