@@ -240,11 +240,9 @@ class RulingTableRecognizer {
 // drawn sides, of any colour, that meet one another and all lie on and end
 // at a lattice of shared rows and columns (three or more of each) become a
 // table with a cell for every box of the lattice; a side left undrawn
-// becomes a border of no thickness. Rulings inside a taken rectangle (a
-// table already found) are left out. Kind-1 candidates, listing the other
+// becomes a border of no thickness. Kind-1 candidates, listing the other
 // rulings' sources as outside segments.
-std::vector<TableCandidate> FindPartialBorderTables(const std::vector<RulingLine>& lines,
-                                                    const std::vector<pagemodel::RECT>& taken);
+std::vector<TableCandidate> FindPartialBorderTables(const std::vector<RulingLine>& lines);
 
 // The domain's bridge to the recogniser: its rule segments as rulings, every
 // accepted grid a table finished into the domain. The number of tables made.

@@ -80,11 +80,6 @@ int Slot(const std::vector<int>& positions, int v) {
   return -1;
 }
 
-bool Inside(const pagemodel::RECT& r, const RulingLine& l) {
-  return l.left >= r.left - kSnap && l.right <= r.right + kSnap && l.top >= r.top - kSnap &&
-         l.bottom <= r.bottom + kSnap;
-}
-
 // One cell border: the drawn piece on that edge, or an undrawn line of no
 // thickness that only places the cell.
 RulingLine Border(const std::vector<RulingLine>& lines, const std::vector<Side>& sides, bool horizontal, int at,
@@ -181,13 +176,11 @@ bool LatticeTable(const std::vector<RulingLine>& lines, const std::vector<Side>&
 
 }  // namespace
 
-std::vector<TableCandidate> FindPartialBorderTables(const std::vector<RulingLine>& lines,
-                                                    const std::vector<pagemodel::RECT>& taken) {
+std::vector<TableCandidate> FindPartialBorderTables(const std::vector<RulingLine>& lines) {
   std::vector<Side> sides;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const RulingLine& l = lines[i];
     if (IsWhite(l) || l.Width() <= 0 || l.Height() < 0) continue;
-    if (std::any_of(taken.begin(), taken.end(), [&](const pagemodel::RECT& r) { return Inside(r, l); })) continue;
     Side s;
     s.index = static_cast<int>(i);
     s.horizontal = l.Width() >= l.Height();
