@@ -147,8 +147,9 @@ void AddPartialBorderTables(std::vector<TableCandidate> lattices, std::vector<Ta
     if (overlapping.size() == 1) {
       TableCandidate& c = (*candidates)[overlapping.front()];
       const TableGrid& g = *c.grid;
-      if (c.useAlternative || RulingTableRecognizer::HasSpannedCells(g) || !same(g.left, l.left) || !same(g.right, l.right) ||
-          !same(g.top, l.top) || !same(g.bottom, l.bottom) || CellCount(*l.grid) <= CellCount(g))
+      if (c.useAlternative || RulingTableRecognizer::HasSpannedCells(g) || !same(g.left, l.left) ||
+          !same(g.right, l.right) || !same(g.top, l.top) || !same(g.bottom, l.bottom) ||
+          CellCount(*l.grid) <= CellCount(g))
         continue;
       c.kind = kRulingRejectedGrid;
     }

@@ -3,8 +3,9 @@
 // often in its own colour and only where the document asks for it, so the
 // grid the recogniser looks for (closed cells of one family of rulings) is
 // never drawn whole. Here the sides that are drawn vote for a lattice of
-// rows and columns: rulings that meet one another and all lie on and end at
-// shared positions give a table with a cell for every box of the lattice.
+// rows and columns: rulings that meet or sit side by side along a row, and
+// all lie on and end at shared positions, give a table with a cell for
+// every box of the lattice.
 #include <algorithm>
 #include <cstdlib>
 #include <numeric>
@@ -23,7 +24,7 @@ constexpr int kThickest = 120;
 constexpr int kShortestSide = 100;
 // Ends and positions this close are one (three points).
 constexpr int kSnap = 60;
-// The widest gap between two sides of one row or column of cells.
+// The widest gap between two sides of one row of cells.
 constexpr int kNeighbourGap = 2000;
 // Share of pieces allowed to end off the lattice (a tick, an arrow head).
 constexpr int kStrayPercent = 10;
@@ -32,9 +33,9 @@ constexpr int kStrayPercent = 10;
 constexpr int kCoveredPercent = 25;
 
 struct Side {
-  int index = 0;       // in the input list
+  int index = 0;  // in the input list
   bool horizontal = false;
-  int at = 0;          // centre across the piece
+  int at = 0;            // centre across the piece
   int from = 0, to = 0;  // along it
 };
 
@@ -196,8 +197,8 @@ std::vector<TableCandidate> FindPartialBorderTables(const std::vector<RulingLine
   std::iota(parent.begin(), parent.end(), 0);
   for (std::size_t i = 0; i < sides.size(); ++i)
     for (std::size_t j = i + 1; j < sides.size(); ++j)
-      if (Related(sides[i], sides[j])) parent[static_cast<std::size_t>(Find(parent, static_cast<int>(i)))] =
-          Find(parent, static_cast<int>(j));
+      if (Related(sides[i], sides[j]))
+        parent[static_cast<std::size_t>(Find(parent, static_cast<int>(i)))] = Find(parent, static_cast<int>(j));
   std::vector<std::vector<int>> clusters(sides.size());
   for (std::size_t i = 0; i < sides.size(); ++i)
     clusters[static_cast<std::size_t>(Find(parent, static_cast<int>(i)))].push_back(static_cast<int>(i));
