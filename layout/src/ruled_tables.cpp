@@ -121,6 +121,42 @@ std::vector<ShadedBox> ShadedBoxes(PDFObjectDomain& domain) {
   return boxes;
 }
 
+int CellCount(const TableGrid& grid) {
+  int n = 0;
+  for (const TableGridRow& row : grid.rows) n += static_cast<int>(row.cells.size());
+  return n;
+}
+
+// The lattice tables join the recogniser's: one where it found nothing, or
+// instead of the one grid it found over the same rectangle when that grid
+// has no merged cells and the lattice has more cells (the recogniser joins
+// cells whose shared side is left undrawn; a cell drawn across columns is
+// merged on purpose and stays).
+void AddPartialBorderTables(std::vector<TableCandidate> lattices, std::vector<TableCandidate>* candidates) {
+  constexpr int kMargin = 60;
+  auto same = [](int a, int b) { return std::abs(a - b) <= kMargin; };
+  for (TableCandidate& l : lattices) {
+    std::vector<std::size_t> overlapping;
+    for (std::size_t i = 0; i < candidates->size(); ++i) {
+      const TableCandidate& c = (*candidates)[i];
+      if (c.kind != kRulingAccepted || !c.grid) continue;
+      const TableGrid& g = *c.grid;
+      if (g.right > l.left && l.right > g.left && g.bottom > l.top && l.bottom > g.top) overlapping.push_back(i);
+    }
+    if (overlapping.size() > 1) continue;
+    if (overlapping.size() == 1) {
+      TableCandidate& c = (*candidates)[overlapping.front()];
+      const TableGrid& g = *c.grid;
+      if (c.useAlternative || RulingTableRecognizer::HasSpannedCells(g) || !same(g.left, l.left) ||
+          !same(g.right, l.right) || !same(g.top, l.top) || !same(g.bottom, l.bottom) ||
+          CellCount(*l.grid) <= CellCount(g))
+        continue;
+      c.kind = kRulingRejectedGrid;
+    }
+    candidates->push_back(std::move(l));
+  }
+}
+
 void ClearMarks(RuleList& rules) {
   for (RuleSegment* r = rules.first; r; r = r->next) r->tableCandidate = r->usedByTable = 0;
 }
@@ -154,6 +190,7 @@ int CollectHVLinesFromPathsForNewTable(PDFObjectDomain& domain) {
       BookRunTime(doc, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
       candidates = recognizer.TakeTables();
     }
+    AddPartialBorderTables(FindPartialBorderTables(lines), &candidates);
     // Smaller tables first: a table drawn inside another's cell must be made
     // before the outer one gathers the cell's content, or its cells would
     // run together as lines of the outer cell.

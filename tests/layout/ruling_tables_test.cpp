@@ -692,6 +692,43 @@ TEST(CollectHVLinesFromPathsForNewTable, RulesAPageImplies) {
          words(p, 0, 4);
        },
        {4}},
+      {"cells bordered in part, each side in a colour of its own",
+       [&](layoutkit::PageBuilder& p) {
+         const pagemodel::COLORREF red = 0x0000FF, green = 0x008000, blue = 0xFF0000, yellow = 0x00FFFF;
+         p.AddRule(xs[0], 1000, xs[1], 1000, 10, red);
+         p.AddRule(xs[1], 1000, xs[1], 1500, 10, blue);
+         p.AddRule(xs[2], 1000, xs[2], 1500, 10, green);
+         p.AddRule(xs[1], 1500, xs[2], 1500, 10, red);
+         p.AddRule(xs[0], 1500, xs[0], 2000, 40, green);
+         p.AddRule(xs[0], 2000, xs[1], 2000, 10, yellow);
+         p.AddRule(xs[1], 2000, xs[1], 2500, 10, blue);
+         p.AddRule(xs[1], 2500, xs[2], 2500, 20, blue);
+         p.AddRule(xs[0], 2500, xs[0], 3000, 10, green);
+         p.AddRule(xs[0], 3000, xs[1], 3000, 10, yellow);
+         words(p, 0, 4);
+       },
+       {4}},
+      {"a column edge left undrawn, where the pieces of each row's rule meet",
+       [&](layoutkit::PageBuilder& p) {
+         for (int y = 1000; y <= 3000; y += 500)
+           for (int k = 0; k < 2; ++k) p.AddRule(xs[k], y, xs[k + 1], y, 10, k ? 0x0000FF : 0xFF0000);
+         for (int y = 1000; y < 3000; y += 500)
+           for (int x : {xs[0], xs[2]}) p.AddRule(x, y, x, y + 500, 10, 0x008000);
+         words(p, 0, 4);
+       },
+       {4}},
+      {"two framed boxes side by side are no table",
+       [&](layoutkit::PageBuilder& p) {
+         for (int k = 0; k < 2; ++k) {
+           const int left = xs[k] + 200 * k, right = xs[k + 1];
+           p.AddRule(left, 1000, right, 1000, 10);
+           p.AddRule(left, 2000, right, 2000, 10);
+           p.AddRule(left, 1000, left, 2000, 10);
+           p.AddRule(right, 1000, right, 2000, 10);
+         }
+         words(p, 0, 2);
+       },
+       {}},
       {"a shaded panel alone, and rules of one extent with no column rule, are no tables",
        [&](layoutkit::PageBuilder& p) {
          p.AddRect({xs[0], 1000, xs[2], 2000}, 0xEDEDED);

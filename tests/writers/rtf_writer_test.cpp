@@ -332,6 +332,20 @@ TEST_F(RtfWriterTest, ShapesAreHeldByTheirPagesFirstParagraph) {
   EXPECT_LT(rtf.find("\\shpleft500\\"), rtf.find("Outer"));
   EXPECT_LT(rtf.find("Outer"), rtf.find("\\shpleft600\\"));
   EXPECT_LT(rtf.find("\\shpleft600\\"), rtf.find("Inner"));
+  // Every group begun is closed, and the inner box's end does not close the
+  // outer box: the document's group ends with its last brace, not before.
+  int depth = 0;
+  std::size_t closed = std::string::npos;
+  for (std::size_t i = 0; i < rtf.size(); ++i) {
+    if (rtf[i] == '\\') {
+      ++i;
+    } else if (rtf[i] == '{' || rtf[i] == '}') {
+      depth += rtf[i] == '{' ? 1 : -1;
+      if (depth == 0 && closed == std::string::npos) closed = i;
+    }
+  }
+  EXPECT_EQ(depth, 0);
+  EXPECT_EQ(closed, rtf.rfind('}'));
   // No paragraph ends between the moved shapes and the page's text.
   EXPECT_GT(rtf.find("\\par\n", art), body) << rtf;
 }

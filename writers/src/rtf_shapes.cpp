@@ -336,8 +336,7 @@ int RTFWriter::BeginTextBox(const MSWordTextBox* box) {
   BeginGroup(b.innerLeft + b.insetLeft, b.innerTop + b.insetTop, b.innerRight + b.insetRight,
              b.innerBottom + b.insetBottom);
   // A box begun inside another is written inside it and is not moved.
-  textBoxNested_ = inTextBox_;
-  if (!textBoxNested_) textBoxStart_ = body_.size();
+  textBoxStarts_.push_back(inTextBox_ ? std::string::npos : body_.size());
   Putf("{\\shp{\\*\\shpinst\\shpleft%d\\shpright%d\\shptop%d\\shpbottom%d\\shpbxpage\\shpbypage\\shpwr3\\shpfblwtxt1",
        b.left, b.right, b.top, b.bottom);
   WriteIntProperty("shapeType", 202);
@@ -367,13 +366,17 @@ int RTFWriter::BeginTextBox(const MSWordTextBox* box) {
   return -1;
 }
 
+// Every box begun is closed, the inner one first: a table in a text box
+// inside another leaves the outer box open until its own end.
 void RTFWriter::EndTextBox() {
-  if (!inTextBox_) return;
+  if (textBoxStarts_.empty()) return;
   if (textBoxEmpty_) Put("\\par");
   Put("}}}");
-  inTextBox_ = false;
-  if (!textBoxNested_) AnchorAtPageStart(textBoxStart_);
-  textBoxNested_ = false;
+  const std::size_t start = textBoxStarts_.back();
+  textBoxStarts_.pop_back();
+  inTextBox_ = !textBoxStarts_.empty();
+  textBoxEmpty_ = false;
+  if (start != std::string::npos) AnchorAtPageStart(start);
   Put("\\plain\n");
   ResetCharState();
 }

@@ -153,7 +153,7 @@ void RTFWriter::ResetDocument() {
   hasTitle_ = hasSubject_ = hasAuthor_ = hasKeywords_ = false;
   pageCounter_ = 0;
   pageAnchor_ = std::string::npos;
-  textBoxNested_ = false;
+  textBoxStarts_.clear();
   firstPage_ = true;
   pageTestWidth_ = pageTestHeight_ = kMaxPageSide;
   ResetCharState();

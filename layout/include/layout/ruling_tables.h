@@ -236,6 +236,14 @@ class RulingTableRecognizer {
   int frameLength1_ = 80, frameLength2_ = 13, frameLength3_ = 26, frameLength4_ = 26;
 };
 
+// Tables bordered only in part, found among the rulings the recogniser left:
+// drawn sides, of any colour, that meet one another and all lie on and end
+// at a lattice of shared rows and columns (three or more of each) become a
+// table with a cell for every box of the lattice; a side left undrawn
+// becomes a border of no thickness. Kind-1 candidates, listing the other
+// rulings' sources as outside segments.
+std::vector<TableCandidate> FindPartialBorderTables(const std::vector<RulingLine>& lines);
+
 // The domain's bridge to the recogniser: its rule segments as rulings, every
 // accepted grid a table finished into the domain. The number of tables made.
 int CollectHVLinesFromPathsForNewTable(pagemodel::PDFObjectDomain& domain);

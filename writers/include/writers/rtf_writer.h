@@ -150,8 +150,9 @@ class RTFWriter : public MSWordWriter {
   // Where the current page's first paragraph begins in the body: the shapes
   // of the page are anchored there (npos before the first page).
   std::size_t pageAnchor_ = std::string::npos;
-  std::size_t textBoxStart_ = 0;
-  bool textBoxNested_ = false;
+  // Per open text box, innermost last: where it begins in the body, or npos
+  // for a box inside another, which stays where it is written.
+  std::vector<std::size_t> textBoxStarts_;
 
   LineStyle line_;
   FillStyle fill_;
