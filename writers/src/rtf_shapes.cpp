@@ -336,8 +336,8 @@ int RTFWriter::BeginTextBox(const MSWordTextBox* box) {
   BeginGroup(b.innerLeft + b.insetLeft, b.innerTop + b.insetTop, b.innerRight + b.insetRight,
              b.innerBottom + b.insetBottom);
   // A box begun inside another is written inside it and is not moved.
-  textBoxNested_ = inTextBox_;
-  if (!textBoxNested_) textBoxStart_ = body_.size();
+  if (textBoxDepth_ == 0) textBoxStart_ = body_.size();
+  ++textBoxDepth_;
   Putf("{\\shp{\\*\\shpinst\\shpleft%d\\shpright%d\\shptop%d\\shpbottom%d\\shpbxpage\\shpbypage\\shpwr3\\shpfblwtxt1",
        b.left, b.right, b.top, b.bottom);
   WriteIntProperty("shapeType", 202);
@@ -368,12 +368,14 @@ int RTFWriter::BeginTextBox(const MSWordTextBox* box) {
 }
 
 void RTFWriter::EndTextBox() {
-  if (!inTextBox_) return;
+  if (textBoxDepth_ == 0) return;
   if (textBoxEmpty_) Put("\\par");
   Put("}}}");
-  inTextBox_ = false;
-  if (!textBoxNested_) AnchorAtPageStart(textBoxStart_);
-  textBoxNested_ = false;
+  --textBoxDepth_;
+  inTextBox_ = textBoxDepth_ > 0;
+  // The box that held this one now holds a shape.
+  textBoxEmpty_ = false;
+  if (textBoxDepth_ == 0) AnchorAtPageStart(textBoxStart_);
   Put("\\plain\n");
   ResetCharState();
 }

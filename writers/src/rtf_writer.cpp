@@ -153,7 +153,7 @@ void RTFWriter::ResetDocument() {
   hasTitle_ = hasSubject_ = hasAuthor_ = hasKeywords_ = false;
   pageCounter_ = 0;
   pageAnchor_ = std::string::npos;
-  textBoxNested_ = false;
+  textBoxDepth_ = 0;
   firstPage_ = true;
   pageTestWidth_ = pageTestHeight_ = kMaxPageSide;
   ResetCharState();

@@ -151,7 +151,9 @@ class RTFWriter : public MSWordWriter {
   // of the page are anchored there (npos before the first page).
   std::size_t pageAnchor_ = std::string::npos;
   std::size_t textBoxStart_ = 0;
-  bool textBoxNested_ = false;
+  // Text boxes open, one inside another (a table drawn in a table's cell):
+  // each is closed by its own end.
+  int textBoxDepth_ = 0;
 
   LineStyle line_;
   FillStyle fill_;
