@@ -212,6 +212,10 @@ bool IsColumnBesideFlow(PDFObjectDomain& page, PDFObjectDomain& flow, const PDFO
   flow.GetQuadRect(&box);
   const RECT& b = x.chainBox;
   if (b.right <= box.left || b.left >= box.right) return true;
+  // A Word page keeps the column anchored at the line beside its top, where
+  // the page shows it; only a book reads the anchored column into the flow.
+  const PageModelDocument* doc = page.GetDocument();
+  if (!doc || (doc->GetOutputType() != kOutputEpub && doc->GetOutputType() != kOutputMobi)) return false;
   const auto& block = static_cast<const PDFObjectDomain&>(x);
   const int em = GetLastLineSize(block);
   if (TextLines(block) < kColumnLines || b.right - b.left < kColumnEms * em) return false;

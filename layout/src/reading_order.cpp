@@ -34,11 +34,12 @@ RECT Union(const RECT& a, const RECT& b) {
 
 // The block's pieces and their union. The page fitting widens a flow's box
 // to the margins, over the columns beside it, but its runs keep their
-// places: a domain is read where its text stands.
-Block MakeBlock(PDFObject* o) {
+// places: a domain is read where its text stands (byText). A Word page
+// places its blocks by their boxes and keeps their order by them.
+Block MakeBlock(PDFObject* o, bool byText) {
   Block b{o, RECT{}, {}};
   o->GetQuadRect(&b.box);
-  if (o->GetType() == kTypeDomain) {
+  if (byText && o->GetType() == kTypeDomain) {
     const auto* d = static_cast<const PDFObjectDomain*>(o);
     RECT text{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
     for (int i = 0; i < d->GetCount(); ++i) {
@@ -101,10 +102,12 @@ bool ReadBefore(const std::vector<Block>& blocks, std::size_t ia, std::size_t ib
 bool OrderBlocksForReading(PDFObjectDomain& page) {
   std::vector<int> places;
   std::vector<Block> blocks;
+  const PageModelDocument* doc = page.GetDocument();
+  const bool byText = !doc || (doc->GetOutputType() != kOutputWord && doc->GetOutputType() != kOutputRtf);
   for (int i = 0; i < page.GetCount(); ++i) {
     PDFObject* o = page.GetAt(i);
     if (!IsBlock(o)) continue;
-    Block block = MakeBlock(o);
+    Block block = MakeBlock(o, byText);
     if (block.box.right <= block.box.left || block.box.bottom <= block.box.top) continue;
     places.push_back(i);
     blocks.push_back(std::move(block));
