@@ -83,6 +83,15 @@ MSWordParagraphFormat Paragraph(int left, int top, int right, int bottom) {
   return p;
 }
 
+MSWordTextBox DocTextBox(int left, int top, int right, int bottom) {
+  MSWordTextBox b;
+  b.left = b.innerLeft = left;
+  b.top = b.innerTop = top;
+  b.right = b.innerRight = right;
+  b.bottom = b.innerBottom = bottom;
+  return b;
+}
+
 class DocWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -317,11 +326,7 @@ TEST_F(DocWriterTest, GroupsFlowParagraphsAndNoBreakKeepsTheMark) {
 TEST_F(DocWriterTest, TextBoxStoryAndFinalMark) {
   Begin();
   Page();
-  MSWordTextBox box;
-  box.left = box.innerLeft = 1000;
-  box.top = box.innerTop = 1000;
-  box.right = box.innerRight = 4000;
-  box.bottom = box.innerBottom = 3000;
+  MSWordTextBox box = DocTextBox(1000, 1000, 4000, 3000);
   EXPECT_EQ(writer_.BeginTextBox(&box), 1026);
   writer_.EndTextBox();
   EXPECT_EQ(StoryString(writer_.StoryText(DocWriter::kTextBoxStory)), u"\r\r");
@@ -344,11 +349,7 @@ TEST_F(DocWriterTest, TextBoxStoryAndFinalMark) {
 TEST_F(DocWriterTest, ShapesMadeBeforeTheirTextsPointAtTheirOwnText) {
   Begin();
   Page();
-  MSWordTextBox box;
-  box.left = box.innerLeft = 1000;
-  box.top = box.innerTop = 1000;
-  box.right = box.innerRight = 4000;
-  box.bottom = box.innerBottom = 3000;
+  MSWordTextBox box = DocTextBox(1000, 1000, 4000, 3000);
   writer_.BeginGroup(1000, 1000, 9000, 9000);
   std::vector<int> spids;
   for (int k = 0; k < 3; ++k) spids.push_back(writer_.BeginTextBox(&box));
