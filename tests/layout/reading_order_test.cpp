@@ -239,7 +239,7 @@ TEST(ReadingOrder, ColumnsOutOfStepAreReadWholeButNarrowCellsStayAnchored) {
     left.insert(left.end(), kLeftColumn.begin(), kLeftColumn.end());
     left.back() = u"the last line of the left column";
     AddLines(b, left, kLeft, 2200);
-    AddLines(b, c.right, c.rightX, 2200 + kPitch / 2);
+    AddLines(b, c.right, c.rightX, 2200 + kOrderPitch / 2);
     const std::string text = Analyse(b);
     EXPECT_EQ(AnchoredBlock(b.Page(), c.right[0]), c.anchored) << c.name << "\n" << layoutkit::DumpDomain(b.Page());
     EXPECT_LT(text.find("last line of the left"), text.find(platform::Utf16ToUtf8(c.right[0]))) << c.name << "\n" << text;
