@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cell_util.h"
+#include "layout/block_grouping.h"
 #include "layout/flowing_lines.h"
 #include "pagemodel/image.h"
 #include "pagemodel/shape.h"
@@ -135,14 +136,101 @@ void AnchorBeforeFirstLine(PDFObjectDomain& flow, PDFObject* x, bool skipEmptyLi
   if (first) Anchor(first, x);
 }
 
+// A column is several lines deep on both sides of its gutter: a label, a
+// formula or a margin note beside a few lines of the flow is not one; and
+// both sides are as wide as a line of prose, wider than a table's column.
+constexpr int kColumnLines = 3;
+constexpr int kColumnEms = 12;
+
+// The text lines of a block: its runs that head a line (a paragraph chains
+// its lines, each head keeping its extents) and hold more than white space.
+int TextLines(const PDFObjectDomain& d) {
+  int lines = 0;
+  for (int i = 0; i < d.GetCount(); ++i) {
+    const PDFTextRun* r = internal::AsRun(d.GetAt(i));
+    if (!r || r->deleted || (r->prev && !r->lineExtents)) continue;
+    for (const PDFTextRun* k = r; k && (k == r || !k->lineExtents); k = k->NextRun())
+      if (!k->IsWhiteSpace(false)) {
+        ++lines;
+        break;
+      }
+  }
+  return lines;
+}
+
+// The span of the flow's lines level with the rows top..bottom (the lines'
+// own glyphs, not the box the page fitting gave the flow) and their count;
+// every line of a paragraph keeps its extents.
+RECT LevelLinesSpan(const PDFObjectDomain& flow, int top, int bottom, int* lines) {
+  RECT span{INT_MAX, top, INT_MIN, bottom};
+  *lines = 0;
+  for (int i = 0; i < flow.GetCount(); ++i) {
+    const PDFTextRun* r = internal::AsRun(flow.GetAt(i));
+    if (!r || r->deleted || !r->lineExtents) continue;
+    const FLOWING_LINE_DESC& d = *r->lineExtents;
+    if (d.bottom <= top || d.top >= bottom || d.textRight <= d.left) continue;
+    span.left = std::min(span.left, d.left);
+    span.right = std::max(span.right, d.textRight);
+    ++*lines;
+  }
+  return span;
+}
+
+// Whether the other blocks of the page leave white at least `least` wide
+// through the whole height of the gutter between the flow and x.
+bool GutterStaysWhite(PDFObjectDomain& page, const PDFObjectDomain& flow, const PDFObject& x,
+                      const RECT& gutter, int least) {
+  std::vector<std::pair<int, int>> taken;
+  for (int i = 0; i < page.GetCount(); ++i) {
+    const PDFObject* o = page.GetAt(i);
+    if (!o || o->deleted || o == &flow || o == &x || o->prev) continue;
+    if (o->GetType() != kTypeDomain && o->GetType() != kTypeTable) continue;
+    if (!WellFormed(o->chainBox)) continue;
+    const RECT& b = o->chainBox;
+    if (b.left < gutter.right && b.right > gutter.left && b.top < gutter.bottom && b.bottom > gutter.top)
+      taken.emplace_back(std::max(b.left, gutter.left), std::min(b.right, gutter.right));
+  }
+  std::sort(taken.begin(), taken.end());
+  int from = gutter.left;
+  for (const auto& t : taken) {
+    if (t.first - from >= least) return true;
+    from = std::max(from, t.second);
+  }
+  return gutter.right - from >= least;
+}
+
 // A block of text wholly left or right of the flow is a column of its own:
 // anchored at the flow's line beside its top, it would cut into the flow's
-// paragraphs; left free, it is read whole, in column order.
-bool IsColumnBesideFlow(PDFObjectDomain& flow, const PDFObject& x) {
+// paragraphs; left free, it is read whole, in column order. Beside the
+// flow's box, or beside the flow's own lines level with it when both sides
+// are several lines deep and nothing else crosses the white between them
+// (the page fitting widens a flow's box to the margins, over the columns
+// beside it).
+bool IsColumnBesideFlow(PDFObjectDomain& page, PDFObjectDomain& flow, const PDFObject& x) {
   if (x.GetType() != kTypeDomain) return false;
   RECT box{};
   flow.GetQuadRect(&box);
-  return x.chainBox.right <= box.left || x.chainBox.left >= box.right;
+  const RECT& b = x.chainBox;
+  if (b.right <= box.left || b.left >= box.right) return true;
+  // A Word page keeps the column anchored at the line beside its top, where
+  // the page shows it; only a book reads the anchored column into the flow.
+  const PageModelDocument* doc = page.GetDocument();
+  if (!doc || (doc->GetOutputType() != kOutputEpub && doc->GetOutputType() != kOutputMobi)) return false;
+  const auto& block = static_cast<const PDFObjectDomain&>(x);
+  const int em = GetLastLineSize(block);
+  if (TextLines(block) < kColumnLines || b.right - b.left < kColumnEms * em) return false;
+  int lines = 0;
+  const RECT span = LevelLinesSpan(flow, b.top, b.bottom, &lines);
+  if (lines < kColumnLines || span.right - span.left < kColumnEms * em) return false;
+  RECT gutter{0, std::max(b.top, span.top), 0, std::min(b.bottom, span.bottom)};
+  if (b.left >= span.right) {
+    gutter.left = span.right, gutter.right = b.left;
+  } else if (b.right <= span.left) {
+    gutter.left = b.right, gutter.right = span.left;
+  } else {
+    return false;
+  }
+  return GutterStaysWhite(page, flow, x, gutter, em);
 }
 
 void AnchorObject(PDFObjectDomain& flow, PDFTextRun* line, PDFObject* x) {
@@ -217,7 +305,7 @@ void ReflowText(PDFObjectDomain& domain, bool selfIsFlow, bool skipEmptyLines) {
     PDFObject* x = domain.GetAt(i);
     if (!x || x->deleted || x->background || x == flow || x->prev || !IsAnchorable(x)) continue;
     if (!WellFormed(x->chainBox)) continue;
-    if (IsColumnBesideFlow(*flow, *x)) continue;
+    if (IsColumnBesideFlow(domain, *flow, *x)) continue;
     PDFTextRun* line = FindAnchorLine(*flow, x->chainBox.top, skipEmptyLines);
     if (line)
       AnchorObject(*flow, line, x);

@@ -196,3 +196,52 @@ TEST(ReadingOrder, SectionsListedAcrossThePageAreReadColumnByColumn) {
       EXPECT_LT(at[k - 1], at[k]) << output << " " << k << "\n" << text << layoutkit::DumpDomain(b.Page());
   }
 }
+
+// Whether the page's block that starts with `first` was anchored to a line
+// of the main flow (rather than left free to be read in column order).
+bool AnchoredBlock(const PDFObjectDomain& page, const std::u16string& first) {
+  for (int i = 0; i < page.GetCount(); ++i) {
+    const PDFObject* o = page.GetAt(i);
+    if (!o || o->deleted || o->GetType() != kTypeDomain) continue;
+    const auto* d = static_cast<const PDFObjectDomain*>(o);
+    for (int k = 0; k < d->GetCount(); ++k) {
+      const PDFObject* r = d->GetAt(k);
+      if (r && r->GetType() == kTypeTextRun && static_cast<const PDFTextRun*>(r)->text == first)
+        return o->consumed != 0;
+    }
+  }
+  ADD_FAILURE() << "no block starts with " << platform::Utf16ToUtf8(first);
+  return false;
+}
+
+// Two columns whose baselines differ (a column with a quotation or a
+// heading of its own falls out of step), under a title as wide as the page:
+// the book reads the right column whole, after the left one, rather than
+// anchoring it to the left column's line beside its top; a narrow column of
+// table cells beside the text stays anchored there.
+TEST(ReadingOrder, ColumnsOutOfStepAreReadWholeButNarrowCellsStayAnchored) {
+  struct Case {
+    const char* name;
+    int rightX;
+    std::vector<std::u16string> right;
+    bool anchored;
+  };
+  const std::vector<Case> cases = {
+      {"column", 6600, kRightColumn, false},
+      {"cells", 9800, {u"2pt", u"10pt", u"1pt", u"0.5pt"}, true},
+  };
+  for (const Case& c : cases) {
+    layoutkit::FakeDocument doc(kOutputEpub);
+    PageBuilder b(12240, 15840, &doc);
+    MakeProportional(b.Font());
+    b.AddRun(u"The Title Of This Article Reaches Across Both Columns", kLeft, 1700, 280);
+    std::vector<std::u16string> left = kLeftColumn;
+    left.insert(left.end(), kLeftColumn.begin(), kLeftColumn.end());
+    left.back() = u"the last line of the left column";
+    AddLines(b, left, kLeft, 2200);
+    AddLines(b, c.right, c.rightX, 2200 + kOrderPitch / 2);
+    const std::string text = Analyse(b);
+    EXPECT_EQ(AnchoredBlock(b.Page(), c.right[0]), c.anchored) << c.name << "\n" << layoutkit::DumpDomain(b.Page());
+    EXPECT_LT(text.find("last line of the left"), text.find(platform::Utf16ToUtf8(c.right[0]))) << c.name << "\n" << text;
+  }
+}

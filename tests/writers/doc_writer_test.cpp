@@ -83,6 +83,15 @@ MSWordParagraphFormat Paragraph(int left, int top, int right, int bottom) {
   return p;
 }
 
+MSWordTextBox DocTextBox(int left, int top, int right, int bottom) {
+  MSWordTextBox b;
+  b.left = b.innerLeft = left;
+  b.top = b.innerTop = top;
+  b.right = b.innerRight = right;
+  b.bottom = b.innerBottom = bottom;
+  return b;
+}
+
 class DocWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -317,11 +326,7 @@ TEST_F(DocWriterTest, GroupsFlowParagraphsAndNoBreakKeepsTheMark) {
 TEST_F(DocWriterTest, TextBoxStoryAndFinalMark) {
   Begin();
   Page();
-  MSWordTextBox box;
-  box.left = box.innerLeft = 1000;
-  box.top = box.innerTop = 1000;
-  box.right = box.innerRight = 4000;
-  box.bottom = box.innerBottom = 3000;
+  MSWordTextBox box = DocTextBox(1000, 1000, 4000, 3000);
   EXPECT_EQ(writer_.BeginTextBox(&box), 1026);
   writer_.EndTextBox();
   EXPECT_EQ(StoryString(writer_.StoryText(DocWriter::kTextBoxStory)), u"\r\r");
@@ -335,6 +340,45 @@ TEST_F(DocWriterTest, TextBoxStoryAndFinalMark) {
   EXPECT_EQ(PairLcb(word_, 40), 4u * 2 + 26u);  // one drawing anchor
   EXPECT_GT(PairLcb(word_, 56), 0u);
   EXPECT_GT(PairLcb(word_, 50), 0u);
+}
+
+// Boxes anchored in a paragraph get their shapes there and their texts
+// after the page's flow, several shapes before the first text: each shape
+// points at its own text (its place among the text box stories), not all
+// at the story that comes next when the shape is made.
+TEST_F(DocWriterTest, ShapesMadeBeforeTheirTextsPointAtTheirOwnText) {
+  Begin();
+  Page();
+  MSWordTextBox box = DocTextBox(1000, 1000, 4000, 3000);
+  writer_.BeginGroup(1000, 1000, 9000, 9000);
+  std::vector<int> spids;
+  for (int k = 0; k < 3; ++k) spids.push_back(writer_.BeginTextBox(&box));
+  writer_.EndGroup();
+  const std::vector<std::u16string> texts = {u"first", u"second", u"third"};
+  for (int k = 0; k < 3; ++k) {
+    box.id = spids[k];
+    writer_.BeginTextBox(&box);
+    const MSWordParagraphFormat p = Paragraph(1000, 1000, 4000, 1300);
+    ASSERT_TRUE(writer_.BeginParagraph(&p));
+    Write(texts[k]);
+    writer_.EndParagraph(true);
+    writer_.EndTextBox();
+  }
+  EXPECT_EQ(StoryString(writer_.StoryText(DocWriter::kTextBoxStory)), u"first\r\rsecond\r\rthird\r\r");
+  for (int k = 0; k < 3; ++k) {
+    const OfficeDrawingShape* shape = nullptr;
+    for (const auto& s : writer_.Drawing().Shapes())
+      if (static_cast<int>(s->spid) == spids[k]) shape = s.get();
+    ASSERT_NE(shape, nullptr) << k;
+    const std::string primary(shape->primary.begin(), shape->primary.end());
+    std::int32_t textId = -1;
+    for (std::size_t at = 0; at + 6 <= primary.size(); at += 6)
+      if (U16(primary, at) == 0x0080) textId = static_cast<std::int32_t>(U32(primary, at + 2));
+    EXPECT_EQ(textId, (k + 1) * 65536) << k;
+    EXPECT_EQ(shape->clientTextbox, (k + 1) * 65536) << k;
+  }
+  writer_.EndPage(true);
+  End();
 }
 
 TEST_F(DocWriterTest, TableRowProperties) {

@@ -308,6 +308,7 @@ TEST_F(RtfWriterTest, ShapesAreHeldByTheirPagesFirstParagraph) {
   writer_.BeginTextBox(&innerBox);
   text(u"Inner");
   writer_.EndTextBox();
+  text(u"Outer again");
   writer_.EndTextBox();
   writer_.EndGroup();
   writer_.EndPage(true);
@@ -348,6 +349,20 @@ TEST_F(RtfWriterTest, ShapesAreHeldByTheirPagesFirstParagraph) {
   EXPECT_EQ(closed, rtf.rfind('}'));
   // No paragraph ends between the moved shapes and the page's text.
   EXPECT_GT(rtf.find("\\par\n", art), body) << rtf;
+  // Each box is closed by its own end: the outer box's text after the inner
+  // box stays in the outer box, and every group opened is closed (a reader
+  // rejects the file otherwise).
+  auto depthAt = [&rtf](std::size_t end) {
+    int depth = 0;
+    for (std::size_t i = 0; i < end; ++i) {
+      if (rtf[i] == '\\') ++i;
+      else if (rtf[i] == '{') ++depth;
+      else if (rtf[i] == '}') --depth;
+    }
+    return depth;
+  };
+  EXPECT_EQ(depthAt(rtf.find("Outer again")), depthAt(rtf.find("Outer"))) << rtf;
+  EXPECT_EQ(depthAt(rtf.size()), 0) << rtf;
 }
 
 // A DIB picture fill: 2x2 pixels of 24 bits (rows of 8 bytes) after a

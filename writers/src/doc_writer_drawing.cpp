@@ -134,6 +134,10 @@ void DocWriter::EndTextBox() {
   TextBoxEndMark();
   boxEntry_.limit = Current().GetCount();
   textBoxes_.push_back(boxEntry_);
+  // A box drawn in a group gets its shape before its text, and several
+  // shapes may come before their texts: the shape is pointed at its text
+  // once the text has its place among the stories.
+  drawing_.SetTextId(static_cast<std::uint32_t>(boxEntry_.lid), static_cast<std::int32_t>(textBoxes_.size() * 65536));
   story_ = kMainStory;
   inTextBox_ = false;
 }

@@ -446,6 +446,19 @@ bool OfficeDrawing::AddTextShape(SpaRecord* anchor, int left, int top, int right
   return true;
 }
 
+void OfficeDrawing::SetTextId(std::uint32_t spid, std::int32_t textId) {
+  for (auto& shape : shapes_) {
+    if (!shape || shape->spid != spid || shape->type != 202) continue;
+    shape->clientTextbox = textId;
+    std::vector<std::uint8_t>& p = shape->primary;
+    for (std::size_t at = 0; at + 6 <= p.size(); at += 6) {
+      if ((p[at] | p[at + 1] << 8) != 0x0080) continue;
+      for (int k = 0; k < 4; ++k) p[at + 2 + k] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(textId) >> (8 * k));
+    }
+    return;
+  }
+}
+
 void OfficeDrawing::SetClientAnchor(std::uint32_t spid, const std::uint8_t* bytes, int count) {
   for (auto& shape : shapes_) {
     if (shape && shape->spid == spid) {

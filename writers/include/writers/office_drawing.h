@@ -112,6 +112,9 @@ class OfficeDrawing {
   bool AddTextShape(SpaRecord* anchor, int left, int top, int right, int bottom, const MSWordCharFormat* format,
                     int rotation, int zOrder, const char16_t* text, const char* url,
                     const std::uint8_t* clientAnchor, int anchorCount);
+  // Points the text box with that identifier at the text of that id (the
+  // story's place in the list of text box stories, 1-based, times 65536).
+  void SetTextId(std::uint32_t spid, std::int32_t textId);
   // Replaces the client anchor of the shape with that identifier and drops
   // its client data.
   void SetClientAnchor(std::uint32_t spid, const std::uint8_t* bytes, int count);
