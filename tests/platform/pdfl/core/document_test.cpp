@@ -8,6 +8,7 @@
 
 #include "pdf_builder.h"
 #include "pdfl/atoms.h"
+#include "pdfl/cos.h"
 #include "pdfl/document.h"
 #include "pdfl/errors.h"
 #include "pdfl/page.h"
@@ -275,7 +276,7 @@ TEST_F(DocumentTest, NameTreeKeysAreComparedByteForByteAndTheFirstInSearchOrderW
 // well formed, and by qpdf's own repairing walk when it is not: either way
 // the list is qpdf's, in a plain file and with every object in object
 // streams (where a page is read apart from its stream's other objects).
-TEST_F(DocumentTest, PageListIsQpdfsForWellFormedAndOddTreesPlainAndInObjectStreams) {
+TEST_F(DocumentTest, PageListAndObjectCountAreQpdfsForWellFormedAndOddTreesPlainAndInObjectStreams) {
   struct Case {
     const char* name;
     std::vector<const char*> objects;  // 1 the catalogue, 2 the root of the tree
@@ -314,6 +315,7 @@ TEST_F(DocumentTest, PageListIsQpdfsForWellFormedAndOddTreesPlainAndInObjectStre
       QPDF qpdf;
       qpdf.setSuppressWarnings(true);
       qpdf.processFile(path.c_str());
+      const std::size_t objects = qpdf.getObjectCount();  // before the walk repairs the tree
       for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(qpdf).getAllPages())
         qpdfWidths.push_back(page.getMediaBox().getArrayItem(2).getIntValueAsInt());
       EXPECT_EQ(qpdfWidths, c.widths);
@@ -327,6 +329,9 @@ TEST_F(DocumentTest, PageListIsQpdfsForWellFormedAndOddTreesPlainAndInObjectStre
         PDPageRelease(page);
       }
       EXPECT_EQ(widths, c.widths);
+      // The object count (what a copy of the document will cost) is qpdf's,
+      // read from the cross-reference table.
+      EXPECT_EQ(CosDocGetObjCount(PDDocGetCosDoc(doc)), static_cast<ASInt32>(objects));
     }
   }
 }
