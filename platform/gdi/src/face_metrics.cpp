@@ -59,34 +59,31 @@ std::unique_ptr<FaceMetrics> FaceMetrics::Load(const std::string& path, int face
   return metrics;
 }
 
-const FaceMetrics::Block& FaceMetrics::BlockOf(char16_t unicode) const {
-  std::atomic<const Block*>& slot = blocks_[unicode >> 8];
-  if (const Block* known = slot.load(std::memory_order_acquire)) return *known;
+FaceMetrics::Block& FaceMetrics::BlockOf(char16_t unicode) const {
+  std::atomic<Block*>& slot = blocks_[unicode >> 8];
+  if (Block* known = slot.load(std::memory_order_acquire)) return *known;
   std::lock_guard<std::mutex> hold(lock_);
-  if (const Block* known = slot.load(std::memory_order_relaxed)) return *known;
-  auto block = std::make_unique<Block>();
-  if (face_->unicode) {
-    FT_Face face = face_->face;
-    const unsigned first = unicode & 0xFF00u;
-    for (unsigned i = 0; i < 256; ++i) {
-      const FT_UInt glyph = FT_Get_Char_Index(face, first + i);
-      if (glyph == 0 || FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) continue;
-      FT_BBox box;
-      FT_Outline_Get_CBox(&face->glyph->outline, &box);
-      Glyph& g = block->glyphs[i];
-      g.advance = Thousandths(face->glyph->metrics.horiAdvance, units_per_em_);
-      if (face->glyph->outline.n_points > 0) {
-        g.left = Thousandths(box.xMin, units_per_em_);
-        g.bottom = Thousandths(box.yMin, units_per_em_);
-        g.right = Thousandths(box.xMax, units_per_em_);
-        g.top = Thousandths(box.yMax, units_per_em_);
-      }
-      block->present.set(i);
-    }
-  }
-  ownedBlocks_.push_back(std::move(block));
+  if (Block* known = slot.load(std::memory_order_relaxed)) return *known;
+  ownedBlocks_.push_back(std::make_unique<Block>());
   slot.store(ownedBlocks_.back().get(), std::memory_order_release);
   return *ownedBlocks_.back();
+}
+
+bool FaceMetrics::ReadGlyph(char16_t unicode, Glyph* g) const {
+  if (!face_->unicode) return false;
+  FT_Face face = face_->face;
+  const FT_UInt glyph = FT_Get_Char_Index(face, unicode);
+  if (glyph == 0 || FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) return false;
+  FT_BBox box;
+  FT_Outline_Get_CBox(&face->glyph->outline, &box);
+  g->advance = Thousandths(face->glyph->metrics.horiAdvance, units_per_em_);
+  if (face->glyph->outline.n_points > 0) {
+    g->left = Thousandths(box.xMin, units_per_em_);
+    g->bottom = Thousandths(box.yMin, units_per_em_);
+    g->right = Thousandths(box.xMax, units_per_em_);
+    g->top = Thousandths(box.yMax, units_per_em_);
+  }
+  return true;
 }
 
 std::shared_ptr<const FaceMetrics> FaceMetrics::Shared(const std::string& path, int face_index) {
@@ -105,7 +102,7 @@ std::shared_ptr<const FaceMetrics> FaceMetrics::Shared(const std::string& path, 
   return faces.emplace(key, std::move(loaded)).first->second;
 }
 
-bool FaceMetrics::HasGlyph(char16_t unicode) const { return BlockOf(unicode).present[unicode & 0xFF]; }
+bool FaceMetrics::HasGlyph(char16_t unicode) const { return GlyphFor(unicode) != nullptr; }
 
 int FaceMetrics::Advance(char16_t unicode) const {
   const Glyph* glyph = GlyphFor(unicode);
@@ -113,8 +110,18 @@ int FaceMetrics::Advance(char16_t unicode) const {
 }
 
 const FaceMetrics::Glyph* FaceMetrics::GlyphFor(char16_t unicode) const {
-  const Block& block = BlockOf(unicode);
-  return block.present[unicode & 0xFF] ? &block.glyphs[unicode & 0xFF] : nullptr;
+  Block& block = BlockOf(unicode);
+  const unsigned i = unicode & 0xFFu;
+  std::uint8_t state = block.state[i].load(std::memory_order_acquire);
+  if (state == kUnread) {
+    std::lock_guard<std::mutex> hold(lock_);
+    state = block.state[i].load(std::memory_order_relaxed);
+    if (state == kUnread) {
+      state = ReadGlyph(unicode, &block.glyphs[i]) ? kPresent : kAbsent;
+      block.state[i].store(state, std::memory_order_release);
+    }
+  }
+  return state == kPresent ? &block.glyphs[i] : nullptr;
 }
 
 int FaceMetrics::UnicodeForGlyphName(const std::string& name) const {

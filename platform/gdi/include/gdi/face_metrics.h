@@ -1,15 +1,14 @@
 // Text extents and glyph facts of one installed face, read with FreeType
 // and kept: advances and glyph boxes by Unicode character, glyph names, the
 // space width and the sub- and superscript sizes. A face may hold thousands
-// of glyphs and a document asks for a few dozen, so the glyphs are read a
-// block of 256 characters at a time as questions reach the block, and the
-// names at the first question about a name; the face stays open for that.
+// of glyphs and a document asks for a few dozen, so a glyph is read at the
+// first question about its character, and the names at the first question
+// about a name; the face stays open for that.
 // Questions may come from several threads at once.
 #pragma once
 
 #include <array>
 #include <atomic>
-#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -55,13 +54,17 @@ class FaceMetrics {
 
  private:
   struct OpenFace;  // the FreeType library and face
-  // The glyphs of 256 consecutive characters.
+  // The glyphs of 256 consecutive characters, each read when first asked
+  // for: until then unread, then absent or present (set once, under lock_).
+  enum GlyphState : std::uint8_t { kUnread, kAbsent, kPresent };
   struct Block {
     std::array<Glyph, 256> glyphs;
-    std::bitset<256> present;
+    std::array<std::atomic<std::uint8_t>, 256> state{};
   };
   FaceMetrics() = default;
-  const Block& BlockOf(char16_t unicode) const;
+  Block& BlockOf(char16_t unicode) const;
+  // Reads the glyph of a character into *glyph; false when the face has none.
+  bool ReadGlyph(char16_t unicode, Glyph* glyph) const;
 
   std::string path_;
   int face_index_ = 0;
@@ -72,8 +75,8 @@ class FaceMetrics {
   // The face and the reading of blocks and names, one thread at a time.
   mutable std::mutex lock_;
   std::unique_ptr<OpenFace> face_;
-  mutable std::array<std::atomic<const Block*>, 256> blocks_{};
-  mutable std::vector<std::unique_ptr<const Block>> ownedBlocks_;
+  mutable std::array<std::atomic<Block*>, 256> blocks_{};
+  mutable std::vector<std::unique_ptr<Block>> ownedBlocks_;
   mutable std::once_flag namesRead_;
   mutable std::vector<std::pair<std::string, char16_t>> names_;  // in character order
 };

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
+
+#include <qpdf/QPDFXRefEntry.hh>
 
 #include "document_internal.h"
 #include "pdfl/atoms.h"
@@ -164,8 +167,10 @@ CosObj CosDocGetRoot(CosDoc doc) {
 
 ASInt32 CosDocGetObjCount(CosDoc doc) {
   if (!doc || !doc->core || !doc->core->qpdf) return 0;
-  const std::size_t count = doc->core->qpdf->getObjectCount();
-  return static_cast<ASInt32>(std::min<std::size_t>(count, 0x7FFFFFFF));
+  // From the cross-reference table: qpdf's own count first resolves every
+  // object of the file, the very memory the count is asked to foresee.
+  const std::map<QPDFObjGen, QPDFXRefEntry> table = doc->core->qpdf->getXRefTable();
+  return table.empty() ? 0 : table.rbegin()->first.getObj();
 }
 
 struct ASStmRec {

@@ -1,7 +1,6 @@
 #include "pdfl/document.h"
 
 #include <qpdf/QPDFExc.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -62,8 +61,7 @@ std::shared_ptr<DocCore> LoadDocument(const std::string& path, const std::shared
   if (!file) ASRaiseWithDetail(fileErrRead, path);
   core->qpdf->processFile(path.c_str(), file, true, password.c_str());
   try {
-    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*core->qpdf).getAllPages())
-      core->pages.push_back(page.getObjectHandle());
+    core->pages = ReadPageList(*core->qpdf);
   } catch (const QPDFExc&) {
     throw;
   } catch (...) {

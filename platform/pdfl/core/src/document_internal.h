@@ -97,6 +97,9 @@ DocCore* DocumentOf(QPDFObjectHandle obj);
 
 // Opens the file named path for reading; raises fileErrFNF or fileErrRead.
 std::shared_ptr<SourceFile> OpenSourceFile(const std::string& path);
+// The document's pages in order. A plainly well-formed page tree is read
+// without resolving the pages (page_tree.cpp); any other is qpdf's to walk.
+std::vector<QPDFObjectHandle> ReadPageList(QPDF& qpdf);
 // Reads the open source with one password; throws QPDFExc on failure.
 std::shared_ptr<DocCore> LoadDocument(const std::string& path, const std::shared_ptr<SourceFile>& source,
                                       const std::string& password, bool repair);

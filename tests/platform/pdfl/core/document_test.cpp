@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "pdf_builder.h"
 #include "pdfl/atoms.h"
+#include "pdfl/cos.h"
 #include "pdfl/document.h"
 #include "pdfl/errors.h"
 #include "pdfl/page.h"
@@ -266,6 +270,70 @@ TEST_F(DocumentTest, NameTreeKeysAreComparedByteForByteAndTheFirstInSearchOrderW
     }
   }
   EXPECT_FALSE(PDNameTreeIsValid(PDDocGetNameTree(doc, ASAtomFromString("JavaScript"))));
+}
+
+// The pages are found in order without qpdf resolving them when the tree is
+// well formed, and by qpdf's own repairing walk when it is not: either way
+// the list is qpdf's, in a plain file and with every object in object
+// streams (where a page is read apart from its stream's other objects).
+TEST_F(DocumentTest, PageListAndObjectCountAreQpdfsForWellFormedAndOddTreesPlainAndInObjectStreams) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> objects;  // 1 the catalogue, 2 the root of the tree
+    std::vector<int> widths;           // of the pages in order
+  };
+  const std::vector<Case> cases = {
+      {"nested, a box inherited",
+       {"<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 3 /MediaBox [0 0 9 50] >>",
+        "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 3 50] >>", "<< /Type /Page /Parent 3 0 R >>",
+        "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 2 50] >>"},
+       {9, 2, 3}},
+      {"a page listed twice",
+       {"<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>", "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1 50] >>"},
+       {1, 1}},
+      {"a page without its type",
+       {"<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", "<< /Parent 2 0 R /MediaBox [0 0 1 50] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 2 50] >>"},
+       {1, 2}},
+      {"a page that is not an object",
+       {"<< /Type /Pages /Kids [<< /Type /Page /MediaBox [0 0 1 50] >> 3 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 2 50] >>"},
+       {1, 2}},
+  };
+  for (const Case& c : cases) {
+    PdfBuilder b;
+    const int root = b.Add("<< /Type /Catalog /Pages 2 0 R >>");
+    for (const char* object : c.objects) b.Add(object);
+    const std::string plain = dir_.Write("plain.pdf", b.Build(root));
+    const std::string packed = dir_.path() + "/packed.pdf";
+    ASSERT_EQ(pdfl_test::Run("qpdf --object-streams=generate " + plain + " " + packed + " 2>/dev/null || test $? = 3"),
+              0);
+    for (const std::string& path : {plain, packed}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + path);
+      std::vector<int> qpdfWidths;
+      QPDF qpdf;
+      qpdf.setSuppressWarnings(true);
+      qpdf.processFile(path.c_str());
+      const std::size_t objects = qpdf.getObjectCount();  // before the walk repairs the tree
+      for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(qpdf).getAllPages())
+        qpdfWidths.push_back(page.getMediaBox().getArrayItem(2).getIntValueAsInt());
+      EXPECT_EQ(qpdfWidths, c.widths);
+      PDDoc doc = Open(pdfl_test::ReadFile(path));
+      std::vector<int> widths;
+      for (ASInt32 i = 0; i < PDDocGetNumPages(doc); ++i) {
+        PDPage page = PDDocAcquirePage(doc, i);
+        ASFixedRect rect{};
+        PDPageGetMediaBox(page, &rect);
+        widths.push_back(static_cast<int>((rect.right - rect.left) / 65536));
+        PDPageRelease(page);
+      }
+      EXPECT_EQ(widths, c.widths);
+      // The object count (what a copy of the document will cost) is qpdf's,
+      // read from the cross-reference table.
+      EXPECT_EQ(CosDocGetObjCount(PDDocGetCosDoc(doc)), static_cast<ASInt32>(objects));
+    }
+  }
 }
 
 }  // namespace
