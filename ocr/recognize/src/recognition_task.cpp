@@ -218,6 +218,7 @@ int32_t ORecognitionTask::OnFinished(int32_t s, OTask* subTask) {
   // finish lock keeps the ending of the task waiting for the page's step.
   if (pass.load() == 2 && s == kTaskDone && doneCount == others && state.load() == kTaskRunning && !CancelRequested() &&
       page) {
+    PlaceLinePictures();
     if (analyzePage) analyzePage(*page);
     // Numbering is judged across the whole page, so only once every region
     // is read; then the page keeps only what the later steps read.
@@ -230,6 +231,31 @@ int32_t ORecognitionTask::OnFinished(int32_t s, OTask* subTask) {
 void ORecognitionTask::MarkNotText(PageRegion* region) {
   ScopedLock hold(threading, kProgressLock);
   notText_.push_back(region);
+}
+
+void ORecognitionTask::AddLinePictures(const PageRegion* region, std::vector<ORectD> boxes) {
+  ScopedLock hold(threading, kProgressLock);
+  std::vector<ORectD>& to = linePictures_[region];
+  to.insert(to.end(), boxes.begin(), boxes.end());
+}
+
+void ORecognitionTask::PlaceLinePictures() {
+  ScopedLock hold(threading, kProgressLock);
+  if (linePictures_.empty() || !page) return;
+  const double dx = page->GetDpiX(), dy = page->GetDpiY();
+  // By the page's order, not the jobs' pace: the same page gives the same
+  // regions on any number of workers.
+  const std::vector<PageRegion*> read = page->regions;
+  for (const PageRegion* region : read) {
+    const auto found = linePictures_.find(region);
+    if (found == linePictures_.end()) continue;
+    for (const ORectD& b : found->second) {
+      PageRegion* picture = page->AddRegion(nullptr);
+      picture->kind = kRegionPicture;
+      picture->box = ORectD{b.top / dy, b.left / dx, b.right / dx, b.bottom / dy};
+    }
+  }
+  linePictures_.clear();
 }
 
 PageGlyphCache* ORecognitionTask::JobGlyphCache(const PageRegion* region) {

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "ocr/model/geometry.h"
 #include "ocr/model/tasks.h"
 
 namespace ocr {
@@ -56,6 +57,12 @@ class ORecognitionTask : public OMultiThreadedTask {
   // picture at the pass switch, when every first-pass job has ended: until
   // then the other jobs read the kinds of the page's regions.
   void MarkNotText(PageRegion* region);
+  // The page-pixel boxes of the lines a region gave up as pictures while it
+  // kept its other lines as text; they join the page as picture regions
+  // once every region is read, in the page's order of regions.
+  void AddLinePictures(const PageRegion* region, std::vector<ORectD> boxes);
+  // Appends them to the page; the last job of the second pass calls it.
+  void PlaceLinePictures();
 
   // Splits the second pass's re-reading budget among its jobs.
   void ShareReReadingBudget();
@@ -104,6 +111,9 @@ class ORecognitionTask : public OMultiThreadedTask {
   // gate that lets a region in, and the analysis itself. Unset: every
   // region passes and nothing is analysed.
   std::function<bool(const PageRegion&)> wellRecognized;
+  // For a region the gate refuses, which of its lines still read as text:
+  // those stay, the others become pictures. Unset: the region goes whole.
+  std::function<std::vector<bool>(const PageRegion&)> readableLines;
   std::function<void(ORecognitionTask*, PageRegion&)> analyzeBlock;
   // The page-level step once every region of the page is analysed, run by
   // the last job of a second pass in which every job ended done. Unset:
@@ -124,6 +134,8 @@ class ORecognitionTask : public OMultiThreadedTask {
   std::vector<OSingleThreadedTask*> retired_;
   // The regions the first pass found to be no text (under lock 2).
   std::vector<PageRegion*> notText_;
+  // The line pictures of AddLinePictures, by region (under lock 2).
+  std::map<const PageRegion*, std::vector<ORectD>> linePictures_;
   // The first-pass jobs' glyph caches, by region.
   std::mutex jobCachesLock_;
   std::map<const PageRegion*, std::shared_ptr<PageGlyphCache>> jobGlyphCaches_;
