@@ -248,7 +248,8 @@ void ORecognitionTask::PlaceLinePictures() {
   const std::vector<PageRegion*> read = page->regions;
   for (const PageRegion* region : read) {
     const auto found = linePictures_.find(region);
-    if (found == linePictures_.end()) continue;
+    // A region given up whole holds its lines' ink already.
+    if (found == linePictures_.end() || region->kind == kRegionPicture) continue;
     for (const ORectD& b : found->second) {
       PageRegion* picture = page->AddRegion(nullptr);
       picture->kind = kRegionPicture;
