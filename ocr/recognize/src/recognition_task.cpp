@@ -1,6 +1,7 @@
 #include "ocr/recognize/recognition_task.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 
 #include "ocr/model/document.h"
@@ -87,6 +88,8 @@ int32_t BuildRecognitionJobs(OPage* page, ORecognitionTask* task, OProgressHandl
   if (task->jobs.empty()) return -1;
   PrepareGlyphWork(*task);
   task->AddJobSubTasks(&RunFirstPassJob);
+  // The largest job leads (see JobGlyphCache): it is launched first.
+  task->SortSubTasksByWeight();
   return 0;
 }
 
@@ -186,6 +189,11 @@ void ORecognitionTask::OnProgress(double percent, OTask* subTask) {
 }
 
 int32_t ORecognitionTask::OnFinished(int32_t s, OTask* subTask) {
+  if (IsLead(subTask)) {
+    std::lock_guard<std::mutex> hold(leadLock_);
+    leadDone_ = true;
+    leadEnded_.notify_all();
+  }
   // A failed job never switches passes; the base unlocks the finish lock
   // while it waits for the others, so it must not be held here.
   if (s == kTaskFailed) return OMultiThreadedTask::OnFinished(s, subTask);
@@ -259,11 +267,25 @@ void ORecognitionTask::PlaceLinePictures() {
   linePictures_.clear();
 }
 
-PageGlyphCache* ORecognitionTask::JobGlyphCache(const PageRegion* region) {
+PageGlyphCache* ORecognitionTask::JobGlyphCache(const PageRegion* region, const OTask* job) {
+  const bool lead = IsLead(job);
+  if (!lead) {
+    std::unique_lock<std::mutex> hold(leadLock_);
+    while (!leadDone_ && !CancelRequested()) leadEnded_.wait_for(hold, std::chrono::milliseconds(20));
+  }
+  std::shared_ptr<PageGlyphCache> from;
+  {
+    std::lock_guard<std::mutex> hold(jobCachesLock_);
+    const auto found = jobGlyphCaches_.find(region);
+    if (found != jobGlyphCaches_.end()) return found->second.get();
+    if (!lead) from = leadCache_;
+  }
+  // Nobody adds to the lead's cache once it has ended.
+  auto cache = std::make_shared<PageGlyphCache>(page && page->document ? page->document->threading : nullptr);
+  if (from) cache->AddAll(*from);
   std::lock_guard<std::mutex> hold(jobCachesLock_);
-  std::shared_ptr<PageGlyphCache>& cache = jobGlyphCaches_[region];
-  if (!cache) cache = std::make_shared<PageGlyphCache>(page && page->document ? page->document->threading : nullptr);
-  return cache.get();
+  if (lead) leadCache_ = cache;
+  return jobGlyphCaches_.emplace(region, cache).first->second.get();
 }
 
 void ORecognitionTask::BuildSecondPassJobs() {
@@ -277,6 +299,7 @@ void ORecognitionTask::BuildSecondPassJobs() {
       if (found != jobGlyphCaches_.end() && glyphCache) glyphCache->AddAll(*found->second);
     }
     jobGlyphCaches_.clear();
+    leadCache_.reset();
   }
   for (PageRegion* region : notText_) region->kind = kRegionPicture;
   notText_.clear();

@@ -290,7 +290,7 @@ int32_t RecognizeRegionFirstPass(OSingleThreadedTask* subTask, ORecognitionTask*
   if (!task->glyphCache) PrepareGlyphWork(*task);
   GlyphRecognitionTask glyphs;
   glyphs.page = page;
-  glyphs.cache = task->JobGlyphCache(region);
+  glyphs.cache = task->JobGlyphCache(region, subTask);
   ODocument* document = page->document;
   RecognitionContext context(document);
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -93,8 +94,13 @@ class ORecognitionTask : public OMultiThreadedTask {
   // the pace of the others: the same page reads the same on any number of
   // workers.
   std::shared_ptr<PageGlyphCache> glyphCache;
-  // The first-pass cache of the job of `region`, made on first use.
-  PageGlyphCache* JobGlyphCache(const PageRegion* region);
+  // The first-pass cache of `job`, the sub-task reading `region`, made on
+  // first use. The first pass starts with its largest job, the lead, alone
+  // in its cache; every other job waits for the lead's end and starts from
+  // a copy of what the lead found, so that a small region reads its glyphs
+  // with the page's face already learnt, as every job did when they shared
+  // one cache while they ran.
+  PageGlyphCache* JobGlyphCache(const PageRegion* region, const OTask* job);
   // The share of the second pass's re-reading budget each job may spend,
   // fixed before the jobs start, and what each has spent (under lock 8).
   // Shared first come, first served, the re-readings a region gets, and so
@@ -139,6 +145,12 @@ class ORecognitionTask : public OMultiThreadedTask {
   // The first-pass jobs' glyph caches, by region.
   std::mutex jobCachesLock_;
   std::map<const PageRegion*, std::shared_ptr<PageGlyphCache>> jobGlyphCaches_;
+  // The lead's cache (under jobCachesLock_), and its end.
+  std::shared_ptr<PageGlyphCache> leadCache_;
+  std::mutex leadLock_;
+  std::condition_variable leadEnded_;
+  bool leadDone_ = false;
+  bool IsLead(const OTask* job) const { return pass.load() == 1 && !subTasks.empty() && job == subTasks.front(); }
   // The last report of the first pass: the second never reports below it.
   double firstPassReported_ = 0;
 };
