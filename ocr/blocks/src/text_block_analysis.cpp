@@ -176,17 +176,11 @@ bool IsWellRecognizedBlock(const PageRegion& region) {
 
 std::vector<bool> ReadableLines(const PageRegion& region) {
   std::vector<bool> readable;
-  GateCounts all, kept;
   for (const TextLine& line : region.lines) {
     GateCounts n;
     CountLine(line, n);
-    readable.push_back(FairEnough(n));
-    all.total += n.total;
-    if (readable.back()) kept.total += n.total;
+    readable.push_back(!region.tableCellFlag && FairEnough(n));
   }
-  // Mostly unread ink (a figure, a formula, a turned table) stays one
-  // picture: a few lines of it that happen to fit are no text to keep.
-  if (region.tableCellFlag || 2 * kept.total < all.total) readable.assign(readable.size(), false);
   return readable;
 }
 

@@ -73,8 +73,7 @@ TEST(TextBlockAnalysis, ReadableLinesAreJudgedOneByOne) {
       {{"gggggggg", "bbbbbbbb", "ffffffff"}, false, {true, false, true}},  // a bad line amid good ones
       {{"gggggggggg", "gb"}, false, {true, false}},       // a short line needs its share too
       {{"gggggggggg", "gu", "fg"}, false, {true, false, true}},
-      {{"gggg", "bbbbbbbb", "bbbbbbbb"}, false, {false, false, false}},  // mostly unread: one picture
-      {{"gggggggg", "bbbbbbbb"}, false, {true, false}},    // half is enough
+      {{"gggg", "bbbbbbbb", "bbbbbbbb"}, false, {true, false, false}},
       {{"gggggggg", "bbbbbbbb"}, true, {false, false}},    // a table cell is judged whole
   };
   for (const auto& c : cases) {

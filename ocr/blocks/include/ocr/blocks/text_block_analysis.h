@@ -25,9 +25,8 @@ struct BlockReadingServices {
 bool IsWellRecognizedBlock(const PageRegion& region);
 
 // For a region the gate refuses, which of its lines still read as text by
-// the gate's own measure (each line judged alone). All false when the
-// readable lines hold less than half the region's characters, or for a
-// table cell: such a region stays one picture.
+// the gate's own measure (each line judged alone). All false for a table
+// cell: a cell stays one picture.
 std::vector<bool> ReadableLines(const PageRegion& region);
 
 // Runs every step of the block analysis over the region. A region without
