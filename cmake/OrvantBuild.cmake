@@ -82,7 +82,7 @@ function(orvant_add_test name)
   # test programs, most of a cold build, build in a fraction of the time.
   # A file whose file-local names clash with another file's of its batch is
   # listed under ALONE and compiled by itself.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   if(ARG_ALONE)
     set_source_files_properties(${ARG_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()

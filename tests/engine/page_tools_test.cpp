@@ -25,7 +25,7 @@ using engine::PDFDocument;
 using engine::DeletePages;
 using engine::SaveSelectedPages;
 
-std::string Capture(const std::string& command) {
+std::string CaptureWithErrors(const std::string& command) {
   std::string out;
   FILE* pipe = popen((command + " 2>&1").c_str(), "r");
   if (!pipe) return out;
@@ -48,10 +48,10 @@ std::string LabelledPdf(const std::string& prefix, int pages) {
 // file must pass qpdf --check first.
 std::string Labels(const std::string& path, const std::string& password = "") {
   const std::string pw = password.empty() ? "" : " --password=" + password;
-  const std::string check = Capture("qpdf --check" + pw + " '" + path + "'");
+  const std::string check = CaptureWithErrors("qpdf --check" + pw + " '" + path + "'");
   EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << path << "\n" << check;
-  const std::string pages = Capture("pdfinfo" + (password.empty() ? "" : " -upw " + password) + " '" + path + "'");
-  std::string text = Capture("pdftotext" + (password.empty() ? "" : " -upw " + password) + " '" + path + "' -");
+  const std::string pages = CaptureWithErrors("pdfinfo" + (password.empty() ? "" : " -upw " + password) + " '" + path + "'");
+  std::string text = CaptureWithErrors("pdftotext" + (password.empty() ? "" : " -upw " + password) + " '" + path + "' -");
   std::string labels;
   std::string word;
   for (char c : text) {
@@ -185,7 +185,7 @@ TEST_F(PageToolsTest, FailuresLeaveAnOlderOutputAndTheInputsAlone) {
 
   EXPECT_EQ(pdfl_test::ReadFile(out), "older output");
   EXPECT_EQ(pdfl_test::ReadFile(input), before);
-  EXPECT_EQ(Capture("ls -A '" + dir_.path() + "'"), "a.pdf\nout.pdf\n");  // no temporary files left
+  EXPECT_EQ(CaptureWithErrors("ls -A '" + dir_.path() + "'"), "a.pdf\nout.pdf\n");  // no temporary files left
 }
 
 TEST_F(PageToolsTest, SecuredCopyCarriesThePasswordsAndPermissions) {
@@ -195,7 +195,7 @@ TEST_F(PageToolsTest, SecuredCopyCarriesThePasswordsAndPermissions) {
   engine::PagePermissions permissions;
   permissions.modify = permissions.copy = permissions.assemble = false;
   ASSERT_TRUE(engine::SaveWithSecurity(a, U(locked), "reader", "owner secret", true, permissions));
-  const std::string shown = Capture("qpdf --show-encryption --password='owner secret' '" + locked + "'");
+  const std::string shown = CaptureWithErrors("qpdf --show-encryption --password='owner secret' '" + locked + "'");
   EXPECT_NE(shown.find("R = 6"), std::string::npos) << shown;
   EXPECT_NE(shown.find("Supplied password is owner password"), std::string::npos) << shown;
   for (const char* line : {"print high resolution: allowed", "modify annotations: allowed", "modify forms: allowed",
@@ -205,19 +205,19 @@ TEST_F(PageToolsTest, SecuredCopyCarriesThePasswordsAndPermissions) {
   }
   // The user password opens it; nothing else does.
   EXPECT_EQ(Labels(locked, "reader"), "A1 A2");
-  EXPECT_NE(Capture("qpdf --check '" + locked + "'").find("invalid password"), std::string::npos);
+  EXPECT_NE(CaptureWithErrors("qpdf --check '" + locked + "'").find("invalid password"), std::string::npos);
 
   // No passwords: readable by anyone, and the switches do not apply.
   const std::string open = dir_.path() + "/open.pdf";
   ASSERT_TRUE(engine::SaveWithSecurity(a, U(open), "", "", true, permissions));
-  const std::string open_shown = Capture("qpdf --show-encryption '" + open + "'");
+  const std::string open_shown = CaptureWithErrors("qpdf --show-encryption '" + open + "'");
   EXPECT_NE(open_shown.find("R = 6"), std::string::npos) << open_shown;
   EXPECT_NE(open_shown.find("modify other: allowed"), std::string::npos) << open_shown;
   EXPECT_EQ(Labels(open), "A1 A2");
 
   // Without encryption: a plain copy.
   ASSERT_TRUE(engine::SaveWithSecurity(a, U(open), "", "", false, permissions));
-  EXPECT_NE(Capture("qpdf --show-encryption '" + open + "'").find("File is not encrypted"), std::string::npos);
+  EXPECT_NE(CaptureWithErrors("qpdf --show-encryption '" + open + "'").find("File is not encrypted"), std::string::npos);
 }
 
 TEST_F(PageToolsTest, PrintsThroughLpOnlyWhenItTakesTheJob) {

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr char kSerif[] = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf";
+constexpr char kSerifFace[] = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf";
 
 // The converter's locator, once the plug-in's data is in place.
 std::optional<engine::PluginLocation> InstalledPlugin(engine::PluginUse) {
@@ -37,7 +37,7 @@ MonoBitmap Render(const std::u16string& text, int gap) {
   FT_Face face = nullptr;
   MonoBitmap out;
   if (FT_Init_FreeType(&library) != 0) return out;
-  if (FT_New_Face(library, kSerif, 0, &face) != 0 || FT_Set_Pixel_Sizes(face, 0, 48) != 0) {
+  if (FT_New_Face(library, kSerifFace, 0, &face) != 0 || FT_Set_Pixel_Sizes(face, 0, 48) != 0) {
     FT_Done_FreeType(library);
     return out;
   }

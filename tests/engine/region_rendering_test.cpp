@@ -156,12 +156,12 @@ TEST_F(RenderTest, CropAreaRemovesWhatLiesOutside) {
   const std::string pdf = pdfl_test::SinglePagePdf("1 0 0 rg 10 10 20 20 re f 150 10 20 20 re f", "<< >>");
   ASSERT_TRUE(walk_test::OpenBytes(document_, dir_, "crop.pdf", pdf));
   PDPage page = PDDocAcquirePage(document_.GetPDDoc(), 0);
-  ASFixedMatrix flipped, full;
+  ::ASFixedMatrix flipped, full;
   PDPageGetFlippedMatrix(page, &flipped);
   PDPageRelease(page);
-  const ASFixedMatrix yFlip{fixedOne, 0, 0, -fixedOne, 0, 0};
+  const ::ASFixedMatrix yFlip{fixedOne, 0, 0, -fixedOne, 0, 0};
   ASFixedMatrixConcat(&full, &yFlip, &flipped);
-  const ASFixedMatrix pageMatrix{fixedOne, 0, 0, -fixedOne, 0, 0};
+  const ::ASFixedMatrix pageMatrix{fixedOne, 0, 0, -fixedOne, 0, 0};
   const struct {
     platform::POINT first, second;
     int kept;

@@ -24,7 +24,7 @@ namespace {
 using namespace pagemodel;
 using layoutkit::PageBuilder;
 
-constexpr int kPitch = 300;
+constexpr int kArticlePitch = 300;
 
 // One run per character, as the content walk leaves them.
 int AddChars(PageBuilder& b, const std::u16string& text, int x, int baseline, int size = 240) {
@@ -35,7 +35,7 @@ int AddChars(PageBuilder& b, const std::u16string& text, int x, int baseline, in
 int AddLines(PageBuilder& b, const std::vector<std::u16string>& lines, int x, int baseline) {
   for (const std::u16string& l : lines) {
     AddChars(b, l, x, baseline);
-    baseline += kPitch;
+    baseline += kArticlePitch;
   }
   return baseline;
 }
@@ -134,7 +134,7 @@ std::unique_ptr<PageBuilder> PageOne(PageModelDocument* doc) {
             u"to the next column so that these exam-", u"ples read well"},
            1440, 2600);
   // The second column's lines sit half a line lower than the first's.
-  const int top2 = 2600 + kPitch / 2;
+  const int top2 = 2600 + kArticlePitch / 2;
   AddLines(*b,
            {u"the second column continues with a", u"picture-free paragraph whose lines",
             u"end where the column ends and whose"},
@@ -142,8 +142,8 @@ std::unique_ptr<PageBuilder> PageOne(PageModelDocument* doc) {
   // "column" in the first line of the second column is underlined.
   b->AddRule(7800, top2 + 40, 8520, top2 + 40, 15);
   // The last line ends with a raised, smaller figure.
-  const int end = AddChars(*b, u"last line is short", 6600, top2 + 3 * kPitch);
-  AddChars(*b, u"2", end, top2 + 3 * kPitch - 100, 140);
+  const int end = AddChars(*b, u"last line is short", 6600, top2 + 3 * kArticlePitch);
+  AddChars(*b, u"2", end, top2 + 3 * kArticlePitch - 100, 140);
   return b;
 }
 

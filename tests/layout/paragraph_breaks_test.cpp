@@ -25,7 +25,7 @@ constexpr int kPageHeight = 15840;
 constexpr int kLeft = 1440;
 constexpr int kRight = 10800;
 constexpr int kSize = 240;   // 120 twips a letter, 60 a space with the fixture font
-constexpr int kPitch = 288;
+constexpr int kParagraphPitch = 288;
 
 // The fixture font cannot measure U+FFFF: it stands for a glyph the writer's
 // substitute face lacks, such as a TeX face's em dash.
@@ -96,7 +96,7 @@ int AddParagraph(PageBuilder& b, const std::u16string& text, int baseline, bool 
       }
       for (char16_t c : words[k]) pos = AddGlyph(b, c, pos, baseline, size);
     }
-    baseline += kPitch;
+    baseline += kParagraphPitch;
   }
   return baseline;
 }
@@ -169,15 +169,15 @@ TEST(ParagraphBreaks, BookTextBecomesWholeParagraphsWhileHeadingsItemsAndSizesSt
   PageBuilder b(kPageWidth, kPageHeight, &doc);
   AddLine(b, u"Chapter One", kLeft, 1900, 400);
   int y = AddParagraph(b, kJustified, 2600, true, 360);
-  y = AddParagraph(b, kRagged, y + kPitch / 2, false);
-  AddLine(b, u"\u2022 first item of a list", kLeft, y + kPitch / 2);
-  AddLine(b, u"\u2022 second item of a list", kLeft, y + kPitch / 2 + kPitch);
-  y = y + kPitch / 2 + 2 * kPitch;
+  y = AddParagraph(b, kRagged, y + kParagraphPitch / 2, false);
+  AddLine(b, u"\u2022 first item of a list", kLeft, y + kParagraphPitch / 2);
+  AddLine(b, u"\u2022 second item of a list", kLeft, y + kParagraphPitch / 2 + kParagraphPitch);
+  y = y + kParagraphPitch / 2 + 2 * kParagraphPitch;
   AddLine(b, u"a note set in smaller letters", kLeft, y, 180);
   // Two entries of a table of contents, their dot leaders reaching the page
   // number at the right margin.
   for (const char16_t* entry : {u"Getting started", u"Writing the first book"}) {
-    y += kPitch;
+    y += kParagraphPitch;
     int x = AddLine(b, entry, kLeft, y) + 120;
     while (x + 240 < kRight - 240) x = AddLine(b, u".", x, y) + 120;
     AddLine(b, u"7", kRight - 120, y);

@@ -33,7 +33,7 @@ void CollectChains(const PDFObjectDomain& d, std::vector<std::string>* out) {
 }
 
 // One run per character, as the content walk leaves them.
-void AddChars(PageBuilder& b, const std::u16string& text, int x, int base) {
+void AddLineChars(PageBuilder& b, const std::u16string& text, int x, int base) {
   for (char16_t c : text) x = b.AddRun(std::u16string(1, c), x, base)->quad.p[1].x;
 }
 
@@ -47,7 +47,7 @@ TEST(PassSequence, PrePassesCleanThePageBeforeLinesAreBuilt) {
   stroke->style.stroked = 1;
   b.AddRun(u"Heading", 1440, 1440);
   // "Caf" then an "e" with an acute accent drawn over it.
-  AddChars(b, u"Caf", 1440, 2000);
+  AddLineChars(b, u"Caf", 1440, 2000);
   PDFTextRun* e = b.AddRun(u"e", 1440 + 360, 2000);
   b.AddRun(u"\u00B4", 1440 + 360, 2000 - 40);
   // Text hidden under a white rectangle drawn after it.
@@ -69,7 +69,7 @@ TEST(PassSequence, PrePassesCleanThePageBeforeLinesAreBuilt) {
 
 TEST(PassSequence, DocumentStepsRunAtTheirPlace) {
   PageBuilder b;
-  AddChars(b, u"ab", 1440, 2000);
+  AddLineChars(b, u"ab", 1440, 2000);
   std::vector<std::string> seen;
   layout::PageLayoutOptions options;
   options.pageWidth = 12240;

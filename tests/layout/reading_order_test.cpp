@@ -25,7 +25,7 @@ using layoutkit::FixtureFont;
 using layoutkit::PageBuilder;
 
 constexpr int kSize = 200;
-constexpr int kPitch = 240;
+constexpr int kOrderPitch = 240;
 constexpr int kLeft = 1440;
 
 // Letters of differing widths, so the fixture text is not fixed-pitch.
@@ -68,7 +68,7 @@ void AddLines(PageBuilder& b, const std::vector<std::u16string>& lines, int x, i
               TextRunFont* font = nullptr) {
   for (const std::u16string& l : lines) {
     b.AddRun(l, x, baseline, kSize, nullptr, font);
-    baseline += kPitch;
+    baseline += kOrderPitch;
   }
 }
 
@@ -156,10 +156,10 @@ TEST(ReadingOrder, LabelAndValueInRunningTextStayOneLine) {
            {u"the running text goes on over the whole width of the page and",
             u"keeps going with more words in its next line until the total"},
            kLeft, 2200);
-  b.AddRun(u"Total weight:", kLeft, 2200 + 2 * kPitch, kSize);
-  b.AddRun(u"forty two pounds", 6000, 2200 + 2 * kPitch, kSize);
+  b.AddRun(u"Total weight:", kLeft, 2200 + 2 * kOrderPitch, kSize);
+  b.AddRun(u"forty two pounds", 6000, 2200 + 2 * kOrderPitch, kSize);
   AddLines(b, {u"and after it the running text goes on again over the width"}, kLeft,
-           2200 + 3 * kPitch);
+           2200 + 3 * kOrderPitch);
   const std::string text = Analyse(b);
   EXPECT_NE(text.find("Total weight: forty two pounds"), std::string::npos) << text;
 }

@@ -39,7 +39,7 @@ std::vector<std::string> Chains(const PDFObjectDomain& d) {
 }
 
 // One unchained run per character, as a content stream often cuts them.
-std::vector<PDFTextRun*> AddChars(PageBuilder& b, const std::u16string& text, int x, int base,
+std::vector<PDFTextRun*> AddRunChars(PageBuilder& b, const std::u16string& text, int x, int base,
                                   PDFObjectDomain* into = nullptr) {
   std::vector<PDFTextRun*> runs;
   for (char16_t c : text) {
@@ -384,8 +384,8 @@ TEST(WhiteSpaceChains, CollapseAndRemove) {
 TEST(ProcessTextRecursive, CharactersOfNestedDomainsBecomeLines) {
   PageBuilder b;
   PDFObjectDomain* nested = b.AddDomain({0, 0, 6000, 6000});
-  AddChars(b, u"Hi there", 1000, 2000, nested);
-  AddChars(b, u"Top", 1000, 1000);
+  AddRunChars(b, u"Hi there", 1000, 2000, nested);
+  AddRunChars(b, u"Top", 1000, 1000);
   layout::ProcessTextRecursive(b.Page(), true);
   EXPECT_EQ(Chains(*nested), std::vector<std::string>{"H|i| |t|h|e|r|e"});
   EXPECT_EQ(Chains(b.Page()), std::vector<std::string>{"T|o|p"});

@@ -27,7 +27,7 @@ using excel_test::Records;
 using excel_test::TableRow;
 using excel_test::WithId;
 
-std::vector<std::uint8_t> Bytes(const ExcelWorksheetRichTextString& s) {
+std::vector<std::uint8_t> RichStringBytes(const ExcelWorksheetRichTextString& s) {
   std::vector<std::uint8_t> out(static_cast<std::size_t>(s.Serialize(nullptr)));
   s.Serialize(out.data());
   return out;
@@ -46,11 +46,11 @@ struct OpenWriter {
 TEST(ExcelRichText, SharedStringAndTextObjectForms) {
   ExcelWorksheetRichTextString abc;
   ASSERT_TRUE(abc.Append(u"abc", 7));
-  EXPECT_EQ(Bytes(abc), (std::vector<std::uint8_t>{3, 0, 8, 1, 0, 'a', 'b', 'c', 0, 0, 7, 0}));
+  EXPECT_EQ(RichStringBytes(abc), (std::vector<std::uint8_t>{3, 0, 8, 1, 0, 'a', 'b', 'c', 0, 0, 7, 0}));
 
   ExcelWorksheetRichTextString wide;
   wide.Append(u"a\u0410", 0);
-  EXPECT_EQ(Bytes(wide)[2], 0x09);
+  EXPECT_EQ(RichStringBytes(wide)[2], 0x09);
   EXPECT_EQ(wide.GetTextBytes(), (std::vector<std::uint8_t>{1, 'a', 0, 0x10, 0x04}));
 
   ExcelWorksheetRichTextString runs;

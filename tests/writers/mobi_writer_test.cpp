@@ -82,7 +82,7 @@ Book WriteBook(const TempDir& dir, int options, const Script& script,
   return ReadBook(path);
 }
 
-MSWordCharFormat Format(int size = 0) {
+MSWordCharFormat TextFormat(int size = 0) {
   MSWordCharFormat f;
   f.size = size;
   return f;
@@ -109,13 +109,13 @@ struct HtmlCase {
 
 TEST(MobiWriter, HtmlOfScriptedCalls) {
   MSWordParagraphFormat para;
-  MSWordCharFormat bold = Format();
+  MSWordCharFormat bold = TextFormat();
   bold.bold = 1;
   MSWordCharFormat boldCaps = bold;
   boldCaps.allCaps = 1;
-  MSWordCharFormat linked = Format();
+  MSWordCharFormat linked = TextFormat();
   linked.link = "http://x.org/?a=1&b=\"q\"";
-  MSWordCharFormat styled = Format(24);
+  MSWordCharFormat styled = TextFormat(24);
   styled.bold = styled.italic = styled.underline = styled.strike = styled.subscript =
       styled.superscript = 1;
   styled.link = "http://y.org/";
@@ -135,7 +135,7 @@ TEST(MobiWriter, HtmlOfScriptedCalls) {
        "<p>one&nbsp;</p><p>two&nbsp;</p>"},
       {"bold run reopened per changed format", 0,
        [&](MobiWriter& w) {
-         MSWordCharFormat italic = Format();
+         MSWordCharFormat italic = TextFormat();
          italic.italic = 1;
          w.BeginParagraph(&para);
          w.SetCharFormat(&italic);
@@ -155,7 +155,7 @@ TEST(MobiWriter, HtmlOfScriptedCalls) {
       {"font sizes", 0,
        [](MobiWriter& w) {
          for (int size : {24, 21, 13, 0}) {
-           MSWordCharFormat f = Format(size);
+           MSWordCharFormat f = TextFormat(size);
            w.SetCharFormat(&f);
            w.WriteText(u"s");
          }
@@ -228,13 +228,13 @@ TEST(MobiWriter, HtmlOfScriptedCalls) {
 
 TEST(MobiWriter, PageLinksPointAtPageStarts) {
   TempDir dir;
-  MSWordCharFormat toFirst = Format();
+  MSWordCharFormat toFirst = TextFormat();
   toFirst.link = "bkm://bkmpage0";
-  MSWordCharFormat toSecond = Format();
+  MSWordCharFormat toSecond = TextFormat();
   toSecond.link = "bkm://bkmpage 1";
-  MSWordCharFormat toMissing = Format();
+  MSWordCharFormat toMissing = TextFormat();
   toMissing.link = "bkm://bkmpage7";
-  MSWordCharFormat otherInternal = Format();
+  MSWordCharFormat otherInternal = TextFormat();
   otherInternal.link = "bkm://somewhere";
   const Book book = WriteBook(dir, 0, [&](MobiWriter& w) {
     w.BeginPage(12240, 15840, 2834, 1417, 720, 1417);
@@ -261,7 +261,7 @@ TEST(MobiWriter, PageLinksPointAtPageStarts) {
 // keep their lengths.
 TEST(MobiWriter, PageLinkAcrossRecordBoundary) {
   TempDir dir;
-  MSWordCharFormat link = Format();
+  MSWordCharFormat link = TextFormat();
   link.link = "bkm://bkmpage0";
   const std::string filler(4096 - kPreamble.size() - 13, 'x');  // "<a filepos=" at 4083
   const Book book = WriteBook(dir, 0, [&](MobiWriter& w) {
@@ -269,7 +269,7 @@ TEST(MobiWriter, PageLinkAcrossRecordBoundary) {
     w.WriteText(std::u16string(filler.begin(), filler.end()).c_str());
     w.SetCharFormat(&link);
     w.WriteText(u"L");
-    const MSWordCharFormat plain = Format();
+    const MSWordCharFormat plain = TextFormat();
     w.SetCharFormat(&plain);
     w.WriteText(std::u16string(880, u'y').c_str());
   });
@@ -419,11 +419,11 @@ TEST(MobiWriter, NoPicturesOption) {
 // The plug-in compresses records as they fill and writes no page links;
 // otherwise its books equal the converter's byte for byte.
 TEST(MobiWriter, PluginBuildWritesTheSameBookWithoutPageLinks) {
-  MSWordCharFormat external = Format(20);
+  MSWordCharFormat external = TextFormat(20);
   external.link = "http://e/";
-  MSWordCharFormat internal = Format(20);
+  MSWordCharFormat internal = TextFormat(20);
   internal.link = "bkm://bkmpage0";
-  const MSWordCharFormat unlinked = Format(20);
+  const MSWordCharFormat unlinked = TextFormat(20);
   MSWordParagraphFormat para;
   const Bytes png = {1, 2, 3};
   auto script = [&](const MSWordCharFormat* third, const char* pictureLink) {

@@ -129,13 +129,7 @@ std::vector<std::int32_t> Puts(const RecordingServer& server, const std::string&
   return out;
 }
 
-struct LogLines {
-  LogLines() {
-    platform::DiagnosticLog::SetCallback([this](const std::u16string& l) { lines.push_back(l); });
-  }
-  ~LogLines() { platform::DiagnosticLog::ClearCallback(); }
-  std::vector<std::u16string> lines;
-};
+using testing::LogLines;
 
 class HyperlinksTest : public ::testing::Test {
  protected:

@@ -15,6 +15,7 @@
 #include "dispatch/recording_server.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
+#include "test_support.h"
 
 namespace app {
 namespace {
@@ -45,14 +46,7 @@ std::vector<std::u16string> Ladder(const std::u16string& progId, const std::u16s
   return names;
 }
 
-// Captures the converter's log lines for the test's lifetime.
-struct LogLines {
-  LogLines() {
-    platform::DiagnosticLog::SetCallback([this](const std::u16string& line) { lines.push_back(line); });
-  }
-  ~LogLines() { platform::DiagnosticLog::ClearCallback(); }
-  std::vector<std::u16string> lines;
-};
+using testing::LogLines;
 
 // A Word whose printer property keeps what is put into it, starting as `printer`.
 void ScriptWord(RecordingServer& server, std::u16string printer, bool printerSticks = true) {

@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "app/diagnostic_log.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
 #include "../../support/scoped_env.h"
@@ -41,5 +43,14 @@ inline std::u16string ReadUtf16Le(const std::string& path) {
 }
 
 inline std::string Narrow(const std::u16string& text) { return platform::Utf16ToUtf8(text); }
+
+// Captures the converter's log lines for the test's lifetime.
+struct LogLines {
+  LogLines() {
+    platform::DiagnosticLog::SetCallback([this](const std::u16string& line) { lines.push_back(line); });
+  }
+  ~LogLines() { platform::DiagnosticLog::ClearCallback(); }
+  std::vector<std::u16string> lines;
+};
 
 }  // namespace app::testing

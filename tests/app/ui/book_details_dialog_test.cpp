@@ -16,9 +16,7 @@
 namespace app::ui {
 namespace {
 
-std::u16string Fixture(const char* name) {
-  return platform::Utf8ToUtf16(std::string(ORVANT_TEST_DATA_DIR) + "/app/ui/data/" + name);
-}
+using testing::Fixture;
 
 QLineEdit* Edit(const CBookDetailsDlg& dialog, int id) { return qobject_cast<QLineEdit*>(dialog.Control(id)); }
 

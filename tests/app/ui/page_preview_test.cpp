@@ -17,9 +17,7 @@
 namespace app::ui {
 namespace {
 
-std::u16string Fixture(const char* name) {
-  return platform::Utf8ToUtf16(std::string(ORVANT_TEST_DATA_DIR) + "/app/ui/data/" + name);
-}
+using testing::Fixture;
 
 // A copy of a fixture under a name of its own, so that no password the
 // process remembered for another test applies.

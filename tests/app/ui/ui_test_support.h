@@ -13,6 +13,11 @@
 
 namespace app::testing {
 
+// A file of the window tests' own data folder.
+inline std::u16string Fixture(const char* name) {
+  return platform::Utf8ToUtf16(std::string(ORVANT_TEST_DATA_DIR) + "/app/ui/data/" + name);
+}
+
 inline QApplication& TestApplication() {
   static int argc = 1;
   static char name[] = "OrvantPdfConverter";

@@ -13,8 +13,8 @@
 namespace ocr {
 namespace {
 
-struct Sheet {
-  Sheet(int32_t width, int32_t height) {
+struct InkSheet {
+  InkSheet(int32_t width, int32_t height) {
     page = document.AddPage();
     page->image->Create(2, nullptr, width, height, OColor::Grey(255));
     ImageView::InitFromRect(ORect{0, 0, width - 1, height - 1}, page->image, view);
@@ -55,7 +55,7 @@ TEST(InkComponents, SpansCountAndJoinColumns) {
 }
 
 TEST(InkComponents, FindsEachBlobOnceAndNothingOnAnEmptyView) {
-  Sheet s(60, 30);
+  InkSheet s(60, 30);
   std::vector<OSimpleArea> out;
   ASSERT_EQ(ExtractInkComponents(nullptr, nullptr, nullptr, s.view, out, -1, nullptr, 0.5), 0);
   EXPECT_TRUE(out.empty());
@@ -84,7 +84,7 @@ TEST(InkComponents, FindsEachBlobOnceAndNothingOnAnEmptyView) {
 }
 
 TEST(InkComponents, ExcludedRectanglesOfTheRegionYieldNothing) {
-  Sheet s(80, 30);
+  InkSheet s(80, 30);
   s.Ink(5, 5, 9, 20);    // free
   s.Ink(45, 5, 55, 20);  // inside the excluded half
   s.Ink(35, 5, 42, 20);  // reaches into it
@@ -97,7 +97,7 @@ TEST(InkComponents, ExcludedRectanglesOfTheRegionYieldNothing) {
 }
 
 TEST(InkComponents, AnUnderlineUnderTwoStemsIsErasedBetweenThem) {
-  Sheet s(90, 34);
+  InkSheet s(90, 34);
   s.view.lineHeight = 30;
   s.view.topLine = 0;
   s.Ink(20, 0, 25, 24);  // two stems standing on
@@ -133,7 +133,7 @@ TEST(InkComponents, AnUnderlineUnderLettersSeededFirstBecomesASpan) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Sheet s(200, 40);
+    InkSheet s(200, 40);
     s.view.lineHeight = 36;
     s.view.topLine = 0;
     s.Ink(10, 0, 15, 24);    // a stem standing on the base line at row 24
@@ -162,7 +162,7 @@ TEST(InkComponents, AnUnderlineUnderLettersSeededFirstBecomesASpan) {
 // a solid row on the base line; it ends where the other letters end, so it
 // is no underline and keeps its feet.
 TEST(InkComponents, WordsJoinedAlongTheirFeetAreNoUnderline) {
-  Sheet s(200, 40);
+  InkSheet s(200, 40);
   s.view.lineHeight = 30;
   s.view.topLine = 0;
   s.Ink(10, 0, 15, 29);
@@ -179,7 +179,7 @@ TEST(InkComponents, WordsJoinedAlongTheirFeetAreNoUnderline) {
 }
 
 TEST(InkComponents, AFaintOrNarrowBarIsLeftAlone) {
-  Sheet s(90, 34);
+  InkSheet s(90, 34);
   s.view.lineHeight = 30;
   s.view.topLine = 0;
   s.Ink(20, 0, 25, 24);

@@ -91,7 +91,7 @@ OPage* ReadLayout(ODocument& document, const std::string& layout, int dpi, ocr_r
   return page;
 }
 
-struct Tally {
+struct CellTally {
   size_t distance = 0, length = 0;
   void Add(const std::u16string& got, const std::u16string& truth, const std::string& what) {
     distance += Levenshtein(got, truth);
@@ -116,7 +116,7 @@ TEST(TableCellText, EveryCellOfARenderedTableIsReadAsItsOwnText) {
   for (const PageRegion* r : page->regions)
     if (r->kind == kRegionTable && r->table) table = r;
   ASSERT_NE(table, nullptr);
-  Tally cells;
+  CellTally cells;
   for (const ocr_render::TruthCell& t : drawn.cells) {
     const RegionTableCell* best = nullptr;
     double bestIoU = 0;
@@ -155,7 +155,7 @@ TEST(TableCellText, TheInsideOfAPlainBoxIsRead) {
     EXPECT_GT(b.top, inside.top - 0.3 * kDpi);
     got += (got.empty() ? u"" : u" ") + RegionText(*r);
   }
-  Tally text;
+  CellTally text;
   text.Add(got, TruthText(drawn, drawn.regions[0].box, kDpi), "box");
   std::printf("box: text CER %.2f %% over %zu characters\n", text.Cer(), text.length);
   EXPECT_LE(text.Cer(), 3.0);

@@ -21,8 +21,8 @@ OSimpleArea Block(int32_t left, int32_t top, int32_t right, int32_t bottom) {
 }
 
 // A white page image with a view over all of it; blocks are drawn black.
-struct Sheet {
-  explicit Sheet(int32_t width = 200, int32_t height = 300) {
+struct BandSheet {
+  explicit BandSheet(int32_t width = 200, int32_t height = 300) {
     page = document.AddPage();
     page->dpiX = page->dpiY = 300;
     page->image->Create(2, nullptr, width, height, OColor::Grey(255));
@@ -70,7 +70,7 @@ TEST(TextBands, ProfileMaxInRange) {
 }
 
 TEST(TextBands, AFragmentJoinsTheLineItHangsFrom) {
-  Sheet s;
+  BandSheet s;
   std::vector<TextBand> bands(2);
   bands[0].top = 10;
   bands[0].bottom = 39;
@@ -88,7 +88,7 @@ TEST(TextBands, AFragmentJoinsTheLineItHangsFrom) {
 }
 
 TEST(TextBands, ANoiseBandIsErasedAndDropped) {
-  Sheet s;
+  BandSheet s;
   ORecognitionTask task;
   task.page = s.page;
   std::vector<TextBand> bands;
@@ -115,7 +115,7 @@ TEST(TextBands, ANoiseBandIsErasedAndDropped) {
 }
 
 TEST(TextBands, NeighbourInkIsErasedOnlyWhereItReachesALittleIntoTheLine) {
-  Sheet s;
+  BandSheet s;
   s.view.rectangle = ORect{100, 0, 99, 139};  // a 40-row line
   TextBand neighbour;
   neighbour.components = {s.Ink(0, 80, 5, 102),      // a descender 3 rows in (3 <= 40 / 7)
@@ -129,7 +129,7 @@ TEST(TextBands, NeighbourInkIsErasedOnlyWhereItReachesALittleIntoTheLine) {
 
 TEST(TextBands, IsolatedSpecksGoAndSpecksBesideLettersStay) {
   for (bool keep : {false, true}) {
-    Sheet s;
+    BandSheet s;
     TextBand band;
     band.top = 0;
     band.bottom = 29;  // 30 rows: a speck is at most 2, a mark at most 7.5
