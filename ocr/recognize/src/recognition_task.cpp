@@ -269,7 +269,9 @@ void ORecognitionTask::PlaceLinePictures() {
 
 PageGlyphCache* ORecognitionTask::JobGlyphCache(const PageRegion* region, const OTask* job) {
   const bool lead = IsLead(job);
-  if (!lead) {
+  // A region read outside the task's own jobs has no lead to wait for.
+  const bool follower = !lead && std::find(subTasks.begin(), subTasks.end(), job) != subTasks.end();
+  if (follower) {
     std::unique_lock<std::mutex> hold(leadLock_);
     while (!leadDone_ && !CancelRequested()) leadEnded_.wait_for(hold, std::chrono::milliseconds(20));
   }
@@ -278,7 +280,7 @@ PageGlyphCache* ORecognitionTask::JobGlyphCache(const PageRegion* region, const 
     std::lock_guard<std::mutex> hold(jobCachesLock_);
     const auto found = jobGlyphCaches_.find(region);
     if (found != jobGlyphCaches_.end()) return found->second.get();
-    if (!lead) from = leadCache_;
+    if (follower) from = leadCache_;
   }
   // Nobody adds to the lead's cache once it has ended.
   auto cache = std::make_shared<PageGlyphCache>(page && page->document ? page->document->threading : nullptr);
