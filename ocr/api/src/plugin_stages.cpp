@@ -43,6 +43,7 @@ class PluginStageSet : public RecognitionStages {
   OMultiThreadedTask* NewRecognitionTask(OPage& page, OProgressHandler* listener) override {
     ORecognitionTask* task = NewPageRecognitionTask(page, listener);
     task->wellRecognized = [](const PageRegion& region) { return IsWellRecognizedBlock(region); };
+    task->readableLines = [](const PageRegion& region) { return ReadableLines(region); };
     auto judge = std::make_shared<LanguageJudge>(page.document);
     task->analyzeBlock = [judge](ORecognitionTask* owner, PageRegion& region) {
       BlockReadingServices services;

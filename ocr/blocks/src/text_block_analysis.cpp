@@ -128,35 +128,60 @@ void AnalyzeSteps(PageRegion& region, const BlockReadingServices& services) {
 
 }  // namespace
 
+namespace {
+
+struct GateCounts {
+  int32_t good = 0, fair = 0, total = 0;
+  bool spaceSeen = false;
+};
+
+void CountLine(const TextLine& line, GateCounts& n) {
+  const double limit = LineLimit(line);
+  for (const CharRecord& e : line.characters) {
+    if (e.kind == kCharSpace) {
+      if (e.flagA) n.spaceSeen = true;  // an underlined space
+      continue;
+    }
+    ++n.total;
+    if (e.kind != kCharRecognised) continue;
+    const double fit = e.hypotheses.empty() ? kUnusableScore : e.hypotheses.front().shapeFit;
+    if (e.validated || fit < limit) ++n.good;
+    if (e.validated || fit < kFairMatchDistance) ++n.fair;
+  }
+}
+
+bool FairEnough(const GateCounts& n) {
+  return n.total > 0 && static_cast<double>(n.fair) / n.total >= kGoodShareLimit;
+}
+
+}  // namespace
+
 // Most characters of a readable block match at least fairly, though not
 // well where its face is not one the language pack was made from (Computer
 // Modern, small capitals, italics); a picture read as text rarely does. A
 // block is not given up as a picture while that share reaches the limit.
 bool IsWellRecognizedBlock(const PageRegion& region) {
-  int32_t good = 0, fair = 0, total = 0;
-  bool spaceSeen = false;
-  for (const TextLine& line : region.lines) {
-    const double limit = LineLimit(line);
-    for (const CharRecord& e : line.characters) {
-      if (e.kind == kCharSpace) {
-        if (e.flagA) spaceSeen = true;  // an underlined space
-        continue;
-      }
-      ++total;
-      if (e.kind != kCharRecognised) continue;
-      const double fit = e.hypotheses.empty() ? kUnusableScore : e.hypotheses.front().shapeFit;
-      if (e.validated || fit < limit) ++good;
-      if (e.validated || fit < kFairMatchDistance) ++fair;
-    }
-  }
+  GateCounts n;
+  for (const TextLine& line : region.lines) CountLine(line, n);
+  const int32_t good = n.good, total = n.total;
   const bool cell = region.tableCellFlag != 0;
   const double share = total > 0 ? static_cast<double>(good) / total : 0.0;
-  if (total > 0 && static_cast<double>(fair) / total >= kGoodShareLimit) return true;
+  if (FairEnough(n)) return true;
   if (total > 0 && share > 0.65 && cell) return true;
   if (total >= 4 && total <= 6 && good >= total - 1) return true;
-  if (total == 0) return spaceSeen;
+  if (total == 0) return n.spaceSeen;
   if (total > 6) return false;
   return cell && share >= 0.5;
+}
+
+std::vector<bool> ReadableLines(const PageRegion& region) {
+  std::vector<bool> readable;
+  for (const TextLine& line : region.lines) {
+    GateCounts n;
+    CountLine(line, n);
+    readable.push_back(!region.tableCellFlag && FairEnough(n));
+  }
+  return readable;
 }
 
 int32_t AnalyzeTextBlock(ORecognitionTask* task, PageRegion& region, const BlockReadingServices& services) {

@@ -1,6 +1,7 @@
 #include "ocr/recognize/recognition_task.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 
 #include "ocr/model/document.h"
@@ -87,6 +88,8 @@ int32_t BuildRecognitionJobs(OPage* page, ORecognitionTask* task, OProgressHandl
   if (task->jobs.empty()) return -1;
   PrepareGlyphWork(*task);
   task->AddJobSubTasks(&RunFirstPassJob);
+  // The largest job leads (see JobGlyphCache): it is launched first.
+  task->SortSubTasksByWeight();
   return 0;
 }
 
@@ -186,6 +189,11 @@ void ORecognitionTask::OnProgress(double percent, OTask* subTask) {
 }
 
 int32_t ORecognitionTask::OnFinished(int32_t s, OTask* subTask) {
+  if (IsLead(subTask)) {
+    std::lock_guard<std::mutex> hold(leadLock_);
+    leadDone_ = true;
+    leadEnded_.notify_all();
+  }
   // A failed job never switches passes; the base unlocks the finish lock
   // while it waits for the others, so it must not be held here.
   if (s == kTaskFailed) return OMultiThreadedTask::OnFinished(s, subTask);
@@ -218,6 +226,7 @@ int32_t ORecognitionTask::OnFinished(int32_t s, OTask* subTask) {
   // finish lock keeps the ending of the task waiting for the page's step.
   if (pass.load() == 2 && s == kTaskDone && doneCount == others && state.load() == kTaskRunning && !CancelRequested() &&
       page) {
+    PlaceLinePictures();
     if (analyzePage) analyzePage(*page);
     // Numbering is judged across the whole page, so only once every region
     // is read; then the page keeps only what the later steps read.
@@ -232,11 +241,53 @@ void ORecognitionTask::MarkNotText(PageRegion* region) {
   notText_.push_back(region);
 }
 
-PageGlyphCache* ORecognitionTask::JobGlyphCache(const PageRegion* region) {
+void ORecognitionTask::AddLinePictures(const PageRegion* region, std::vector<ORectD> boxes) {
+  ScopedLock hold(threading, kProgressLock);
+  std::vector<ORectD>& to = linePictures_[region];
+  to.insert(to.end(), boxes.begin(), boxes.end());
+}
+
+void ORecognitionTask::PlaceLinePictures() {
+  ScopedLock hold(threading, kProgressLock);
+  if (linePictures_.empty() || !page) return;
+  const double dx = page->GetDpiX(), dy = page->GetDpiY();
+  // By the page's order, not the jobs' pace: the same page gives the same
+  // regions on any number of workers.
+  const std::vector<PageRegion*> read = page->regions;
+  for (const PageRegion* region : read) {
+    const auto found = linePictures_.find(region);
+    // A region given up whole holds its lines' ink already.
+    if (found == linePictures_.end() || region->kind == kRegionPicture) continue;
+    for (const ORectD& b : found->second) {
+      PageRegion* picture = page->AddRegion(nullptr);
+      picture->kind = kRegionPicture;
+      picture->box = ORectD{b.top / dy, b.left / dx, b.right / dx, b.bottom / dy};
+    }
+  }
+  linePictures_.clear();
+}
+
+PageGlyphCache* ORecognitionTask::JobGlyphCache(const PageRegion* region, const OTask* job) {
+  const bool lead = IsLead(job);
+  // A region read outside the task's own jobs has no lead to wait for.
+  const bool follower = !lead && std::find(subTasks.begin(), subTasks.end(), job) != subTasks.end();
+  if (follower) {
+    std::unique_lock<std::mutex> hold(leadLock_);
+    while (!leadDone_ && !CancelRequested()) leadEnded_.wait_for(hold, std::chrono::milliseconds(20));
+  }
+  std::shared_ptr<PageGlyphCache> from;
+  {
+    std::lock_guard<std::mutex> hold(jobCachesLock_);
+    const auto found = jobGlyphCaches_.find(region);
+    if (found != jobGlyphCaches_.end()) return found->second.get();
+    if (follower) from = leadCache_;
+  }
+  // Nobody adds to the lead's cache once it has ended.
+  auto cache = std::make_shared<PageGlyphCache>(page && page->document ? page->document->threading : nullptr);
+  if (from) cache->AddAll(*from);
   std::lock_guard<std::mutex> hold(jobCachesLock_);
-  std::shared_ptr<PageGlyphCache>& cache = jobGlyphCaches_[region];
-  if (!cache) cache = std::make_shared<PageGlyphCache>(page && page->document ? page->document->threading : nullptr);
-  return cache.get();
+  if (lead) leadCache_ = cache;
+  return jobGlyphCaches_.emplace(region, cache).first->second.get();
 }
 
 void ORecognitionTask::BuildSecondPassJobs() {
@@ -250,6 +301,7 @@ void ORecognitionTask::BuildSecondPassJobs() {
       if (found != jobGlyphCaches_.end() && glyphCache) glyphCache->AddAll(*found->second);
     }
     jobGlyphCaches_.clear();
+    leadCache_.reset();
   }
   for (PageRegion* region : notText_) region->kind = kRegionPicture;
   notText_.clear();

@@ -290,7 +290,7 @@ int32_t RecognizeRegionFirstPass(OSingleThreadedTask* subTask, ORecognitionTask*
   if (!task->glyphCache) PrepareGlyphWork(*task);
   GlyphRecognitionTask glyphs;
   glyphs.page = page;
-  glyphs.cache = task->JobGlyphCache(region);
+  glyphs.cache = task->JobGlyphCache(region, subTask);
   ODocument* document = page->document;
   RecognitionContext context(document);
 
@@ -509,6 +509,13 @@ int32_t RecognizeRegionFirstPass(OSingleThreadedTask* subTask, ORecognitionTask*
       if (i == 0 || static_cast<double>(rejected) / i > 0.1) return notText();
       ++rejected;
       region->lines.pop_back();
+      // The crowded line leaves the text, not the page: it stays as a
+      // picture of its band.
+      if (!region->tableCellFlag) {
+        const double top = line.pageOffsetY + line.rectangle.top, left = line.pageOffsetX + line.rectangle.left;
+        task->AddLinePictures(region, {ORectD{top, left, line.pageOffsetX + line.rectangle.right + 1.0,
+                                              line.pageOffsetY + line.rectangle.bottom + 1.0}});
+      }
     }
     progress();
   }

@@ -71,6 +71,7 @@ class SecondPass {
 
  private:
   void ReleaseLineViews();
+  bool KeepReadableLines();
   void FinishAsJob();
   int32_t CancelExit();
   bool Cancelled() const { return task_->CancelRequested(); }
@@ -108,6 +109,39 @@ class SecondPass {
 
 // The lines' own images served this pass only; the job lets them go before
 // it reports its end, after which the page's later steps read the lines.
+// A region the gate refuses keeps the lines that read well as text; each
+// run of the other lines becomes a picture of its own, so that a line or two
+// of unread ink no longer takes a whole paragraph into the book as a
+// picture. False when no line reads well: the region goes whole.
+bool SecondPass::KeepReadableLines() {
+  if (!services_.readableLines || region_->tableCellFlag || region_->lines.size() < 2) return false;
+  const std::vector<bool> readable = services_.readableLines(*region_);
+  if (std::find(readable.begin(), readable.end(), true) == readable.end()) return false;
+  std::vector<TextLine> kept;
+  std::vector<ORectD> pictures;  // page pixels
+  bool run = false;
+  for (size_t i = 0; i < region_->lines.size(); ++i) {
+    TextLine& line = region_->lines[i];
+    if (i < readable.size() && readable[i]) {
+      kept.push_back(std::move(line));
+      run = false;
+      continue;
+    }
+    ORectD ink = line.box;
+    for (const CharRecord& c : line.characters) ORectD::Union(c.box, ink);
+    if (!ORectD::IsValid(ink)) continue;
+    if (run) {
+      ORectD::Union(ink, pictures.back());
+    } else {
+      pictures.push_back(ink);
+    }
+    run = true;
+  }
+  region_->lines.swap(kept);
+  task_->AddLinePictures(region_, std::move(pictures));
+  return true;
+}
+
 void SecondPass::ReleaseLineViews() {
   for (TextLine& line : region_->lines) line.view = ImageView();
 }
@@ -527,7 +561,8 @@ int32_t SecondPass::Run() {
   if (FirstSweep() == kRecognitionCancelled) return CancelExit();
   if (SecondSweep() == kRecognitionCancelled) return CancelExit();
 
-  const bool well = services_.wellRecognized ? services_.wellRecognized(*region_) : true;
+  bool well = services_.wellRecognized ? services_.wellRecognized(*region_) : true;
+  if (!well) well = KeepReadableLines();
   if (well) {
     // The other readings of look-alike ink go in before the block analysis
     // weighs the words.
@@ -608,6 +643,7 @@ SecondPassServices DefaultSecondPassServices(ORecognitionTask* task) {
     return !run.empty() && ChooseBestHypotheses(*judge, false, run.data(), run.data() + run.size());
   };
   if (task && task->wellRecognized) services.wellRecognized = task->wellRecognized;
+  if (task && task->readableLines) services.readableLines = task->readableLines;
   if (task && task->analyzeBlock)
     services.analyzeBlock = [task](PageRegion& region) { task->analyzeBlock(task, region); };
   services.learnGlyphs = [classifier](RecognitionContext& context, CharRecord& record) {

@@ -64,6 +64,25 @@ TEST(TextBlockAnalysis, GateAcceptsWellReadBlocks) {
   }
 }
 
+TEST(TextBlockAnalysis, ReadableLinesAreJudgedOneByOne) {
+  const struct {
+    std::vector<std::string> lines;
+    bool cell;
+    std::vector<bool> readable;
+  } cases[] = {
+      {{"gggggggg", "bbbbbbbb", "ffffffff"}, false, {true, false, true}},  // a bad line amid good ones
+      {{"gggggggggg", "gb"}, false, {true, false}},       // a short line needs its share too
+      {{"gggggggggg", "gu", "fg"}, false, {true, false, true}},
+      {{"gggg", "bbbbbbbb", "bbbbbbbb"}, false, {true, false, false}},
+      {{"gggggggg", "bbbbbbbb"}, true, {false, false}},    // a table cell is judged whole
+  };
+  for (const auto& c : cases) {
+    ocr::PageRegion region = GateRegion(c.lines[0], 40, c.cell);
+    for (size_t i = 1; i < c.lines.size(); ++i) region.lines.push_back(GateRegion(c.lines[i], 40, c.cell).lines[0]);
+    EXPECT_EQ(ocr::ReadableLines(region), c.readable) << c.lines[0] << " / " << c.lines[1];
+  }
+}
+
 class BlockAnalysisKit : public BlockKit {
  public:
   explicit BlockAnalysisKit(bool fonts = true) {

@@ -445,5 +445,37 @@ TEST(FirstPassLines, ReadsTheWordsInsideAFramedLine) {
   EXPECT_NE(Fold(text).find(Fold(u"Framed")), std::u16string::npos);
 }
 
+// A band as busy as a picture under a line of text leaves the text, but
+// never the page: it comes back as a picture of its own.
+TEST(FirstPassLines, ACrowdedLineStaysOnThePageAsAPicture) {
+  ODocument document(std::make_unique<testing::TwoCores>());
+  testing::BuildFixturePack(document, {{testing::kSansRegular, u"Arial", 0, 11}}, 1);
+  OPage* page = document.AddPage();
+  page->dpiX = page->dpiY = 300;
+  page->image->Create(kFormatGrey, nullptr, 900, 400, OColor::Grey(255));
+  SetLine(*page->image, testing::kSansRegular, 50, "Text", 150, 120);
+  const ORect bars{200, 150, 550, 290};  // thin strokes three pixels apart
+  for (int32_t x = bars.left; x <= bars.right; x += 3)
+    for (int32_t y = bars.top; y <= bars.bottom; ++y) page->image->SetPixel(y, x, OColor::Grey(0));
+  PageRegion* region = page->AddRegion();
+  region->kind = kRegionText;
+  region->box = ORectD{50.0 / 300, 100.0 / 300, 800.0 / 300, 330.0 / 300};
+  page->status = kPageLocalized;
+  testing::KeepListener listener;
+  std::unique_ptr<ORecognitionTask> task(NewPageRecognitionTask(*page, &listener));
+  task->Start();
+  task->Wait(-1);
+  ASSERT_EQ(region->kind, kRegionText);
+  ASSERT_EQ(page->regions.size(), 2u);
+  const PageRegion& picture = *page->regions[1];
+  EXPECT_EQ(picture.kind, kRegionPicture);
+  // It covers the strokes and not the text line.
+  EXPECT_LE(picture.box.top * 300, bars.top + 1);
+  EXPECT_GE(picture.box.bottom * 300, bars.bottom - 1);
+  EXPECT_LE(picture.box.left * 300, bars.left + 1);
+  EXPECT_GE(picture.box.right * 300, bars.right - 1);
+  EXPECT_GT(picture.box.top * 300, 160);
+}
+
 }  // namespace
 }  // namespace ocr

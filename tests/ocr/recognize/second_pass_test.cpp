@@ -649,6 +649,43 @@ TEST(SecondPassTest, RegionsThatAreNotReadEndEarly) {
   }
 }
 
+TEST(SecondPassTest, ARefusedRegionKeepsItsReadableLinesAndGivesUpTheOthersAsPictures) {
+  // Lines at y 160, 210, 260 and 310; the gate refuses the region, the
+  // second and third lines read badly, the fourth is empty of ink.
+  const struct {
+    std::vector<bool> readable;
+    int32_t result;
+    size_t linesKept;
+    std::vector<ORectD> pictures;  // inches at 300 dpi
+  } cases[] = {
+      {{true, false, false, true}, kRecognitionDone, 2, {ORectD{210 / 300.0, 160 / 300.0, 700 / 300.0, 300 / 300.0}}},
+      {{false, true, false, true}, kRecognitionDone, 2,
+       {ORectD{160 / 300.0, 160 / 300.0, 700 / 300.0, 200 / 300.0}, ORectD{260 / 300.0, 160 / 300.0, 700 / 300.0, 300 / 300.0}}},
+      {{false, false, false, false}, kRecognitionNotText, 4, {}},  // nothing readable: the region goes whole
+      {{}, kRecognitionNotText, 4, {}},                            // no line judge: likewise
+  };
+  for (const auto& c : cases) {
+    PassFixture f;
+    for (double y : {210.0, 260.0, 310.0}) f.region->lines.emplace_back().box = ORectD{y, 160, 700, y + 40};
+    f.region->lines[3].box = ORectD{};  // no ink: no picture of it
+    f.services.wellRecognized = [](const PageRegion&) { return false; };
+    if (!c.readable.empty()) f.services.readableLines = [&c](const PageRegion&) { return c.readable; };
+    bool analysed = false;
+    f.services.analyzeBlock = [&](PageRegion&) { analysed = true; };
+    EXPECT_EQ(f.Run(), c.result);
+    EXPECT_EQ(analysed, c.result == kRecognitionDone);
+    EXPECT_EQ(f.region->kind, c.result == kRecognitionDone ? kRegionText : kRegionPicture);
+    EXPECT_EQ(f.region->lines.size(), c.linesKept);
+    f.task.PlaceLinePictures();
+    ASSERT_EQ(f.page->regions.size(), 1 + c.pictures.size());
+    for (size_t i = 0; i < c.pictures.size(); ++i) {
+      const PageRegion& p = *f.page->regions[i + 1];
+      EXPECT_EQ(p.kind, kRegionPicture);
+      EXPECT_TRUE(ORectD::IsNearlyEqual(p.box, c.pictures[i]));
+    }
+  }
+}
+
 TEST(SecondPassTest, ARunWithAnUnresolvedCharacterIsReChosenUnlessItsFitVetoes) {
   const GlyphModel a = Model(u'a');
   // The search stand-in promotes the second reading, eased as far as a

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "ocr/blocks/punctuation.h"
 #include "ocr/blocks/word_search.h"
@@ -22,6 +23,11 @@ struct BlockReadingServices {
 // Whether a region is read well enough to be analysed as text rather than
 // kept as a picture.
 bool IsWellRecognizedBlock(const PageRegion& region);
+
+// For a region the gate refuses, which of its lines still read as text by
+// the gate's own measure (each line judged alone). All false for a table
+// cell: a cell stays one picture.
+std::vector<bool> ReadableLines(const PageRegion& region);
 
 // Runs every step of the block analysis over the region. A region without
 // lines, or one whose font the language pack cannot supply, is kept as a

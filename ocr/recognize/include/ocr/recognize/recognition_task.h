@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+#include "ocr/model/geometry.h"
 #include "ocr/model/tasks.h"
 
 namespace ocr {
@@ -56,6 +58,12 @@ class ORecognitionTask : public OMultiThreadedTask {
   // picture at the pass switch, when every first-pass job has ended: until
   // then the other jobs read the kinds of the page's regions.
   void MarkNotText(PageRegion* region);
+  // The page-pixel boxes of the lines a region gave up as pictures while it
+  // kept its other lines as text; they join the page as picture regions
+  // once every region is read, in the page's order of regions.
+  void AddLinePictures(const PageRegion* region, std::vector<ORectD> boxes);
+  // Appends them to the page; the last job of the second pass calls it.
+  void PlaceLinePictures();
 
   // Splits the second pass's re-reading budget among its jobs.
   void ShareReReadingBudget();
@@ -86,8 +94,13 @@ class ORecognitionTask : public OMultiThreadedTask {
   // the pace of the others: the same page reads the same on any number of
   // workers.
   std::shared_ptr<PageGlyphCache> glyphCache;
-  // The first-pass cache of the job of `region`, made on first use.
-  PageGlyphCache* JobGlyphCache(const PageRegion* region);
+  // The first-pass cache of `job`, the sub-task reading `region`, made on
+  // first use. The first pass starts with its largest job, the lead, alone
+  // in its cache; every other job waits for the lead's end and starts from
+  // a copy of what the lead found, so that a small region reads its glyphs
+  // with the page's face already learnt, as every job did when they shared
+  // one cache while they ran.
+  PageGlyphCache* JobGlyphCache(const PageRegion* region, const OTask* job);
   // The share of the second pass's re-reading budget each job may spend,
   // fixed before the jobs start, and what each has spent (under lock 8).
   // Shared first come, first served, the re-readings a region gets, and so
@@ -104,6 +117,9 @@ class ORecognitionTask : public OMultiThreadedTask {
   // gate that lets a region in, and the analysis itself. Unset: every
   // region passes and nothing is analysed.
   std::function<bool(const PageRegion&)> wellRecognized;
+  // For a region the gate refuses, which of its lines still read as text:
+  // those stay, the others become pictures. Unset: the region goes whole.
+  std::function<std::vector<bool>(const PageRegion&)> readableLines;
   std::function<void(ORecognitionTask*, PageRegion&)> analyzeBlock;
   // The page-level step once every region of the page is analysed, run by
   // the last job of a second pass in which every job ended done. Unset:
@@ -124,9 +140,17 @@ class ORecognitionTask : public OMultiThreadedTask {
   std::vector<OSingleThreadedTask*> retired_;
   // The regions the first pass found to be no text (under lock 2).
   std::vector<PageRegion*> notText_;
+  // The line pictures of AddLinePictures, by region (under lock 2).
+  std::map<const PageRegion*, std::vector<ORectD>> linePictures_;
   // The first-pass jobs' glyph caches, by region.
   std::mutex jobCachesLock_;
   std::map<const PageRegion*, std::shared_ptr<PageGlyphCache>> jobGlyphCaches_;
+  // The lead's cache (under jobCachesLock_), and its end.
+  std::shared_ptr<PageGlyphCache> leadCache_;
+  std::mutex leadLock_;
+  std::condition_variable leadEnded_;
+  bool leadDone_ = false;
+  bool IsLead(const OTask* job) const { return pass.load() == 1 && !subTasks.empty() && job == subTasks.front(); }
   // The last report of the first pass: the second never reports below it.
   double firstPassReported_ = 0;
 };

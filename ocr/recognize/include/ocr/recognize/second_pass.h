@@ -50,6 +50,8 @@ struct SecondPassServices {
   // Re-chooses the readings of a run as a word; true when it reads well.
   std::function<bool(std::vector<CharRecord>&)> chooseRun;
   std::function<bool(const PageRegion&)> wellRecognized;
+  // For a region the gate refuses: which lines still read as text.
+  std::function<std::vector<bool>(const PageRegion&)> readableLines;
   std::function<void(PageRegion&)> analyzeBlock;
 };
 
