@@ -634,6 +634,8 @@ bool PDFFontFile::LoadEmbeddedFont(const std::string& bytes) {
                          0, &ft.face) != 0)
     return false;
   FT_Face face = ft.face;
+  // The glyphs the plug-in identifies are asked for together.
+  GlyphSession session;
   ReadMetrics(face);
   ReadWidths(face);
   ReadCharMaps(face);

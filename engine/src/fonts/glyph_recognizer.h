@@ -1,10 +1,16 @@
 // One font's road to the OCR plug-in's glyph service: the plug-in is loaded
-// when the font first needs a glyph recognised (its recognition cache
-// cleared right after the load), and every load and request runs under one
-// process-wide lock, since fonts load on several analysis threads and the
-// plug-in's glyph service is not reentrant.
+// when the font first needs a glyph recognised, and every load and request
+// runs under one process-wide lock, since fonts load on several analysis
+// threads and the plug-in's glyph service is not reentrant.
+//
+// The plug-in learns the font from the glyphs it is shown (its recognition
+// cache ranks the fonts it has matched), so a font's answers depend on the
+// requests before them. A font's requests therefore run together, inside a
+// `GlyphSession`, and start from a cleared cache: the answers are the same
+// whichever analysis thread loads the font and whatever the others do.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -20,10 +26,28 @@ namespace engine {
 // glyphs and embedded fonts alike (recursive, as the database lock).
 std::recursive_mutex& GlyphRecognitionLock();
 
+// Open while one font identifies its glyphs, on the thread that loads it.
+// The font's first request takes the recognition lock for the rest of the
+// session, so no other font's requests come between its own; a font that
+// asks nothing holds no lock. Sessions may nest (a font loaded while
+// another is analysed): the inner font's requests clear the cache again.
+class GlyphSession {
+ public:
+  GlyphSession();
+  ~GlyphSession();
+  GlyphSession(const GlyphSession&) = delete;
+  GlyphSession& operator=(const GlyphSession&) = delete;
+
+ private:
+  friend class GlyphRecognizer;
+  std::unique_lock<std::recursive_mutex> hold_{GlyphRecognitionLock(), std::defer_lock};
+  GlyphSession* outer_;
+};
+
 class GlyphRecognizer {
  public:
   // The locator (none: no plug-in) outlives the recognizer.
-  GlyphRecognizer(const GlyphPlugin* plugins, PluginUse use) : plugins_(plugins), use_(use) {}
+  GlyphRecognizer(const GlyphPlugin* plugins, PluginUse use);
 
   // Recognises the request's bitmap (width, height, line size, bits per
   // pixel and the rectangle's left and top set by the caller) into the
@@ -43,6 +67,8 @@ class GlyphRecognizer {
   std::optional<OcrProblem> problem_;  // why the plug-in cannot serve
   std::u16string libDir_;
   RecognizeCharFn recognize_ = nullptr;
+  ClearRecognitionCacheFn clear_ = nullptr;
+  std::uint64_t id_;  // tells this recognizer's requests from another's
 };
 
 }  // namespace engine

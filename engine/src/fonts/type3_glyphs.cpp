@@ -102,6 +102,8 @@ void PDFFont::AnalyzeCharProcs(CosObj fontDict, CosObj charProcs) {
   // procedures that need them.
   if (CosObjGetType(charProcs) != CosDict) return;
   EnumContext context{this, fontDict};
+  // The glyphs the plug-in identifies are asked for together.
+  GlyphSession session;
   DURING
   CosObjEnum(charProcs, OnCharProc, &context);
   HANDLER
