@@ -4,16 +4,14 @@
 
 #include "platform/files.h"
 #include "platform/text_codec.h"
+#include "rtf_html_files.h"
 
 namespace ocr {
 
 namespace {
 
 int WriteAtomically(const std::u16string& path, std::string_view bytes) {
-  if (path.empty()) return -1;
-  platform::AtomicFileWriter file(platform::Utf16ToPath(path));
-  if (!file.ok() || !file.Write(bytes) || !file.Commit()) return -1;
-  return 0;
+  return WriteOutputFile(platform::Utf16ToPath(path), bytes);
 }
 
 }  // namespace

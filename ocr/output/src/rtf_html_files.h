@@ -1,5 +1,5 @@
-// File writing shared by the RTF and HTML creators: an output appears whole
-// under its name or not at all.
+// File writing shared by the OCR's outputs: an output appears whole under
+// its name or not at all.
 #pragma once
 
 #include <cstdint>
