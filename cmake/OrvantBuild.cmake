@@ -67,10 +67,22 @@ function(orvant_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
-# orvant_add_test(name SOURCES ... LIBS ... [ENV VAR=VALUE ...])
-# One GoogleTest executable; every test case becomes a ctest test.
+# orvant_add_test(name SOURCES ... LIBS ... [ENV VAR=VALUE ...] [SHARD_SIZE n])
+# One GoogleTest executable, run by ctest in groups of SHARD_SIZE cases
+# (default 16, or ORVANT_TEST_SHARD_SIZE of the folder), one process per group. Starting a test program costs about a
+# second under the sanitizers (most of it the loader and the sanitizers' own
+# set-up), more than most of its cases; one process per case spent several
+# times the CPU of the cases themselves. Programs whose cases each take
+# seconds pass SHARD_SIZE 1 and keep one ctest test per case.
 function(orvant_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV;ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARD_SIZE" "SOURCES;LIBS;ENV;ALONE" ${ARGN})
+  if(NOT ARG_SHARD_SIZE)
+    if(ORVANT_TEST_SHARD_SIZE)
+      set(ARG_SHARD_SIZE ${ORVANT_TEST_SHARD_SIZE})
+    else()
+      set(ARG_SHARD_SIZE 16)
+    endif()
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   # The code under test is optimised in its libraries; optimising the test
@@ -89,9 +101,31 @@ function(orvant_add_test name)
   target_compile_definitions(${name} PRIVATE
     ORVANT_TEST_DATA_DIR="${ORVANT_TEST_DATA_DIR}"
     ORVANT_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${ARG_ENV}")
+  if(ARG_SHARD_SIZE EQUAL 1)
+    gtest_discover_tests(${name}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "${ARG_ENV}")
+    return()
+  endif()
+  # As gtest_discover_tests does: the list of groups is written once the
+  # program is built, and ctest reads it through a file written now.
+  set(shard_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_shards.cmake")
+  string(REPLACE ";" "|" environment "${ARG_ENV}")
+  add_custom_command(TARGET ${name} POST_BUILD
+    BYPRODUCTS ${shard_file}
+    COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${name}> -D NAME=${name}
+            -D SHARD_SIZE=${ARG_SHARD_SIZE} -D OUT=${shard_file}
+            -D ENVIRONMENT=${environment}
+            -P ${CMAKE_SOURCE_DIR}/cmake/OrvantTestShards.cmake
+    VERBATIM)
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+  file(WRITE ${include_file}
+    "if(EXISTS \"${shard_file}\")\n"
+    "  include(\"${shard_file}\")\n"
+    "else()\n"
+    "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 include(OrvantSubdirs)
 
