@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "analysis_constants.h"
@@ -162,6 +163,128 @@ uint8_t IsMonospacedBlock(const PageRegion& region) {
   const double cap = region.fontSize * region.glyphScale * 0.6;
   if (cap > 0 && 0.8 * pitch > cap) pitch = cap;
   return std::sqrt(sumSq / n) / pitch <= 0.105 ? 255 : 0;
+}
+
+namespace {
+
+// A glyph whose advance in a proportional face is well below an average
+// one's, so that a run holding such glyphs and keeping one pitch is
+// monospaced.
+bool IsNarrowCode(int32_t code) {
+  return code > 0 && code < 128 && std::strchr("ijltfrI1!.,;:'|()[]", static_cast<char>(code)) != nullptr;
+}
+
+struct PitchGlyph {
+  double centre = 0;
+  bool narrow = false;
+  int32_t element = 0;  // of the line
+};
+
+// One line: the glyphs in order, each recognised element's matches.
+std::vector<PitchGlyph> PitchGlyphs(const TextLine& line) {
+  std::vector<PitchGlyph> glyphs;
+  for (int32_t i = 0; i < static_cast<int32_t>(line.characters.size()); ++i) {
+    const CharRecord& record = line.characters[i];
+    if (record.kind != kCharRecognised) continue;
+    const CharHypothesis* h = ChosenHypothesis(record);
+    if (!h) continue;
+    for (const GlyphMatch& g : h->glyphMatches)
+      glyphs.push_back({Centre(g.box), g.model && IsNarrowCode(g.model->code), i});
+  }
+  return glyphs;
+}
+
+// Whether the one-pitch advances of a run (advance k: from glyph k - 1 to
+// k) keep their pitch regardless of glyph width: enough of them beside
+// narrow glyphs and away from them, and the two kinds alike on average.
+bool KeepsOnePitch(const std::vector<PitchGlyph>& glyphs, const std::vector<double>& advance,
+                   const std::vector<int32_t>& cells, size_t first, size_t last) {
+  constexpr int32_t kLeast = 4;         // one-pitch advances: a short run proves nothing
+  constexpr int32_t kEachKind = 2;      // of them beside narrow glyphs, and away from them
+  constexpr double kKindsApart = 0.06;  // of the pitch: a proportional face's narrow advances fall 15 % short
+  double narrowSum = 0, wideSum = 0;
+  int32_t narrow = 0, wide = 0;
+  for (size_t k = first; k <= last; ++k) {
+    if (cells[k] != 1) continue;
+    if (glyphs[k - 1].narrow || glyphs[k].narrow) {
+      narrowSum += advance[k];
+      ++narrow;
+    } else {
+      wideSum += advance[k];
+      ++wide;
+    }
+  }
+  if (narrow + wide < kLeast || narrow < kEachKind || wide < kEachKind) return false;
+  const double n = narrowSum / narrow, w = wideSum / wide;
+  return std::fabs(n - w) <= kKindsApart * w;
+}
+
+}  // namespace
+
+int32_t JoinFixedPitchRuns(PageRegion& region) {
+  constexpr double kSpread = 0.12;   // of the pitch: an advance in the run strays no further from whole pitches
+  constexpr int32_t kMostCells = 4;  // an advance over more empty cells ends the run
+  int32_t changed = 0;
+  for (TextLine& line : region.lines) {
+    const std::vector<PitchGlyph> glyphs = PitchGlyphs(line);
+    if (glyphs.size() < 3) continue;
+    std::vector<double> advance(glyphs.size(), 0);
+    for (size_t k = 1; k < glyphs.size(); ++k) advance[k] = glyphs[k].centre - glyphs[k - 1].centre;
+    // Per advance in a run, the pitches it spans; per element of the line,
+    // 1 for a space to take out, 2 for a space to put in before it.
+    std::vector<int32_t> cells(glyphs.size(), 0);
+    std::vector<char> change(line.characters.size() + 1, 0);
+    size_t k = 1;
+    while (k < glyphs.size()) {
+      // The run's pitch is the mean of its one-pitch advances, the first
+      // advance being one.
+      double sum = advance[k];
+      int32_t ones = 1;
+      cells[k] = 1;
+      size_t end = k;
+      while (end + 1 < glyphs.size() && advance[k] > 0) {
+        const double pitch = sum / ones, a = advance[end + 1];
+        const int32_t n = static_cast<int32_t>(std::lround(a / pitch));
+        if (n < 1 || n > kMostCells || std::fabs(a - n * pitch) > kSpread * pitch) break;
+        ++end;
+        cells[end] = n;
+        if (n == 1) {
+          sum += a;
+          ++ones;
+        }
+      }
+      if (advance[k] > 0 && KeepsOnePitch(glyphs, advance, cells, k, end)) {
+        for (size_t j = k; j <= end; ++j) {
+          const int32_t from = glyphs[j - 1].element, to = glyphs[j].element;
+          bool space = false;
+          for (int32_t e = from + 1; e < to; ++e) {
+            const CharRecord& r = line.characters[e];
+            if (r.kind != kCharSpace) continue;
+            space = true;
+            if (cells[j] == 1 && !r.flagA) change[e] = 1;
+          }
+          if (cells[j] > 1 && !space && to > from) change[to] = 2;
+        }
+      }
+      k = end + 1;
+    }
+    std::vector<CharRecord>& chars = line.characters;
+    std::vector<CharRecord> out;
+    out.reserve(chars.size() + 8);
+    for (size_t e = 0; e < chars.size(); ++e) {
+      if (change[e] == 1) {
+        ++changed;
+        continue;
+      }
+      if (change[e] == 2) {
+        out.emplace_back(kCharSpace);
+        ++changed;
+      }
+      out.push_back(std::move(chars[e]));
+    }
+    chars = std::move(out);
+  }
+  return changed;
 }
 
 int32_t StripNonCharacterElements(PageRegion& region) {

@@ -8,6 +8,7 @@
 #include "element_walk.h"
 #include "model_switcher.h"
 #include "ocr/blocks/block_font.h"
+#include "ocr/blocks/monospace.h"
 #include "ocr/blocks/word_reevaluation.h"
 #include "ocr/glyphs/language_pack.h"
 #include "ocr/model/document.h"
@@ -677,6 +678,7 @@ int32_t SegmentWords(PageRegion& region, const WordSearch& search) {
   if (region.glyphScale <= 0) ComputeBlockGlyphScale(region);
   if (!region.fontModel) SelectBlockFontModel(region);
   WordGaps(region, search).Run();
+  JoinFixedPitchRuns(region);
   return 0;
 }
 

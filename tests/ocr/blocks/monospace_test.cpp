@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "block_kit.h"
 #include "ocr/blocks/monospace.h"
@@ -140,3 +141,68 @@ TEST(Monospace, StripKeepsRecognisedElementsAndUnderlinedSpaces) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lays `text` out as AddSetLine does, then puts a space element between
+// every two glyphs of a word, as the pens of a wider-bodied face would.
+void AddSpacedOutLine(BlockKit& kit, const std::string& text, int32_t family) {
+  AddSetLine(kit, text, family);
+  auto& chars = kit.region().lines.back().characters;
+  std::vector<ocr::CharRecord> spaced;
+  for (const ocr::CharRecord& r : chars) {
+    if (!spaced.empty() && r.kind == ocr::kCharRecognised && spaced.back().kind == ocr::kCharRecognised)
+      spaced.emplace_back(ocr::kCharSpace);
+    spaced.push_back(r);
+  }
+  chars = spaced;
+}
+
+std::string LineText(const ocr::TextLine& line) {
+  std::string text;
+  for (const ocr::CharRecord& r : line.characters)
+    text += r.kind == ocr::kCharSpace ? ' ' : static_cast<char>(r.hypotheses[0].glyphMatches[0].model->code);
+  return text;
+}
+
+}  // namespace
+
+// Typewriter words spaced out letter by letter are joined again, their own
+// spaces kept; words of a proportional face keep every space, since their
+// narrow letters advance less than their wide ones.
+TEST(Monospace, FixedPitchRunsLoseTheSpacesInsideTheirWords) {
+  const struct {
+    int32_t family;
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {3, "In type StartMessage, the field", "In type StartMessage, the field"},
+      {3, "exit 2;; esac", "exit 2;; esac"},
+      {3, "printf '%s\\n' \"$0: missing operand\"", "printf '%s\\n' \"$0: missing operand\""},
+      {1, "little title", "l i t t l e t i t l e"},
+      {1, "The quick brown fox jumps", "T h e q u i c k b r o w n f o x j u m p s"},
+      {2, "The quick brown fox jumps", "T h e q u i c k b r o w n f o x j u m p s"},
+      {2, "minimum interval", "m i n i m u m i n t e r v a l"},
+  };
+  for (const auto& c : cases) {
+    BlockKit kit;
+    kit.AddModelFonts();
+    AddSpacedOutLine(kit, c.text, c.family);
+    ocr::JoinFixedPitchRuns(kit.region());
+    EXPECT_EQ(LineText(kit.region().lines[0]), c.expected) << "family " << c.family << ": " << c.text;
+  }
+}
+
+// A typewriter run whose word gap went unseen gets its space: an advance of
+// two pitches leaves an empty cell.
+TEST(Monospace, FixedPitchRunPutsASpaceInAnEmptyCell) {
+  BlockKit kit;
+  kit.AddModelFonts();
+  AddSetLine(kit, "case $file1 in", 3);
+  auto& chars = kit.region().lines[0].characters;
+  for (size_t i = 0; i < chars.size(); ++i)
+    if (chars[i].kind == ocr::kCharSpace && i > 6) chars.erase(chars.begin() + static_cast<std::ptrdiff_t>(i--));
+  ASSERT_EQ(LineText(kit.region().lines[0]), "case $file1in");
+  EXPECT_EQ(ocr::JoinFixedPitchRuns(kit.region()), 1);
+  EXPECT_EQ(LineText(kit.region().lines[0]), "case $file1 in");
+}
