@@ -181,7 +181,7 @@ struct Layout {
 };
 
 // Judges header and body lines as a table: two or more columns, every
-// column headed or filled in half the lines, every heading line in two
+// column headed or filled in half the lines, a heading that starts in two
 // columns or more, and two rows or more.
 bool Judge(Layout& t, int textHeight) {
   std::vector<const Line*> all = t.header;
@@ -193,8 +193,13 @@ bool Judge(Layout& t, int textHeight) {
   t.edges.push_back(right);
   const std::size_t columns = t.edges.size() - 1;
   if (columns < 2) return false;
-  for (const Line* l : t.header)
-    if (CountTrue(Occupied(*l, t.edges)) < 2) return false;
+  // The heading starts in two columns or more; a line under that start
+  // fills two or more too ("most others" under "x86/ARM") or goes on with
+  // cells of the heading (a wrapped heading cell) without a first column.
+  for (const Line* l : t.header) {
+    const std::vector<bool> in = Occupied(*l, t.edges);
+    if (CountTrue(in) < 2 && (l == t.header.front() || in[0])) return false;
+  }
   std::vector<int> filled(columns, 0);
   std::vector<bool> headed(columns, false);
   for (const Line* l : t.header) {
