@@ -839,6 +839,16 @@ TEST(CollectHVLinesFromPathsForNewTable, TablesRuledUnderTheirHeader) {
        },
        4,
        {12, 12, 6, 6, 6, 12, 6, 6}},
+      {"a heading row whose last cell wraps onto a second line",
+       240,
+       [&](layoutkit::PageBuilder& p, const Sizes& z) {
+         words(p, z, -1, u"head0", 2);
+         p.AddLine(u"wrapH1", z.X(1), z.Y(0), z.s);
+         headerRule(p, z, 2);
+         for (int r = 1; r <= 3; ++r) words(p, z, r, u"rowA0", 2);
+       },
+       4,
+       {6, 12, 6, 6, 6, 6, 6, 6}},
       {"words in columns under a heading that spans them",
        240,
        [&](layoutkit::PageBuilder& p, const Sizes& z) {
