@@ -849,6 +849,19 @@ TEST(CollectHVLinesFromPathsForNewTable, TablesRuledUnderTheirHeader) {
        },
        4,
        {6, 12, 6, 6, 6, 6, 6, 6}},
+      {"a rule over the heading and one under the last row (booktabs)",
+       240,
+       [&](layoutkit::PageBuilder& p, const Sizes& z) {
+         const int over = z.Y(0) - z.s * 5 / 4, under = z.Y(3) + z.s / 2;
+         p.AddRule(z.X(0), over, z.X(3), over, 16);
+         words(p, z, 0, u"head0", 3);
+         headerRule(p, z, 3);
+         for (int r = 1; r <= 3; ++r) words(p, z, r, u"rowA0", 3);
+         p.AddRule(z.X(0), under, z.X(3), under, 16);
+         p.AddLine(u"Text after the table, in the same columns.", z.X(0), z.Y(5), z.s);
+       },
+       4,
+       {}},
       {"words in columns under a heading that spans them",
        240,
        [&](layoutkit::PageBuilder& p, const Sizes& z) {
@@ -889,6 +902,7 @@ TEST(CollectHVLinesFromPathsForNewTable, TablesRuledUnderTheirHeader) {
     }
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->GetRowCount(), c.rows);
+    EXPECT_EQ(Count(page.Page(), pagemodel::kTypeShape), 0);  // the table's rules are its borders now
     int inCells = 0;
     for (int i = 0; i < table->GetCellCount(); ++i) {
       const int n = table->GetCell(i)->GetContentDomain()->CountPlainTextChars();

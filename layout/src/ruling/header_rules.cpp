@@ -232,8 +232,10 @@ std::vector<TableCandidate> FindHeaderRuleTables(const std::vector<RulingLine>& 
   std::vector<RECT> made;
   for (const RulingLine& rule : rules) {
     if (rule.Width() * 100 < kShortestRule * pageText) continue;
+    // A rule in or at the edge of a table made already is that table's.
+    const int near = pageText / 2;
     const bool inMade = std::any_of(made.begin(), made.end(), [&](const RECT& r) {
-      return rule.top >= r.top && rule.bottom <= r.bottom && rule.left < r.right && rule.right > r.left;
+      return rule.bottom >= r.top - near && rule.top <= r.bottom + near && rule.left < r.right && rule.right > r.left;
     });
     if (inMade) continue;
     const int overhang = kOverhang * pageText / 100;
@@ -246,10 +248,11 @@ std::vector<TableCandidate> FindHeaderRuleTables(const std::vector<RulingLine>& 
     if (head.sticksOut || (rule.top - head.box.bottom) * 100 > kHeaderReach * h) continue;
     // Another rule of the same extent between two lines ends the table there.
     auto ruleBetween = [&](int from, int to) -> const RulingLine* {
-      for (const RulingLine& r : rules)
-        if (&r != &rule && r.top > from && r.bottom < to && r.left < rule.right && r.right > rule.left &&
-            2 * (std::min(r.right, rule.right) - std::max(r.left, rule.left)) > rule.Width())
-          return &r;
+      auto r = std::upper_bound(rules.begin(), rules.end(), from, [](int y, const RulingLine& l) { return y < l.top; });
+      for (; r != rules.end() && r->top < to; ++r)
+        if (&*r != &rule && r->bottom < to && r->left < rule.right && r->right > rule.left &&
+            2 * (std::min(r->right, rule.right) - std::max(r->left, rule.left)) > rule.Width())
+          return &*r;
       return nullptr;
     };
     Layout t;
@@ -336,7 +339,12 @@ std::vector<TableCandidate> FindHeaderRuleTables(const std::vector<RulingLine>& 
       }
     c.kind = kRulingAccepted;
     c.left = grid->left, c.top = grid->top, c.right = grid->right, c.bottom = grid->bottom;
-    made.push_back(RECT{grid->left, grid->top, grid->right, grid->bottom});
+    const RECT box{grid->left, grid->top, grid->right, grid->bottom};
+    if (std::any_of(made.begin(), made.end(), [&](const RECT& r) {
+          return r.left < box.right && box.left < r.right && r.top < box.bottom && box.top < r.bottom;
+        }))
+      continue;
+    made.push_back(box);
     c.grid = std::move(grid);
     c.usedSegments = rule.sources;
     for (const RulingLine* own : columnRules)
