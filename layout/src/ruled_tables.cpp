@@ -106,8 +106,7 @@ std::vector<ShadedBox> ShadedBoxes(PDFObjectDomain& domain) {
   std::vector<ShadedBox> boxes;
   for (int i = 0; i < domain.GetCount(); ++i) {
     PDFShape* shape = internal::AsShape(domain.GetAt(i));
-    if (!shape || shape->deleted || !shape->IsFilled() || shape->GetFillImage() ||
-        shape->fillColor == internal::kWhite)
+    if (!shape || shape->deleted || !shape->IsFilled() || shape->GetFillImage() || shape->fillColor == internal::kWhite)
       continue;
     int count = 0;
     const PathSegment* seg = shape->GetSegments(&count);
@@ -161,6 +160,60 @@ void ClearMarks(RuleList& rules) {
   for (RuleSegment* r = rules.first; r; r = r->next) r->tableCandidate = r->usedByTable = 0;
 }
 
+// The boxes of the domain's own words.
+std::vector<RECT> WordBoxes(PDFObjectDomain& domain) {
+  std::vector<RECT> boxes;
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    const PDFTextRun* r = internal::AsRun(domain.GetAt(i));
+    if (!r || r->deleted || r->direction != kLeftToRight || r->IsWhiteSpace(false)) continue;
+    boxes.push_back(QuadBounds(r->fontBoxValid ? r->fontBoxTwips : r->quad));
+  }
+  return boxes;
+}
+
+// Makes a table of every accepted candidate, smaller ones first: a table
+// drawn inside another's cell must be made before the outer one gathers the
+// cell's content, or its cells would run together as lines of the outer
+// cell. The number of tables made.
+int FinishCandidates(PDFObjectDomain& domain, RuleList& rules, std::vector<TableCandidate>& candidates) {
+  PageModelDocument* doc = domain.GetDocument();
+  int made = 0;
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const TableCandidate& a, const TableCandidate& b) { return GridArea(a) < GridArea(b); });
+  for (TableCandidate& c : candidates) {
+    if (c.kind != kRulingAccepted) {
+      CountStatistic(doc, "ruledtable.kind" + std::to_string(c.kind));
+      continue;
+    }
+    PDFTable* table = MakeTable(c, doc);
+    if (!table) continue;
+    const int maxBorder = table->GetMaxBorderWidth();
+    if (maxBorder > 119)
+      CountStatistic(doc, "ruledtable.borderOver119");
+    else if (maxBorder > 39)
+      CountStatistic(doc, "ruledtable.borderOver39");
+    std::vector<int> outside = c.outsideSegments, used = c.usedSegments, dropped = c.droppedSegments;
+    for (auto* list : {&outside, &used, &dropped}) std::sort(list->begin(), list->end());
+    ClearMarks(rules);
+    for (RuleSegment* r = rules.first; r; r = r->next) {
+      if (r->removed || Holds(outside, r->index)) continue;
+      if (Holds(used, r->index))
+        r->tableCandidate = r->usedByTable = 1;
+      else if (!Holds(dropped, r->index))
+        r->usedByTable = 1;
+    }
+    const std::size_t rows = c.grid ? c.grid->rows.size() : 0;
+    if (FinishTable(domain, table, rules.first, true)) {
+      ++made;
+      if (rows >= 2 && rows <= 5) CountStatistic(doc, "ruledtable.rows" + std::to_string(rows));
+      if (c.grid && c.grid->borderColourCount > 1) CountStatistic(doc, "ruledtable.manyColours");
+    } else {
+      ClearMarks(rules);
+    }
+  }
+  return made;
+}
+
 }  // namespace
 
 int CollectHVLinesFromPathsForNewTable(PDFObjectDomain& domain) {
@@ -191,42 +244,16 @@ int CollectHVLinesFromPathsForNewTable(PDFObjectDomain& domain) {
       candidates = recognizer.TakeTables();
     }
     AddPartialBorderTables(FindPartialBorderTables(lines), &candidates);
-    // Smaller tables first: a table drawn inside another's cell must be made
-    // before the outer one gathers the cell's content, or its cells would
-    // run together as lines of the outer cell.
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const TableCandidate& a, const TableCandidate& b) { return GridArea(a) < GridArea(b); });
-    for (TableCandidate& c : candidates) {
-      if (c.kind != kRulingAccepted) {
-        CountStatistic(doc, "ruledtable.kind" + std::to_string(c.kind));
-        continue;
-      }
-      PDFTable* table = MakeTable(c, doc);
-      if (!table) continue;
-      const int maxBorder = table->GetMaxBorderWidth();
-      if (maxBorder > 119)
-        CountStatistic(doc, "ruledtable.borderOver119");
-      else if (maxBorder > 39)
-        CountStatistic(doc, "ruledtable.borderOver39");
-      std::vector<int> outside = c.outsideSegments, used = c.usedSegments, dropped = c.droppedSegments;
-      for (auto* list : {&outside, &used, &dropped}) std::sort(list->begin(), list->end());
-      ClearMarks(rules);
-      for (RuleSegment* r = rules.first; r; r = r->next) {
-        if (r->removed || Holds(outside, r->index)) continue;
-        if (Holds(used, r->index))
-          r->tableCandidate = r->usedByTable = 1;
-        else if (!Holds(dropped, r->index))
-          r->usedByTable = 1;
-      }
-      const std::size_t rows = c.grid ? c.grid->rows.size() : 0;
-      if (FinishTable(domain, table, rules.first, true)) {
-        ++made;
-        if (rows >= 2 && rows <= 5) CountStatistic(doc, "ruledtable.rows" + std::to_string(rows));
-        if (c.grid && c.grid->borderColourCount > 1) CountStatistic(doc, "ruledtable.manyColours");
-      } else {
-        ClearMarks(rules);
-      }
-    }
+    made = FinishCandidates(domain, rules, candidates);
+  }
+  // A rule under a header needs no other: its table is looked for among the
+  // rules and words the tables above left.
+  if (n > 0 && n <= kMostRulings) {
+    std::vector<RulingLine> left;
+    for (RuleSegment* r = rules.first; r; r = r->next)
+      if (!r->removed) left.push_back(ToRuling(*r));
+    std::vector<TableCandidate> headed = FindHeaderRuleTables(left, WordBoxes(domain));
+    made += FinishCandidates(domain, rules, headed);
   }
   FreeRuleList(&rules);
   domain.RemoveEmptyShapes();

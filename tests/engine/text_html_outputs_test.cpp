@@ -65,6 +65,30 @@ TEST_F(TextHtmlOutputsTest, TextIsUtf16WithLineEndsAndAFormFeedBetweenPages) {
                                                         u"\fPage number 3 of the book\n"));
 }
 
+// A ruled table's text is written too: a line per row, its cells parted by
+// tabs (it was left out of the text file).
+TEST_F(TextHtmlOutputsTest, TextKeepsATablesRowsAsLines) {
+  document_.Close();
+  std::string content = "0.5 w ";
+  for (int y : {90, 70, 50, 30}) content += "10 " + std::to_string(y) + " m 190 " + std::to_string(y) + " l S ";
+  for (int x : {10, 70, 130, 190}) content += std::to_string(x) + " 30 m " + std::to_string(x) + " 90 l S ";
+  const char* cells[3][3] = {{"Apple", "Pear", "Plum"}, {"Red", "Green", "Blue"}, {"One", "Two", "Three"}};
+  content += "BT /F1 8 Tf";
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c)
+      content += " 1 0 0 1 " + std::to_string(14 + 60 * c) + " " + std::to_string(77 - 20 * r) + " Tm (" +
+                 cells[r][c] + ") Tj";
+  content += " ET";
+  ASSERT_TRUE(walk_test::OpenBytes(
+      document_, dir_, "table.pdf",
+      pdfl_test::PagesPdf({content}, "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>")));
+  engine::DocumentConverter converter(document_);
+  const PageRange all{1, 0};
+  ASSERT_TRUE(converter.ConvertToText(Out("table.txt"), 1, &all));
+  const std::string bytes = pdfl_test::ReadFile(dir_.path() + "/table.txt");
+  EXPECT_EQ(bytes, "\xFF\xFE" + platform::EncodeUtf16Le(u"Apple\tPear\tPlum\nRed\tGreen\tBlue\nOne\tTwo\tThree\n"));
+}
+
 TEST_F(TextHtmlOutputsTest, PerPageHtmlNamesFilesAfterTheFirst) {
   engine::DocumentConverter converter(document_);
   const PageRange all{1, 0};

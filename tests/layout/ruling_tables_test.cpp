@@ -781,4 +781,138 @@ TEST(CollectHVLinesFromPathsForNewTable, MarksOverprintedInACell) {
   }
 }
 
+// Tables ruled only under their header, as groff tbl and booktabs draw them:
+// a heading line, a rule under it (here in one piece per column, as tbl
+// draws it), and rows whose words line up in columns. Cells hold one
+// six-letter word unless the case says otherwise. Distances follow the text
+// size s: the same table set twice as large is still found.
+TEST(CollectHVLinesFromPathsForNewTable, TablesRuledUnderTheirHeader) {
+  struct Sizes {
+    int s, left, column, pitch;
+    int X(int k) const { return left + column * k; }
+    int Y(int line) const { return 2000 + pitch * line; }  // the baseline of a line; the header's is line 0
+  };
+  auto words = [](layoutkit::PageBuilder& p, const Sizes& z, int line, const char16_t* row, int columns) {
+    for (int k = 0; k < columns; ++k)
+      p.AddLine(std::u16string(row) + std::u16string(1, u'0' + k), z.X(k), z.Y(line), z.s);
+  };
+  auto headerRule = [](layoutkit::PageBuilder& p, const Sizes& z, int columns) {
+    const int y = z.Y(0) + z.s / 2;
+    for (int k = 0; k < columns; ++k) p.AddRule(z.X(k), y, z.X(k + 1), y, 8);
+  };
+  struct Case {
+    const char* name;
+    int s;
+    std::function<void(layoutkit::PageBuilder&, const Sizes&)> draw;
+    int rows;                    // of the one table found; 0: none
+    std::vector<int> cellChars;  // row by row; empty: six in every cell
+  } cases[] = {
+      {"three columns under a rule drawn in pieces",
+       240,
+       [&](layoutkit::PageBuilder& p, const Sizes& z) {
+         words(p, z, 0, u"head0", 3);
+         headerRule(p, z, 3);
+         for (int r = 1; r <= 3; ++r) words(p, z, r, r == 1 ? u"rowA0" : r == 2 ? u"rowB0" : u"rowC0", 3);
+       },
+       4,
+       {}},
+      {"the same set twice as large",
+       480,
+       [&](layoutkit::PageBuilder& p, const Sizes& z) {
+         words(p, z, 0, u"head0", 3);
+         headerRule(p, z, 3);
+         for (int r = 1; r <= 3; ++r) words(p, z, r, u"rowA0", 3);
+       },
+       4,
+       {}},
+      {"a two-line heading, a wrapped cell, a paragraph after the table",
+       240,
+       [&](layoutkit::PageBuilder& p, const Sizes& z) {
+         words(p, z, -1, u"high0", 2);
+         words(p, z, 0, u"head0", 2);
+         headerRule(p, z, 2);
+         words(p, z, 1, u"rowA0", 2);
+         words(p, z, 2, u"rowB0", 2);
+         p.AddLine(u"moreB1", z.X(1), z.Y(3), z.s);
+         words(p, z, 4, u"rowC0", 2);
+         p.AddLine(u"A closing sentence across both columns.", z.X(0), z.Y(5), z.s);
+       },
+       4,
+       {12, 12, 6, 6, 6, 12, 6, 6}},
+      {"a heading row whose last cell wraps onto a second line",
+       240,
+       [&](layoutkit::PageBuilder& p, const Sizes& z) {
+         words(p, z, -1, u"head0", 2);
+         p.AddLine(u"wrapH1", z.X(1), z.Y(0), z.s);
+         headerRule(p, z, 2);
+         for (int r = 1; r <= 3; ++r) words(p, z, r, u"rowA0", 2);
+       },
+       4,
+       {6, 12, 6, 6, 6, 6, 6, 6}},
+      {"a rule over the heading and one under the last row (booktabs)",
+       240,
+       [&](layoutkit::PageBuilder& p, const Sizes& z) {
+         const int over = z.Y(0) - z.s * 5 / 4, under = z.Y(3) + z.s / 2;
+         p.AddRule(z.X(0), over, z.X(3), over, 16);
+         words(p, z, 0, u"head0", 3);
+         headerRule(p, z, 3);
+         for (int r = 1; r <= 3; ++r) words(p, z, r, u"rowA0", 3);
+         p.AddRule(z.X(0), under, z.X(3), under, 16);
+         p.AddLine(u"Text after the table, in the same columns.", z.X(0), z.Y(5), z.s);
+       },
+       4,
+       {}},
+      {"words in columns under a heading that spans them",
+       240,
+       [&](layoutkit::PageBuilder& p, const Sizes& z) {
+         p.AddLine(u"A heading over both columns here", z.X(0), z.Y(0), z.s);
+         headerRule(p, z, 2);
+         for (int r = 1; r <= 4; ++r) words(p, z, r, u"rowA0", 2);
+       },
+       0,
+       {}},
+      {"a paragraph under a rule",
+       240,
+       [&](layoutkit::PageBuilder& p, const Sizes& z) {
+         p.AddLine(u"Heading", z.X(0), z.Y(0), z.s);
+         headerRule(p, z, 3);
+         p.AddLine(u"Some words of a paragraph that runs on", z.X(0), z.Y(1), z.s);
+         p.AddLine(u"over lines set as running text is set", z.X(0), z.Y(2), z.s);
+         p.AddLine(u"and ends here.", z.X(0), z.Y(3), z.s);
+       },
+       0,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Sizes z{c.s, 1000, c.s * 10, c.s * 6 / 5};
+    layoutkit::FakeDocument doc(pagemodel::kOutputEpub);
+    layoutkit::PageBuilder page(12240 * c.s / 240, 15840 * c.s / 240, &doc);
+    c.draw(page, z);
+    const int before = page.Page().CountPlainTextChars();
+    EXPECT_EQ(layout::CollectHVLinesFromPathsForNewTable(page.Page()), c.rows ? 1 : 0);
+    pagemodel::PDFTable* table = nullptr;
+    for (int i = 0; i < page.Page().GetCount(); ++i)
+      if (page.Page().GetAt(i)->GetType() == pagemodel::kTypeTable)
+        table = static_cast<pagemodel::PDFTable*>(page.Page().GetAt(i));
+    if (!c.rows) {
+      EXPECT_EQ(table, nullptr);
+      EXPECT_EQ(page.Page().CountPlainTextChars(), before);
+      continue;
+    }
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->GetRowCount(), c.rows);
+    EXPECT_EQ(Count(page.Page(), pagemodel::kTypeShape), 0);  // the table's rules are its borders now
+    int inCells = 0;
+    for (int i = 0; i < table->GetCellCount(); ++i) {
+      const int n = table->GetCell(i)->GetContentDomain()->CountPlainTextChars();
+      inCells += n;
+      const int want = c.cellChars.empty() ? 6 : c.cellChars[static_cast<std::size_t>(i)];
+      EXPECT_EQ(n, want) << "cell " << i;
+    }
+    // Nothing is lost: what the table does not hold stays on the page.
+    EXPECT_EQ(inCells + page.Page().CountPlainTextChars(), before);
+  }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "conversion/conversion_failure.h"
 #include "fonts/windows_fonts.h"
 #include "output/html_page_writer.h"
+#include "pagemodel/table.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
 #include "platform/utf16_text.h"
@@ -20,11 +21,13 @@ namespace engine {
 
 using pagemodel::PDFObject;
 using pagemodel::PDFObjectDomain;
+using pagemodel::PDFTable;
 using pagemodel::PDFTextRun;
 using pagemodel::kOutputHtml;
 using pagemodel::kOutputRtf;
 using pagemodel::kOutputText;
 using pagemodel::kTypeDomain;
+using pagemodel::kTypeTable;
 using pagemodel::kTypeTextRun;
 
 namespace {
@@ -36,8 +39,29 @@ void TellPageNotes(const ConversionContext& context, int pageIndex, const std::v
     for (const std::string& note : notes) context.notice(pageIndex + 1, note);
 }
 
-// The text of every line of the domain and its nested domains, one chain
-// per line, each ended by a line feed (written as CR LF).
+void CollectDomainText(PDFObjectDomain* domain, std::u16string* out);
+
+// A table's text, a line per row with its cells parted by tabs; the lines
+// of one cell are joined by spaces, so that every row stays one line.
+void CollectTableText(PDFTable* table, std::u16string* out) {
+  for (int row = 0; row < table->GetRowCount(); ++row) {
+    for (int column = 0; column < table->GetCellCountInRow(row); ++column) {
+      if (column > 0) *out += u'\t';
+      const int index = table->FindCell(row, column);
+      if (index < 0) continue;
+      std::u16string cell;
+      CollectDomainText(table->GetCell(index)->GetContentDomain(), &cell);
+      while (!cell.empty() && cell.back() == u'\n') cell.pop_back();
+      for (char16_t& c : cell)
+        if (c == u'\n') c = u' ';
+      *out += cell;
+    }
+    *out += u'\n';
+  }
+}
+
+// The text of every line of the domain and its nested domains and tables,
+// one chain per line, each ended by a line feed (written as CR LF).
 void CollectDomainText(PDFObjectDomain* domain, std::u16string* out) {
   if (!domain) return;
   for (int i = 0; i < domain->GetCount(); ++i) {
@@ -48,6 +72,8 @@ void CollectDomainText(PDFObjectDomain* domain, std::u16string* out) {
       *out += u'\n';
     } else if (o->GetType() == kTypeDomain) {
       CollectDomainText(static_cast<PDFObjectDomain*>(o), out);
+    } else if (o->GetType() == kTypeTable) {
+      CollectTableText(static_cast<PDFTable*>(o), out);
     }
   }
 }

@@ -244,6 +244,15 @@ class RulingTableRecognizer {
 // rulings' sources as outside segments.
 std::vector<TableCandidate> FindPartialBorderTables(const std::vector<RulingLine>& lines);
 
+// Tables ruled only under their header: a thin rule with a heading line just
+// above it and two or more rows below it whose words leave the same gaps
+// (two or more columns) in every line; distances are judged in the text's
+// height. words are the boxes of the page's words. Kind-1 candidates whose
+// borders are of no thickness but the header's rule, a rule above the
+// header, one under the last row and column rules in the gaps.
+std::vector<TableCandidate> FindHeaderRuleTables(const std::vector<RulingLine>& lines,
+                                                 const std::vector<pagemodel::RECT>& words);
+
 // The domain's bridge to the recogniser: its rule segments as rulings, every
 // accepted grid a table finished into the domain. The number of tables made.
 int CollectHVLinesFromPathsForNewTable(pagemodel::PDFObjectDomain& domain);

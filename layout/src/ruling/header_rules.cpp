@@ -1,0 +1,363 @@
+// Tables ruled only under their header (groff tbl, LaTeX booktabs, many
+// reports): a rule with a heading line just above it and lines below it whose
+// words leave the same gaps from line to line. The gaps are the columns'
+// edges; a line that starts in the first column starts a row, one that leaves
+// the first column empty goes on with the row above (a wrapped cell). Every
+// distance is measured in the height of the text, so a table set small is
+// judged as one set large. A paragraph under a rule leaves no gap common to
+// all its lines; a heading that spans the gaps is no header.
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+#include "ruling_util.h"
+
+namespace layout {
+
+using pagemodel::RECT;
+
+// Named, so that its helpers stay apart from other files' in a unity build.
+namespace header_rules {
+
+// All in hundredths of the text height.
+// A header rule is thin, and at least this long.
+constexpr int kThickestRule = 30;
+constexpr int kShortestRule = 600;
+// Pieces of one rule meet or leave a gap this small.
+constexpr int kPieceGap = 50;
+// Words may stick out past the rule's ends by this much.
+constexpr int kOverhang = 100;
+// The header's last line ends this close above the rule; the first body
+// line starts this close below it, each further line this close below the
+// one before.
+constexpr int kHeaderReach = 120;
+constexpr int kLineGap = 100;
+// A body line this much further below the one before than the first two
+// rows stand apart starts something else.
+constexpr int kWiderGap = 30;
+// Heading lines stand closer together; a heading has at most three lines.
+constexpr int kHeaderGap = 50;
+constexpr std::size_t kMostHeaderLines = 2;
+// A column's edge is a gap this wide in every line.
+constexpr int kNarrowestGap = 80;
+// Words on one line: their middles this close, up and down.
+constexpr int kSameLine = 35;
+
+constexpr int kFewestRows = 2;
+
+struct Line {
+  RECT box{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+  std::vector<RECT> words;
+  bool sticksOut = false;  // a word crosses the rule's extent
+};
+
+int Height(const RECT& r) { return r.bottom - r.top; }
+int Middle(const RECT& r) { return (r.top + r.bottom) / 2; }
+
+void Grow(RECT& box, const RECT& r) {
+  box.left = std::min(box.left, r.left);
+  box.top = std::min(box.top, r.top);
+  box.right = std::max(box.right, r.right);
+  box.bottom = std::max(box.bottom, r.bottom);
+}
+
+// The thin horizontal rulings, pieces that meet along a row joined.
+std::vector<RulingLine> HorizontalRules(const std::vector<RulingLine>& lines, int textHeight) {
+  std::vector<RulingLine> rules;
+  for (const RulingLine& l : lines)
+    if (l.Height() * 100 <= kThickestRule * textHeight && l.Width() > l.Height() && !ruling::IsWhite(l))
+      rules.push_back(l);
+  ruling::SortReading(rules);
+  std::vector<RulingLine> joined;
+  for (const RulingLine& l : rules) {
+    RulingLine* last = joined.empty() ? nullptr : &joined.back();
+    if (last && std::abs(l.top - last->top) * 100 <= kThickestRule * textHeight &&
+        (l.left - last->right) * 100 <= kPieceGap * textHeight && l.right >= last->left)
+      ruling::Merge(*last, l);
+    else
+      joined.push_back(l);
+  }
+  return joined;
+}
+
+// The words over [left, right] (and those reaching into it) as lines, top
+// down. A word that crosses either end marks its line as sticking out.
+std::vector<Line> LinesOver(const std::vector<RECT>& words, int left, int right) {
+  std::vector<RECT> near;
+  for (const RECT& w : words)
+    if (w.right > left && w.left < right) near.push_back(w);
+  std::sort(near.begin(), near.end(), [](const RECT& a, const RECT& b) { return Middle(a) < Middle(b); });
+  std::vector<Line> lines;
+  for (const RECT& w : near) {
+    if (lines.empty() ||
+        (Middle(w) - Middle(lines.back().box)) * 100 > kSameLine * std::max(Height(w), Height(lines.back().box)))
+      lines.emplace_back();
+    Line& l = lines.back();
+    Grow(l.box, w);
+    l.words.push_back(w);
+    if (w.left < left || w.right > right) l.sticksOut = true;
+  }
+  for (Line& l : lines)
+    std::sort(l.words.begin(), l.words.end(), [](const RECT& a, const RECT& b) { return a.left < b.left; });
+  return lines;
+}
+
+int MedianHeight(const Line& line) {
+  std::vector<int> h;
+  for (const RECT& w : line.words) h.push_back(Height(w));
+  std::nth_element(h.begin(), h.begin() + h.size() / 2, h.end());
+  return h[h.size() / 2];
+}
+
+// The stretches at least minGap wide that no word of the lines covers, in
+// order; the columns lie between them.
+std::vector<std::pair<int, int>> ColumnGaps(const std::vector<const Line*>& lines, int minGap, int* left, int* right) {
+  std::vector<std::pair<int, int>> spans;
+  for (const Line* l : lines)
+    for (const RECT& w : l->words) spans.emplace_back(w.left, w.right);
+  std::sort(spans.begin(), spans.end());
+  std::vector<std::pair<int, int>> gaps;
+  int reach = spans.front().second;
+  for (const auto& s : spans) {
+    if (s.first - reach >= minGap) gaps.emplace_back(reach, s.first);
+    reach = std::max(reach, s.second);
+  }
+  *left = spans.front().first;
+  *right = reach;
+  return gaps;
+}
+
+// The column (between edges) a word lies in, or -1 when it crosses an edge.
+int ColumnOf(const RECT& w, const std::vector<int>& edges) {
+  for (std::size_t c = 0; c + 1 < edges.size(); ++c)
+    if (w.left >= edges[c] && w.right <= edges[c + 1]) return static_cast<int>(c);
+  return -1;
+}
+
+std::vector<bool> Occupied(const Line& line, const std::vector<int>& edges) {
+  std::vector<bool> in(edges.size() - 1, false);
+  for (const RECT& w : line.words) {
+    const int c = ColumnOf(w, edges);
+    if (c >= 0) in[static_cast<std::size_t>(c)] = true;
+  }
+  return in;
+}
+
+int CountTrue(const std::vector<bool>& v) { return static_cast<int>(std::count(v.begin(), v.end(), true)); }
+
+RulingLine Edge(int top, int left, int right, int bottom) {
+  RulingLine l;
+  l.top = top;
+  l.left = left;
+  l.right = right;
+  l.bottom = bottom;
+  l.red = l.green = l.blue = 0;
+  return l;
+}
+
+// A column rule as a border from top to bottom.
+RulingLine Down(const RulingLine& rule, int top, int bottom) {
+  RulingLine l = rule;
+  l.top = top;
+  l.bottom = bottom;
+  l.sources.clear();
+  return l;
+}
+
+// A rule of the table's own (above the header or under the last row) as a
+// border from left to right.
+RulingLine Across(const RulingLine& rule, int left, int right) {
+  RulingLine l = rule;
+  l.left = left;
+  l.right = right;
+  l.sources.clear();
+  return l;
+}
+
+struct Layout {
+  std::vector<const Line*> header, body;
+  std::vector<int> edges;                 // the columns' edges, outer ones included
+  std::vector<std::pair<int, int>> gaps;  // the stretches between columns
+};
+
+// Judges header and body lines as a table: two or more columns, every
+// column headed or filled in half the lines, a heading that starts in two
+// columns or more, and two rows or more.
+bool Judge(Layout& t, int textHeight) {
+  std::vector<const Line*> all = t.header;
+  all.insert(all.end(), t.body.begin(), t.body.end());
+  int left = 0, right = 0;
+  t.gaps = ColumnGaps(all, kNarrowestGap * textHeight / 100, &left, &right);
+  t.edges = {left};
+  for (const auto& g : t.gaps) t.edges.push_back((g.first + g.second) / 2);
+  t.edges.push_back(right);
+  const std::size_t columns = t.edges.size() - 1;
+  if (columns < 2) return false;
+  // The heading starts in two columns or more; a line under that start
+  // fills two or more too ("most others" under "x86/ARM") or goes on with
+  // cells of the heading (a wrapped heading cell) without a first column.
+  for (const Line* l : t.header) {
+    const std::vector<bool> in = Occupied(*l, t.edges);
+    if (CountTrue(in) < 2 && (l == t.header.front() || in[0])) return false;
+  }
+  std::vector<int> filled(columns, 0);
+  std::vector<bool> headed(columns, false);
+  for (const Line* l : t.header) {
+    const std::vector<bool> in = Occupied(*l, t.edges);
+    for (std::size_t c = 0; c < columns; ++c) headed[c] = headed[c] || in[c];
+  }
+  int rows = 0;
+  for (const Line* l : t.body) {
+    const std::vector<bool> in = Occupied(*l, t.edges);
+    rows += in[0] || rows == 0;
+    for (std::size_t c = 0; c < columns; ++c) filled[c] += in[c];
+  }
+  for (std::size_t c = 0; c < columns; ++c)
+    if (!headed[c] && filled[c] * 2 < static_cast<int>(t.body.size())) return false;
+  return rows >= kFewestRows;
+}
+
+}  // namespace header_rules
+
+std::vector<TableCandidate> FindHeaderRuleTables(const std::vector<RulingLine>& lines, const std::vector<RECT>& words) {
+  using namespace header_rules;
+  std::vector<TableCandidate> tables;
+  if (words.empty()) return tables;
+  // The rules are told from bars by the page's usual text height.
+  std::vector<int> heights;
+  for (const RECT& w : words) heights.push_back(Height(w));
+  std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+  const int pageText = std::max(1, heights[heights.size() / 2]);
+  const std::vector<RulingLine> rules = HorizontalRules(lines, pageText);
+  std::vector<RECT> made;
+  for (const RulingLine& rule : rules) {
+    if (rule.Width() * 100 < kShortestRule * pageText) continue;
+    // A rule in or at the edge of a table made already is that table's.
+    const int near = pageText / 2;
+    const bool inMade = std::any_of(made.begin(), made.end(), [&](const RECT& r) {
+      return rule.bottom >= r.top - near && rule.top <= r.bottom + near && rule.left < r.right && rule.right > r.left;
+    });
+    if (inMade) continue;
+    const int overhang = kOverhang * pageText / 100;
+    const std::vector<Line> all = LinesOver(words, rule.left - overhang, rule.right + overhang);
+    // The heading: the nearest line above the rule.
+    auto below = std::find_if(all.begin(), all.end(), [&](const Line& l) { return Middle(l.box) > rule.top; });
+    if (below == all.begin()) continue;
+    const Line& head = *(below - 1);
+    const int h = MedianHeight(head);
+    if (head.sticksOut || (rule.top - head.box.bottom) * 100 > kHeaderReach * h) continue;
+    // Another rule of the same extent between two lines ends the table there.
+    auto ruleBetween = [&](int from, int to) -> const RulingLine* {
+      auto r = std::upper_bound(rules.begin(), rules.end(), from, [](int y, const RulingLine& l) { return y < l.top; });
+      for (; r != rules.end() && r->top < to; ++r)
+        if (&*r != &rule && r->bottom < to && r->left < rule.right && r->right > rule.left &&
+            2 * (std::min(r->right, rule.right) - std::max(r->left, rule.left)) > rule.Width())
+          return &*r;
+      return nullptr;
+    };
+    Layout t;
+    t.header.push_back(&head);
+    const RulingLine* bottomRule = nullptr;
+    int from = rule.bottom, usualGap = 0;
+    for (auto it = below; it != all.end(); ++it) {
+      const int gap = it->box.top - from;
+      if (it->sticksOut || gap * 100 > kLineGap * h) break;
+      // A gap wider than the rows' own is a paragraph's.
+      if (t.body.size() >= 2 && (gap - usualGap) * 100 > kWiderGap * h) break;
+      if (t.body.size() == 1) usualGap = gap;
+      if ((bottomRule = ruleBetween(from, Middle(it->box)))) break;
+      t.body.push_back(&*it);
+      from = it->box.bottom;
+    }
+    if (!bottomRule && !t.body.empty()) bottomRule = ruleBetween(from, from + h);
+    // Heading lines above the first one ("x86/ARM" over "most others"):
+    // close above it, up to a rule over the header.
+    std::vector<const Line*> upper;
+    const RulingLine* topRule = nullptr;
+    for (auto it = all.rend() - (below - all.begin()) + 1; it != all.rend() && upper.size() < kMostHeaderLines; ++it) {
+      const int top = upper.empty() ? head.box.top : upper.back()->box.top;
+      if ((topRule = ruleBetween(Middle(it->box), top))) break;
+      if (it->sticksOut || (top - it->box.bottom) * 100 > kHeaderGap * h) break;
+      upper.push_back(&*it);
+    }
+    // The most heading lines, and then the most body lines, that read as a
+    // table: lines that run on below it (the next paragraph) close its gaps,
+    // and so does a line above that is no heading (a paragraph's last).
+    const std::vector<const Line*> body = t.body;
+    bool found = false;
+    for (std::size_t up = upper.size() + 1; up-- > 0 && !found;) {
+      t.header.assign(upper.rend() - static_cast<std::ptrdiff_t>(up), upper.rend());
+      t.header.push_back(&head);
+      t.body = body;
+      while (static_cast<int>(t.body.size()) >= kFewestRows && !(found = Judge(t, h))) t.body.pop_back();
+      if (found && up < upper.size()) topRule = nullptr;
+    }
+    if (!found) continue;
+    if (t.body.size() < body.size()) bottomRule = nullptr;
+    if (!topRule) topRule = ruleBetween(t.header.front()->box.top - h, t.header.front()->box.top);
+    // Rows: the heading, then one per line that starts in the first column.
+    const int pad = h / 5;
+    std::vector<int> rows{t.header.front()->box.top - pad, (rule.top + rule.bottom) / 2};
+    int lastBottom = t.body.front()->box.bottom;
+    for (std::size_t k = 1; k < t.body.size(); ++k) {
+      if (Occupied(*t.body[k], t.edges)[0]) rows.push_back((lastBottom + t.body[k]->box.top) / 2);
+      lastBottom = t.body[k]->box.bottom;
+    }
+    rows.push_back(lastBottom + pad);
+    if (bottomRule) rows.back() = (bottomRule->top + bottomRule->bottom) / 2;
+    if (topRule) rows.front() = (topRule->top + topRule->bottom) / 2;
+    std::vector<int> edges = t.edges;
+    edges.front() = std::min(edges.front(), rule.left) - pad;
+    edges.back() = std::max(edges.back(), rule.right) + pad;
+    // A column rule drawn in a gap is that column's edge and border.
+    std::vector<const RulingLine*> columnRules(edges.size(), nullptr);
+    for (const RulingLine& l : lines)
+      if (l.Height() > l.Width() && l.top < rows.back() && l.bottom > rows.front())
+        for (std::size_t e = 1; e + 1 < edges.size(); ++e)
+          if (l.left >= t.gaps[e - 1].first && l.right <= t.gaps[e - 1].second) {
+            columnRules[e] = &l;
+            edges[e] = (l.left + l.right) / 2;
+          }
+    TableCandidate c;
+    auto grid = std::make_unique<TableGrid>();
+    for (std::size_t r = 0; r + 1 < rows.size(); ++r)
+      for (std::size_t k = 0; k + 1 < edges.size(); ++k) {
+        RulingCell f;
+        f.left = edges[k], f.right = edges[k + 1], f.top = rows[r], f.bottom = rows[r + 1];
+        f.leftBorder = Edge(f.top, f.left, f.left, f.bottom);
+        f.rightBorder = Edge(f.top, f.right, f.right, f.bottom);
+        if (columnRules[k]) f.leftBorder = Down(*columnRules[k], f.top, f.bottom);
+        if (columnRules[k + 1]) f.rightBorder = Down(*columnRules[k + 1], f.top, f.bottom);
+        f.topBorder = Edge(f.top, f.left, f.right, f.top);
+        f.bottomBorder = Edge(f.bottom, f.left, f.right, f.bottom);
+        if (r == 0) f.bottomBorder = Across(rule, f.left, f.right);
+        if (r == 1) f.topBorder = Across(rule, f.left, f.right);
+        if (r == 0 && topRule) f.topBorder = Across(*topRule, f.left, f.right);
+        if (r + 2 == rows.size() && bottomRule) f.bottomBorder = Across(*bottomRule, f.left, f.right);
+        grid->frames.push_back(f);
+        PlaceGridCell(grid.get(), f, pad);
+      }
+    c.kind = kRulingAccepted;
+    c.left = grid->left, c.top = grid->top, c.right = grid->right, c.bottom = grid->bottom;
+    const RECT box{grid->left, grid->top, grid->right, grid->bottom};
+    if (std::any_of(made.begin(), made.end(), [&](const RECT& r) {
+          return r.left < box.right && box.left < r.right && r.top < box.bottom && box.top < r.bottom;
+        }))
+      continue;
+    made.push_back(box);
+    c.grid = std::move(grid);
+    c.usedSegments = rule.sources;
+    for (const RulingLine* own : columnRules)
+      if (own) c.usedSegments.insert(c.usedSegments.end(), own->sources.begin(), own->sources.end());
+    for (const RulingLine* own : {topRule, bottomRule})
+      if (own) c.usedSegments.insert(c.usedSegments.end(), own->sources.begin(), own->sources.end());
+    for (const RulingLine& l : lines)
+      for (int s : l.sources)
+        if (std::find(c.usedSegments.begin(), c.usedSegments.end(), s) == c.usedSegments.end())
+          c.outsideSegments.push_back(s);
+    tables.push_back(std::move(c));
+  }
+  return tables;
+}
+
+}  // namespace layout
