@@ -2,12 +2,14 @@
 // Sizes are computed in 64 bits and capped, and the decoded bytes are copied
 // into a buffer of exactly the size the attributes promise: a short stream
 // leaves zero rows, a long one is cut.
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "pde_internal.h"
@@ -185,6 +187,50 @@ std::vector<std::uint8_t> Specialised(const std::string& filter, const std::stri
   return std::move(decoded.pixels);
 }
 
+// Keeps the first `cap` decoded bytes and raises past them, which ends the
+// decoding: a small stream can inflate to gigabytes, and only the bytes
+// the image's size promises are ever read.
+class CappedSamples : public Pipeline {
+ public:
+  CappedSamples(std::vector<std::uint8_t>& out, std::uint64_t cap)
+      : Pipeline("image samples", nullptr), out_(out), cap_(cap) {}
+  void write(unsigned char const* data, size_t len) override {
+    const std::uint64_t room = cap_ - out_.size();
+    out_.insert(out_.end(), data, data + static_cast<std::size_t>(std::min<std::uint64_t>(len, room)));
+    if (len > room) {
+      full_ = true;
+      throw std::length_error("image data beyond its size");
+    }
+  }
+  void finish() override {}
+  bool full() const { return full_; }
+
+ private:
+  std::vector<std::uint8_t>& out_;
+  const std::uint64_t cap_;
+  bool full_ = false;
+};
+
+// The stream's data through its general filters, no more than `cap` bytes.
+// Raises as qpdf's whole decoding would: for data it cannot decode and for
+// a filter it does not know.
+void DecodeGeneral(QPDFObjectHandle stream, std::uint64_t cap, std::vector<std::uint8_t>& out) {
+  QPDFObjectHandle filter = stream.getDict().getKey("/Filter");
+  const bool filtered = !filter.isNull() && !(filter.isArray() && filter.getArrayNItems() == 0);
+  bool filterable = false;
+  stream.pipeStreamData(nullptr, &filterable, 0, qpdf_dl_generalized, /*suppress_warnings=*/true);
+  if (filtered && !filterable) ASRaise(pdErrBadImage);
+  CappedSamples sink(out, cap);
+  bool ok = false;
+  try {
+    ok = stream.pipeStreamData(&sink, nullptr, 0, qpdf_dl_generalized, /*suppress_warnings=*/true,
+                               /*will_retry=*/false);
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  if (!ok && !sink.full()) ASRaise(pdErrBadImage);
+}
+
 ImageDecodeCache& Decode(PDEImageRec* image) {
   if (image->cache) return *image->cache;
   auto cache = std::make_shared<ImageDecodeCache>();
@@ -201,8 +247,9 @@ ImageDecodeCache& Decode(PDEImageRec* image) {
       cache->samples = Specialised(last, prefix, lastParms, image, &decodedComponents);
       if (cache->components == 0) cache->components = decodedComponents;
     } else {
-      const std::shared_ptr<Buffer> data = image->stream.getStreamData(qpdf_dl_generalized);
-      cache->samples.assign(data->getBuffer(), data->getBuffer() + data->getSize());
+      // The size is known before the data is read: an image past the cap is
+      // refused without decoding it, and the decoding stops at its size.
+      DecodeGeneral(image->stream, ImageLayout(image, cache->components).total, cache->samples);
     }
   } catch (...) {
     pdfl::RethrowAsPdflError(pdErrBadImage);
