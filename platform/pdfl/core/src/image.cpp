@@ -2,7 +2,6 @@
 // Sizes are computed in 64 bits and capped, and the decoded bytes are copied
 // into a buffer of exactly the size the attributes promise: a short stream
 // leaves zero rows, a long one is cut.
-#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "capped_sink.h"
 #include "pde_internal.h"
 #include "pdfl/atoms.h"
 #include "pdfl/errors.h"
@@ -187,30 +187,6 @@ std::vector<std::uint8_t> Specialised(const std::string& filter, const std::stri
   return std::move(decoded.pixels);
 }
 
-// Keeps the first `cap` decoded bytes and raises past them, which ends the
-// decoding: a small stream can inflate to gigabytes, and only the bytes
-// the image's size promises are ever read.
-class CappedSamples : public Pipeline {
- public:
-  CappedSamples(std::vector<std::uint8_t>& out, std::uint64_t cap)
-      : Pipeline("image samples", nullptr), out_(out), cap_(cap) {}
-  void write(unsigned char const* data, size_t len) override {
-    const std::uint64_t room = cap_ - out_.size();
-    out_.insert(out_.end(), data, data + static_cast<std::size_t>(std::min<std::uint64_t>(len, room)));
-    if (len > room) {
-      full_ = true;
-      throw std::length_error("image data beyond its size");
-    }
-  }
-  void finish() override {}
-  bool full() const { return full_; }
-
- private:
-  std::vector<std::uint8_t>& out_;
-  const std::uint64_t cap_;
-  bool full_ = false;
-};
-
 // The stream's data through its general filters, no more than `cap` bytes.
 // Raises as qpdf's whole decoding would: for data it cannot decode and for
 // a filter it does not know.
@@ -220,7 +196,7 @@ void DecodeGeneral(QPDFObjectHandle stream, std::uint64_t cap, std::vector<std::
   bool filterable = false;
   stream.pipeStreamData(nullptr, &filterable, 0, qpdf_dl_generalized, /*suppress_warnings=*/true);
   if (filtered && !filterable) ASRaise(pdErrBadImage);
-  CappedSamples sink(out, cap);
+  CappedSink<std::vector<std::uint8_t>> sink(out, cap);
   bool ok = false;
   try {
     ok = stream.pipeStreamData(&sink, nullptr, 0, qpdf_dl_generalized, /*suppress_warnings=*/true,
