@@ -58,6 +58,11 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/convert-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 # calibre keeps its settings in the home folder: a private one.
 mkdir -p "$work/home"
+# Ours keeps the installed fonts' list in a cache folder of its own, filled
+# once before anything is measured: another build or version of the
+# converter sharing the user's cache on this machine could rewrite it between
+# two runs, and the run after would pay for listing the fonts again.
+ours=(env XDG_CACHE_HOME="$work/cache" "$tool")
 
 # The file of a Debian documentation package, fetched once.
 debian_file() {
@@ -106,6 +111,10 @@ measure() {
        "$(printf '%s\n' "${cpus[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')" "$peak"
 }
 
+printf 'Hello, world\n' | groff -Tpdf -P-pa4 >"$work/warm.pdf"
+"${ours[@]}" convert "$work/warm.pdf" "$work/warm.epub" >/dev/null 2>&1 ||
+  { echo "convert-benchmark: $tool cannot convert a one-page file" >&2; exit 1; }
+
 cpus=$(nproc)
 echo "pdfmodel-tool: $tool"
 echo "$cpus processors; load average before: $(cut -d' ' -f1-3 /proc/loadavg); medians of $runs runs"
@@ -118,9 +127,9 @@ for entry in "${inputs[@]}"; do
   [ "$name" = scan ] && options=(--ocr never)
   read -r pw pc pk < <(measure pdftotext "$pdf" "$work/out.txt")
   rows=("pdftotext $pw $pc $pk")
-  read -r w c k < <(measure "$tool" convert "$pdf" "$work/ours.epub" "${options[@]}")
+  read -r w c k < <(measure "${ours[@]}" convert "$pdf" "$work/ours.epub" "${options[@]}")
   rows+=("ours,_${cpus}_threads $w $c $k")
-  read -r w c k < <(measure "$tool" convert "$pdf" "$work/ours.epub" --threads 1 "${options[@]}")
+  read -r w c k < <(measure "${ours[@]}" convert "$pdf" "$work/ours.epub" --threads 1 "${options[@]}")
   rows+=("ours,_1_thread $w $c $k")
   if [ "$name" != book ] || [ "$quick" = 0 ]; then
     read -r w c k < <(measure once env HOME="$work/home" ebook-convert "$pdf" "$work/calibre.epub")

@@ -8,6 +8,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${LPCK_FUZZ_BUILD:-$root/build/asan}
 rounds=${1:-10000}
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+# As tools/build.sh: cheap on a cold cache.
+export CCACHE_DEPEND=1 CCACHE_NOCOMPRESS=1
 cmake --build "$build" --target ocr_glyphs_tests
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1} \
 LSAN_OPTIONS=suppressions=$root/tools/lsan.supp \

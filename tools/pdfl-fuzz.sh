@@ -9,6 +9,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${PDFL_FUZZ_BUILD:-$root/build/pdfl-fuzz}
 corpus=$root/tests/platform/pdfl/core/fuzz-corpus
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+# As tools/build.sh: cheap on a cold cache.
+export CCACHE_DEPEND=1 CCACHE_NOCOMPRESS=1
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DORVANT_FUZZ=ON \

@@ -139,16 +139,6 @@ FontFileListing FontconfigListing() {
   return listing;
 }
 
-// What else fontconfig's list depends on: the variables it reads.
-std::string FontconfigContext() {
-  std::string context;
-  for (const char* name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "HOME", "XDG_CONFIG_HOME",
-                           "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-    const char* value = std::getenv(name);
-    context += std::string(name) + "=" + (value ? value : "") + '\n';
-  }
-  return context;
-}
 
 std::string WithoutSpaces(const std::string& text) {
   std::string out;
@@ -180,7 +170,7 @@ void CFontEnumerator::Enumerate(const FaceAdjuster& given) {
   const char* folder = std::getenv(kFontsFolderVariable);
   const bool system = !(folder && *folder);
   std::vector<InstalledFontFile> perFile =
-      system ? ReadThroughFaceCache(FontconfigListing, FontconfigContext(), InstalledFaceCachePath(), ReadFontFiles)
+      system ? ReadThroughFaceCache(FontconfigListing, InstalledFaceCacheContext(), InstalledFaceCachePath(), ReadFontFiles)
              : ReadFontFiles(FolderFiles(folder));
   std::vector<WINDOWS_FONT> faces;
   std::vector<std::string> families;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
@@ -369,6 +370,25 @@ std::vector<InstalledFontFile> ReadThroughFaceCache(const FontFileLister& list, 
   }
   if (changed || used != cache.entries.size()) WriteCacheFile(cachePath, versions, cache, stamps, stamped, results);
   return results;
+}
+
+std::string InstalledFaceCacheContext() {
+  const char* home = std::getenv("HOME");
+  std::string context;
+  for (const char* name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "HOME"}) {
+    const char* value = std::getenv(name);
+    context += std::string(name) + "=" + (value ? value : "") + '\n';
+  }
+  static const std::pair<const char*, const char*> kBaseFolders[] = {
+      {"XDG_CONFIG_HOME", "/.config"}, {"XDG_DATA_HOME", "/.local/share"}, {"XDG_CACHE_HOME", "/.cache"}};
+  for (const auto& [name, underHome] : kBaseFolders) {
+    const char* value = std::getenv(name);
+    std::string folder;
+    if (value && *value) folder = value;
+    else if (home && *home) folder = std::string(home) + underHome;
+    context += std::string(name) + "=" + folder + '\n';
+  }
+  return context;
 }
 
 std::string InstalledFaceCachePath() {

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "../../support/scoped_env.h"
 #include "font_folder.h"
 #include "gdi/installed_face_reader.h"
 #include "platform/files.h"
@@ -192,3 +193,31 @@ TEST_F(InstalledFaceCacheTest, AFolderOthersCouldEnterIsMadePrivateAndOneThatCan
 }
 
 }  // namespace
+
+// Sessions that name the same folders differently share one cache file:
+// with unequal contexts each would rebuild the list the other wrote.
+TEST(InstalledFaceCacheContextTest, TheDefaultFoldersSpelledOutOrLeftOutAreOneContext) {
+  using test_support::ScopedEnv;
+  ScopedEnv home("HOME", "/home/reader");
+  ScopedEnv config("XDG_CONFIG_HOME", nullptr), data("XDG_DATA_HOME", nullptr), cache("XDG_CACHE_HOME", nullptr),
+      file("FONTCONFIG_FILE", nullptr);
+  const std::string base = gdi::InstalledFaceCacheContext();
+  const struct {
+    const char* variable;
+    const char* value;
+    bool same;
+  } cases[] = {
+      {"XDG_CACHE_HOME", "/home/reader/.cache", true},
+      {"XDG_CACHE_HOME", "", true},
+      {"XDG_CONFIG_HOME", "/home/reader/.config", true},
+      {"XDG_DATA_HOME", "/home/reader/.local/share", true},
+      {"XDG_DATA_HOME", "/srv/share", false},
+      {"XDG_CONFIG_HOME", "/etc/reader", false},
+      {"FONTCONFIG_FILE", "/etc/other-fonts.conf", false},
+      {"HOME", "/home/writer", false},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv set(c.variable, c.value);
+    EXPECT_EQ(gdi::InstalledFaceCacheContext() == base, c.same) << c.variable << "=" << c.value;
+  }
+}

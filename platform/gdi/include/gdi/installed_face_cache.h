@@ -54,4 +54,12 @@ std::vector<InstalledFontFile> ReadThroughFaceCache(const FontFileLister& list, 
 // (~/.cache when the variable is not set); empty when no home is known.
 std::string InstalledFaceCachePath();
 
+// What fontconfig's list depends on besides files and folders: the
+// variables it reads, an XDG base folder left unset or empty written as its
+// default under HOME. Sessions that name the same folders differently (one
+// sets XDG_CACHE_HOME=$HOME/.cache, another leaves it out) share the one
+// cache file; unequal contexts would rebuild the list each time the other
+// had written it.
+std::string InstalledFaceCacheContext();
+
 }  // namespace gdi
