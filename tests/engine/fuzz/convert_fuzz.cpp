@@ -20,6 +20,10 @@
 namespace {
 
 constexpr int kMaxPages = 6;
+// A page drawn for the OCR costs as much as several conversions (a letter
+// page at 300 dpi is 25 MB drawn, copied and stored as PNG); two pages
+// reach every step of that road.
+constexpr int kMaxOcrPages = 2;
 
 const platform::TempFolder& Folder() {
   static const platform::TempFolder folder("convert-fuzz-");
@@ -69,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   engine::ConversionOptions options;
   options.ocrMode = ocr ? 1 : 2;  // always, or never
   document->SetConversionOptions(options);
-  const engine::PageRange pages{1, kMaxPages};
+  const engine::PageRange pages{1, ocr ? kMaxOcrPages : kMaxPages};
   document->Convert(output.format, platform::Utf8ToUtf16(Folder().path() + "/" + output.name), 1, &pages);
   return 0;
 }

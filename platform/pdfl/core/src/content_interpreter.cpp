@@ -19,6 +19,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "capped_sink.h"
 #include "content_parser.h"
 #include "pde_internal.h"
 #include "pdfl/atoms.h"
@@ -37,28 +38,6 @@ constexpr double kFixedLimit = 32000.0;
 // what a small compressed stream can make us hold; qpdf's parser copies the
 // data once or twice more while it reads it.
 constexpr std::size_t kMaxContentBytes = std::size_t{64} << 20;
-
-// Collects decoded content up to the limit; past it, it keeps what fits and
-// raises, which ends the decoding.
-class CappedSink : public Pipeline {
- public:
-  CappedSink(std::string& out, std::size_t cap) : Pipeline("content", nullptr), out_(out), cap_(cap) {}
-  void write(unsigned char const* data, size_t len) override {
-    const std::size_t room = cap_ - out_.size();
-    out_.append(reinterpret_cast<const char*>(data), std::min(len, room));
-    if (len > room) {
-      full_ = true;
-      throw std::length_error("content beyond the size limit");
-    }
-  }
-  void finish() override {}
-  bool full() const { return full_; }
-
- private:
-  std::string& out_;
-  const std::size_t cap_;
-  bool full_ = false;
-};
 
 // Counts decoded bytes and raises past the limit.
 class CountingSink : public Pipeline {
@@ -115,7 +94,7 @@ bool InflateUpToDamage(const std::string& raw, std::string& out, std::size_t cap
 
 // qpdf's decoding of a content stream, appended to out.
 ASUns32 ReadContentThroughQpdf(QPDFObjectHandle stream, std::string& out) {
-  CappedSink sink(out, kMaxContentBytes);
+  CappedSink<std::string> sink(out, kMaxContentBytes);
   bool attempted = false;
   bool ok = false;
   // qpdf reads past some damage (bad Flate data) with only a warning, which

@@ -73,8 +73,8 @@ struct DocCore {
   std::map<int, bool> contentWithinLimit;
   pdfl::filters::Jbig2Budget jbig2Page{kJbig2PageSeconds};
   pdfl::filters::Jbig2Budget jbig2Document{kJbig2DocumentSeconds};
-  static constexpr double kJbig2PageSeconds = 6;
-  static constexpr double kJbig2DocumentSeconds = 20;
+  static constexpr double kJbig2PageSeconds = 6 * pdfl::filters::kJbig2TimeScale;
+  static constexpr double kJbig2DocumentSeconds = 20 * pdfl::filters::kJbig2TimeScale;
 };
 
 struct CosDocRec {

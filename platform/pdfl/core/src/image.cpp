@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
+#include "capped_sink.h"
 #include "pde_internal.h"
 #include "pdfl/atoms.h"
 #include "pdfl/errors.h"
@@ -185,6 +187,26 @@ std::vector<std::uint8_t> Specialised(const std::string& filter, const std::stri
   return std::move(decoded.pixels);
 }
 
+// The stream's data through its general filters, no more than `cap` bytes.
+// Raises as qpdf's whole decoding would: for data it cannot decode and for
+// a filter it does not know.
+void DecodeGeneral(QPDFObjectHandle stream, std::uint64_t cap, std::vector<std::uint8_t>& out) {
+  QPDFObjectHandle filter = stream.getDict().getKey("/Filter");
+  const bool filtered = !filter.isNull() && !(filter.isArray() && filter.getArrayNItems() == 0);
+  bool filterable = false;
+  stream.pipeStreamData(nullptr, &filterable, 0, qpdf_dl_generalized, /*suppress_warnings=*/true);
+  if (filtered && !filterable) ASRaise(pdErrBadImage);
+  CappedSink<std::vector<std::uint8_t>> sink(out, cap);
+  bool ok = false;
+  try {
+    ok = stream.pipeStreamData(&sink, nullptr, 0, qpdf_dl_generalized, /*suppress_warnings=*/true,
+                               /*will_retry=*/false);
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  if (!ok && !sink.full()) ASRaise(pdErrBadImage);
+}
+
 ImageDecodeCache& Decode(PDEImageRec* image) {
   if (image->cache) return *image->cache;
   auto cache = std::make_shared<ImageDecodeCache>();
@@ -201,8 +223,9 @@ ImageDecodeCache& Decode(PDEImageRec* image) {
       cache->samples = Specialised(last, prefix, lastParms, image, &decodedComponents);
       if (cache->components == 0) cache->components = decodedComponents;
     } else {
-      const std::shared_ptr<Buffer> data = image->stream.getStreamData(qpdf_dl_generalized);
-      cache->samples.assign(data->getBuffer(), data->getBuffer() + data->getSize());
+      // The size is known before the data is read: an image past the cap is
+      // refused without decoding it, and the decoding stops at its size.
+      DecodeGeneral(image->stream, ImageLayout(image, cache->components).total, cache->samples);
     }
   } catch (...) {
     pdfl::RethrowAsPdflError(pdErrBadImage);

@@ -99,7 +99,13 @@ ASSize_t Draw(PDPage page, const ASFixedMatrix* matrix, ASUns32 smoothFlags, ASA
   try {
     r::PageRenderer& renderer = RendererFor(*page->core);
     const std::uint64_t needed = renderer.RequiredBufferSize(request);
-    if (!buffer) return static_cast<ASSize_t>(needed);
+    if (!buffer) {
+      // A page the renderer cannot read fails here, before the caller
+      // makes (and fills) a buffer of the page's size for every resolution
+      // it would try.
+      renderer.CheckPageReadable(request.page_index);
+      return static_cast<ASSize_t>(needed);
+    }
     // The renderer would read a content bomb whole, for every drawing of
     // the page; a page past the interpreter's limit is not drawn.
     if (!PageContentWithinLimit(page))

@@ -139,7 +139,8 @@ DecodedImage DecodeJbig2(const std::uint8_t* data, std::size_t size, const Jbig2
   // in a child process that is given up after a few seconds, more for a
   // larger image.
   const double pixels = static_cast<double>(std::max(p.width, 0)) * std::max(p.height, 0);
-  double seconds = 2.0 + 4.0 * std::min(1.0, pixels / static_cast<double>(std::max<std::uint64_t>(p.maxPixels, 1)));
+  double seconds = kJbig2TimeScale *
+                   (2.0 + 4.0 * std::min(1.0, pixels / static_cast<double>(std::max<std::uint64_t>(p.maxPixels, 1))));
   for (Jbig2Budget* budget : {p.pageBudget, p.documentBudget})
     if (budget) seconds = std::min(seconds, budget->Left());
   if (seconds <= 0) throw FilterError("JBIG2Decode: the time for unreadable images is spent");

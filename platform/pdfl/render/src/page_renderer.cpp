@@ -123,6 +123,12 @@ std::uint64_t PageRenderer::RequiredBufferSize(const RenderRequest& request) con
   return BufferSize(request.width, request.height, request.format);
 }
 
+void PageRenderer::CheckPageReadable(int page_index) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  Geometry(page_index);
+  impl_->poppler->CheckPageReadable(page_index);
+}
+
 void PageRenderer::Render(const RenderRequest& request, std::uint8_t* buffer, std::uint64_t buffer_size) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   const std::uint64_t needed = RequiredBufferSize(request);

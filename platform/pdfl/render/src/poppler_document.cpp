@@ -696,12 +696,15 @@ void DrawPageWith(PDFDoc* doc, const RenderRequest& request, const PageBox& clip
                   KindFilterOutputDev& device, DrawWatch& watch);
 }  // namespace
 
+void PopplerDocument::CheckPageReadable(int page_index) const {
+  Page* page = impl_->doc->getPage(page_index + 1);
+  if (!page || !page->isOk())
+    throw RenderError(RenderErrorCode::kRenderFailed, "Page " + std::to_string(page_index + 1) + " cannot be read");
+}
+
 void PopplerDocument::Draw(const RenderRequest& request, const PageBox& clip_box, std::uint8_t* buffer) {
+  CheckPageReadable(request.page_index);
   Page* page = impl_->doc->getPage(request.page_index + 1);
-  if (!page || !page->isOk()) {
-    throw RenderError(RenderErrorCode::kRenderFailed,
-                      "Page " + std::to_string(request.page_index + 1) + " cannot be read");
-  }
   KindFilterOutputDev& device = impl_->Device(request.format, request.smoothing);
   device.SetJbig2Budgets(request.jbig2PageBudget, request.jbig2DocumentBudget);
   DrawWatch watch(request);

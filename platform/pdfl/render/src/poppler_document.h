@@ -25,6 +25,8 @@ class PopplerDocument {
   int PageCount() const;
   // Poppler's crop box of the page (already limited to its media box).
   PageBox CropBox(int page_index) const;
+  // Throws RenderError (kRenderFailed) when poppler cannot read the page.
+  void CheckPageReadable(int page_index) const;
 
   // Draws the checked request, clipped to `clip_box` (user space), into
   // `buffer` laid out as RowStride x height. Throws RenderError.

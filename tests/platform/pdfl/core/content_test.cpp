@@ -2,6 +2,7 @@
 #include <qpdf/Buffer.hh>
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_Flate.hh>
+#include <sys/resource.h>
 
 #include <memory>
 #include <string>
@@ -336,6 +337,26 @@ TEST_F(ContentTest, ContentBeyondTheSizeLimitIsCut) {
   EXPECT_THROW(PDPageDrawContentsToMemory(page_, 0, &m, nullptr, 0, ASAtomFromString("DeviceRGB"), 8, &box,
                                           pixels.data(), static_cast<ASInt32>(pixels.size()), nullptr, nullptr),
                PdflError);
+}
+
+TEST_F(ContentTest, ImageDataIsDecodedOnlyAsFarAsTheImageReaches) {
+  // A 2 x 1 image whose data inflates to 48 MiB: the two bytes it holds are
+  // read and the decoding stops there, instead of holding all of it twice.
+  const std::string data = Deflate({{"ab", 1}, {std::string(1 << 20, 'x'), 48}});
+  ASSERT_LT(data.size(), 200000u);
+  const std::string dict =
+      "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+      "/Filter /FlateDecode >>";
+  PDEContent page = Load("/Im Do", "<< /XObject << /Im 5 0 R >> >>", {Stream(dict, data)});
+  PDEImage image = (PDEImage)PDEContentGetElem(page, 0);
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  ASSERT_EQ(PDEImageGetDataLen(image), 2);
+  getrusage(RUSAGE_SELF, &after);
+  std::string bytes(2, '\0');
+  PDEImageGetData(image, 0, reinterpret_cast<ASUns8*>(bytes.data()), 2);
+  EXPECT_EQ(bytes, "ab");
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 * 1024) << "peak memory grew by this many KiB";
 }
 
 TEST_F(ContentTest, FormsNestedBeyondTheLimitAreLeftOut) {

@@ -68,6 +68,34 @@ TEST_F(RenderTest, RefusesASmallBufferWithoutWritingIt) {
   EXPECT_THROW(Draw("DeviceCMYK", nullptr, 0), PdflError);
 }
 
+// A page whose /Annots is a number: the PDF layer lists it, the renderer
+// cannot read it. The size question fails already, so a caller trying one
+// resolution after another never makes a page-sized buffer for it.
+TEST(RenderUnreadablePageTest, FailsAtTheSizeQuestion) {
+  ASSERT_EQ(PDFLInit(nullptr), 0);
+  pdfl_test::TempDir dir;
+  const std::string path = dir.Write("unreadable.pdf", pdfl_test::PagesPdf({"0 g 0 0 100 100 re f"}, "<< >>", "/Annots 7"));
+  ASPathName name = ASFileSysCreatePathName(nullptr, ASAtomFromString("Cstring"), path.c_str(), nullptr);
+  PDDoc doc = PDDocOpenEx(name, nullptr, nullptr, nullptr, true);
+  ASFileSysReleasePathName(nullptr, name);
+  ASSERT_EQ(PDDocGetNumPages(doc), 1);
+  PDPage page = PDDocAcquirePage(doc, 0);
+  ASFixedMatrix matrix;
+  PDPageGetFlippedMatrix(page, &matrix);
+  const ASFixedRect box{0, 100 * fixedOne, 200 * fixedOne, 0};
+  ASInt32 code = 0;
+  try {
+    PDPageDrawContentsToMemory(page, 65, &matrix, nullptr, 0, ASAtomFromString("DeviceRGB"), 8, &box, nullptr, 0,
+                               nullptr, nullptr);
+  } catch (const PdflError& e) {
+    code = e.code();
+  }
+  EXPECT_EQ(code, pdErrRender);
+  PDPageRelease(page);
+  PDDocClose(doc);
+  PDFLTerm();
+}
+
 TEST(RenderGiveUpTest, ADrawingPastTheBudgetOrCancelledRaisesItsOwnError) {
   ASSERT_EQ(PDFLInit(nullptr), 0);
   std::string squares;

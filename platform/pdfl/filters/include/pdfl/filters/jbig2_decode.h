@@ -9,6 +9,18 @@
 
 namespace pdfl::filters {
 
+// The seconds a damaged JBIG2 stream may hold the decoder, and the budgets
+// below, are scaled by this. The fuzz build gives up ten times sooner: its
+// inputs are small, a sound image decodes there well within the fifth of a
+// second left, and the decoder runs in a child whose coverage the fuzzer never
+// sees, so the product's seconds would only make every damaged stream cost
+// seconds of the fuzzer's time.
+#ifdef ORVANT_FUZZ_LIMITS
+constexpr double kJbig2TimeScale = 0.1;
+#else
+constexpr double kJbig2TimeScale = 1.0;
+#endif
+
 // Time for JBIG2 streams the decoder cannot finish. A damaged stream holds
 // the decoder for its whole time limit, and nothing else would bound what
 // many of them cost together: each stream that fails spends its time from

@@ -43,6 +43,10 @@ class PageRenderer {
   // does. Throws RenderError.
   std::uint64_t RequiredBufferSize(const RenderRequest& request) const;
 
+  // Throws RenderError (kRenderFailed) when the renderer cannot read the
+  // page at all: no resolution or buffer would draw it.
+  void CheckPageReadable(int page_index);
+
   // Draws the region into `buffer` (RowStride x height bytes, rows top
   // first); every pixel byte is written, row padding is left as it was.
   // Nothing is written when the request is refused. Throws RenderError.
