@@ -63,7 +63,7 @@ function(orvant_add_library name)
   # Files of a batch share one translation unit, so a file-local name that
   # another file of the library also defines must be given one definition in
   # a header of the library's src/, or a name of its own.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
