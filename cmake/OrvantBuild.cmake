@@ -48,6 +48,16 @@ if(ORVANT_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
 endif()
+# The programs whose every test is labelled slow hand our files to
+# LibreOffice. The sanitizer build never runs them (tools/test.sh), so by
+# default it does not build them either: linking them against the
+# instrumented libraries cost minutes of a cold CI build.
+if(ORVANT_SANITIZE)
+  set(orvant_slow_default OFF)
+else()
+  set(orvant_slow_default ON)
+endif()
+option(ORVANT_SLOW_TESTS "Build the test programs whose tests are all labelled slow" ${orvant_slow_default})
 
 # Where tests find the files they read: the source tree's tests/ folder.
 set(ORVANT_TEST_DATA_DIR ${CMAKE_SOURCE_DIR}/tests CACHE INTERNAL "")
