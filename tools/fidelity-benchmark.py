@@ -113,11 +113,15 @@ def load_tables(path):
 def convert_all(tool, pdf, work):
     """Every format of one PDF, and the text each gives back (but .doc/.rtf)."""
     stem = os.path.join(work, os.path.basename(pdf)[:-4])
-    result = {"failed": []}
+    result = {"failed": [], "without_scan_text": []}
     for fmt in FORMATS:
         out = f"{stem}.{fmt}"
-        if run([tool, "convert", pdf, out, "--threads", "1"]).returncode != 0 or not os.path.exists(out):
+        status = run([tool, "convert", pdf, out, "--threads", "1"]).returncode
+        # 6: written, but the scanned pages are pictures without their text.
+        if status not in (0, 6) or not os.path.exists(out):
             result["failed"].append(fmt)
+        elif status == 6:
+            result["without_scan_text"].append(fmt)
     if os.path.exists(f"{stem}.epub"):
         result["epub"] = book_text(f"{stem}.epub")
         check = run(["java", "-XX:TieredStopAtLevel=1", "-XX:+UseSerialGC", "-jar", "/usr/share/java/epubcheck.jar", "-q", f"{stem}.epub"])
@@ -205,7 +209,7 @@ def main():
             cells = [cells_right(t, result.get("tables", []))
                      for t in sorted(glob.glob(os.path.join(HERE, "dev-corpus", "cells", name + "-*.tsv")))]
             rows.append((base, int(base[:2]) % HELD_OUT_EVERY == 0, len(ref), shares, found, ruled, unruled, cells,
-                         result.get("epubcheck", "no book"), result["failed"]))
+                         result.get("epubcheck", "no book"), result["failed"], result["without_scan_text"]))
     report(rows)
 
 
@@ -216,7 +220,7 @@ def report(rows):
         if not part:
             continue
         print(f"\n{title}\n{head}")
-        for base, _, n, shares, found, ruled, unruled, cells, check, failed in part:
+        for base, _, n, shares, found, ruled, unruled, cells, check, failed, no_scan_text in part:
             present = "?" if ruled is None else f"{ruled}+{unruled}"
             right = sum(c[0] for c in cells)
             total = sum(c[1] for c in cells)
@@ -225,6 +229,8 @@ def report(rows):
             line += f"  {found:>6}/{present:<18} {cell_text:>6}  {check}"
             if failed:
                 line += f"  (failed: {', '.join(failed)})"
+            if no_scan_text:
+                line += f"  (scanned pages without text: {', '.join(no_scan_text)})"
             print(line)
         means = " ".join(f"{sum(r[3][f] for r in part) / len(part):5.3f}" for f in COLUMNS)
         print(f"{'mean':26} {'':7} {means}")
