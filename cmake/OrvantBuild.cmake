@@ -48,6 +48,16 @@ if(ORVANT_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
 endif()
+# The programs whose every test is labelled slow hand our files to
+# LibreOffice. The sanitizer build never runs them (tools/test.sh), so by
+# default it does not build them either: linking them against the
+# instrumented libraries cost minutes of a cold CI build.
+if(ORVANT_SANITIZE)
+  set(orvant_slow_default OFF)
+else()
+  set(orvant_slow_default ON)
+endif()
+option(ORVANT_SLOW_TESTS "Build the test programs whose tests are all labelled slow" ${orvant_slow_default})
 
 # Where tests find the files they read: the source tree's tests/ folder.
 set(ORVANT_TEST_DATA_DIR ${CMAKE_SOURCE_DIR}/tests CACHE INTERNAL "")
@@ -63,7 +73,7 @@ function(orvant_add_library name)
   # Files of a batch share one translation unit, so a file-local name that
   # another file of the library also defines must be given one definition in
   # a header of the library's src/, or a name of its own.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 

@@ -43,11 +43,6 @@ std::vector<PDFObject*> EntriesOf(const PDFObjectDomain& a, const PDFObjectDomai
   return v;
 }
 
-RECT Union(const RECT& a, const RECT& b) {
-  return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-              std::max(a.bottom, b.bottom)};
-}
-
 // The mode's geometric rule for G joining M.
 bool GeometryHolds(int mode, const BlockItem& m, const BlockItem& g, bool spreadsheet) {
   const RECT& M = m.box;
@@ -85,7 +80,7 @@ BlockOverlap OverlapOf(const BlockItem& item, const RECT& rect) {
 // pairs of every sweep: the overlaps are worked out item by item and the
 // answer given as soon as it is known, with no lists made.
 bool NeighbourhoodRefuses(int mode, const std::vector<BlockItem>& items, size_t m, size_t g) {
-  const RECT u = Union(items[m].box, items[g].box);
+  const RECT u = internal::Union(items[m].box, items[g].box);
   if (mode <= 1) {
     int count = 0;
     for (size_t k = 0; k < items.size(); ++k) {
@@ -193,7 +188,7 @@ BlockItem MergeBlocks(int mode, const BlockItem& itemA, const BlockItem& itemB,
   if (!*sortPending) a->SortObjects();
   BlockItem item;
   if (!rebuilt && knownB) {
-    item.runBounds = Union(itemA.runBounds, boundsB);
+    item.runBounds = internal::Union(itemA.runBounds, boundsB);
     item.runBoundsKnown = true;
   } else {
     item.runBoundsKnown = a->GetTextRunBounds(&item.runBounds);

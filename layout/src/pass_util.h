@@ -2,6 +2,7 @@
 // entries and the along/across view of a run in its writing direction.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "pagemodel/domain.h"
@@ -52,6 +53,12 @@ inline char16_t LastChar(const pagemodel::PDFTextRun& r) {
 
 // A rectangle whose edges are in order (an empty one counts).
 inline bool WellFormed(const pagemodel::RECT& r) { return r.left <= r.right && r.top <= r.bottom; }
+
+// The smallest rectangle holding both.
+inline pagemodel::RECT Union(const pagemodel::RECT& a, const pagemodel::RECT& b) {
+  return pagemodel::RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                         std::max(a.bottom, b.bottom)};
+}
 
 inline pagemodel::PDFObjectDomain* RootOf(pagemodel::PDFObjectDomain& d) {
   return d.GetRootDomain() ? d.GetRootDomain() : &d;

@@ -27,11 +27,6 @@ bool IsBlock(const PDFObject* o) {
   return o && !o->deleted && (o->GetType() == kTypeDomain || o->GetType() == kTypeTable);
 }
 
-RECT Union(const RECT& a, const RECT& b) {
-  return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-              std::max(a.bottom, b.bottom)};
-}
-
 // The block's pieces and their union. The page fitting widens a flow's box
 // to the margins, over the columns beside it, but its runs keep their
 // places: a domain is read where its text stands (byText). A Word page
@@ -49,7 +44,7 @@ Block MakeBlock(PDFObject* o, bool byText) {
       r->GetQuadRect(&q);
       if (q.right <= q.left || q.bottom <= q.top) continue;
       b.pieces.push_back(q);
-      text = Union(text, q);
+      text = internal::Union(text, q);
     }
     if (!b.pieces.empty()) b.box = text;
   }

@@ -13,9 +13,6 @@ namespace {
 
 using doc_bytes::Append16;
 using doc_bytes::Append32;
-void Put32(std::uint8_t* p, std::uint32_t x) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(x >> (8 * i));
-}
 
 constexpr std::size_t kPageBytes = 512;
 
@@ -156,7 +153,7 @@ void DocWriter::WriteCharacterPages() {
   auto flush = [&] {
     const int n = page.Count();
     AddBinEntry(chpBins_, static_cast<std::int32_t>(page.fcs[0]), static_cast<std::int32_t>(page.fcs[n]));
-    for (int i = 0; i <= n; ++i) Put32(page.bytes + 4 * i, page.fcs[static_cast<std::size_t>(i)]);
+    for (int i = 0; i <= n; ++i) doc_bytes::Put32(page.bytes + 4 * i, page.fcs[static_cast<std::size_t>(i)]);
     for (int i = 0; i < n; ++i) page.bytes[4 * (n + 1) + i] = page.offsets[static_cast<std::size_t>(i)];
     page.bytes[511] = static_cast<std::uint8_t>(n);
     wordDocument_.insert(wordDocument_.end(), page.bytes, page.bytes + kPageBytes);
@@ -209,7 +206,7 @@ void DocWriter::WriteParagraphPages() {
   auto flush = [&] {
     const int n = page.Count();
     AddBinEntry(papBins_, static_cast<std::int32_t>(page.fcs[0]), static_cast<std::int32_t>(page.fcs[n]));
-    for (int i = 0; i <= n; ++i) Put32(page.bytes + 4 * i, page.fcs[static_cast<std::size_t>(i)]);
+    for (int i = 0; i <= n; ++i) doc_bytes::Put32(page.bytes + 4 * i, page.fcs[static_cast<std::size_t>(i)]);
     for (int i = 0; i < n; ++i) {
       std::uint8_t* bx = page.bytes + 4 * (n + 1) + 13 * i;
       bx[0] = page.offsets[static_cast<std::size_t>(i)];

@@ -12,8 +12,6 @@
 namespace ocr {
 namespace {
 
-constexpr size_t kKeptHypotheses = 6;
-
 // An element counts as a mark when its reading has no glyph that is not a
 // quote-like mark (no reading at all counts as a mark too).
 bool IsMarkOnly(const CharRecord& element) {

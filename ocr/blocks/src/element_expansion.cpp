@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "analysis_constants.h"
 #include "element_walk.h"
 #include "ocr/glyphs/glyph_model.h"
 #include "ocr/glyphs/language_pack.h"
@@ -12,9 +13,6 @@
 namespace ocr {
 
 namespace {
-
-// Readings kept for an element that did not settle on a later one.
-constexpr size_t kKeptHypotheses = 6;
 
 bool IsQuoteMark(char16_t c) { return c == 39 || c == 96 || c == 0x2018; }
 

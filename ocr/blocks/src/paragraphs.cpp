@@ -12,7 +12,7 @@
 namespace ocr {
 namespace {
 
-bool Known(double baseline) { return baseline >= 0; }
+bool HasBaseline(double baseline) { return baseline >= 0; }
 
 bool EndsWithBreak(const TextLine& line) {
   return !line.characters.empty() && line.characters.back().kind == kCharLineBreak;
@@ -96,7 +96,7 @@ class ParagraphBuilder {
     int32_t gaps = 1;
     double drop = -1;
     // Without a line pitch no gap can be told from an ordinary line step.
-    if (Known(line->baseLine) && Known(prevBaseline_) && r_.linePitch > 0) {
+    if (HasBaseline(line->baseLine) && HasBaseline(prevBaseline_) && r_.linePitch > 0) {
       drop = line->baseLine - prevBaseline_;
       if (drop > 1.075 * r_.linePitch) {
         const double step = r_.linePitch + r_.paragraphSpacing;
@@ -146,7 +146,7 @@ class ParagraphBuilder {
       if (!(next.rightLimit == line->rightLimit && (next.leftLimit == line->leftLimit || LastOfSpan(i))))
         EnsureBreak(*line);
     }
-    if (Known(line->baseLine)) {
+    if (HasBaseline(line->baseLine)) {
       prevBaseline_ = line->baseLine;
       last_ = static_cast<int32_t>(i);
     }

@@ -22,7 +22,7 @@ const ORectD& GlyphBox(const CharRecord& c) {
 }
 
 // A base line the analysis could place.
-bool Known(double baseLine) { return baseLine != -1.0; }
+bool BaseLinePlaced(double baseLine) { return baseLine != -1.0; }
 
 }  // namespace
 
@@ -67,11 +67,11 @@ int32_t FitRegionBoxToText(PageRegion& region) {
     box.left = std::max(std::max(text.left - 0.1 * region.fontSize, 0.0) / d, box.left - m);
     box.right = std::min(box.right + m, text.right / d);
   }
-  if (!region.lines.empty() && Known(region.lines.front().baseLine)) {
+  if (!region.lines.empty() && BaseLinePlaced(region.lines.front().baseLine)) {
     const double y = std::max(region.lines.front().baseLine - 0.88 * region.linePitch, 1e-10);
     box.top = std::max(y / d, box.top - m);
   }
-  if (!region.lines.empty() && Known(region.lines.back().baseLine)) {
+  if (!region.lines.empty() && BaseLinePlaced(region.lines.back().baseLine)) {
     double y = region.lines.back().baseLine + 0.4 * region.linePitch;
     if (region.page && region.page->image) y = std::min(y, region.page->image->height - 1e-10);
     y = std::max(y, text.bottom);

@@ -17,7 +17,7 @@ namespace {
 
 using output_internal::Nearest;
 
-int32_t Trunc(double x) {
+int32_t TruncClamped(double x) {
   if (!(x > -2147483647.0)) return -2147483647;
   if (x > 2147483647.0) return 2147483647;
   return static_cast<int32_t>(x);
@@ -73,7 +73,7 @@ void OHTMLCreator::FitRegionFonts(PageRegion& region) {
   int32_t k = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
     const size_t count = lines[i].characters.size();
-    const bool isLong = many ? count > static_cast<size_t>(Trunc(longest * 0.7)) : count > 2;
+    const bool isLong = many ? count > static_cast<size_t>(TruncClamped(longest * 0.7)) : count > 2;
     if (!isLong) continue;
     const TextParagraph& rec = output_internal::ParagraphOrFirst(region, lines[i].paragraphIndex);
     int32_t w = MeasureTwips(calc, lines[i], region.styles);
@@ -115,7 +115,7 @@ void OHTMLCreator::AddStyle(const OHTMLStyleKey& key, const OPage& page, const T
   candidate.bold = style.bold;
   candidate.italic = style.italic;
   candidate.underline = style.underline;
-  candidate.fontSize = Trunc(style.size / 72.0 * page.GetDpiX());
+  candidate.fontSize = TruncClamped(style.size / 72.0 * page.GetDpiX());
   candidate.scale = style.scale;
   candidate.family = style.family;
   candidate.selector = ".ft" + std::to_string(styles_.size());
@@ -152,10 +152,10 @@ void OHTMLCreator::CollectParagraphInfo(const PageRegion& region, int32_t region
     const TextParagraph& p = region.paragraphs[i];
     OHTMLParagraphInfo info;
     info.firstLineIndent = p.firstLineIndent;
-    info.leftIndent = Trunc(p.leftIndent);
-    info.rightEdge = Trunc(p.rightEdge);
-    info.spaceAfter = Trunc(p.spaceAfter);
-    info.linePitch = Trunc(p.linePitch);
+    info.leftIndent = TruncClamped(p.leftIndent);
+    info.rightEdge = TruncClamped(p.rightEdge);
+    info.spaceAfter = TruncClamped(p.spaceAfter);
+    info.linePitch = TruncClamped(p.linePitch);
     info.regionNumber = regionNumber;
     info.paragraphIndex = static_cast<int32_t>(i);
     info.alignment = p.alignment;
@@ -237,18 +237,18 @@ void OHTMLCreator::BeginParagraphDiv(const PageRegion& region, int32_t regionNum
                                      const OPage& page) {
   const TextParagraph& rec = output_internal::ParagraphOrFirst(region, line.paragraphIndex);
   const double d = page.GetDpiY();
-  int32_t top = Trunc(verticalOffset_ + line.box.top);
-  int32_t left = Trunc(region.thirdBox.left);
+  int32_t top = TruncClamped(verticalOffset_ + line.box.top);
+  int32_t left = TruncClamped(region.thirdBox.left);
   if (top < 0) {
     for (const CharRecord& ch : line.characters) {
       if (ch.box.top > 0) {
-        top = Trunc(verticalOffset_ + ch.box.top);
-        left = Trunc(ch.box.left);
+        top = TruncClamped(verticalOffset_ + ch.box.top);
+        left = TruncClamped(ch.box.left);
         break;
       }
     }
   }
-  const int32_t width = Trunc(region.thirdBox.right - region.thirdBox.left + 0.5);
+  const int32_t width = TruncClamped(region.thirdBox.right - region.thirdBox.left + 0.5);
   double firstIndent = 0;
   for (auto it = paragraphInfo_.rbegin(); it != paragraphInfo_.rend(); ++it) {
     if (it->regionNumber == regionNumber && it->paragraphIndex == line.paragraphIndex) {
@@ -256,9 +256,9 @@ void OHTMLCreator::BeginParagraphDiv(const PageRegion& region, int32_t regionNum
       break;
     }
   }
-  const int32_t textIndent = std::max(Trunc(firstIndent / 72.0 * d), 0);
+  const int32_t textIndent = std::max(TruncClamped(firstIndent / 72.0 * d), 0);
   const double lineHeight = rec.linePitch / 72.0 * d;
-  firstSpanPadding_ = Trunc(rec.leftIndent / 72.0 * d);
+  firstSpanPadding_ = TruncClamped(rec.leftIndent / 72.0 * d);
   justified_ = rec.alignment == 4;
   if (top == 0) {
     noDiv_ = true;
@@ -275,7 +275,7 @@ void OHTMLCreator::WriteParagraphSpans(const TextLine& line, size_t characterInd
     const int32_t s = line.characters[characterIndex - 1].styleIndex;
     const TextStyle& style =
         (s >= 0 && s < static_cast<int32_t>(region.styles.size())) ? region.styles[s] : region.styles.front();
-    glyphWidth = Trunc(style.size / 72.0 * page.GetDpiX());
+    glyphWidth = TruncClamped(style.size / 72.0 * page.GetDpiX());
   }
   for (const OHTMLSpanRecord& record : spans_) {
     if (record.selector.empty() || record.text == " ") continue;

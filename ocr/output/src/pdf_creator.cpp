@@ -10,11 +10,12 @@
 #include "ocr/model/image.h"
 #include "ocr/model/page.h"
 #include "region_records.h"
+#include "writer_export_numbers.h"
 
 namespace ocr {
 namespace {
 
-int Trunc(double v) { return static_cast<int>(v); }
+using output_internal::Trunc;
 
 bool PicturesPlaced(int mode) { return mode == 2; }
 bool WholePagePlaced(int mode) { return mode == 0 || mode == 3; }

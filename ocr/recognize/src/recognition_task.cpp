@@ -11,13 +11,14 @@
 #include "ocr/recognize/page_glyph_cache.h"
 #include "ocr/recognize/page_results.h"
 #include "ocr/recognize/second_pass_rules.h"
+#include "lock_ids.h"
 
 namespace ocr {
 namespace {
 
-constexpr int32_t kProgressLock = 2;
-constexpr int32_t kFinishLock = 3;
-constexpr int32_t kPageStatusLock = 6;
+using recognize_locks::kFinishLock;
+using recognize_locks::kPageStatusLock;
+using recognize_locks::kProgressLock;
 constexpr int32_t kPassSwitchLock = 12;
 
 // The first pass covers 0..75 of the task's progress, the second 75..100.

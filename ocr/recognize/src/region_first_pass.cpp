@@ -22,12 +22,13 @@
 #include "ocr/recognize/recognition_task.h"
 #include "ocr/recognize/recognize_glyph.h"
 #include "ocr/recognize/text_bands.h"
+#include "lock_ids.h"
 #include "rect_measures.h"
 
 namespace ocr {
 namespace {
 
-constexpr int32_t kPageStatusLock = 6;
+using recognize_locks::kPageStatusLock;
 constexpr size_t kMaxBands = 700;
 constexpr size_t kMaxMergedBands = 300;
 constexpr double kMaxGlyphToLineHeight = 1.4;

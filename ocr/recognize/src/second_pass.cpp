@@ -30,12 +30,13 @@
 #include "ocr/recognize/segment_search.h"
 #include "ocr/recognize/split_search.h"
 #include "ocr/recognize/word_reading_task.h"
+#include "lock_ids.h"
 
 namespace ocr {
 namespace {
 
-constexpr int32_t kFinishLock = 3;
-constexpr int32_t kPageStatusLock = 6;
+using recognize_locks::kFinishLock;
+using recognize_locks::kPageStatusLock;
 constexpr int32_t kBudgetLock = 8;
 constexpr int32_t kSplitSettledCheaply = 6;
 constexpr double kWidestResegmentedGlyph = 200.0;  // pixels at 300 dpi

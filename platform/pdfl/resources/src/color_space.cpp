@@ -29,7 +29,7 @@ const char* ColorFamilyName(ColorFamily family) {
 
 namespace {
 
-constexpr int kMaxDepth = 16;
+constexpr int kMaxColorSpaceDepth = 16;
 constexpr int kMaxComponents = 32;
 
 ColorFamily DeviceFamilyOfName(const std::string& name) {
@@ -58,7 +58,7 @@ class ColorSpaceReader {
   ColorSpaceReader(QPDFObjectHandle resources, std::string* error) : resources_(resources), error_(error) {}
 
   std::shared_ptr<const ColorSpace> Read(QPDFObjectHandle object, int depth) {
-    if (depth > kMaxDepth) return Fail("colour spaces refer to each other in a loop");
+    if (depth > kMaxColorSpaceDepth) return Fail("colour spaces refer to each other in a loop");
     try {
       if (object.isName()) return ReadName(NameOf(object), depth);
       if (object.isArray() && object.getArrayNItems() > 0) return ReadArray(object, depth);

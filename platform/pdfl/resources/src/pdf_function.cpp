@@ -14,7 +14,7 @@ using internal::Get;
 
 namespace {
 
-constexpr int kMaxDepth = 8;
+constexpr int kMaxFunctionDepth = 8;
 constexpr int kMaxInputs = 16;
 constexpr int kMaxOutputs = 64;
 constexpr std::size_t kMaxSamples = std::size_t{1} << 26;
@@ -161,7 +161,7 @@ class FunctionArray : public PdfFunction {
 class FunctionLoader {
  public:
   static std::shared_ptr<const PdfFunction> Load(QPDFObjectHandle object, int depth, std::string* error) {
-    if (depth > kMaxDepth) return Null(error, "functions nested too deep");
+    if (depth > kMaxFunctionDepth) return Null(error, "functions nested too deep");
     try {
       if (object.isArray()) return LoadArray(object, depth, error);
       if (!object.isDictionary() && !object.isStream()) return Null(error, "not a function");
