@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "../pass_util.h"
 #include "ruling_util.h"
 
 namespace layout {
@@ -35,7 +36,8 @@ constexpr int kLineGap = 100;
 // A body line this much further below the one before than the first two
 // rows stand apart starts something else.
 constexpr int kWiderGap = 30;
-// Heading lines stand closer together; a heading has at most three lines.
+// Heading lines stand closer together; a heading has at most three lines:
+// the one just above the rule and this many above it.
 constexpr int kHeaderGap = 50;
 constexpr std::size_t kMostHeaderLines = 2;
 // A column's edge is a gap this wide in every line.
@@ -53,13 +55,6 @@ struct Line {
 
 int Height(const RECT& r) { return r.bottom - r.top; }
 int Middle(const RECT& r) { return (r.top + r.bottom) / 2; }
-
-void Grow(RECT& box, const RECT& r) {
-  box.left = std::min(box.left, r.left);
-  box.top = std::min(box.top, r.top);
-  box.right = std::max(box.right, r.right);
-  box.bottom = std::max(box.bottom, r.bottom);
-}
 
 // The thin horizontal rulings, pieces that meet along a row joined.
 std::vector<RulingLine> HorizontalRules(const std::vector<RulingLine>& lines, int textHeight) {
@@ -93,7 +88,7 @@ std::vector<Line> LinesOver(const std::vector<RECT>& words, int left, int right)
         (Middle(w) - Middle(lines.back().box)) * 100 > kSameLine * std::max(Height(w), Height(lines.back().box)))
       lines.emplace_back();
     Line& l = lines.back();
-    Grow(l.box, w);
+    l.box = internal::Union(l.box, w);
     l.words.push_back(w);
     if (w.left < left || w.right > right) l.sticksOut = true;
   }
@@ -144,16 +139,6 @@ std::vector<bool> Occupied(const Line& line, const std::vector<int>& edges) {
 }
 
 int CountTrue(const std::vector<bool>& v) { return static_cast<int>(std::count(v.begin(), v.end(), true)); }
-
-RulingLine Edge(int top, int left, int right, int bottom) {
-  RulingLine l;
-  l.top = top;
-  l.left = left;
-  l.right = right;
-  l.bottom = bottom;
-  l.red = l.green = l.blue = 0;
-  return l;
-}
 
 // A column rule as a border from top to bottom.
 RulingLine Down(const RulingLine& rule, int top, int bottom) {
@@ -324,12 +309,12 @@ std::vector<TableCandidate> FindHeaderRuleTables(const std::vector<RulingLine>& 
       for (std::size_t k = 0; k + 1 < edges.size(); ++k) {
         RulingCell f;
         f.left = edges[k], f.right = edges[k + 1], f.top = rows[r], f.bottom = rows[r + 1];
-        f.leftBorder = Edge(f.top, f.left, f.left, f.bottom);
-        f.rightBorder = Edge(f.top, f.right, f.right, f.bottom);
+        f.leftBorder = MakeLine(f.top, f.left, f.left, f.bottom, 0);
+        f.rightBorder = MakeLine(f.top, f.right, f.right, f.bottom, 0);
         if (columnRules[k]) f.leftBorder = Down(*columnRules[k], f.top, f.bottom);
         if (columnRules[k + 1]) f.rightBorder = Down(*columnRules[k + 1], f.top, f.bottom);
-        f.topBorder = Edge(f.top, f.left, f.right, f.top);
-        f.bottomBorder = Edge(f.bottom, f.left, f.right, f.bottom);
+        f.topBorder = MakeLine(f.top, f.left, f.right, f.top, 0);
+        f.bottomBorder = MakeLine(f.bottom, f.left, f.right, f.bottom, 0);
         if (r == 0) f.bottomBorder = Across(rule, f.left, f.right);
         if (r == 1) f.topBorder = Across(rule, f.left, f.right);
         if (r == 0 && topRule) f.topBorder = Across(*topRule, f.left, f.right);
