@@ -10,18 +10,35 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "document_internal.h"
 #include "pdfl/atoms.h"
 #include "pdfl/errors.h"
 #include "pdfl/session.h"
+#include "unpacked_objects.h"
+
+namespace {
+
+// The open sources by read path, for the copies of a document, which open it
+// by that path on other threads.
+std::mutex openSourcesLock;
+std::map<std::string, std::weak_ptr<SourceFile>> openSources;
+
+}  // namespace
 
 DocCore::~DocCore() {
   if (qpdf) pdfl::internal::UnregisterDocument(this);
 }
 
 SourceFile::~SourceFile() {
-  if (fd >= 0) ::close(fd);
+  if (fd < 0) return;
+  {
+    // Before the descriptor, whose number another file may get next.
+    std::lock_guard<std::mutex> guard(openSourcesLock);
+    openSources.erase(readPath);
+  }
+  ::close(fd);
 }
 
 bool SourceFile::Changed() const {
@@ -32,7 +49,18 @@ bool SourceFile::Changed() const {
 
 namespace pdfl::internal {
 
-std::shared_ptr<SourceFile> OpenSourceFile(const std::string& path) {
+std::shared_ptr<SourceFile> OpenSourceFile(const std::string& path, bool* copy) {
+  *copy = false;
+  {
+    std::lock_guard<std::mutex> guard(openSourcesLock);
+    const auto open = openSources.find(path);
+    if (open != openSources.end()) {
+      if (std::shared_ptr<SourceFile> source = open->second.lock()) {
+        *copy = true;
+        return source;
+      }
+    }
+  }
   auto source = std::make_shared<SourceFile>();
   // Not blocking: a FIFO or device under the name is refused below, never
   // waited on (O_NONBLOCK changes nothing for a regular file).
@@ -44,22 +72,71 @@ std::shared_ptr<SourceFile> OpenSourceFile(const std::string& path) {
   source->mtimeSeconds = info.st_mtim.tv_sec;
   source->mtimeNanoseconds = info.st_mtim.tv_nsec;
   source->readPath = "/proc/self/fd/" + std::to_string(source->fd);
+  std::lock_guard<std::mutex> guard(openSourcesLock);
+  openSources[source->readPath] = source;
   return source;
 }
 
+namespace {
+
+std::shared_ptr<QPDF> NewQpdf(bool repair) {
+  auto qpdf = std::make_shared<QPDF>();
+  qpdf->setSuppressWarnings(true);
+  qpdf->setAttemptRecovery(repair);
+  return qpdf;
+}
+
+// A reading of its own (qpdf seeks), of the same file.
+FILE* OpenReading(const SourceFile& source, const std::string& path) {
+  FILE* file = std::fopen(source.readPath.c_str(), "rb");
+  if (!file) ASRaiseWithDetail(fileErrRead, path);
+  return file;
+}
+
+// The copy's qpdf reading the unpacked objects, made by the first copy from
+// its own reading of the file; null where the file is not one to unpack.
+std::shared_ptr<QPDF> ReadUnpacked(DocCore& core, bool repair) {
+  SourceFile& source = *core.source;
+  std::shared_ptr<const UnpackedObjects> objects;
+  {
+    std::lock_guard<std::mutex> guard(source.unpackLock);
+    if (!source.unpackTried) {
+      source.unpackTried = true;
+      try {
+        source.unpacked = UnpackObjectStreams(*core.qpdf, source.size);
+      } catch (...) {
+        // Not unpacked (out of memory): the copies read the streams.
+      }
+    }
+    objects = source.unpacked;
+  }
+  if (!objects) return nullptr;
+  try {
+    std::shared_ptr<QPDF> qpdf = NewQpdf(repair);
+    qpdf->processInputSource(OpenUnpackedView(core.path, OpenReading(source, core.path), source.size, objects),
+                             core.password.c_str());
+    // A view qpdf had to mend is not the file it read before.
+    if (qpdf->anyWarnings()) return nullptr;
+    return qpdf;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
 std::shared_ptr<DocCore> LoadDocument(const std::string& path, const std::shared_ptr<SourceFile>& source,
-                                      const std::string& password, bool repair) {
+                                      const std::string& password, bool repair, bool copy) {
   auto core = std::make_shared<DocCore>();
   core->path = path;
   core->source = source;
   core->password = password;
-  core->qpdf = std::make_shared<QPDF>();
-  core->qpdf->setSuppressWarnings(true);
-  core->qpdf->setAttemptRecovery(repair);
-  // A reading of its own (qpdf seeks), of the same file.
-  FILE* file = std::fopen(source->readPath.c_str(), "rb");
-  if (!file) ASRaiseWithDetail(fileErrRead, path);
-  core->qpdf->processFile(path.c_str(), file, true, password.c_str());
+  core->copy = copy;
+  core->qpdf = NewQpdf(repair);
+  core->qpdf->processFile(path.c_str(), OpenReading(*source, path), true, password.c_str());
+  if (copy) {
+    if (std::shared_ptr<QPDF> unpacked = ReadUnpacked(*core, repair)) core->qpdf = unpacked;
+  }
   try {
     core->pages = ReadPageList(*core->qpdf);
   } catch (const QPDFExc&) {
@@ -86,15 +163,17 @@ PDDoc PDDocOpenEx(ASPathName fileName, ASFileSys, PDAuthProcEx authProc, void* c
   PDFLRequireSession();
   const std::string path = ASPathNameGetPath(fileName);
   if (path.empty()) ASRaise(genErrBadParm);
-  std::shared_ptr<SourceFile> source = pdfl::internal::OpenSourceFile(path);
+  bool copy = false;
+  std::shared_ptr<SourceFile> source = pdfl::internal::OpenSourceFile(path, &copy);
 
   auto* doc = new PDDocRec;
   doc->path = path;
   doc->source = source;
   doc->repair = doRepair;
+  doc->copy = copy;
   try {
     try {
-      doc->core = pdfl::internal::LoadDocument(path, source, "", doRepair);
+      doc->core = pdfl::internal::LoadDocument(path, source, "", doRepair, copy);
     } catch (const QPDFExc& e) {
       if (!IsPasswordError(e)) ASRaiseWithDetail(pdErrBadFile, e.what());
     }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "cos_internal.h"
@@ -20,6 +21,9 @@ struct PDFontRec;
 namespace pdfl::internal {
 class FontInfo;
 struct NameIndex;
+struct UnpackedObjects;
+// A name tree's keys with the objects their values refer to.
+using SharedNameIndex = std::unordered_map<std::string, QPDFObjGen>;
 }
 
 // The input file, open once. Every reader of the document (qpdf here, the
@@ -38,12 +42,24 @@ struct SourceFile {
   long long mtimeSeconds = 0;
   long mtimeNanoseconds = 0;
   bool Changed() const;
+  // The objects of the file's object streams as plain objects, which the
+  // copies of the document read (unpacked_objects.h); made by the first copy
+  // opened, null when the file is not one to unpack.
+  std::mutex unpackLock;
+  bool unpackTried = false;
+  std::shared_ptr<const pdfl::internal::UnpackedObjects> unpacked;
+  // The name trees the copies have indexed, by the tree's object, where
+  // every value is a reference: a copy finds a tree's entries here instead
+  // of reading the whole tree again (name_tree.cpp).
+  std::mutex nameIndexLock;
+  std::map<QPDFObjGen, std::shared_ptr<const pdfl::internal::SharedNameIndex>> nameIndexes;
 };
 
 struct DocCore {
   ~DocCore();
   std::string path;                     // the name the caller gave
   std::shared_ptr<SourceFile> source;   // what is read
+  bool copy = false;                    // of a document open elsewhere; never edited
   std::string password;  // the one that opened the document
   std::shared_ptr<QPDF> qpdf;
   std::shared_ptr<void> renderer;  // made on the first drawing
@@ -85,6 +101,7 @@ struct PDDocRec {
   std::string path;
   std::shared_ptr<SourceFile> source;
   bool repair = true;
+  bool copy = false;  // opened through another open document's descriptor
   std::shared_ptr<DocCore> core;  // null while the document is locked
   CosDocRec cosDoc;
 };
@@ -96,11 +113,14 @@ void UnregisterDocument(DocCore* core);
 DocCore* DocumentOf(QPDFObjectHandle obj);
 
 // Opens the file named path for reading; raises fileErrFNF or fileErrRead.
-std::shared_ptr<SourceFile> OpenSourceFile(const std::string& path);
+// A path that is the read path of an open source gives that source, and
+// *copy is set: the document opened is a copy of another open one.
+std::shared_ptr<SourceFile> OpenSourceFile(const std::string& path, bool* copy);
 // The document's pages in order. A plainly well-formed page tree is read
 // without resolving the pages (page_tree.cpp); any other is qpdf's to walk.
 std::vector<QPDFObjectHandle> ReadPageList(QPDF& qpdf);
-// Reads the open source with one password; throws QPDFExc on failure.
+// Reads the open source with one password; throws QPDFExc on failure. A
+// copy reads the objects of object streams one by one where it can.
 std::shared_ptr<DocCore> LoadDocument(const std::string& path, const std::shared_ptr<SourceFile>& source,
-                                      const std::string& password, bool repair);
+                                      const std::string& password, bool repair, bool copy);
 }  // namespace pdfl::internal

@@ -21,6 +21,9 @@ using pdfl::internal::ToCosObj;
 struct pdfl::internal::NameIndex {
   QPDFObjectHandle root;
   std::unordered_map<std::string, QPDFObjectHandle> values;
+  // Instead of values, in a copy of the document: the table the copies
+  // share, the tree being the same in each.
+  std::shared_ptr<const pdfl::internal::SharedNameIndex> shared;
   // False when reading the tree failed part way: such a tree is searched at
   // each lookup, which finds what lies before the damage as it always did.
   bool complete = false;
@@ -60,6 +63,20 @@ std::shared_ptr<const NameIndex> IndexOf(DocCore& core, QPDFObjectHandle root) {
     if (index->root.isSameObjectAs(root)) return index;
   auto index = std::make_shared<NameIndex>();
   index->root = root;
+  // Each copy of a book would otherwise hold the whole tree of its
+  // destinations (tens of thousands of objects), read from the same file.
+  std::unique_lock<std::mutex> shareGuard;
+  const bool share = core.copy && core.source && root.isIndirect();
+  if (share) {
+    shareGuard = std::unique_lock<std::mutex>(core.source->nameIndexLock);
+    const auto found = core.source->nameIndexes.find(root.getObjGen());
+    if (found != core.source->nameIndexes.end()) {
+      index->shared = found->second;
+      index->complete = true;
+      core.nameIndexes.push_back(index);
+      return index;
+    }
+  }
   std::set<QPDFObjGen> seen;
   auto add = [&index](const std::string& key, int at, QPDFObjectHandle& names) {
     if (index->values.find(key) == index->values.end()) index->values.emplace(key, names.getArrayItem(at + 1));
@@ -70,6 +87,24 @@ std::shared_ptr<const NameIndex> IndexOf(DocCore& core, QPDFObjectHandle root) {
     index->complete = true;
   } catch (...) {
     index->values.clear();
+  }
+  if (share && index->complete) {
+    // Shared only when every value is a reference, which each copy resolves
+    // in its own reading of the file.
+    auto table = std::make_shared<pdfl::internal::SharedNameIndex>();
+    bool references = true;
+    for (const auto& [key, value] : index->values) {
+      if (!value.isIndirect()) {
+        references = false;
+        break;
+      }
+      table->emplace(key, value.getObjGen());
+    }
+    if (references) {
+      core.source->nameIndexes.emplace(root.getObjGen(), table);
+      index->shared = std::move(table);
+      index->values = {};
+    }
   }
   core.nameIndexes.push_back(index);
   return index;
@@ -94,6 +129,10 @@ CosObj PDNameTreeLookup(PDNameTree tree, const char* key, ASInt32 keyLength) {
   const std::string wanted(key, static_cast<std::size_t>(keyLength));
   if (DocCore* core = pdfl::internal::DocumentOf(root)) {
     const std::shared_ptr<const NameIndex> index = IndexOf(*core, root);
+    if (index->shared) {
+      const auto found = index->shared->find(wanted);
+      return found == index->shared->end() ? CosNewNull() : ToCosObj(core->qpdf->getObject(found->second));
+    }
     if (index->complete) {
       auto found = index->values.find(wanted);
       return found == index->values.end() ? CosNewNull() : ToCosObj(found->second);

@@ -42,7 +42,7 @@ PDPermReqStatus PDDocPermRequest(PDDoc doc, PDPermReqObj obj, PDPermReqOpr opr, 
   const std::string password = authData ? static_cast<const char*>(authData) : "";
   for (const std::string& candidate : PasswordCandidates(password)) {
     try {
-      doc->core = pdfl::internal::LoadDocument(doc->path, doc->source, candidate, doc->repair);
+      doc->core = pdfl::internal::LoadDocument(doc->path, doc->source, candidate, doc->repair, doc->copy);
       return PDPermReqGranted;
     } catch (const QPDFExc& e) {
       if (e.getErrorCode() != qpdf_e_password) ASRaiseWithDetail(pdErrBadFile, e.what());
