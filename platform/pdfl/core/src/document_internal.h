@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "cos_internal.h"
-#include "pdfl/filters/jbig2_decode.h"
 #include "pdfl/document.h"
 #include "pdfl/document_edit.h"
+#include "pdfl/filters/jbig2_decode.h"
 #include "pdfl/page.h"
 
 struct PDFontRec;
@@ -24,7 +24,7 @@ struct NameIndex;
 struct UnpackedObjects;
 // A name tree's keys with the objects their values refer to.
 using SharedNameIndex = std::unordered_map<std::string, QPDFObjGen>;
-}
+}  // namespace pdfl::internal
 
 // The input file, open once. Every reader of the document (qpdf here, the
 // renderer, copies on other threads) opens this same file through its
@@ -57,14 +57,14 @@ struct SourceFile {
 
 struct DocCore {
   ~DocCore();
-  std::string path;                     // the name the caller gave
-  std::shared_ptr<SourceFile> source;   // what is read
-  bool copy = false;                    // of a document open elsewhere; never edited
-  std::string password;  // the one that opened the document
+  std::string path;                    // the name the caller gave
+  std::shared_ptr<SourceFile> source;  // what is read
+  bool copy = false;                   // of a document open elsewhere; never edited
+  std::string password;                // the one that opened the document
   std::shared_ptr<QPDF> qpdf;
   std::shared_ptr<void> renderer;  // made on the first drawing
   std::vector<QPDFObjectHandle> pages;
-  std::map<int, PDPageRec*> livePages;  // acquired pages by index
+  std::map<int, PDPageRec*> livePages;                     // acquired pages by index
   std::map<QPDFObjGen, std::shared_ptr<PDFontRec>> fonts;  // the document's PDFonts
   std::vector<std::shared_ptr<PDFontRec>> directFonts;     // of font dictionaries that are not objects
   // The metrics of the fonts that are objects, read once for all pages
@@ -101,7 +101,7 @@ struct PDDocRec {
   std::string path;
   std::shared_ptr<SourceFile> source;
   bool repair = true;
-  bool copy = false;  // opened through another open document's descriptor
+  bool copy = false;              // opened through another open document's descriptor
   std::shared_ptr<DocCore> core;  // null while the document is locked
   CosDocRec cosDoc;
 };

@@ -18,9 +18,9 @@ namespace pdfl::internal {
 namespace {
 
 struct Entry {
-  int type = 1;            // 1: at offset; 2: in an object stream that stays
-  long long field2 = 0;    // offset, or the object stream's number
-  long long field3 = 0;    // generation, or the place in the object stream
+  int type = 1;          // 1: at offset; 2: in an object stream that stays
+  long long field2 = 0;  // offset, or the object stream's number
+  long long field3 = 0;  // generation, or the place in the object stream
 };
 
 // The objects of one object stream, each as the bytes from its offset to the
@@ -82,10 +82,17 @@ class UnpackedView : public InputSource {
 
   void seek(qpdf_offset_t offset, int whence) override {
     switch (whence) {
-      case SEEK_SET: at_ = offset; break;
-      case SEEK_CUR: at_ += offset; break;
-      case SEEK_END: at_ = End() + offset; break;
-      default: throw std::logic_error("invalid seek");
+      case SEEK_SET:
+        at_ = offset;
+        break;
+      case SEEK_CUR:
+        at_ += offset;
+        break;
+      case SEEK_END:
+        at_ = End() + offset;
+        break;
+      default:
+        throw std::logic_error("invalid seek");
     }
     if (at_ < 0) throw std::runtime_error(name_ + ": seek before the start of the file");
   }
@@ -218,8 +225,9 @@ std::shared_ptr<const UnpackedObjects> UnpackObjectStreams(QPDF& qpdf, long long
     run = end;
   }
   const long long xref = fileSize + static_cast<long long>(tail.size());
-  tail += std::to_string(last + 1) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(last + 1) + " /W [1 8 4] /Index [" +
-          index + "] /Length " + std::to_string(rows.size()) + " /Root " + trailer.getKey("/Root").unparse();
+  tail += std::to_string(last + 1) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(last + 1) +
+          " /W [1 8 4] /Index [" + index + "] /Length " + std::to_string(rows.size()) + " /Root " +
+          trailer.getKey("/Root").unparse();
   for (const char* key : {"/Info", "/ID"})
     if (trailer.hasKey(key)) tail += std::string(" ") + key + " " + trailer.getKey(key).unparse();
   tail += " >>\nstream\n" + rows + "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";

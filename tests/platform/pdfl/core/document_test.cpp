@@ -2,10 +2,12 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "cos_bridge.h"
 #include "pdf_builder.h"
 #include "pdfl/atoms.h"
 #include "pdfl/cos.h"
@@ -71,7 +73,7 @@ TEST_F(DocumentTest, OpensPagesAndInformationStrings) {
   EXPECT_EQ(std::string(buffer, 6), std::string("\xFE\xFF\x00\xC9\x00m", 6));
   EXPECT_EQ(PDDocGetInfo(doc, "Title", buffer, sizeof buffer), 5);
   EXPECT_STREQ(buffer, "Plain");
-  EXPECT_EQ(PDDocGetInfo(doc, "Count", nullptr, 0), 0);   // not a string
+  EXPECT_EQ(PDDocGetInfo(doc, "Count", nullptr, 0), 0);  // not a string
   EXPECT_EQ(PDDocGetInfo(doc, "Subject", nullptr, 0), 0);
 }
 
@@ -333,6 +335,98 @@ TEST_F(DocumentTest, PageListAndObjectCountAreQpdfsForWellFormedAndOddTreesPlain
       // read from the cross-reference table.
       EXPECT_EQ(CosDocGetObjCount(PDDocGetCosDoc(doc)), static_cast<ASInt32>(objects));
     }
+  }
+}
+
+// A copy of a document opened through the original's read path (as the
+// threads of a conversion open theirs) reads the same objects. Where the file
+// keeps them in object streams the copy reads them one by one, so none of its
+// table's entries is left in a stream; a stream it cannot plainly unpack is
+// read as before, and an object a later update replaced is read as replaced.
+TEST_F(DocumentTest, CopiesReadTheOriginalsObjectsOneByOne) {
+  struct Case {
+    const char* name;
+    const char* title;  // a string kept in the stream with the other objects
+    bool update;        // the destination "intro" replaced by an update
+    const char* intro;  // the view of that destination
+    bool unpacked;
+  };
+  const Case cases[] = {
+      {"packed", "Contents", false, "/Fit", true},
+      {"the word that begins a stream's data in a string", "upstream", false, "/Fit", false},
+      {"an object replaced by an update", "Contents", true, "/FitH", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PdfBuilder b;
+    const int root = b.Add("<< /Type /Catalog /Pages 2 0 R /Names << /Dests 4 0 R >> >>");
+    b.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 7 50] /Annots [5 0 R] >>");
+    b.Add("<< /Names [(intro) 6 0 R (last) 7 0 R] >>");
+    b.Add("<< /Type /Annot /Subtype /Link /Rect [0 0 1 1] /Dest (intro) >>");
+    b.Add("[3 0 R /Fit]");
+    b.Add("[3 0 R /XYZ 0 0 0]");
+    const int info = b.Add(std::string("<< /Title (") + c.title + ") >>");
+    const std::string plain = dir_.Write("plain.pdf", b.Build(root, "/Info " + std::to_string(info) + " 0 R"));
+    const std::string packed = dir_.path() + "/packed.pdf";
+    ASSERT_EQ(pdfl_test::Run("qpdf --object-streams=generate " + plain + " " + packed), 0);
+    std::string bytes = pdfl_test::ReadFile(packed);
+    if (c.update) {
+      // qpdf numbers the objects afresh: the destination's number is read back.
+      QPDF qpdf;
+      qpdf.processFile(packed.c_str());
+      QPDFObjectHandle trailer = qpdf.getTrailer();
+      const int intro = qpdf.getRoot().getKey("/Names").getKey("/Dests").getKey("/Names").getArrayItem(1).getObjectID();
+      const std::string page = qpdf.getRoot().getKey("/Pages").getKey("/Kids").getArrayItem(0).unparse();
+      const std::size_t last = bytes.rfind("startxref");
+      ASSERT_NE(last, std::string::npos);
+      const long long previous = std::stoll(bytes.substr(last + 9));
+      const std::size_t at = bytes.size();
+      bytes += std::to_string(intro) + " 0 obj\n[" + page + " /FitH 5]\nendobj\n";
+      char row[32];
+      std::snprintf(row, sizeof row, "%010zu 00000 n \n", at);
+      const std::size_t xref = bytes.size();
+      bytes += "xref\n0 1\n0000000000 65535 f \n" + std::to_string(intro) + " 1\n" + row + "trailer\n<< /Size " +
+               trailer.getKey("/Size").unparse() + " /Root " + trailer.getKey("/Root").unparse() + " /Info " +
+               trailer.getKey("/Info").unparse() + " /Prev " + std::to_string(previous) + " >>\nstartxref\n" +
+               std::to_string(xref) + "\n%%EOF\n";
+    }
+    PDDoc original = Open(bytes);
+    ASPathName name =
+        ASFileSysCreatePathName(nullptr, ASAtomFromString("Cstring"), PDDocGetReadPath(original), nullptr);
+    PDDoc copy = PDDocOpenEx(name, nullptr, nullptr, nullptr, true);
+    ASFileSysReleasePathName(nullptr, name);
+    for (PDDoc doc : {original, copy}) {
+      SCOPED_TRACE(doc == copy ? "copy" : "original");
+      ASSERT_EQ(PDDocGetNumPages(doc), 1);
+      PDPage page = PDDocAcquirePage(doc, 0);
+      ASFixedRect box{};
+      PDPageGetMediaBox(page, &box);
+      EXPECT_EQ(box.right, F(7));
+      PDPageRelease(page);
+      char title[32] = {};
+      PDDocGetInfo(doc, "Title", title, sizeof title - 1);
+      EXPECT_STREQ(title, c.title);
+      PDNameTree tree = PDDocGetNameTree(doc, ASAtomFromString("Dests"));
+      for (int round = 0; round < 2; ++round) {
+        for (const auto& [key, view] : {std::pair<std::string, std::string>{"intro", c.intro}, {"last", "/XYZ"}}) {
+          CosObj dest = PDNameTreeLookup(tree, key.data(), static_cast<ASInt32>(key.size()));
+          ASSERT_EQ(CosObjGetType(dest), CosArray) << key;
+          EXPECT_EQ(pdfl_test::HandleOf(dest).getArrayItem(1).getName(), view) << key;
+        }
+      }
+    }
+    auto inStreams = [](PDDoc doc) {
+      int count = 0;
+      for (const auto& [object, entry] :
+           pdfl_test::HandleOf(CosDocGetRoot(PDDocGetCosDoc(doc))).getOwningQPDF()->getXRefTable())
+        count += entry.getType() == 2;
+      return count;
+    };
+    EXPECT_GT(inStreams(original), 0);
+    EXPECT_EQ(inStreams(copy) == 0, c.unpacked);
+    EXPECT_EQ(CosDocGetObjCount(PDDocGetCosDoc(copy)), CosDocGetObjCount(PDDocGetCosDoc(original)));
+    PDDocClose(copy);
   }
 }
 
