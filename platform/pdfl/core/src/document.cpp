@@ -123,6 +123,21 @@ std::shared_ptr<QPDF> ReadUnpacked(DocCore& core, bool repair) {
   }
 }
 
+void ReadPages(DocCore& core) {
+  SourceFile& source = *core.source;
+  if (core.copy) {
+    std::lock_guard<std::mutex> guard(source.pagesLock);
+    for (const QPDFObjGen& page : source.plainPages) core.pages.push_back(core.qpdf->getObject(page));
+    if (!core.pages.empty()) return;
+  }
+  bool plain = false;
+  core.pages = ReadPageList(*core.qpdf, &plain);
+  if (!plain) return;
+  std::lock_guard<std::mutex> guard(source.pagesLock);
+  if (source.plainPages.empty())
+    for (const QPDFObjectHandle& page : core.pages) source.plainPages.push_back(page.getObjGen());
+}
+
 }  // namespace
 
 std::shared_ptr<DocCore> LoadDocument(const std::string& path, const std::shared_ptr<SourceFile>& source,
@@ -138,7 +153,7 @@ std::shared_ptr<DocCore> LoadDocument(const std::string& path, const std::shared
     if (std::shared_ptr<QPDF> unpacked = ReadUnpacked(*core, repair)) core->qpdf = unpacked;
   }
   try {
-    core->pages = ReadPageList(*core->qpdf);
+    ReadPages(*core);
   } catch (const QPDFExc&) {
     throw;
   } catch (...) {

@@ -53,6 +53,11 @@ struct SourceFile {
   // of reading the whole tree again (name_tree.cpp).
   std::mutex nameIndexLock;
   std::map<QPDFObjGen, std::shared_ptr<const pdfl::internal::SharedNameIndex>> nameIndexes;
+  // The pages of a plainly well-formed page tree, as the first document
+  // that read it found them: a copy takes them instead of reading the tree
+  // (whose pages it would resolve and keep, in a view without streams).
+  std::mutex pagesLock;
+  std::vector<QPDFObjGen> plainPages;
 };
 
 struct DocCore {
@@ -117,8 +122,9 @@ DocCore* DocumentOf(QPDFObjectHandle obj);
 // *copy is set: the document opened is a copy of another open one.
 std::shared_ptr<SourceFile> OpenSourceFile(const std::string& path, bool* copy);
 // The document's pages in order. A plainly well-formed page tree is read
-// without resolving the pages (page_tree.cpp); any other is qpdf's to walk.
-std::vector<QPDFObjectHandle> ReadPageList(QPDF& qpdf);
+// without resolving the pages (page_tree.cpp), and *plain is set; any other
+// is qpdf's to walk (which may mend the tree in memory).
+std::vector<QPDFObjectHandle> ReadPageList(QPDF& qpdf, bool* plain);
 // Reads the open source with one password; throws QPDFExc on failure. A
 // copy reads the objects of object streams one by one where it can.
 std::shared_ptr<DocCore> LoadDocument(const std::string& path, const std::shared_ptr<SourceFile>& source,

@@ -102,8 +102,8 @@ constexpr int kDeepestTree = 64;
 
 // Adds the pages below node to pages; false when the tree is not plainly
 // well formed there. boxAbove: a node above has a /MediaBox its pages inherit.
-bool AddPages(LoneObjectReader& reader, QPDFObjectHandle node, bool boxAbove, int depth,
-              std::set<QPDFObjGen>* seen, std::vector<QPDFObjectHandle>* pages) {
+bool AddPages(LoneObjectReader& reader, QPDFObjectHandle node, bool boxAbove, int depth, std::set<QPDFObjGen>* seen,
+              std::vector<QPDFObjectHandle>* pages) {
   if (depth > kDeepestTree || !node.isDictionary() || !node.getKey("/Type").isNameAndEquals("/Pages")) return false;
   QPDFObjectHandle kids = node.getKey("/Kids");
   if (!kids.isArray()) return false;
@@ -142,9 +142,10 @@ std::vector<QPDFObjectHandle> ReadPlainPageTree(QPDF& qpdf) {
 
 }  // namespace
 
-std::vector<QPDFObjectHandle> ReadPageList(QPDF& qpdf) {
+std::vector<QPDFObjectHandle> ReadPageList(QPDF& qpdf, bool* plain) {
   std::vector<QPDFObjectHandle> pages = ReadPlainPageTree(qpdf);
-  if (!pages.empty()) return pages;
+  *plain = !pages.empty();
+  if (*plain) return pages;
   for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(qpdf).getAllPages()) pages.push_back(page.getObjectHandle());
   return pages;
 }
