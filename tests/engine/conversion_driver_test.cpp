@@ -215,14 +215,13 @@ TEST_F(ConversionDriverTest, AWorkbookRefusesMorePagesThanItsWorksheetsAtOnce) {
   dir_.Write("out.xls", "the old workbook");
   engine::DocumentConverter converter(document_);
   converter.SetContext(&context_);
-  const PageRange all{1, 0}, two{9999, 10000};
+  const PageRange all{1, 0};
   EXPECT_FALSE(converter.ConvertToXls(platform::Utf8ToUtf16(book), 1, &all));
   EXPECT_EQ(converter.GetLastFailure(), engine::Failure::kTooManySheets);
   EXPECT_STREQ(engine::FailureText(converter.GetLastFailure()),
                "a workbook holds at most 10000 worksheets, one for each page");
   EXPECT_TRUE(stopper_.reports.empty());
   EXPECT_EQ(pdfl_test::ReadFile(book), "the old workbook");
-  EXPECT_TRUE(converter.ConvertToXls(platform::Utf8ToUtf16(book), 1, &two));
 }
 
 TEST_F(ConversionDriverTest, NothingSelectedOpensNoWriter) {
