@@ -911,6 +911,22 @@ TEST(CollectHVLinesFromPathsForNewTable, TablesRuledUnderTheirHeader) {
        },
        0,
        {}},
+      {"a column rule, a rule under the last row, and lines in the same columns close under it",
+       240,
+       [&](layoutkit::PageBuilder& p, const Sizes& z) {
+         const int under = z.Y(3) + z.s / 2, gap = z.X(1) - z.s / 2;
+         words(p, z, 0, u"head0", 2);
+         headerRule(p, z, 2);
+         for (int r = 1; r <= 3; ++r) words(p, z, r, u"rowA0", 2);
+         p.AddRule(gap, z.Y(0) - z.s, gap, under, 8);
+         p.AddRule(z.X(0), under, z.X(2), under, 8);
+         for (int k = 0; k < 2; ++k) {
+           p.AddLine(u"after" + std::u16string(1, u'A' + k), z.X(0), under + 3 * z.s / 2 + k * z.pitch, z.s);
+           p.AddLine(u"then" + std::u16string(1, u'A' + k), z.X(1), under + 3 * z.s / 2 + k * z.pitch, z.s);
+         }
+       },
+       4,
+       {}},
       {"words in columns under a heading that spans them",
        240,
        [&](layoutkit::PageBuilder& p, const Sizes& z) {
