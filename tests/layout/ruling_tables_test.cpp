@@ -729,14 +729,22 @@ TEST(CollectHVLinesFromPathsForNewTable, RulesAPageImplies) {
          words(p, 0, 2);
        },
        {}},
-      {"a shaded panel alone, and rules of one extent with no column rule, are no tables",
+      {"a shaded panel alone, and lines of running text ruled apart, are no tables",
        [&](layoutkit::PageBuilder& p) {
          p.AddRect({xs[0], 1000, xs[2], 2000}, 0xEDEDED);
          for (int y = 3000; y <= 5000; y += 500) p.AddRule(xs[0], y, xs[2], y, 10);
          words(p, 0, 2);
-         words(p, 4, 4);
+         const char16_t* prose[] = {u"Some words of a paragraph that runs on", u"over lines set as running text is set",
+                                    u"with a rule under every line of it,", u"as a form or a letter pad has them."};
+         for (int r = 0; r < 4; ++r) p.AddLine(prose[r], 1100, 3350 + 500 * r);
        },
        {}},
+      {"rules of one extent under every row and no column rule: the words' gaps part the columns",
+       [&](layoutkit::PageBuilder& p) {
+         for (int y = 3000; y <= 5000; y += 500) p.AddRule(xs[0], y, xs[2], y, 10);
+         words(p, 4, 4);
+       },
+       {4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -859,6 +867,63 @@ TEST(CollectHVLinesFromPathsForNewTable, TablesRuledUnderTheirHeader) {
          for (int r = 1; r <= 3; ++r) words(p, z, r, u"rowA0", 3);
          p.AddRule(z.X(0), under, z.X(3), under, 16);
          p.AddLine(u"Text after the table, in the same columns.", z.X(0), z.Y(5), z.s);
+       },
+       4,
+       {}},
+      {"a rule under every row: a row that leaves its first cell empty is still a row of its own",
+       240,
+       [&](layoutkit::PageBuilder& p, const Sizes& z) {
+         auto between = [&](int line) { return z.Y(line) - z.s / 4; };
+         words(p, z, 0, u"head0", 2);
+         headerRule(p, z, 2);
+         words(p, z, 1, u"rowA0", 2);
+         p.AddRule(z.X(0), between(2), z.X(2), between(2), 8);
+         words(p, z, 3, u"rowB0", 2);
+         p.AddLine(u"moreB1", z.X(1), z.Y(4), z.s);
+         p.AddRule(z.X(0), between(5), z.X(2), between(5), 8);
+         p.AddLine(u"rowC01", z.X(1), z.Y(6), z.s);
+         p.AddRule(z.X(0), z.Y(6) + z.s / 2, z.X(2), z.Y(6) + z.s / 2, 8);
+       },
+       4,
+       {6, 6, 6, 6, 6, 12, 0, 6}},
+      {"a page head over a rule, a framed listing right under it",
+       240,
+       [&](layoutkit::PageBuilder& p, const Sizes& z) {
+         p.AddLine(u"1.4 Overview", z.X(0), z.Y(0), z.s);
+         p.AddLine(u"Chapter one", z.X(2), z.Y(0), z.s);
+         p.AddRule(z.X(0), z.Y(0) + z.s / 2, z.X(3), z.Y(0) + z.s / 2, 8);
+         p.AddRule(z.X(0), z.Y(0) + 2 * z.s, z.X(3), z.Y(0) + 2 * z.s, 8);
+         for (int line = 3; line <= 6; ++line) p.AddLine(u"\\begin{document}", z.X(0), z.Y(line), z.s);
+         p.AddRule(z.X(0), z.Y(6) + z.s / 2, z.X(3), z.Y(6) + z.s / 2, 8);
+       },
+       0,
+       {}},
+      {"a heading in two columns over single words ruled apart",
+       240,
+       [&](layoutkit::PageBuilder& p, const Sizes& z) {
+         words(p, z, 0, u"head0", 2);
+         headerRule(p, z, 2);
+         for (int k = 1; k <= 3; ++k) {
+           const int y = z.Y(0) + 2 * k * z.s;
+           p.AddLine(u"entry0", z.X(0), y, z.s);
+           p.AddRule(z.X(0), y + z.s / 2, z.X(2), y + z.s / 2, 8);
+         }
+       },
+       0,
+       {}},
+      {"a column rule, a rule under the last row, and lines in the same columns close under it",
+       240,
+       [&](layoutkit::PageBuilder& p, const Sizes& z) {
+         const int under = z.Y(3) + z.s / 2, gap = z.X(1) - z.s / 2;
+         words(p, z, 0, u"head0", 2);
+         headerRule(p, z, 2);
+         for (int r = 1; r <= 3; ++r) words(p, z, r, u"rowA0", 2);
+         p.AddRule(gap, z.Y(0) - z.s, gap, under, 8);
+         p.AddRule(z.X(0), under, z.X(2), under, 8);
+         for (int k = 0; k < 2; ++k) {
+           p.AddLine(u"after" + std::u16string(1, u'A' + k), z.X(0), under + 3 * z.s / 2 + k * z.pitch, z.s);
+           p.AddLine(u"then" + std::u16string(1, u'A' + k), z.X(1), under + 3 * z.s / 2 + k * z.pitch, z.s);
+         }
        },
        4,
        {}},

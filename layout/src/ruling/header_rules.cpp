@@ -243,15 +243,26 @@ std::vector<TableCandidate> FindHeaderRuleTables(const std::vector<RulingLine>& 
     Layout t;
     t.header.push_back(&head);
     const RulingLine* bottomRule = nullptr;
-    int from = rule.bottom, usualGap = 0;
+    // A rule between two body lines, with the next line close under it,
+    // parts two rows (tables ruled under every row); whether it ends the
+    // table instead is left to the columns: the lines after it must keep
+    // the table's gaps. A second rule right under this one, with no line
+    // between, opens something else (a framed listing under a page head).
+    std::vector<const RulingLine*> ruleAbove;  // per body line
+    int from = rule.bottom, usualGap = -1;
     for (auto it = below; it != all.end(); ++it) {
-      const int gap = it->box.top - from;
-      if (it->sticksOut || gap * 100 > kLineGap * h) break;
+      const RulingLine* between = ruleBetween(from, Middle(it->box));
+      if (between && t.body.empty()) break;
+      const int gap = it->box.top - (between ? between->bottom : from);
+      if (it->sticksOut || gap * 100 > kLineGap * h) {
+        if (between && (between->top - from) * 100 <= kLineGap * h) bottomRule = between;
+        break;
+      }
       // A gap wider than the rows' own is a paragraph's.
-      if (t.body.size() >= 2 && (gap - usualGap) * 100 > kWiderGap * h) break;
-      if (t.body.size() == 1) usualGap = gap;
-      if ((bottomRule = ruleBetween(from, Middle(it->box)))) break;
+      if (!between && usualGap >= 0 && (gap - usualGap) * 100 > kWiderGap * h) break;
+      if (!between && usualGap < 0 && !t.body.empty()) usualGap = gap;
       t.body.push_back(&*it);
+      ruleAbove.push_back(between);
       from = it->box.bottom;
     }
     if (!bottomRule && !t.body.empty()) bottomRule = ruleBetween(from, from + h);
@@ -265,82 +276,121 @@ std::vector<TableCandidate> FindHeaderRuleTables(const std::vector<RulingLine>& 
       if (it->sticksOut || (top - it->box.bottom) * 100 > kHeaderGap * h) break;
       upper.push_back(&*it);
     }
-    // The most heading lines, and then the most body lines, that read as a
-    // table: lines that run on below it (the next paragraph) close its gaps,
-    // and so does a line above that is no heading (a paragraph's last).
-    const std::vector<const Line*> body = t.body;
-    bool found = false;
-    for (std::size_t up = upper.size() + 1; up-- > 0 && !found;) {
-      t.header.assign(upper.rend() - static_cast<std::ptrdiff_t>(up), upper.rend());
-      t.header.push_back(&head);
-      t.body = body;
-      while (static_cast<int>(t.body.size()) >= kFewestRows && !(found = Judge(t, h))) t.body.pop_back();
-      if (found && up < upper.size()) topRule = nullptr;
-    }
-    if (!found) continue;
-    if (t.body.size() < body.size()) bottomRule = nullptr;
-    if (!topRule) topRule = ruleBetween(t.header.front()->box.top - h, t.header.front()->box.top);
-    // Rows: the heading, then one per line that starts in the first column.
-    const int pad = h / 5;
-    std::vector<int> rows{t.header.front()->box.top - pad, (rule.top + rule.bottom) / 2};
-    int lastBottom = t.body.front()->box.bottom;
-    for (std::size_t k = 1; k < t.body.size(); ++k) {
-      if (Occupied(*t.body[k], t.edges)[0]) rows.push_back((lastBottom + t.body[k]->box.top) / 2);
-      lastBottom = t.body[k]->box.bottom;
-    }
-    rows.push_back(lastBottom + pad);
-    if (bottomRule) rows.back() = (bottomRule->top + bottomRule->bottom) / 2;
-    if (topRule) rows.front() = (topRule->top + topRule->bottom) / 2;
-    std::vector<int> edges = t.edges;
-    edges.front() = std::min(edges.front(), rule.left) - pad;
-    edges.back() = std::max(edges.back(), rule.right) + pad;
-    // A column rule drawn in a gap is that column's edge and border.
-    std::vector<const RulingLine*> columnRules(edges.size(), nullptr);
-    for (const RulingLine& l : lines)
-      if (l.Height() > l.Width() && l.top < rows.back() && l.bottom > rows.front())
-        for (std::size_t e = 1; e + 1 < edges.size(); ++e)
-          if (l.left >= t.gaps[e - 1].first && l.right <= t.gaps[e - 1].second) {
-            columnRules[e] = &l;
-            edges[e] = (l.left + l.right) / 2;
-          }
-    TableCandidate c;
-    auto grid = std::make_unique<TableGrid>();
-    for (std::size_t r = 0; r + 1 < rows.size(); ++r)
-      for (std::size_t k = 0; k + 1 < edges.size(); ++k) {
-        RulingCell f;
-        f.left = edges[k], f.right = edges[k + 1], f.top = rows[r], f.bottom = rows[r + 1];
-        f.leftBorder = MakeLine(f.top, f.left, f.left, f.bottom, 0);
-        f.rightBorder = MakeLine(f.top, f.right, f.right, f.bottom, 0);
-        if (columnRules[k]) f.leftBorder = Down(*columnRules[k], f.top, f.bottom);
-        if (columnRules[k + 1]) f.rightBorder = Down(*columnRules[k + 1], f.top, f.bottom);
-        f.topBorder = MakeLine(f.top, f.left, f.right, f.top, 0);
-        f.bottomBorder = MakeLine(f.bottom, f.left, f.right, f.bottom, 0);
-        if (r == 0) f.bottomBorder = Across(rule, f.left, f.right);
-        if (r == 1) f.topBorder = Across(rule, f.left, f.right);
-        if (r == 0 && topRule) f.topBorder = Across(*topRule, f.left, f.right);
-        if (r + 2 == rows.size() && bottomRule) f.bottomBorder = Across(*bottomRule, f.left, f.right);
-        grid->frames.push_back(f);
-        PlaceGridCell(grid.get(), f, pad);
+    // Two readings: the body through the rules between its rows, and when
+    // that is no table, the body up to the first of them (a table ruled
+    // under its header whose last rule has text close under it).
+    const std::vector<const Line*> through = t.body;
+    const std::size_t firstInner =
+        static_cast<std::size_t>(std::find_if(ruleAbove.begin() + (ruleAbove.empty() ? 0 : 1), ruleAbove.end(),
+                                              [](const RulingLine* l) { return l != nullptr; }) -
+                                 ruleAbove.begin());
+    const RulingLine* const overHeader = topRule;
+    const RulingLine* const underBody = bottomRule;
+    for (int reading = 0; reading < 2; ++reading) {
+      if (reading == 1 && firstInner == through.size()) break;
+      t.body.assign(through.begin(),
+                    through.begin() + static_cast<std::ptrdiff_t>(reading ? firstInner : through.size()));
+      topRule = overHeader;
+      bottomRule = reading ? ruleAbove[firstInner] : underBody;
+      // The most heading lines, and then the most body lines, that read as
+      // a table: lines that run on below it (the next paragraph) close its
+      // gaps, and so does a line above that is no heading (a paragraph's last).
+      const std::vector<const Line*> body = t.body;
+      bool found = false;
+      for (std::size_t up = upper.size() + 1; up-- > 0 && !found;) {
+        t.header.assign(upper.rend() - static_cast<std::ptrdiff_t>(up), upper.rend());
+        t.header.push_back(&head);
+        t.body = body;
+        while (static_cast<int>(t.body.size()) >= kFewestRows && !(found = Judge(t, h))) t.body.pop_back();
+        if (found && up < upper.size()) topRule = nullptr;
       }
-    c.kind = kRulingAccepted;
-    c.left = grid->left, c.top = grid->top, c.right = grid->right, c.bottom = grid->bottom;
-    const RECT box{grid->left, grid->top, grid->right, grid->bottom};
-    if (std::any_of(made.begin(), made.end(), [&](const RECT& r) {
-          return r.left < box.right && box.left < r.right && r.top < box.bottom && box.top < r.bottom;
-        }))
-      continue;
-    made.push_back(box);
-    c.grid = std::move(grid);
-    c.usedSegments = rule.sources;
-    for (const RulingLine* own : columnRules)
-      if (own) c.usedSegments.insert(c.usedSegments.end(), own->sources.begin(), own->sources.end());
-    for (const RulingLine* own : {topRule, bottomRule})
-      if (own) c.usedSegments.insert(c.usedSegments.end(), own->sources.begin(), own->sources.end());
-    for (const RulingLine& l : lines)
-      for (int s : l.sources)
-        if (std::find(c.usedSegments.begin(), c.usedSegments.end(), s) == c.usedSegments.end())
-          c.outsideSegments.push_back(s);
-    tables.push_back(std::move(c));
+      if (!found) continue;
+      if (t.body.size() < body.size()) bottomRule = ruleAbove[t.body.size()];
+      if (!topRule) topRule = ruleBetween(t.header.front()->box.top - h, t.header.front()->box.top);
+      // Ruled rows are told from lines of text ruled apart by their cells:
+      // two rows or more below the heading fill two columns or more.
+      const bool ruledRows =
+          std::any_of(ruleAbove.begin() + 1, ruleAbove.begin() + static_cast<std::ptrdiff_t>(t.body.size()),
+                      [](const RulingLine* l) { return l != nullptr; });
+      if (ruledRows && std::count_if(t.body.begin(), t.body.end(),
+                                     [&](const Line* l) { return CountTrue(Occupied(*l, t.edges)) >= 2; }) < 2)
+        continue;
+      // Rows: the heading, then one per line that starts in the first column
+      // (the others go on with a wrapped cell) or under a rule between body
+      // lines. Each row edge keeps its rule.
+      const int pad = h / 5;
+      auto middle = [](const RulingLine& l) { return (l.top + l.bottom) / 2; };
+      std::vector<int> rows{t.header.front()->box.top - pad, middle(rule)};
+      std::vector<const RulingLine*> rowRules{topRule, &rule};
+      int lastBottom = t.body.front()->box.bottom;
+      for (std::size_t k = 1; k < t.body.size(); ++k) {
+        if (ruleAbove[k]) {
+          rows.push_back(middle(*ruleAbove[k]));
+          rowRules.push_back(ruleAbove[k]);
+        } else if (Occupied(*t.body[k], t.edges)[0]) {
+          rows.push_back((lastBottom + t.body[k]->box.top) / 2);
+          rowRules.push_back(nullptr);
+        }
+        lastBottom = t.body[k]->box.bottom;
+      }
+      rows.push_back(bottomRule ? middle(*bottomRule) : lastBottom + pad);
+      rowRules.push_back(bottomRule);
+      if (topRule) rows.front() = middle(*topRule);
+      std::vector<int> edges = t.edges;
+      edges.front() = std::min(edges.front(), rule.left) - pad;
+      edges.back() = std::max(edges.back(), rule.right) + pad;
+      // A column rule drawn in a gap is that column's edge and border.
+      std::vector<const RulingLine*> columnRules(edges.size(), nullptr);
+      for (const RulingLine& l : lines)
+        if (l.Height() > l.Width() && l.top < rows.back() && l.bottom > rows.front())
+          for (std::size_t e = 1; e + 1 < edges.size(); ++e)
+            if (l.left >= t.gaps[e - 1].first && l.right <= t.gaps[e - 1].second) {
+              columnRules[e] = &l;
+              edges[e] = (l.left + l.right) / 2;
+            }
+      // Rows and columns both ruled are a grid, the recogniser's to take or
+      // refuse (a cell holding two columns of words, say).
+      if (ruledRows &&
+          std::any_of(columnRules.begin() + 1, columnRules.end() - 1, [](const RulingLine* l) { return l != nullptr; }))
+        continue;
+      TableCandidate c;
+      auto grid = std::make_unique<TableGrid>();
+      for (std::size_t r = 0; r + 1 < rows.size(); ++r)
+        for (std::size_t k = 0; k + 1 < edges.size(); ++k) {
+          RulingCell f;
+          f.left = edges[k], f.right = edges[k + 1], f.top = rows[r], f.bottom = rows[r + 1];
+          f.leftBorder = MakeLine(f.top, f.left, f.left, f.bottom, 0);
+          f.rightBorder = MakeLine(f.top, f.right, f.right, f.bottom, 0);
+          if (columnRules[k]) f.leftBorder = Down(*columnRules[k], f.top, f.bottom);
+          if (columnRules[k + 1]) f.rightBorder = Down(*columnRules[k + 1], f.top, f.bottom);
+          f.topBorder =
+              rowRules[r] ? Across(*rowRules[r], f.left, f.right) : MakeLine(f.top, f.left, f.right, f.top, 0);
+          f.bottomBorder = rowRules[r + 1] ? Across(*rowRules[r + 1], f.left, f.right)
+                                           : MakeLine(f.bottom, f.left, f.right, f.bottom, 0);
+          grid->frames.push_back(f);
+          PlaceGridCell(grid.get(), f, pad);
+        }
+      c.kind = kRulingAccepted;
+      c.left = grid->left, c.top = grid->top, c.right = grid->right, c.bottom = grid->bottom;
+      const RECT box{grid->left, grid->top, grid->right, grid->bottom};
+      if (std::any_of(made.begin(), made.end(), [&](const RECT& r) {
+            return r.left < box.right && box.left < r.right && r.top < box.bottom && box.top < r.bottom;
+          }))
+        continue;
+      made.push_back(box);
+      c.grid = std::move(grid);
+      c.usedSegments = rule.sources;
+      for (const RulingLine* own : columnRules)
+        if (own) c.usedSegments.insert(c.usedSegments.end(), own->sources.begin(), own->sources.end());
+      for (const RulingLine* own : rowRules)
+        if (own && own != &rule) c.usedSegments.insert(c.usedSegments.end(), own->sources.begin(), own->sources.end());
+      for (const RulingLine& l : lines)
+        for (int s : l.sources)
+          if (std::find(c.usedSegments.begin(), c.usedSegments.end(), s) == c.usedSegments.end())
+            c.outsideSegments.push_back(s);
+      tables.push_back(std::move(c));
+      break;
+    }
   }
   return tables;
 }
