@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/text_codec.h"
 #include "writers/doc_writer.h"
+#include "writers/rtf_writer.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ MSWordParagraphFormat Paragraph(int left, int top, int right, int bottom) {
   return p;
 }
 
-void Line(DocWriter& w, const MSWordParagraphFormat& p, const char* text, const char* link = nullptr,
+void Line(MSWordWriter& w, const MSWordParagraphFormat& p, const char* text, const char* link = nullptr,
           bool noBreak = false) {
   ASSERT_TRUE(w.BeginParagraph(&p));
   const MSWordCharFormat f = Format(link);
@@ -127,6 +128,48 @@ void WriteScriptedDocument(const std::string& path) {
   ASSERT_TRUE(w.EndDocument());
 }
 
+const char kLongParagraph[] =
+    "This flowing paragraph runs on for several lines in the reader and reaches down past the top of the table "
+    "that was placed under it on the page, so the reader must not squeeze its words into the narrow strip beside "
+    "the table nor lose them";
+const char kWrappedCell[] = "alpha beta gamma delta epsilon zeta";
+
+// A page as the converter writes a flowing page with a table: a group whose
+// paragraph, set in the reader's font, runs longer than the room left above
+// the table, then the table in its own box with a narrow cell whose text the
+// reader wraps into more lines than the row's height holds.
+void WriteParagraphAboveTable(MSWordWriter& w) {
+  // Text is painted with the fill style (a text box sets its own).
+  auto line = [&w](const MSWordParagraphFormat& p, const char* text, bool noBreak) {
+    w.SetFillStyle(true, 0, 0x10000, 0, 0, kPicturePng, nullptr, 0);
+    Line(w, p, text, nullptr, noBreak);
+  };
+  w.BeginPage(12240, 15840, 1440, 1440, 1440, 1440);
+  w.BeginGroup(1440, 1440, 10800, 14400);
+  line(Paragraph(1440, 1440, 10800, 1700), kLongParagraph, false);
+  MSWordTextBox box = Box(1440, 1800, 9000, 2400);
+  box.lineOn = false;
+  box.insetLeft = box.insetTop = box.insetRight = box.insetBottom = 0;
+  box.fitToText = true;
+  w.BeginTextBox(&box);
+  w.BeginTable(1440, 1800);
+  w.BeginRow();
+  const char* texts[2] = {"First cell", kWrappedCell};
+  for (int c = 0; c < 2; ++c) {
+    w.BeginCell();
+    line(Paragraph(1500 + 6000 * c, 1850, 7400 + 1500 * c, 2100), texts[c], true);
+    MSWordTableCell cell;
+    cell.left = c == 0 ? 0 : 6000, cell.right = c == 0 ? 6000 : 7560;
+    w.EndCell(&cell);
+  }
+  w.EndRow(300, true);
+  w.EndTable();
+  w.EndTextBox();
+  line(Paragraph(1440, 2600, 10800, 2860), "Paragraph after the table", false);
+  w.EndGroup();
+  w.EndPage(true);
+}
+
 class DocOfficeCheck : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -200,6 +243,34 @@ TEST_F(DocOfficeCheck, ScriptedDocumentIsReadByFileAntiwordAndLibreOffice) {
   // The picture is on the first page.
   const std::string images = Capture("pdfimages -list -f 1 -l 1 " + Quote(pdf) + " 2>&1");
   EXPECT_NE(images.find("  4     4 "), std::string::npos) << images;
+}
+
+// What LibreOffice shows of the page above, from the Word and the RTF writer
+// alike: every letter of the paragraph and of the wrapped cell, in order.
+TEST_F(DocOfficeCheck, ParagraphAboveATableAndAWrappedCellAreShownWhole) {
+  DocWriter doc;
+  RTFWriter rtf;
+  const std::pair<const char*, MSWordWriter*> writers[] = {{"word", &doc}, {"rich", &rtf}};
+  for (const auto& [name, writer] : writers) {
+    const std::string file = std::string(name) + (writer == &doc ? ".doc" : ".rtf");
+    ASSERT_TRUE(writer->BeginDocument(platform::Utf8ToUtf16(dir_.path() + "/" + file).c_str(), 0));
+    WriteParagraphAboveTable(*writer);
+    ASSERT_TRUE(writer->EndDocument());
+  }
+  LibreOffice("pdf", "word.doc rich.rtf");
+  for (const auto& [name, writer] : writers) {
+    const std::string shown = Capture("pdftotext " + Quote(dir_.path() + "/out/" + name + ".pdf") + " -");
+    const std::u32string letters = book_checks::Letters(shown);
+    // The Word file reads in the page's order: the paragraph, the table,
+    // the paragraph after it. RTF lays its shapes over the text without
+    // wrapping it, so its table is drawn over the paragraph and pdftotext
+    // mixes their words there: only the cell and what follows are checked.
+    const std::string order = writer == &doc ? std::string(kLongParagraph) + "First cell" + kWrappedCell
+                                             : std::string(kWrappedCell);
+    for (const std::string& text : {order, std::string("Paragraph after the table")})
+      EXPECT_EQ(book_checks::SharedInOrder(book_checks::Letters(text), letters), 1.0)
+          << name << ": " << text << " is not whole in " << shown;
+  }
 }
 
 }  // namespace
