@@ -413,8 +413,7 @@ TEST_F(DocWriterTest, TableRowProperties) {
             (std::vector<std::uint8_t>{8, 1, 6, 0}));
   EXPECT_EQ(std::vector<std::uint8_t>(def.begin() + 29 + 4, def.begin() + 29 + 8), std::vector<std::uint8_t>(4, 0));
   EXPECT_TRUE(HasSprm(row, 0xD61A));
-  // At least 300, so a reader's longer cell text grows the row.
-  EXPECT_EQ(Operand(row, 0x9407), (std::vector<std::uint8_t>{0x2C, 0x01}));
+  EXPECT_EQ(Operand(row, 0x9407), (std::vector<std::uint8_t>{0xD4, 0xFE}));  // -300, exact
   EXPECT_EQ(Operand(row, 0x940E), (std::vector<std::uint8_t>{0xF4, 0x01}));
   EXPECT_EQ(Operand(row, 0x360D), (std::vector<std::uint8_t>{0x90}));
   writer_.EndPage(true);

@@ -191,7 +191,7 @@ TEST_F(RtfWriterTest, TableRowsFollowTheirCells) {
   const std::string rtf = Finish();
   EXPECT_EQ(Count(rtf, "\\trowd"), 1);
   EXPECT_NE(
-      rtf.find("\\cell\n\\pard\\plain\\intbl\\trowd\\trgaph0\\tphpg\\tpvpg\\irow0\\irowband0\\trrh300\\tposx500"
+      rtf.find("\\cell\n\\pard\\plain\\intbl\\trowd\\trgaph0\\tphpg\\tpvpg\\irow0\\irowband0\\trrh-300\\tposx500"
                "\\tposy600\\trleft0\n\\clbrdrl\\brdrs\\brdrcf1\\brdrw15\n\\clbrdrt\\brdrnone\n\\clbrdrr\\brdrnone\n"
                "\\clbrdrb\\brdrnone\n\\clcbpat2\\clcbpatraw2\\clvmgf\\cellx2000\n\\lastrow\\row\\pard\n\\plain\n"),
       std::string::npos)

@@ -263,9 +263,7 @@ void DocWriter::AppendTableProperties(std::vector<std::uint8_t>& out, int height
     Append16(out, static_cast<std::uint16_t>(c.right - (i == 0 ? c.left : rowCells_[i - 1].right)));
     for (int side : {kTop, kLeft, kBottom, kRight}) AppendBrc80(out, c, side);
   }
-  // The row's height is its least: a reader whose font sets a cell's text in
-  // one more line grows the row rather than cutting a line off.
-  AppendSprm16(out, 0x9407, height);
+  AppendSprm16(out, 0x9407, -height);
   if (!tableInFlow_) {
     AppendSprm8(out, 0x360D, 0x90);
     AppendSprm16(out, 0x940E, tableLeft_);

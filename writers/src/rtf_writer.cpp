@@ -407,9 +407,7 @@ void RTFWriter::EndRow(int rowHeight, bool isLastRow) {
   if (tableCells_ == 0 || rowCells_.empty()) return;
   Put("\\pard\\plain\\intbl\\trowd\\trgaph0\\tphpg\\tpvpg");
   ResetCharState();
-  // The row's height is its least: a reader whose font sets a cell's text in
-  // one more line grows the row rather than cutting a line off.
-  Putf("\\irow%d\\irowband%d\\trrh%d\\tposx%d\\tposy%d\\trleft%d\n", rowIndex_, rowIndex_, rowHeight, tableLeft_,
+  Putf("\\irow%d\\irowband%d\\trrh%d\\tposx%d\\tposy%d\\trleft%d\n", rowIndex_, rowIndex_, -rowHeight, tableLeft_,
        tableTop_, rowCells_.front().left);
   static const char* const kSide[] = {"l", "t", "r", "b"};
   for (const MSWordTableCell& cell : rowCells_) {

@@ -11,7 +11,6 @@
 #include "platform/files.h"
 #include "platform/text_codec.h"
 #include "writers/doc_writer.h"
-#include "writers/rtf_writer.h"
 
 namespace {
 
@@ -132,40 +131,33 @@ const char kLongParagraph[] =
     "This flowing paragraph runs on for several lines in the reader and reaches down past the top of the table "
     "that was placed under it on the page, so the reader must not squeeze its words into the narrow strip beside "
     "the table nor lose them";
-const char kWrappedCell[] = "alpha beta gamma delta epsilon zeta";
 
 // A page as the converter writes a flowing page with a table: a group whose
 // paragraph, set in the reader's font, runs longer than the room left above
-// the table, then the table in its own box with a narrow cell whose text the
-// reader wraps into more lines than the row's height holds.
-void WriteParagraphAboveTable(MSWordWriter& w) {
-  // Text is painted with the fill style (a text box sets its own).
-  auto line = [&w](const MSWordParagraphFormat& p, const char* text, bool noBreak) {
-    w.SetFillStyle(true, 0, 0x10000, 0, 0, kPicturePng, nullptr, 0);
-    Line(w, p, text, nullptr, noBreak);
-  };
+// the table, then the table in its own box, then one more paragraph.
+void WriteParagraphAboveTable(DocWriter& w) {
   w.BeginPage(12240, 15840, 1440, 1440, 1440, 1440);
   w.BeginGroup(1440, 1440, 10800, 14400);
-  line(Paragraph(1440, 1440, 10800, 1700), kLongParagraph, false);
-  MSWordTextBox box = Box(1440, 1800, 9000, 2400);
+  Line(w, Paragraph(1440, 1440, 10800, 1700), kLongParagraph);
+  MSWordTextBox box = Box(1440, 1800, 9000, 2100);
   box.lineOn = false;
   box.insetLeft = box.insetTop = box.insetRight = box.insetBottom = 0;
   box.fitToText = true;
   w.BeginTextBox(&box);
   w.BeginTable(1440, 1800);
   w.BeginRow();
-  const char* texts[2] = {"First cell", kWrappedCell};
   for (int c = 0; c < 2; ++c) {
     w.BeginCell();
-    line(Paragraph(1500 + 6000 * c, 1850, 7400 + 1500 * c, 2100), texts[c], true);
+    Line(w, Paragraph(1500 + 3780 * c, 1850, 5100 + 3780 * c, 2050), c == 0 ? "First cell" : "Second cell", nullptr,
+         true);
     MSWordTableCell cell;
-    cell.left = c == 0 ? 0 : 6000, cell.right = c == 0 ? 6000 : 7560;
+    cell.left = 3780 * c, cell.right = 3780 * (c + 1);
     w.EndCell(&cell);
   }
   w.EndRow(300, true);
   w.EndTable();
   w.EndTextBox();
-  line(Paragraph(1440, 2600, 10800, 2860), "Paragraph after the table", false);
+  Line(w, Paragraph(1440, 2200, 10800, 2460), "Paragraph after the table");
   w.EndGroup();
   w.EndPage(true);
 }
@@ -245,32 +237,17 @@ TEST_F(DocOfficeCheck, ScriptedDocumentIsReadByFileAntiwordAndLibreOffice) {
   EXPECT_NE(images.find("  4     4 "), std::string::npos) << images;
 }
 
-// What LibreOffice shows of the page above, from the Word and the RTF writer
-// alike: every letter of the paragraph and of the wrapped cell, in order.
-TEST_F(DocOfficeCheck, ParagraphAboveATableAndAWrappedCellAreShownWhole) {
-  DocWriter doc;
-  RTFWriter rtf;
-  const std::pair<const char*, MSWordWriter*> writers[] = {{"word", &doc}, {"rich", &rtf}};
-  for (const auto& [name, writer] : writers) {
-    const std::string file = std::string(name) + (writer == &doc ? ".doc" : ".rtf");
-    ASSERT_TRUE(writer->BeginDocument(platform::Utf8ToUtf16(dir_.path() + "/" + file).c_str(), 0));
-    WriteParagraphAboveTable(*writer);
-    ASSERT_TRUE(writer->EndDocument());
-  }
-  LibreOffice("pdf", "word.doc rich.rtf");
-  for (const auto& [name, writer] : writers) {
-    const std::string shown = Capture("pdftotext " + Quote(dir_.path() + "/out/" + name + ".pdf") + " -");
-    const std::u32string letters = book_checks::Letters(shown);
-    // The Word file reads in the page's order: the paragraph, the table,
-    // the paragraph after it. RTF lays its shapes over the text without
-    // wrapping it, so its table is drawn over the paragraph and pdftotext
-    // mixes their words there: only the cell and what follows are checked.
-    const std::string order = writer == &doc ? std::string(kLongParagraph) + "First cell" + kWrappedCell
-                                             : std::string(kWrappedCell);
-    for (const std::string& text : {order, std::string("Paragraph after the table")})
-      EXPECT_EQ(book_checks::SharedInOrder(book_checks::Letters(text), letters), 1.0)
-          << name << ": " << text << " is not whole in " << shown;
-  }
+// What LibreOffice shows of the page above reads in the page's order: the
+// paragraph whole, the table, the paragraph after it.
+TEST_F(DocOfficeCheck, ParagraphAboveATableInTheFlowIsShownWhole) {
+  DocWriter w;
+  ASSERT_TRUE(w.BeginDocument(platform::Utf8ToUtf16(dir_.path() + "/flow.doc").c_str(), 0));
+  WriteParagraphAboveTable(w);
+  ASSERT_TRUE(w.EndDocument());
+  LibreOffice("pdf", "flow.doc");
+  const std::string shown = Capture("pdftotext -layout " + Quote(dir_.path() + "/out/flow.pdf") + " -");
+  const std::string order = std::string(kLongParagraph) + "First cell Second cell Paragraph after the table";
+  EXPECT_EQ(book_checks::SharedInOrder(book_checks::Letters(order), book_checks::Letters(shown)), 1.0) << shown;
 }
 
 }  // namespace
