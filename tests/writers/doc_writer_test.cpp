@@ -415,6 +415,47 @@ TEST_F(DocWriterTest, TableRowProperties) {
   EXPECT_TRUE(HasSprm(row, 0xD61A));
   EXPECT_EQ(Operand(row, 0x9407), (std::vector<std::uint8_t>{0xD4, 0xFE}));  // -300, exact
   EXPECT_EQ(Operand(row, 0x940E), (std::vector<std::uint8_t>{0xF4, 0x01}));
+  EXPECT_EQ(Operand(row, 0x360D), (std::vector<std::uint8_t>{0x90}));
+  writer_.EndPage(true);
+  End();
+}
+
+// A table begun in a group's flow stands in that flow, its cells measured
+// from the left margin (1417), and is not positioned on the page; one begun
+// in a text box is.
+TEST_F(DocWriterTest, TableInAGroupStandsInTheFlow) {
+  Begin();
+  Page();
+  auto row = [this](bool inBox) {
+    if (!inBox) writer_.BeginGroup(1417, 1417, 10823, 14423);
+    MSWordTextBox box;
+    box.left = box.innerLeft = 2000, box.top = box.innerTop = 3000;
+    box.right = box.innerRight = 5000, box.bottom = box.innerBottom = 4000;
+    box.id = inBox ? 7 : -1;
+    writer_.BeginTextBox(&box);
+    writer_.BeginTable(2000, 3000);
+    writer_.BeginRow();
+    MSWordTableCell cell;
+    cell.left = 0, cell.right = 3000;
+    writer_.BeginCell();
+    writer_.EndCell(&cell);
+    writer_.EndRow(300, true);
+    writer_.EndTable();
+    const std::vector<std::uint8_t> bytes = writer_.StoryText(inBox ? 5 : 0).ParagraphRuns().back()->bytes;
+    writer_.EndTextBox();
+    if (!inBox) writer_.EndGroup();
+    return bytes;
+  };
+  const std::vector<std::uint8_t> flowing = row(false);
+  EXPECT_FALSE(HasSprm(flowing, 0x360D));
+  EXPECT_FALSE(HasSprm(flowing, 0x940F));
+  const std::vector<std::uint8_t> def = Operand(flowing, 0xD608);
+  ASSERT_GE(def.size(), 7u);
+  EXPECT_EQ(U16(std::string(def.begin(), def.end()), 3), 2000u - 1417u);  // the cell's left
+  EXPECT_EQ(U16(std::string(def.begin(), def.end()), 5), 5000u - 1417u);  // and right
+  const std::vector<std::uint8_t> boxed = row(true);
+  EXPECT_TRUE(HasSprm(boxed, 0x360D));
+  EXPECT_EQ(Operand(boxed, 0x940F), (std::vector<std::uint8_t>{0xB8, 0x0B}));
   writer_.EndPage(true);
   End();
 }

@@ -172,6 +172,7 @@ void DocWriter::BeginTable(int left, int top) {
   inTable_ = true;
   tableLeft_ = left;
   tableTop_ = top;
+  tableInFlow_ = inGroup_ && !inTextBox_;
   rowOpen_ = cellOpen_ = false;
   cellCount_ = rowCount_ = 0;
   rowCells_.clear();
@@ -243,8 +244,13 @@ void DocWriter::AppendTableProperties(std::vector<std::uint8_t>& out, int height
   const std::size_t operand = 1 + 2 * (n + 1) + 20 * n;
   AppendSprm16(out, 0xD608, static_cast<std::int32_t>(operand + 1));
   out.push_back(static_cast<std::uint8_t>(n));
-  Append16(out, static_cast<std::uint16_t>(rowCells_[0].left));
-  for (std::size_t i = 0; i < n; ++i) Append16(out, static_cast<std::uint16_t>(rowCells_[i].right));
+  // A table in the flow is not positioned on the page: a reader wraps the
+  // text around a positioned one, and a paragraph above that runs a little
+  // longer there is squeezed into the strip beside it. Its cells keep their
+  // place across the page, measured from the left margin.
+  const int shift = tableInFlow_ ? tableLeft_ - pageLeftMargin_ : 0;
+  Append16(out, static_cast<std::uint16_t>(rowCells_[0].left + shift));
+  for (std::size_t i = 0; i < n; ++i) Append16(out, static_cast<std::uint16_t>(rowCells_[i].right + shift));
   for (std::size_t i = 0; i < n; ++i) {
     const MSWordTableCell& c = rowCells_[i];
     std::uint16_t grf = 0x0600;
@@ -258,9 +264,11 @@ void DocWriter::AppendTableProperties(std::vector<std::uint8_t>& out, int height
     for (int side : {kTop, kLeft, kBottom, kRight}) AppendBrc80(out, c, side);
   }
   AppendSprm16(out, 0x9407, -height);
-  AppendSprm8(out, 0x360D, 0x90);
-  AppendSprm16(out, 0x940E, tableLeft_);
-  AppendSprm16(out, 0x940F, tableTop_);
+  if (!tableInFlow_) {
+    AppendSprm8(out, 0x360D, 0x90);
+    AppendSprm16(out, 0x940E, tableLeft_);
+    AppendSprm16(out, 0x940F, tableTop_);
+  }
   bool shaded = false;
   for (std::size_t i = 0; i < n; ++i) shaded = shaded || rowCells_[i].backgroundColor != kNoColor;
   if (shaded) {

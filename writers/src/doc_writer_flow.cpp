@@ -62,6 +62,7 @@ void DocWriter::BeginPage(int width, int height, int leftMargin, int topMargin, 
   if (!open_) return;
   pageWidth_ = width;
   pageHeight_ = height;
+  pageLeftMargin_ = leftMargin;
   Current().BeginParagraphRun();
   Current().BeginSection(width, height, leftMargin, topMargin, rightMargin, bottomMargin);
   StartBookmark(PageBookmark(pageCounter_++));

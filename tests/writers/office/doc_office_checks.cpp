@@ -40,7 +40,7 @@ MSWordParagraphFormat Paragraph(int left, int top, int right, int bottom) {
   return p;
 }
 
-void Line(DocWriter& w, const MSWordParagraphFormat& p, const char* text, const char* link = nullptr,
+void Line(MSWordWriter& w, const MSWordParagraphFormat& p, const char* text, const char* link = nullptr,
           bool noBreak = false) {
   ASSERT_TRUE(w.BeginParagraph(&p));
   const MSWordCharFormat f = Format(link);
@@ -127,6 +127,41 @@ void WriteScriptedDocument(const std::string& path) {
   ASSERT_TRUE(w.EndDocument());
 }
 
+const char kLongParagraph[] =
+    "This flowing paragraph runs on for several lines in the reader and reaches down past the top of the table "
+    "that was placed under it on the page, so the reader must not squeeze its words into the narrow strip beside "
+    "the table nor lose them";
+
+// A page as the converter writes a flowing page with a table: a group whose
+// paragraph, set in the reader's font, runs longer than the room left above
+// the table, then the table in its own box, then one more paragraph.
+void WriteParagraphAboveTable(DocWriter& w) {
+  w.BeginPage(12240, 15840, 1440, 1440, 1440, 1440);
+  w.BeginGroup(1440, 1440, 10800, 14400);
+  Line(w, Paragraph(1440, 1440, 10800, 1700), kLongParagraph);
+  MSWordTextBox box = Box(1440, 1800, 9000, 2100);
+  box.lineOn = false;
+  box.insetLeft = box.insetTop = box.insetRight = box.insetBottom = 0;
+  box.fitToText = true;
+  w.BeginTextBox(&box);
+  w.BeginTable(1440, 1800);
+  w.BeginRow();
+  for (int c = 0; c < 2; ++c) {
+    w.BeginCell();
+    Line(w, Paragraph(1500 + 3780 * c, 1850, 5100 + 3780 * c, 2050), c == 0 ? "First cell" : "Second cell", nullptr,
+         true);
+    MSWordTableCell cell;
+    cell.left = 3780 * c, cell.right = 3780 * (c + 1);
+    w.EndCell(&cell);
+  }
+  w.EndRow(300, true);
+  w.EndTable();
+  w.EndTextBox();
+  Line(w, Paragraph(1440, 2200, 10800, 2460), "Paragraph after the table");
+  w.EndGroup();
+  w.EndPage(true);
+}
+
 class DocOfficeCheck : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -200,6 +235,19 @@ TEST_F(DocOfficeCheck, ScriptedDocumentIsReadByFileAntiwordAndLibreOffice) {
   // The picture is on the first page.
   const std::string images = Capture("pdfimages -list -f 1 -l 1 " + Quote(pdf) + " 2>&1");
   EXPECT_NE(images.find("  4     4 "), std::string::npos) << images;
+}
+
+// What LibreOffice shows of the page above reads in the page's order: the
+// paragraph whole, the table, the paragraph after it.
+TEST_F(DocOfficeCheck, ParagraphAboveATableInTheFlowIsShownWhole) {
+  DocWriter w;
+  ASSERT_TRUE(w.BeginDocument(platform::Utf8ToUtf16(dir_.path() + "/flow.doc").c_str(), 0));
+  WriteParagraphAboveTable(w);
+  ASSERT_TRUE(w.EndDocument());
+  LibreOffice("pdf", "flow.doc");
+  const std::string shown = Capture("pdftotext -layout " + Quote(dir_.path() + "/out/flow.pdf") + " -");
+  const std::string order = std::string(kLongParagraph) + "First cell Second cell Paragraph after the table";
+  EXPECT_EQ(book_checks::SharedInOrder(book_checks::Letters(order), book_checks::Letters(shown)), 1.0) << shown;
 }
 
 }  // namespace

@@ -221,6 +221,10 @@ class DocWriter : public MSWordWriter {
   // Table state.
   bool inTable_ = false, rowOpen_ = false, cellOpen_ = false;
   int tableLeft_ = 0, tableTop_ = 0, cellCount_ = 0, rowCount_ = 0;
+  // A table begun in the flow of a group (not in a text box) stands in that
+  // flow; the page's left margin places it there.
+  bool tableInFlow_ = false;
+  int pageLeftMargin_ = 0;
   std::vector<MSWordTableCell> rowCells_;
   int story_ = kMainStory;
   std::int32_t textStartFc_ = 0;
