@@ -245,3 +245,32 @@ TEST(ReadingOrder, ColumnsOutOfStepAreReadWholeButNarrowCellsStayAnchored) {
     EXPECT_LT(text.find("last line of the left"), text.find(platform::Utf16ToUtf8(c.right[0]))) << c.name << "\n" << text;
   }
 }
+
+// A three-column card whose columns hold a heading and a few lines each
+// between their tables, so that no line of one column shares a baseline
+// with a line of another: the page read as one flow, top to bottom, would
+// go across the columns line by line. Every output reads the columns one
+// after another.
+TEST(ReadingOrder, ThreeColumnCardIsReadColumnByColumn) {
+  const char* const words[] = {"first", "second", "third"};
+  for (int output : {kOutputEpub, kOutputText}) {
+    layoutkit::FakeDocument doc(output);
+    PageBuilder b(12240, 15840, &doc);
+    MakeProportional(b.Font());
+    for (int column = 0; column < 3; ++column) {
+      const std::u16string name = platform::Utf8ToUtf16(words[column]);
+      for (int line = 0; line < 4; ++line) {
+        const std::u16string text = name + u" column line " + std::u16string(1, u'a' + line) +
+                                    u" of the card goes on";
+        b.AddRun(text, 400 + 4000 * column, 1700 + 3 * kOrderPitch * line + kOrderPitch * column, kSize);
+      }
+    }
+    const std::string text = Analyse(b);
+    for (int column = 0; column < 2; ++column) {
+      const std::string last = std::string(words[column]) + " column line d";
+      const std::string next = std::string(words[column + 1]) + " column line a";
+      ASSERT_NE(text.find(last), std::string::npos) << output << "\n" << text;
+      EXPECT_LT(text.find(last), text.find(next)) << output << "\n" << text << layoutkit::DumpDomain(b.Page());
+    }
+  }
+}
