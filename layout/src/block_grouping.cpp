@@ -161,12 +161,13 @@ std::vector<size_t> PartnerOrder(int mode, const std::vector<BlockItem>& items, 
 // neighbourhood and the line test: the checks are costly, so they stop at
 // the partner instead of marking every candidate first.
 int ChoosePartner(int mode, std::vector<BlockItem>& items, size_t m, bool spreadsheet,
-                  const std::vector<int>& gutters) {
+                  const std::vector<int>& gutters, const std::vector<RECT>& tables) {
   const int column = ColumnOf(gutters, items[m].box);
   for (size_t g : PartnerOrder(mode, items, m)) {
     if (!GeometryHolds(mode, items[m], items[g], spreadsheet)) continue;
     // Lines across a gutter of the page are in different columns.
     if (ColumnOf(gutters, items[g].box) != column) continue;
+    if (TableBetween(tables, items[m].box, items[g].box)) continue;
     if (NeighbourhoodRefuses(mode, items, m, g)) continue;
     if (IsCandidate(mode, items[m], items[g])) return static_cast<int>(g);
   }
@@ -262,7 +263,7 @@ void ReorderBlockList(std::vector<BlockItem>* items, std::vector<size_t>* entryI
 
 // One sweep of one mode; true when anything merged.
 bool Sweep(PDFObjectDomain& domain, std::vector<BlockItem>& items, int mode, const std::vector<int>& gutters,
-           PageRuleCache* rules, bool* unstackedMerge) {
+           const std::vector<RECT>& tables, PageRuleCache* rules, bool* unstackedMerge) {
   const bool spreadsheet =
       domain.GetDocument() && domain.GetDocument()->GetOutputType() == kOutputSpreadsheet;
   bool merged = false;
@@ -270,7 +271,7 @@ bool Sweep(PDFObjectDomain& domain, std::vector<BlockItem>& items, int mode, con
     if (spreadsheet && mode != 2 && mode != 4) break;
     bool sortPending = false;
     while (items[m].stacked) {
-      const int partner = ChoosePartner(mode, items, m, spreadsheet, gutters);
+      const int partner = ChoosePartner(mode, items, m, spreadsheet, gutters, tables);
       if (partner < 0) break;
       BlockItem& b = items[partner];
       items[m] = MergeBlocks(mode, items[m], b, rules, &sortPending);
@@ -329,8 +330,11 @@ void GroupLinesIntoBlocks(PDFObjectDomain& domain) {
   std::vector<BlockItem> items = BuildBlockList(domain, &entryIndex);
   PageRuleCache rules;
   const std::vector<int> gutters = ColumnGutters(domain);
+  // In a page of columns a table parts a column's sections; elsewhere text
+  // runs on around a table (a figure's table inside a paragraph).
+  const std::vector<RECT> tables = gutters.empty() ? std::vector<RECT>{} : TableBoxes(domain);
   for (int mode = 0; mode <= 5; ++mode)
-    while (Sweep(domain, items, mode, gutters, &rules, &unstackedMerge)) ReorderBlockList(&items, &entryIndex);
+    while (Sweep(domain, items, mode, gutters, tables, &rules, &unstackedMerge)) ReorderBlockList(&items, &entryIndex);
   domain.Compact();
   if (unstackedMerge) SplitBlocksIntoLines(domain);
 }

@@ -171,6 +171,31 @@ int ColumnOf(const std::vector<int>& gutters, const RECT& box) {
   return column;
 }
 
+std::vector<RECT> TableBoxes(const PDFObjectDomain& page) {
+  std::vector<RECT> tables;
+  for (int i = 0; i < page.GetCount(); ++i) {
+    const PDFObject* o = page.GetAt(i);
+    if (!IsBlock(o) || o->GetType() != kTypeTable) continue;
+    RECT q{};
+    o->GetQuadRect(&q);
+    tables.push_back(q);
+  }
+  return tables;
+}
+
+bool TableBetween(const std::vector<RECT>& tables, const RECT& a, const RECT& b) {
+  const RECT u = internal::Union(a, b);
+  for (const RECT& t : tables)
+    if (RectsOverlap(t, u) && !RectsOverlap(t, a) && !RectsOverlap(t, b)) return true;
+  return false;
+}
+
+bool TableBetween(const std::vector<RECT>& tables, const PDFObject& a, const PDFObject& b) {
+  if (tables.empty()) return false;
+  return TableBetween(tables, MakeBlock(const_cast<PDFObject*>(&a), true).box,
+                      MakeBlock(const_cast<PDFObject*>(&b), true).box);
+}
+
 bool OrderBlocksForReading(PDFObjectDomain& page) {
   std::vector<int> places;
   std::vector<Block> blocks;

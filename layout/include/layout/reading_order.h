@@ -34,4 +34,15 @@ std::vector<int> ColumnGutters(const pagemodel::PDFObjectDomain& page);
 int ColumnOf(const std::vector<int>& gutters, const pagemodel::PDFObject& block);
 int ColumnOf(const std::vector<int>& gutters, const pagemodel::RECT& box);
 
+// The boxes of the page's tables, for TableBetween.
+std::vector<pagemodel::RECT> TableBoxes(const pagemodel::PDFObjectDomain& page);
+
+// Whether one of the tables stands between two blocks, apart from both:
+// lines above and below a table (the headings of a card's sections, each
+// over its table) are read with their tables, not as one block around
+// them. The object form weighs a block where its text stands.
+bool TableBetween(const std::vector<pagemodel::RECT>& tables, const pagemodel::RECT& a, const pagemodel::RECT& b);
+bool TableBetween(const std::vector<pagemodel::RECT>& tables, const pagemodel::PDFObject& a,
+                  const pagemodel::PDFObject& b);
+
 }  // namespace layout
