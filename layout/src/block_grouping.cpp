@@ -331,8 +331,12 @@ void GroupLinesIntoBlocks(PDFObjectDomain& domain) {
   PageRuleCache rules;
   const std::vector<int> gutters = ColumnGutters(domain);
   // In a page of columns a table parts a column's sections; elsewhere text
-  // runs on around a table (a figure's table inside a paragraph).
-  const std::vector<RECT> tables = gutters.empty() ? std::vector<RECT>{} : TableBoxes(domain);
+  // runs on around a table (a figure's table inside a paragraph). A Word
+  // page places its blocks where the page shows them: LibreOffice lays the
+  // card's tables over its other columns once their headings stand apart.
+  const PageModelDocument* doc = domain.GetDocument();
+  const bool byBoxes = doc && (doc->GetOutputType() == kOutputWord || doc->GetOutputType() == kOutputRtf);
+  const std::vector<RECT> tables = gutters.empty() || byBoxes ? std::vector<RECT>{} : TableBoxes(domain);
   for (int mode = 0; mode <= 5; ++mode)
     while (Sweep(domain, items, mode, gutters, tables, &rules, &unstackedMerge)) ReorderBlockList(&items, &entryIndex);
   domain.Compact();
