@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include "ocr/model/image.h"
 #include "ocr/model/image_view.h"
@@ -27,6 +28,40 @@ double ProfileAt(const std::vector<double>& profile, int64_t index) {
 
 void Erase(ImageView& view, const OSimpleArea& component, int32_t dx, int32_t dy) {
   if (view.image) component.Draw(*view.image, view.background, dx, dy);
+}
+
+// The marks of `all` that stand in a leader: four or more like marks (no
+// more than twice as large as each other) in a row, each on the rows of the
+// one before and less than the band's height `h` after it. A contents
+// line's dots stand this way, each farther from the next than a speck's
+// neighbourhood reaches; noise does not line up.
+std::vector<bool> LeaderMarks(const std::vector<OSimpleArea>& all, double h, double large) {
+  auto size = [](const ORect& r) { return (r.right - r.left + r.bottom - r.top + 2) * 0.5; };
+  std::vector<size_t> marks;
+  for (size_t k = 0; k < all.size(); ++k)
+    if (size(all[k].box) <= large) marks.push_back(k);
+  std::stable_sort(marks.begin(), marks.end(), [&](size_t a, size_t b) { return all[a].box.left < all[b].box.left; });
+  auto follows = [&](const ORect& a, const ORect& b) {
+    const double za = size(a), zb = size(b);
+    return b.left > a.right && b.left - a.right - 1 < h && b.top <= a.bottom && b.bottom >= a.top && za <= 2 * zb &&
+           zb <= 2 * za;
+  };
+  std::vector<bool> leader(all.size(), false);
+  std::vector<bool> taken(marks.size(), false);
+  for (size_t i = 0; i < marks.size(); ++i) {
+    if (taken[i]) continue;
+    std::vector<size_t> row{i};
+    for (size_t j = i + 1; j < marks.size(); ++j) {
+      if (taken[j] || !follows(all[marks[row.back()]].box, all[marks[j]].box)) continue;
+      row.push_back(j);
+    }
+    if (row.size() < 4) continue;
+    for (size_t j : row) {
+      taken[j] = true;
+      leader[marks[j]] = true;
+    }
+  }
+  return leader;
 }
 
 }  // namespace
@@ -203,10 +238,11 @@ int32_t EraseBandSpecks(ImageView& view, int32_t dx, int32_t dy, const TextBand&
   auto near = [](const ORect& r, double z, const ORect& o) {
     return o.left <= r.right + z && o.right >= r.left - z && o.top <= r.bottom + z && o.bottom >= r.top - z;
   };
+  const std::vector<bool> leader = LeaderMarks(all, h, large);
   for (size_t k = 0; k < all.size(); ++k) {
     const ORect& r = all[k].box;
     const double z = size(r);
-    if (z > large) continue;
+    if (z > large || leader[k]) continue;
     if ((fewSpecks && !keep) || z > small) {
       // Only a mark that stands alone goes.
       bool alone = true;

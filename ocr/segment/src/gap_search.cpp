@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "rect_measures.h"
 
@@ -62,6 +64,76 @@ void Clamp(ORect& b, int32_t w, int32_t h) {
   b.top = std::max(b.top, 1);
   b.right = std::min(b.right, w - 1);
   b.bottom = std::min(b.bottom, h - 1);
+}
+
+// The rows of the dots in columns x0..x1 of `b`, as [top, bottom] runs of
+// rows holding ink; empty when a run is taller than `dot` (not a dot).
+std::vector<std::pair<int32_t, int32_t>> DotRows(const PageInk& ink, const ORect& b, int32_t x0, int32_t x1,
+                                                 int32_t dot) {
+  std::vector<std::pair<int32_t, int32_t>> rows;
+  int32_t start = -1;
+  for (int32_t y = b.top; y <= b.bottom; ++y) {
+    const bool on = y < b.bottom && ink.RowHasInk(y, x0, x1);
+    if (on && start < 0) start = y;
+    if (!on && start >= 0) {
+      if (y - start > dot) return {};
+      rows.emplace_back(start, y - 1);
+      start = -1;
+    }
+  }
+  return rows;
+}
+
+// How many dots of `a` have a dot of `b` beside them on the same rows.
+int32_t SharedRows(const std::vector<std::pair<int32_t, int32_t>>& a,
+                   const std::vector<std::pair<int32_t, int32_t>>& b) {
+  int32_t shared = 0;
+  size_t j = 0;
+  for (const auto& r : a) {
+    while (j < b.size() && b[j].second < r.first) ++j;
+    if (j < b.size() && b[j].first <= r.second) ++shared;
+  }
+  return shared;
+}
+
+// Marks the blank columns of `b` (`inked` from b.left on) that lie beside
+// a leader: a contents line's dots line up from line to line, so each dot
+// stands in a narrow stretch of ink columns of its own, with blank columns
+// around it as wide as a column gap. A narrow stretch of dots (ink runs no
+// taller than `dot`) with the next such stretch holding dots on at least
+// two of the same rows is a leader; the blanks on both sides of it do not
+// part the block, or a title and its page number become two blocks and the
+// dots between them, too narrow to be a block, are lost.
+std::vector<bool> LeaderBlanks(const PageInk& ink, const ORect& b, const std::vector<bool>& inked, int32_t dot) {
+  const int32_t end = b.left + static_cast<int32_t>(inked.size()) - 1;
+  std::vector<bool> bridged(inked.size(), false);
+  struct Stretch {
+    int32_t x0, x1;
+    std::vector<std::pair<int32_t, int32_t>> dots;
+    bool leader = false;
+  };
+  std::vector<Stretch> stretches;
+  for (int32_t x = b.left; x <= end; ++x) {
+    if (!inked[static_cast<size_t>(x - b.left)]) continue;
+    if (!stretches.empty() && stretches.back().x1 == x - 1) {
+      stretches.back().x1 = x;
+    } else {
+      stretches.push_back({x, x, {}, false});
+    }
+  }
+  for (Stretch& st : stretches)
+    if (st.x1 - st.x0 < dot) st.dots = DotRows(ink, b, st.x0, st.x1, dot);
+  for (size_t i = 0; i + 1 < stretches.size(); ++i) {
+    Stretch &a = stretches[i], &c = stretches[i + 1];
+    if (a.dots.size() >= 2 && c.dots.size() >= 2 && SharedRows(a.dots, c.dots) >= 2) a.leader = c.leader = true;
+  }
+  for (size_t i = 0; i < stretches.size(); ++i) {
+    if (!stretches[i].leader) continue;
+    const int32_t from = i > 0 ? stretches[i - 1].x1 + 1 : b.left;
+    const int32_t to = i + 1 < stretches.size() ? stretches[i + 1].x0 - 1 : end;
+    for (int32_t x = from; x <= to; ++x) bridged[static_cast<size_t>(x - b.left)] = true;
+  }
+  return bridged;
 }
 
 }  // namespace
@@ -230,15 +302,18 @@ uint8_t SplitIntoColumns(const PageInk& ink, RectList& blocks, RectList& out, do
       continue;
     }
     const int32_t reach = static_cast<int32_t>(std::floor(hc / 3 + 0.5));
+    std::vector<bool> inked(static_cast<size_t>(end - b.left + 1));
+    for (int32_t x = b.left; x <= end; ++x) inked[static_cast<size_t>(x - b.left)] = ink.ColumnHasInk(x, b.top, b.bottom - 1);
+    const std::vector<bool> leader = LeaderBlanks(ink, b, inked, reach);
     bool in = false, emitted = false;
     int32_t s = b.left, e = b.right, j = 0, k = 0;
     for (int32_t x = b.left; x <= end; ++x) {
-      if (ink.ColumnHasInk(x, b.top, b.bottom - 1)) {
+      if (inked[static_cast<size_t>(x - b.left)]) {
         if (!in) s = k == 0 ? x - 1 : std::max(x - 1, b.left);
         in = true;
         j = 0;
         e = std::min({x + 5, x + reach, w - 1});
-      } else if (in) {
+      } else if (in && !leader[static_cast<size_t>(x - b.left)]) {
         ++j;
       }
       const ORect piece{b.top, s, e, b.bottom};

@@ -146,5 +146,34 @@ TEST(TextBands, IsolatedSpecksGoAndSpecksBesideLettersStay) {
   }
 }
 
+TEST(TextBands, LeaderDotsStayWhereLoneSpecksGo) {
+  // A contents line in a 30-row band: a title, dots of 3 x 3 pixels 12
+  // columns apart (each beyond the 3 x 3 pixels of its neighbourhood), a
+  // page number. Four dots in a row are a leader and stay; three are not,
+  // and go as lone specks. Specks on rows of their own never line up.
+  struct Case {
+    const char* name;
+    int dots;
+    bool sameRows;
+    bool kept;
+  };
+  for (const Case& c : {Case{"leader", 6, true, true}, Case{"three dots", 3, true, false},
+                        Case{"scattered", 6, false, false}}) {
+    BandSheet s(300, 300);
+    TextBand band;
+    band.top = 0;
+    band.bottom = 29;
+    band.components = {s.Ink(10, 5, 24, 24), s.Ink(30, 5, 44, 24), s.Ink(50, 5, 64, 24)};
+    for (int k = 0; k < c.dots; ++k) {
+      const int32_t y = c.sameRows ? 22 : 2 + 5 * k;
+      band.components.push_back(s.Ink(80 + 12 * k, y, 82 + 12 * k, y + 2));
+    }
+    band.components.push_back(s.Ink(250, 5, 264, 24));
+    ASSERT_EQ(EraseBandSpecks(s.view, 0, 0, band, false), 0);
+    for (int k = 0; k < c.dots; ++k) EXPECT_EQ(s.IsInk(band.components[3 + k]), c.kept) << c.name << " dot " << k;
+    EXPECT_TRUE(s.IsInk(band.components.back())) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace ocr

@@ -154,6 +154,35 @@ TEST(GapSearch, ColumnsAndRowBands) {
   EXPECT_TRUE(SameRect(out[0], ORect{15, 15, 185, 63}));
 }
 
+TEST(GapSearch, LeaderDotsKeepATitleWithItsPageNumber) {
+  // Fifteen contents lines 14 rows apart in a block taller than 20 Hc (gap
+  // 0.6 Hc = 6): a title, four dots 15 columns apart, a page number. Dots
+  // that line up from line to line are a leader and the block stays whole;
+  // specks on no common rows do not bridge the gaps, and the title and the
+  // number part as two columns (the specks, too narrow for a block, go).
+  struct Case {
+    const char* name;
+    bool aligned;
+    size_t pieces;
+  };
+  for (const Case& c : {Case{"leader", true, 1}, Case{"specks", false, 2}}) {
+    Drawing d(260, 250);
+    for (int i = 0; i < 15; ++i) {
+      const int y = 20 + 14 * i;
+      d.Ink({y, 20, 120, y + 6}).Ink({y, 200, 212, y + 6});
+      for (int k = 0; k < 4; ++k)
+        if (c.aligned || i % 4 == k) d.Ink({y + 4, 135 + 15 * k, 137 + 15 * k, y + 6});
+    }
+    RectList blocks{{10, 10, 240, 235}}, out;
+    ocr::SplitIntoColumns(d.Measure(), blocks, out, 10.0, 1);
+    ASSERT_EQ(out.size(), c.pieces) << c.name;
+    // The first piece starts at the titles; it reaches the numbers only when whole.
+    EXPECT_LE(out[0].left, 20) << c.name;
+    if (c.pieces == 1) EXPECT_GE(out[0].right, 212);
+    if (c.pieces == 2) EXPECT_LT(out[0].right, 135);
+  }
+}
+
 TEST(GapSearch, TextAroundALargePictureIsCutIntoFourPieces) {
   const ORect picture{80, 80, 159, 159};
   Drawing d(240, 240);
