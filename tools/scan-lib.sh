@@ -3,6 +3,10 @@
 # or a camera would, and the page's true text.
 # The caller sets $work (a private temporary folder) and $tool (pdfmodel-tool).
 
+# ImageMagick's noise differs with the number of threads it spreads over, so
+# the same page id gave other pixels on a machine with other cores.
+export MAGICK_THREAD_LIMIT=1
+
 scan_require() {
   local program
   for program in "$@"; do
