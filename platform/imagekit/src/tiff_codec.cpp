@@ -58,10 +58,10 @@ int Map(thandle_t, void**, toff_t*) { return 0; }
 void Unmap(thandle_t, void*, toff_t) {}
 
 // libtiff's functions once a handle is open (Open makes sure they loaded).
-const internal::TiffLibrary& Lib() { return *internal::Tiff(); }
+const internal::TiffLibrary& TiffLib() { return *internal::Tiff(); }
 
 struct TiffCloser {
-  void operator()(TIFF* t) const { Lib().Close(t); }
+  void operator()(TIFF* t) const { TiffLib().Close(t); }
 };
 using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 
@@ -71,34 +71,34 @@ int Silent(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 TiffPtr Open(MemoryFile& file, const char* mode) {
   if (!internal::Tiff()) return nullptr;
-  TIFFOpenOptions* options = Lib().OpenOptionsAlloc();
+  TIFFOpenOptions* options = TiffLib().OpenOptionsAlloc();
   if (!options) return nullptr;
-  Lib().OpenOptionsSetErrorHandlerExtR(options, Silent, nullptr);
-  Lib().OpenOptionsSetWarningHandlerExtR(options, Silent, nullptr);
-  TiffPtr tif(Lib().ClientOpenExt("memory", mode, &file, Read, Write, Seek, Close, Size, Map, Unmap, options));
-  Lib().OpenOptionsFree(options);
+  TiffLib().OpenOptionsSetErrorHandlerExtR(options, Silent, nullptr);
+  TiffLib().OpenOptionsSetWarningHandlerExtR(options, Silent, nullptr);
+  TiffPtr tif(TiffLib().ClientOpenExt("memory", mode, &file, Read, Write, Seek, Close, Size, Map, Unmap, options));
+  TiffLib().OpenOptionsFree(options);
   return tif;
 }
 
 void ReadResolution(TIFF* tif, Image& img) {
   float x = 0, y = 0;
   uint16_t unit = RESUNIT_INCH;
-  Lib().GetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+  TiffLib().GetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
   const double factor = unit == RESUNIT_CENTIMETER ? 2.54 : 1.0;
   if (unit == RESUNIT_NONE) return;
-  if (Lib().GetField(tif, TIFFTAG_XRESOLUTION, &x) && x > 0) img.SetXDpi(internal::ClampDpi(x * factor));
-  if (Lib().GetField(tif, TIFFTAG_YRESOLUTION, &y) && y > 0) img.SetYDpi(internal::ClampDpi(y * factor));
+  if (TiffLib().GetField(tif, TIFFTAG_XRESOLUTION, &x) && x > 0) img.SetXDpi(internal::ClampDpi(x * factor));
+  if (TiffLib().GetField(tif, TIFFTAG_YRESOLUTION, &y) && y > 0) img.SetYDpi(internal::ClampDpi(y * factor));
 }
 
 // Bilevel and 8-bit grey pages are read row by row and keep their depth.
 bool ReadGreyScanlines(TIFF* tif, int width, int height, int bits, bool minIsWhite, Image& img) {
   if (!img.Create(width, height, bits)) return false;
   if (bits == 1 && minIsWhite) img.SetPalette({Rgb::Of(255, 255, 255), Rgb::Of(0, 0, 0)});
-  std::vector<std::uint8_t> line(static_cast<std::size_t>(Lib().ScanlineSize(tif)));
+  std::vector<std::uint8_t> line(static_cast<std::size_t>(TiffLib().ScanlineSize(tif)));
   const std::size_t rowBytes = bits == 1 ? (static_cast<std::size_t>(width) + 7) / 8 : static_cast<std::size_t>(width);
   if (line.size() < rowBytes) return false;
   for (int y = 0; y < height; ++y) {
-    if (Lib().ReadScanline(tif, line.data(), static_cast<uint32_t>(y), 0) < 0) return false;
+    if (TiffLib().ReadScanline(tif, line.data(), static_cast<uint32_t>(y), 0) < 0) return false;
     std::uint8_t* dst = img.Row(y);
     std::memcpy(dst, line.data(), rowBytes);
     if (bits == 8 && minIsWhite)
@@ -109,7 +109,7 @@ bool ReadGreyScanlines(TIFF* tif, int width, int height, int bits, bool minIsWhi
 
 bool ReadAsRgba(TIFF* tif, int width, int height, Image& img) {
   std::vector<uint32_t> raster(static_cast<std::size_t>(width) * height);
-  if (!Lib().ReadRGBAImageOriented(tif, static_cast<uint32_t>(width), static_cast<uint32_t>(height), raster.data(),
+  if (!TiffLib().ReadRGBAImageOriented(tif, static_cast<uint32_t>(width), static_cast<uint32_t>(height), raster.data(),
                                  ORIENTATION_TOPLEFT, 0))
     return false;
   if (!img.Create(width, height, 24)) return false;
@@ -136,31 +136,31 @@ bool WritePage(TIFF* tif, const Image& img, int pageNumber, int pageCount) {
   const int width = img.Width(), height = img.Height();
   const TiffCompression compression = img.GetTiffCompression();
   if (compression == TiffCompression::Group4 && img.Bpp() != 1) return false;
-  Lib().SetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width));
-  Lib().SetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height));
-  Lib().SetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  Lib().SetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-  Lib().SetField(tif, TIFFTAG_COMPRESSION, static_cast<uint16_t>(compression));
-  Lib().SetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(img.XDpi()));
-  Lib().SetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(img.YDpi()));
-  Lib().SetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  TiffLib().SetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width));
+  TiffLib().SetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height));
+  TiffLib().SetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TiffLib().SetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  TiffLib().SetField(tif, TIFFTAG_COMPRESSION, static_cast<uint16_t>(compression));
+  TiffLib().SetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(img.XDpi()));
+  TiffLib().SetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(img.YDpi()));
+  TiffLib().SetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
   if (pageCount > 1) {
-    Lib().SetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-    Lib().SetField(tif, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(pageNumber), static_cast<uint16_t>(pageCount));
+    TiffLib().SetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    TiffLib().SetField(tif, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(pageNumber), static_cast<uint16_t>(pageCount));
   }
   enum class Layout { Bits, GreyFromPalette, Palette, Rgb } layout;
   if (img.Bpp() == 1) {
     // Two colours: the darker one is black, whichever index it has.
     const auto& pal = img.Palette();
     const bool zeroIsWhite = Luminance(pal[0]) > Luminance(pal[1]);
-    Lib().SetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-    Lib().SetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    Lib().SetField(tif, TIFFTAG_PHOTOMETRIC, zeroIsWhite ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
+    TiffLib().SetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TiffLib().SetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TiffLib().SetField(tif, TIFFTAG_PHOTOMETRIC, zeroIsWhite ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
     layout = Layout::Bits;
   } else if (img.Bpp() == 8 && img.IsGrey()) {
-    Lib().SetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    Lib().SetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    Lib().SetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TiffLib().SetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TiffLib().SetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TiffLib().SetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     layout = IsGreyRamp(img.Palette()) ? Layout::Bits : Layout::GreyFromPalette;
   } else if (img.Bpp() == 8) {
     std::vector<uint16_t> r(256, 0), g(256, 0), b(256, 0);
@@ -169,19 +169,19 @@ bool WritePage(TIFF* tif, const Image& img, int pageNumber, int pageCount) {
       g[i] = static_cast<uint16_t>(img.Palette()[i].green * 257);
       b[i] = static_cast<uint16_t>(img.Palette()[i].blue * 257);
     }
-    Lib().SetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    Lib().SetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    Lib().SetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
-    Lib().SetField(tif, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
+    TiffLib().SetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TiffLib().SetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TiffLib().SetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+    TiffLib().SetField(tif, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
     layout = Layout::Palette;
   } else {
-    Lib().SetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    Lib().SetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-    Lib().SetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TiffLib().SetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TiffLib().SetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TiffLib().SetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     layout = Layout::Rgb;
   }
-  Lib().SetField(tif, TIFFTAG_ROWSPERSTRIP, Lib().DefaultStripSize(tif, 0));
-  std::vector<std::uint8_t> line(static_cast<std::size_t>(Lib().ScanlineSize(tif)));
+  TiffLib().SetField(tif, TIFFTAG_ROWSPERSTRIP, TiffLib().DefaultStripSize(tif, 0));
+  std::vector<std::uint8_t> line(static_cast<std::size_t>(TiffLib().ScanlineSize(tif)));
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* src = img.Row(y);
     switch (layout) {
@@ -198,9 +198,9 @@ bool WritePage(TIFF* tif, const Image& img, int pageNumber, int pageCount) {
         }
         break;
     }
-    if (Lib().WriteScanline(tif, line.data(), static_cast<uint32_t>(y), 0) < 0) return false;
+    if (TiffLib().WriteScanline(tif, line.data(), static_cast<uint32_t>(y), 0) < 0) return false;
   }
-  return Lib().WriteDirectory(tif) != 0;
+  return TiffLib().WriteDirectory(tif) != 0;
 }
 
 }  // namespace
@@ -212,7 +212,7 @@ int CountTiffPages(const std::uint8_t* data, std::size_t size) {
   if (!tif) return 0;
   int pages = 0;
   do ++pages;
-  while (Lib().ReadDirectory(tif.get()) && pages < 65535);
+  while (TiffLib().ReadDirectory(tif.get()) && pages < 65535);
   return pages;
 }
 
@@ -220,19 +220,19 @@ bool DecodeTiffPage(const std::uint8_t* data, std::size_t size, int page, Image&
   if (!data || size == 0 || page < 0) return false;
   MemoryFile file{data, size, nullptr, 0};
   TiffPtr tif = Open(file, "rm");
-  if (!tif || !Lib().SetDirectory(tif.get(), static_cast<tdir_t>(page))) return false;
+  if (!tif || !TiffLib().SetDirectory(tif.get(), static_cast<tdir_t>(page))) return false;
   uint32_t width = 0, height = 0;
   uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISWHITE;
-  Lib().GetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
-  Lib().GetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
-  Lib().GetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
-  Lib().GetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
-  Lib().GetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
+  TiffLib().GetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
+  TiffLib().GetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
+  TiffLib().GetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+  TiffLib().GetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TiffLib().GetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
   if (!internal::SizeAcceptable(width, height)) return false;
   Image img;
   const bool greyPhotometric = photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK;
   bool ok = false;
-  if (samples == 1 && greyPhotometric && (bits == 1 || bits == 8) && !Lib().IsTiled(tif.get()))
+  if (samples == 1 && greyPhotometric && (bits == 1 || bits == 8) && !TiffLib().IsTiled(tif.get()))
     ok = ReadGreyScanlines(tif.get(), static_cast<int>(width), static_cast<int>(height), bits,
                            photometric == PHOTOMETRIC_MINISWHITE, img);
   else

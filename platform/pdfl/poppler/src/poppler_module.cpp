@@ -47,9 +47,9 @@ const Entries& Load() {
   const std::string path = ModulePath();
   // Kept for the process's life: poppler keeps global state and caches.
   platform::Module module(path, /*neverUnload=*/true);
-  if (!module.ok()) throw std::runtime_error("cannot load the page renderer: " + module.error());
+  if (!module.ok()) throw std::runtime_error("poppler cannot be loaded: " + module.error());
   const auto entries = module.Function<const Entries* (*)()>(kEntriesFunction);
-  if (!entries) throw std::runtime_error(path + " is not this program's page renderer");
+  if (!entries) throw std::runtime_error(path + " is not this program's poppler module");
   module.Release();
   return *entries();
 }
