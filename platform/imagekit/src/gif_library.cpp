@@ -1,13 +1,14 @@
 #include "gif_library.h"
 
-#include "loaded_library.h"
+#include "platform/module.h"
 
 namespace imagekit::internal {
 
 namespace {
 
 const GifLibrary* LoadGif() {
-  LoadedLibrary library(ORVANT_GIF_SONAME);
+  // Kept for the process's life once loaded, like any linked library.
+  platform::Module library(ORVANT_GIF_SONAME);
   static GifLibrary g{};
   const bool all = library.Resolve("DGifOpen", &g.DOpen) && library.Resolve("DGifCloseFile", &g.DCloseFile) &&
                    library.Resolve("DGifGetRecordType", &g.DGetRecordType) &&
@@ -22,7 +23,9 @@ const GifLibrary* LoadGif() {
                    library.Resolve("EGifPutImageDesc", &g.EPutImageDesc) && library.Resolve("EGifPutLine", &g.EPutLine) &&
                    library.Resolve("GifMakeMapObject", &g.MakeMapObject) &&
                    library.Resolve("GifFreeMapObject", &g.FreeMapObject);
-  return all ? &g : nullptr;
+  if (!all) return nullptr;
+  library.Release();
+  return &g;
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 #include "tiff_library.h"
 
-#include "loaded_library.h"
+#include "platform/module.h"
 
 namespace imagekit::internal {
 
 namespace {
 
 const TiffLibrary* LoadTiff() {
-  LoadedLibrary library(ORVANT_TIFF_SONAME);
+  // Kept for the process's life once loaded, like any linked library.
+  platform::Module library(ORVANT_TIFF_SONAME);
   static TiffLibrary t{};
   const bool all = library.Resolve("TIFFClientOpenExt", &t.ClientOpenExt) && library.Resolve("TIFFClose", &t.Close) &&
                    library.Resolve("TIFFOpenOptionsAlloc", &t.OpenOptionsAlloc) &&
@@ -25,7 +26,9 @@ const TiffLibrary* LoadTiff() {
                    library.Resolve("TIFFWriteDirectory", &t.WriteDirectory) &&
                    library.Resolve("TIFFReadDirectory", &t.ReadDirectory) &&
                    library.Resolve("TIFFSetDirectory", &t.SetDirectory) && library.Resolve("TIFFIsTiled", &t.IsTiled);
-  return all ? &t : nullptr;
+  if (!all) return nullptr;
+  library.Release();
+  return &t;
 }
 
 }  // namespace
