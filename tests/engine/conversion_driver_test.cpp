@@ -23,6 +23,7 @@
 #include "pdf_builder.h"
 #include "platform/text_codec.h"
 #include "writers/doc_writer.h"
+#include "writers/excel_writer.h"
 
 namespace {
 
@@ -204,6 +205,23 @@ TEST_F(ConversionDriverTest, MorePagesThanTheFormatHoldsFailAtOnce) {
   EXPECT_EQ(pdfl_test::ReadFile(Output()), "the old book");
   EXPECT_TRUE(converter.ConvertDocument(&writer, platform::Utf8ToUtf16(Output()), 1, &three));
   EXPECT_EQ(DocWriter().GetMostPages(), 0xFFFF);
+}
+
+// A workbook takes a worksheet a page and readers stop at 10,000 of them:
+// more pages are refused before the first is read, with the limit named.
+TEST_F(ConversionDriverTest, AWorkbookRefusesMorePagesThanItsWorksheetsAtOnce) {
+  Open(ExcelWriter::kMostWorksheets + 1);
+  const std::string book = dir_.path() + "/out.xls";
+  dir_.Write("out.xls", "the old workbook");
+  engine::DocumentConverter converter(document_);
+  converter.SetContext(&context_);
+  const PageRange all{1, 0};
+  EXPECT_FALSE(converter.ConvertToXls(platform::Utf8ToUtf16(book), 1, &all));
+  EXPECT_EQ(converter.GetLastFailure(), engine::Failure::kTooManySheets);
+  EXPECT_STREQ(engine::FailureText(converter.GetLastFailure()),
+               "a workbook holds at most 10000 worksheets, one for each page");
+  EXPECT_TRUE(stopper_.reports.empty());
+  EXPECT_EQ(pdfl_test::ReadFile(book), "the old workbook");
 }
 
 TEST_F(ConversionDriverTest, NothingSelectedOpensNoWriter) {

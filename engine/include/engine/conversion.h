@@ -89,6 +89,7 @@ enum class Failure {
   kOutOfMemory,
   kNoPages,
   kTooManyPages,  // more than the output format holds
+  kTooManySheets,  // a workbook's pages past its worksheets
   kTextLost,
   kStopped,
   // The input file was rewritten or cut while it was read.

@@ -24,6 +24,12 @@ constexpr std::uint64_t kImagePixelCap = 25'000'000;
 // Images past the cap are left out, not read: the conversion tells the user
 // how many.
 constexpr const char* kImageTooLargeCounter = "image.tooLarge";
+// The images read from one page hold at most this many pixels together:
+// a scan of a hundred thousand pixels square cut into strips below the cap
+// would otherwise cost gigabytes and minutes. Images past it are left out
+// and counted.
+constexpr std::uint64_t kPageImagePixelBudget = 4 * kImagePixelCap;
+constexpr const char* kImagePastPageBudgetCounter = "image.pastPageBudget";
 // Record sides are at most this many pixels.
 constexpr int kMaxImageSide = 65535;
 constexpr platform::COLORREF kNoImageColour = static_cast<platform::COLORREF>(-1);
@@ -93,8 +99,15 @@ class ImageRecordStore {
   // A PNG record made from encoded bytes (Cos id -1, next image id).
   PDF_IMAGE_DATA* CreateEncodedImageRecord(std::vector<std::uint8_t> png, int width, int height,
                                            platform::COLORREF transparent, bool grey);
-  void ClearImageRecords() { records_.clear(); }
+  void ClearImageRecords() {
+    records_.clear();
+    pixelsRead_ = 0;
+  }
   int GetCount() const { return static_cast<int>(records_.size()); }
+  // The pixels of the images read from the page so far, whatever became
+  // of them (a one-colour image keeps no record but was decoded).
+  std::uint64_t GetPixelsRead() const { return pixelsRead_; }
+  void AddPixelsRead(std::uint64_t pixels) { pixelsRead_ += pixels; }
   PDF_IMAGE_DATA* GetAt(int i) const { return records_[static_cast<std::size_t>(i)].get(); }
   // The document's running image number; the counter is not reset per page.
   int NextImageId() { return nextImageId_++; }
@@ -103,6 +116,7 @@ class ImageRecordStore {
   pagemodel::PageModelDocument* document_;
   std::vector<std::unique_ptr<PDF_IMAGE_DATA>> records_;
   int nextImageId_ = 0;
+  std::uint64_t pixelsRead_ = 0;
 };
 
 // The kit's type for a record format; 0 for an unknown format.

@@ -333,6 +333,15 @@ pagemodel::PDFObject* ReadImage(PDEImage image, const ASFixedMatrix* matrix, con
   }
   if (PDF_IMAGE_DATA* held = ctx.store->FindImageRecord(cosId))
     return MakeImageObject(held, matrix, state, fillAlpha, strokeAlpha, interpolate, clip, opaqueAllowed);
+  // An image past the cap is refused below with its own notice.
+  const std::uint64_t declared = std::uint64_t(std::max(attrs.width, 0)) * std::uint64_t(std::max(attrs.height, 0));
+  if (declared <= kImagePixelCap) {
+    if (ctx.store->GetPixelsRead() + declared > kPageImagePixelBudget) {
+      CountStatistic(doc, kImagePastPageBudgetCounter);
+      return nullptr;
+    }
+    ctx.store->AddPixelsRead(declared);
+  }
 
   PDEColorSpace space = stencil ? nullptr : ImageColorSpace(image);
   const int family = space ? SpaceFamily(space) : kFamilyNone;

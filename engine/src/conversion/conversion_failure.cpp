@@ -48,6 +48,8 @@ const char* FailureText(Failure failure) {
       return "there are no pages to convert";
     case Failure::kTooManyPages:
       return "the output format holds at most 65535 pages";
+    case Failure::kTooManySheets:
+      return "a workbook holds at most 10000 worksheets, one for each page";
     case Failure::kTextLost:
       return "the text of the pages could not be written";
     case Failure::kStopped:

@@ -10,7 +10,10 @@ bool DocumentConverter::ConvertToXls(const std::u16string& outputPath, int range
   document_.SetOutputType(pagemodel::kOutputSpreadsheet);
   ExcelWriter writer;
   writer.SetClock(Context().clock);
-  return ConvertDocument(&writer, outputPath, rangeCount, ranges);
+  if (ConvertDocument(&writer, outputPath, rangeCount, ranges)) return true;
+  // The format's page limit is its worksheets' limit, one a page.
+  if (failure_ == Failure::kTooManyPages) failure_ = Failure::kTooManySheets;
+  return false;
 }
 
 }  // namespace engine

@@ -110,6 +110,7 @@ bool PageAnalyzer::ReadPage(int pageIndex, int* width, int* height) {
   PDEContent content = nullptr;
   const int beyondBefore = doc.GetStatistic(kTextBeyondRangeCounter);
   const int tooLargeBefore = doc.GetStatistic(kImageTooLargeCounter);
+  const int pastBudgetBefore = doc.GetStatistic(kImagePastPageBudgetCounter);
   DURING
   page = PDDocAcquirePage(doc.GetPDDoc(), pageIndex);
   ASFixedRect crop{}, media{};
@@ -156,6 +157,7 @@ bool PageAnalyzer::ReadPage(int pageIndex, int* width, int* height) {
   END_HANDLER
   beyondRange_ = doc.GetStatistic(kTextBeyondRangeCounter) - beyondBefore;
   imagesTooLarge_ = doc.GetStatistic(kImageTooLargeCounter) - tooLargeBefore;
+  imagesPastBudget_ = doc.GetStatistic(kImagePastPageBudgetCounter) - pastBudgetBefore;
   DURING
   if (content) PDPageReleasePDEContent(page, 0);
   if (page) PDPageRelease(page);
@@ -227,6 +229,12 @@ bool PageAnalyzer::AnalyzePage(int pageIndex, int* width, int* height, const Mar
   if (imagesTooLarge_ == 1) pageNotes_.push_back("an image larger than " + cap + " was left out");
   if (imagesTooLarge_ > 1)
     pageNotes_.push_back(std::to_string(imagesTooLarge_) + " images larger than " + cap + " were left out");
+  const std::string budget = std::to_string(kPageImagePixelBudget / 1'000'000) + " million pixels";
+  if (imagesPastBudget_ == 1)
+    pageNotes_.push_back("an image past the page's " + budget + " of images was left out");
+  if (imagesPastBudget_ > 1)
+    pageNotes_.push_back(std::to_string(imagesPastBudget_) + " images past the page's " + budget +
+                         " of images were left out");
   if (!ok) {
     pageNotes_.push_back("the page could not be read; it was left out");
     return false;

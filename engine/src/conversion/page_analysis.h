@@ -60,6 +60,7 @@ class PageAnalyzer {
   // away, images past the pixel cap.
   int beyondRange_ = 0;
   int imagesTooLarge_ = 0;
+  int imagesPastBudget_ = 0;
 };
 
 }  // namespace engine

@@ -220,6 +220,20 @@ TEST_F(HostileTest, PagesThatLoseContentSaySo) {
   std::string damaged = Deflate("BT /F1 12 Tf 10 50 Td (Before the damage) Tj ET\n" + filler +
                                 "BT /F1 12 Tf 10 20 Td (After the damage) Tj ET\n");
   damaged = damaged.substr(0, damaged.size() / 2);
+  // Page 7 draws five images of 25 million pixels each, one past what a
+  // page may read.
+  std::vector<pdfl_test::PdfObject> objects = {
+      pdfl_test::Stream("<< /Type /XObject /Subtype /Image /Width 6000 /Height 6000 /ColorSpace /DeviceGray "
+                        "/BitsPerComponent 1 /Filter /FlateDecode >>",
+                        Deflate(std::string(6000 * 750, '\x55')))};
+  std::string fiveNames, fiveDraws;
+  for (int i = 0; i < 5; ++i) {
+    objects.push_back(pdfl_test::Stream("<< /Type /XObject /Subtype /Image /Width 5000 /Height 5000 /ColorSpace "
+                                        "/DeviceGray /BitsPerComponent 1 /Filter /FlateDecode >>",
+                                        Deflate(std::string(5000 * 625, '\0'))));
+    fiveNames += "/I" + std::to_string(i) + " " + std::to_string(5 + i) + " 0 R ";
+    fiveDraws += "q 20 0 0 20 " + std::to_string(30 * i) + " 10 cm /I" + std::to_string(i) + " Do Q ";
+  }
   const std::string pdf = dir_.Write(
       "lossy.pdf", PagesOf({TextPage("Sound page"),
                             {"<< /Filter /FlateDecode >>", damaged, "[0 0 200 100]", ""},
@@ -229,10 +243,10 @@ TEST_F(HostileTest, PagesThatLoseContentSaySo) {
                             {"<< >>", "BT /F1 12 Tf 10 500 Td (Near) Tj ET BT /F1 12 Tf 500000 500 Td (Far) Tj ET",
                              "[0 0 1000000 1000]", ""},
                             {"<< >>", "BT /F1 12 Tf 10 50 Td (Beside) Tj ET q 100 0 0 50 0 0 cm /Im Do Q",
-                             "[0 0 200 100]", "/XObject << /Im 4 0 R >>"}},
-                           {pdfl_test::Stream("<< /Type /XObject /Subtype /Image /Width 6000 /Height 6000 "
-                                              "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /FlateDecode >>",
-                                              Deflate(std::string(6000 * 750, '\x55')))}));
+                             "[0 0 200 100]", "/XObject << /Im 4 0 R >>"},
+                            {"<< >>", "BT /F1 12 Tf 10 50 Td (Within) Tj ET " + fiveDraws, "[0 0 200 100]",
+                             "/XObject << " + fiveNames + " >>"}},
+                           objects));
   const std::string book = dir_.path() + "/lossy.epub";
   ASSERT_EQ(Convert(pdf, book), 0) << Errors();
   const std::string errors = Errors();
@@ -241,11 +255,12 @@ TEST_F(HostileTest, PagesThatLoseContentSaySo) {
                            "lossy.pdf: page 4: ", "characters outside the page box were left out",
                            "lossy.pdf: page 5: 3 characters placed farther than 32767 points from the page's origin "
                            "were left out",
-                           "lossy.pdf: page 6: an image larger than 25 million pixels was left out"})
+                           "lossy.pdf: page 6: an image larger than 25 million pixels was left out",
+                           "lossy.pdf: page 7: an image past the page's 100 million pixels of images was left out"})
     EXPECT_NE(errors.find(line), std::string::npos) << line << "\n" << errors;
   EXPECT_EQ(errors.find("page 1:"), std::string::npos) << errors;
   const std::string text = Capture("unzip -p " + Quote(book) + " 'OEBPS/Text/*.xhtml'");
-  for (const char* kept : {"Sound page", "Before the damage", "Inside", "Near", "Beside"})
+  for (const char* kept : {"Sound page", "Before the damage", "Inside", "Near", "Beside", "Within"})
     EXPECT_NE(text.find(kept), std::string::npos) << kept;
 }
 

@@ -106,6 +106,38 @@ std::string FlateBomb(const std::string& prefix, std::size_t blanks) {
   return out;
 }
 
+// A zlib stream of `prefix` then `mebibytes` MiB of zero bytes, made of one
+// compressed mebibyte repeated: a full flush leaves each piece on a byte
+// boundary and referring to nothing before it, so a piece may be repeated.
+std::string RepeatedZerosFlate(const std::string& prefix, std::size_t mebibytes) {
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);  // raw: the header and checksum are added here
+  std::vector<unsigned char> buffer(1 << 16);
+  auto piece = [&](const std::string& data, int flush) {
+    std::string out;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    do {
+      z.next_out = buffer.data();
+      z.avail_out = static_cast<uInt>(buffer.size());
+      deflate(&z, flush);
+      out.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - z.avail_out);
+    } while (z.avail_out == 0);
+    return out;
+  };
+  const std::string zeros(1 << 20, '\0');
+  std::string out = "\x78\xda" + piece(prefix, Z_FULL_FLUSH);
+  const std::string repeated = piece(zeros, Z_FULL_FLUSH);
+  for (std::size_t i = 0; i < mebibytes; ++i) out += repeated;
+  out += piece("", Z_FINISH);
+  deflateEnd(&z);
+  uLong check = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(prefix.data()), prefix.size());
+  const uLong zerosCheck = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(zeros.data()), zeros.size());
+  for (std::size_t i = 0; i < mebibytes; ++i) check = adler32_combine(check, zerosCheck, zeros.size());
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((check >> shift) & 0xFF));
+  return out;
+}
+
 // The address sanitizer reserves terabytes of address space for its shadow
 // memory, so the address-space limit holds in the normal build only; the
 // peak below holds in both.
@@ -195,6 +227,10 @@ TEST(DecompressionBombs, ConvertUnderTwoGibibytesWithAPeakBelowOne) {
       {"content: 80 MiB of blanks after a line", OnePagePdf("/Filter /FlateDecode", bomb, "<< " + font + " >>")},
       {"image: 80 MiB for a 1,000 square grey image",
        OneImagePdf("/Width 1000 /Height 1000 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode", bomb)},
+      {"image: Flate of Flate in front of fax, 1.25 GiB for a 1,000 square image",
+       OneImagePdf("/Width 1000 /Height 1000 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter [/FlateDecode "
+                   "/FlateDecode /CCITTFaxDecode] /DecodeParms [null null << /K -1 /Columns 1000 /Rows 1000 >>]",
+                   FlateOf(RepeatedZerosFlate(G4Blank(1000), 1280)))},
       {"forms nested 4,000 deep", OnePagePdf("", "/N Do", "<< /XObject << /N 6 0 R >> >>", forms)},
   };
   for (const auto& c : cases) {

@@ -45,6 +45,10 @@ enum ExcelWriterOption : int {
 class ExcelWriter : public MSWordWriter {
  public:
   static constexpr int kMaxRecordBody = 8224;
+  // Every page gets a worksheet of its own, and LibreOffice reads no more
+  // than 10,000 worksheets of a workbook: it drops the rest without a word,
+  // and the pages past them would cost memory for nothing.
+  static constexpr int kMostWorksheets = 10000;
 
   ExcelWriter();
   ~ExcelWriter() override;
@@ -63,6 +67,7 @@ class ExcelWriter : public MSWordWriter {
   void SetTitle(const char16_t* text) override { Keep(title_, text); }
   // False once a paragraph or table needed a row past the last one.
   bool IsWithinLimits() override { return !tooManyRows_; }
+  int GetMostPages() const override { return kMostWorksheets; }
 
   void BeginPage(int width, int height, int leftMargin, int topMargin, int rightMargin, int bottomMargin) override;
   void EndPage(bool isLast) override;

@@ -102,6 +102,12 @@ std::string FinalFilter(PDEImageRec* image) {
   return !filters.empty() && filters.back().isName() ? filters.back().getName() : std::string();
 }
 
+// Components a sample has by the image's dictionary; 0 when a JPEG 2000
+// image leaves them to its data.
+int KnownComponents(PDEImageRec* image) {
+  return IsMask(image) ? 1 : image->colorSpace ? image->colorSpace->numComps : 0;
+}
+
 struct Layout {
   int width, height, components, bits;
   std::uint64_t rowBytes, total;
@@ -125,13 +131,64 @@ Layout ImageLayout(PDEImageRec* image, int components) {
   return l;
 }
 
+// Raises for a filter qpdf does not know (without decoding anything).
+void RequireGeneralFilters(QPDFObjectHandle stream) {
+  QPDFObjectHandle filter = stream.getDict().getKey("/Filter");
+  const bool filtered = !filter.isNull() && !(filter.isArray() && filter.getArrayNItems() == 0);
+  bool filterable = false;
+  stream.pipeStreamData(nullptr, &filterable, 0, qpdf_dl_generalized, /*suppress_warnings=*/true);
+  if (filtered && !filterable) ASRaise(pdErrBadImage);
+}
+
+// The filters of an image's data are known: general ones to qpdf, and a
+// specialised one only last.
+void RequireKnownFilters(PDEImageRec* image) {
+  if (!IsSpecialised(FinalFilter(image))) RequireGeneralFilters(image->stream);
+}
+
+// The stream's data through its general filters, no more than `cap` bytes.
+// Raises as qpdf's whole decoding would: for data it cannot decode and for
+// a filter it does not know.
+void DecodeGeneral(QPDFObjectHandle stream, std::uint64_t cap, std::vector<std::uint8_t>& out) {
+  RequireGeneralFilters(stream);
+  CappedSink<std::vector<std::uint8_t>> sink(out, cap);
+  bool ok = false;
+  try {
+    ok = stream.pipeStreamData(&sink, nullptr, 0, qpdf_dl_generalized, /*suppress_warnings=*/true,
+                               /*will_retry=*/false);
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  if (!ok && !sink.full()) ASRaise(pdErrBadImage);
+}
+
+// The most coded bytes a specialised decoder is given: four times the
+// samples the image declares (16 bits a sample, four components when its
+// data decides them), more than any JPEG, fax or JBIG2 coding of them
+// takes. A few kilobytes of Flate in front could otherwise inflate to
+// gigabytes before the decoder sees a byte; past the cap the data is cut,
+// as a short stream is.
+std::uint64_t CodedDataCap(PDEImageRec* image, int components) {
+  QPDFObjectHandle dict = image->stream.getDict();
+  const int width = IntEntry(dict, "/Width", 0), height = IntEntry(dict, "/Height", 0);
+  if (width <= 0 || height <= 0) ASRaise(pdErrBadImage);
+  const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+  if (pixels > static_cast<std::uint64_t>(kPDEImageMaxPixels)) ASRaise(pdErrImageTooLarge);
+  const std::uint64_t samples = pixels * static_cast<std::uint64_t>(components > 0 ? std::min(components, 4) : 4);
+  const std::uint64_t bytes = IntEntry(dict, "/BitsPerComponent", 8) == 16 ? 2 : 1;
+  return 4 * samples * bytes + (64 << 10);
+}
+
 // Data after the general filters in front of a specialised one.
-std::string PrefixDecoded(PDEImageRec* image, const std::vector<QPDFObjectHandle>& filters,
-                          const std::vector<QPDFObjectHandle>& parms) {
-  if (filters.size() == 1) return BufferString(image->stream.getRawStreamData());
+std::vector<std::uint8_t> PrefixDecoded(PDEImageRec* image, const std::vector<QPDFObjectHandle>& filters,
+                                        const std::vector<QPDFObjectHandle>& parms, std::uint64_t cap) {
+  std::shared_ptr<Buffer> raw = image->stream.getRawStreamData();
+  const auto* bytes = raw->getBuffer();
+  if (filters.size() == 1) return std::vector<std::uint8_t>(bytes, bytes + raw->getSize());
   QPDF scratch;
   scratch.emptyPDF();
-  QPDFObjectHandle temp = QPDFObjectHandle::newStream(&scratch, BufferString(image->stream.getRawStreamData()));
+  QPDFObjectHandle temp = QPDFObjectHandle::newStream(&scratch, BufferString(raw));
+  raw.reset();
   std::vector<QPDFObjectHandle> prefix(filters.begin(), filters.end() - 1);
   temp.getDict().replaceKey("/Filter", QPDFObjectHandle::newArray(prefix));
   if (!parms.empty()) {
@@ -139,13 +196,15 @@ std::string PrefixDecoded(PDEImageRec* image, const std::vector<QPDFObjectHandle
     for (QPDFObjectHandle& p : prefixParms) p = p.shallowCopy();
     temp.getDict().replaceKey("/DecodeParms", QPDFObjectHandle::newArray(prefixParms));
   }
-  return BufferString(temp.getStreamData(qpdf_dl_generalized));
+  std::vector<std::uint8_t> out;
+  DecodeGeneral(temp, cap, out);
+  return out;
 }
 
-std::vector<std::uint8_t> Specialised(const std::string& filter, const std::string& data, QPDFObjectHandle parms,
-                                      PDEImageRec* image, int* components) {
+std::vector<std::uint8_t> Specialised(const std::string& filter, const std::vector<std::uint8_t>& data,
+                                      QPDFObjectHandle parms, PDEImageRec* image, int* components) {
   namespace f = pdfl::filters;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
+  const std::uint8_t* bytes = data.data();
   f::DecodedImage decoded;
   try {
     if (filter == "/DCTDecode") {
@@ -187,26 +246,6 @@ std::vector<std::uint8_t> Specialised(const std::string& filter, const std::stri
   return std::move(decoded.pixels);
 }
 
-// The stream's data through its general filters, no more than `cap` bytes.
-// Raises as qpdf's whole decoding would: for data it cannot decode and for
-// a filter it does not know.
-void DecodeGeneral(QPDFObjectHandle stream, std::uint64_t cap, std::vector<std::uint8_t>& out) {
-  QPDFObjectHandle filter = stream.getDict().getKey("/Filter");
-  const bool filtered = !filter.isNull() && !(filter.isArray() && filter.getArrayNItems() == 0);
-  bool filterable = false;
-  stream.pipeStreamData(nullptr, &filterable, 0, qpdf_dl_generalized, /*suppress_warnings=*/true);
-  if (filtered && !filterable) ASRaise(pdErrBadImage);
-  CappedSink<std::vector<std::uint8_t>> sink(out, cap);
-  bool ok = false;
-  try {
-    ok = stream.pipeStreamData(&sink, nullptr, 0, qpdf_dl_generalized, /*suppress_warnings=*/true,
-                               /*will_retry=*/false);
-  } catch (const std::exception&) {
-    ok = false;
-  }
-  if (!ok && !sink.full()) ASRaise(pdErrBadImage);
-}
-
 ImageDecodeCache& Decode(PDEImageRec* image) {
   if (image->cache) return *image->cache;
   auto cache = std::make_shared<ImageDecodeCache>();
@@ -215,9 +254,10 @@ ImageDecodeCache& Decode(PDEImageRec* image) {
     std::vector<QPDFObjectHandle> filters = AsList(dict.getKey("/Filter"));
     std::vector<QPDFObjectHandle> parms = AsList(dict.getKey("/DecodeParms"));
     const std::string last = !filters.empty() && filters.back().isName() ? filters.back().getName() : "";
-    cache->components = IsMask(image) ? 1 : image->colorSpace ? image->colorSpace->numComps : 0;
+    cache->components = KnownComponents(image);
     if (IsSpecialised(last)) {
-      const std::string prefix = PrefixDecoded(image, filters, parms);
+      const std::vector<std::uint8_t> prefix =
+          PrefixDecoded(image, filters, parms, CodedDataCap(image, cache->components));
       QPDFObjectHandle lastParms = parms.size() == filters.size() ? parms.back() : QPDFObjectHandle::newNull();
       int decodedComponents = 0;
       cache->samples = Specialised(last, prefix, lastParms, image, &decodedComponents);
@@ -330,7 +370,18 @@ PDEColorSpace PDEImageGetColorSpace(PDEImage image) {
 }
 
 ASInt32 PDEImageGetDataLen(PDEImage image) {
-  return static_cast<ASInt32>(pdfl::internal::Decode(RequireImage(image)).samples.size());
+  PDEImageRec* rec = RequireImage(image);
+  // The length follows from the attributes, so asking for it decodes
+  // nothing, unless the data alone tell how many components there are.
+  const int components = rec->cache ? 0 : pdfl::internal::KnownComponents(rec);
+  if (components == 0) return static_cast<ASInt32>(pdfl::internal::Decode(rec).samples.size());
+  try {
+    const pdfl::internal::Layout l = pdfl::internal::ImageLayout(rec, components);
+    pdfl::internal::RequireKnownFilters(rec);
+    return static_cast<ASInt32>(l.total);
+  } catch (...) {
+    pdfl::RethrowAsPdflError(pdErrBadImage);
+  }
 }
 
 ASInt32 PDEImageGetData(PDEImage image, ASUns32, ASUns8* buffer, ASInt32 bufferSize) {

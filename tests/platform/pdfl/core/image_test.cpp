@@ -130,6 +130,27 @@ TEST_F(ImageTest, BrokenOrHugeImagesRaise) {
   }
 }
 
+// The length comes from the attributes without decoding: damaged data is
+// found when the samples are asked for. General filters in front of a
+// specialised one are undone first.
+TEST_F(ImageTest, LengthWithoutDecodingAndFiltersInFrontOfFax) {
+  PDEImage damaged = Image("/Im Do", "<< /Type /XObject /Subtype /Image /Width 30 /Height 20 /ColorSpace /DeviceRGB "
+                                     "/BitsPerComponent 8 /Filter /FlateDecode >>", "not Flate at all");
+  EXPECT_EQ(PDEImageGetDataLen(damaged), 30 * 3 * 20);
+  ASUns8 buffer[8];
+  try {
+    PDEImageGetData(damaged, 0, buffer, sizeof buffer);
+    ADD_FAILURE() << "damaged data decoded";
+  } catch (const PdflError& e) {
+    EXPECT_EQ(e.code(), pdErrBadImage);
+  }
+  // Two blank rows of 16 in G4 (one bit each, then the end of block), as hex.
+  PDEImage fax = Image("/Im Do", "<< /Type /XObject /Subtype /Image /Width 16 /Height 2 /ImageMask true "
+                                 "/Filter [/ASCIIHexDecode /CCITTFaxDecode] /DecodeParms [null << /K -1 /Columns 16 >>] >>",
+                       "c0 04 00 40>");
+  EXPECT_EQ(Data(fax), std::string(4, '\xff'));
+}
+
 TEST_F(ImageTest, MasksAndColourTables) {
   PDEImage image = Image("/Im Do",
                          "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
