@@ -78,7 +78,7 @@ check_installed() {
   install_root
   local file
   for file in "$programs/OrvantPdfConverter" "$programs/orvant-convert" "$programs/libOrvantOCRConsole.so" \
-      "$programs/RecData.bin" "$programs/default.pdf" \
+      "$programs/libOrvantPoppler.so" "$programs/RecData.bin" "$programs/default.pdf" \
       "$data/TarnwickOCRHelper/OCR_Languages/English.lpck" \
       "$data/applications/OrvantPdfConverter.desktop" \
       "$data/metainfo/com.tarnwick.OrvantPdfConverter.metainfo.xml" \
@@ -161,7 +161,7 @@ check_package() {
   dpkg-deb -c "$deb" | tee "$work/contents.txt"
   local path
   for path in ./usr/bin/OrvantPdfConverter ./usr/bin/orvant-convert /orvant/OrvantPdfConverter /orvant/orvant-convert \
-      /orvant/libOrvantOCRConsole.so /orvant/RecData.bin /orvant/default.pdf \
+      /orvant/libOrvantOCRConsole.so /orvant/libOrvantPoppler.so /orvant/RecData.bin /orvant/default.pdf \
       ./usr/share/TarnwickOCRHelper/OCR_Languages/English.lpck ./usr/share/TarnwickOCRHelper/OCR_Languages/OCR3/ \
       ./usr/share/TarnwickOCRHelper/Dictionary/en_US.dic ./usr/share/applications/OrvantPdfConverter.desktop \
       ./usr/share/metainfo/com.tarnwick.OrvantPdfConverter.metainfo.xml \

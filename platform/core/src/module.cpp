@@ -1,6 +1,9 @@
 #include "platform/module.h"
 
 #include <dlfcn.h>
+#include <link.h>
+
+#include "platform/special_folders.h"
 
 namespace platform {
 
@@ -34,8 +37,12 @@ void* Module::Symbol(const char* name) const { return handle_ ? dlsym(handle_, n
 
 std::string ModuleFilePath(const void* address) {
   Dl_info info{};
-  if (!address || dladdr(address, &info) == 0 || !info.dli_fname) return std::string();
-  return info.dli_fname;
+  link_map* map = nullptr;
+  if (!address || dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0) return std::string();
+  // The loader knows the program itself by no file name (dladdr gives the
+  // name it was started by, relative to the folder it was started in).
+  if (map && map->l_name && !*map->l_name) return ProgramFilePath();
+  return info.dli_fname ? info.dli_fname : std::string();
 }
 
 }  // namespace platform

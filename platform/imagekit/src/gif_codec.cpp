@@ -1,16 +1,19 @@
 // GIF through giflib: the first frame on decoding, one frame on encoding.
-#include <gif_lib.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "byte_reader.h"
+#include "gif_library.h"
 #include "image_access.h"
 #include "imagekit/octree_quantizer.h"
 
 namespace imagekit::internal {
 namespace {
+
+// giflib's functions once a call has made sure they loaded.
+const GifLibrary& GifLib() { return *Gif(); }
 
 int ReadData(GifFileType* gif, GifByteType* out, int count) {
   auto* r = static_cast<Reader*>(gif->UserData);
@@ -29,7 +32,7 @@ int WriteData(GifFileType* gif, const GifByteType* in, int count) {
 struct DecoderCloser {
   void operator()(GifFileType* g) const {
     int error = 0;
-    DGifCloseFile(g, &error);
+    GifLib().DCloseFile(g, &error);
   }
 };
 
@@ -38,7 +41,7 @@ bool ReadFrame(GifFileType* gif, Image& img) {
   const int width = gif->Image.Width, height = gif->Image.Height;
   std::vector<GifPixelType> line(static_cast<std::size_t>(width));
   auto readRow = [&](int y) {
-    if (DGifGetLine(gif, line.data(), width) == GIF_ERROR) return false;
+    if (GifLib().DGetLine(gif, line.data(), width) == GIF_ERROR) return false;
     std::memcpy(img.Row(y), line.data(), line.size());
     return true;
   };
@@ -57,27 +60,28 @@ bool ReadFrame(GifFileType* gif, Image& img) {
 }  // namespace
 
 bool DecodeGif(const std::uint8_t* data, std::size_t size, Image& out) {
+  if (!Gif()) return false;
   Reader reader{data, size, 0};
   int error = 0;
-  std::unique_ptr<GifFileType, DecoderCloser> gif(DGifOpen(&reader, ReadData, &error));
+  std::unique_ptr<GifFileType, DecoderCloser> gif(GifLib().DOpen(&reader, ReadData, &error));
   if (!gif) return false;
   int transparentIndex = -1;
   for (;;) {
     GifRecordType record;
-    if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR) return false;
+    if (GifLib().DGetRecordType(gif.get(), &record) == GIF_ERROR) return false;
     if (record == TERMINATE_RECORD_TYPE) return false;  // no frame at all
     if (record == EXTENSION_RECORD_TYPE) {
       int code = 0;
       GifByteType* block = nullptr;
-      if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) return false;
+      if (GifLib().DGetExtension(gif.get(), &code, &block) == GIF_ERROR) return false;
       // Graphic control block: [size 4][flags][delay lo][delay hi][transparent index].
       if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4 && (block[1] & 1)) transparentIndex = block[4];
       while (block)
-        if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) return false;
+        if (GifLib().DGetExtensionNext(gif.get(), &block) == GIF_ERROR) return false;
       continue;
     }
     if (record != IMAGE_DESC_RECORD_TYPE) continue;
-    if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return false;
+    if (GifLib().DGetImageDesc(gif.get()) == GIF_ERROR) return false;
     const ColorMapObject* map = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
     if (!map || map->ColorCount <= 0 || !SizeAcceptable(gif->Image.Width, gif->Image.Height)) return false;
     Image img;
@@ -95,6 +99,7 @@ bool DecodeGif(const std::uint8_t* data, std::size_t size, Image& out) {
 }
 
 bool EncodeGif(const Image& source, std::vector<std::uint8_t>& out) {
+  if (!Gif()) return false;
   // GIF holds at most 256 colours: deeper images are reduced first.
   Image reduced;
   const Image* img = &source;
@@ -106,7 +111,7 @@ bool EncodeGif(const Image& source, std::vector<std::uint8_t>& out) {
   const std::vector<Rgb>& palette = img->Palette();
   int mapSize = 2;
   while (mapSize < static_cast<int>(palette.size())) mapSize *= 2;
-  ColorMapObject* map = GifMakeMapObject(mapSize, nullptr);
+  ColorMapObject* map = GifLib().MakeMapObject(mapSize, nullptr);
   if (!map) return false;
   for (int i = 0; i < mapSize; ++i) {
     const Rgb c = i < static_cast<int>(palette.size()) ? palette[static_cast<std::size_t>(i)] : Rgb{};
@@ -122,29 +127,29 @@ bool EncodeGif(const Image& source, std::vector<std::uint8_t>& out) {
 
   out.clear();
   int error = 0;
-  GifFileType* gif = EGifOpen(&out, WriteData, &error);
+  GifFileType* gif = GifLib().EOpen(&out, WriteData, &error);
   if (!gif) {
-    GifFreeMapObject(map);
+    GifLib().FreeMapObject(map);
     return false;
   }
-  EGifSetGifVersion(gif, true);
-  bool ok = EGifPutScreenDesc(gif, img->Width(), img->Height(), 8, 0, map) != GIF_ERROR;
+  GifLib().ESetGifVersion(gif, true);
+  bool ok = GifLib().EPutScreenDesc(gif, img->Width(), img->Height(), 8, 0, map) != GIF_ERROR;
   if (ok && transparentIndex >= 0) {
     GraphicsControlBlock gcb{};
     gcb.DisposalMode = DISPOSAL_UNSPECIFIED;
     gcb.TransparentColor = transparentIndex;
     GifByteType block[4];
-    const std::size_t length = EGifGCBToExtension(&gcb, block);
-    ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), block) != GIF_ERROR;
+    const std::size_t length = GifLib().EGCBToExtension(&gcb, block);
+    ok = GifLib().EPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), block) != GIF_ERROR;
   }
-  ok = ok && EGifPutImageDesc(gif, 0, 0, img->Width(), img->Height(), false, nullptr) != GIF_ERROR;
+  ok = ok && GifLib().EPutImageDesc(gif, 0, 0, img->Width(), img->Height(), false, nullptr) != GIF_ERROR;
   std::vector<GifPixelType> line(static_cast<std::size_t>(img->Width()));
   for (int y = 0; ok && y < img->Height(); ++y) {
     for (int x = 0; x < img->Width(); ++x) line[static_cast<std::size_t>(x)] = static_cast<GifPixelType>(img->GetPixelIndex(x, y));
-    ok = EGifPutLine(gif, line.data(), img->Width()) != GIF_ERROR;
+    ok = GifLib().EPutLine(gif, line.data(), img->Width()) != GIF_ERROR;
   }
-  if (EGifCloseFile(gif, &error) == GIF_ERROR) ok = false;
-  GifFreeMapObject(map);
+  if (GifLib().ECloseFile(gif, &error) == GIF_ERROR) ok = false;
+  GifLib().FreeMapObject(map);
   if (!ok) out.clear();
   return ok;
 }

@@ -1,5 +1,4 @@
 // TIFF through libtiff over memory: single and multi-page, none/Group 4/LZW.
-#include <tiffio.h>
 
 #include <algorithm>
 #include <cstring>
@@ -8,6 +7,7 @@
 #include "grey_ramp.h"
 #include "image_access.h"
 #include "imagekit/multipage_tiff.h"
+#include "tiff_library.h"
 
 namespace imagekit {
 namespace {
@@ -57,8 +57,11 @@ toff_t Size(thandle_t h) { return static_cast<MemoryFile*>(h)->Length(); }
 int Map(thandle_t, void**, toff_t*) { return 0; }
 void Unmap(thandle_t, void*, toff_t) {}
 
+// libtiff's functions once a handle is open (Open makes sure they loaded).
+const internal::TiffLibrary& TiffLib() { return *internal::Tiff(); }
+
 struct TiffCloser {
-  void operator()(TIFF* t) const { TIFFClose(t); }
+  void operator()(TIFF* t) const { TiffLib().Close(t); }
 };
 using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 
@@ -67,34 +70,35 @@ using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 int Silent(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 TiffPtr Open(MemoryFile& file, const char* mode) {
-  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  if (!internal::Tiff()) return nullptr;
+  TIFFOpenOptions* options = TiffLib().OpenOptionsAlloc();
   if (!options) return nullptr;
-  TIFFOpenOptionsSetErrorHandlerExtR(options, Silent, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, Silent, nullptr);
-  TiffPtr tif(TIFFClientOpenExt("memory", mode, &file, Read, Write, Seek, Close, Size, Map, Unmap, options));
-  TIFFOpenOptionsFree(options);
+  TiffLib().OpenOptionsSetErrorHandlerExtR(options, Silent, nullptr);
+  TiffLib().OpenOptionsSetWarningHandlerExtR(options, Silent, nullptr);
+  TiffPtr tif(TiffLib().ClientOpenExt("memory", mode, &file, Read, Write, Seek, Close, Size, Map, Unmap, options));
+  TiffLib().OpenOptionsFree(options);
   return tif;
 }
 
 void ReadResolution(TIFF* tif, Image& img) {
   float x = 0, y = 0;
   uint16_t unit = RESUNIT_INCH;
-  TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+  TiffLib().GetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
   const double factor = unit == RESUNIT_CENTIMETER ? 2.54 : 1.0;
   if (unit == RESUNIT_NONE) return;
-  if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x) && x > 0) img.SetXDpi(internal::ClampDpi(x * factor));
-  if (TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y) && y > 0) img.SetYDpi(internal::ClampDpi(y * factor));
+  if (TiffLib().GetField(tif, TIFFTAG_XRESOLUTION, &x) && x > 0) img.SetXDpi(internal::ClampDpi(x * factor));
+  if (TiffLib().GetField(tif, TIFFTAG_YRESOLUTION, &y) && y > 0) img.SetYDpi(internal::ClampDpi(y * factor));
 }
 
 // Bilevel and 8-bit grey pages are read row by row and keep their depth.
 bool ReadGreyScanlines(TIFF* tif, int width, int height, int bits, bool minIsWhite, Image& img) {
   if (!img.Create(width, height, bits)) return false;
   if (bits == 1 && minIsWhite) img.SetPalette({Rgb::Of(255, 255, 255), Rgb::Of(0, 0, 0)});
-  std::vector<std::uint8_t> line(static_cast<std::size_t>(TIFFScanlineSize(tif)));
+  std::vector<std::uint8_t> line(static_cast<std::size_t>(TiffLib().ScanlineSize(tif)));
   const std::size_t rowBytes = bits == 1 ? (static_cast<std::size_t>(width) + 7) / 8 : static_cast<std::size_t>(width);
   if (line.size() < rowBytes) return false;
   for (int y = 0; y < height; ++y) {
-    if (TIFFReadScanline(tif, line.data(), static_cast<uint32_t>(y), 0) < 0) return false;
+    if (TiffLib().ReadScanline(tif, line.data(), static_cast<uint32_t>(y), 0) < 0) return false;
     std::uint8_t* dst = img.Row(y);
     std::memcpy(dst, line.data(), rowBytes);
     if (bits == 8 && minIsWhite)
@@ -105,7 +109,7 @@ bool ReadGreyScanlines(TIFF* tif, int width, int height, int bits, bool minIsWhi
 
 bool ReadAsRgba(TIFF* tif, int width, int height, Image& img) {
   std::vector<uint32_t> raster(static_cast<std::size_t>(width) * height);
-  if (!TIFFReadRGBAImageOriented(tif, static_cast<uint32_t>(width), static_cast<uint32_t>(height), raster.data(),
+  if (!TiffLib().ReadRGBAImageOriented(tif, static_cast<uint32_t>(width), static_cast<uint32_t>(height), raster.data(),
                                  ORIENTATION_TOPLEFT, 0))
     return false;
   if (!img.Create(width, height, 24)) return false;
@@ -132,31 +136,31 @@ bool WritePage(TIFF* tif, const Image& img, int pageNumber, int pageCount) {
   const int width = img.Width(), height = img.Height();
   const TiffCompression compression = img.GetTiffCompression();
   if (compression == TiffCompression::Group4 && img.Bpp() != 1) return false;
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width));
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height));
-  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, static_cast<uint16_t>(compression));
-  TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(img.XDpi()));
-  TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(img.YDpi()));
-  TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  TiffLib().SetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width));
+  TiffLib().SetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height));
+  TiffLib().SetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TiffLib().SetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  TiffLib().SetField(tif, TIFFTAG_COMPRESSION, static_cast<uint16_t>(compression));
+  TiffLib().SetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(img.XDpi()));
+  TiffLib().SetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(img.YDpi()));
+  TiffLib().SetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
   if (pageCount > 1) {
-    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-    TIFFSetField(tif, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(pageNumber), static_cast<uint16_t>(pageCount));
+    TiffLib().SetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    TiffLib().SetField(tif, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(pageNumber), static_cast<uint16_t>(pageCount));
   }
   enum class Layout { Bits, GreyFromPalette, Palette, Rgb } layout;
   if (img.Bpp() == 1) {
     // Two colours: the darker one is black, whichever index it has.
     const auto& pal = img.Palette();
     const bool zeroIsWhite = Luminance(pal[0]) > Luminance(pal[1]);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, zeroIsWhite ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
+    TiffLib().SetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TiffLib().SetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TiffLib().SetField(tif, TIFFTAG_PHOTOMETRIC, zeroIsWhite ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
     layout = Layout::Bits;
   } else if (img.Bpp() == 8 && img.IsGrey()) {
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TiffLib().SetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TiffLib().SetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TiffLib().SetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     layout = IsGreyRamp(img.Palette()) ? Layout::Bits : Layout::GreyFromPalette;
   } else if (img.Bpp() == 8) {
     std::vector<uint16_t> r(256, 0), g(256, 0), b(256, 0);
@@ -165,19 +169,19 @@ bool WritePage(TIFF* tif, const Image& img, int pageNumber, int pageCount) {
       g[i] = static_cast<uint16_t>(img.Palette()[i].green * 257);
       b[i] = static_cast<uint16_t>(img.Palette()[i].blue * 257);
     }
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
-    TIFFSetField(tif, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
+    TiffLib().SetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TiffLib().SetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TiffLib().SetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+    TiffLib().SetField(tif, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
     layout = Layout::Palette;
   } else {
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TiffLib().SetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TiffLib().SetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TiffLib().SetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     layout = Layout::Rgb;
   }
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
-  std::vector<std::uint8_t> line(static_cast<std::size_t>(TIFFScanlineSize(tif)));
+  TiffLib().SetField(tif, TIFFTAG_ROWSPERSTRIP, TiffLib().DefaultStripSize(tif, 0));
+  std::vector<std::uint8_t> line(static_cast<std::size_t>(TiffLib().ScanlineSize(tif)));
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* src = img.Row(y);
     switch (layout) {
@@ -194,9 +198,9 @@ bool WritePage(TIFF* tif, const Image& img, int pageNumber, int pageCount) {
         }
         break;
     }
-    if (TIFFWriteScanline(tif, line.data(), static_cast<uint32_t>(y), 0) < 0) return false;
+    if (TiffLib().WriteScanline(tif, line.data(), static_cast<uint32_t>(y), 0) < 0) return false;
   }
-  return TIFFWriteDirectory(tif) != 0;
+  return TiffLib().WriteDirectory(tif) != 0;
 }
 
 }  // namespace
@@ -208,7 +212,7 @@ int CountTiffPages(const std::uint8_t* data, std::size_t size) {
   if (!tif) return 0;
   int pages = 0;
   do ++pages;
-  while (TIFFReadDirectory(tif.get()) && pages < 65535);
+  while (TiffLib().ReadDirectory(tif.get()) && pages < 65535);
   return pages;
 }
 
@@ -216,19 +220,19 @@ bool DecodeTiffPage(const std::uint8_t* data, std::size_t size, int page, Image&
   if (!data || size == 0 || page < 0) return false;
   MemoryFile file{data, size, nullptr, 0};
   TiffPtr tif = Open(file, "rm");
-  if (!tif || !TIFFSetDirectory(tif.get(), static_cast<tdir_t>(page))) return false;
+  if (!tif || !TiffLib().SetDirectory(tif.get(), static_cast<tdir_t>(page))) return false;
   uint32_t width = 0, height = 0;
   uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISWHITE;
-  TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
-  TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
-  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
-  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
-  TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
+  TiffLib().GetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
+  TiffLib().GetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
+  TiffLib().GetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+  TiffLib().GetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TiffLib().GetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
   if (!internal::SizeAcceptable(width, height)) return false;
   Image img;
   const bool greyPhotometric = photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK;
   bool ok = false;
-  if (samples == 1 && greyPhotometric && (bits == 1 || bits == 8) && !TIFFIsTiled(tif.get()))
+  if (samples == 1 && greyPhotometric && (bits == 1 || bits == 8) && !TiffLib().IsTiled(tif.get()))
     ok = ReadGreyScanlines(tif.get(), static_cast<int>(width), static_cast<int>(height), bits,
                            photometric == PHOTOMETRIC_MINISWHITE, img);
   else

@@ -10,6 +10,7 @@
 #include "platform/locale_separators.h"
 #include "platform/module.h"
 #include "platform/process.h"
+#include "platform/special_folders.h"
 #include "platform/system_info.h"
 
 namespace platform {
@@ -46,6 +47,8 @@ TEST(Module, LoadsAndFindsSymbols) {
   EXPECT_DOUBLE_EQ(cosine(0.0), 1.0);
   EXPECT_EQ(m.Symbol("no_such_symbol_here"), nullptr);
   EXPECT_NE(ModuleFilePath(reinterpret_cast<void*>(cosine)).find("libm"), std::string::npos);
+  // The program's own code: its whole path, whatever it was started by.
+  EXPECT_EQ(ModuleFilePath(reinterpret_cast<void*>(&ProgramFilePath)), ProgramFilePath());
 
   Module missing("/nonexistent/libNothing.so");
   EXPECT_FALSE(missing.ok());

@@ -29,6 +29,12 @@ class Module {
   Fn Function(const char* name) const {
     return reinterpret_cast<Fn>(Symbol(name));
   }
+  // Sets *into to the exported function `name`; false when there is none.
+  template <typename Fn>
+  bool Resolve(const char* name, Fn* into) const {
+    *into = Function<Fn>(name);
+    return *into != nullptr;
+  }
   // Keeps the library loaded for the rest of the process.
   void Release() { handle_ = nullptr; }
 

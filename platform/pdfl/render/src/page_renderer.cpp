@@ -3,9 +3,11 @@
 #include <cmath>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
-#include "poppler_document.h"
+#include "pdfl/filters/jbig2_decode.h"
+#include "pdfl/poppler/poppler_module.h"
 #include "private_temp_folder.h"
 #include "qpdf_document.h"
 
@@ -25,12 +27,34 @@ bool SameBox(const PageBox& a, const PageBox& b) {
          std::fabs(a.right - b.right) < kBoxTolerance && std::fabs(a.top - b.top) < kBoxTolerance;
 }
 
-bool Agrees(const internal::PopplerDocument& poppler, const std::vector<internal::QpdfPage>& pages) {
+bool Agrees(const poppler::Document& poppler, const std::vector<internal::QpdfPage>& pages) {
   if (poppler.PageCount() != static_cast<int>(pages.size())) return false;
   for (int i = 0; i < poppler.PageCount(); ++i) {
     if (pages[i].crop_box && !SameBox(*pages[i].crop_box, poppler.CropBox(i))) return false;
   }
   return true;
+}
+
+// A JBIG2 image is drawn only when the PDF layer's decoder, which runs
+// poppler's in a child process it gives up after a few seconds, can read it.
+// A decoder that fails or does not finish raises; nothing may cross
+// poppler's frames, and the image is left out either way.
+bool Jbig2Decodes(const std::uint8_t* data, std::size_t size, const filters::Jbig2Params& params) {
+  try {
+    return !filters::DecodeJbig2(data, size, params).empty();
+  } catch (...) {
+    return false;
+  }
+}
+
+std::unique_ptr<poppler::Document> OpenWithPoppler(const std::string& path, const std::string& password) {
+  const poppler::Entries* entries = nullptr;
+  try {
+    entries = &poppler::Poppler();
+  } catch (const std::runtime_error& e) {
+    throw RenderError(RenderErrorCode::kRenderFailed, e.what());
+  }
+  return entries->openDocument(path, password, &Jbig2Decodes);
 }
 
 bool IsFinite(const Matrix& m) {
@@ -44,7 +68,7 @@ struct PageRenderer::Impl {
   std::string path;
   // Declared before the document so the copy it reads outlives it.
   std::unique_ptr<internal::PrivateTempFolder> repaired_copy_folder;
-  std::unique_ptr<internal::PopplerDocument> poppler;
+  std::unique_ptr<pdfl::poppler::Document> poppler;
   std::vector<PageGeometry> pages;
   std::mutex mutex;
 };
@@ -59,7 +83,7 @@ std::unique_ptr<PageRenderer> PageRenderer::Open(const std::string& path, const 
   internal::QpdfDocument qpdf(path, password);
   const std::vector<internal::QpdfPage>& qpdf_pages = qpdf.pages();
 
-  impl->poppler = internal::PopplerDocument::Open(path, qpdf.password());
+  impl->poppler = OpenWithPoppler(path, qpdf.password());
   if (!impl->poppler || !Agrees(*impl->poppler, qpdf_pages)) {
     // Some encrypted and damaged files read differently (or not at all) in
     // poppler; a copy written by qpdf reads the same in both.
@@ -67,7 +91,7 @@ std::unique_ptr<PageRenderer> PageRenderer::Open(const std::string& path, const 
     impl->repaired_copy_folder = std::make_unique<internal::PrivateTempFolder>(temp_root);
     const std::string copy = impl->repaired_copy_folder->path() + "/document.pdf";
     qpdf.WriteCleanCopy(copy);
-    impl->poppler = internal::PopplerDocument::Open(copy, {});
+    impl->poppler = OpenWithPoppler(copy, {});
     if (!impl->poppler) {
       throw RenderError(RenderErrorCode::kOpenFailed, "Cannot render " + path + ": it is damaged beyond repair");
     }

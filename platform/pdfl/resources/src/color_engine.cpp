@@ -5,15 +5,21 @@
 #include <map>
 #include <mutex>
 
-#include <lcms2.h>
+#include "lcms_library.h"
 
 namespace pdfl::resources {
+
+namespace {
+// lcms2's functions once a profile exists (every profile is made after
+// checking that they loaded).
+const internal::LcmsLibrary& Cms() { return *internal::Lcms(); }
+}  // namespace
 
 class ColorProfile {
  public:
   explicit ColorProfile(cmsHPROFILE handle) : handle_(handle) {}
   ~ColorProfile() {
-    if (handle_) cmsCloseProfile(handle_);
+    if (handle_) Cms().CloseProfile(handle_);
   }
   ColorProfile(const ColorProfile&) = delete;
   ColorProfile& operator=(const ColorProfile&) = delete;
@@ -31,7 +37,7 @@ class ColorTransform {
       : source_(std::move(source)), destination_(std::move(destination)), intent_(intent) {}
   ~ColorTransform() {
     for (auto& entry : transforms_)
-      if (entry.second) cmsDeleteTransform(entry.second);
+      if (entry.second) Cms().DeleteTransform(entry.second);
   }
   ColorTransform(const ColorTransform&) = delete;
   ColorTransform& operator=(const ColorTransform&) = delete;
@@ -42,7 +48,7 @@ class ColorTransform {
     const auto it = transforms_.find(key);
     if (it != transforms_.end()) return it->second;
     // No cache, so one transform can serve several threads at once.
-    cmsHTRANSFORM t = cmsCreateTransform(source_->handle(), in, destination_->handle(), out,
+    cmsHTRANSFORM t = Cms().CreateTransform(source_->handle(), in, destination_->handle(), out,
                                          static_cast<cmsUInt32Number>(intent_), cmsFLAGS_NOCACHE);
     transforms_.emplace(key, t);
     return t;
@@ -82,7 +88,7 @@ bool XyzToXyY(double x, double y, double z, cmsCIExyY* out) {
   return true;
 }
 
-cmsToneCurve* Gamma(double g) { return cmsBuildGamma(nullptr, g > 0 && std::isfinite(g) ? g : 1.0); }
+cmsToneCurve* Gamma(double g) { return Cms().BuildGamma(nullptr, g > 0 && std::isfinite(g) ? g : 1.0); }
 
 bool FormatFits(PixelFormat format, cmsColorSpaceSignature space, cmsUInt32Number* lcms) {
   switch (format) {
@@ -104,28 +110,31 @@ RenderingIntent RenderingIntentFromName(const std::string& name) {
 }
 
 ColorProfileRef ProfileFromCode(std::uint32_t code) {
-  if (code == kProfileSRGB) return Wrap(cmsCreate_sRGBProfile());
+  if (!internal::Lcms()) return nullptr;
+  if (code == kProfileSRGB) return Wrap(Cms().Create_sRGBProfile());
   if (code == kProfileCMYK) {
     const char* env = std::getenv("ORVANT_CMYK_PROFILE");
     const std::string path = env && *env ? env : "/usr/share/color/icc/ghostscript/default_cmyk.icc";
-    ColorProfileRef profile = Wrap(cmsOpenProfileFromFile(path.c_str(), "r"));
-    if (profile && cmsGetColorSpace(profile->handle()) != cmsSigCmykData) return nullptr;
+    ColorProfileRef profile = Wrap(Cms().OpenProfileFromFile(path.c_str(), "r"));
+    if (profile && Cms().GetColorSpace(profile->handle()) != cmsSigCmykData) return nullptr;
     return profile;
   }
   return nullptr;
 }
 
 ColorProfileRef MakeCalGrayProfile(const CalGrayRecord& p) {
+  if (!internal::Lcms()) return nullptr;
   cmsCIExyY white;
   if (!WhiteToXyY(p.white, &white)) return nullptr;
   cmsToneCurve* curve = Gamma(p.gamma);
   if (!curve) return nullptr;
-  ColorProfileRef profile = Wrap(cmsCreateGrayProfile(&white, curve));
-  cmsFreeToneCurve(curve);
+  ColorProfileRef profile = Wrap(Cms().CreateGrayProfile(&white, curve));
+  Cms().FreeToneCurve(curve);
   return profile;
 }
 
 ColorProfileRef MakeCalRgbProfile(const CalRgbRecord& p) {
+  if (!internal::Lcms()) return nullptr;
   cmsCIExyY white;
   cmsCIExyYTRIPLE primaries;
   if (!WhiteToXyY(p.white, &white) || !XyzToXyY(p.matrix[0], p.matrix[1], p.matrix[2], &primaries.Red) ||
@@ -134,25 +143,27 @@ ColorProfileRef MakeCalRgbProfile(const CalRgbRecord& p) {
     return nullptr;
   cmsToneCurve* curves[3] = {Gamma(p.gamma[0]), Gamma(p.gamma[1]), Gamma(p.gamma[2])};
   ColorProfileRef profile;
-  if (curves[0] && curves[1] && curves[2]) profile = Wrap(cmsCreateRGBProfile(&white, &primaries, curves));
+  if (curves[0] && curves[1] && curves[2]) profile = Wrap(Cms().CreateRGBProfile(&white, &primaries, curves));
   for (cmsToneCurve* c : curves)
-    if (c) cmsFreeToneCurve(c);
+    if (c) Cms().FreeToneCurve(c);
   return profile;
 }
 
 ColorProfileRef MakeCalLabProfile(const CalLabRecord& p) {
+  if (!internal::Lcms()) return nullptr;
   cmsCIExyY white;
   if (!WhiteToXyY(p.white, &white)) return nullptr;
-  return Wrap(cmsCreateLab4Profile(&white));
+  return Wrap(Cms().CreateLab4Profile(&white));
 }
 
 ColorProfileRef MakeBufferProfile(const std::string& icc) {
+  if (!internal::Lcms()) return nullptr;
   if (icc.empty()) return nullptr;
-  return Wrap(cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size())));
+  return Wrap(Cms().OpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size())));
 }
 
 int ProfileComponents(const ColorProfile& profile) {
-  switch (cmsGetColorSpace(profile.handle())) {
+  switch (Cms().GetColorSpace(profile.handle())) {
     case cmsSigGrayData: return 1;
     case cmsSigRgbData:
     case cmsSigLabData: return 3;
@@ -161,7 +172,7 @@ int ProfileComponents(const ColorProfile& profile) {
   }
 }
 
-bool ProfileIsLab(const ColorProfile& profile) { return cmsGetColorSpace(profile.handle()) == cmsSigLabData; }
+bool ProfileIsLab(const ColorProfile& profile) { return Cms().GetColorSpace(profile.handle()) == cmsSigLabData; }
 
 ColorTransformRef MakeColorTransform(const ColorProfileRef& source, const ColorProfileRef& destination,
                                      RenderingIntent intent) {
@@ -170,8 +181,8 @@ ColorTransformRef MakeColorTransform(const ColorProfileRef& source, const ColorP
   // Link once with the profiles' natural formats to find out early whether
   // lcms2 can join them at all.
   cmsUInt32Number in = 0, out = 0;
-  const cmsColorSpaceSignature s = cmsGetColorSpace(source->handle());
-  const cmsColorSpaceSignature d = cmsGetColorSpace(destination->handle());
+  const cmsColorSpaceSignature s = Cms().GetColorSpace(source->handle());
+  const cmsColorSpaceSignature d = Cms().GetColorSpace(destination->handle());
   bool in_ok = false, out_ok = false;
   for (PixelFormat f : {PixelFormat::Gray8, PixelFormat::Rgb8, PixelFormat::Cmyk8, PixelFormat::Lab8}) {
     cmsUInt32Number lcms;
@@ -185,15 +196,15 @@ ColorTransformRef MakeColorTransform(const ColorProfileRef& source, const ColorP
 int ApplyTransform(const ColorTransform& transform, PixelFormat source_format, const std::uint8_t* source,
                    PixelFormat destination_format, std::uint8_t* destination, std::size_t pixels) {
   cmsUInt32Number in, out;
-  if (!FormatFits(source_format, cmsGetColorSpace(transform.source().handle()), &in)) return 1;
-  if (!FormatFits(destination_format, cmsGetColorSpace(transform.destination().handle()), &out)) return 1;
+  if (!FormatFits(source_format, Cms().GetColorSpace(transform.source().handle()), &in)) return 1;
+  if (!FormatFits(destination_format, Cms().GetColorSpace(transform.destination().handle()), &out)) return 1;
   if (!source || !destination) return 1;
   cmsHTRANSFORM t = transform.For(in, out);
   if (!t) return 2;
   // lcms2 counts pixels in 32 bits.
   while (pixels > 0) {
     const cmsUInt32Number chunk = pixels > 0x10000000u ? 0x10000000u : static_cast<cmsUInt32Number>(pixels);
-    cmsDoTransform(t, source, destination, chunk);
+    Cms().DoTransform(t, source, destination, chunk);
     const std::size_t in_bytes = chunk * static_cast<std::size_t>(T_CHANNELS(in) + T_EXTRA(in));
     const std::size_t out_bytes = chunk * static_cast<std::size_t>(T_CHANNELS(out) + T_EXTRA(out));
     source += in_bytes;

@@ -1,8 +1,11 @@
-// The only file that uses poppler's private API (Debian 12: poppler 22.12).
-// When poppler changes, this is the file to adapt.
+// The document as poppler reads it, and the Splash rasteriser that draws
+// its pages. With poppler_filters.cpp the only code that uses poppler's
+// private API (Debian 12: poppler 22.12); when poppler changes, these are
+// the files to adapt.
 
-#include "poppler_document.h"
-
+#include "module_parts.h"
+#include "pdfl/render/page_geometry.h"
+#include "pdfl/render/render_request.h"
 #include "pdfl/render/text_run_angle.h"
 
 // Object.h before Array.h: included the other way round, Object.h's inline
@@ -233,6 +236,7 @@ class KindFilterOutputDev final : public SplashOutputDev {
     page_budget_ = page;
     document_budget_ = document;
   }
+  void SetJbig2Check(poppler::Jbig2Check check) { jbig2_check_ = check; }
   void SetKinds(const ContentKinds& kinds) {
     kinds_ = kinds;
     string_depth_ = 0;
@@ -469,13 +473,7 @@ class KindFilterOutputDev final : public SplashOutputDev {
       params.globalsSize = globals.size();
       params.pageBudget = page_budget_;
       params.documentBudget = document_budget_;
-      // A decoder that fails or does not finish raises; nothing may cross
-      // poppler's frames, and the image is left out either way.
-      try {
-        readable = !filters::DecodeJbig2(data.data(), data.size(), params).empty();
-      } catch (...) {
-        readable = false;
-      }
+      readable = jbig2_check_(data.data(), data.size(), params);
     }
     if (known) jbig2_readable_[{ref->getRefNum(), ref->getRefGen()}] = readable;
     return readable;
@@ -594,6 +592,7 @@ class KindFilterOutputDev final : public SplashOutputDev {
   std::map<std::pair<int, int>, bool> jbig2_readable_;  // by object number and generation
   filters::Jbig2Budget* page_budget_ = nullptr;
   filters::Jbig2Budget* document_budget_ = nullptr;
+  poppler::Jbig2Check jbig2_check_ = nullptr;
   DrawWatch* watch_ = nullptr;
   XRef* xref_ = nullptr;
 };
@@ -642,8 +641,18 @@ Object DrawableContents(Object contents, XRef* xref) {
 
 }  // namespace
 
-struct PopplerDocument::Impl {
+class PopplerDocument final : public poppler::Document {
+ public:
+  static std::unique_ptr<poppler::Document> Open(const std::string& path, const std::string& password,
+                                                 poppler::Jbig2Check jbig2_check);
+  int PageCount() const override;
+  PageBox CropBox(int page_index) const override;
+  void CheckPageReadable(int page_index) const override;
+  void Draw(const RenderRequest& request, const PageBox& clip_box, std::uint8_t* buffer) override;
+
+ private:
   std::unique_ptr<PDFDoc> doc;
+  poppler::Jbig2Check jbig2_check = nullptr;
   // One output device per pixel format and smoothing: Splash fixes both when
   // it sets up its font engine, and keeping the device keeps the font cache.
   std::map<std::pair<PixelFormat, bool>, std::unique_ptr<KindFilterOutputDev>> devices;
@@ -660,31 +669,31 @@ struct PopplerDocument::Impl {
       device->setVectorAntialias(smoothing);
       device->startDoc(doc.get());
       device->SetXRef(doc->getXRef());
+      device->SetJbig2Check(jbig2_check);
     }
     return *device;
   }
 };
 
-PopplerDocument::PopplerDocument(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-PopplerDocument::~PopplerDocument() = default;
-
-std::unique_ptr<PopplerDocument> PopplerDocument::Open(const std::string& path, const std::string& password) {
+std::unique_ptr<poppler::Document> PopplerDocument::Open(const std::string& path, const std::string& password,
+                                                         poppler::Jbig2Check jbig2_check) {
   EnsurePopplerInitialised();
-  auto impl = std::make_unique<Impl>();
+  auto document = std::make_unique<PopplerDocument>();
+  document->jbig2_check = jbig2_check;
   try {
-    impl->doc = std::make_unique<PDFDoc>(std::make_unique<GooString>(path), PasswordOrNone(password),
-                                         PasswordOrNone(password));
+    document->doc = std::make_unique<PDFDoc>(std::make_unique<GooString>(path), PasswordOrNone(password),
+                                             PasswordOrNone(password));
   } catch (const std::exception&) {
     return nullptr;
   }
-  if (!impl->doc->isOk()) return nullptr;
-  return std::unique_ptr<PopplerDocument>(new PopplerDocument(std::move(impl)));
+  if (!document->doc->isOk()) return nullptr;
+  return document;
 }
 
-int PopplerDocument::PageCount() const { return impl_->doc->getNumPages(); }
+int PopplerDocument::PageCount() const { return doc->getNumPages(); }
 
 PageBox PopplerDocument::CropBox(int page_index) const {
-  Page* page = impl_->doc->getPage(page_index + 1);
+  Page* page = doc->getPage(page_index + 1);
   if (!page) return {};
   const PDFRectangle* box = page->getCropBox();
   return PageBox{std::min(box->x1, box->x2), std::min(box->y1, box->y2), std::max(box->x1, box->x2),
@@ -697,15 +706,15 @@ void DrawPageWith(PDFDoc* doc, const RenderRequest& request, const PageBox& clip
 }  // namespace
 
 void PopplerDocument::CheckPageReadable(int page_index) const {
-  Page* page = impl_->doc->getPage(page_index + 1);
+  Page* page = doc->getPage(page_index + 1);
   if (!page || !page->isOk())
     throw RenderError(RenderErrorCode::kRenderFailed, "Page " + std::to_string(page_index + 1) + " cannot be read");
 }
 
 void PopplerDocument::Draw(const RenderRequest& request, const PageBox& clip_box, std::uint8_t* buffer) {
   CheckPageReadable(request.page_index);
-  Page* page = impl_->doc->getPage(request.page_index + 1);
-  KindFilterOutputDev& device = impl_->Device(request.format, request.smoothing);
+  Page* page = doc->getPage(request.page_index + 1);
+  KindFilterOutputDev& device = Device(request.format, request.smoothing);
   device.SetJbig2Budgets(request.jbig2PageBudget, request.jbig2DocumentBudget);
   DrawWatch watch(request);
   device.SetWatch(&watch);
@@ -716,12 +725,12 @@ void PopplerDocument::Draw(const RenderRequest& request, const PageBox& clip_box
   if (request.kinds.rotated_text_only && !request.kinds.text) {
     device.SetKinds(ContentKinds{false, false, false, false});
     device.SetSurvey(true);
-    DrawPageWith(impl_->doc.get(), request, clip_box, page, device, watch);
+    DrawPageWith(doc.get(), request, clip_box, page, device, watch);
     std::unique_ptr<SplashBitmap> unused(device.takeBitmap());
     device.SetSurvey(false);
   }
   device.SetKinds(request.kinds);
-  if (!watch.ended()) DrawPageWith(impl_->doc.get(), request, clip_box, page, device, watch);
+  if (!watch.ended()) DrawPageWith(doc.get(), request, clip_box, page, device, watch);
 
   std::unique_ptr<SplashBitmap> bitmap(device.takeBitmap());
   if (watch.ended() == RenderErrorCode::kTimedOut) {
@@ -778,3 +787,11 @@ void DrawPageWith(PDFDoc* doc, const RenderRequest& request, const PageBox& clip
 }  // namespace
 
 }  // namespace pdfl::render::internal
+
+namespace pdfl::poppler::internal {
+
+std::unique_ptr<Document> OpenDocument(const std::string& path, const std::string& password, Jbig2Check jbig2_check) {
+  return render::internal::PopplerDocument::Open(path, password, jbig2_check);
+}
+
+}  // namespace pdfl::poppler::internal
