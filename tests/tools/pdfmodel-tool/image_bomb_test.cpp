@@ -82,22 +82,27 @@ std::string OneImagePdf(const std::string& imageEntries, const std::string& data
                     {StreamObject("/Type /XObject /Subtype /Image " + imageEntries, data)});
 }
 
+// Deflates data into the stream z with the given flush, returning what it gives.
+std::string Deflated(z_stream& z, const std::string& data, int flush) {
+  std::vector<unsigned char> buffer(1 << 16);
+  std::string out;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  do {
+    z.next_out = buffer.data();
+    z.avail_out = static_cast<uInt>(buffer.size());
+    deflate(&z, flush);
+    out.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - z.avail_out);
+  } while (z.avail_out == 0);
+  return out;
+}
+
 // `prefix` then `blanks` bytes of spaces, Flate-compressed a piece at a time.
 std::string FlateBomb(const std::string& prefix, std::size_t blanks) {
   z_stream z{};
   deflateInit(&z, 9);
   std::string out, piece(1 << 20, ' ');
-  std::vector<unsigned char> buffer(1 << 16);
-  auto feed = [&](const std::string& data, int flush) {
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    do {
-      z.next_out = buffer.data();
-      z.avail_out = static_cast<uInt>(buffer.size());
-      deflate(&z, flush);
-      out.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - z.avail_out);
-    } while (z.avail_out == 0);
-  };
+  auto feed = [&](const std::string& data, int flush) { out += Deflated(z, data, flush); };
   feed(prefix, Z_NO_FLUSH);
   for (std::size_t left = blanks; left > 0; left -= std::min(left, piece.size()))
     feed(piece.substr(0, std::min(left, piece.size())), Z_NO_FLUSH);
@@ -112,19 +117,7 @@ std::string FlateBomb(const std::string& prefix, std::size_t blanks) {
 std::string RepeatedZerosFlate(const std::string& prefix, std::size_t mebibytes) {
   z_stream z{};
   deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);  // raw: the header and checksum are added here
-  std::vector<unsigned char> buffer(1 << 16);
-  auto piece = [&](const std::string& data, int flush) {
-    std::string out;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    do {
-      z.next_out = buffer.data();
-      z.avail_out = static_cast<uInt>(buffer.size());
-      deflate(&z, flush);
-      out.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - z.avail_out);
-    } while (z.avail_out == 0);
-    return out;
-  };
+  auto piece = [&](const std::string& data, int flush) { return Deflated(z, data, flush); };
   const std::string zeros(1 << 20, '\0');
   std::string out = "\x78\xda" + piece(prefix, Z_FULL_FLUSH);
   const std::string repeated = piece(zeros, Z_FULL_FLUSH);
