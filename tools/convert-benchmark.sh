@@ -49,7 +49,9 @@ tool=${CONVERT_BENCH_TOOL:-}
 if [ -z "$tool" ]; then
   build=${CONVERT_BENCH_BUILD:-$root/build/convert-bench}
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" --target pdfmodel-tool >/dev/null
+  # The OCR plug-in and its data too: without them the glyphs a font does not
+  # name come out blank, a cheaper conversion than the one users get.
+  cmake --build "$build" --target pdfmodel-tool OrvantOCRConsole ocr_language_pack >/dev/null
   tool=$build/tools/pdfmodel-tool/pdfmodel-tool
 fi
 [ -x "$tool" ] || { echo "convert-benchmark: $tool is not a program" >&2; exit 1; }
