@@ -1,12 +1,14 @@
 #include "unpacked_objects.h"
 
-#include <qpdf/Buffer.hh>
+#include "capped_sink.h"
+
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFTokenizer.hh>
 #include <qpdf/QPDFXRefEntry.hh>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -16,6 +18,11 @@
 
 namespace pdfl::internal {
 namespace {
+
+// What one object stream may inflate to, and all of them together; a stream
+// past its share stays packed and is read as before, when it is used.
+constexpr std::uint64_t kMaxStreamBytes = std::uint64_t{16} << 20;
+constexpr std::uint64_t kMaxUnpackedBytes = std::uint64_t{256} << 20;
 
 struct Entry {
   int type = 1;          // 1: at offset; 2: in an object stream that stays
@@ -27,18 +34,24 @@ struct Entry {
 // next one's; false when the stream is not plainly well formed, or when an
 // object's bytes hold "stream" (a dictionary followed by that keyword reads
 // as a stream object outside an object stream, and nothing else inside one).
-bool ReadObjectStream(QPDF& qpdf, int number, std::vector<std::pair<int, std::string>>* objects) {
+bool ReadObjectStream(QPDF& qpdf, int number, std::uint64_t cap, std::vector<std::pair<int, std::string>>* objects) {
   QPDFObjectHandle stream = qpdf.getObject(number, 0);
   if (!stream.isStream()) return false;
   QPDFObjectHandle dict = stream.getDict();
   if (!dict.getKey("/N").isInteger() || !dict.getKey("/First").isInteger()) return false;
   const long long count = dict.getKey("/N").getIntValue();
   const long long first = dict.getKey("/First").getIntValue();
-  std::shared_ptr<Buffer> data = stream.getStreamData(qpdf_dl_specialized);
-  const auto size = static_cast<long long>(data->getSize());
+  // Decoded only up to the cap: a stream nothing uses may be a bomb that the
+  // plain reading would never have inflated.
+  std::string data;
+  CappedSink<std::string> sink(data, cap);
+  bool attempted = false;
+  if (!stream.pipeStreamData(&sink, &attempted, 0, qpdf_dl_specialized, /*suppress_warnings=*/true) || !attempted)
+    return false;
+  const auto size = static_cast<long long>(data.size());
   if (count < 0 || first < 0 || first > size) return false;
   // The header is read with qpdf's tokens, as qpdf reads it.
-  auto input = std::make_shared<BufferInputSource>("object stream", data.get());
+  auto input = std::make_shared<BufferInputSource>("object stream", data);
   QPDFTokenizer tokenizer;
   std::vector<std::pair<int, long long>> header;  // object number, offset in data
   for (long long i = 0; i < count; ++i) {
@@ -50,7 +63,7 @@ bool ReadObjectStream(QPDF& qpdf, int number, std::vector<std::pair<int, std::st
     if (!header.empty() && first + at <= header.back().second) return false;
     header.emplace_back(static_cast<int>(n), first + at);
   }
-  const auto* bytes = reinterpret_cast<const char*>(data->getBuffer());
+  const char* bytes = data.data();
   for (std::size_t i = 0; i < header.size(); ++i) {
     const long long end = i + 1 < header.size() ? header[i + 1].second : size;
     std::string text(bytes + header[i].second, static_cast<std::size_t>(end - header[i].second));
@@ -186,9 +199,11 @@ std::shared_ptr<const UnpackedObjects> UnpackObjectStreams(QPDF& qpdf, long long
   tail = "\n";
   bool any = false;
   for (const auto& [number, members] : inStreams) {
+    if (tail.size() >= kMaxUnpackedBytes) break;
     std::vector<std::pair<int, std::string>> objects;
     try {
-      if (!ReadObjectStream(qpdf, number, &objects)) continue;
+      if (!ReadObjectStream(qpdf, number, std::min(kMaxStreamBytes, kMaxUnpackedBytes - tail.size()), &objects))
+        continue;
     } catch (...) {
       continue;  // qpdf reads it as before, with its own repairs
     }

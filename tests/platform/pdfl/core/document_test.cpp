@@ -342,7 +342,8 @@ TEST_F(DocumentTest, PageListAndObjectCountAreQpdfsForWellFormedAndOddTreesPlain
 // threads of a conversion open theirs) reads the same objects. Where the file
 // keeps them in object streams the copy reads them one by one, so none of its
 // table's entries is left in a stream; a stream it cannot plainly unpack is
-// read as before, and an object a later update replaced is read as replaced.
+// read as before (so is one that inflates past its share: it may be a bomb),
+// and an object a later update replaced is read as replaced.
 TEST_F(DocumentTest, CopiesReadTheOriginalsObjectsOneByOne) {
   struct Case {
     const char* name;
@@ -350,11 +351,13 @@ TEST_F(DocumentTest, CopiesReadTheOriginalsObjectsOneByOne) {
     bool update;        // the destination "intro" replaced by an update
     const char* intro;  // the view of that destination
     bool unpacked;
+    std::size_t padding = 0;  // bytes of a string beside the title in the stream
   };
   const Case cases[] = {
       {"packed", "Contents", false, "/Fit", true},
       {"the word that begins a stream's data in a string", "upstream", false, "/Fit", false},
       {"an object replaced by an update", "Contents", true, "/FitH", true},
+      {"a stream that inflates past its share", "Contents", false, "/Fit", false, std::size_t{17} << 20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -366,7 +369,7 @@ TEST_F(DocumentTest, CopiesReadTheOriginalsObjectsOneByOne) {
     b.Add("<< /Type /Annot /Subtype /Link /Rect [0 0 1 1] /Dest (intro) >>");
     b.Add("[3 0 R /Fit]");
     b.Add("[3 0 R /XYZ 0 0 0]");
-    const int info = b.Add(std::string("<< /Title (") + c.title + ") >>");
+    const int info = b.Add(std::string("<< /Title (") + c.title + ") /Pad (" + std::string(c.padding, ' ') + ") >>");
     const std::string plain = dir_.Write("plain.pdf", b.Build(root, "/Info " + std::to_string(info) + " 0 R"));
     const std::string packed = dir_.path() + "/packed.pdf";
     ASSERT_EQ(pdfl_test::Run("qpdf --object-streams=generate " + plain + " " + packed), 0);
