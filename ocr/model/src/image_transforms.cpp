@@ -40,6 +40,9 @@ void RotateImageBand(RotationBand& b) {
   // A grey image has one channel: its three mixes are the same, and so is
   // their grey.
   const bool grey = src.format == kFormatGrey && b.band->format == kFormatGrey;
+  // A one-bit image holds 0 or 255 in all three channels: its three mixes
+  // are the same too, and their grey is the mix itself.
+  const bool bilevel = src.format == kFormatBilevel && b.band->format == kFormatBilevel;
   // Byte stores may alias any field: the matrix, the bounds and the images'
   // rows are read here, not again at every pixel.
   const double m0 = b.matrix[0], m1 = b.matrix[1], m3 = b.matrix[3], m4 = b.matrix[4], m6 = b.matrix[6],
@@ -50,7 +53,7 @@ void RotateImageBand(RotationBand& b) {
   const size_t sourceStride = static_cast<size_t>(src.stride);
   const int32_t sourceWidth = src.width, sourceHeight = src.height;
   for (int32_t y = firstRow; y < rowEnd; ++y) {
-    uint8_t* const out = grey ? band.Row(y - firstRow) : nullptr;
+    uint8_t* const out = grey || bilevel ? band.Row(y - firstRow) : nullptr;
     bool wrote = false;
     for (int32_t x = firstColumn; x < columnEnd; ++x) {
       // The source position: (x, y, 1) times the matrix, as
@@ -71,6 +74,21 @@ void RotateImageBand(RotationBand& b) {
         const uint8_t* top = source + static_cast<size_t>(y0) * sourceStride;
         const uint8_t* below = top + sourceStride;
         out[x] = mix(top[x0], top[x1], below[x0], below[x1]);
+        wrote = true;
+        continue;
+      }
+      if (bilevel) {
+        const uint8_t* top = source + static_cast<size_t>(y0) * sourceStride;
+        const uint8_t* below = top + sourceStride;
+        auto level = [](const uint8_t* row, int32_t column) -> uint8_t {
+          return (row[column / 8] & (0x80 >> (column % 8))) ? 255 : 0;
+        };
+        const uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
+        if (mix(level(top, x0), level(top, x1), level(below, x0), level(below, x1)) >= 128) {
+          out[x / 8] |= bit;
+        } else {
+          out[x / 8] &= static_cast<uint8_t>(~bit);
+        }
         wrote = true;
         continue;
       }
