@@ -1,12 +1,11 @@
 #include "layout/combining_marks.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <climits>
 #include <vector>
 
 #include "pass_util.h"
+#include "platform/unicode_properties.h"
 
 namespace layout {
 
@@ -15,16 +14,14 @@ using internal::RunLength;
 
 namespace {
 
-bool IsMark(char16_t c) { return u_charType(c) == U_NON_SPACING_MARK; }
+bool IsMark(char16_t c) { return platform::unicode::IsNonSpacingMark(c); }
 
-bool IsMarkRun(const PDFTextRun& r) {
-  return !r.text.empty() && std::all_of(r.text.begin(), r.text.end(), IsMark);
-}
+bool IsMarkRun(const PDFTextRun& r) { return !r.text.empty() && std::all_of(r.text.begin(), r.text.end(), IsMark); }
 
 // A horizontal run that can carry a mark: a drawn letter.
 bool IsHost(const PDFTextRun& r) {
-  return !r.deleted && r.direction == kLeftToRight && !r.IsGraphicText() && !r.text.empty() &&
-         !r.IsWhiteSpace(true) && !IsMarkRun(r);
+  return !r.deleted && r.direction == kLeftToRight && !r.IsGraphicText() && !r.text.empty() && !r.IsWhiteSpace(true) &&
+         !IsMarkRun(r);
 }
 
 int InkRight(const PDFTextRun& r) { return r.originX + std::max(0, RunLength(r) - r.spacingAfter); }
@@ -44,11 +41,7 @@ size_t InsertionPoint(const PDFTextRun& host, int centre) {
 }
 
 bool IsRightToLeft(const PDFTextRun& r) {
-  for (char16_t c : r.text) {
-    const UCharDirection d = u_charDirection(c);
-    if (d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC) return true;
-  }
-  return false;
+  return std::any_of(r.text.begin(), r.text.end(), [](char16_t c) { return platform::unicode::IsRightToLeft(c); });
 }
 
 // Whether the mark can sit on h: its origin over h's ink or within a quarter

@@ -123,9 +123,9 @@ std::optional<std::string> MakePageTarget(PDFDocument* document, CosObj destinat
   if (CosObjGetType(destination) != CosArray || CosArrayLength(destination) < 1) return std::nullopt;
   ASInt32 index = -1;
   DURING
-  CosObj page = CosArrayGet(destination, 0);
-  if (CosObjGetType(page) != CosDict) return std::nullopt;
-  index = PDPageNumFromCosObj(PDDocGetCosDoc(document->GetPDDoc()), page);
+  // Found among the pages by reference: the page itself is not read, which
+  // would keep it for the rest of the book in every copy of the document.
+  index = PDPageNumFromCosObj(PDDocGetCosDoc(document->GetPDDoc()), CosArrayGet(destination, 0));
   HANDLER
   return std::nullopt;
   END_HANDLER

@@ -8,6 +8,7 @@
 #include FT_FONT_FORMATS_H
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -133,6 +134,10 @@ const char* PDFFontFile::GetGlyphName(int glyph) const {
 }
 
 int PDFFontFile::GetGlyphForCode(int code) const {
+  if (!mappedCodes_.empty()) {
+    auto it = std::lower_bound(mappedCodes_.begin(), mappedCodes_.end(), std::make_pair(code, INT_MIN));
+    return it != mappedCodes_.end() && it->first == code ? it->second : -2;
+  }
   if (code < 0 || code >= static_cast<int>(codeToGlyph_.size())) return -2;
   return codeToGlyph_[code];
 }
@@ -449,6 +454,8 @@ void PDFFontFile::ReadSpaceWidth(FT_Face face) {
 // The program's own codes: a Windows symbol map by the codes' low byte, a
 // Type 1 program's built-in encoding, else the face's chosen map.
 bool PDFFontFile::BuildCodeToGlyphTable() {
+  codeToGlyph_.clear();
+  mappedCodes_.clear();
   if (charMaps_.empty()) {
     codeToGlyph_.resize(glyphCount_);
     for (int g = 0; g < glyphCount_; ++g) codeToGlyph_[g] = g;
@@ -468,8 +475,25 @@ bool PDFFontFile::BuildCodeToGlyphTable() {
     if (!source && map->GetFlag()) source = map.get();
   }
   if (!source || source->MaxCode() < 0) return false;
-  codeToGlyph_.assign(singleByte ? 256 : static_cast<std::size_t>(source->MaxCode()) + 1, -2);
-  source->FillTable(codeToGlyph_.data(), singleByte);
+  if (singleByte) {
+    codeToGlyph_.assign(256, -2);
+    source->FillTable(codeToGlyph_.data(), true);
+    return true;
+  }
+  // A code the charmap lists twice maps to its last glyph.
+  for (int i = 0; i < source->GetPairCount(); ++i)
+    if (source->CodeAt(i) >= 0) mappedCodes_.emplace_back(source->CodeAt(i), source->GlyphAt(i));
+  std::stable_sort(mappedCodes_.begin(), mappedCodes_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < mappedCodes_.size(); ++i) {
+    if (kept > 0 && mappedCodes_[kept - 1].first == mappedCodes_[i].first)
+      mappedCodes_[kept - 1] = mappedCodes_[i];
+    else
+      mappedCodes_[kept++] = mappedCodes_[i];
+  }
+  mappedCodes_.resize(kept);
+  mappedCodes_.shrink_to_fit();
   return true;
 }
 

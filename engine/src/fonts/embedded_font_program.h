@@ -136,7 +136,12 @@ class PDFFontFile : public FontProgram {
   std::vector<std::unique_ptr<PDFFontCharMap>> charMaps_;  // the face's, in its order
   const PDFFontCharMap* symbolMap_ = nullptr;              // the first Windows symbol map
   bool hasUnicodeMap_ = false;
-  std::vector<int> codeToGlyph_;                           // -2: unmapped
+  // Code to glyph (-2: unmapped): a table for one-byte codes and a face
+  // without charmaps, otherwise the mapped codes sorted, since a Unicode
+  // charmap reaches U+FB02 for a few hundred glyphs and every thread's copy
+  // of a book holds its fonts.
+  std::vector<int> codeToGlyph_;
+  std::vector<std::pair<int, int>> mappedCodes_;
   // The first Unicode charmap sorted by value (its first pair of each value
   // first), so that widths by character need no scan.
   std::vector<std::pair<int, int>> unicodeToGlyph_;

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <set>
 #include <utility>
 #include <vector>
 
-#include <unicode/ubidi.h>
-#include <unicode/uchar.h>
 
 #include "common/document_support.h"
 #include "common/image_records.h"
@@ -17,9 +16,11 @@
 #include "imagekit/image.h"
 #include "layout/text_box_style.h"
 #include "pagemodel/page_model_document.h"
+#include "platform/unicode_properties.h"
 
 namespace engine {
 
+namespace unicode = platform::unicode;
 using pagemodel::CTableCell;
 using pagemodel::FLOWING_LINE_DESC;
 using pagemodel::PDFGraphicState;
@@ -249,41 +250,31 @@ static void ToReadingOrder(std::vector<std::pair<PDFTextRun*, std::size_t>>* ord
     ~Tail() { order->insert(order->end(), tail->begin(), tail->end()); }
   } keepTail{order, &tail};
   std::vector<std::pair<PDFTextRun*, std::size_t>>& chars = *order;
-  const auto charAt = [&](std::size_t i) -> UChar32 { return chars[i].first->text[chars[i].second]; };
+  const auto charAt = [&](std::size_t i) -> char32_t { return chars[i].first->text[chars[i].second]; };
   int rtl = 0, ltr = 0;
   for (std::size_t i = 0; i < chars.size(); ++i) {
-    const UCharDirection d = u_charDirection(charAt(i));
-    if (d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC) ++rtl;
-    if (d == U_LEFT_TO_RIGHT) ++ltr;
+    if (unicode::IsRightToLeft(charAt(i))) ++rtl;
+    if (unicode::IsLeftToRight(charAt(i))) ++ltr;
   }
   const bool rtlLine = rtl >= ltr;
   // Shown right to left, a mark lies on its letter; listed left to right it
   // may come after it, which reading order would turn into before: marks go
   // in front of their letter first, so that they follow it once reversed.
   for (std::size_t i = 1; i < chars.size(); ++i) {
-    if (u_charType(charAt(i)) != U_NON_SPACING_MARK) continue;
+    if (!unicode::IsNonSpacingMark(charAt(i))) continue;
     std::size_t base = i - 1;
-    while (base > 0 && u_charType(charAt(base)) == U_NON_SPACING_MARK) --base;
-    const UCharDirection d = u_charDirection(charAt(base));
-    if (d != U_RIGHT_TO_LEFT && d != U_RIGHT_TO_LEFT_ARABIC) continue;
+    while (base > 0 && unicode::IsNonSpacingMark(charAt(base))) --base;
+    if (!unicode::IsRightToLeft(charAt(base))) continue;
     std::rotate(chars.begin() + static_cast<std::ptrdiff_t>(base), chars.begin() + static_cast<std::ptrdiff_t>(i),
                 chars.begin() + static_cast<std::ptrdiff_t>(i) + 1);
   }
   std::u16string text;
   for (std::size_t i = 0; i < chars.size(); ++i) text += static_cast<char16_t>(charAt(i));
-  UErrorCode status = U_ZERO_ERROR;
-  UBiDi* bidi = ubidi_openSized(static_cast<int32_t>(text.size()), 0, &status);
-  if (U_FAILURE(status) || !bidi) return;
-  ubidi_setReorderingMode(bidi, UBIDI_REORDER_INVERSE_LIKE_DIRECT);
-  ubidi_setPara(bidi, reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()),
-                rtlLine ? UBIDI_RTL : UBIDI_LTR, nullptr, &status);
-  std::vector<int32_t> map(text.size());
-  if (U_SUCCESS(status)) ubidi_getVisualMap(bidi, map.data(), &status);
-  ubidi_close(bidi);
-  if (U_FAILURE(status)) return;
+  std::vector<std::int32_t> map;
+  if (!unicode::ReadingOrderMap(text, rtlLine, &map)) return;
   std::vector<std::pair<PDFTextRun*, std::size_t>> reading;
   reading.reserve(chars.size());
-  for (int32_t source : map)
+  for (std::int32_t source : map)
     if (source >= 0 && static_cast<std::size_t>(source) < chars.size()) reading.push_back(chars[source]);
   if (reading.size() == chars.size()) chars.swap(reading);
 }

@@ -261,19 +261,27 @@ namespace {
 
 // The 16 feature variants (some 470 KB), the ink they are measured from
 // and the candidate array (one record for each model of every font) of a
-// glyph being classified. Each thread keeps one set for all its glyphs: made
-// afresh they cost more than reading many a glyph. A nested classification
-// gets a set of its own.
+// glyph being classified. A classification borrows a set from a shelf and
+// puts it back when done: made afresh they cost more than reading many a
+// glyph, and the shelf holds only as many as were ever in use at once,
+// where sets kept by each thread (a conversion's page threads classify one
+// at a time, under the converter's lock) stayed with every thread that had
+// once classified a glyph. A nested classification borrows another.
 class GlyphScratch {
  public:
-  GlyphScratch() : own_(Busy() ? std::make_unique<Parts>() : nullptr), parts_(own_ ? *own_ : Kept()) {
-    if (!own_) Busy() = true;
-    features = &parts_.features;
-    set = &parts_.set;
-    ink = &parts_.ink;
+  GlyphScratch() : parts_(Borrow()) {
+    features = &parts_->features;
+    set = &parts_->set;
+    ink = &parts_->ink;
   }
   ~GlyphScratch() {
-    if (!own_) Busy() = false;
+    Shelf& shelf = TheShelf();
+    std::lock_guard<std::mutex> hold(shelf.lock);
+    try {
+      shelf.parts.push_back(std::move(parts_));
+    } catch (...) {
+      // No room on the shelf: the set is freed.
+    }
   }
   GlyphScratch(const GlyphScratch&) = delete;
   GlyphScratch& operator=(const GlyphScratch&) = delete;
@@ -284,10 +292,6 @@ class GlyphScratch {
     CandidateSet set;
     GlyphInk ink;
   };
-  // The recognition's threads come and go with its jobs, a few hundred
-  // for a document: a thread's set goes back to a shelf when the thread
-  // ends, and the next thread takes it up instead of clearing and faulting
-  // in megabytes anew.
   struct Shelf {
     std::mutex lock;
     std::vector<std::unique_ptr<Parts>> parts;
@@ -296,35 +300,19 @@ class GlyphScratch {
     static Shelf shelf;
     return shelf;
   }
-  struct Lent {
-    std::unique_ptr<Parts> parts;
-    Lent() {
-      Shelf& shelf = TheShelf();
-      {
-        std::lock_guard<std::mutex> hold(shelf.lock);
-        if (!shelf.parts.empty()) {
-          parts = std::move(shelf.parts.back());
-          shelf.parts.pop_back();
-        }
-      }
-      if (!parts) parts = std::make_unique<Parts>();
-    }
-    ~Lent() {
-      Shelf& shelf = TheShelf();
+  static std::unique_ptr<Parts> Borrow() {
+    Shelf& shelf = TheShelf();
+    {
       std::lock_guard<std::mutex> hold(shelf.lock);
-      shelf.parts.push_back(std::move(parts));
+      if (!shelf.parts.empty()) {
+        std::unique_ptr<Parts> parts = std::move(shelf.parts.back());
+        shelf.parts.pop_back();
+        return parts;
+      }
     }
-  };
-  static Parts& Kept() {
-    thread_local Lent lent;
-    return *lent.parts;
+    return std::make_unique<Parts>();
   }
-  static bool& Busy() {
-    thread_local bool busy = false;
-    return busy;
-  }
-  std::unique_ptr<Parts> own_;
-  Parts& parts_;
+  std::unique_ptr<Parts> parts_;
 
  public:
   std::vector<GlyphFeatures>* features = nullptr;

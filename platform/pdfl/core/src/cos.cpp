@@ -11,6 +11,7 @@
 #include "document_internal.h"
 #include "pdfl/atoms.h"
 #include "pdfl/errors.h"
+#include "unpacked_objects.h"
 
 using pdfl::internal::CosAccess;
 using pdfl::internal::ToCosObj;
@@ -168,7 +169,9 @@ CosObj CosDocGetRoot(CosDoc doc) {
 ASInt32 CosDocGetObjCount(CosDoc doc) {
   if (!doc || !doc->core || !doc->core->qpdf) return 0;
   // From the cross-reference table: qpdf's own count first resolves every
-  // object of the file, the very memory the count is asked to foresee.
+  // object of the file, the very memory the count is asked to foresee. A
+  // view of unpacked objects adds its own table's object after the file's.
+  if (doc->core->unpacked) return static_cast<ASInt32>(doc->core->unpacked->plain.size()) - 1;
   const std::map<QPDFObjGen, QPDFXRefEntry> table = doc->core->qpdf->getXRefTable();
   return table.empty() ? 0 : table.rbegin()->first.getObj();
 }

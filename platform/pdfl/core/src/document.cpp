@@ -93,8 +93,9 @@ FILE* OpenReading(const SourceFile& source, const std::string& path) {
   return file;
 }
 
-// The copy's qpdf reading the unpacked objects, made by the first copy from
-// its own reading of the file; null where the file is not one to unpack.
+// A qpdf reading the unpacked objects, made by the first document of the
+// source from its own reading of the file; null where the file is not one
+// to unpack. Sets the core's unpacked objects and its own reading of them.
 std::shared_ptr<QPDF> ReadUnpacked(DocCore& core, bool repair) {
   SourceFile& source = *core.source;
   std::shared_ptr<const UnpackedObjects> objects;
@@ -105,7 +106,7 @@ std::shared_ptr<QPDF> ReadUnpacked(DocCore& core, bool repair) {
       try {
         source.unpacked = UnpackObjectStreams(*core.qpdf, source.size);
       } catch (...) {
-        // Not unpacked (out of memory): the copies read the streams.
+        // Not unpacked (out of memory): the documents read the streams.
       }
     }
     objects = source.unpacked;
@@ -117,25 +118,50 @@ std::shared_ptr<QPDF> ReadUnpacked(DocCore& core, bool repair) {
                              core.password.c_str());
     // A view qpdf had to mend is not the file it read before.
     if (qpdf->anyWarnings()) return nullptr;
+    core.aloneView = OpenUnpackedView(core.path, OpenReading(source, core.path), source.size, objects);
+    core.unpacked = objects;
     return qpdf;
   } catch (...) {
     return nullptr;
   }
 }
 
-void ReadPages(DocCore& core) {
+// True when the pages are those of a plainly well-formed page tree.
+bool ReadPages(DocCore& core) {
   SourceFile& source = *core.source;
   if (core.copy) {
     std::lock_guard<std::mutex> guard(source.pagesLock);
     for (const QPDFObjGen& page : source.plainPages) core.pages.push_back(core.qpdf->getObject(page));
-    if (!core.pages.empty()) return;
+    if (!core.pages.empty()) return true;
   }
   bool plain = false;
   core.pages = ReadPageList(*core.qpdf, &plain);
-  if (!plain) return;
+  if (!plain) return false;
   std::lock_guard<std::mutex> guard(source.pagesLock);
   if (source.plainPages.empty())
     for (const QPDFObjectHandle& page : core.pages) source.plainPages.push_back(page.getObjGen());
+  return true;
+}
+
+// The first document of a source finds its pages in the file as qpdf reads
+// it (a plain page tree without resolving the pages), then reads the
+// unpacked objects too; one whose tree qpdf had to walk (and may have
+// mended in memory) keeps that reading. A copy reads the unpacked objects
+// from the start and takes the pages the first document found.
+void ReadObjectsAndPages(DocCore& core, bool repair) {
+  if (core.copy) {
+    if (std::shared_ptr<QPDF> unpacked = ReadUnpacked(core, repair)) core.qpdf = unpacked;
+    ReadPages(core);
+    return;
+  }
+  if (!ReadPages(core)) return;
+  std::vector<QPDFObjGen> pages;
+  for (const QPDFObjectHandle& page : core.pages) pages.push_back(page.getObjGen());
+  if (std::shared_ptr<QPDF> unpacked = ReadUnpacked(core, repair)) {
+    core.pages.clear();
+    core.qpdf = unpacked;
+    for (const QPDFObjGen& page : pages) core.pages.push_back(core.qpdf->getObject(page));
+  }
 }
 
 }  // namespace
@@ -149,11 +175,8 @@ std::shared_ptr<DocCore> LoadDocument(const std::string& path, const std::shared
   core->copy = copy;
   core->qpdf = NewQpdf(repair);
   core->qpdf->processFile(path.c_str(), OpenReading(*source, path), true, password.c_str());
-  if (copy) {
-    if (std::shared_ptr<QPDF> unpacked = ReadUnpacked(*core, repair)) core->qpdf = unpacked;
-  }
   try {
-    ReadPages(*core);
+    ReadObjectsAndPages(*core, repair);
   } catch (const QPDFExc&) {
     throw;
   } catch (...) {
@@ -164,6 +187,12 @@ std::shared_ptr<DocCore> LoadDocument(const std::string& path, const std::shared
   if (core->pages.empty()) ASRaiseWithDetail(pdErrBadPageTree, "The document has no pages.");
   RegisterDocument(core.get());
   return core;
+}
+
+QPDFObjectHandle ReadAlone(DocCore& core, const QPDFObjectHandle& handle) {
+  if (!core.unpacked || !core.aloneView || !handle.isIndirect()) return handle;
+  std::optional<QPDFObjectHandle> alone = ReadAlone(*core.qpdf, core.aloneView, *core.unpacked, handle.getObjGen());
+  return alone ? *alone : handle;
 }
 
 }  // namespace pdfl::internal

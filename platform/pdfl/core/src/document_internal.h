@@ -1,6 +1,7 @@
 // What the document, page and content code share about an open document.
 #pragma once
 
+#include <qpdf/InputSource.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
@@ -67,6 +68,11 @@ struct DocCore {
   bool copy = false;                   // of a document open elsewhere; never edited
   std::string password;                // the one that opened the document
   std::shared_ptr<QPDF> qpdf;
+  // Where qpdf reads the unpacked objects (unpacked_objects.h): the objects,
+  // and a reading of the view of this document's own for the objects read
+  // alone. Null when qpdf reads the file as it is.
+  std::shared_ptr<const pdfl::internal::UnpackedObjects> unpacked;
+  std::shared_ptr<InputSource> aloneView;
   std::shared_ptr<void> renderer;  // made on the first drawing
   std::vector<QPDFObjectHandle> pages;
   std::map<int, PDPageRec*> livePages;                     // acquired pages by index
@@ -117,6 +123,12 @@ void RegisterDocument(DocCore* core);
 void UnregisterDocument(DocCore* core);
 DocCore* DocumentOf(QPDFObjectHandle obj);
 
+// The object `handle` refers to, read alone where the document reads
+// unpacked objects: qpdf does not keep it, so what serves one page (an
+// annotation, a destination) is freed with the page instead of staying for
+// the rest of the book. Any other handle as it is.
+QPDFObjectHandle ReadAlone(DocCore& core, const QPDFObjectHandle& handle);
+
 // Opens the file named path for reading; raises fileErrFNF or fileErrRead.
 // A path that is the read path of an open source gives that source, and
 // *copy is set: the document opened is a copy of another open one.
@@ -125,8 +137,8 @@ std::shared_ptr<SourceFile> OpenSourceFile(const std::string& path, bool* copy);
 // without resolving the pages (page_tree.cpp), and *plain is set; any other
 // is qpdf's to walk (which may mend the tree in memory).
 std::vector<QPDFObjectHandle> ReadPageList(QPDF& qpdf, bool* plain);
-// Reads the open source with one password; throws QPDFExc on failure. A
-// copy reads the objects of object streams one by one where it can.
+// Reads the open source with one password; throws QPDFExc on failure. The
+// objects of object streams are read one by one where they can be.
 std::shared_ptr<DocCore> LoadDocument(const std::string& path, const std::shared_ptr<SourceFile>& source,
                                       const std::string& password, bool repair, bool copy);
 }  // namespace pdfl::internal

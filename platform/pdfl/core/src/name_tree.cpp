@@ -36,11 +36,14 @@ constexpr int kMaxDepth = 64;
 // Visits the tree's entries in the order a search meets them: a node's own
 // /Names pairs, then its kids in turn, each node once. `visit` returns true
 // to stop. Limits only narrow a search; broken limits never hide a key, so
-// they are not read.
+// they are not read. The nodes are read alone where the document can (core
+// may be null): a tree is walked once, to index it.
 template <typename Visit>
-bool Walk(QPDFObjectHandle node, int depth, std::set<QPDFObjGen>& seen, Visit& visit) {
-  if (!node.isDictionary() || depth > kMaxDepth) return false;
+bool Walk(DocCore* core, QPDFObjectHandle node, int depth, std::set<QPDFObjGen>& seen, Visit& visit) {
+  if (depth > kMaxDepth) return false;
   if (node.isIndirect() && !seen.insert(node.getObjGen()).second) return false;
+  if (core && depth > 0) node = pdfl::internal::ReadAlone(*core, node);
+  if (!node.isDictionary()) return false;
   QPDFObjectHandle names = node.getKey("/Names");
   if (names.isArray()) {
     const int n = names.getArrayNItems();
@@ -52,7 +55,7 @@ bool Walk(QPDFObjectHandle node, int depth, std::set<QPDFObjGen>& seen, Visit& v
   QPDFObjectHandle kids = node.getKey("/Kids");
   if (kids.isArray()) {
     for (QPDFObjectHandle kid : kids.aitems())
-      if (Walk(kid, depth + 1, seen, visit)) return true;
+      if (Walk(core, kid, depth + 1, seen, visit)) return true;
   }
   return false;
 }
@@ -66,7 +69,7 @@ std::shared_ptr<const NameIndex> IndexOf(DocCore& core, QPDFObjectHandle root) {
   // Each copy of a book would otherwise hold the whole tree of its
   // destinations (tens of thousands of objects), read from the same file.
   std::unique_lock<std::mutex> shareGuard;
-  const bool share = core.copy && core.source && root.isIndirect();
+  const bool share = core.source && root.isIndirect();
   if (share) {
     shareGuard = std::unique_lock<std::mutex>(core.source->nameIndexLock);
     const auto found = core.source->nameIndexes.find(root.getObjGen());
@@ -83,7 +86,7 @@ std::shared_ptr<const NameIndex> IndexOf(DocCore& core, QPDFObjectHandle root) {
     return false;
   };
   try {
-    Walk(root, 0, seen, add);
+    Walk(&core, root, 0, seen, add);
     index->complete = true;
   } catch (...) {
     index->values.clear();
@@ -129,13 +132,16 @@ CosObj PDNameTreeLookup(PDNameTree tree, const char* key, ASInt32 keyLength) {
   const std::string wanted(key, static_cast<std::size_t>(keyLength));
   if (DocCore* core = pdfl::internal::DocumentOf(root)) {
     const std::shared_ptr<const NameIndex> index = IndexOf(*core, root);
+    // A value (a destination) serves the link that looks it up.
     if (index->shared) {
       const auto found = index->shared->find(wanted);
-      return found == index->shared->end() ? CosNewNull() : ToCosObj(core->qpdf->getObject(found->second));
+      return found == index->shared->end()
+                 ? CosNewNull()
+                 : ToCosObj(pdfl::internal::ReadAlone(*core, core->qpdf->getObject(found->second)));
     }
     if (index->complete) {
       auto found = index->values.find(wanted);
-      return found == index->values.end() ? CosNewNull() : ToCosObj(found->second);
+      return found == index->values.end() ? CosNewNull() : ToCosObj(pdfl::internal::ReadAlone(*core, found->second));
     }
   }
   std::set<QPDFObjGen> seen;
@@ -145,5 +151,5 @@ CosObj PDNameTreeLookup(PDNameTree tree, const char* key, ASInt32 keyLength) {
     out = names.getArrayItem(at + 1);
     return true;
   };
-  return Walk(root, 0, seen, match) ? ToCosObj(out) : CosNewNull();
+  return Walk(nullptr, root, 0, seen, match) ? ToCosObj(out) : CosNewNull();
 }

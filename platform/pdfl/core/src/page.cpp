@@ -181,7 +181,8 @@ ASInt32 PDPageGetNumAnnots(PDPage page) { return Annots(RequirePage(page)).getAr
 PDAnnot PDPageGetAnnot(PDPage page, ASInt32 index) {
   QPDFObjectHandle annots = Annots(RequirePage(page));
   if (index < 0 || index >= annots.getArrayNItems()) ASRaise(pdErrBadPage);
-  return PDAnnot{ToCosObj(annots.getArrayItem(index))};
+  // A book has tens of thousands of links, each read for its one page.
+  return PDAnnot{ToCosObj(pdfl::internal::ReadAlone(*page->core, annots.getArrayItem(index)))};
 }
 
 ASAtom PDAnnotGetSubtype(PDAnnot annot) {

@@ -246,7 +246,37 @@ std::shared_ptr<const UnpackedObjects> UnpackObjectStreams(QPDF& qpdf, long long
   for (const char* key : {"/Info", "/ID"})
     if (trailer.hasKey(key)) tail += std::string(" ") + key + " " + trailer.getKey(key).unparse();
   tail += " >>\nstream\n" + rows + "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  tail.shrink_to_fit();
+  unpacked->plain.resize(static_cast<std::size_t>(last) + 1);
+  for (const auto& [number, e] : entries)
+    if (e.type == 1) unpacked->plain[static_cast<std::size_t>(number)] = {e.field2, static_cast<int>(e.field3)};
   return unpacked;
+}
+
+std::optional<QPDFObjectHandle> ReadAlone(QPDF& qpdf, const std::shared_ptr<InputSource>& view,
+                                          const UnpackedObjects& objects, QPDFObjGen object) {
+  const int number = object.getObj();
+  if (number <= 0 || static_cast<std::size_t>(number) >= objects.plain.size()) return std::nullopt;
+  const UnpackedObjects::Plain& at = objects.plain[static_cast<std::size_t>(number)];
+  if (at.offset <= 0 || at.generation != object.getGen()) return std::nullopt;
+  const std::string& name = view->getName();
+  try {
+    view->seek(at.offset, SEEK_SET);
+    QPDFTokenizer tokenizer;
+    const QPDFTokenizer::Token n = tokenizer.readToken(view, name, true);
+    const QPDFTokenizer::Token g = tokenizer.readToken(view, name, true);
+    const QPDFTokenizer::Token obj = tokenizer.readToken(view, name, true);
+    if (!n.isInteger() || !g.isInteger() || !obj.isWord("obj") || n.getValue() != std::to_string(number) ||
+        g.getValue() != std::to_string(object.getGen()))
+      return std::nullopt;
+    bool empty = false;
+    QPDFObjectHandle parsed = QPDFObjectHandle::parse(view, name, tokenizer, empty, nullptr, &qpdf);
+    // A stream, or anything qpdf would have to mend, is left to qpdf.
+    if (empty || !tokenizer.readToken(view, name, true).isWord("endobj")) return std::nullopt;
+    return parsed;
+  } catch (...) {
+    return std::nullopt;
+  }
 }
 
 std::shared_ptr<InputSource> OpenUnpackedView(const std::string& name, FILE* file, long long fileSize,

@@ -15,7 +15,9 @@
 #include <qpdf/QPDF.hh>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace pdfl::internal {
 
@@ -23,6 +25,13 @@ struct UnpackedObjects {
   // What follows the file's bytes in the view: the plain objects, the
   // cross-reference table and the trailer.
   std::string tail;
+  // Where each plain object of the view starts, by object number (offset 0:
+  // none), for the objects read alone.
+  struct Plain {
+    long long offset = 0;
+    int generation = 0;
+  };
+  std::vector<Plain> plain;
 };
 
 // The objects of the streams qpdf would read from the file of fileSize
@@ -36,5 +45,13 @@ std::shared_ptr<const UnpackedObjects> UnpackObjectStreams(QPDF& qpdf, long long
 // name is what qpdf's messages call it. Takes ownership of file.
 std::shared_ptr<InputSource> OpenUnpackedView(const std::string& name, FILE* file, long long fileSize,
                                               std::shared_ptr<const UnpackedObjects> objects);
+
+// The plain object `object` of a view read alone, from `view` (a reading of
+// the view of its own): qpdf parses it as it would resolve it but does not
+// keep it, and leaves its references to be resolved when used. Nothing when
+// the object is not a plain object of the view, is a stream, or is not
+// plainly well formed.
+std::optional<QPDFObjectHandle> ReadAlone(QPDF& qpdf, const std::shared_ptr<InputSource>& view,
+                                          const UnpackedObjects& objects, QPDFObjGen object);
 
 }  // namespace pdfl::internal

@@ -238,7 +238,8 @@ TEST_F(DocumentTest, PageOutlivesItsClosedDocument) {
 
 // A lookup gives the first entry of the key in search order (a node's own
 // names before its kids'), never loops on a kid that leads back, and is not
-// misled by limits that leave the key out.
+// misled by limits that leave the key out; the same where the nodes are kept
+// in an object stream (and read alone).
 TEST_F(DocumentTest, NameTreeKeysAreComparedByteForByteAndTheFirstInSearchOrderWins) {
   PdfBuilder b;
   const int root = b.Add("<< /Type /Catalog /Pages 2 0 R /Names << /Dests 4 0 R >> >>");
@@ -247,31 +248,37 @@ TEST_F(DocumentTest, NameTreeKeysAreComparedByteForByteAndTheFirstInSearchOrderW
   b.Add("<< /Names [(dup) 10] /Kids [5 0 R 6 0 R 4 0 R] >>");
   b.Add("<< /Limits [(a) (caf\\351)] /Names [(a) 1 (caf\\351) 2 (dup) 11 (late) 12] >>");
   b.Add("<< /Limits [<FEFF0063006100660065> <FEFF0063006100660065>] /Names [<FEFF00630061006600E9> 3] >>");
-  PDDoc doc = Open(b.Build(root));
-  PDNameTree tree = PDDocGetNameTree(doc, ASAtomFromString("Dests"));
-  ASSERT_TRUE(PDNameTreeIsValid(tree));
-  struct Case {
-    std::string key;
-    CosType type;
-    ASInt32 value;
-  } cases[] = {
-      {"a", CosInteger, 1},
-      {"caf\xe9", CosInteger, 2},
-      {std::string("\xFE\xFF\0c\0a\0f\0\xE9", 10), CosInteger, 3},
-      {"caf\xc3\xa9", CosNull, 0},  // the UTF-8 spelling is another key
-      {"b", CosNull, 0},
-      {"dup", CosInteger, 10},
-      {"late", CosInteger, 12},
-  };
-  // Asked twice: the second answer comes from what the first one read.
-  for (int round = 0; round < 2; ++round) {
-    for (const Case& c : cases) {
-      CosObj value = PDNameTreeLookup(tree, c.key.data(), static_cast<ASInt32>(c.key.size()));
-      ASSERT_EQ(CosObjGetType(value), c.type) << c.key;
-      if (c.type == CosInteger) EXPECT_EQ(CosIntegerValue(value), c.value);
+  const std::string plain = dir_.Write("plain.pdf", b.Build(root));
+  const std::string packed = dir_.path() + "/packed.pdf";
+  ASSERT_EQ(pdfl_test::Run("qpdf --object-streams=generate " + plain + " " + packed), 0);
+  for (const std::string& path : {plain, packed}) {
+    SCOPED_TRACE(path);
+    PDDoc doc = Open(pdfl_test::ReadFile(path));
+    PDNameTree tree = PDDocGetNameTree(doc, ASAtomFromString("Dests"));
+    ASSERT_TRUE(PDNameTreeIsValid(tree));
+    struct Case {
+      std::string key;
+      CosType type;
+      ASInt32 value;
+    } cases[] = {
+        {"a", CosInteger, 1},
+        {"caf\xe9", CosInteger, 2},
+        {std::string("\xFE\xFF\0c\0a\0f\0\xE9", 10), CosInteger, 3},
+        {"caf\xc3\xa9", CosNull, 0},  // the UTF-8 spelling is another key
+        {"b", CosNull, 0},
+        {"dup", CosInteger, 10},
+        {"late", CosInteger, 12},
+    };
+    // Asked twice: the second answer comes from what the first one read.
+    for (int round = 0; round < 2; ++round) {
+      for (const Case& c : cases) {
+        CosObj value = PDNameTreeLookup(tree, c.key.data(), static_cast<ASInt32>(c.key.size()));
+        ASSERT_EQ(CosObjGetType(value), c.type) << c.key;
+        if (c.type == CosInteger) EXPECT_EQ(CosIntegerValue(value), c.value);
+      }
     }
+    EXPECT_FALSE(PDNameTreeIsValid(PDDocGetNameTree(doc, ASAtomFromString("JavaScript"))));
   }
-  EXPECT_FALSE(PDNameTreeIsValid(PDDocGetNameTree(doc, ASAtomFromString("JavaScript"))));
 }
 
 // The pages are found in order without qpdf resolving them when the tree is
@@ -338,13 +345,14 @@ TEST_F(DocumentTest, PageListAndObjectCountAreQpdfsForWellFormedAndOddTreesPlain
   }
 }
 
-// A copy of a document opened through the original's read path (as the
-// threads of a conversion open theirs) reads the same objects. Where the file
-// keeps them in object streams the copy reads them one by one, so none of its
-// table's entries is left in a stream; a stream it cannot plainly unpack is
+// A document, and a copy opened through its read path (as the threads of a
+// conversion open theirs), read the same objects. Where the file keeps them
+// in object streams both read them one by one, so none of their tables'
+// entries is left in a stream, and the annotations and destinations they
+// read alone are those qpdf reads; a stream they cannot plainly unpack is
 // read as before (so is one that inflates past its share: it may be a bomb),
 // and an object a later update replaced is read as replaced.
-TEST_F(DocumentTest, CopiesReadTheOriginalsObjectsOneByOne) {
+TEST_F(DocumentTest, DocumentsAndCopiesReadTheObjectsOfObjectStreamsOneByOne) {
   struct Case {
     const char* name;
     const char* title;  // a string kept in the stream with the other objects
@@ -406,6 +414,10 @@ TEST_F(DocumentTest, CopiesReadTheOriginalsObjectsOneByOne) {
       ASFixedRect box{};
       PDPageGetMediaBox(page, &box);
       EXPECT_EQ(box.right, F(7));
+      ASSERT_EQ(PDPageGetNumAnnots(page), 1);
+      PDAnnot link = PDPageGetAnnot(page, 0);
+      EXPECT_STREQ(ASAtomGetString(PDAnnotGetSubtype(link)), "Link");
+      EXPECT_EQ(CosStringValue(CosDictGetKeyString(PDAnnotGetCosObj(link), "Dest")), "intro");
       PDPageRelease(page);
       char title[32] = {};
       PDDocGetInfo(doc, "Title", title, sizeof title - 1);
@@ -416,6 +428,7 @@ TEST_F(DocumentTest, CopiesReadTheOriginalsObjectsOneByOne) {
           CosObj dest = PDNameTreeLookup(tree, key.data(), static_cast<ASInt32>(key.size()));
           ASSERT_EQ(CosObjGetType(dest), CosArray) << key;
           EXPECT_EQ(pdfl_test::HandleOf(dest).getArrayItem(1).getName(), view) << key;
+          EXPECT_EQ(PDPageNumFromCosObj(PDDocGetCosDoc(doc), CosArrayGet(dest, 0)), 0) << key;
         }
       }
     }
@@ -426,7 +439,12 @@ TEST_F(DocumentTest, CopiesReadTheOriginalsObjectsOneByOne) {
         count += entry.getType() == 2;
       return count;
     };
-    EXPECT_GT(inStreams(original), 0);
+    QPDF file;
+    file.processMemoryFile("packed", bytes.data(), bytes.size());
+    int fileInStreams = 0;
+    for (const auto& [object, entry] : file.getXRefTable()) fileInStreams += entry.getType() == 2;
+    EXPECT_GT(fileInStreams, 0);
+    EXPECT_EQ(inStreams(original) == 0, c.unpacked);
     EXPECT_EQ(inStreams(copy) == 0, c.unpacked);
     EXPECT_EQ(CosDocGetObjCount(PDDocGetCosDoc(copy)), CosDocGetObjCount(PDDocGetCosDoc(original)));
     PDDocClose(copy);
