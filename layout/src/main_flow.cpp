@@ -7,6 +7,7 @@
 
 #include "layout/block_grouping.h"
 #include "layout/merged_block_text.h"
+#include "layout/reading_order.h"
 #include "pass_util.h"
 
 namespace layout {
@@ -204,12 +205,21 @@ int MergeSplitLines(PDFObjectDomain& domain) {
   // whose own lines overlap one another goes into the flow too, when none of
   // its lines shares a line with the flow's.
   const bool reflow = ReflowsText(domain);
+  // A block across a gutter from the flow is another column of the page.
+  const std::vector<int> gutters = ColumnGutters(domain);
+  const int flowColumn = ColumnOf(gutters, *items[mainIndex].domain);
+  // In a page of columns, one across a table from the flow is the column's
+  // next section: a flow written whole would read it before or after the
+  // table. A reflowed flow anchors the table to its line above instead.
+  const std::vector<RECT> tables = gutters.empty() || reflow ? std::vector<RECT>{} : TableBoxes(domain);
   int merged = 0;
   bool sortPending = false;
   for (size_t i = 0; i < items.size(); ++i) {
     if (static_cast<int>(i) == mainIndex) continue;
     PDFObjectDomain* flow = items[mainIndex].domain;
     PDFObjectDomain* other = items[i].domain;
+    if (!gutters.empty() && ColumnOf(gutters, *other) != flowColumn) continue;
+    if (TableBetween(tables, *flow, *other)) continue;
     if (reflow) {
       if (items[i].score <= 0 || other->deleted || !SharesNoLineWithFlow(*flow, *other)) continue;
     } else {

@@ -16,6 +16,10 @@ namespace {
 // than this (a scattered chart's labels) keeps the order it has.
 constexpr std::size_t kMostBlocks = 400;
 
+// A gutter is this many ems of the page's text wide at least: wider than
+// the gap between words or between a table's cells.
+constexpr int kGutterEms = 2;
+
 struct Block {
   PDFObject* object;
   RECT box;
@@ -93,6 +97,104 @@ bool ReadBefore(const std::vector<Block>& blocks, std::size_t ia, std::size_t ib
 }
 
 }  // namespace
+
+std::vector<int> ColumnGutters(const PDFObjectDomain& page) {
+  struct Piece {
+    RECT box;
+    int lines;
+  };
+  std::vector<Piece> pieces;
+  std::vector<int> sizes;
+  for (int i = 0; i < page.GetCount(); ++i) {
+    const PDFObject* o = page.GetAt(i);
+    if (!IsBlock(o)) continue;
+    const RECT q = MakeBlock(const_cast<PDFObject*>(o), true).box;
+    if (q.right <= q.left || q.bottom <= q.top) continue;
+    // A table is as deep as a column's few lines; a block counts its lines.
+    int lines = kColumnLines;
+    if (o->GetType() == kTypeDomain) {
+      const auto* d = static_cast<const PDFObjectDomain*>(o);
+      lines = 0;
+      for (int k = 0; k < d->GetCount(); ++k) {
+        const PDFTextRun* r = internal::AsRun(d->GetAt(k));
+        if (!r || r->deleted || r->text.empty() || r->prev) continue;
+        ++lines;
+        sizes.push_back(r->sizeTwips);
+      }
+      if (lines == 0) continue;
+    }
+    pieces.push_back({q, lines});
+  }
+  std::vector<int> gutters;
+  if (pieces.size() < 2 || sizes.empty()) return gutters;
+  std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
+  const int least = kGutterEms * sizes[sizes.size() / 2];
+  std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.box.left < b.box.left; });
+  // Left to right: a gap that no box crosses, with several wide lines on
+  // either side, the two sides level for most of the shorter one's height
+  // (a page number in the margin beside the text is no column).
+  Piece side = pieces[0];
+  for (std::size_t k = 1; k < pieces.size(); ++k) {
+    const Piece& p = pieces[k];
+    if (p.box.left - side.box.right < least) {
+      side = Piece{internal::Union(side.box, p.box), side.lines + p.lines};
+      continue;
+    }
+    Piece rest = p;
+    for (std::size_t j = k + 1; j < pieces.size(); ++j)
+      rest = Piece{internal::Union(rest.box, pieces[j].box), rest.lines + pieces[j].lines};
+    const int level = std::min(side.box.bottom, rest.box.bottom) - std::max(side.box.top, rest.box.top);
+    const int shorter = std::min(side.box.bottom - side.box.top, rest.box.bottom - rest.box.top);
+    const int em = least / kGutterEms;
+    const bool wide =
+        side.box.right - side.box.left >= kColumnEms * em && rest.box.right - rest.box.left >= kColumnEms * em;
+    if (wide && side.lines >= kColumnLines && rest.lines >= kColumnLines && 2 * level >= shorter) {
+      gutters.push_back((side.box.right + p.box.left) / 2);
+      side = p;
+    } else {
+      side = Piece{internal::Union(side.box, p.box), side.lines + p.lines};
+    }
+  }
+  return gutters;
+}
+
+int ColumnOf(const std::vector<int>& gutters, const PDFObject& o) {
+  return ColumnOf(gutters, MakeBlock(const_cast<PDFObject*>(&o), true).box);
+}
+
+int ColumnOf(const std::vector<int>& gutters, const RECT& box) {
+  int column = 0;
+  for (int g : gutters) {
+    if (box.left < g && box.right > g) return -1;
+    if (box.left >= g) ++column;
+  }
+  return column;
+}
+
+std::vector<RECT> TableBoxes(const PDFObjectDomain& page) {
+  std::vector<RECT> tables;
+  for (int i = 0; i < page.GetCount(); ++i) {
+    const PDFObject* o = page.GetAt(i);
+    if (!IsBlock(o) || o->GetType() != kTypeTable) continue;
+    RECT q{};
+    o->GetQuadRect(&q);
+    tables.push_back(q);
+  }
+  return tables;
+}
+
+bool TableBetween(const std::vector<RECT>& tables, const RECT& a, const RECT& b) {
+  const RECT u = internal::Union(a, b);
+  for (const RECT& t : tables)
+    if (RectsOverlap(t, u) && !RectsOverlap(t, a) && !RectsOverlap(t, b)) return true;
+  return false;
+}
+
+bool TableBetween(const std::vector<RECT>& tables, const PDFObject& a, const PDFObject& b) {
+  if (tables.empty()) return false;
+  return TableBetween(tables, MakeBlock(const_cast<PDFObject*>(&a), true).box,
+                      MakeBlock(const_cast<PDFObject*>(&b), true).box);
+}
 
 bool OrderBlocksForReading(PDFObjectDomain& page) {
   std::vector<int> places;

@@ -16,6 +16,7 @@
 #include "layoutkit/fake_document.h"
 #include "layoutkit/letter_page.h"
 #include "layoutkit/page_builder.h"
+#include "pagemodel/table.h"
 #include "platform/text_codec.h"
 
 namespace {
@@ -34,23 +35,34 @@ void MakeProportional(FixtureFont& f) {
   for (char16_t c : std::u16string(u"mwMW")) f.SetAdvance(c, 800);
 }
 
+void Walk(const PDFObjectDomain& d, std::string* out);
+
+// A nested domain, or a table cell by cell.
+void WalkBlock(const PDFObject& o, std::string* out) {
+  if (o.GetType() == kTypeTable) {
+    const auto& t = static_cast<const PDFTable&>(o);
+    for (int c = 0; c < t.GetCellCount(); ++c) Walk(*t.GetCell(c)->GetContentDomain(), out);
+  } else if (o.GetType() == kTypeDomain) {
+    Walk(static_cast<const PDFObjectDomain&>(o), out);
+  }
+}
+
 void Walk(const PDFObjectDomain& d, std::string* out) {
-  std::vector<const PDFObjectDomain*> anchored;
+  std::vector<const PDFObject*> anchored;
   for (int i = 0; i < d.GetCount(); ++i) {
     const PDFObject* o = d.GetAt(i);
     if (!o || o->deleted || o->consumed || o->prev) continue;
-    if (o->GetType() == kTypeDomain) {
-      Walk(*static_cast<const PDFObjectDomain*>(o), out);
-    } else if (o->GetType() == kTypeTextRun) {
+    if (o->GetType() == kTypeTextRun) {
       for (auto* r = static_cast<const PDFTextRun*>(o); r; r = r->NextRun()) {
         *out += platform::Utf16ToUtf8(r->text);
-        for (const PDFObject* a : r->attached)
-          if (a->GetType() == kTypeDomain) anchored.push_back(static_cast<const PDFObjectDomain*>(a));
+        anchored.insert(anchored.end(), r->attached.begin(), r->attached.end());
       }
       *out += "\n";
+    } else {
+      WalkBlock(*o, out);
     }
   }
-  for (const PDFObjectDomain* a : anchored) Walk(*a, out);
+  for (const PDFObject* a : anchored) WalkBlock(*a, out);
 }
 
 // The page's text after the passes, one chain a line, spaces squeezed.
@@ -243,5 +255,85 @@ TEST(ReadingOrder, ColumnsOutOfStepAreReadWholeButNarrowCellsStayAnchored) {
     const std::string text = Analyse(b);
     EXPECT_EQ(AnchoredBlock(b.Page(), c.right[0]), c.anchored) << c.name << "\n" << layoutkit::DumpDomain(b.Page());
     EXPECT_LT(text.find("last line of the left"), text.find(platform::Utf16ToUtf8(c.right[0]))) << c.name << "\n" << text;
+  }
+}
+
+// A three-column card whose columns hold a heading and a few lines each
+// between their tables, so that no line of one column shares a baseline
+// with a line of another: the page read as one flow, top to bottom, would
+// go across the columns line by line. Every output reads the columns one
+// after another.
+TEST(ReadingOrder, ThreeColumnCardIsReadColumnByColumn) {
+  const char* const words[] = {"first", "second", "third"};
+  for (int output : {kOutputEpub, kOutputText}) {
+    layoutkit::FakeDocument doc(output);
+    PageBuilder b(12240, 15840, &doc);
+    MakeProportional(b.Font());
+    for (int column = 0; column < 3; ++column) {
+      const std::u16string name = platform::Utf8ToUtf16(words[column]);
+      for (int line = 0; line < 4; ++line) {
+        const std::u16string text = name + u" column line " + std::u16string(1, u'a' + line) +
+                                    u" of the card goes on";
+        b.AddRun(text, 400 + 4000 * column, 1700 + 3 * kOrderPitch * line + kOrderPitch * column, kSize);
+      }
+    }
+    const std::string text = Analyse(b);
+    for (int column = 0; column < 2; ++column) {
+      const std::string last = std::string(words[column]) + " column line d";
+      const std::string next = std::string(words[column + 1]) + " column line a";
+      ASSERT_NE(text.find(last), std::string::npos) << output << "\n" << text;
+      EXPECT_LT(text.find(last), text.find(next)) << output << "\n" << text << layoutkit::DumpDomain(b.Page());
+    }
+  }
+}
+
+// The same card with a ruled table under each of a column's two headings:
+// the headings, apart on the page, are not one block around the table
+// between them. Every output reads the columns one after another; plain
+// text, which places blocks where the page shows them, reads each heading
+// before its table (a book lists what it anchors to a line in drawing
+// order, which a synthetic fixture does not give).
+TEST(ReadingOrder, ThreeColumnCardKeepsEachHeadingWithItsTable) {
+  const char* const words[] = {"first", "second", "third"};
+  const struct {
+    int output;
+    bool headingsInPlace;
+  } cases[] = {{kOutputEpub, false}, {kOutputText, true}};
+  for (const auto& c : cases) {
+    layoutkit::FakeDocument doc(c.output);
+    PageBuilder b(12240, 15840, &doc);
+    MakeProportional(b.Font());
+    // Per column, top to bottom: heading, first and last cell, twice.
+    std::vector<std::vector<std::string>> expected(3);
+    for (int column = 0; column < 3; ++column) {
+      const int x = 400 + 4000 * column;
+      for (int section = 0; section < 2; ++section) {
+        const int top = 1700 + 3000 * section;
+        const std::string heading = std::string(words[column]) + (section ? " later" : " early") + " heading";
+        b.AddRun(platform::Utf8ToUtf16(heading), x + 600, top - 200, kSize);
+        expected[column].push_back(heading);
+        for (int y = top; y <= top + 2000; y += 500) b.AddRule(x, y, x + 3400, y, 10);
+        for (int rx : {x, x + 1700, x + 3400}) b.AddRule(rx, top, rx, top + 2000, 10);
+        for (int row = 0; row < 4; ++row) {
+          const std::string cell = std::string(words[column]) + "cell" + std::to_string(section) + std::to_string(row);
+          b.AddLine(platform::Utf8ToUtf16(cell), x + 100, top + 350 + 500 * row);
+          b.AddLine(u"value", x + 1800, top + 350 + 500 * row);
+          if (row == 0 || row == 3) expected[column].push_back(cell);
+        }
+      }
+    }
+    const std::string text = Analyse(b);
+    const auto at = [&](const std::string& s) { return text.find(s); };
+    for (int column = 0; column < 3; ++column)
+      for (size_t k = 0; k < expected[column].size(); ++k) {
+        const std::string& item = expected[column][k];
+        ASSERT_NE(at(item), std::string::npos) << c.output << " " << item << "\n" << text;
+        if (column > 0)
+          for (const std::string& earlier : expected[column - 1])
+            EXPECT_LT(at(earlier), at(item)) << c.output << " " << item << "\n" << text;
+        if (c.headingsInPlace && k > 0)
+          EXPECT_LT(at(expected[column][k - 1]), at(item))
+              << c.output << " " << item << "\n" << text << layoutkit::DumpDomain(b.Page());
+      }
   }
 }
