@@ -115,20 +115,14 @@ bool ReflowsText(const PDFObjectDomain& domain) {
   return doc && (doc->GetOutputType() == kOutputEpub || doc->GetOutputType() == kOutputMobi);
 }
 
-struct LineBaseline {
-  int baseline, size;
-};
-
 // The baselines of the domain's non-empty lines; false when a line is not
 // plain horizontal text.
-bool Baselines(const PDFObjectDomain& d, std::vector<LineBaseline>* out) {
+bool Baselines(const PDFObjectDomain& d, std::vector<internal::LineBaseline>* out) {
   for (int i = 0; i < d.GetCount(); ++i) {
     const PDFTextRun* r = internal::AsRun(d.GetAt(i));
     if (!r || r->deleted || r->prev || (!r->next && r->text.empty())) continue;
     if (r->IsGraphicText() || r->direction != kLeftToRight) return false;
-    LineBaseline b{r->originY, r->sizeTwips};
-    if (!r->GetDominantBaseline(&b.baseline, &b.size)) b = LineBaseline{r->originY, r->sizeTwips};
-    out->push_back(b);
+    out->push_back(internal::LineBaselineOf(*r));
   }
   return true;
 }
@@ -137,10 +131,10 @@ bool Baselines(const PDFObjectDomain& d, std::vector<LineBaseline>* out) {
 // further apart than most of a line (the block's own lines may overlap, a
 // script's box may reach into the next line).
 bool SharesNoLineWithFlow(const PDFObjectDomain& flow, const PDFObjectDomain& block) {
-  std::vector<LineBaseline> f, b;
+  std::vector<internal::LineBaseline> f, b;
   if (!Baselines(flow, &f) || !Baselines(block, &b) || b.empty()) return false;
-  for (const LineBaseline& x : f)
-    for (const LineBaseline& y : b)
+  for (const internal::LineBaseline& x : f)
+    for (const internal::LineBaseline& y : b)
       if (std::abs(x.baseline - y.baseline) * 10 <= 7 * std::max(x.size, y.size)) return false;
   return true;
 }

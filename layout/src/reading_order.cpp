@@ -20,6 +20,9 @@ constexpr std::size_t kMostBlocks = 400;
 // the gap between words or between a table's cells.
 constexpr int kGutterEms = 2;
 
+// Lines of one row stand on one baseline within a twentieth of an em.
+constexpr int kBaselineSlack = 20;
+
 struct Block {
   PDFObject* object;
   RECT box;
@@ -96,15 +99,41 @@ bool ReadBefore(const std::vector<Block>& blocks, std::size_t ia, std::size_t ib
   return true;
 }
 
+// Two sides of a gap, each its text lines' baselines (sorted) and how many
+// lines it holds (a table counts as a few lines, its rows unknown here).
+struct Side {
+  std::vector<int> baselines;
+  int lines;
+};
+
+// Whether half the lines of the side with fewer lines, and several, stand
+// on a baseline of the other side: two sides set line for line are the
+// halves of a listing's or a table's rows. Columns of a page run on their
+// own baselines, level with the other column's only now and then.
+bool LineForLine(const Side& a, const Side& b, int em) {
+  const Side& fewer = a.lines <= b.lines ? a : b;
+  const Side& more = a.lines <= b.lines ? b : a;
+  const int slack = em / kBaselineSlack;
+  int shared = 0;
+  for (int y : fewer.baselines) {
+    auto it = std::lower_bound(more.baselines.begin(), more.baselines.end(), y - slack);
+    if (it != more.baselines.end() && *it <= y + slack) ++shared;
+  }
+  return shared >= kColumnLines && 2 * shared >= fewer.lines;
+}
+
 }  // namespace
 
 std::vector<int> ColumnGutters(const PDFObjectDomain& page) {
   struct Piece {
     RECT box;
     int lines;
+    // Its text lines' baselines: baselines[first, end); none for a table.
+    std::size_t first, end;
   };
   std::vector<Piece> pieces;
   std::vector<int> sizes;
+  std::vector<int> baselines;
   for (int i = 0; i < page.GetCount(); ++i) {
     const PDFObject* o = page.GetAt(i);
     if (!IsBlock(o)) continue;
@@ -112,6 +141,7 @@ std::vector<int> ColumnGutters(const PDFObjectDomain& page) {
     if (q.right <= q.left || q.bottom <= q.top) continue;
     // A table is as deep as a column's few lines; a block counts its lines.
     int lines = kColumnLines;
+    const std::size_t first = baselines.size();
     if (o->GetType() == kTypeDomain) {
       const auto* d = static_cast<const PDFObjectDomain*>(o);
       lines = 0;
@@ -120,40 +150,58 @@ std::vector<int> ColumnGutters(const PDFObjectDomain& page) {
         if (!r || r->deleted || r->text.empty() || r->prev) continue;
         ++lines;
         sizes.push_back(r->sizeTwips);
+        baselines.push_back(internal::LineBaselineOf(*r).baseline);
       }
       if (lines == 0) continue;
     }
-    pieces.push_back({q, lines});
+    pieces.push_back({q, lines, first, baselines.size()});
   }
   std::vector<int> gutters;
   if (pieces.size() < 2 || sizes.empty()) return gutters;
   std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
-  const int least = kGutterEms * sizes[sizes.size() / 2];
+  const int em = sizes[sizes.size() / 2];
+  const int least = kGutterEms * em;
   std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.box.left < b.box.left; });
+  // The side of pieces[from, to).
+  const auto sideOf = [&](std::size_t from, std::size_t to) {
+    Side out{{}, 0};
+    for (std::size_t k = from; k < to; ++k) {
+      out.baselines.insert(out.baselines.end(), baselines.begin() + pieces[k].first, baselines.begin() + pieces[k].end);
+      out.lines += pieces[k].lines;
+    }
+    std::sort(out.baselines.begin(), out.baselines.end());
+    return out;
+  };
   // Left to right: a gap that no box crosses, with several wide lines on
   // either side, the two sides level for most of the shorter one's height
-  // (a page number in the margin beside the text is no column).
-  Piece side = pieces[0];
+  // (a page number in the margin beside the text is no column), and not
+  // set line for line (a listing's or a table's rows, read across).
+  RECT side = pieces[0].box;
+  int sideLines = pieces[0].lines;
+  std::size_t sideFrom = 0;
   for (std::size_t k = 1; k < pieces.size(); ++k) {
     const Piece& p = pieces[k];
-    if (p.box.left - side.box.right < least) {
-      side = Piece{internal::Union(side.box, p.box), side.lines + p.lines};
-      continue;
+    if (p.box.left - side.right >= least) {
+      RECT rest = p.box;
+      int restLines = p.lines;
+      for (std::size_t j = k + 1; j < pieces.size(); ++j) {
+        rest = internal::Union(rest, pieces[j].box);
+        restLines += pieces[j].lines;
+      }
+      const int level = std::min(side.bottom, rest.bottom) - std::max(side.top, rest.top);
+      const int shorter = std::min(side.bottom - side.top, rest.bottom - rest.top);
+      const bool wide = side.right - side.left >= kColumnEms * em && rest.right - rest.left >= kColumnEms * em;
+      if (wide && sideLines >= kColumnLines && restLines >= kColumnLines && 2 * level >= shorter &&
+          !LineForLine(sideOf(sideFrom, k), sideOf(k, pieces.size()), em)) {
+        gutters.push_back((side.right + p.box.left) / 2);
+        side = p.box;
+        sideLines = p.lines;
+        sideFrom = k;
+        continue;
+      }
     }
-    Piece rest = p;
-    for (std::size_t j = k + 1; j < pieces.size(); ++j)
-      rest = Piece{internal::Union(rest.box, pieces[j].box), rest.lines + pieces[j].lines};
-    const int level = std::min(side.box.bottom, rest.box.bottom) - std::max(side.box.top, rest.box.top);
-    const int shorter = std::min(side.box.bottom - side.box.top, rest.box.bottom - rest.box.top);
-    const int em = least / kGutterEms;
-    const bool wide =
-        side.box.right - side.box.left >= kColumnEms * em && rest.box.right - rest.box.left >= kColumnEms * em;
-    if (wide && side.lines >= kColumnLines && rest.lines >= kColumnLines && 2 * level >= shorter) {
-      gutters.push_back((side.box.right + p.box.left) / 2);
-      side = p;
-    } else {
-      side = Piece{internal::Union(side.box, p.box), side.lines + p.lines};
-    }
+    side = internal::Union(side, p.box);
+    sideLines += p.lines;
   }
   return gutters;
 }

@@ -6,6 +6,7 @@
 // anchored to a line after the domain holding that line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -335,5 +336,56 @@ TEST(ReadingOrder, ThreeColumnCardKeepsEachHeadingWithItsTable) {
           EXPECT_LT(at(expected[column][k - 1]), at(item))
               << c.output << " " << item << "\n" << text << layoutkit::DumpDomain(b.Page());
       }
+  }
+}
+
+// A grammar set in fixed pitch down a whole page: rule names on the left, a
+// column of colons and bars, and the alternatives; a name stands only on its
+// rule's first line, but every line left of the wide gap before the
+// alternatives shares its baseline with one right of it. Every output reads
+// the listing line by line, not the names and bars first and then the
+// alternatives.
+TEST(ReadingOrder, GrammarListingIsReadLineByLine) {
+  const struct {
+    const char16_t* name;
+    std::vector<std::u16string> alternatives;
+  } rules[] = {
+      {u"file", {u"item_list"}},
+      {u"item_list", {u"/* empty */", u"item_list item"}},
+      {u"item", {u"function_declaration ';'", u"function_definition ';'", u"override_declaration",
+                 u"replace_declaration", u"include_declaration", u"line_declaration"}},
+      {u"function_header", {u"function_identifier function_argument", u"function_identifier"}},
+      {u"box_expression_with_defs", {u"box_expression_with_wheres", u"'let' var_definition in_box"}},
+      {u"function_body", {u"box_expression_with_defs"}},
+  };
+  for (int output : {kOutputEpub, kOutputText, kOutputWord}) {
+    layoutkit::FakeDocument doc(output);
+    PageBuilder b(12240, 15840, &doc);
+    FixtureFont mono("Fixture Mono");  // every letter 500/1000 em: 100 twips a letter
+    std::vector<std::string> expected;
+    int baseline = 1700;
+    for (const auto& rule : rules) {
+      for (size_t k = 0; k < rule.alternatives.size(); ++k) {
+        if (k == 0) b.AddRun(rule.name, kLeft, baseline, kSize, nullptr, &mono);
+        b.AddRun(k == 0 ? u":" : u"|", kLeft + 2600, baseline, kSize, nullptr, &mono);
+        b.AddRun(rule.alternatives[k], kLeft + 3200, baseline, kSize, nullptr, &mono);
+        expected.push_back((k == 0 ? platform::Utf16ToUtf8(rule.name) + " : " : std::string("| ")) +
+                           platform::Utf16ToUtf8(rule.alternatives[k]));
+        baseline += kOrderPitch;
+      }
+      baseline += kOrderPitch;
+    }
+    // Whether a space parts a name from its colon is the word gaps' matter.
+    const auto spaceless = [](std::string s) {
+      s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+      return s;
+    };
+    const std::string text = spaceless(Analyse(b));
+    size_t at = 0;
+    for (const std::string& line : expected) {
+      const size_t found = text.find(spaceless(line), at);
+      EXPECT_NE(found, std::string::npos) << output << " " << line << "\n" << text << layoutkit::DumpDomain(b.Page());
+      if (found != std::string::npos) at = found;
+    }
   }
 }
