@@ -106,20 +106,49 @@ struct Side {
   int lines;
 };
 
-// Whether half the lines of the side with fewer lines, and several, stand
-// on a baseline of the other side: two sides set line for line are the
-// halves of a listing's or a table's rows. Columns of a page run on their
-// own baselines, level with the other column's only now and then.
-bool LineForLine(const Side& a, const Side& b, int em) {
+// Whether a line of `other` stands on baseline y, within the slack.
+bool HasLineAt(const std::vector<int>& other, int y, int slack) {
+  auto it = std::lower_bound(other.begin(), other.end(), y - slack);
+  return it != other.end() && *it <= y + slack;
+}
+
+// Whether the blank rows of `dense` (a step down its baselines half as
+// long again as its usual one) are blank in `other` too, those at least
+// that have lines of `other` above and below them.
+bool BlankRowsCross(const std::vector<int>& dense, const std::vector<int>& other, int slack) {
+  std::vector<int> steps;
+  for (std::size_t k = 1; k < dense.size(); ++k) steps.push_back(dense[k] - dense[k - 1]);
+  if (steps.empty() || other.empty()) return false;
+  std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+  const int pitch = steps[steps.size() / 2];
+  int blank = 0, crossing = 0;
+  for (std::size_t k = 1; k < dense.size(); ++k) {
+    const int top = dense[k - 1] + slack, bottom = dense[k] - slack;
+    if (2 * (dense[k] - dense[k - 1]) <= 3 * pitch || other.front() > top || other.back() < bottom) continue;
+    ++blank;
+    const auto below = std::upper_bound(other.begin(), other.end(), top);
+    if (below == other.end() || *below >= bottom) ++crossing;
+  }
+  return crossing > 0 && 2 * crossing >= blank;
+}
+
+// Whether the two sides of a gap are the halves of a listing's rows (a
+// grammar's names and alternatives), read across: half the lines of the
+// side with fewer lines, and several, stand on a baseline of the other
+// side, and the denser side's blank rows cross the gap, parting the rows
+// into groups. Columns of a page run on their own: on their own baselines,
+// or, set on one grid (a list in two columns), with blank rows of their
+// own or none.
+bool ListingRows(const Side& a, const Side& b, int em) {
   const Side& fewer = a.lines <= b.lines ? a : b;
   const Side& more = a.lines <= b.lines ? b : a;
-  const int slack = em / kBaselineSlack;
+  const int slack = std::max(1, em / kBaselineSlack);
   int shared = 0;
-  for (int y : fewer.baselines) {
-    auto it = std::lower_bound(more.baselines.begin(), more.baselines.end(), y - slack);
-    if (it != more.baselines.end() && *it <= y + slack) ++shared;
-  }
-  return shared >= kColumnLines && 2 * shared >= fewer.lines;
+  for (int y : fewer.baselines) shared += HasLineAt(more.baselines, y, slack);
+  if (shared < kColumnLines || 2 * shared < fewer.lines) return false;
+  return more.baselines.size() >= fewer.baselines.size()
+             ? BlankRowsCross(more.baselines, fewer.baselines, slack)
+             : BlankRowsCross(fewer.baselines, more.baselines, slack);
 }
 
 }  // namespace
@@ -174,8 +203,8 @@ std::vector<int> ColumnGutters(const PDFObjectDomain& page) {
   };
   // Left to right: a gap that no box crosses, with several wide lines on
   // either side, the two sides level for most of the shorter one's height
-  // (a page number in the margin beside the text is no column), and not
-  // set line for line (a listing's or a table's rows, read across).
+  // (a page number in the margin beside the text is no column), and not a
+  // listing's rows, read across.
   RECT side = pieces[0].box;
   int sideLines = pieces[0].lines;
   std::size_t sideFrom = 0;
@@ -192,7 +221,7 @@ std::vector<int> ColumnGutters(const PDFObjectDomain& page) {
       const int shorter = std::min(side.bottom - side.top, rest.bottom - rest.top);
       const bool wide = side.right - side.left >= kColumnEms * em && rest.right - rest.left >= kColumnEms * em;
       if (wide && sideLines >= kColumnLines && restLines >= kColumnLines && 2 * level >= shorter &&
-          !LineForLine(sideOf(sideFrom, k), sideOf(k, pieces.size()), em)) {
+          !ListingRows(sideOf(sideFrom, k), sideOf(k, pieces.size()), em)) {
         gutters.push_back((side.right + p.box.left) / 2);
         side = p.box;
         sideLines = p.lines;

@@ -329,12 +329,14 @@ TEST(ReadingOrder, ThreeColumnCardKeepsEachHeadingWithItsTable) {
       for (size_t k = 0; k < expected[column].size(); ++k) {
         const std::string& item = expected[column][k];
         ASSERT_NE(at(item), std::string::npos) << c.output << " " << item << "\n" << text;
-        if (column > 0)
+        if (column > 0) {
           for (const std::string& earlier : expected[column - 1])
             EXPECT_LT(at(earlier), at(item)) << c.output << " " << item << "\n" << text;
-        if (c.headingsInPlace && k > 0)
+        }
+        if (c.headingsInPlace && k > 0) {
           EXPECT_LT(at(expected[column][k - 1]), at(item))
               << c.output << " " << item << "\n" << text << layoutkit::DumpDomain(b.Page());
+        }
       }
   }
 }
@@ -387,5 +389,39 @@ TEST(ReadingOrder, GrammarListingIsReadLineByLine) {
       EXPECT_NE(found, std::string::npos) << output << " " << line << "\n" << text << layoutkit::DumpDomain(b.Page());
       if (found != std::string::npos) at = found;
     }
+  }
+}
+
+// A list set in two columns on one grid of baselines, in fixed pitch, each
+// column with a blank row of its own (a group ends at a different height in
+// each): the columns run on independently and are read one after the
+// other, unlike a listing whose blank rows cross the gap.
+TEST(ReadingOrder, ListInTwoColumnsWithBlankRowsOfTheirOwnIsReadDown) {
+  const auto column = [](const char* word, size_t blankAfter) {
+    std::vector<std::u16string> lines;
+    for (int k = 0; k < 8; ++k) {
+      if (static_cast<size_t>(k) == blankAfter) lines.push_back(u"");
+      lines.push_back(platform::Utf8ToUtf16(std::string(word) + " entry number " + std::to_string(k) + " of it"));
+    }
+    return lines;
+  };
+  for (int output : {kOutputEpub, kOutputText}) {
+    layoutkit::FakeDocument doc(output);
+    PageBuilder b(12240, 15840, &doc);
+    FixtureFont mono("Fixture Mono");
+    int baseline = 1700;
+    for (const std::u16string& l : column("leftcol", 3)) {
+      if (!l.empty()) b.AddRun(l, kLeft, baseline, kSize, nullptr, &mono);
+      baseline += kOrderPitch;
+    }
+    baseline = 1700;
+    for (const std::u16string& l : column("rightcol", 5)) {
+      if (!l.empty()) b.AddRun(l, kLeft + 3400, baseline, kSize, nullptr, &mono);
+      baseline += kOrderPitch;
+    }
+    const std::string text = Analyse(b);
+    ASSERT_NE(text.find("leftcol entry number 7"), std::string::npos) << output << "\n" << text;
+    EXPECT_LT(text.find("leftcol entry number 7"), text.find("rightcol entry number 0"))
+        << output << "\n" << text << layoutkit::DumpDomain(b.Page());
   }
 }
