@@ -9,6 +9,7 @@
 #include "cell_util.h"
 #include "layout/block_grouping.h"
 #include "layout/flowing_lines.h"
+#include "layout/reading_order.h"
 #include "pagemodel/image.h"
 #include "pagemodel/shape.h"
 #include "pass_util.h"
@@ -135,12 +136,6 @@ void AnchorBeforeFirstLine(PDFObjectDomain& flow, PDFObject* x, bool skipEmptyLi
   }
   if (first) Anchor(first, x);
 }
-
-// A column is several lines deep on both sides of its gutter: a label, a
-// formula or a margin note beside a few lines of the flow is not one; and
-// both sides are as wide as a line of prose, wider than a table's column.
-constexpr int kColumnLines = 3;
-constexpr int kColumnEms = 12;
 
 // The text lines of a block: its runs that head a line (a paragraph chains
 // its lines, each head keeping its extents) and hold more than white space.
@@ -301,11 +296,20 @@ void ReflowText(PDFObjectDomain& domain, bool selfIsFlow, bool skipEmptyLines) {
     PDFObject* o = domain.GetAt(i);
     if (o && !o->deleted && !o->prev) o->chainBox = DisplayBoxOf(o);
   }
+  // A book reads a block or table in another column of the page whole, in
+  // column order, instead of cutting it into the flow's column.
+  std::vector<int> gutters;
+  if (doc && (doc->GetOutputType() == kOutputEpub || doc->GetOutputType() == kOutputMobi))
+    gutters = ColumnGutters(domain);
+  const int flowColumn = ColumnOf(gutters, *flow);
   for (int i = 0; i < domain.GetCount(); ++i) {
     PDFObject* x = domain.GetAt(i);
     if (!x || x->deleted || x->background || x == flow || x->prev || !IsAnchorable(x)) continue;
     if (!WellFormed(x->chainBox)) continue;
     if (IsColumnBesideFlow(domain, *flow, *x)) continue;
+    if (!gutters.empty() && (x->GetType() == kTypeDomain || x->GetType() == kTypeTable) &&
+        ColumnOf(gutters, *x) != flowColumn)
+      continue;
     PDFTextRun* line = FindAnchorLine(*flow, x->chainBox.top, skipEmptyLines);
     if (line)
       AnchorObject(*flow, line, x);

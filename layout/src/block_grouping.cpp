@@ -7,6 +7,7 @@
 
 #include "layout/line_domains.h"
 #include "layout/merged_block_text.h"
+#include "layout/reading_order.h"
 #include "layout/runs_into_lines.h"
 #include "pass_util.h"
 
@@ -159,9 +160,14 @@ std::vector<size_t> PartnerOrder(int mode, const std::vector<BlockItem>& items, 
 // The first item in the preferred order that passes the mode's geometry, the
 // neighbourhood and the line test: the checks are costly, so they stop at
 // the partner instead of marking every candidate first.
-int ChoosePartner(int mode, std::vector<BlockItem>& items, size_t m, bool spreadsheet) {
+int ChoosePartner(int mode, std::vector<BlockItem>& items, size_t m, bool spreadsheet,
+                  const std::vector<int>& gutters, const std::vector<RECT>& tables) {
+  const int column = ColumnOf(gutters, items[m].box);
   for (size_t g : PartnerOrder(mode, items, m)) {
     if (!GeometryHolds(mode, items[m], items[g], spreadsheet)) continue;
+    // Lines across a gutter of the page are in different columns.
+    if (ColumnOf(gutters, items[g].box) != column) continue;
+    if (TableBetween(tables, items[m].box, items[g].box)) continue;
     if (NeighbourhoodRefuses(mode, items, m, g)) continue;
     if (IsCandidate(mode, items[m], items[g])) return static_cast<int>(g);
   }
@@ -256,8 +262,8 @@ void ReorderBlockList(std::vector<BlockItem>* items, std::vector<size_t>* entryI
 }
 
 // One sweep of one mode; true when anything merged.
-bool Sweep(PDFObjectDomain& domain, std::vector<BlockItem>& items, int mode,
-           PageRuleCache* rules, bool* unstackedMerge) {
+bool Sweep(PDFObjectDomain& domain, std::vector<BlockItem>& items, int mode, const std::vector<int>& gutters,
+           const std::vector<RECT>& tables, PageRuleCache* rules, bool* unstackedMerge) {
   const bool spreadsheet =
       domain.GetDocument() && domain.GetDocument()->GetOutputType() == kOutputSpreadsheet;
   bool merged = false;
@@ -265,7 +271,7 @@ bool Sweep(PDFObjectDomain& domain, std::vector<BlockItem>& items, int mode,
     if (spreadsheet && mode != 2 && mode != 4) break;
     bool sortPending = false;
     while (items[m].stacked) {
-      const int partner = ChoosePartner(mode, items, m, spreadsheet);
+      const int partner = ChoosePartner(mode, items, m, spreadsheet, gutters, tables);
       if (partner < 0) break;
       BlockItem& b = items[partner];
       items[m] = MergeBlocks(mode, items[m], b, rules, &sortPending);
@@ -323,9 +329,16 @@ void GroupLinesIntoBlocks(PDFObjectDomain& domain) {
   std::vector<size_t> entryIndex;
   std::vector<BlockItem> items = BuildBlockList(domain, &entryIndex);
   PageRuleCache rules;
+  const std::vector<int> gutters = ColumnGutters(domain);
+  // In a page of columns a table parts a column's sections; elsewhere text
+  // runs on around a table (a figure's table inside a paragraph). A Word
+  // page places its blocks where the page shows them: LibreOffice lays the
+  // card's tables over its other columns once their headings stand apart.
+  const PageModelDocument* doc = domain.GetDocument();
+  const bool byBoxes = doc && (doc->GetOutputType() == kOutputWord || doc->GetOutputType() == kOutputRtf);
+  const std::vector<RECT> tables = gutters.empty() || byBoxes ? std::vector<RECT>{} : TableBoxes(domain);
   for (int mode = 0; mode <= 5; ++mode)
-    while (Sweep(domain, items, mode, &rules, &unstackedMerge))
-      ReorderBlockList(&items, &entryIndex);
+    while (Sweep(domain, items, mode, gutters, tables, &rules, &unstackedMerge)) ReorderBlockList(&items, &entryIndex);
   domain.Compact();
   if (unstackedMerge) SplitBlocksIntoLines(domain);
 }

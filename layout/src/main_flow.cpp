@@ -7,6 +7,7 @@
 
 #include "layout/block_grouping.h"
 #include "layout/merged_block_text.h"
+#include "layout/reading_order.h"
 #include "pass_util.h"
 
 namespace layout {
@@ -114,20 +115,14 @@ bool ReflowsText(const PDFObjectDomain& domain) {
   return doc && (doc->GetOutputType() == kOutputEpub || doc->GetOutputType() == kOutputMobi);
 }
 
-struct LineBaseline {
-  int baseline, size;
-};
-
 // The baselines of the domain's non-empty lines; false when a line is not
 // plain horizontal text.
-bool Baselines(const PDFObjectDomain& d, std::vector<LineBaseline>* out) {
+bool Baselines(const PDFObjectDomain& d, std::vector<internal::LineBaseline>* out) {
   for (int i = 0; i < d.GetCount(); ++i) {
     const PDFTextRun* r = internal::AsRun(d.GetAt(i));
     if (!r || r->deleted || r->prev || (!r->next && r->text.empty())) continue;
     if (r->IsGraphicText() || r->direction != kLeftToRight) return false;
-    LineBaseline b{r->originY, r->sizeTwips};
-    if (!r->GetDominantBaseline(&b.baseline, &b.size)) b = LineBaseline{r->originY, r->sizeTwips};
-    out->push_back(b);
+    out->push_back(internal::LineBaselineOf(*r));
   }
   return true;
 }
@@ -136,10 +131,10 @@ bool Baselines(const PDFObjectDomain& d, std::vector<LineBaseline>* out) {
 // further apart than most of a line (the block's own lines may overlap, a
 // script's box may reach into the next line).
 bool SharesNoLineWithFlow(const PDFObjectDomain& flow, const PDFObjectDomain& block) {
-  std::vector<LineBaseline> f, b;
+  std::vector<internal::LineBaseline> f, b;
   if (!Baselines(flow, &f) || !Baselines(block, &b) || b.empty()) return false;
-  for (const LineBaseline& x : f)
-    for (const LineBaseline& y : b)
+  for (const internal::LineBaseline& x : f)
+    for (const internal::LineBaseline& y : b)
       if (std::abs(x.baseline - y.baseline) * 10 <= 7 * std::max(x.size, y.size)) return false;
   return true;
 }
@@ -204,12 +199,21 @@ int MergeSplitLines(PDFObjectDomain& domain) {
   // whose own lines overlap one another goes into the flow too, when none of
   // its lines shares a line with the flow's.
   const bool reflow = ReflowsText(domain);
+  // A block across a gutter from the flow is another column of the page.
+  const std::vector<int> gutters = ColumnGutters(domain);
+  const int flowColumn = ColumnOf(gutters, *items[mainIndex].domain);
+  // In a page of columns, one across a table from the flow is the column's
+  // next section: a flow written whole would read it before or after the
+  // table. A reflowed flow anchors the table to its line above instead.
+  const std::vector<RECT> tables = gutters.empty() || reflow ? std::vector<RECT>{} : TableBoxes(domain);
   int merged = 0;
   bool sortPending = false;
   for (size_t i = 0; i < items.size(); ++i) {
     if (static_cast<int>(i) == mainIndex) continue;
     PDFObjectDomain* flow = items[mainIndex].domain;
     PDFObjectDomain* other = items[i].domain;
+    if (!gutters.empty() && ColumnOf(gutters, *other) != flowColumn) continue;
+    if (TableBetween(tables, *flow, *other)) continue;
     if (reflow) {
       if (items[i].score <= 0 || other->deleted || !SharesNoLineWithFlow(*flow, *other)) continue;
     } else {

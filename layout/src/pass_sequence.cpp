@@ -72,6 +72,8 @@ void FinishFlow(PDFObjectDomain& d) {
 void TryColumnVariant(PDFObjectDomain& page, std::unique_ptr<PDFObjectDomain> clone,
                       const Settings& s) {
   if (!clone || page.CountSubdomains(nullptr) < 2) return;
+  // Columns read as one flow would be read across, line by line.
+  if (!ColumnGutters(page).empty()) return;
   PDFObjectDomain& c = *clone;
   c.SetRootDomain(&c);
   c.SetOwners();

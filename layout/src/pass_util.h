@@ -64,6 +64,18 @@ inline pagemodel::PDFObjectDomain* RootOf(pagemodel::PDFObjectDomain& d) {
   return d.GetRootDomain() ? d.GetRootDomain() : &d;
 }
 
+struct LineBaseline {
+  int baseline, size;
+};
+
+// The baseline and size of a line from its head run: the baseline most of
+// its text stands on (a script raised in it does not move it).
+inline LineBaseline LineBaselineOf(const pagemodel::PDFTextRun& head) {
+  LineBaseline b{head.originY, head.sizeTwips};
+  if (!head.GetDominantBaseline(&b.baseline, &b.size)) b = LineBaseline{head.originY, head.sizeTwips};
+  return b;
+}
+
 inline int LayoutMode(const pagemodel::PDFObjectDomain& d) {
   return d.GetDocument() ? d.GetDocument()->GetLayoutMode() : 0;
 }

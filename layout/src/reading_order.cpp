@@ -16,6 +16,13 @@ namespace {
 // than this (a scattered chart's labels) keeps the order it has.
 constexpr std::size_t kMostBlocks = 400;
 
+// A gutter is this many ems of the page's text wide at least: wider than
+// the gap between words or between a table's cells.
+constexpr int kGutterEms = 2;
+
+// Lines of one row stand on one baseline within a twentieth of an em.
+constexpr int kBaselineSlack = 20;
+
 struct Block {
   PDFObject* object;
   RECT box;
@@ -92,7 +99,179 @@ bool ReadBefore(const std::vector<Block>& blocks, std::size_t ia, std::size_t ib
   return true;
 }
 
+// Two sides of a gap, each its text lines' baselines (sorted) and how many
+// lines it holds (a table counts as a few lines, its rows unknown here).
+struct Side {
+  std::vector<int> baselines;
+  int lines;
+};
+
+// Whether a line of `other` stands on baseline y, within the slack.
+bool HasLineAt(const std::vector<int>& other, int y, int slack) {
+  auto it = std::lower_bound(other.begin(), other.end(), y - slack);
+  return it != other.end() && *it <= y + slack;
+}
+
+// Whether the blank rows of `dense` (a step down its baselines half as
+// long again as its usual one) are blank in `other` too, those at least
+// that have lines of `other` above and below them.
+bool BlankRowsCross(const std::vector<int>& dense, const std::vector<int>& other, int slack) {
+  std::vector<int> steps;
+  for (std::size_t k = 1; k < dense.size(); ++k) steps.push_back(dense[k] - dense[k - 1]);
+  if (steps.empty() || other.empty()) return false;
+  std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+  const int pitch = steps[steps.size() / 2];
+  int blank = 0, crossing = 0;
+  for (std::size_t k = 1; k < dense.size(); ++k) {
+    const int top = dense[k - 1] + slack, bottom = dense[k] - slack;
+    if (2 * (dense[k] - dense[k - 1]) <= 3 * pitch || other.front() > top || other.back() < bottom) continue;
+    ++blank;
+    const auto below = std::upper_bound(other.begin(), other.end(), top);
+    if (below == other.end() || *below >= bottom) ++crossing;
+  }
+  return crossing > 0 && 2 * crossing >= blank;
+}
+
+// Whether the two sides of a gap are the halves of a listing's rows (a
+// grammar's names and alternatives), read across: half the lines of the
+// side with fewer lines, and several, stand on a baseline of the other
+// side, and the denser side's blank rows cross the gap, parting the rows
+// into groups. Columns of a page run on their own: on their own baselines,
+// or, set on one grid (a list in two columns), with blank rows of their
+// own or none.
+bool ListingRows(const Side& a, const Side& b, int em) {
+  const Side& fewer = a.lines <= b.lines ? a : b;
+  const Side& more = a.lines <= b.lines ? b : a;
+  const int slack = std::max(1, em / kBaselineSlack);
+  int shared = 0;
+  for (int y : fewer.baselines) shared += HasLineAt(more.baselines, y, slack);
+  if (shared < kColumnLines || 2 * shared < fewer.lines) return false;
+  return more.baselines.size() >= fewer.baselines.size()
+             ? BlankRowsCross(more.baselines, fewer.baselines, slack)
+             : BlankRowsCross(fewer.baselines, more.baselines, slack);
+}
+
 }  // namespace
+
+std::vector<int> ColumnGutters(const PDFObjectDomain& page) {
+  struct Piece {
+    RECT box;
+    int lines;
+    // Its text lines' baselines: baselines[first, end); none for a table.
+    std::size_t first, end;
+  };
+  std::vector<Piece> pieces;
+  std::vector<int> sizes;
+  std::vector<int> baselines;
+  for (int i = 0; i < page.GetCount(); ++i) {
+    const PDFObject* o = page.GetAt(i);
+    if (!IsBlock(o)) continue;
+    const RECT q = MakeBlock(const_cast<PDFObject*>(o), true).box;
+    if (q.right <= q.left || q.bottom <= q.top) continue;
+    // A table is as deep as a column's few lines; a block counts its lines.
+    int lines = kColumnLines;
+    const std::size_t first = baselines.size();
+    if (o->GetType() == kTypeDomain) {
+      const auto* d = static_cast<const PDFObjectDomain*>(o);
+      lines = 0;
+      for (int k = 0; k < d->GetCount(); ++k) {
+        const PDFTextRun* r = internal::AsRun(d->GetAt(k));
+        if (!r || r->deleted || r->text.empty() || r->prev) continue;
+        ++lines;
+        sizes.push_back(r->sizeTwips);
+        baselines.push_back(internal::LineBaselineOf(*r).baseline);
+      }
+      if (lines == 0) continue;
+    }
+    pieces.push_back({q, lines, first, baselines.size()});
+  }
+  std::vector<int> gutters;
+  if (pieces.size() < 2 || sizes.empty()) return gutters;
+  std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
+  const int em = sizes[sizes.size() / 2];
+  const int least = kGutterEms * em;
+  std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.box.left < b.box.left; });
+  // The side of pieces[from, to).
+  const auto sideOf = [&](std::size_t from, std::size_t to) {
+    Side out{{}, 0};
+    for (std::size_t k = from; k < to; ++k) {
+      out.baselines.insert(out.baselines.end(), baselines.begin() + pieces[k].first, baselines.begin() + pieces[k].end);
+      out.lines += pieces[k].lines;
+    }
+    std::sort(out.baselines.begin(), out.baselines.end());
+    return out;
+  };
+  // Left to right: a gap that no box crosses, with several wide lines on
+  // either side, the two sides level for most of the shorter one's height
+  // (a page number in the margin beside the text is no column), and not a
+  // listing's rows, read across.
+  RECT side = pieces[0].box;
+  int sideLines = pieces[0].lines;
+  std::size_t sideFrom = 0;
+  for (std::size_t k = 1; k < pieces.size(); ++k) {
+    const Piece& p = pieces[k];
+    if (p.box.left - side.right >= least) {
+      RECT rest = p.box;
+      int restLines = p.lines;
+      for (std::size_t j = k + 1; j < pieces.size(); ++j) {
+        rest = internal::Union(rest, pieces[j].box);
+        restLines += pieces[j].lines;
+      }
+      const int level = std::min(side.bottom, rest.bottom) - std::max(side.top, rest.top);
+      const int shorter = std::min(side.bottom - side.top, rest.bottom - rest.top);
+      const bool wide = side.right - side.left >= kColumnEms * em && rest.right - rest.left >= kColumnEms * em;
+      if (wide && sideLines >= kColumnLines && restLines >= kColumnLines && 2 * level >= shorter &&
+          !ListingRows(sideOf(sideFrom, k), sideOf(k, pieces.size()), em)) {
+        gutters.push_back((side.right + p.box.left) / 2);
+        side = p.box;
+        sideLines = p.lines;
+        sideFrom = k;
+        continue;
+      }
+    }
+    side = internal::Union(side, p.box);
+    sideLines += p.lines;
+  }
+  return gutters;
+}
+
+int ColumnOf(const std::vector<int>& gutters, const PDFObject& o) {
+  return ColumnOf(gutters, MakeBlock(const_cast<PDFObject*>(&o), true).box);
+}
+
+int ColumnOf(const std::vector<int>& gutters, const RECT& box) {
+  int column = 0;
+  for (int g : gutters) {
+    if (box.left < g && box.right > g) return -1;
+    if (box.left >= g) ++column;
+  }
+  return column;
+}
+
+std::vector<RECT> TableBoxes(const PDFObjectDomain& page) {
+  std::vector<RECT> tables;
+  for (int i = 0; i < page.GetCount(); ++i) {
+    const PDFObject* o = page.GetAt(i);
+    if (!IsBlock(o) || o->GetType() != kTypeTable) continue;
+    RECT q{};
+    o->GetQuadRect(&q);
+    tables.push_back(q);
+  }
+  return tables;
+}
+
+bool TableBetween(const std::vector<RECT>& tables, const RECT& a, const RECT& b) {
+  const RECT u = internal::Union(a, b);
+  for (const RECT& t : tables)
+    if (RectsOverlap(t, u) && !RectsOverlap(t, a) && !RectsOverlap(t, b)) return true;
+  return false;
+}
+
+bool TableBetween(const std::vector<RECT>& tables, const PDFObject& a, const PDFObject& b) {
+  if (tables.empty()) return false;
+  return TableBetween(tables, MakeBlock(const_cast<PDFObject*>(&a), true).box,
+                      MakeBlock(const_cast<PDFObject*>(&b), true).box);
+}
 
 bool OrderBlocksForReading(PDFObjectDomain& page) {
   std::vector<int> places;

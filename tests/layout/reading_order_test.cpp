@@ -6,6 +6,7 @@
 // anchored to a line after the domain holding that line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "layoutkit/fake_document.h"
 #include "layoutkit/letter_page.h"
 #include "layoutkit/page_builder.h"
+#include "pagemodel/table.h"
 #include "platform/text_codec.h"
 
 namespace {
@@ -34,23 +36,34 @@ void MakeProportional(FixtureFont& f) {
   for (char16_t c : std::u16string(u"mwMW")) f.SetAdvance(c, 800);
 }
 
+void Walk(const PDFObjectDomain& d, std::string* out);
+
+// A nested domain, or a table cell by cell.
+void WalkBlock(const PDFObject& o, std::string* out) {
+  if (o.GetType() == kTypeTable) {
+    const auto& t = static_cast<const PDFTable&>(o);
+    for (int c = 0; c < t.GetCellCount(); ++c) Walk(*t.GetCell(c)->GetContentDomain(), out);
+  } else if (o.GetType() == kTypeDomain) {
+    Walk(static_cast<const PDFObjectDomain&>(o), out);
+  }
+}
+
 void Walk(const PDFObjectDomain& d, std::string* out) {
-  std::vector<const PDFObjectDomain*> anchored;
+  std::vector<const PDFObject*> anchored;
   for (int i = 0; i < d.GetCount(); ++i) {
     const PDFObject* o = d.GetAt(i);
     if (!o || o->deleted || o->consumed || o->prev) continue;
-    if (o->GetType() == kTypeDomain) {
-      Walk(*static_cast<const PDFObjectDomain*>(o), out);
-    } else if (o->GetType() == kTypeTextRun) {
+    if (o->GetType() == kTypeTextRun) {
       for (auto* r = static_cast<const PDFTextRun*>(o); r; r = r->NextRun()) {
         *out += platform::Utf16ToUtf8(r->text);
-        for (const PDFObject* a : r->attached)
-          if (a->GetType() == kTypeDomain) anchored.push_back(static_cast<const PDFObjectDomain*>(a));
+        anchored.insert(anchored.end(), r->attached.begin(), r->attached.end());
       }
       *out += "\n";
+    } else {
+      WalkBlock(*o, out);
     }
   }
-  for (const PDFObjectDomain* a : anchored) Walk(*a, out);
+  for (const PDFObject* a : anchored) WalkBlock(*a, out);
 }
 
 // The page's text after the passes, one chain a line, spaces squeezed.
@@ -243,5 +256,172 @@ TEST(ReadingOrder, ColumnsOutOfStepAreReadWholeButNarrowCellsStayAnchored) {
     const std::string text = Analyse(b);
     EXPECT_EQ(AnchoredBlock(b.Page(), c.right[0]), c.anchored) << c.name << "\n" << layoutkit::DumpDomain(b.Page());
     EXPECT_LT(text.find("last line of the left"), text.find(platform::Utf16ToUtf8(c.right[0]))) << c.name << "\n" << text;
+  }
+}
+
+// A three-column card whose columns hold a heading and a few lines each
+// between their tables, so that no line of one column shares a baseline
+// with a line of another: the page read as one flow, top to bottom, would
+// go across the columns line by line. Every output reads the columns one
+// after another.
+TEST(ReadingOrder, ThreeColumnCardIsReadColumnByColumn) {
+  const char* const words[] = {"first", "second", "third"};
+  for (int output : {kOutputEpub, kOutputText}) {
+    layoutkit::FakeDocument doc(output);
+    PageBuilder b(12240, 15840, &doc);
+    MakeProportional(b.Font());
+    for (int column = 0; column < 3; ++column) {
+      const std::u16string name = platform::Utf8ToUtf16(words[column]);
+      for (int line = 0; line < 4; ++line) {
+        const std::u16string text = name + u" column line " + std::u16string(1, u'a' + line) +
+                                    u" of the card goes on";
+        b.AddRun(text, 400 + 4000 * column, 1700 + 3 * kOrderPitch * line + kOrderPitch * column, kSize);
+      }
+    }
+    const std::string text = Analyse(b);
+    for (int column = 0; column < 2; ++column) {
+      const std::string last = std::string(words[column]) + " column line d";
+      const std::string next = std::string(words[column + 1]) + " column line a";
+      ASSERT_NE(text.find(last), std::string::npos) << output << "\n" << text;
+      EXPECT_LT(text.find(last), text.find(next)) << output << "\n" << text << layoutkit::DumpDomain(b.Page());
+    }
+  }
+}
+
+// The same card with a ruled table under each of a column's two headings:
+// the headings, apart on the page, are not one block around the table
+// between them. Every output reads the columns one after another; plain
+// text, which places blocks where the page shows them, reads each heading
+// before its table (a book lists what it anchors to a line in drawing
+// order, which a synthetic fixture does not give).
+TEST(ReadingOrder, ThreeColumnCardKeepsEachHeadingWithItsTable) {
+  const char* const words[] = {"first", "second", "third"};
+  const struct {
+    int output;
+    bool headingsInPlace;
+  } cases[] = {{kOutputEpub, false}, {kOutputText, true}};
+  for (const auto& c : cases) {
+    layoutkit::FakeDocument doc(c.output);
+    PageBuilder b(12240, 15840, &doc);
+    MakeProportional(b.Font());
+    // Per column, top to bottom: heading, first and last cell, twice.
+    std::vector<std::vector<std::string>> expected(3);
+    for (int column = 0; column < 3; ++column) {
+      const int x = 400 + 4000 * column;
+      for (int section = 0; section < 2; ++section) {
+        const int top = 1700 + 3000 * section;
+        const std::string heading = std::string(words[column]) + (section ? " later" : " early") + " heading";
+        b.AddRun(platform::Utf8ToUtf16(heading), x + 600, top - 200, kSize);
+        expected[column].push_back(heading);
+        for (int y = top; y <= top + 2000; y += 500) b.AddRule(x, y, x + 3400, y, 10);
+        for (int rx : {x, x + 1700, x + 3400}) b.AddRule(rx, top, rx, top + 2000, 10);
+        for (int row = 0; row < 4; ++row) {
+          const std::string cell = std::string(words[column]) + "cell" + std::to_string(section) + std::to_string(row);
+          b.AddLine(platform::Utf8ToUtf16(cell), x + 100, top + 350 + 500 * row);
+          b.AddLine(u"value", x + 1800, top + 350 + 500 * row);
+          if (row == 0 || row == 3) expected[column].push_back(cell);
+        }
+      }
+    }
+    const std::string text = Analyse(b);
+    const auto at = [&](const std::string& s) { return text.find(s); };
+    for (int column = 0; column < 3; ++column)
+      for (size_t k = 0; k < expected[column].size(); ++k) {
+        const std::string& item = expected[column][k];
+        ASSERT_NE(at(item), std::string::npos) << c.output << " " << item << "\n" << text;
+        if (column > 0) {
+          for (const std::string& earlier : expected[column - 1])
+            EXPECT_LT(at(earlier), at(item)) << c.output << " " << item << "\n" << text;
+        }
+        if (c.headingsInPlace && k > 0) {
+          EXPECT_LT(at(expected[column][k - 1]), at(item))
+              << c.output << " " << item << "\n" << text << layoutkit::DumpDomain(b.Page());
+        }
+      }
+  }
+}
+
+// A grammar set in fixed pitch down a whole page: rule names on the left, a
+// column of colons and bars, and the alternatives; a name stands only on its
+// rule's first line, but every line left of the wide gap before the
+// alternatives shares its baseline with one right of it. Every output reads
+// the listing line by line, not the names and bars first and then the
+// alternatives.
+TEST(ReadingOrder, GrammarListingIsReadLineByLine) {
+  const struct {
+    const char16_t* name;
+    std::vector<std::u16string> alternatives;
+  } rules[] = {
+      {u"file", {u"item_list"}},
+      {u"item_list", {u"/* empty */", u"item_list item"}},
+      {u"item", {u"function_declaration ';'", u"function_definition ';'", u"override_declaration",
+                 u"replace_declaration", u"include_declaration", u"line_declaration"}},
+      {u"function_header", {u"function_identifier function_argument", u"function_identifier"}},
+      {u"box_expression_with_defs", {u"box_expression_with_wheres", u"'let' var_definition in_box"}},
+      {u"function_body", {u"box_expression_with_defs"}},
+  };
+  for (int output : {kOutputEpub, kOutputText, kOutputWord}) {
+    layoutkit::FakeDocument doc(output);
+    PageBuilder b(12240, 15840, &doc);
+    FixtureFont mono("Fixture Mono");  // every letter 500/1000 em: 100 twips a letter
+    std::vector<std::string> expected;
+    int baseline = 1700;
+    for (const auto& rule : rules) {
+      for (size_t k = 0; k < rule.alternatives.size(); ++k) {
+        if (k == 0) b.AddRun(rule.name, kLeft, baseline, kSize, nullptr, &mono);
+        b.AddRun(k == 0 ? u":" : u"|", kLeft + 2600, baseline, kSize, nullptr, &mono);
+        b.AddRun(rule.alternatives[k], kLeft + 3200, baseline, kSize, nullptr, &mono);
+        expected.push_back((k == 0 ? platform::Utf16ToUtf8(rule.name) + " : " : std::string("| ")) +
+                           platform::Utf16ToUtf8(rule.alternatives[k]));
+        baseline += kOrderPitch;
+      }
+      baseline += kOrderPitch;
+    }
+    // Whether a space parts a name from its colon is the word gaps' matter.
+    const auto spaceless = [](std::string s) {
+      s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+      return s;
+    };
+    const std::string text = spaceless(Analyse(b));
+    size_t at = 0;
+    for (const std::string& line : expected) {
+      const size_t found = text.find(spaceless(line), at);
+      EXPECT_NE(found, std::string::npos) << output << " " << line << "\n" << text << layoutkit::DumpDomain(b.Page());
+      if (found != std::string::npos) at = found;
+    }
+  }
+}
+
+// A list set in two columns on one grid of baselines, in fixed pitch, each
+// column with a blank row of its own (a group ends at a different height in
+// each): the columns run on independently and are read one after the
+// other, unlike a listing whose blank rows cross the gap.
+TEST(ReadingOrder, ListInTwoColumnsWithBlankRowsOfTheirOwnIsReadDown) {
+  const auto column = [](const char* word, size_t blankAfter) {
+    std::vector<std::u16string> lines;
+    for (int k = 0; k < 8; ++k) {
+      if (static_cast<size_t>(k) == blankAfter) lines.push_back(u"");
+      lines.push_back(platform::Utf8ToUtf16(std::string(word) + " entry number " + std::to_string(k) + " of it"));
+    }
+    return lines;
+  };
+  for (int output : {kOutputEpub, kOutputText}) {
+    layoutkit::FakeDocument doc(output);
+    PageBuilder b(12240, 15840, &doc);
+    FixtureFont mono("Fixture Mono");
+    int baseline = 1700;
+    for (const std::u16string& l : column("leftcol", 3)) {
+      if (!l.empty()) b.AddRun(l, kLeft, baseline, kSize, nullptr, &mono);
+      baseline += kOrderPitch;
+    }
+    baseline = 1700;
+    for (const std::u16string& l : column("rightcol", 5)) {
+      if (!l.empty()) b.AddRun(l, kLeft + 3400, baseline, kSize, nullptr, &mono);
+      baseline += kOrderPitch;
+    }
+    const std::string text = Analyse(b);
+    ASSERT_NE(text.find("leftcol entry number 7"), std::string::npos) << output << "\n" << text;
+    EXPECT_LT(text.find("leftcol entry number 7"), text.find("rightcol entry number 0"))
+        << output << "\n" << text << layoutkit::DumpDomain(b.Page());
   }
 }

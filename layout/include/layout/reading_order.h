@@ -2,9 +2,18 @@
 // bottom, before the column to its right.
 #pragma once
 
+#include <vector>
+
 #include "pagemodel/domain.h"
 
 namespace layout {
+
+// A column is several lines deep on both sides of its gutter: a label, a
+// formula or a margin note beside a few lines of text is not one; and both
+// sides are as wide as a line of prose, wider than a table's column or a
+// contents page's column of page numbers.
+constexpr int kColumnLines = 3;
+constexpr int kColumnEms = 12;
 
 // Reorders the page root's blocks (nested domains and tables) among the
 // places they hold in its list so that every writer reads them column by
@@ -13,5 +22,27 @@ namespace layout {
 // both stands between them (a heading across the columns ends them). Blocks
 // that no such rule orders keep their order. Returns whether anything moved.
 bool OrderBlocksForReading(pagemodel::PDFObjectDomain& page);
+
+// The white gutters, as x positions, that run down the whole page between
+// its text blocks and tables, each at least two ems of the page's text wide
+// with text on both sides level with each other: the page is set in
+// columns there. Empty when there is none.
+std::vector<int> ColumnGutters(const pagemodel::PDFObjectDomain& page);
+
+// Which column of ColumnGutters a block's text stands in; -1 when it
+// crosses a gutter.
+int ColumnOf(const std::vector<int>& gutters, const pagemodel::PDFObject& block);
+int ColumnOf(const std::vector<int>& gutters, const pagemodel::RECT& box);
+
+// The boxes of the page's tables, for TableBetween.
+std::vector<pagemodel::RECT> TableBoxes(const pagemodel::PDFObjectDomain& page);
+
+// Whether one of the tables stands between two blocks, apart from both:
+// lines above and below a table (the headings of a card's sections, each
+// over its table) are read with their tables, not as one block around
+// them. The object form weighs a block where its text stands.
+bool TableBetween(const std::vector<pagemodel::RECT>& tables, const pagemodel::RECT& a, const pagemodel::RECT& b);
+bool TableBetween(const std::vector<pagemodel::RECT>& tables, const pagemodel::PDFObject& a,
+                  const pagemodel::PDFObject& b);
 
 }  // namespace layout
