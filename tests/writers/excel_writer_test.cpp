@@ -449,6 +449,28 @@ TEST(ExcelDrawings, TextBoxRecordsAndLongText) {
   }
 }
 
+// Spreadsheet programs set the text after a carriage return in their own
+// default font, larger than the box was made for: it overflowed onto the
+// boxes below. Lines are broken by line feeds.
+TEST(ExcelDrawings, TextBoxLinesAreBrokenByLineFeeds) {
+  OpenWriter o;
+  ExcelWriter& w = o.w;
+  w.BeginPage(12240, 15840, 1440, 1440, 1440, 1440);
+  MSWordTextBox box;
+  box.left = box.innerLeft = 2000, box.top = box.innerTop = 2000;
+  box.right = box.innerRight = 5000, box.bottom = box.innerBottom = 3000;
+  w.BeginTextBox(&box);
+  Paragraph(w, Box(2000, 2000, 5000, 2300), u"one");
+  Paragraph(w, Box(2000, 2300, 5000, 2600), u"two");
+  w.EndTextBox();
+  w.EndPage(true);
+  w.BuildWorkbookStream();
+  const auto records = Records(w.Stream());
+  std::size_t i = 0;
+  while (records[i].id != 0x01B6) ++i;
+  EXPECT_EQ(records[i + 1].body, (std::vector<std::uint8_t>{0, 'o', 'n', 'e', '\n', 't', 'w', 'o'}));
+}
+
 TEST(ExcelDrawings, OptionsLeaveOutShapesAndPictures) {
   struct Case {
     int options;

@@ -60,7 +60,10 @@ bool ExcelWriter::BeginParagraph(const MSWordParagraphFormat* format) {
   }
   if (textBox_) {
     indent_ = std::max(0, format->left - textBox_->GetBox().innerLeft);
-    if (textBox_->GetTextLength() > 0) textBox_->AppendText(u"\r", font_);
+    // A line feed breaks the lines of a text box: spreadsheet programs show
+    // the text after a carriage return in their own default font, larger
+    // than the box was made for, so that the box overflows onto the next.
+    if (textBox_->GetTextLength() > 0) textBox_->AppendText(u"\n", font_);
     return true;
   }
   auto row = std::make_unique<ExcelWorksheetRow>();
