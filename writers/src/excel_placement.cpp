@@ -40,8 +40,7 @@ bool ExcelWriter::AddSheetRow(ExcelWorksheet& sheet, std::unique_ptr<ExcelWorksh
   if (sheet.AddRow(std::move(row))) return true;
   // Row numbers are 16 bits: the document does not fit a worksheet.
   if (!tooManyRows_)
-    notices_.push_back({page_, "a worksheet holds at most 65536 rows, and this page's text goes past them: "
-                               "the workbook was not written"});
+    notices_.push_back({page_, "this page's text goes past the 65536 rows a worksheet holds"});
   tooManyRows_ = true;
   return false;
 }
