@@ -471,6 +471,37 @@ TEST(ExcelDrawings, TextBoxLinesAreBrokenByLineFeeds) {
   EXPECT_EQ(records[i + 1].body, (std::vector<std::uint8_t>{0, 'o', 'n', 'e', '\n', 't', 'w', 'o'}));
 }
 
+// Each sheet is laid out on the margins of its own page: with the last
+// page's larger top margin, both boxes of the first page lay above it and
+// were clamped onto its first row, one over the other.
+TEST(ExcelDrawings, ShapesAreAnchoredOnTheirOwnPagesMargins) {
+  OpenWriter o;
+  ExcelWriter& w = o.w;
+  w.BeginPage(12240, 15840, 1440, 1440, 1440, 1440);
+  for (int top : {2000, 3000}) {
+    MSWordTextBox box;
+    box.left = box.innerLeft = 2000, box.right = box.innerRight = 5000;
+    box.top = box.innerTop = top, box.bottom = box.innerBottom = top + 400;
+    w.BeginTextBox(&box);
+    Paragraph(w, Box(2000, top, 5000, top + 400), u"box");
+    w.EndTextBox();
+  }
+  w.EndPage(false);
+  w.BeginPage(12240, 15840, 1440, 5000, 1440, 1440);
+  w.EndPage(true);
+  w.BuildWorkbookStream();
+  // The rwT of each OfficeArtClientAnchor (record 0xF010, 18 bytes).
+  std::vector<int> rows;
+  for (const auto& record : WithId(Records(w.Stream()), 0x00EC)) {
+    const auto& b = record.body;
+    for (std::size_t i = 0; i + 8 + 18 <= b.size(); ++i)
+      if (b[i + 2] == 0x10 && b[i + 3] == 0xF0 && b[i + 4] == 18 && b[i + 5] == 0)
+        rows.push_back(b[i + 14] | b[i + 15] << 8);
+  }
+  // (2000 - 1440) / 300 and (3000 - 1440) / 300.
+  EXPECT_EQ(rows, (std::vector<int>{1, 5}));
+}
+
 TEST(ExcelDrawings, OptionsLeaveOutShapesAndPictures) {
   struct Case {
     int options;
@@ -560,19 +591,22 @@ TEST(ExcelLimits, WhatDoesNotFitIsToldWithItsPage) {
   const Case cases[] = {
       // 300 cells of 1500 twips: the grid gives up its 301 lines and the
       // default columns end where cell 165 begins.
-      {"grid", 0, [](ExcelWriter& w, const std::vector<const char16_t*>& row) {
+      {"grid", 0,
+       [](ExcelWriter& w, const std::vector<const char16_t*>& row) {
          w.BeginTable(1440, 2000);
          TableRow(w, row);
          w.EndTable();
        },
        "table cells past the 256 columns or 65536 rows of a worksheet were left out: 135"},
-      {"flow", kExcelNoGridFromTables, [](ExcelWriter& w, const std::vector<const char16_t*>& row) {
+      {"flow", kExcelNoGridFromTables,
+       [](ExcelWriter& w, const std::vector<const char16_t*>& row) {
          w.BeginTable(1440, 2000);
          TableRow(w, row);
          w.EndTable();
        },
        "table cells past the 256 columns or 65536 rows of a worksheet were left out: 44"},
-      {"text box below the last row", 0, [](ExcelWriter& w, const std::vector<const char16_t*>&) {
+      {"text box below the last row", 0,
+       [](ExcelWriter& w, const std::vector<const char16_t*>&) {
          MSWordTextBox box;
          box.left = box.innerLeft = 2000, box.right = box.innerRight = 4000;
          box.top = box.innerTop = 300 * 70000, box.bottom = box.innerBottom = 300 * 70000 + 400;
@@ -581,7 +615,8 @@ TEST(ExcelLimits, WhatDoesNotFitIsToldWithItsPage) {
          w.EndTextBox();
        },
        "text boxes, pictures or drawings past the 65536 rows of a worksheet were left out: 1"},
-      {"long text box", 0, [](ExcelWriter& w, const std::vector<const char16_t*>&) {
+      {"long text box", 0,
+       [](ExcelWriter& w, const std::vector<const char16_t*>&) {
          MSWordTextBox box;
          box.left = box.innerLeft = 2000, box.right = box.innerRight = 4000;
          box.top = box.innerTop = 2000, box.bottom = box.innerBottom = 4000;
@@ -629,8 +664,9 @@ TEST(ExcelLimits, SheetPerTableStopsAtTheWorksheetLimit) {
   const std::vector<MSWordWriter::Notice> notices = w.TakeNotices();
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].page, 1);
-  EXPECT_EQ(notices[0].what,
-            "a workbook holds at most 10000 worksheets, one for each table: the tables from here on share the last one");
+  EXPECT_EQ(
+      notices[0].what,
+      "a workbook holds at most 10000 worksheets, one for each table: the tables from here on share the last one");
 }
 
 TEST(ExcelFile, ReadBackByXls2csvOlefileAndXlrd) {

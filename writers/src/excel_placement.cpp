@@ -39,8 +39,7 @@ void ExcelWriter::EndPage(bool /*isLast*/) {
 bool ExcelWriter::AddSheetRow(ExcelWorksheet& sheet, std::unique_ptr<ExcelWorksheetRow> row) {
   if (sheet.AddRow(std::move(row))) return true;
   // Row numbers are 16 bits: the document does not fit a worksheet.
-  if (!tooManyRows_)
-    notices_.push_back({page_, "this page's text goes past the 65536 rows a worksheet holds"});
+  if (!tooManyRows_) notices_.push_back({page_, "this page's text goes past the 65536 rows a worksheet holds"});
   tooManyRows_ = true;
   return false;
 }
@@ -173,8 +172,9 @@ void ExcelWriter::EndTable() {
       NewSheet();
     } else if (!sheetsShared_) {
       sheetsShared_ = true;
-      notices_.push_back({page_, "a workbook holds at most 10000 worksheets, one for each table: "
-                                 "the tables from here on share the last one"});
+      notices_.push_back({page_,
+                          "a workbook holds at most 10000 worksheets, one for each table: "
+                          "the tables from here on share the last one"});
     }
   }
 }

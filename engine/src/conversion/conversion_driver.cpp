@@ -379,7 +379,8 @@ bool DocumentConverter::RunOcr(const std::u16string& outputPath, const std::vect
 void DocumentConverter::TellWriterNotices(MSWordWriter* writer, const std::vector<int>& pdfPages) {
   for (const MSWordWriter::Notice& notice : writer->TakeNotices()) {
     const bool known = notice.page >= 1 && notice.page <= static_cast<int>(pdfPages.size());
-    if (Context().notice) Context().notice(known ? pdfPages[static_cast<std::size_t>(notice.page - 1)] : 0, notice.what);
+    const int page = known ? pdfPages[static_cast<std::size_t>(notice.page - 1)] : 0;
+    if (Context().notice) Context().notice(page, notice.what);
   }
 }
 
