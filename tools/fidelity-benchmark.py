@@ -5,6 +5,7 @@ For each PDF of tools/make-dev-corpus.sh: the share of pdftotext's letters and
 digits that each output holds in the same order (EPUB; Mobi read by calibre;
 .doc and .rtf as LibreOffice shows them and as its text export gives them;
 .txt; .html; the .xls's cell text), the
+share of the book's table text that the .xls's cells hold, the
 tables the book holds against those counted on the pages by eye
 (tools/dev-corpus/tables.tsv), the cells found right in the tables whose cell
 texts were written down by eye (tools/dev-corpus/cells/), and epubcheck's
@@ -80,6 +81,16 @@ def book_tables(epub):
 
 def norm(text):
     return " ".join(text.split())
+
+
+def table_share(tables, text):
+    """The share of the letters of the book's tables that a text holds, each
+    table in order on its own (tables side by side share a sheet's rows);
+    None for a book without tables."""
+    held = letters(text)
+    parts = [letters(" ".join(c for row in t for c in row)) for t in tables]
+    total = sum(len(p) for p in parts)
+    return sum(shared_in_order(p, held) for p in parts if p) / total if total else None
 
 
 def cells_right(truth_path, tables):
@@ -208,25 +219,27 @@ def main():
             found = len(result.get("tables", []))
             cells = [cells_right(t, result.get("tables", []))
                      for t in sorted(glob.glob(os.path.join(HERE, "dev-corpus", "cells", name + "-*.tsv")))]
+            in_cells = table_share(result.get("tables", []), result.get("xls", ""))
             rows.append((base, int(base[:2]) % HELD_OUT_EVERY == 0, len(ref), shares, found, ruled, unruled, cells,
-                         result.get("epubcheck", "no book"), result["failed"], result["without_scan_text"]))
+                         result.get("epubcheck", "no book"), result["failed"], result["without_scan_text"], in_cells))
     report(rows)
 
 
 def report(rows):
-    head = f"{'file':26} {'letters':>7} " + " ".join(f"{f:>5}" for f in COLUMNS) + "  tables(found/ruled+unruled)  cells  epubcheck"
+    head = (f"{'file':26} {'letters':>7} " + " ".join(f"{f:>5}" for f in COLUMNS) +
+            "  tables(found/ruled+unruled)  cells  xls-tab  epubcheck")
     for held, title in ((False, "Tuning set"), (True, "Held out (never tuned on)")):
         part = [r for r in rows if r[1] == held]
         if not part:
             continue
         print(f"\n{title}\n{head}")
-        for base, _, n, shares, found, ruled, unruled, cells, check, failed, no_scan_text in part:
+        for base, _, n, shares, found, ruled, unruled, cells, check, failed, no_scan_text, in_cells in part:
             present = "?" if ruled is None else f"{ruled}+{unruled}"
             right = sum(c[0] for c in cells)
             total = sum(c[1] for c in cells)
             cell_text = f"{right}/{total}" if total else "-"
             line = f"{base:26} {n:7} " + " ".join(f"{shares[f]:5.3f}" for f in COLUMNS)
-            line += f"  {found:>6}/{present:<18} {cell_text:>6}  {check}"
+            line += f"  {found:>6}/{present:<18} {cell_text:>6}  {'-' if in_cells is None else f'{in_cells:.3f}':>7}  {check}"
             if failed:
                 line += f"  (failed: {', '.join(failed)})"
             if no_scan_text:
@@ -234,6 +247,10 @@ def report(rows):
             print(line)
         means = " ".join(f"{sum(r[3][f] for r in part) / len(part):5.3f}" for f in COLUMNS)
         print(f"{'mean':26} {'':7} {means}")
+        tabled = [r for r in part if r[11] is not None]
+        if tabled:
+            print(f"  xls-tab (the book's table text in the .xls's cells) mean: "
+                  f"{sum(r[11] for r in tabled) / len(tabled):.3f} over {len(tabled)} files with tables")
         for f in COLUMNS:
             low = [r[0][3:] for r in part if r[3][f] < 0.97]
             if low:

@@ -224,6 +224,43 @@ TEST_F(ConversionDriverTest, AWorkbookRefusesMorePagesThanItsWorksheetsAtOnce) {
   EXPECT_EQ(pdfl_test::ReadFile(book), "the old workbook");
 }
 
+// A writer that leaves something out of each page it is given, and of the
+// document as a whole when it is written.
+class LeavingOutWriter : public layoutkit::RecordingWriter {
+ public:
+  void BeginPage(int width, int height, int left, int top, int right, int bottom) override {
+    RecordingWriter::BeginPage(width, height, left, top, right, bottom);
+    ++pages_;
+  }
+  bool EndDocument() override {
+    ended_ = true;
+    return RecordingWriter::EndDocument();
+  }
+  std::vector<Notice> TakeNotices() override {
+    std::vector<Notice> notices;
+    if (pages_ > told_) notices.push_back({++told_, "a cell"});
+    if (ended_ && !toldEnd_) toldEnd_ = true, notices.push_back({0, "a sheet"});
+    return notices;
+  }
+
+ private:
+  int pages_ = 0, told_ = 0;
+  bool ended_ = false, toldEnd_ = false;
+};
+
+// The writer counts the pages it was given; the user hears of the PDF's.
+TEST_F(ConversionDriverTest, WriterNoticesNameThePdfPage) {
+  Open(3);
+  std::vector<std::string> notices;
+  context_.notice = [&](int page, const std::string& what) { notices.push_back(std::to_string(page) + ": " + what); };
+  LeavingOutWriter writer;
+  engine::DocumentConverter converter(document_);
+  converter.SetContext(&context_);
+  const PageRange lastTwo{2, 3};
+  ASSERT_TRUE(converter.ConvertDocument(&writer, platform::Utf8ToUtf16(Output()), 1, &lastTwo));
+  EXPECT_EQ(notices, (std::vector<std::string>{"2: a cell", "3: a cell", "0: a sheet"}));
+}
+
 TEST_F(ConversionDriverTest, NothingSelectedOpensNoWriter) {
   Open(3);
   EXPECT_FALSE(Convert({{3, 1}}));

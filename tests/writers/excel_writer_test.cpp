@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "../support/book_checks.h"
 #include "platform/compound_file.h"
@@ -448,6 +449,59 @@ TEST(ExcelDrawings, TextBoxRecordsAndLongText) {
   }
 }
 
+// Spreadsheet programs set the text after a carriage return in their own
+// default font, larger than the box was made for: it overflowed onto the
+// boxes below. Lines are broken by line feeds.
+TEST(ExcelDrawings, TextBoxLinesAreBrokenByLineFeeds) {
+  OpenWriter o;
+  ExcelWriter& w = o.w;
+  w.BeginPage(12240, 15840, 1440, 1440, 1440, 1440);
+  MSWordTextBox box;
+  box.left = box.innerLeft = 2000, box.top = box.innerTop = 2000;
+  box.right = box.innerRight = 5000, box.bottom = box.innerBottom = 3000;
+  w.BeginTextBox(&box);
+  Paragraph(w, Box(2000, 2000, 5000, 2300), u"one");
+  Paragraph(w, Box(2000, 2300, 5000, 2600), u"two");
+  w.EndTextBox();
+  w.EndPage(true);
+  w.BuildWorkbookStream();
+  const auto records = Records(w.Stream());
+  std::size_t i = 0;
+  while (records[i].id != 0x01B6) ++i;
+  EXPECT_EQ(records[i + 1].body, (std::vector<std::uint8_t>{0, 'o', 'n', 'e', '\n', 't', 'w', 'o'}));
+}
+
+// Each sheet is laid out on the margins of its own page: with the last
+// page's larger top margin, both boxes of the first page lay above it and
+// were clamped onto its first row, one over the other.
+TEST(ExcelDrawings, ShapesAreAnchoredOnTheirOwnPagesMargins) {
+  OpenWriter o;
+  ExcelWriter& w = o.w;
+  w.BeginPage(12240, 15840, 1440, 1440, 1440, 1440);
+  for (int top : {2000, 3000}) {
+    MSWordTextBox box;
+    box.left = box.innerLeft = 2000, box.right = box.innerRight = 5000;
+    box.top = box.innerTop = top, box.bottom = box.innerBottom = top + 400;
+    w.BeginTextBox(&box);
+    Paragraph(w, Box(2000, top, 5000, top + 400), u"box");
+    w.EndTextBox();
+  }
+  w.EndPage(false);
+  w.BeginPage(12240, 15840, 1440, 5000, 1440, 1440);
+  w.EndPage(true);
+  w.BuildWorkbookStream();
+  // The rwT of each OfficeArtClientAnchor (record 0xF010, 18 bytes).
+  std::vector<int> rows;
+  for (const auto& record : WithId(Records(w.Stream()), 0x00EC)) {
+    const auto& b = record.body;
+    for (std::size_t i = 0; i + 8 + 18 <= b.size(); ++i)
+      if (b[i + 2] == 0x10 && b[i + 3] == 0xF0 && b[i + 4] == 18 && b[i + 5] == 0)
+        rows.push_back(b[i + 14] | b[i + 15] << 8);
+  }
+  // (2000 - 1440) / 300 and (3000 - 1440) / 300.
+  EXPECT_EQ(rows, (std::vector<int>{1, 5}));
+}
+
 TEST(ExcelDrawings, OptionsLeaveOutShapesAndPictures) {
   struct Case {
     int options;
@@ -517,6 +571,102 @@ TEST(ExcelLimits, TooManyRowsFailCleanly) {
   w.EndPage(true);
   EXPECT_FALSE(w.EndDocument());
   EXPECT_FALSE(platform::PathExists(path));
+  // The user is told which limit, once.
+  const std::vector<MSWordWriter::Notice> notices = w.TakeNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].page, 1);
+  EXPECT_NE(notices[0].what.find("65536 rows"), std::string::npos) << notices[0].what;
+}
+
+// What a worksheet cannot hold is left out, and the user is told with the
+// page it came from (the writer's second page here) and how much.
+TEST(ExcelLimits, WhatDoesNotFitIsToldWithItsPage) {
+  const std::vector<const char16_t*> wideRow(300, u"x");
+  struct Case {
+    const char* name;
+    int options;
+    void (*content)(ExcelWriter& w, const std::vector<const char16_t*>& wideRow);
+    const char* notice;
+  };
+  const Case cases[] = {
+      // 300 cells of 1500 twips: the grid gives up its 301 lines and the
+      // default columns end where cell 165 begins.
+      {"grid", 0,
+       [](ExcelWriter& w, const std::vector<const char16_t*>& row) {
+         w.BeginTable(1440, 2000);
+         TableRow(w, row);
+         w.EndTable();
+       },
+       "table cells past the 256 columns or 65536 rows of a worksheet were left out: 135"},
+      {"flow", kExcelNoGridFromTables,
+       [](ExcelWriter& w, const std::vector<const char16_t*>& row) {
+         w.BeginTable(1440, 2000);
+         TableRow(w, row);
+         w.EndTable();
+       },
+       "table cells past the 256 columns or 65536 rows of a worksheet were left out: 44"},
+      {"text box below the last row", 0,
+       [](ExcelWriter& w, const std::vector<const char16_t*>&) {
+         MSWordTextBox box;
+         box.left = box.innerLeft = 2000, box.right = box.innerRight = 4000;
+         box.top = box.innerTop = 300 * 70000, box.bottom = box.innerBottom = 300 * 70000 + 400;
+         w.BeginTextBox(&box);
+         Paragraph(w, Box(2000, box.top, 4000, box.bottom), u"deep");
+         w.EndTextBox();
+       },
+       "text boxes, pictures or drawings past the 65536 rows of a worksheet were left out: 1"},
+      {"long text box", 0,
+       [](ExcelWriter& w, const std::vector<const char16_t*>&) {
+         MSWordTextBox box;
+         box.left = box.innerLeft = 2000, box.right = box.innerRight = 4000;
+         box.top = box.innerTop = 2000, box.bottom = box.innerBottom = 4000;
+         w.BeginTextBox(&box);
+         const MSWordParagraphFormat paragraph = Box(2000, 2000, 4000, 4000);
+         w.BeginParagraph(&paragraph);
+         for (int i = 0; i < 70000; ++i) w.WriteText(u"a");
+         w.EndParagraph(false);
+         w.EndTextBox();
+       },
+       "characters past the 65535 of a cell or text box were left out: 4465"},
+  };
+  for (const Case& c : cases) {
+    OpenWriter o(c.options);
+    ExcelWriter& w = o.w;
+    w.BeginPage(12240, 15840, 1440, 1440, 1440, 1440);
+    Paragraph(w, Box(1440, 1440, 9000, 1700), u"first page");
+    w.EndPage(false);
+    w.BeginPage(12240, 15840, 1440, 1440, 1440, 1440);
+    c.content(w, wideRow);
+    w.EndPage(true);
+    w.BuildWorkbookStream();
+    const std::vector<MSWordWriter::Notice> notices = w.TakeNotices();
+    ASSERT_EQ(notices.size(), 1u) << c.name;
+    EXPECT_EQ(notices[0].page, 2) << c.name;
+    EXPECT_EQ(notices[0].what, c.notice) << c.name;
+    EXPECT_TRUE(w.TakeNotices().empty()) << c.name;
+  }
+}
+
+// One sheet a table: past the worksheets a workbook holds, the tables
+// share the last sheet, and the user is told once.
+TEST(ExcelLimits, SheetPerTableStopsAtTheWorksheetLimit) {
+  OpenWriter o(kExcelSheetPerTable);
+  ExcelWriter& w = o.w;
+  w.BeginPage(12240, 15840, 1440, 1440, 1440, 1440);
+  for (int t = 0; t < ExcelWriter::kMostWorksheets + 5; ++t) {
+    w.BeginTable(1440, 2000);
+    TableRow(w, {u"t"});
+    w.EndTable();
+  }
+  EXPECT_EQ(w.WorksheetCount() + 1, ExcelWriter::kMostWorksheets);
+  EXPECT_EQ(w.OpenWorksheet()->GetTableCount(), 6);
+  w.EndPage(true);
+  const std::vector<MSWordWriter::Notice> notices = w.TakeNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].page, 1);
+  EXPECT_EQ(
+      notices[0].what,
+      "a workbook holds at most 10000 worksheets, one for each table: the tables from here on share the last one");
 }
 
 TEST(ExcelFile, ReadBackByXls2csvOlefileAndXlrd) {

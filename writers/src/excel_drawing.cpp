@@ -93,9 +93,14 @@ void ExcelWriter::EndTextBox() {
 
 void ExcelWriter::AddDrawingObject(int left, int top, int right, int bottom, std::uint32_t shapeId, int kind,
                                    std::shared_ptr<ExcelWorksheetTextBox> box) {
+  if (!sheet_) return;
   // The OBJ record keeps the identifier in 16 bits.
-  if (!sheet_ || shapeId > 65500) return;
+  if (shapeId > 65500) {
+    ++leftOut_[page_].shapeIds;
+    return;
+  }
   ExcelOfficeDrawingObject object;
+  object.page = page_;
   object.left = left, object.top = top, object.right = right, object.bottom = bottom;
   object.shapeId = static_cast<int>(shapeId);
   object.kind = kind;
@@ -110,7 +115,10 @@ void ExcelWriter::WriteDrawings(ExcelWorksheet& sheet) {
   for (int i = 0; i < count; ++i) {
     const ExcelOfficeDrawingObject& o = sheet.GetDrawingObject(i);
     ClientAnchor anchor;
-    if (!ComputeAnchor(sheet, o.left, o.top, o.right, o.bottom, &anchor)) continue;
+    if (!ComputeAnchor(sheet, o.left, o.top, o.right, o.bottom, &anchor)) {
+      ++leftOut_[o.page].shapes;
+      continue;
+    }
     std::uint8_t bytes[18];
     anchor.Bytes(bytes);
     drawing_.SetClientAnchor(static_cast<std::uint32_t>(o.shapeId), bytes, 18);

@@ -25,6 +25,7 @@ void ExcelWriter::CloseSheet() {
 void ExcelWriter::BeginPage(int width, int height, int leftMargin, int topMargin, int rightMargin, int bottomMargin) {
   pageWidth_ = width, pageHeight_ = height;
   leftMargin_ = leftMargin, topMargin_ = topMargin, rightMargin_ = rightMargin, bottomMargin_ = bottomMargin;
+  if (open_) ++page_;
   if (open_ && !sheet_) NewSheet();
 }
 
@@ -38,6 +39,7 @@ void ExcelWriter::EndPage(bool /*isLast*/) {
 bool ExcelWriter::AddSheetRow(ExcelWorksheet& sheet, std::unique_ptr<ExcelWorksheetRow> row) {
   if (sheet.AddRow(std::move(row))) return true;
   // Row numbers are 16 bits: the document does not fit a worksheet.
+  if (!tooManyRows_) notices_.push_back({page_, "this page's text goes past the 65536 rows a worksheet holds"});
   tooManyRows_ = true;
   return false;
 }
@@ -56,7 +58,10 @@ bool ExcelWriter::BeginParagraph(const MSWordParagraphFormat* format) {
   }
   if (textBox_) {
     indent_ = std::max(0, format->left - textBox_->GetBox().innerLeft);
-    if (textBox_->GetTextLength() > 0) textBox_->AppendText(u"\r", font_);
+    // A line feed breaks the lines of a text box: spreadsheet programs show
+    // the text after a carriage return in their own default font, larger
+    // than the box was made for, so that the box overflows onto the next.
+    if (textBox_->GetTextLength() > 0) textBox_->AppendText(u"\n", font_);
     return true;
   }
   auto row = std::make_unique<ExcelWorksheetRow>();
@@ -73,7 +78,12 @@ void ExcelWriter::AppendRichText(ExcelWorksheetRichTextString& target, const cha
   const int lead = spaceWidth_ > 0 ? indent_ / spaceWidth_ : 0;
   const int trail = spaceWidth_ > 0 ? spacing_ / spaceWidth_ : 0;
   if (lead > 0) target.Append(std::u16string(static_cast<std::size_t>(std::min(lead, 65535)), u' ').c_str(), font_);
-  target.Append(text, font_);
+  if (!target.Append(text, font_)) {
+    // The text the page lost, not the spaces standing for its gaps.
+    int lost = 0;
+    for (const char16_t* c = text; *c; ++c) ++lost;
+    leftOut_[page_].characters += lost;
+  }
   if (trail > 0) target.Append(std::u16string(static_cast<std::size_t>(std::min(trail, 65535)), u' ').c_str(), font_);
 }
 
@@ -104,6 +114,7 @@ void ExcelWriter::BeginTable(int left, int top) {
   inTable_ = true;
   table_ = std::make_unique<ExcelWorksheetTable>();
   table_->left = left, table_->top = top + yOffset_;
+  table_->page = page_;
 }
 
 void ExcelWriter::BeginRow() {
@@ -155,8 +166,16 @@ void ExcelWriter::EndTable() {
   cellText_.reset();
   inTable_ = false;
   if (sheetPerTable_ && sheet_) {
-    CloseSheet();
-    NewSheet();
+    // Past the worksheets a workbook holds, the tables share the last one.
+    if (static_cast<int>(sheets_.size()) + 1 < kMostWorksheets) {
+      CloseSheet();
+      NewSheet();
+    } else if (!sheetsShared_) {
+      sheetsShared_ = true;
+      notices_.push_back({page_,
+                          "a workbook holds at most 10000 worksheets, one for each table: "
+                          "the tables from here on share the last one"});
+    }
   }
 }
 
@@ -330,7 +349,11 @@ ExcelWorksheetCell ExcelWriter::MakeTableCellContent(TableCellEntry& entry) {
 }
 
 void ExcelWriter::PlaceTableInGrid(ExcelWorksheet& sheet, ExcelWorksheetTable& table) {
-  if (NearestColumn(sheet, table.left) > 255 || NearestRow(sheet, table.top) > 65535) return;
+  int& leftOut = leftOut_[table.page].cells;
+  if (NearestColumn(sheet, table.left) > 255 || NearestRow(sheet, table.top) > 65535) {
+    for (const auto& row : table.rows) leftOut += static_cast<int>(row->cells.size());
+    return;
+  }
   long long y = table.top;
   const int rowCount = static_cast<int>(table.rows.size());
   for (int r = 0; r < rowCount; ++r) {
@@ -351,7 +374,10 @@ void ExcelWriter::PlaceTableInGrid(ExcelWorksheet& sheet, ExcelWorksheetTable& t
         r2 = r1 + 1;
         lastColumn = c1;
       }
-      if (c1 > 255 || c2 > 256 || r1 > 65535 || r2 > 65536) break;
+      if (c1 > 255 || c2 > 256 || r1 > 65535 || r2 > 65536) {
+        leftOut += cellCount - k;
+        break;
+      }
       int rowSpan = std::max(1, entry.cell.rowSpan), colSpan = std::max(1, entry.cell.colSpan);
       if (r + rowSpan > rowCount || k + colSpan > cellCount) rowSpan = colSpan = 1;
       if (rowSpan > 1 || colSpan > 1) {
@@ -362,10 +388,17 @@ void ExcelWriter::PlaceTableInGrid(ExcelWorksheet& sheet, ExcelWorksheetTable& t
           long long bottom = y2;
           for (int i = r + 1; i <= rr; ++i) bottom += table.rows[static_cast<std::size_t>(i)]->height;
           r2 = NearestRow(sheet, static_cast<int>(bottom));
-          if (c2 > 256 || r2 > 65536) continue;
+          if (c2 > 256 || r2 > 65536) {
+            ++leftOut;
+            continue;
+          }
         }
       }
-      if (c1 >= c2 || r1 >= r2) continue;
+      if (c1 >= c2 || r1 >= r2) {
+        // Squeezed between two grid lines: only a cell with text is a loss.
+        if (entry.text && entry.text->GetCount() > 0) ++leftOut;
+        continue;
+      }
       const ExcelWorksheetCell content = MakeTableCellContent(entry);
       ExcelWorksheetCell cover = content;
       cover.content = -1, cover.number = 0;
@@ -423,7 +456,7 @@ void ExcelWriter::PlaceTableInFlow(ExcelWorksheet& sheet, ExcelWorksheetTable& t
       if (entry.cell.rowSpan > 1 || entry.cell.colSpan > 1)
         sheet.AddMergedRange(r, r + std::max(1, entry.cell.rowSpan) - 1, column,
                              column + std::max(1, entry.cell.colSpan) - 1);
-      row.AddCell(cell);
+      if (!row.AddCell(cell)) ++leftOut_[table.page].cells;
     }
   }
 }

@@ -73,6 +73,9 @@ void ExcelWriter::ResetState() {
   sheet_.reset();
   yOffset_ = 0;
   tooManyRows_ = false;
+  page_ = 0;
+  leftOut_.clear();
+  sheetsShared_ = false;
   oneSheet_ = sheetPerTable_ = noShapes_ = false;
   gridFromTables_ = writePictures_ = true;
 }
@@ -89,6 +92,7 @@ bool ExcelWriter::BeginDocument(const char16_t* outputPath, int optionBits) {
     return false;
   }
   open_ = true;
+  notices_.clear();
   const platform::Clock& clock = clock_ ? *clock_ : platform::GetClock();
   created_ = platform::UnixMicrosecondsToFileTime(clock.WallMicroseconds());
   AddDefaultFormats();
@@ -112,6 +116,7 @@ bool ExcelWriter::EndDocument() {
     } catch (const std::bad_alloc&) {
       ok = false;
     }
+    TellLeftOut();
   }
   ResetState();
   return ok;
@@ -295,7 +300,9 @@ void ExcelWriter::BuildWorkbookStream() {
   if (sheets_.empty())
     sheets_.push_back(std::make_unique<ExcelWorksheet>(pageWidth_, pageHeight_, leftMargin_, topMargin_, rightMargin_,
                                                        bottomMargin_));
+  const ExcelWorksheet current(pageWidth_, pageHeight_, leftMargin_, topMargin_, rightMargin_, bottomMargin_);
   for (auto& sheet : sheets_) {
+    UseSheetGeometry(*sheet);
     BuildGrid(*sheet);
     PlaceTables(*sheet);
     if (sheet->GetRowCount() == 0) {
@@ -309,8 +316,43 @@ void ExcelWriter::BuildWorkbookStream() {
   }
   stream_.clear();
   WriteGlobals();
-  for (std::size_t i = 0; i < sheets_.size(); ++i) WriteWorksheet(*sheets_[i], i == 0);
+  for (std::size_t i = 0; i < sheets_.size(); ++i) {
+    UseSheetGeometry(*sheets_[i]);
+    WriteWorksheet(*sheets_[i], i == 0);
+  }
+  UseSheetGeometry(current);
   for (auto& sheet : sheets_) Put32(stream_.data() + sheet->boundSheetOffset, sheet->bofOffset);
+  TellLeftOut();
+}
+
+void ExcelWriter::UseSheetGeometry(const ExcelWorksheet& sheet) {
+  // A sheet is laid out on the page that opened it: anchors relative to
+  // another page's margins would shift its shapes, and clamp those left of
+  // or above that page's margins onto one another.
+  pageWidth_ = sheet.pageWidth, pageHeight_ = sheet.pageHeight;
+  leftMargin_ = sheet.margins[0], topMargin_ = sheet.margins[1];
+  rightMargin_ = sheet.margins[2], bottomMargin_ = sheet.margins[3];
+}
+
+void ExcelWriter::TellLeftOut() {
+  const auto tell = [this](int page, int count, const char* what) {
+    if (count > 0) notices_.push_back({page, what + std::to_string(count)});
+  };
+  for (const auto& [page, left] : leftOut_) {
+    tell(page, left.cells, "table cells past the 256 columns or 65536 rows of a worksheet were left out: ");
+    tell(page, left.shapes, "text boxes, pictures or drawings past the 65536 rows of a worksheet were left out: ");
+    tell(page, left.shapeIds,
+         "text boxes, pictures or drawings past the 65500 drawing objects of a workbook were left out: ");
+    tell(page, left.characters, "characters past the 65535 of a cell or text box were left out: ");
+  }
+  leftOut_.clear();
+}
+
+std::vector<MSWordWriter::Notice> ExcelWriter::TakeNotices() {
+  TellLeftOut();
+  std::vector<Notice> taken;
+  taken.swap(notices_);
+  return taken;
 }
 
 bool ExcelWriter::WriteFile() {

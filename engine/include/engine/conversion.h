@@ -90,6 +90,7 @@ enum class Failure {
   kNoPages,
   kTooManyPages,  // more than the output format holds
   kTooManySheets,  // a workbook's pages past its worksheets
+  kTooManyRows,  // a worksheet's text past its rows
   kTextLost,
   kStopped,
   // The input file was rewritten or cut while it was read.

@@ -264,6 +264,7 @@ bool DocumentConverter::ConvertChecked(MSWordWriter* writer, const std::u16strin
   bool written = false;
   int writeError = 0;
   std::size_t lettersFound = 0, lettersWritten = 0;
+  std::vector<int> writerPages;
   for (int n = 1; n <= total; ++n) {
     const bool last = n == total;
     const AnalysedPage analysed = analysis.Take(n - 1);
@@ -276,6 +277,7 @@ bool DocumentConverter::ConvertChecked(MSWordWriter* writer, const std::u16strin
     const Margins& margins = analysed.margins;
     if (analysed.width > 0 && analysed.height > 0) {
       writer->BeginPage(analysed.width, analysed.height, margins.left, margins.top, margins.right, margins.bottom);
+      writerPages.push_back(pdfPage);
       if (analysed.analysed) {
         PDFObjectDomain& page = analysed.document->GetPageDomain();
         int singleLine = 0;
@@ -302,6 +304,7 @@ bool DocumentConverter::ConvertChecked(MSWordWriter* writer, const std::u16strin
           Context().notice(pdfPage, "the page's text could not be written into the output");
       }
       writer->EndPage(last);
+      TellWriterNotices(writer, writerPages);
     }
     analysis.Release(n - 1);
     if (last) {
@@ -312,6 +315,7 @@ bool DocumentConverter::ConvertChecked(MSWordWriter* writer, const std::u16strin
       written = writer->EndDocument();
       writeError = errno;
       writerEnd.ended = true;
+      TellWriterNotices(writer, writerPages);
     }
     if (!doc.ReportProgress(n, total, 0)) {
       failure_ = Failure::kStopped;
@@ -370,6 +374,14 @@ bool DocumentConverter::RunOcr(const std::u16string& outputPath, const std::vect
   if (problem == OcrProblem::kNone || Context().StopRequested()) return problem == OcrProblem::kNone;
   TellOcrProblem(problem);
   return false;
+}
+
+void DocumentConverter::TellWriterNotices(MSWordWriter* writer, const std::vector<int>& pdfPages) {
+  for (const MSWordWriter::Notice& notice : writer->TakeNotices()) {
+    const bool known = notice.page >= 1 && notice.page <= static_cast<int>(pdfPages.size());
+    const int page = known ? pdfPages[static_cast<std::size_t>(notice.page - 1)] : 0;
+    if (Context().notice) Context().notice(page, notice.what);
+  }
 }
 
 void DocumentConverter::TellOcrProblem(OcrProblem problem) {

@@ -110,6 +110,9 @@ class DocumentConverter {
   // Says in a notice that the scanned pages' text is not in the output, and
   // why.
   void TellOcrProblem(OcrProblem problem);
+  // What the writer left out of the book, for the user: `pdfPages` holds
+  // the PDF page (1-based) of each page the writer was given.
+  void TellWriterNotices(MSWordWriter* writer, const std::vector<int>& pdfPages);
   // Once per conversion: the plug-in could not identify the glyphs the
   // fonts do not name.
   void TellGlyphOcrProblem();

@@ -50,6 +50,8 @@ const char* FailureText(Failure failure) {
       return "the output format holds at most 65535 pages";
     case Failure::kTooManySheets:
       return "a workbook holds at most 10000 worksheets, one for each page";
+    case Failure::kTooManyRows:
+      return "a worksheet holds at most 65536 rows";
     case Failure::kTextLost:
       return "the text of the pages could not be written";
     case Failure::kStopped:

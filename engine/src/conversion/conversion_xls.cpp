@@ -13,6 +13,8 @@ bool DocumentConverter::ConvertToXls(const std::u16string& outputPath, int range
   if (ConvertDocument(&writer, outputPath, rangeCount, ranges)) return true;
   // The format's page limit is its worksheets' limit, one a page.
   if (failure_ == Failure::kTooManyPages) failure_ = Failure::kTooManySheets;
+  // A sheet's rows ran out: the workbook was not written, for that reason.
+  if (failure_ == Failure::kWriteFailed && !writerVerdict_) failure_ = Failure::kTooManyRows;
   return false;
 }
 

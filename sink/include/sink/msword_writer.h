@@ -8,6 +8,9 @@
 // (null = none). Nothing is thrown across the interface.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "sink/msword_records.h"
 
 // Option bits of BeginDocument.
@@ -39,6 +42,15 @@ class MSWordWriter {
   // page so that a larger one is refused at once; 0 when there is no such
   // limit.
   virtual int GetMostPages() const { return 0; }
+  // What the writer left out because the format could not hold it, for the
+  // user: `page` is the writer's own count of BeginPage calls (1 for the
+  // first page it was given), 0 for the whole document. The driver takes
+  // them after every page and after EndDocument; each is given once.
+  struct Notice {
+    int page = 0;
+    std::string what;
+  };
+  virtual std::vector<Notice> TakeNotices() { return {}; }
 
   virtual void BeginPage(int width, int height, int leftMargin, int topMargin, int rightMargin, int bottomMargin) = 0;
   virtual void EndPage(bool isLast) = 0;

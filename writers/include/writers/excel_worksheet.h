@@ -25,8 +25,11 @@ class ExcelWorksheetRow {
   static constexpr int kMaxCells = 256;
   static constexpr int kMaxHeight = 8190;  // the largest row height spreadsheet programs take
 
-  void AddCell(const ExcelWorksheetCell& cell) {
-    if (cells_.size() < kMaxCells) cells_.push_back(cell);
+  // False (and nothing added) once the row has kMaxCells cells.
+  bool AddCell(const ExcelWorksheetCell& cell) {
+    if (cells_.size() >= kMaxCells) return false;
+    cells_.push_back(cell);
+    return true;
   }
   void ReplaceCell(int column, const ExcelWorksheetCell& cell);
   bool GetCell(int column, ExcelWorksheetCell* cell) const;
@@ -56,6 +59,7 @@ struct ExcelWorksheetTableRow {
 
 struct ExcelWorksheetTable {
   int left = 0, top = 0;
+  int page = 0;  // the writer's page the table came from
   std::vector<std::unique_ptr<ExcelWorksheetTableRow>> rows;
   std::unique_ptr<ExcelWorksheetTableRow> open;
   int rowsBegun = 0;
@@ -73,6 +77,7 @@ struct ExcelOfficeDrawingObject {
   int left = 0, top = 0, right = 0, bottom = 0;
   int shapeId = 0;
   int kind = 0;  // 1 drawn path, 2 picture, 4 text box
+  int page = 0;  // the writer's page the shape came from
   std::shared_ptr<ExcelWorksheetTextBox> textBox;
 };
 

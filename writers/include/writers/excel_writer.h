@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -68,6 +69,8 @@ class ExcelWriter : public MSWordWriter {
   // False once a paragraph or table needed a row past the last one.
   bool IsWithinLimits() override { return !tooManyRows_; }
   int GetMostPages() const override { return kMostWorksheets; }
+  // Table cells, shapes and text past the format's limits, by page.
+  std::vector<Notice> TakeNotices() override;
 
   void BeginPage(int width, int height, int leftMargin, int topMargin, int rightMargin, int bottomMargin) override;
   void EndPage(bool isLast) override;
@@ -178,6 +181,11 @@ class ExcelWriter : public MSWordWriter {
   void PlaceTableInGrid(ExcelWorksheet& sheet, ExcelWorksheetTable& table);
   void PlaceTableInFlow(ExcelWorksheet& sheet, ExcelWorksheetTable& table);
   bool AddSheetRow(ExcelWorksheet& sheet, std::unique_ptr<ExcelWorksheetRow> row);
+  // Makes the sheet's own page geometry the writer's for the placing and
+  // writing of that sheet.
+  void UseSheetGeometry(const ExcelWorksheet& sheet);
+  // What was left out so far becomes notices, a page at a time.
+  void TellLeftOut();
 
   const platform::Clock* clock_ = nullptr;
   bool open_ = false;
@@ -212,6 +220,16 @@ class ExcelWriter : public MSWordWriter {
   std::unique_ptr<ExcelWorksheet> sheet_;
   int yOffset_ = 0;
   bool tooManyRows_ = false;
+
+  // BeginPage calls so far; notices name their page by it.
+  int page_ = 0;
+  struct LeftOut {
+    int cells = 0, shapes = 0, characters = 0, shapeIds = 0;
+  };
+  std::map<int, LeftOut> leftOut_;
+  bool sheetsShared_ = false;
+  // Kept through EndDocument until taken.
+  std::vector<Notice> notices_;
 
   bool oneSheet_ = false, gridFromTables_ = true, sheetPerTable_ = false, noShapes_ = false, writePictures_ = true;
 };
