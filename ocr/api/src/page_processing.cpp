@@ -86,6 +86,7 @@ class FirstReading {
     record.validatedChars = record_.validatedChars;
     record.averageWordLength10 = record_.averageWordLength10;
   }
+  int32_t ValidatedChars() const { return record_.validatedChars; }
 
  private:
   OWinImage image_;
@@ -290,6 +291,10 @@ int32_t DocumentJob::RetryInQuarterTurns(OFileProgressHandler& listener, OPage* 
     rec.retryQuarterTurns = turn.quarterTurns;
     r = ProcessTurnedPage(page, listener, fragmentLimit);
     if (r == kReadAcrossLines) continue;
+    // A turn that confirms no more words than the page as it stood reads no
+    // better: a contents page's leader dots turned over pass as quote marks
+    // and raise no suspicion. A forced retry has no reading to compare with.
+    if (!forced && r == 0 && rec.validatedChars <= first.ValidatedChars()) continue;
     if (r == 0 && rec.suspicionRatio10 < 1 && rec.textArea1000 > 550 && rec.validatedChars > 15) return r;
     const double q = quality();
     const bool bad = r != 0 || q < 0.3 || rec.averageWordLength10 < 30 || rec.suspicionRatio10 > 4 ||

@@ -76,6 +76,13 @@ struct Pen {
 
 bool IsDashModel(const GlyphModel* m) { return m && (m->code == '-' || m->code == '_'); }
 
+// A lone '.' (a full stop, or one dot of a leader).
+bool IsDot(const CharRecord& e) {
+  const CharHypothesis* h = e.kind == kCharRecognised ? ChosenHypothesis(e) : nullptr;
+  return h && h->glyphMatches.size() == 1 && h->glyphMatches.front().model &&
+         h->glyphMatches.front().model->code == '.';
+}
+
 class WordGaps {
  public:
   WordGaps(PageRegion& region, const WordSearch& search) : region_(region), search_(search) {
@@ -490,8 +497,18 @@ class WordGaps {
     } else {
       // A line spaced out letter by letter: its smallest gaps are letter
       // gaps that show the line's letter spacing.
+      // The gaps between a leader's dots are no letter spacing: a contents
+      // line is mostly dots, and taken as tracking they would join them.
+      const auto& elements = region_.lines[li].characters;
       std::vector<double> values;
-      for (const Gap& g : gaps_) values.push_back(g.value);
+      for (const Gap& g : gaps_) {
+        int32_t before = g.element - 1;
+        while (before >= 0 && elements[before].kind == kCharSpace) --before;
+        if (before >= 0 && g.element < static_cast<int32_t>(elements.size()) && IsDot(elements[before]) &&
+            IsDot(elements[g.element]))
+          continue;
+        values.push_back(g.value);
+      }
       std::sort(values.begin(), values.end());
       const int32_t count = static_cast<int32_t>(values.size());
       const int32_t d = std::min(count, static_cast<int32_t>((count + samples_) * 0.36 - samples_ + 0.5));

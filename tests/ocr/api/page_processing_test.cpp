@@ -84,6 +84,9 @@ TEST_F(PageProcessing, OrientationRetryTable) {
       {"first turn accepted at once", Counts(10, 5, 0, 5, 0), {acceptedAtOnce}, 1, 1},
       {"second turn", Counts(10, 5, 0, 5, 0), {poor, good}, 2, 3},
       {"all turns refused", Counts(10, 5, 0, 5, 0), {poor, poor, poor}, 3, 2},
+      // Leader dots turned over read as quote marks: no suspicion, yet far
+      // fewer confirmed words than the page had upright.
+      {"turn confirming fewer words refused", Counts(100, 30, 0, 1, 0), {Counts(100, 16, 0, 5, 0)}, 3, 2},
   };
   for (const RetryCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -138,6 +138,27 @@ TEST(WordGaps, SpacedOutLineIsJoinedAndItsSpacingKept) {
   EXPECT_NEAR(kit.region().tracking, kit.region().trackingRatio * 20, 1e-9);
 }
 
+// A contents line is mostly leader dots, every gap between them as wide as
+// a spaced-out word's: they are no letter spacing and keep their spaces,
+// while the same gaps between letters are still taken out.
+TEST(WordGaps, LeaderDotsAreNoLetterSpacing) {
+  const std::string dots = "ab . . . . . . . . . . . . . . . . cd";
+  std::string letters = dots;
+  std::replace(letters.begin() + 3, letters.end() - 3, '.', 'e');
+  const struct {
+    std::string text, expected;
+  } cases[] = {
+      {dots, dots},
+      {letters, "abeeeeeeeeeeeeeeeecd"},
+  };
+  for (const auto& c : cases) {
+    GapsKit kit;
+    kit.AddLine(c.text, std::vector<double>(17, 6.0));
+    ocr::SegmentWords(kit.region(), {});
+    EXPECT_EQ(kit.Text(), c.expected);
+  }
+}
+
 // Quote marks have no size; with no block size either, there is nothing to
 // divide a gap by and the gaps are left alone.
 TEST(WordGaps, GapsWithoutASizeAreSkipped) {
