@@ -11,6 +11,7 @@
 #include "ocr/segment/gap_search.h"
 #include "ocr/segment/page_ink.h"
 
+#include "line_frame.h"
 #include "rect_measures.h"
 #include "text_backdrop.h"
 
@@ -18,6 +19,7 @@ namespace ocr {
 namespace {
 
 using segment_internal::Height;
+using segment_internal::IsLineFrame;
 using segment_internal::IsTextBackdrop;
 using segment_internal::Same;
 using segment_internal::Width;
@@ -237,7 +239,7 @@ RegionScan::Step RegionScan::WideComponent(int32_t& x, const ORect& r) {
     return kEndRow;
   }
   x = std::max(x, r.right + 1);
-  if (code == 2) {
+  if (code == 2 || IsLineFrame(ink_, points_, r, dpiY_, inner)) {
     EnterFrame(r, inner);
     return kEndRow;
   }
@@ -282,7 +284,7 @@ RegionScan::Step RegionScan::TallComponent(int32_t& x, const ORect& r) {
   }
   if (code != 2 && PassIntoBackdrop(r)) return kNextColumn;
   x = std::max(x, r.right + 1);
-  if (code == 2) {
+  if (code == 2 || IsLineFrame(ink_, points_, r, dpiY_, inner)) {
     EnterFrame(r, inner);
     return kEndRow;
   }

@@ -205,8 +205,9 @@ class StubProbe : public ocr::TableProbe {
 };
 
 TEST(Localization, FramesAreScannedFromInsideAndTablesBecomeTableRegions) {
-  // A boxed paragraph: without the probe the box is one large component,
-  // a picture that swallows the text; as a frame its text is found.
+  // A boxed paragraph: the probe's frame is scanned from inside, and so is
+  // a box of thin lines the probe passes by (no probe here), rather than
+  // becoming a picture that swallows the text.
   for (int answer : {0, 2, 1}) {
     DrawnPage p(800, 1000);
     p.Outline({300, 100, 599, 499}, 4);
@@ -218,17 +219,12 @@ TEST(Localization, FramesAreScannedFromInsideAndTablesBecomeTableRegions) {
     const auto pictures = p.Boxes(ocr::kRegionPicture);
     const auto tables = p.Boxes(ocr::kRegionTable);
     SCOPED_TRACE(answer);
-    if (answer == 0) {
-      ASSERT_EQ(pictures.size(), 1u);
-      ExpectNear(pictures[0], {300, 100, 599, 499}, 4);
-      ASSERT_EQ(text.size(), 1u);
-      ExpectAround(text[0], {700, 100, 495, 751}, 6);
-    } else if (answer == 2) {
+    if (answer != 1) {
       EXPECT_TRUE(pictures.empty());
       ASSERT_EQ(text.size(), 2u);
       ExpectAround(text[0], {330, 130, 554, 421}, 6);
       ExpectAround(text[1], {700, 100, 495, 751}, 6);
-      EXPECT_EQ(stub.framedCalls, 1);  // once inside, the frame is passed over
+      EXPECT_EQ(stub.framedCalls, answer == 2 ? 1 : 0);  // once inside, the frame is passed over
     } else {
       EXPECT_TRUE(pictures.empty());
       ASSERT_EQ(text.size(), 1u);  // the table's content is left to the table
