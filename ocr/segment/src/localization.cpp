@@ -11,12 +11,16 @@
 #include "ocr/segment/gap_search.h"
 #include "ocr/segment/page_ink.h"
 
+#include "line_frame.h"
 #include "rect_measures.h"
+#include "text_backdrop.h"
 
 namespace ocr {
 namespace {
 
 using segment_internal::Height;
+using segment_internal::IsLineFrame;
+using segment_internal::IsTextBackdrop;
 using segment_internal::Same;
 using segment_internal::Width;
 
@@ -59,6 +63,9 @@ class RegionScan {
   // Seen again in the same row: true when the scan must move down.
   bool RepeatedLarge();
   void PaintAndKeep(const ORect& r);
+  // A box that text is printed on in a lighter colour: true when `r` is one,
+  // and then its outline is painted so that the scan goes on inside it.
+  bool PassIntoBackdrop(const ORect& r);
   void EnterFrame(const ORect& frame, const ORect& inner);
   // Files a rule and moves the margins it sets; false when it is none.
   bool FileRule(const ORect& r);
@@ -153,6 +160,12 @@ void RegionScan::PaintAndKeep(const ORect& r) {
   large_.push_back(r);
 }
 
+bool RegionScan::PassIntoBackdrop(const ORect& r) {
+  if (!IsTextBackdrop(ink_, r, dpiY_)) return false;
+  PaintAndKeep(r);
+  return true;
+}
+
 void RegionScan::EnterFrame(const ORect& frame, const ORect& inner) {
   for (const ORect& f : enteredFrames_) {
     if (Same(f, frame)) {
@@ -214,6 +227,7 @@ RegionScan::Step RegionScan::WideComponent(int32_t& x, const ORect& r) {
       return kEndRow;
     }
   }
+  if (code != 2 && PassIntoBackdrop(r)) return kNextColumn;
   if (r.bottom < h_ / 9) {
     t0_ = r.bottom + 1;
     if (code == 2) {
@@ -225,7 +239,7 @@ RegionScan::Step RegionScan::WideComponent(int32_t& x, const ORect& r) {
     return kEndRow;
   }
   x = std::max(x, r.right + 1);
-  if (code == 2) {
+  if (code == 2 || IsLineFrame(ink_, points_, r, dpiY_, inner)) {
     EnterFrame(r, inner);
     return kEndRow;
   }
@@ -268,8 +282,9 @@ RegionScan::Step RegionScan::TallComponent(int32_t& x, const ORect& r) {
     if (h > hb8_ && w <= hb8s_) FileRule(r);
     return kEndRow;
   }
+  if (code != 2 && PassIntoBackdrop(r)) return kNextColumn;
   x = std::max(x, r.right + 1);
-  if (code == 2) {
+  if (code == 2 || IsLineFrame(ink_, points_, r, dpiY_, inner)) {
     EnterFrame(r, inner);
     return kEndRow;
   }
@@ -419,6 +434,7 @@ void RegionScan::ScanRow() {
     } else if (charCount_ > 100 && (h > 6.0 * heightSum_ / charCount_ || w > 6.0 * heightSum_ / charCount_)) {
       // Far larger than a character: the probe decides.
       if (InLists(x, m_, kSkipRight)) continue;
+      if (PassIntoBackdrop(r)) continue;
       if (Probe(r, 0) == 2) {
         skipRects_.push_back(r);
         return;

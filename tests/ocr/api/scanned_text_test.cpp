@@ -3,6 +3,7 @@
 // line reaches the text instead of being given up as a picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,6 +14,7 @@
 namespace {
 
 const char* const kLatinModern = "/usr/share/texmf/fonts/opentype/public/lm/lmroman10-regular.otf";
+const char* const kDejaVuMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
@@ -38,12 +40,14 @@ std::string ReadPage(const std::string& lib, const std::string& page, const std:
   return text;
 }
 
-// ImageMagick's page: the lines 80 px apart in 10 pt type at 300 dpi, then
-// the degradations (seeded, so that the noise is the same every run).
-std::string MakePage(const std::string& font, const std::vector<std::string>& lines, const std::string& degrade,
-                     const std::string& page) {
-  std::string command = "convert -seed 1 -size 1700x" + std::to_string(80 * lines.size() + 80) +
-                        " xc:white -fill black -density 300 -pointsize 10 -font " + Quote(font);
+// ImageMagick's page, at least `height` pixels high: the lines 80 px apart
+// in 10 pt type at 300 dpi, in `ink` over what `backdrop` draws, then the
+// degradations (seeded, so that the noise is the same every run).
+std::string MakePage(const std::string& font, const std::vector<std::string>& lines, const std::string& backdrop,
+                     const std::string& ink, const std::string& degrade, const std::string& page, size_t height) {
+  const size_t h = std::max(height, 80 * lines.size() + 80);
+  std::string command = "convert -seed 1 -size 1700x" + std::to_string(h) + " xc:white " + backdrop + " -fill " +
+                        Quote(ink) + " -density 300 -pointsize 10 -font " + Quote(font);
   for (size_t i = 0; i < lines.size(); ++i)
     command += " -annotate +60+" + std::to_string(80 * (i + 1)) + " " + Quote(lines[i]);
   const std::string scan = page + ".jpg";
@@ -56,18 +60,37 @@ TEST(ScannedText, ReadableLinesAreNotGivenUpAsPictures) {
     const char* what;
     const char* font;
     std::vector<std::string> lines;
+    size_t height;         // of the page, when more than the lines need
+    const char* backdrop;  // drawn under the lines
+    const char* ink;
     const char* degrade;
     const char* expected;  // found in the text of the line that went missing
   } cases[] = {
       // A contents list in 10 pt Latin Modern, blurred, noisy, turned and
       // stored as JPEG: its letters and leader dots match the pack's faces
       // only fairly, yet the third entry is a line of text.
-      {"contents list with dot leaders", kLatinModern,
+      {"contents list with dot leaders",
+       kLatinModern,
        {"6.1   Pre-gridded Data . . . . . . . . . . . . . . . . . . . . . . . . . 23",
         "6.1.1   Simple example . . . . . . . . . . . . . . . . . . . . . . . . . 23",
         "6.1.2   Complicated example . . . . . . . . . . . . . . . . . . . . . 24",
         "6.2   Ungridded data . . . . . . . . . . . . . . . . . . . . . . . . . . 25"},
-       "-rotate 1.5 -blur 0x1.4 -attenuate 0.4 +noise Gaussian -quality 60", "6.1.2"},
+       0,
+       "",
+       "black",
+       "-rotate 1.5 -blur 0x1.4 -attenuate 0.4 +noise Gaussian -quality 60",
+       "6.1.2"},
+      // Code set light on a dark box with rounded corners: the box is the
+      // lines' background, not a picture.
+      {"light code on a dark box",
+       kDejaVuMono,
+       {"stroke_axis", "fill_polygon [50, 150], [250, 50]"},
+       // A box less than a fifth of the page high, as on a printed page.
+       1100,
+       "-fill '#333333' -draw 'roundrectangle 30,20 1300,220 14,14'",
+       "#eeeeee",
+       "-rotate 0.3 -blur 0x0.8 -attenuate 0.3 +noise Gaussian -quality 75",
+       "[250, 50]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -76,8 +99,8 @@ TEST(ScannedText, ReadableLinesAreNotGivenUpAsPictures) {
     const std::string lib = dir.path() + "/lib";
     ASSERT_TRUE(MakeDataFolder(lib)) << "the built pack and hunspell-en-us are needed";
     const std::string page = dir.path() + "/page.png";
-    ASSERT_EQ(std::system(MakePage(c.font, c.lines, c.degrade, page).c_str()), 0)
-        << "ImageMagick and fonts-lmodern are needed";
+    ASSERT_EQ(std::system(MakePage(c.font, c.lines, c.backdrop, c.ink, c.degrade, page, c.height).c_str()), 0)
+        << "ImageMagick, fonts-lmodern and fonts-dejavu-core are needed";
     const std::string text = ReadPage(lib, page, dir.path());
     EXPECT_NE(text.find(c.expected), std::string::npos) << text;
   }

@@ -1,6 +1,7 @@
 // Region localisation on small drawn pages: lines of characters become
-// text regions and dark blocks pictures; frames and tables come through the
-// table probe; cancellation and tiny pages append nothing.
+// text regions and dark blocks pictures, light lines on an even dark box
+// text; frames and tables come through the table probe; cancellation and
+// tiny pages append nothing.
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -28,9 +29,9 @@ struct DrawnPage {
     page.dpiX = page.dpiY = 100;
     page.status = ocr::kPageAutorotated;
   }
-  void Fill(const ORect& r) {
+  void Fill(const ORect& r, uint8_t shade = 0) {
     for (int y = r.top; y <= r.bottom; ++y)
-      for (int x = r.left; x <= r.right; ++x) page.image->Row(y)[x] = 0;
+      for (int x = r.left; x <= r.right; ++x) page.image->Row(y)[x] = shade;
   }
   void Outline(const ORect& r, int t) {
     Fill({r.top, r.left, r.right, r.top + t - 1});
@@ -39,9 +40,9 @@ struct DrawnPage {
     Fill({r.top, r.right - t + 1, r.right, r.bottom});
   }
   // Lines of 8 x 12 "characters" 5 pixels apart, 20 pixels from line to line.
-  void Text(int top, int left, int right, int lines) {
+  void Text(int top, int left, int right, int lines, uint8_t shade = 0) {
     for (int i = 0; i < lines; ++i)
-      for (int x = left; x + 7 <= right; x += 13) Fill({top + 20 * i, x, x + 7, top + 20 * i + 11});
+      for (int x = left; x + 7 <= right; x += 13) Fill({top + 20 * i, x, x + 7, top + 20 * i + 11}, shade);
   }
   // Runs the task; the regions' boxes in pixels by kind.
   int32_t Localize(ocr::TableProbe& probe = ocr::NoTableProbe(), bool cancel = false) {
@@ -137,6 +138,39 @@ TEST(Localization, CancelledOrTinyPagesGetNoRegions) {
   EXPECT_TRUE(blank.page.regions.empty());
 }
 
+TEST(Localization, LightTextOnAnEvenDarkBoxIsTextButOnUnevenInkStaysPicture) {
+  // Code set light on a dark box: by the page's test the box is ink and its
+  // letters are holes. An even box is the letters' background; the same
+  // holes in blotchy ink, as a photograph has them, are not read.
+  const struct {
+    const char* what;
+    bool even;
+  } cases[] = {{"even dark box", true}, {"blotchy ink", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DrawnPage p(800, 1000);
+    p.Text(100, 100, 500, 5);
+    const ORect box{400, 100, 699, 549};
+    for (int y = box.top; y <= box.bottom; ++y)
+      for (int x = box.left; x <= box.right; ++x) p.page.image->Row(y)[x] = c.even ? 50 : (x * 7 + y * 13) % 97;
+    p.Text(420, 120, 520, 4, 230);  // light rows 420..491, columns 120..516
+    ASSERT_EQ(p.Localize(), 0);
+    const auto pictures = p.Boxes(ocr::kRegionPicture);
+    const auto text = p.Boxes(ocr::kRegionText);
+    if (c.even) {
+      EXPECT_TRUE(pictures.empty());
+      ASSERT_EQ(text.size(), 2u);
+      // The light lines, read within the box.
+      ExpectAround(text[1], {420, 120, 516, 491}, 40);
+      ExpectAround({box.top - 6, box.left - 6, box.right + 6, box.bottom + 6}, text[1], 300);
+    } else {
+      ASSERT_EQ(pictures.size(), 1u);
+      ExpectAround(pictures[0], box, 1);
+      ASSERT_EQ(text.size(), 1u);
+    }
+  }
+}
+
 // Answers every wide component as a frame (its inside inset by the line)
 // or as a table, as the table analysis will.
 class StubProbe : public ocr::TableProbe {
@@ -171,8 +205,9 @@ class StubProbe : public ocr::TableProbe {
 };
 
 TEST(Localization, FramesAreScannedFromInsideAndTablesBecomeTableRegions) {
-  // A boxed paragraph: without the probe the box is one large component,
-  // a picture that swallows the text; as a frame its text is found.
+  // A boxed paragraph: the probe's frame is scanned from inside, and so is
+  // a box of thin lines the probe passes by (no probe here), rather than
+  // becoming a picture that swallows the text.
   for (int answer : {0, 2, 1}) {
     DrawnPage p(800, 1000);
     p.Outline({300, 100, 599, 499}, 4);
@@ -184,17 +219,12 @@ TEST(Localization, FramesAreScannedFromInsideAndTablesBecomeTableRegions) {
     const auto pictures = p.Boxes(ocr::kRegionPicture);
     const auto tables = p.Boxes(ocr::kRegionTable);
     SCOPED_TRACE(answer);
-    if (answer == 0) {
-      ASSERT_EQ(pictures.size(), 1u);
-      ExpectNear(pictures[0], {300, 100, 599, 499}, 4);
-      ASSERT_EQ(text.size(), 1u);
-      ExpectAround(text[0], {700, 100, 495, 751}, 6);
-    } else if (answer == 2) {
+    if (answer != 1) {
       EXPECT_TRUE(pictures.empty());
       ASSERT_EQ(text.size(), 2u);
       ExpectAround(text[0], {330, 130, 554, 421}, 6);
       ExpectAround(text[1], {700, 100, 495, 751}, 6);
-      EXPECT_EQ(stub.framedCalls, 1);  // once inside, the frame is passed over
+      EXPECT_EQ(stub.framedCalls, answer == 2 ? 1 : 0);  // once inside, the frame is passed over
     } else {
       EXPECT_TRUE(pictures.empty());
       ASSERT_EQ(text.size(), 1u);  // the table's content is left to the table

@@ -1,0 +1,36 @@
+#include "line_frame.h"
+
+#include <algorithm>
+
+#include "rect_measures.h"
+
+namespace ocr {
+namespace segment_internal {
+
+bool IsLineFrame(const PageInk& ink, const std::vector<OPoint>& contour, const ORect& r, int32_t dpi, ORect& inner) {
+  // A frame's line is thinner than a thirtieth of an inch (a point is 1/72).
+  const int32_t band = std::max(3, dpi / 30);
+  if (Width(r) < 8 * band || Height(r) < 8 * band || contour.empty()) return false;
+  int64_t onSides = 0;
+  for (const OPoint& p : contour)
+    if (p.x - r.left <= band || r.right - p.x <= band || p.y - r.top <= band || r.bottom - p.y <= band) ++onSides;
+  if (onSides * 100 < static_cast<int64_t>(contour.size()) * 99) return false;
+  // Just inside the lines the paper is blank but for what crosses it.
+  const int32_t in = band + 2;
+  const ORect ring{r.top + in, r.left + in, r.right - in, r.bottom - in};
+  int64_t on = 0, all = 0;
+  for (int32_t x = ring.left; x <= ring.right; ++x) {
+    on += (ink.Ink(x, ring.top) ? 1 : 0) + (ink.Ink(x, ring.bottom) ? 1 : 0);
+    all += 2;
+  }
+  for (int32_t y = ring.top; y <= ring.bottom; ++y) {
+    on += (ink.Ink(ring.left, y) ? 1 : 0) + (ink.Ink(ring.right, y) ? 1 : 0);
+    all += 2;
+  }
+  if (on * 10 > all) return false;
+  inner = ORect{r.top + band, r.left + band, r.right - band, r.bottom - band};
+  return true;
+}
+
+}  // namespace segment_internal
+}  // namespace ocr

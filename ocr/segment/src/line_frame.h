@@ -1,0 +1,23 @@
+// A frame of thin lines that the table probe does not take for one: broken
+// by uneven light, a side missing, a corner rounded. Filed as a picture it
+// would take the text inside with it, so its inside is scanned as a frame's
+// is.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "ocr/model/geometry.h"
+#include "ocr/segment/page_ink.h"
+
+namespace ocr {
+namespace segment_internal {
+
+// True when the ink component boxed by `r`, whose outline is `contour`,
+// is only lines along the sides of its box, with blank paper just inside
+// them; `inner` is then the box less the lines. A photograph or a filled
+// box (ink up to the lines) and a rule (no inside) are not.
+bool IsLineFrame(const PageInk& ink, const std::vector<OPoint>& contour, const ORect& r, int32_t dpi, ORect& inner);
+
+}  // namespace segment_internal
+}  // namespace ocr
