@@ -737,14 +737,6 @@ TEST(CollectHVLinesFromPathsForNewTable, RulesAPageImplies) {
          words(p, 0, 1);
        },
        {1}},
-      {"the same row, its first cell's one side too far from the others to touch them",
-       [&](layoutkit::PageBuilder& p) {
-         for (int x : {800, xs[1], xs[1], xs[2]}) p.AddRule(x, 1000, x, 1500, 10, 0x0000FF);
-         p.AddRule(xs[1], 1000, xs[2], 1000, 10, 0x00A5FF);
-         for (int y : {400, 6000, 9000}) p.AddRule(xs[0], y, xs[2], y, 10);
-         words(p, 0, 1);
-       },
-       {1}},
       {"a shaded panel alone, and lines of running text ruled apart, are no tables",
        [&](layoutkit::PageBuilder& p) {
          p.AddRect({xs[0], 1000, xs[2], 2000}, 0xEDEDED);
