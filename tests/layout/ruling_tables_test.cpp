@@ -729,6 +729,14 @@ TEST(CollectHVLinesFromPathsForNewTable, RulesAPageImplies) {
          words(p, 0, 2);
        },
        {}},
+      {"one row whose cells each draw their own sides, the edge they share twice over",
+       [&](layoutkit::PageBuilder& p) {
+         for (int x : {xs[0], xs[1], xs[1], xs[2]}) p.AddRule(x, 1000, x, 1500, 10, 0x0000FF);
+         p.AddRule(xs[1], 1000, xs[2], 1000, 10, 0x00A5FF);
+         for (int y : {400, 6000, 9000}) p.AddRule(xs[0], y, xs[2], y, 10);  // the page's other rules
+         words(p, 0, 1);
+       },
+       {1}},
       {"a shaded panel alone, and lines of running text ruled apart, are no tables",
        [&](layoutkit::PageBuilder& p) {
          p.AddRect({xs[0], 1000, xs[2], 2000}, 0xEDEDED);

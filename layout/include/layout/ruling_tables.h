@@ -240,7 +240,9 @@ class RulingTableRecognizer {
 // drawn sides, of any colour, that meet one another and all lie on and end
 // at a lattice of shared rows and columns (three or more of each) become a
 // table with a cell for every box of the lattice; a side left undrawn
-// becomes a border of no thickness. Kind-1 candidates, listing the other
+// becomes a border of no thickness. One row will do when its column edges,
+// three or more, start and end together and one of them is drawn twice (by
+// both cells beside it). Kind-1 candidates, listing the other
 // rulings' sources as outside segments.
 std::vector<TableCandidate> FindPartialBorderTables(const std::vector<RulingLine>& lines);
 

@@ -107,6 +107,31 @@ RulingLine Border(const std::vector<RulingLine>& lines, const std::vector<Side>&
   return b;
 }
 
+// The top and bottom of a row that only its column edges draw, or false:
+// sides down at three places or more, the cluster's and any others, that
+// start and end together, one of them drawn twice over, as neighbouring
+// cells that each draw their own sides draw the edge they share (a table's
+// one row left at the foot of a page). Boxes that merely stand side by side
+// share no edge.
+bool EdgeDrawnRow(const std::vector<Side>& sides, const std::vector<Side>& all, int* top, int* bottom) {
+  for (const Side& a : sides) {
+    if (a.horizontal) continue;
+    std::vector<int> places;
+    bool twice = false;
+    for (const Side& b : all)
+      if (!b.horizontal && std::abs(b.from - a.from) <= kSnap && std::abs(b.to - a.to) <= kSnap) {
+        twice = twice || std::any_of(places.begin(), places.end(), [&](int at) { return std::abs(at - b.at) <= kSnap; });
+        places.push_back(b.at);
+      }
+    if (twice && Positions(places).size() >= 3) {
+      *top = a.from;
+      *bottom = a.to;
+      return true;
+    }
+  }
+  return false;
+}
+
 // The table of one cluster of sides, or none.
 bool LatticeTable(const std::vector<RulingLine>& lines, const std::vector<Side>& all, const std::vector<int>& members,
                   TableCandidate* out) {
@@ -124,8 +149,30 @@ bool LatticeTable(const std::vector<RulingLine>& lines, const std::vector<Side>&
     for (const Side& b : sides)
       if (a.horizontal == b.horizontal && std::abs(a.at - b.at) <= kSnap && std::abs(a.to - b.from) <= kSnap)
         (a.horizontal ? columns : rows).push_back((a.to + b.from) / 2);
+  // One row: its top and bottom come from the column edges, and a side
+  // along either starts and ends where a column does.
+  int top = 0, bottom = 0;
+  const bool oneRow = Positions(rows).size() < 3 && EdgeDrawnRow(sides, all, &top, &bottom);
+  if (oneRow) {
+    // An edge of the row stands apart from the others where the cells
+    // between draw no side (a cell with no border at all): it is the row's
+    // all the same when it starts and ends with the row.
+    for (const Side& s : all)
+      if (!s.horizontal && std::abs(s.from - top) <= kSnap && std::abs(s.to - bottom) <= kSnap &&
+          std::none_of(sides.begin(), sides.end(), [&](const Side& m) { return m.index == s.index; })) {
+        sides.push_back(s);
+        columns.push_back(s.at);
+      }
+    rows = {top, bottom};
+    for (const Side& s : sides) {
+      if (!s.horizontal) continue;
+      if (std::abs(s.at - top) > kSnap && std::abs(s.at - bottom) > kSnap) return false;
+      columns.push_back(s.from);
+      columns.push_back(s.to);
+    }
+  }
   const std::vector<int> ys = Positions(rows), xs = Positions(columns);
-  if (ys.size() < 3 || xs.size() < 3) return false;
+  if (ys.size() < (oneRow ? 2u : 3u) || xs.size() < 3) return false;
   int stray = 0;
   long long drawn = 0;
   for (const Side& s : sides) {
