@@ -141,6 +141,8 @@ void Measure(GlyphFeatures& record, const ImageView& view, const ORect& box, con
   thread_local std::vector<double> rowSpread;
   rowSpread.resize(static_cast<size_t>(H));
   for (int32_t k = 0; k < H; ++k) rowSpread[static_cast<size_t>(k)] = Spread(std::fabs(k - centreY + 0.5));
+  // The thread's tables are looked up once here, not at every pixel.
+  const double* spreadOfRow = rowSpread.data();
   int64_t totalInk = 0;
   double totalWeight = 0, spreadX = 0, spreadY = 0;
   for (int32_t x = L; x <= R; ++x) {
@@ -161,7 +163,7 @@ void Measure(GlyphFeatures& record, const ImageView& view, const ORect& box, con
         moment += k * r;
         weight += r;
         spreadX += columnSpread * r;
-        spreadY += rowSpread[static_cast<size_t>(k)] * r;
+        spreadY += spreadOfRow[k] * r;
       }
       runs.Step(v, isInk);
     }
@@ -201,6 +203,7 @@ void Measure(GlyphFeatures& record, const ImageView& view, const ORect& box, con
   columnShares.resize(static_cast<size_t>(W) * 3);
   for (int32_t x = L; x <= R; ++x)
     for (int n = 0; n < 3; ++n) columnShares[static_cast<size_t>(x - L) * 3 + n].Set(x, bx[n]);
+  const ZoneShares* sharesOfColumn = columnShares.data();
 
   // Row pass. Each zone sum gathers the pixels in the same order, and each
   // term is the same product, as when every zone pair was tried.
@@ -224,7 +227,7 @@ void Measure(GlyphFeatures& record, const ImageView& view, const ORect& box, con
         ink += v;
         moment += c * r;
         weight += r;
-        const ZoneShares* f = &columnShares[static_cast<size_t>(c) * 3];
+        const ZoneShares* f = sharesOfColumn + static_cast<size_t>(c) * 3;
         for (int n = 0; n < 2; ++n) {
           double* cells = grid[n];
           const ZoneShares& gn = g[n];

@@ -40,36 +40,65 @@ void RotateImageBand(RotationBand& b) {
   // A grey image has one channel: its three mixes are the same, and so is
   // their grey.
   const bool grey = src.format == kFormatGrey && b.band->format == kFormatGrey;
-  const double* m = b.matrix;
-  for (int32_t y = b.firstRow; y < b.rowEnd; ++y) {
-    for (int32_t x = b.firstColumn; x < b.columnEnd; ++x) {
+  // A one-bit image holds 0 or 255 in all three channels: its three mixes
+  // are the same too, and their grey is the mix itself.
+  const bool bilevel = src.format == kFormatBilevel && b.band->format == kFormatBilevel;
+  // Byte stores may alias any field: the matrix, the bounds and the images'
+  // rows are read here, not again at every pixel.
+  const double m0 = b.matrix[0], m1 = b.matrix[1], m3 = b.matrix[3], m4 = b.matrix[4], m6 = b.matrix[6],
+               m7 = b.matrix[7];
+  const int32_t firstColumn = b.firstColumn, columnEnd = b.columnEnd, firstRow = b.firstRow, rowEnd = b.rowEnd;
+  OImage& band = *b.band;
+  const uint8_t* const source = src.pixels.data();
+  const size_t sourceStride = static_cast<size_t>(src.stride);
+  const int32_t sourceWidth = src.width, sourceHeight = src.height;
+  for (int32_t y = firstRow; y < rowEnd; ++y) {
+    uint8_t* const out = grey || bilevel ? band.Row(y - firstRow) : nullptr;
+    bool wrote = false;
+    for (int32_t x = firstColumn; x < columnEnd; ++x) {
       // The source position: (x, y, 1) times the matrix, as
       // MultiplyMatrix3x3 works it out.
-      const double sx = x * m[0] + y * m[3] + 1.0 * m[6];
-      const double sy = x * m[1] + y * m[4] + 1.0 * m[7];
+      const double sx = x * m0 + y * m3 + 1.0 * m6;
+      const double sy = x * m1 + y * m4 + 1.0 * m7;
       const auto x0 = static_cast<int32_t>(sx);
       const auto y0 = static_cast<int32_t>(sy);
       const int32_t x1 = x0 + 1;
       const int32_t y1 = y0 + 1;
-      if (x0 < 0 || x1 >= src.width || y0 < 0 || y1 >= src.height || sx < 0 || sy < 0) continue;
+      if (x0 < 0 || x1 >= sourceWidth || y0 < 0 || y1 >= sourceHeight || sx < 0 || sy < 0) continue;
       const double fx = sx - x0;
       const double fy = sy - y0;
       auto mix = [&](uint8_t a, uint8_t c, uint8_t d, uint8_t e) {
         return static_cast<uint8_t>(a * (1 - fx) * (1 - fy) + c * fx * (1 - fy) + d * (1 - fx) * fy + e * fx * fy);
       };
       if (grey) {
-        const uint8_t* top = src.Row(y0);
-        const uint8_t* below = src.Row(y1);
-        b.band->Row(y - b.firstRow)[x] = mix(top[x0], top[x1], below[x0], below[x1]);
-        b.band->modified = 255;
+        const uint8_t* top = source + static_cast<size_t>(y0) * sourceStride;
+        const uint8_t* below = top + sourceStride;
+        out[x] = mix(top[x0], top[x1], below[x0], below[x1]);
+        wrote = true;
+        continue;
+      }
+      if (bilevel) {
+        const uint8_t* top = source + static_cast<size_t>(y0) * sourceStride;
+        const uint8_t* below = top + sourceStride;
+        auto level = [](const uint8_t* row, int32_t column) -> uint8_t {
+          return (row[column / 8] & (0x80 >> (column % 8))) ? 255 : 0;
+        };
+        const uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
+        if (mix(level(top, x0), level(top, x1), level(below, x0), level(below, x1)) >= 128) {
+          out[x / 8] |= bit;
+        } else {
+          out[x / 8] &= static_cast<uint8_t>(~bit);
+        }
+        wrote = true;
         continue;
       }
       const OColor p00 = src.GetPixel(x0, y0), p10 = src.GetPixel(x1, y0), p01 = src.GetPixel(x0, y1),
                    p11 = src.GetPixel(x1, y1);
-      const OColor out{mix(p00.blue, p10.blue, p01.blue, p11.blue), mix(p00.green, p10.green, p01.green, p11.green),
-                       mix(p00.red, p10.red, p01.red, p11.red), kColorRgb};
-      b.band->SetPixel(y - b.firstRow, x, out);
+      const OColor colour{mix(p00.blue, p10.blue, p01.blue, p11.blue), mix(p00.green, p10.green, p01.green, p11.green),
+                          mix(p00.red, p10.red, p01.red, p11.red), kColorRgb};
+      band.SetPixel(y - firstRow, x, colour);
     }
+    if (wrote) band.modified = 255;
   }
 }
 

@@ -299,7 +299,7 @@ template <bool kWide>
   // gathers a rounding per add: (adds + 12) units of both sums bound it all,
   // and one more unit the sums in double precision.
   const int32_t adds = (mB - mA + 1) * ((n + 3) / 4);
-  const double error = (adds + 13) * std::ldexp(s + c, -24) + 1e-10;
+  const double error = (adds + 13) * ((s + c) * 0x1p-24) + 1e-10;
   return FigureEstimate{s + outside + 1.0 - c, error};
 }
 

@@ -77,6 +77,37 @@ TEST(Transforms, GreyRotationMatchesTheColourOne) {
   EXPECT_EQ(differing, 0);
 }
 
+// A one-bit page is rotated bit by bit: the same pixels as the same page
+// held in grey, black below 128 (away from the filled corners).
+TEST(Transforms, OneBitRotationMatchesTheGreyOne) {
+  ocr::ODocument owner;
+  OImage bits(&owner), grey(&owner);
+  const int w = 45, h = 29;  // rows of six bytes, the last one partly used
+  bits.Create(ocr::kFormatBilevel, nullptr, w, h, OColor::Grey(255));
+  grey.Create(ocr::kFormatGrey, nullptr, w, h, OColor::Grey(255));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t v = (x * 7 + y * 3) % 11 < 5 ? 0 : 255;
+      bits.SetPixel(y, x, OColor::Grey(v));
+      grey.SetPixel(y, x, OColor::Grey(v));
+    }
+  for (const double angle : {2.5, -7.3}) {
+    OImage turnedBits(&owner), turnedGrey(&owner);
+    turnedBits.CopyFrom(bits);
+    turnedGrey.CopyFrom(grey);
+    ocr::RotateImage(turnedBits, OColor::Grey(255), &owner, angle);
+    ocr::RotateImage(turnedGrey, OColor::Grey(255), &owner, angle);
+    int differing = 0, black = 0;
+    for (int y = 5; y < h - 5; ++y)
+      for (int x = 5; x < w - 5; ++x) {
+        differing += turnedBits.GetPixel(x, y).blue != (turnedGrey.GetPixel(x, y).blue >= 128 ? 255 : 0);
+        black += turnedBits.GetPixel(x, y).blue == 0;
+      }
+    EXPECT_EQ(differing, 0) << angle;
+    EXPECT_GT(black, 0) << angle;
+  }
+}
+
 TEST(Transforms, ShrinkAveragesWholeBlocks) {
   OImage image;
   image.Create(ocr::kFormatGrey, nullptr, 10, 7, OColor::Grey(0));
