@@ -460,6 +460,63 @@ TEST_F(DocWriterTest, TableInAGroupStandsInTheFlow) {
   End();
 }
 
+// A table in the page's flow, as the emitter writes it: a paragraph the
+// table interrupts ends before it instead of opening the first cell; the
+// cell's own group ends inside the cell, and a box anchored in the cell takes
+// its text into the text-box story as outside any group; once the table is
+// done the page's flow goes on flowing rather than turning into frames.
+TEST_F(DocWriterTest, FlowGoesOnAfterATableWithItsCellsApart) {
+  Begin();
+  Page();
+  const MSWordCharFormat f = Format();
+  auto text = [&](const char16_t* t) {
+    writer_.SetCharFormat(&f);
+    Write(t);
+  };
+  writer_.BeginGroup(1417, 1417, 10823, 14423);
+  MSWordParagraphFormat p = Paragraph(1417, 2000, 10000, 2300);
+  ASSERT_TRUE(writer_.BeginParagraph(&p));
+  text(u"lead");  // the paragraph goes on after the table
+  MSWordTextBox tableBox = DocTextBox(2000, 3000, 5000, 4000);
+  writer_.BeginTextBox(&tableBox);
+  writer_.BeginTable(2000, 3000);
+  writer_.BeginRow();
+  writer_.BeginCell();
+  writer_.BeginGroup(2000, 3000, 5000, 4000);
+  ASSERT_TRUE(writer_.BeginParagraph(&p));
+  text(u"cell");
+  writer_.EndParagraph(false);
+  writer_.EndGroup();
+  MSWordTextBox anchored = DocTextBox(6000, 3000, 9000, 4000);
+  anchored.id = 1030;
+  EXPECT_EQ(writer_.BeginTextBox(&anchored), 1030);
+  ASSERT_TRUE(writer_.BeginParagraph(&p));
+  text(u"boxed");
+  writer_.EndParagraph(false);
+  writer_.EndTextBox();
+  MSWordTableCell cell;
+  cell.left = 0, cell.right = 3000;
+  writer_.EndCell(&cell);
+  writer_.EndRow(300, true);
+  writer_.EndTable();
+  writer_.EndTextBox();
+  Write(u" ");
+  text(u"after");
+  writer_.EndParagraph(false);
+  p.top = 4500;
+  ASSERT_TRUE(writer_.BeginParagraph(&p));
+  text(u"next");
+  writer_.EndParagraph(false);
+  writer_.EndGroup();
+
+  const std::u16string main = StoryString(writer_.StoryText(0));
+  EXPECT_NE(main.find(u"lead\b\rcell\r\a\a after\rnext\r"), std::u16string::npos) << platform::Utf16ToUtf8(main);
+  EXPECT_NE(StoryString(writer_.StoryText(5)).find(u"boxed\r"), std::u16string::npos);
+  for (const auto& run : writer_.StoryText(0).ParagraphRuns()) EXPECT_FALSE(HasSprm(run->bytes, 0x8418));
+  writer_.EndPage(true);
+  End();
+}
+
 // A row too wide for a disk page keeps its properties in the Data stream.
 TEST_F(DocWriterTest, HugeRowPropertiesGoToTheDataStream) {
   Begin();

@@ -174,6 +174,51 @@ TEST_F(RtfWriterTest, ParagraphsAreFramesOutsideGroupsAndPlainInside) {
   EXPECT_NE(rtf.find("\\pard \\qc\\fi-200\\sl86400\\slmult1\\sa60 {"), std::string::npos) << rtf;
 }
 
+// Groups nest: a table's box, its cells' groups and a text box inside the
+// page's flow each give the flow back when they end, so the paragraphs after
+// them still flow; only outside every group is a paragraph a frame.
+TEST_F(RtfWriterTest, FlowGoesOnAfterATableAndATextBox) {
+  writer_.BeginPage(12240, 15840, 0, 0, 0, 0);
+  MSWordParagraphFormat p;
+  p.left = 100, p.top = 200, p.right = 3000, p.bottom = 500;
+  auto paragraph = [&](const char16_t* text) {
+    ASSERT_TRUE(writer_.BeginParagraph(&p));
+    writer_.SetFillStyle(true, 0, 0x10000, 0, 0, kPicturePng, nullptr, 0);  // text is painted
+    writer_.WriteText(text);
+    writer_.EndParagraph(false);
+  };
+  MSWordTextBox box;
+  box.left = box.innerLeft = 1000, box.top = box.innerTop = 1000;
+  box.right = box.innerRight = 3000, box.bottom = box.innerBottom = 2000;
+  writer_.BeginGroup(0, 0, 12240, 15840);
+  writer_.BeginTextBox(&box);
+  writer_.BeginTable(1000, 1000);
+  writer_.BeginRow();
+  writer_.BeginCell();
+  writer_.BeginGroup(1000, 1000, 3000, 2000);
+  paragraph(u"cell");
+  writer_.EndGroup();
+  MSWordTableCell cell;
+  cell.left = 0, cell.right = 2000;
+  writer_.EndCell(&cell);
+  writer_.EndRow(300, true);
+  writer_.EndTable();
+  writer_.EndTextBox();
+  paragraph(u"after the table");
+  writer_.BeginTextBox(&box);
+  paragraph(u"boxed");
+  writer_.EndTextBox();
+  paragraph(u"after the box");
+  writer_.EndGroup();
+  paragraph(u"framed");
+  writer_.EndPage(true);
+  const std::string rtf = Finish();
+  EXPECT_NE(rtf.find("\\pard \\ql after the table\\par\n"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\pard \\ql after the box\\par\n"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\frmtxlrtb framed\\par\n"), std::string::npos) << rtf;
+  EXPECT_EQ(Count(rtf, "\\pvpg"), 1) << rtf;
+}
+
 TEST_F(RtfWriterTest, TableRowsFollowTheirCells) {
   writer_.BeginTable(500, 600);
   writer_.BeginRow();

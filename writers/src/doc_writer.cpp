@@ -157,8 +157,9 @@ void DocWriter::ResetState() {
   bookmarkEnds_.clear();
   bookmarkIndex_.clear();
   pageWidth_ = pageHeight_ = 0;
-  inGroup_ = groupFirstParagraphDone_ = false;
-  groupLeft_ = groupTop_ = groupRight_ = groupBottom_ = baseY_ = 0;
+  group_ = GroupState();
+  outerGroups_.clear();
+  cellGroups_.clear();
   openLink_.clear();
   linkOpen_ = fieldOpen_ = fieldSeparated_ = false;
   inTextBox_ = false;

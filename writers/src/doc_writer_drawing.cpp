@@ -66,19 +66,19 @@ void DocWriter::EndPath(bool behindText, const char* link) {
     drawing_.BeginPath();
     return;
   }
-  const bool relative = inGroup_ && !inTextBox_;
+  const bool relative = group_.in && !inTextBox_;
   const std::array<std::uint8_t, 4> index = NextAnchorIndex();
   SpaRecord spa;
-  if (drawing_.AddPath(&spa, relative, baseY_, behindText, link, index.data(), 4)) InsertDrawingAnchor(spa);
+  if (drawing_.AddPath(&spa, relative, group_.baseY, behindText, link, index.data(), 4)) InsertDrawingAnchor(spa);
 }
 
 int DocWriter::InsertPicture(const MSWordPicture* picture, const char* link) {
   if (!open_ || !picture) return 0;
   MSWordPicture p = *picture;
   p.behindDocument = p.inFront ? 0 : 1;
-  const bool relative = inGroup_ && !inTextBox_;
+  const bool relative = group_.in && !inTextBox_;
   p.anchoredToFrame = relative;
-  p.frameTop = relative ? baseY_ : 0;
+  p.frameTop = relative ? group_.baseY : 0;
   const std::array<std::uint8_t, 4> index = NextAnchorIndex();
   SpaRecord spa;
   if (drawing_.AddPicture(&spa, &p, link, index.data(), 4)) InsertDrawingAnchor(spa);
@@ -101,8 +101,8 @@ int DocWriter::BeginTextBox(const MSWordTextBox* box) {
   const std::int32_t textId = static_cast<std::int32_t>((textBoxes_.size() + 1) * 65536);
   std::array<std::uint8_t, 4> index = NextAnchorIndex();
   SpaRecord spa;
-  if (inGroup_ && !inTextBox_) {
-    if (!drawing_.AddTextBox(&spa, box, true, baseY_, index.data(), 4, textId)) return -1;
+  if (group_.in && !inTextBox_) {
+    if (!drawing_.AddTextBox(&spa, box, true, group_.baseY, index.data(), 4, textId)) return -1;
     InsertDrawingAnchor(spa);
     return spa.spid;
   }
@@ -172,7 +172,11 @@ void DocWriter::BeginTable(int left, int top) {
   inTable_ = true;
   tableLeft_ = left;
   tableTop_ = top;
-  tableInFlow_ = inGroup_ && !inTextBox_;
+  tableInFlow_ = group_.in && !inTextBox_;
+  // A paragraph that the table interrupts (the page showed the table beside
+  // its lines) ends before it: its text would otherwise open the first cell.
+  const PropertyRun* open = Current().GetParagraphRun();
+  if (open && Current().GetCount() > open->first) EndParagraph(false);
   rowOpen_ = cellOpen_ = false;
   cellCount_ = rowCount_ = 0;
   rowCells_.clear();
@@ -197,9 +201,21 @@ void DocWriter::EndRow(int rowHeight, bool /*isLastRow*/) {
   cellCount_ = 0;
 }
 
-void DocWriter::BeginCell() { cellOpen_ = true; }
+// A cell is written apart from the flow around its table: what it holds
+// outside a group of its own (a box anchored in it) is placed as it would be
+// outside any group.
+void DocWriter::BeginCell() {
+  cellOpen_ = true;
+  cellGroups_.push_back({group_, outerGroups_.size()});
+  group_ = GroupState();
+}
 
 void DocWriter::EndCell(const MSWordTableCell* cell) {
+  if (!cellGroups_.empty()) {
+    group_ = cellGroups_.back().group;
+    if (outerGroups_.size() > cellGroups_.back().depth) outerGroups_.resize(cellGroups_.back().depth);
+    cellGroups_.pop_back();
+  }
   cellOpen_ = false;
   ++cellCount_;
   rowCells_.push_back(cell ? *cell : MSWordTableCell());

@@ -128,7 +128,7 @@ bool DocWriter::BeginParagraph(const MSWordParagraphFormat* format) {
   PropertyRun* run = Current().GetParagraphRun();
   if (!run) return true;
   std::vector<std::uint8_t>& p = run->bytes;
-  if (!inGroup_) {
+  if (!group_.in) {
     AppendSprm32(p, 0x6412, 240 | (1u << 16));
     AppendSprm16(p, 0xA414, 0);
     AppendSprm16(p, 0x8418, format->left < 0 ? 1 : format->left + 1);
@@ -143,8 +143,8 @@ bool DocWriter::BeginParagraph(const MSWordParagraphFormat* format) {
     AppendSprm8(p, 0x2438, 0);
     return true;
   }
-  baseY_ = groupFirstParagraphDone_ ? format->top : groupTop_;
-  groupFirstParagraphDone_ = true;
+  group_.baseY = group_.firstParagraphDone ? format->top : group_.top;
+  group_.firstParagraphDone = true;
   const bool aligned = format->alignment >= 0 && format->alignment <= 3;
   if (aligned) AppendSprm8(p, 0x2403, static_cast<std::uint8_t>(format->alignment));
   if (format->rightIndent > 0) AppendSprm16(p, 0x840E, format->rightIndent);
@@ -178,7 +178,7 @@ bool DocWriter::BeginParagraph(const MSWordParagraphFormat* format) {
 void DocWriter::EndParagraph(bool noBreak) {
   if (!open_) return;
   CloseHyperlink();
-  if (inGroup_ && noBreak && (!inTextBox_ || inTable_)) return;
+  if (group_.in && noBreak && (!inTextBox_ || inTable_)) return;
   const std::int32_t c0 = Current().GetCount();
   AppendRaw(u"\r");
   Current().EndParagraphRun();
@@ -262,15 +262,20 @@ void DocWriter::FieldEnd() {
 }
 
 void DocWriter::BeginGroup(int left, int top, int right, int bottom) {
-  groupLeft_ = left, groupTop_ = top, groupRight_ = right, groupBottom_ = bottom;
-  baseY_ = top;
-  inGroup_ = true;
-  groupFirstParagraphDone_ = false;
+  outerGroups_.push_back(group_);
+  group_ = GroupState();
+  group_.in = true;
+  group_.left = left, group_.top = top, group_.right = right, group_.bottom = bottom;
+  group_.baseY = top;
 }
 
 void DocWriter::EndGroup() {
-  groupLeft_ = groupTop_ = groupRight_ = groupBottom_ = baseY_ = 0;
-  inGroup_ = groupFirstParagraphDone_ = false;
+  if (outerGroups_.empty()) {
+    group_ = GroupState();
+    return;
+  }
+  group_ = outerGroups_.back();
+  outerGroups_.pop_back();
 }
 
 void DocWriter::WriteFieldTable(const std::vector<FieldChar>& list) {

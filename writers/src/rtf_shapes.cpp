@@ -376,6 +376,8 @@ void RTFWriter::EndTextBox() {
   textBoxStarts_.pop_back();
   inTextBox_ = !textBoxStarts_.empty();
   textBoxEmpty_ = false;
+  // The group the box began ends with it, as its caller ends none.
+  EndGroup();
   if (start != std::string::npos) AnchorAtPageStart(start);
   Put("\\plain\n");
   ResetCharState();
@@ -400,11 +402,15 @@ void RTFWriter::AnchorAtPageStart(std::size_t shapeStart) {
 }
 
 void RTFWriter::BeginGroup(int left, int top, int right, int bottom) {
-  inGroup_ = true;
-  groupLeft_ = left, groupTop_ = top, groupRight_ = right, groupBottom_ = bottom;
+  outerGroups_.push_back(group_);
+  group_ = GroupState{true, left, top, right, bottom};
 }
 
 void RTFWriter::EndGroup() {
-  inGroup_ = false;
-  groupLeft_ = groupTop_ = groupRight_ = groupBottom_ = 0;
+  if (outerGroups_.empty()) {
+    group_ = GroupState();
+    return;
+  }
+  group_ = outerGroups_.back();
+  outerGroups_.pop_back();
 }

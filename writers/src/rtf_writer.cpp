@@ -158,7 +158,10 @@ void RTFWriter::ResetDocument() {
   pageTestWidth_ = pageTestHeight_ = kMaxPageSide;
   ResetCharState();
   spacing_ = 0;
-  inTable_ = inRow_ = inCell_ = inTextBox_ = textBoxEmpty_ = inGroup_ = false;
+  inTable_ = inRow_ = inCell_ = inTextBox_ = textBoxEmpty_ = false;
+  group_ = GroupState();
+  outerGroups_.clear();
+  cellGroups_.clear();
   rowCells_.clear();
 }
 
@@ -334,7 +337,7 @@ bool RTFWriter::IsOnPage(int left, int top, int right, int bottom, int rotation)
 bool RTFWriter::BeginParagraph(const MSWordParagraphFormat* format) {
   if (!format) return false;
   const MSWordParagraphFormat& p = *format;
-  if (!inGroup_) {
+  if (!group_.in) {
     static const int kRotation[] = {0, 90, 270};
     if (p.direction < 0 || p.direction > 2) return false;
     if (!IsOnPage(p.left, p.top, p.right, p.bottom, kRotation[p.direction])) return false;
@@ -347,7 +350,7 @@ bool RTFWriter::BeginParagraph(const MSWordParagraphFormat* format) {
     Put("\\pard ");
   }
   textBoxEmpty_ = false;
-  if (inGroup_) {
+  if (group_.in) {
     static const char* const kAlign[] = {"\\ql", "\\qc", "\\qr", "\\qj"};
     const std::size_t before = body_.size();
     if (p.alignment >= 0 && p.alignment < 4) Put(kAlign[p.alignment]);
@@ -379,7 +382,7 @@ void RTFWriter::WriteText(const char16_t* text) {
 }
 
 void RTFWriter::EndParagraph(bool noBreak) {
-  if (inGroup_ && noBreak && !(inTextBox_ && !inTable_)) return;
+  if (group_.in && noBreak && !(inTextBox_ && !inTable_)) return;
   Put("\\par\n");
 }
 
@@ -438,9 +441,20 @@ void RTFWriter::EndRow(int rowHeight, bool isLastRow) {
   rowCells_.clear();
 }
 
-void RTFWriter::BeginCell() { inCell_ = true; }
+// A cell is written apart from the flow around its table: what it holds
+// outside a group of its own is placed as it would be outside any group.
+void RTFWriter::BeginCell() {
+  inCell_ = true;
+  cellGroups_.push_back({group_, outerGroups_.size()});
+  group_ = GroupState();
+}
 
 void RTFWriter::EndCell(const MSWordTableCell* cell) {
+  if (!cellGroups_.empty()) {
+    group_ = cellGroups_.back().group;
+    if (outerGroups_.size() > cellGroups_.back().depth) outerGroups_.resize(cellGroups_.back().depth);
+    cellGroups_.pop_back();
+  }
   inCell_ = false;
   ++tableCells_;
   if (cell) rowCells_.push_back(*cell);

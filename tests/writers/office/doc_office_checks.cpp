@@ -148,8 +148,10 @@ void WriteParagraphAboveTable(DocWriter& w) {
   w.BeginRow();
   for (int c = 0; c < 2; ++c) {
     w.BeginCell();
+    w.BeginGroup(1500 + 3780 * c, 1850, 5100 + 3780 * c, 2050);  // a cell's text is a group of its own
     Line(w, Paragraph(1500 + 3780 * c, 1850, 5100 + 3780 * c, 2050), c == 0 ? "First cell" : "Second cell", nullptr,
          true);
+    w.EndGroup();
     MSWordTableCell cell;
     cell.left = 3780 * c, cell.right = 3780 * (c + 1);
     w.EndCell(&cell);
@@ -238,16 +240,21 @@ TEST_F(DocOfficeCheck, ScriptedDocumentIsReadByFileAntiwordAndLibreOffice) {
 }
 
 // What LibreOffice shows of the page above reads in the page's order: the
-// paragraph whole, the table, the paragraph after it.
+// paragraph whole, the table, the paragraph after it. Its text export, which
+// leaves out positioned frames, holds the same: the flow goes on flowing
+// after the table's cells.
 TEST_F(DocOfficeCheck, ParagraphAboveATableInTheFlowIsShownWhole) {
   DocWriter w;
   ASSERT_TRUE(w.BeginDocument(platform::Utf8ToUtf16(dir_.path() + "/flow.doc").c_str(), 0));
   WriteParagraphAboveTable(w);
   ASSERT_TRUE(w.EndDocument());
   LibreOffice("pdf", "flow.doc");
+  LibreOffice("\"txt:Text (encoded):UTF8\"", "flow.doc");
   const std::string shown = Capture("pdftotext -layout " + Quote(dir_.path() + "/out/flow.pdf") + " -");
   const std::string order = std::string(kLongParagraph) + "First cell Second cell Paragraph after the table";
   EXPECT_EQ(book_checks::SharedInOrder(book_checks::Letters(order), book_checks::Letters(shown)), 1.0) << shown;
+  const std::string exported = Read("out/flow.txt");
+  EXPECT_EQ(book_checks::SharedInOrder(book_checks::Letters(order), book_checks::Letters(exported)), 1.0) << exported;
 }
 
 }  // namespace

@@ -208,9 +208,22 @@ class DocWriter : public MSWordWriter {
   std::vector<std::int32_t> bookmarkEnds_;
   std::unordered_map<std::u16string, std::size_t> bookmarkIndex_;
   int pageWidth_ = 0, pageHeight_ = 0;
-  // Group state.
-  bool inGroup_ = false, groupFirstParagraphDone_ = false;
-  int groupLeft_ = 0, groupTop_ = 0, groupRight_ = 0, groupBottom_ = 0, baseY_ = 0;
+  // Group state. Groups nest (a table's cells inside the page's flow, a
+  // text box's own group): ending one returns to the group around it, so the
+  // flow that goes on after a table still flows.
+  struct GroupState {
+    bool in = false, firstParagraphDone = false;
+    int left = 0, top = 0, right = 0, bottom = 0, baseY = 0;
+  };
+  GroupState group_;
+  std::vector<GroupState> outerGroups_;
+  // Per open cell, the group around its table and how deep the groups were:
+  // a cell starts outside any group and gives the flow back when it ends.
+  struct CellGroups {
+    GroupState group;
+    std::size_t depth;
+  };
+  std::vector<CellGroups> cellGroups_;
   // Hyperlink state.
   std::u16string openLink_;
   bool linkOpen_ = false, fieldOpen_ = false, fieldSeparated_ = false;

@@ -162,8 +162,22 @@ class RTFWriter : public MSWordWriter {
 
   bool inTable_ = false, inRow_ = false, inCell_ = false;
   bool inTextBox_ = false, textBoxEmpty_ = false;
-  bool inGroup_ = false;
-  int groupLeft_ = 0, groupTop_ = 0, groupRight_ = 0, groupBottom_ = 0;
+  // Groups nest (a table's cells inside the page's flow, a text box's own
+  // group): ending one returns to the group around it, so the flow that goes
+  // on after a table still flows.
+  struct GroupState {
+    bool in = false;
+    int left = 0, top = 0, right = 0, bottom = 0;
+  };
+  GroupState group_;
+  std::vector<GroupState> outerGroups_;
+  // Per open cell, the group around its table and how deep the groups were:
+  // a cell starts outside any group and gives the flow back when it ends.
+  struct CellGroups {
+    GroupState group;
+    std::size_t depth;
+  };
+  std::vector<CellGroups> cellGroups_;
   int tableLeft_ = 0, tableTop_ = 0, tableCells_ = 0, rowIndex_ = 0;
   std::vector<MSWordTableCell> rowCells_;
 
