@@ -8,6 +8,8 @@
 // requests before them. A font's requests therefore run together, inside a
 // `GlyphSession`, and start from a cleared cache: the answers are the same
 // whichever analysis thread loads the font and whatever the others do.
+// Being the same, they are kept (glyph_answers.h): the copies of a book on
+// the other threads read their fonts without asking the plug-in again.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,7 @@
 
 #include "engine/conversion.h"
 
+#include "fonts/glyph_answers.h"
 #include "fonts/glyph_plugin.h"
 #include "ocr_api/ocr_abi.h"
 
@@ -60,6 +63,10 @@ class GlyphRecognizer {
  private:
   bool LoadLocked();
   bool Unusable(OcrProblem problem);
+  static bool Accepted(std::int32_t answer, const CharRecognitionResult& result);
+  // Clears the plug-in's cache and asks it this font's requests so far
+  // again, answers unread; false when it failed.
+  bool Replay();
 
   const GlyphPlugin* plugins_;
   PluginUse use_;
@@ -69,6 +76,9 @@ class GlyphRecognizer {
   RecognizeCharFn recognize_ = nullptr;
   ClearRecognitionCacheFn clear_ = nullptr;
   std::uint64_t id_;  // tells this recognizer's requests from another's
+  // This font's requests since the cache was cleared, in the kept answers
+  // (null: not kept).
+  const GlyphAnswers::Step* step_ = nullptr;
 };
 
 }  // namespace engine
