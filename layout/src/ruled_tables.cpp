@@ -171,8 +171,8 @@ std::vector<RECT> WordBoxes(PDFObjectDomain& domain) {
   return boxes;
 }
 
-// A ruled table keeps its text off its rules, so a cell edge never falls
-// between two letters of a word. A grid that does cut one (a frame around
+// A ruled table keeps its text off its rules, so no side of a cell inside
+// the table falls between two letters of a word. A grid that does cut one (a frame around
 // prose, grown into rows and columns from a small box drawn round a word or
 // two inside it) is no table of the page. Two letters belong to one word
 // when they follow each other on a line with less than an eighth of an em
@@ -189,11 +189,12 @@ bool CutsWords(const TableGrid& grid, PDFObjectDomain& domain) {
     if (em <= 0 || rb.left - ra.right >= em / 8 || rb.left <= ra.left) continue;
     const int left = (ra.left + ra.right) / 2, right = (rb.left + rb.right) / 2;
     const int middle = (ra.top + ra.bottom) / 2;
-    for (const TableGridRow& row : grid.rows) {
-      if (row.cells.empty() || middle <= row.cells.front().top || middle >= row.cells.front().bottom) continue;
-      for (std::size_t k = 0; k + 1 < row.cells.size(); ++k)
-        if (row.cells[k].right > left && row.cells[k].right < right) return true;
-    }
+    for (const TableGridRow& row : grid.rows)
+      for (const TableGridCell& cell : row.cells) {
+        if (middle <= cell.top || middle >= cell.bottom) continue;
+        for (int side : {cell.left, cell.right})
+          if (side > left && side < right && side > grid.left && side < grid.right) return true;
+      }
   }
   return false;
 }
@@ -212,8 +213,7 @@ int FinishCandidates(PDFObjectDomain& domain, RuleList& rules, std::vector<Table
       CountStatistic(doc, "ruledtable.kind" + std::to_string(c.kind));
       continue;
     }
-    const TableGrid* grid = c.useAlternative && c.alternativeGrid ? c.alternativeGrid.get() : c.grid.get();
-    if (grid && CutsWords(*grid, domain)) {
+    if (c.grid && CutsWords(*c.grid, domain)) {
       CountStatistic(doc, "ruledtable.cutsWords");
       continue;
     }
