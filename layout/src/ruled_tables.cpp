@@ -171,6 +171,34 @@ std::vector<RECT> WordBoxes(PDFObjectDomain& domain) {
   return boxes;
 }
 
+// A ruled table keeps its text off its rules, so no side of a cell inside
+// the table falls between two letters of a word. A grid that does cut one (a frame around
+// prose, grown into rows and columns from a small box drawn round a word or
+// two inside it) is no table of the page. Two letters belong to one word
+// when they follow each other on a line with less than an eighth of an em
+// between them; a word space is about a quarter of an em.
+bool CutsWords(const TableGrid& grid, PDFObjectDomain& domain) {
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    const PDFTextRun* a = internal::AsRun(domain.GetAt(i));
+    if (!a || a->deleted || a->direction != kLeftToRight || a->IsWhiteSpace(false) || !a->next) continue;
+    const PDFTextRun* b = internal::AsRun(a->next);
+    if (!b || b->deleted || b->direction != kLeftToRight || b->IsWhiteSpace(false)) continue;
+    const RECT ra = QuadBounds(a->fontBoxValid ? a->fontBoxTwips : a->quad);
+    const RECT rb = QuadBounds(b->fontBoxValid ? b->fontBoxTwips : b->quad);
+    const int em = std::max(a->sizeTwips, b->sizeTwips);
+    if (em <= 0 || rb.left - ra.right >= em / 8 || rb.left <= ra.left) continue;
+    const int left = (ra.left + ra.right) / 2, right = (rb.left + rb.right) / 2;
+    const int middle = (ra.top + ra.bottom) / 2;
+    for (const TableGridRow& row : grid.rows)
+      for (const TableGridCell& cell : row.cells) {
+        if (middle <= cell.top || middle >= cell.bottom) continue;
+        for (int side : {cell.left, cell.right})
+          if (side > left && side < right && side > grid.left && side < grid.right) return true;
+      }
+  }
+  return false;
+}
+
 // Makes a table of every accepted candidate, smaller ones first: a table
 // drawn inside another's cell must be made before the outer one gathers the
 // cell's content, or its cells would run together as lines of the outer
@@ -183,6 +211,10 @@ int FinishCandidates(PDFObjectDomain& domain, RuleList& rules, std::vector<Table
   for (TableCandidate& c : candidates) {
     if (c.kind != kRulingAccepted) {
       CountStatistic(doc, "ruledtable.kind" + std::to_string(c.kind));
+      continue;
+    }
+    if (c.grid && CutsWords(*c.grid, domain)) {
+      CountStatistic(doc, "ruledtable.cutsWords");
       continue;
     }
     PDFTable* table = MakeTable(c, doc);

@@ -747,6 +747,23 @@ TEST(CollectHVLinesFromPathsForNewTable, RulesAPageImplies) {
          for (int r = 0; r < 4; ++r) p.AddLine(prose[r], 1100, 3350 + 500 * r);
        },
        {}},
+      {"a frame round prose, with a box drawn round words inside it, is no table",
+       [&](layoutkit::PageBuilder& p) {
+         for (int y : {1000, 3000}) p.AddRule(xs[0], y, xs[2], y, 10);
+         for (int x : {xs[0], xs[2]}) p.AddRule(x, 1000, x, 3000, 10);
+         const char16_t* prose[] = {
+             u"{catcode special{html:<a href=TAG>}Goto TAG}", u"creates a link in a page, e.g., Goto TAG.",
+             u"The destination of TAG is created as HERE. It", u"is possible to open a page in a browser."};
+         std::vector<pagemodel::PDFTextRun*> boxed;
+         for (int r = 0; r < 4; ++r) {
+           const auto runs = p.AddLine(prose[r], 1100, 1350 + 500 * r);
+           if (r == 1) boxed.assign(runs.end() - 9, runs.end() - 1);
+         }
+         const int left = boxed.front()->quad.p[0].x - 40, right = boxed.back()->quad.p[1].x + 40;
+         for (int y : {1550, 1950}) p.AddRule(left, y, right, y, 8);
+         for (int x : {left, right}) p.AddRule(x, 1550, x, 1950, 8);
+       },
+       {}},
       {"rules of one extent under every row and no column rule: the words' gaps part the columns",
        [&](layoutkit::PageBuilder& p) {
          for (int y = 3000; y <= 5000; y += 500) p.AddRule(xs[0], y, xs[2], y, 10);
