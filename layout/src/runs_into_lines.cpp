@@ -375,9 +375,15 @@ bool BlocksMeetAtGutter(const PDFObjectDomain& a, const PDFObjectDomain& b) {
 }
 
 bool IsListingLine(const PDFTextRun& r) {
-  const PDFTextRun& head = HeadOf(r);
+  // A listing's line numbers are often set in the text's own font.
+  const PDFTextRun* start = &HeadOf(r);
+  auto numberOnly = [](const PDFTextRun& x) {
+    return std::all_of(x.text.begin(), x.text.end(),
+                       [](char16_t c) { return c == u' ' || (c >= u'0' && c <= u'9'); });
+  };
+  while (start && numberOnly(*start)) start = start->NextRun();
   bool flagged = true, ink = false;
-  for (const PDFTextRun* x = &head; x && flagged; x = x->NextRun()) {
+  for (const PDFTextRun* x = start; x && flagged; x = x->NextRun()) {
     if (x->IsWhiteSpace(true)) continue;
     ink = true;
     flagged = x->font && x->font->IsFixedPitch();
@@ -386,14 +392,14 @@ bool IsListingLine(const PDFTextRun& r) {
   if (flagged) return true;
   // A font that does not say it: its letters are all equally wide and its
   // space as wide as they are (a proportional font's space is about half).
-  const PDFTextRun* x = &head;
+  const PDFTextRun* x = start;
   while (x && (!x->font || x->IsWhiteSpace(true))) x = x->NextRun();
   if (!x) return false;
   const auto first = std::find_if(x->text.begin(), x->text.end(), [](char16_t c) { return c != u' '; });
   const char16_t space[2] = {u' ', 0}, letter[2] = {first == x->text.end() ? u'x' : *first, 0};
   const double s = x->font->MeasureText(space, false, false);
   const double l = x->font->MeasureText(letter, false, false);
-  return l > 0 && std::abs(s - l) <= l / 10 && LettersEvenlyWide(head);
+  return l > 0 && std::abs(s - l) <= l / 10 && LettersEvenlyWide(*start);
 }
 
 void LinkRunsIntoLines(PDFObjectDomain& domain, bool skipBlank) {

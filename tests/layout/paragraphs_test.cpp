@@ -250,6 +250,25 @@ TEST_F(Paragraphs, LinesOfAFixedPitchFontKeepTheirBreaks) {
   }
 }
 
+// Line numbers set in the text's proportional font do not make a listing's
+// lines prose.
+TEST_F(Paragraphs, ANumberedListingKeepsItsBreaks) {
+  doc_.SetOutputType(kOutputEpub);
+  layoutkit::FixtureFont mono("Fixture Mono");
+  mono.SetAdvance(u' ', 500);
+  const std::u16string code[] = {u" aaaa bbbb cc", u" dd ee"};
+  for (int i = 0; i < 2; ++i) {
+    const int baseline = 2000 + 240 * i;
+    std::vector<PDFTextRun*> number = page_.AddLine(i ? u"11" : u"10", kLeft, baseline, 200, flow_);
+    PDFTextRun* text = page_.AddRun(code[i], kLeft + 200, baseline, 200, flow_, &mono);
+    number.back()->LinkNext(text);
+  }
+  const RECT content{kLeft, 1840, kRight, 15000};
+  layout::BuildFlowingLines(*flow_, content);
+  layout::BuildParagraphs(page_.Page(), content, false);
+  EXPECT_EQ(ParagraphText(*flow_), "10 aaaa bbbb cc|11 dd ee");
+}
+
 TEST(ParagraphEdges, LinesAreClassifiedAgainstTheBox) {
   struct Case {
     int left, textRight;
