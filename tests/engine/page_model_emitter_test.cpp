@@ -86,6 +86,7 @@ TEST(PageModelEmitterTest, RightToLeftLinesAreWrittenInReadingOrder) {
       {"a vowel mark on a lone letter after a bracket",
        {u"ab (", u"\u0640\u064f", u") cd"},
        u"ab (\u0640\u064f) cd"},
+      {"a shadda drawn before its letter's vowel", {u"\u0631\u0651\u064e", u"\u0628"}, u"\u0628\u0631\u064e\u0651"},
       {"a paragraph of two printed lines, each shown left to right",
        {u"\u0628\u062a\u0643", u" ", u"\u062f\u062f\u0639", u" ", u"\u0646\u0645"},
        u"\u0639\u062f\u062f \u0643\u062a\u0628 \u0645\u0646"},

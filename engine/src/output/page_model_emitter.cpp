@@ -273,9 +273,18 @@ static void ToReadingOrder(std::vector<std::pair<PDFTextRun*, std::size_t>>* ord
   if (!unicode::ReadingOrderMap(text, rtlLine, &map)) return;
   std::vector<std::pair<PDFTextRun*, std::size_t>> reading;
   reading.reserve(chars.size());
-  for (std::int32_t source : map)
-    if (source >= 0 && static_cast<std::size_t>(source) + 1 < first.size())
-      for (std::size_t i = first[source]; i < first[source + 1]; ++i) reading.push_back(chars[i]);
+  for (std::int32_t source : map) {
+    if (source < 0 || static_cast<std::size_t>(source) + 1 >= first.size()) continue;
+    const std::size_t from = reading.size();
+    for (std::size_t i = first[source]; i < first[source + 1]; ++i) reading.push_back(chars[i]);
+    // The marks in Unicode's canonical order, whichever order a shaper drew
+    // them in.
+    std::stable_sort(reading.begin() + static_cast<std::ptrdiff_t>(from) + 1, reading.end(),
+                     [&](const auto& a, const auto& b) {
+                       return unicode::CombiningClass(a.first->text[a.second]) <
+                              unicode::CombiningClass(b.first->text[b.second]);
+                     });
+  }
   if (reading.size() == chars.size()) chars.swap(reading);
 }
 
