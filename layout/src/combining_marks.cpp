@@ -14,14 +14,18 @@ using internal::RunLength;
 
 namespace {
 
-bool IsMark(char16_t c) { return platform::unicode::IsNonSpacingMark(c); }
+// The Quran's pause signs (small high ligatures) are non-spacing marks that
+// stand between words, after a space: they belong to no letter.
+bool IsPauseSign(char16_t c) { return c >= 0x06D6 && c <= 0x06DC; }
+
+bool IsMark(char16_t c) { return platform::unicode::IsNonSpacingMark(c) && !IsPauseSign(c); }
 
 bool IsMarkRun(const PDFTextRun& r) { return !r.text.empty() && std::all_of(r.text.begin(), r.text.end(), IsMark); }
 
 // A horizontal run that can carry a mark: a drawn letter.
 bool IsHost(const PDFTextRun& r) {
   return !r.deleted && r.direction == kLeftToRight && !r.IsGraphicText() && !r.text.empty() && !r.IsWhiteSpace(true) &&
-         !IsMarkRun(r);
+         !std::all_of(r.text.begin(), r.text.end(), platform::unicode::IsNonSpacingMark);
 }
 
 int InkRight(const PDFTextRun& r) { return r.originX + std::max(0, RunLength(r) - r.spacingAfter); }
@@ -73,22 +77,32 @@ int AttachCombiningMarks(PDFObjectDomain& domain) {
   const int tallest = (*std::max_element(hosts.begin(), hosts.end(), [](const PDFTextRun* a, const PDFTextRun* b) {
                         return a->sizeTwips < b->sizeTwips;
                       }))->sizeTwips;
-  int moved = 0;
-  for (size_t index : marks) {
-    PDFTextRun* mark = order[index];
-    // A mark already set in its line, between letters of the content
-    // stream's order, is where it belongs.
-    const PDFTextRun* before = mark->PrevRun();
-    if (before && !IsMarkRun(*before)) continue;
-    // The letter the text was shaped with: a right-to-left shaper writes a
-    // letter's marks before it, a left-to-right one after it.
-    PDFTextRun* best = nullptr;
-    size_t n = index + 1;
+  // The letters each mark comes between in the content stream, when they
+  // could carry it. A shaper writes a letter's marks either after it (in
+  // reading order) or before it (a right-to-left shaper's visual order); the
+  // right-to-left marks only one neighbour could carry tell which, for those
+  // both could.
+  struct Neighbours {
+    PDFTextRun *prev = nullptr, *next = nullptr;
+  };
+  std::vector<Neighbours> around(marks.size());
+  int follow = 0, lead = 0;
+  for (size_t k = 0; k < marks.size(); ++k) {
+    const size_t index = marks[k];
+    size_t n = index + 1, p = index;
     while (n < order.size() && IsMarkRun(*order[n])) ++n;
-    if (n < order.size() && IsRightToLeft(*order[n]) && CanCarry(*order[n], *mark)) best = order[n];
-    size_t p = index;
-    while (!best && p > 0 && IsMarkRun(*order[p - 1])) --p;
-    if (!best && p > 0 && !IsRightToLeft(*order[p - 1]) && CanCarry(*order[p - 1], *mark)) best = order[p - 1];
+    while (p > 0 && IsMarkRun(*order[p - 1])) --p;
+    PDFTextRun* mark = order[index];
+    if (n < order.size() && IsRightToLeft(*order[n]) && CanCarry(*order[n], *mark)) around[k].next = order[n];
+    if (p > 0 && CanCarry(*order[p - 1], *mark)) around[k].prev = order[p - 1];
+    follow += around[k].prev && !around[k].next && IsRightToLeft(*around[k].prev);
+    lead += around[k].next && !around[k].prev;
+  }
+  int moved = 0;
+  for (size_t k = 0; k < marks.size(); ++k) {
+    PDFTextRun* mark = order[marks[k]];
+    const Neighbours& nb = around[k];
+    PDFTextRun* best = nb.next && nb.prev ? (follow > lead ? nb.prev : nb.next) : nb.next ? nb.next : nb.prev;
     // Otherwise the letter whose ink the mark lies over, nearest in height.
     const int centre = (mark->originX + std::max(mark->originX, InkRight(*mark))) / 2;
     int bestRise = best ? -1 : INT_MAX;

@@ -7,6 +7,7 @@
 
 #include "cell_util.h"
 #include "layout/flowing_lines.h"
+#include "layout/runs_into_lines.h"
 #include "layout/text_box_style.h"
 #include "pass_util.h"
 #include "platform/scripts.h"
@@ -99,11 +100,19 @@ class LineWidths {
     }
     return k.firstWord;
   }
+  bool Listing(const FLOWING_LINE_DESC& line) {
+    Known& k = Find(line);
+    if (!k.hasListing) {
+      k.listing = line.run && IsListingLine(*line.run);
+      k.hasListing = true;
+    }
+    return k.listing;
+  }
 
  private:
   struct Known {
     int written = 0, firstWord = 0;
-    bool hasWritten = false, hasFirstWord = false;
+    bool hasWritten = false, hasFirstWord = false, listing = false, hasListing = false;
   };
   Known& Find(const FLOWING_LINE_DESC& line) { return known_[&line]; }
 
@@ -116,6 +125,15 @@ int WrittenWidthOf(const FLOWING_LINE_DESC& line, LineWidths* widths) {
 
 int FirstWordWidthOf(const FLOWING_LINE_DESC& line, LineWidths* widths) {
   return widths ? widths->FirstWord(line) : FirstWordWidth(line);
+}
+
+// Whether line j and the line before it are both set in a fixed-pitch font:
+// lines of a listing, which keep their breaks however the text would fit.
+bool ListingLinesMeet(const tParagraph& p, size_t j, LineWidths* widths) {
+  const FLOWING_LINE_DESC& a = *p.lines[j - 1];
+  const FLOWING_LINE_DESC& b = *p.lines[j];
+  if (!widths) return a.run && b.run && IsListingLine(*a.run) && IsListingLine(*b.run);
+  return widths->Listing(a) && widths->Listing(b);
 }
 
 // Whether the first word of line j would have fitted at the end of line j-1.
@@ -242,7 +260,7 @@ void DetectAlignment(tParagraph* p, const RECT& content, bool keepBox, LineWidth
   p->alignment = a;
   if (n < 2 || a == kAlignUndecided) return;
   for (size_t j = 1; j < n; ++j)
-    if (FirstWordFitsBefore(*p, j, widths)) {
+    if (FirstWordFitsBefore(*p, j, widths) || ListingLinesMeet(*p, j, widths)) {
       p->alignment = kAlignUndecided;
       return;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -198,13 +199,10 @@ bool IsHorizontalText(const PDFTextRun& r) {
   return r.direction == kLeftToRight && !r.IsGraphicText();
 }
 
-// Whether the line holding r is set in a fixed-pitch font: its font says so,
-// or (fonts embedded without the flag) its letters are all equally wide, as
-// runs of one letter show them or else as the font measures them.
-bool IsFixedPitchLine(const PDFTextRun& r) {
-  if (r.font && r.font->IsFixedPitch()) return true;
-  const PDFTextRun* head = &r;
-  while (head->PrevRun()) head = head->PrevRun();
+// Whether the letters of the line starting at head are all equally wide
+// (fonts embedded without the fixed-pitch flag), as runs of one letter show
+// them or else as the font measures them.
+bool LettersEvenlyWide(const PDFTextRun& head) {
   constexpr int kLettersJudged = 32;
   struct Spread {
     int letters = 0;
@@ -217,7 +215,7 @@ bool IsFixedPitchLine(const PDFTextRun& r) {
     }
     bool Even() const { return widest <= narrowest * 1.1; }
   } placed, measured;
-  for (const PDFTextRun* x = head; x; x = x->NextRun()) {
+  for (const PDFTextRun* x = &head; x; x = x->NextRun()) {
     if (x->IsWhiteSpace(true)) continue;
     if (x->text.size() == 1) placed.Add(RunLength(*x) - x->spacingAfter);
     if (!x->font) continue;
@@ -229,6 +227,19 @@ bool IsFixedPitchLine(const PDFTextRun& r) {
   }
   if (placed.letters >= 4) return placed.Even();
   return measured.letters >= 4 && measured.Even();
+}
+
+const PDFTextRun& HeadOf(const PDFTextRun& r) {
+  const PDFTextRun* head = &r;
+  while (head->PrevRun()) head = head->PrevRun();
+  return *head;
+}
+
+// Whether the line holding r is set in a fixed-pitch font: r's font says so,
+// or the line's letters are all equally wide.
+bool IsFixedPitchLine(const PDFTextRun& r) {
+  if (r.font && r.font->IsFixedPitch()) return true;
+  return LettersEvenlyWide(HeadOf(r));
 }
 
 int InkEnd(const PDFTextRun& r) { return r.originX + RunLength(r) - r.spacingAfter; }
@@ -361,6 +372,34 @@ bool BlocksMeetAtGutter(const PDFObjectDomain& a, const PDFObjectDomain& b) {
       if (gutters->IsGutter(*last, *right)) return true;
     }
   return false;
+}
+
+bool IsListingLine(const PDFTextRun& r) {
+  // A listing's line numbers are often set in the text's own font.
+  const PDFTextRun* start = &HeadOf(r);
+  auto numberOnly = [](const PDFTextRun& x) {
+    return std::all_of(x.text.begin(), x.text.end(),
+                       [](char16_t c) { return c == u' ' || (c >= u'0' && c <= u'9'); });
+  };
+  while (start && numberOnly(*start)) start = start->NextRun();
+  bool flagged = true, ink = false;
+  for (const PDFTextRun* x = start; x && flagged; x = x->NextRun()) {
+    if (x->IsWhiteSpace(true)) continue;
+    ink = true;
+    flagged = x->font && x->font->IsFixedPitch();
+  }
+  if (!ink) return false;
+  if (flagged) return true;
+  // A font that does not say it: its letters are all equally wide and its
+  // space as wide as they are (a proportional font's space is about half).
+  const PDFTextRun* x = start;
+  while (x && (!x->font || x->IsWhiteSpace(true))) x = x->NextRun();
+  if (!x) return false;
+  const auto first = std::find_if(x->text.begin(), x->text.end(), [](char16_t c) { return c != u' '; });
+  const char16_t space[2] = {u' ', 0}, letter[2] = {first == x->text.end() ? u'x' : *first, 0};
+  const double s = x->font->MeasureText(space, false, false);
+  const double l = x->font->MeasureText(letter, false, false);
+  return l > 0 && std::abs(s - l) <= l / 10 && LettersEvenlyWide(*start);
 }
 
 void LinkRunsIntoLines(PDFObjectDomain& domain, bool skipBlank) {

@@ -61,6 +61,30 @@ TEST(AttachCombiningMarks, AMarkJoinsTheLetterItIsDrawnOn) {
   }
 }
 
+// A shaper that writes right-to-left text in reading order draws each mark
+// after its letter, the letters from right to left. Neither the mark that
+// only its own letter could carry nor the one between two letters that both
+// could, nor one linked to its letter in the stream, goes to the next letter.
+TEST(AttachCombiningMarks, MarksDrawnAfterTheirLettersStayWithThem) {
+  const char16_t kBa = 0x0628, kRa = 0x0631, kTatweel = 0x0640, kFatha = 0x064E, kKasra = 0x0650,
+                 kDamma = 0x064F;
+  PageBuilder b;
+  PDFTextRun* ra = b.AddRun({kRa}, 1120, 2000);
+  b.AddRun({kFatha}, 1100, 1900);  // between the two letters, over both
+  PDFTextRun* ba = b.AddRun({kBa}, 1000, 2000);
+  b.AddRun({kKasra}, 990, 2100);  // the word's last mark: no letter after it
+  PDFTextRun* tatweel = b.AddRun({kTatweel}, 3000, 2000);
+  PDFTextRun* damma = b.AddRun({kDamma}, 2990, 1900);
+  tatweel->LinkNext(damma);  // a parenthesis after it, on the line
+  PDFTextRun* close = b.AddRun(u")", 3120, 2000);
+  damma->LinkNext(close);
+  EXPECT_EQ(layout::AttachCombiningMarks(b.Page()), 3);
+  EXPECT_EQ(ra->text, (std::u16string{kRa, kFatha}));
+  EXPECT_EQ(ba->text, (std::u16string{kBa, kKasra}));
+  EXPECT_EQ(tatweel->text, (std::u16string{kTatweel, kDamma}));
+  EXPECT_EQ(tatweel->NextRun(), close);
+}
+
 // A run of several letters takes the mark after the letter it lies over,
 // and after the marks that letter already has.
 TEST(AttachCombiningMarks, AMarkGoesAfterItsLetterInsideALongerRun) {

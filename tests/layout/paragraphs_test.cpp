@@ -224,6 +224,51 @@ TEST_F(Paragraphs, TwoLinesOfOneSizeAreComparedWithinTheirPitch) {
   }
 }
 
+// A listing's lines fill no measure and keep their breaks: lines whose font
+// sets its space as wide as its letters are code, however they would fit as
+// prose. The fixture's letters are all equally wide; only its space differs.
+TEST_F(Paragraphs, LinesOfAFixedPitchFontKeepTheirBreaks) {
+  struct Case {
+    const char* name;
+    int space;  // thousandths of an em; letters are 500
+    std::vector<LineSpec> lines;
+    const char* paragraphs;
+  } cases[] = {
+      {"prose", 250, {{u"aaaa bbbb cccc", 2000, 200}, {u"dddd ee", 2240, 200}}, "aaaa bbbb cccc dddd ee"},
+      {"a listing", 500, {{u"aaaa bbbb cccc", 2000, 200}, {u"dddd ee", 2240, 200}}, "aaaa bbbb cccc|dddd ee"},
+      // Two lines of one length look justified.
+      {"a listing of even lines",
+       500,
+       {{u"aaaa bbbb cccc", 2000, 200}, {u"aaaa bbbb cccd", 2240, 200}, {u"dddd ee", 2480, 200}},
+       "aaaa bbbb cccc|aaaa bbbb cccd|dddd ee"},
+  };
+  for (const Case& c : cases) {
+    flow_->DeleteAll();
+    page_.Font().SetAdvance(u' ', c.space);
+    Build(c.lines);
+    EXPECT_EQ(ParagraphText(*flow_), c.paragraphs) << c.name;
+  }
+}
+
+// Line numbers set in the text's proportional font do not make a listing's
+// lines prose.
+TEST_F(Paragraphs, ANumberedListingKeepsItsBreaks) {
+  doc_.SetOutputType(kOutputEpub);
+  layoutkit::FixtureFont mono("Fixture Mono");
+  mono.SetAdvance(u' ', 500);
+  const std::u16string code[] = {u" aaaa bbbb cc", u" dd ee"};
+  for (int i = 0; i < 2; ++i) {
+    const int baseline = 2000 + 240 * i;
+    std::vector<PDFTextRun*> number = page_.AddLine(i ? u"11" : u"10", kLeft, baseline, 200, flow_);
+    PDFTextRun* text = page_.AddRun(code[i], kLeft + 200, baseline, 200, flow_, &mono);
+    number.back()->LinkNext(text);
+  }
+  const RECT content{kLeft, 1840, kRight, 15000};
+  layout::BuildFlowingLines(*flow_, content);
+  layout::BuildParagraphs(page_.Page(), content, false);
+  EXPECT_EQ(ParagraphText(*flow_), "10 aaaa bbbb cc|11 dd ee");
+}
+
 TEST(ParagraphEdges, LinesAreClassifiedAgainstTheBox) {
   struct Case {
     int left, textRight;

@@ -258,25 +258,34 @@ static void ToReadingOrder(std::vector<std::pair<PDFTextRun*, std::size_t>>* ord
     if (unicode::IsLeftToRight(charAt(i))) ++ltr;
   }
   const bool rtlLine = rtl >= ltr;
-  // Shown right to left, a mark lies on its letter; listed left to right it
-  // may come after it, which reading order would turn into before: marks go
-  // in front of their letter first, so that they follow it once reversed.
-  for (std::size_t i = 1; i < chars.size(); ++i) {
-    if (!unicode::IsNonSpacingMark(charAt(i))) continue;
-    std::size_t base = i - 1;
-    while (base > 0 && unicode::IsNonSpacingMark(charAt(base))) --base;
-    if (!unicode::IsRightToLeft(charAt(base))) continue;
-    std::rotate(chars.begin() + static_cast<std::ptrdiff_t>(base), chars.begin() + static_cast<std::ptrdiff_t>(i),
-                chars.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-  }
+  // A letter and the marks listed after it are one cluster, ordered by the
+  // letter alone: the marks then follow it in reading order whatever stands
+  // beside it (a mark takes the direction of the character before it, which
+  // a bracket or a space would give it).
+  std::vector<std::size_t> first;
   std::u16string text;
-  for (std::size_t i = 0; i < chars.size(); ++i) text += static_cast<char16_t>(charAt(i));
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    if (i > 0 && unicode::IsNonSpacingMark(charAt(i))) continue;
+    first.push_back(i);
+    text += static_cast<char16_t>(charAt(i));
+  }
+  first.push_back(chars.size());
   std::vector<std::int32_t> map;
   if (!unicode::ReadingOrderMap(text, rtlLine, &map)) return;
   std::vector<std::pair<PDFTextRun*, std::size_t>> reading;
   reading.reserve(chars.size());
-  for (std::int32_t source : map)
-    if (source >= 0 && static_cast<std::size_t>(source) < chars.size()) reading.push_back(chars[source]);
+  for (std::int32_t source : map) {
+    if (source < 0 || static_cast<std::size_t>(source) + 1 >= first.size()) continue;
+    const std::size_t from = reading.size();
+    for (std::size_t i = first[source]; i < first[source + 1]; ++i) reading.push_back(chars[i]);
+    // The marks in Unicode's canonical order, whichever order a shaper drew
+    // them in.
+    std::stable_sort(reading.begin() + static_cast<std::ptrdiff_t>(from) + 1, reading.end(),
+                     [&](const auto& a, const auto& b) {
+                       return unicode::CombiningClass(a.first->text[a.second]) <
+                              unicode::CombiningClass(b.first->text[b.second]);
+                     });
+  }
   if (reading.size() == chars.size()) chars.swap(reading);
 }
 

@@ -11,8 +11,11 @@ namespace layout {
 // the letter it is drawn on, right after that letter (and after any mark it
 // already carries): the marks then travel with their letter through line
 // building, joining and reordering, instead of making lines of their own.
-// A mark is drawn on the letter whose ink its centre lies over, within an
-// em of that letter's baseline; a mark with no such letter is left alone.
+// A mark goes to the letter next to it in the content stream that could
+// carry it (after it in reading order, or before it in a right-to-left
+// shaper's visual order, as the page's other marks show), else to the letter
+// whose ink its centre lies over, within an em of that letter's baseline; a
+// mark with no such letter is left alone.
 // Returns how many runs were moved.
 int AttachCombiningMarks(pagemodel::PDFObjectDomain& domain);
 

@@ -38,6 +38,11 @@ void AttachRunsInsideLines(pagemodel::PDFObjectDomain& domain);
 // is none.
 bool BlocksMeetAtGutter(const pagemodel::PDFObjectDomain& a, const pagemodel::PDFObjectDomain& b);
 
+// Whether the whole line holding r is set in a fixed-pitch font (code, a
+// listing, text typed out): every run's font says so, or its letters are all
+// equally wide. A line of prose with a word of code in it is none.
+bool IsListingLine(const pagemodel::PDFTextRun& r);
+
 // The text-merge sequence of one domain: rules to underlines, linking,
 // combining marks onto their letters, merging, joining, and the rules again
 // over whole lines.

@@ -21,6 +21,7 @@ constexpr char32_t kFirstRightToLeft = 0x590;
 struct IcuFunctions {
   decltype(&u_charType) charType;
   decltype(&u_charDirection) charDirection;
+  decltype(&u_getCombiningClass) combiningClass;
   decltype(&ubidi_openSized) openSized;
   decltype(&ubidi_setReorderingMode) setReorderingMode;
   decltype(&ubidi_setPara) setPara;
@@ -34,6 +35,7 @@ const IcuFunctions* LoadIcu() {
   static IcuFunctions icu{};
   const bool all = library.Resolve(ORVANT_ICU_NAME_OF(u_charType), &icu.charType) &&
                    library.Resolve(ORVANT_ICU_NAME_OF(u_charDirection), &icu.charDirection) &&
+                   library.Resolve(ORVANT_ICU_NAME_OF(u_getCombiningClass), &icu.combiningClass) &&
                    library.Resolve(ORVANT_ICU_NAME_OF(ubidi_openSized), &icu.openSized) &&
                    library.Resolve(ORVANT_ICU_NAME_OF(ubidi_setReorderingMode), &icu.setReorderingMode) &&
                    library.Resolve(ORVANT_ICU_NAME_OF(ubidi_setPara), &icu.setPara) &&
@@ -64,6 +66,12 @@ bool IsNonSpacingMark(char32_t c) {
   if (c < kFirstMark) return false;
   const IcuFunctions* icu = IcuLibrary();
   return icu && icu->charType(static_cast<UChar32>(c)) == U_NON_SPACING_MARK;
+}
+
+int CombiningClass(char32_t c) {
+  if (c < kFirstMark) return 0;
+  const IcuFunctions* icu = IcuLibrary();
+  return icu ? icu->combiningClass(static_cast<UChar32>(c)) : 0;
 }
 
 bool IsRightToLeft(char32_t c) {

@@ -13,6 +13,9 @@ namespace platform::unicode {
 
 // General category Mn: a combining mark that takes no room of its own.
 bool IsNonSpacingMark(char32_t c);
+// Canonical combining class: the order in which a letter's marks are kept
+// (an Arabic vowel before its shadda); 0 for a letter.
+int CombiningClass(char32_t c);
 // Bidirectional class R or AL.
 bool IsRightToLeft(char32_t c);
 // Bidirectional class L.
