@@ -244,8 +244,9 @@ TEST_F(RtfWriterTest, TableRowsFollowTheirCells) {
 }
 
 // LibreOffice joins the paragraphs of a cell in a text box's table unless
-// each has a group of its own; the format is written again after a group.
-TEST_F(RtfWriterTest, EachParagraphOfACellIsAGroup) {
+// each has a group of its own (the format is written again after a group),
+// and mislays the next box's table when a box ends on a table row.
+TEST_F(RtfWriterTest, EachParagraphOfACellIsAGroupAndABoxEndsWithAParagraph) {
   writer_.BeginPage(12240, 15840, 0, 0, 0, 0);
   MSWordTextBox box;
   box.right = box.innerRight = 3000, box.bottom = box.innerBottom = 2000;
@@ -277,6 +278,8 @@ TEST_F(RtfWriterTest, EachParagraphOfACellIsAGroup) {
   EXPECT_NE(rtf.find("\\intbl {\\ql \\f1\\fs24\\cf1 line in\\par}\n"), std::string::npos) << rtf;
   EXPECT_NE(rtf.find("\\intbl {\\ql \\f1\\fs24\\cf1 the table row\\par}\n"), std::string::npos) << rtf;
   EXPECT_NE(rtf.find("\\intbl {\\ql open}\n\\cell\n"), std::string::npos) << rtf;
+  // A box does not end on its table's last row.
+  EXPECT_NE(rtf.find("\\lastrow\\row\\pard\n\\plain\n\\par}}}"), std::string::npos) << rtf;
   EXPECT_EQ(Count(rtf, "{"), Count(rtf, "}") - Count(rtf, "\\}") + Count(rtf, "\\{")) << rtf;
 }
 

@@ -414,6 +414,10 @@ void RTFWriter::BeginTable(int left, int top) {
 void RTFWriter::EndTable() {
   CloseParagraphGroup();
   inTable_ = false;
+  // A text box whose text ends with a table's last row leaves LibreOffice
+  // in that table, and the next box's table then loses lines of its cells:
+  // the box ends with a paragraph of its own.
+  if (inTextBox_) textBoxEmpty_ = true;
   rowCells_.clear();
   rowCells_.shrink_to_fit();
 }
