@@ -243,6 +243,46 @@ TEST_F(RtfWriterTest, TableRowsFollowTheirCells) {
       << rtf;
 }
 
+// LibreOffice joins the paragraphs of a cell in a text box's table unless
+// each has a group of its own (the format is written again after a group),
+// and mislays the next box's table when a box ends on a table row.
+TEST_F(RtfWriterTest, EachParagraphOfACellIsAGroupAndABoxEndsWithAParagraph) {
+  writer_.BeginPage(12240, 15840, 0, 0, 0, 0);
+  MSWordTextBox box;
+  box.right = box.innerRight = 3000, box.bottom = box.innerBottom = 2000;
+  writer_.BeginTextBox(&box);
+  writer_.BeginTable(0, 0);
+  writer_.BeginRow();
+  writer_.BeginCell();
+  writer_.BeginGroup(0, 0, 3000, 2000);
+  writer_.SetFillStyle(true, 0, 0x10000, 0, 0, kPicturePng, nullptr, 0);  // text is painted
+  MSWordParagraphFormat p;
+  const MSWordCharFormat f = Format();
+  for (const char16_t* text : {u"line in", u"the table row"}) {
+    ASSERT_TRUE(writer_.BeginParagraph(&p));
+    writer_.SetCharFormat(&f);
+    writer_.WriteText(text);
+    writer_.EndParagraph(false);
+  }
+  ASSERT_TRUE(writer_.BeginParagraph(&p));  // left open by its caller
+  writer_.WriteText(u"open");
+  writer_.EndGroup();
+  MSWordTableCell cell;
+  cell.right = 3000;
+  writer_.EndCell(&cell);
+  writer_.EndRow(500, true);
+  writer_.EndTable();
+  writer_.EndTextBox();
+  writer_.EndPage(true);
+  const std::string rtf = Finish();
+  EXPECT_NE(rtf.find("\\intbl {\\ql \\f1\\fs24\\cf1 line in\\par}\n"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\intbl {\\ql \\f1\\fs24\\cf1 the table row\\par}\n"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\intbl {\\ql open}\n\\cell\n"), std::string::npos) << rtf;
+  // A box does not end on its table's last row.
+  EXPECT_NE(rtf.find("\\lastrow\\row\\pard\n\\plain\n\\par}}}"), std::string::npos) << rtf;
+  EXPECT_EQ(Count(rtf, "{"), Count(rtf, "}") - Count(rtf, "\\}") + Count(rtf, "\\{")) << rtf;
+}
+
 TEST_F(RtfWriterTest, PathsBecomeFreeformShapes) {
   writer_.SetLineStyle(12700, 0, 2, 2, 0x80000, true, 0, 0x10000);               // black line: no lineColor
   writer_.SetFillStyle(true, 0xFFFFFF, 0x10000, 0, 0, kPicturePng, nullptr, 0);  // white: no fillColor

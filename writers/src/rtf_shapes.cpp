@@ -333,6 +333,7 @@ int RTFWriter::InsertPicture(const MSWordPicture* picture, const char* link) {
 int RTFWriter::BeginTextBox(const MSWordTextBox* box) {
   if (!file_ || !box) return -1;
   const MSWordTextBox& b = *box;
+  CloseParagraphGroup();
   BeginGroup(b.innerLeft + b.insetLeft, b.innerTop + b.insetTop, b.innerRight + b.insetRight,
              b.innerBottom + b.insetBottom);
   // A box begun inside another is written inside it and is not moved.
@@ -370,6 +371,7 @@ int RTFWriter::BeginTextBox(const MSWordTextBox* box) {
 // inside another leaves the outer box open until its own end.
 void RTFWriter::EndTextBox() {
   if (textBoxStarts_.empty()) return;
+  CloseParagraphGroup();
   if (textBoxEmpty_) Put("\\par");
   Put("}}}");
   const std::size_t start = textBoxStarts_.back();

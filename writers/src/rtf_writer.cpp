@@ -124,6 +124,7 @@ bool RTFWriter::BeginDocument(const char16_t* outputPath, int /*optionBits*/) {
 
 bool RTFWriter::EndDocument() {
   if (!file_) return true;
+  CloseParagraphGroup();
   direct_ = true;
   WriteInfo();
   WriteFontTable();
@@ -158,7 +159,7 @@ void RTFWriter::ResetDocument() {
   pageTestWidth_ = pageTestHeight_ = kMaxPageSide;
   ResetCharState();
   spacing_ = 0;
-  inTable_ = inRow_ = inCell_ = inTextBox_ = textBoxEmpty_ = false;
+  inTable_ = inRow_ = inCell_ = inTextBox_ = textBoxEmpty_ = paragraphGroupOpen_ = false;
   group_ = GroupState();
   outerGroups_.clear();
   cellGroups_.clear();
@@ -255,6 +256,7 @@ void RTFWriter::BeginPage(int width, int height, int left, int top, int right, i
 
 void RTFWriter::EndPage(bool isLast) {
   if (!file_) return;
+  CloseParagraphGroup();
   if (!isLast) Put("\\pard ");
   Putf("{\\*\\bkmend bkmpage%d}", pageCounter_);
   // A section break after the last page would open an empty page of its own.
@@ -342,10 +344,15 @@ bool RTFWriter::BeginParagraph(const MSWordParagraphFormat* format) {
     if (p.direction < 0 || p.direction > 2) return false;
     if (!IsOnPage(p.left, p.top, p.right, p.bottom, kRotation[p.direction])) return false;
   }
+  CloseParagraphGroup();
   if (inTable_) {
     Put("\\plain");
     ResetCharState();
-    Put("\\pard\\intbl ");
+    // Each paragraph of a cell in its own group: LibreOffice joins the
+    // paragraphs of a cell in a text box's table into one otherwise, and
+    // the row's exact height then cuts off what no longer fits.
+    Put("\\pard\\intbl {");
+    paragraphGroupOpen_ = true;
   } else {
     Put("\\pard ");
   }
@@ -382,8 +389,17 @@ void RTFWriter::WriteText(const char16_t* text) {
 }
 
 void RTFWriter::EndParagraph(bool noBreak) {
-  if (group_.in && noBreak && !(inTextBox_ && !inTable_)) return;
-  Put("\\par\n");
+  if (!(group_.in && noBreak && !(inTextBox_ && !inTable_))) Put(paragraphGroupOpen_ ? "\\par" : "\\par\n");
+  CloseParagraphGroup();
+}
+
+// The reader's character state returns to the plain one the paragraph began
+// with when its group ends.
+void RTFWriter::CloseParagraphGroup() {
+  if (!paragraphGroupOpen_) return;
+  Put("}\n");
+  paragraphGroupOpen_ = false;
+  ResetCharState();
 }
 
 void RTFWriter::BeginTable(int left, int top) {
@@ -396,7 +412,12 @@ void RTFWriter::BeginTable(int left, int top) {
 }
 
 void RTFWriter::EndTable() {
+  CloseParagraphGroup();
   inTable_ = false;
+  // A text box whose text ends with a table's last row leaves LibreOffice
+  // in that table, and the next box's table then loses lines of its cells:
+  // the box ends with a paragraph of its own.
+  if (inTextBox_) textBoxEmpty_ = true;
   rowCells_.clear();
   rowCells_.shrink_to_fit();
 }
@@ -407,6 +428,7 @@ void RTFWriter::BeginRow() {
 }
 
 void RTFWriter::EndRow(int rowHeight, bool isLastRow) {
+  CloseParagraphGroup();
   if (tableCells_ == 0 || rowCells_.empty()) return;
   Put("\\pard\\plain\\intbl\\trowd\\trgaph0\\tphpg\\tpvpg");
   ResetCharState();
@@ -450,6 +472,7 @@ void RTFWriter::BeginCell() {
 }
 
 void RTFWriter::EndCell(const MSWordTableCell* cell) {
+  CloseParagraphGroup();
   if (!cellGroups_.empty()) {
     group_ = cellGroups_.back().group;
     if (outerGroups_.size() > cellGroups_.back().depth) outerGroups_.resize(cellGroups_.back().depth);

@@ -21,7 +21,7 @@ using book_checks::Quote;
 // Here the page's text runs longer in LibreOffice than on the page it came
 // from, so its last paragraph moves on: a text box and a path written after
 // the text must still be shown on the first page, and the second page's box
-// on the second.
+// on the second. The second page also holds a table in a text box.
 TEST(RtfOfficeCheck, ShapesWrittenAfterOverlongTextStayOnTheirPage) {
   for (const char* program : {"soffice", "pdftotext"})
     ASSERT_TRUE(HasProgram(program)) << program << " is needed (see tools/packages-test.txt)";
@@ -50,6 +50,27 @@ TEST(RtfOfficeCheck, ShapesWrittenAfterOverlongTextStayOnTheirPage) {
     w.EndTextBox();
     w.EndGroup();
   };
+  // A cell of two paragraphs in a text box's table: LibreOffice once joined
+  // them into one ("inthe table row").
+  auto table = [&]() {
+    MSWordTextBox b;
+    b.left = b.innerLeft = 6000, b.right = b.innerRight = 8000;
+    b.top = b.innerTop = 8000, b.bottom = b.innerBottom = 9000;
+    w.BeginTextBox(&b);
+    w.BeginTable(6000, 8000);
+    w.BeginRow();
+    w.BeginCell();
+    w.BeginGroup(6000, 8000, 8000, 9000);
+    line("extra line in");
+    line("the table row");
+    w.EndGroup();
+    MSWordTableCell cell;
+    cell.right = 2000;
+    w.EndCell(&cell);
+    w.EndRow(1000, true);
+    w.EndTable();
+    w.EndTextBox();
+  };
   for (int page = 1; page <= 2; ++page) {
     w.BeginPage(12240, 15840, 1440, 1440, 1440, 1440);
     w.BeginGroup(1440, 1440, 5000, 14400);
@@ -60,6 +81,7 @@ TEST(RtfOfficeCheck, ShapesWrittenAfterOverlongTextStayOnTheirPage) {
     w.MoveTo(6000, 4000);
     w.LineTo(10000, 4000);
     w.EndPath(false, nullptr);
+    if (page == 2) table();
     w.EndPage(page == 2);
   }
   ASSERT_TRUE(w.EndDocument());
@@ -76,6 +98,7 @@ TEST(RtfOfficeCheck, ShapesWrittenAfterOverlongTextStayOnTheirPage) {
   EXPECT_NE(first.find("Column line 0"), std::string::npos) << first;
   EXPECT_NE(all.find("Column line 69"), std::string::npos) << all;
   EXPECT_LT(all.find("Column line 69"), all.find("Boxed on page two")) << all;
+  EXPECT_NE(all.find("extra line in the table row"), std::string::npos) << all;
 }
 
 }  // namespace

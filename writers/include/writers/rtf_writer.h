@@ -125,6 +125,7 @@ class RTFWriter : public MSWordWriter {
   void WriteColorTable();
   void WriteInfo();
   void ResetDocument();
+  void CloseParagraphGroup();
 
   // Shapes.
   void WriteIntProperty(const char* name, int value);
@@ -162,6 +163,7 @@ class RTFWriter : public MSWordWriter {
 
   bool inTable_ = false, inRow_ = false, inCell_ = false;
   bool inTextBox_ = false, textBoxEmpty_ = false;
+  bool paragraphGroupOpen_ = false;  // a table paragraph's own "{" is open
   // Groups nest (a table's cells inside the page's flow, a text box's own
   // group): ending one returns to the group around it, so the flow that goes
   // on after a table still flows.
