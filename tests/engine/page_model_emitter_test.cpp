@@ -186,19 +186,21 @@ TEST(PageModelEmitterTest, AnAnalysedParagraphIsWrittenAsOneParagraph) {
 }
 
 // A block anchored to a line of the flow that it starts beside (a table's
-// column beside the flow's first line) follows that line's paragraph in a
-// book, not the whole page's text and its page number; a column that starts
-// far below its line, and every block in a Word document, stay after the
-// flow.
+// column beside the flow's first line), or that stands in the white between
+// that line and the flow's next (a label in a diagram's box), follows that
+// line's paragraph in a book, not the whole page's text and its page number;
+// a column that starts far below its line with the flow's lines beside it,
+// and every block in a Word document, stay after the flow.
 TEST(PageModelEmitterTest, AnAnchoredBlockFollowsItsLineInABook) {
   struct Case {
     int output;
     std::vector<std::string> order;
   };
+  const std::vector<std::string> book = {"Type of variable", "Bounds of variable", "Boxed label", "Note that", "10",
+                                         "Far column"};
   for (const Case& c :
-       {Case{kOutputEpub, {"Type of variable", "Bounds of variable", "Note that", "10", "Far column"}},
-        Case{kOutputMobi, {"Type of variable", "Bounds of variable", "Note that", "10", "Far column"}},
-        Case{kOutputWord, {"Type of variable", "Note that", "10", "Bounds of variable", "Far column"}}}) {
+       {Case{kOutputEpub, book}, Case{kOutputMobi, book},
+        Case{kOutputWord, {"Type of variable", "Note that", "10", "Bounds of variable", "Boxed label", "Far column"}}}) {
     SCOPED_TRACE(c.output);
     layoutkit::FakeDocument doc(c.output);
     PageBuilder b(12240, 15840, &doc);
@@ -209,9 +211,11 @@ TEST(PageModelEmitterTest, AnAnchoredBlockFollowsItsLineInABook) {
     b.AddRun(u"10", 6000, 14000, 240, flow);
     PDFObjectDomain* column = b.AddDomain({1440, 1000, 4000, 1400});
     b.AddRun(u"Bounds of variable", 1440, 1200, 240, column);
+    PDFObjectDomain* label = b.AddDomain({5000, 2000, 7000, 2400});
+    b.AddRun(u"Boxed label", 5000, 2200, 240, label);
     PDFObjectDomain* far = b.AddDomain({1440, 8000, 4000, 8400});
     b.AddRun(u"Far column", 1440, 8200, 240, far);
-    for (PDFObjectDomain* block : {column, far}) {
+    for (PDFObjectDomain* block : {column, label, far}) {
       block->consumed = 1;
       first->attached.push_back(block);
     }

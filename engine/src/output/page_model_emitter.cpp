@@ -1,6 +1,7 @@
 #include "output/page_model_emitter.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -338,6 +339,23 @@ void PageModelEmitter::EmitNested(PDFObjectDomain* domain, const RECT* box) {
     EmitDomain(domain, false, false, box, false);
 }
 
+namespace {
+
+// The top of the first text line after the domain's i-th object, INT_MIN
+// when none follows: nothing lies between the last line and the next one.
+int NextLineTop(const PDFObjectDomain& domain, int i) {
+  for (int k = i + 1; k < domain.GetCount(); ++k) {
+    const PDFObject* o = domain.GetAt(k);
+    if (!o || o->deleted || o->prev || o->consumed || o->GetType() != kTypeTextRun) continue;
+    const auto* r = static_cast<const PDFTextRun*>(o);
+    if (r->IsGraphicText() || (!r->next && r->text.empty())) continue;
+    return r->box.top;
+  }
+  return INT_MIN;
+}
+
+}  // namespace
+
 void PageModelEmitter::EmitDomain(PDFObjectDomain* domain, bool asTextBox, bool asGroup, const RECT* box,
                                   bool cellContent) {
   if (!writer_ || !domain || !box) return;
@@ -400,7 +418,7 @@ void PageModelEmitter::EmitDomain(PDFObjectDomain* domain, bool asTextBox, bool 
           break;
         }
         EmitTextLine(domain, head, cellContent);
-        if (EBook() && asGroup) PlaceAttachedBlocks(head, box, &pending, &placed);
+        if (EBook() && asGroup) PlaceAttachedBlocks(head, NextLineTop(*domain, i), box, &pending, &placed);
         break;
       }
       case kTypeTable:
@@ -432,18 +450,21 @@ void PageModelEmitter::EmitDomain(PDFObjectDomain* domain, bool asTextBox, bool 
           EmitNested(static_cast<PDFObjectDomain*>(attached), box);
 }
 
-void PageModelEmitter::PlaceAttachedBlocks(PDFTextRun* head, const RECT* box, std::vector<PDFObjectDomain*>* pending,
-                                           std::set<const PDFObject*>* placed) {
+void PageModelEmitter::PlaceAttachedBlocks(PDFTextRun* head, int nextLineTop, const RECT* box,
+                                           std::vector<PDFObjectDomain*>* pending, std::set<const PDFObject*>* placed) {
   // Only a block that starts beside its line or just under it (a table's
-  // next row): one anchored to a line far above it stays after the flow, as
-  // the columns of a page are read.
+  // next row), or that stands wholly in the white between its line and the
+  // flow's next one (a label in a diagram's box): one anchored to a line far
+  // above it with the flow's lines beside it stays after the flow, as the
+  // columns of a page are read.
   const int height = std::max(1, head->box.bottom - head->box.top);
   for (PDFTextRun* run = head; run; run = run->NextRun())
     for (PDFObject* attached : run->attached) {
       if (!attached || attached->deleted || attached->GetType() != kTypeDomain) continue;
       RECT r;
       attached->GetQuadRect(&r);
-      if (r.top < head->box.top - height || r.top > head->box.bottom + height) continue;
+      const bool between = r.top >= head->box.bottom && r.bottom <= nextLineTop;
+      if (!between && (r.top < head->box.top - height || r.top > head->box.bottom + height)) continue;
       pending->push_back(static_cast<PDFObjectDomain*>(attached));
     }
   // Within a paragraph they wait for its end.

@@ -97,7 +97,7 @@ class PageModelEmitter {
  private:
   bool EBook() const;
   void EmitNested(pagemodel::PDFObjectDomain* domain, const pagemodel::RECT* box);
-  void PlaceAttachedBlocks(pagemodel::PDFTextRun* head, const pagemodel::RECT* box,
+  void PlaceAttachedBlocks(pagemodel::PDFTextRun* head, int nextLineTop, const pagemodel::RECT* box,
                            std::vector<pagemodel::PDFObjectDomain*>* pending, std::set<const pagemodel::PDFObject*>* placed);
   void EmitTextShape(pagemodel::PDFTextRun* head);
   void EmitTextLine(pagemodel::PDFObjectDomain* domain, pagemodel::PDFTextRun* head, bool cellContent);

@@ -177,6 +177,7 @@ bool IsNarrowCode(int32_t code) {
 struct PitchGlyph {
   double centre = 0;
   bool narrow = false;
+  bool letterOrDigit = false;
   int32_t element = 0;  // of the line
 };
 
@@ -189,19 +190,29 @@ std::vector<PitchGlyph> PitchGlyphs(const TextLine& line) {
     const CharHypothesis* h = ChosenHypothesis(record);
     if (!h) continue;
     for (const GlyphMatch& g : h->glyphMatches)
-      glyphs.push_back({Centre(g.box), g.model && IsNarrowCode(g.model->code), i});
+      glyphs.push_back({Centre(g.box), g.model && IsNarrowCode(g.model->code),
+                        g.model && (g.model->isLetter || g.model->isDigit), i});
   }
   return glyphs;
 }
 
 // Whether the one-pitch advances of a run (advance k: from glyph k - 1 to
 // k) keep their pitch regardless of glyph width: enough of them beside
-// narrow glyphs and away from them, and the two kinds alike on average.
+// narrow glyphs and away from them, and the two kinds alike on average. A
+// run of hardly any wide pair ("(groff)", "-lglpk") cannot be compared so; its
+// narrow glyphs then prove the pitch when they advance by a typewriter cell
+// of the block's size `em`, which no proportional face gives them, and most
+// of its glyphs are letters or digits.
 bool KeepsOnePitch(const std::vector<PitchGlyph>& glyphs, const std::vector<double>& advance,
-                   const std::vector<int32_t>& cells, size_t first, size_t last) {
+                   const std::vector<int32_t>& cells, size_t first, size_t last, double em) {
   constexpr int32_t kLeast = 4;         // one-pitch advances: a short run proves nothing
   constexpr int32_t kEachKind = 2;      // of them beside narrow glyphs, and away from them
   constexpr double kKindsApart = 0.06;  // of the pitch: a proportional face's narrow advances fall 15 % short
+  // Of the size, as measured: typewriter cells are 0.52-0.6 of it, a
+  // proportional face's narrow letters advance 0.25-0.42 beside their
+  // neighbours; spaced-out glyphs that fall on a pitch by chance advance by
+  // a cell and a space.
+  constexpr double kNarrowCellLeast = 0.48, kNarrowCellMost = 0.68;
   double narrowSum = 0, wideSum = 0;
   int32_t narrow = 0, wide = 0;
   for (size_t k = first; k <= last; ++k) {
@@ -214,7 +225,19 @@ bool KeepsOnePitch(const std::vector<PitchGlyph>& glyphs, const std::vector<doub
       ++wide;
     }
   }
-  if (narrow + wide < kLeast || narrow < kEachKind || wide < kEachKind) return false;
+  if (narrow + wide < kLeast || narrow < kEachKind) return false;
+  if (wide < kEachKind) {
+    // A leader's dots keep one pitch too, a wide one, and spaced-out glyphs
+    // of several faces may fall on a pitch by chance: the run must be one
+    // word, of letters and digits mostly, with no empty cell.
+    int32_t letters = 0;
+    for (size_t k = first - 1; k <= last; ++k) letters += glyphs[k].letterOrDigit;
+    for (size_t k = first; k <= last; ++k)
+      if (cells[k] != 1) return false;
+    const double cell = em > 0 ? narrowSum / narrow / em : 0;
+    return narrow >= kLeast && cell >= kNarrowCellLeast && cell <= kNarrowCellMost &&
+           2 * letters > static_cast<int32_t>(last - first + 2);
+  }
   const double n = narrowSum / narrow, w = wideSum / wide;
   return std::fabs(n - w) <= kKindsApart * w;
 }
@@ -225,6 +248,7 @@ int32_t JoinFixedPitchRuns(PageRegion& region) {
   constexpr double kSpread = 0.12;   // of the pitch: an advance in the run strays no further from whole pitches
   constexpr int32_t kMostCells = 4;  // an advance over more empty cells ends the run
   int32_t changed = 0;
+  const double em = region.fontSize * region.glyphScale;
   for (TextLine& line : region.lines) {
     const std::vector<PitchGlyph> glyphs = PitchGlyphs(line);
     if (glyphs.size() < 3) continue;
@@ -253,7 +277,7 @@ int32_t JoinFixedPitchRuns(PageRegion& region) {
           ++ones;
         }
       }
-      if (advance[k] > 0 && KeepsOnePitch(glyphs, advance, cells, k, end)) {
+      if (advance[k] > 0 && KeepsOnePitch(glyphs, advance, cells, k, end, em)) {
         for (size_t j = k; j <= end; ++j) {
           const int32_t from = glyphs[j - 1].element, to = glyphs[j].element;
           bool space = false;

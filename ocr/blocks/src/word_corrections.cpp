@@ -1,8 +1,10 @@
 #include "ocr/blocks/word_corrections.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "analysis_constants.h"
 #include "element_walk.h"
 #include "model_switcher.h"
 #include "ocr/blocks/block_font.h"
@@ -17,7 +19,9 @@ namespace {
 
 struct WordGlyph {
   GlyphMatch* match;
-  bool good;  // its reading fits well
+  bool good;                      // its reading fits well
+  const CharRecord* record;       // the element the match belongs to
+  const CharHypothesis* reading;  // its chosen reading
 };
 using Word = std::vector<WordGlyph>;
 
@@ -50,7 +54,7 @@ void ForEachWord(PageRegion& region, bool apostrophes, Judge judge) {
       for (size_t g = 0; g < h->glyphMatches.size(); ++g) {
         GlyphMatch& match = h->glyphMatches[g];
         if (word.empty()) {
-          if (IsLetterOrDigit(match.model)) word.push_back({&match, good});
+          if (IsLetterOrDigit(match.model)) word.push_back({&match, good, &record, h});
           continue;
         }
         const int32_t code = match.model ? match.model->code : -1;
@@ -60,7 +64,7 @@ void ForEachWord(PageRegion& region, bool apostrophes, Judge judge) {
           flush();
           continue;
         }
-        word.push_back({&match, good});
+        word.push_back({&match, good, &record, h});
       }
     }
     const bool carries = !chars.empty() && [&] {
@@ -93,6 +97,27 @@ bool BelowCapitals(const PageRegion& region, const GlyphMatch& g) {
   return m->sizeFactor > 0 && Height(g) * m->sizeFactor < 0.8 * region.fontSize;
 }
 
+// Whether the glyph of a one-glyph reading may stand for `code`: the shapes
+// the words trade ('1', 'l', 'I', '0', 'o', '8', 'S') are one shape in many
+// faces, and there the word must decide; in a face that draws them apart (a
+// typewriter 'l' against its 'I' or '1') the element's own reading as `code`
+// falls a grade behind the chosen one, and the shape settles it ("lp", "s11"
+// in code stay as read). A reading not among the element's is no evidence.
+bool ShapeAllows(const WordGlyph& w, int32_t code) {
+  if (!w.record || !w.reading || w.reading->glyphMatches.size() != 1) return true;
+  double best = kNoFigure;
+  for (const CharHypothesis& other : w.record->hypotheses)
+    if (other.glyphMatches.size() == 1 && other.glyphMatches.front().model &&
+        other.glyphMatches.front().model->code == code)
+      best = std::min(best, other.shapeFit);
+  return best == kNoFigure || best <= w.reading->shapeFit + (kFairMatchDistance - kGoodMatchDistance);
+}
+
+// Points the glyph at `code` unless its shape speaks against it.
+void SwitchTo(const ModelSwitcher& to, WordGlyph& w, int32_t code) {
+  if (ShapeAllows(w, code)) to.To(*w.match, code);
+}
+
 }  // namespace
 
 int32_t ResolveDigitsAndLetters(PageRegion& region) {
@@ -117,17 +142,17 @@ int32_t ResolveDigitsAndLetters(PageRegion& region) {
     for (WordGlyph& w : word) {
       const int32_t c = w.match->model ? w.match->model->code : -1;
       if (c == '0' && letters > digits)
-        to.To(*w.match, 'o');
+        SwitchTo(to, w, 'o');
       else if ((c == 'O' || c == 'o') && number)
-        to.To(*w.match, '0');
+        SwitchTo(to, w, '0');
       else if (c == '1' && letters > digits && (goodLower > 0 || digits == 0))
-        to.To(*w.match, 'l');
+        SwitchTo(to, w, 'l');
       else if (c == 'l' && (number || (digits > 0 && goodLower == 0)))
-        to.To(*w.match, '1');
+        SwitchTo(to, w, '1');
       else if (c == 'I' && number)  // a serif '1' reads as 'I' too: "I00"
-        to.To(*w.match, '1');
+        SwitchTo(to, w, '1');
       else if (c == '8' && letters > digits && digits == 0)
-        to.To(*w.match, 'S');
+        SwitchTo(to, w, 'S');
     }
   });
   return 0;
@@ -167,7 +192,7 @@ int32_t ResolveIAndL(PageRegion& region) {
     int32_t consumed = 0;
     if (narrow && RomanNumeralValue(consumed, text, true, '\0') > 0 && static_cast<size_t>(consumed) == text.size()) {
       for (WordGlyph& w : word)
-        if (w.match->model->code == 'l') to.To(*w.match, 'I');
+        if (w.match->model->code == 'l') SwitchTo(to, w, 'I');
       return;
     }
 
@@ -183,18 +208,18 @@ int32_t ResolveIAndL(PageRegion& region) {
           continue;
         }
         if (c == 'l' && gu > 0 && gl == 0) {
-          to.To(g, 'I');
+          SwitchTo(to, word[j], 'I');
           continue;
         }
         const GlyphModel* next = word.size() > 1 ? word[1].match->model : nullptr;
         if (next && gu == 0 && al > 0 && dg == 0) {
-          if (c == 'l' && next->isConsonant) to.To(g, 'I');
-          if (c == 'I' && next->isVowel) to.To(g, 'l');
+          if (c == 'l' && next->isConsonant) SwitchTo(to, word[j], 'I');
+          if (c == 'I' && next->isVowel) SwitchTo(to, word[j], 'l');
         }
       } else if (c == 'I' && gl > au) {
-        to.To(g, 'l');
+        SwitchTo(to, word[j], 'l');
       } else if (c == 'l' && gu > al) {
-        to.To(g, 'I');
+        SwitchTo(to, word[j], 'I');
       }
     }
   });

@@ -4,9 +4,13 @@
 
 #include "ocr/model/image.h"
 #include "ocr/model/image_view.h"
+#include "rect_measures.h"
 
 namespace ocr {
 namespace {
+
+using recognize_internal::Height;
+using recognize_internal::Width;
 
 bool StrongInk(const ImageView& view, int32_t x, int32_t y) {
   return GrayDistance(view.image->GetPixel(x, y), view.background) >= 0.5 * view.maxContrast;
@@ -23,7 +27,80 @@ bool BlankRow(const ImageView& view, int32_t y) {
 constexpr int32_t kBlankRowsWanted = 4;
 constexpr int32_t kRowsLooked = 6;
 
+// One side of a frame met at a time: from its outer edge inwards over the
+// line's ink. A line is at most `band` pixels thick; the ink walked over is
+// painted over only when the walk is one across a thin line.
+struct LineWalk {
+  ImageView& view;
+  int32_t band;
+  bool Ink(int32_t x, int32_t y) const {
+    return x >= 0 && y >= 0 && x < view.image->width && y < view.image->height &&
+           GrayDistance(view.image->GetPixel(x, y), view.background) > view.threshold;
+  }
+  // Steps (dx, dy) from (x, y); true when the ink ends within the band.
+  bool Across(int32_t x, int32_t y, int32_t dx, int32_t dy) const {
+    int32_t n = 0;
+    while (n <= band && Ink(x + n * dx, y + n * dy)) ++n;
+    return n <= band;
+  }
+  void Paint(int32_t x, int32_t y, int32_t dx, int32_t dy) const {
+    for (int32_t n = -1; n <= band && (n < 0 || Ink(x + n * dx, y + n * dy)); ++n) {
+      const int32_t px = x + n * dx, py = y + n * dy;
+      if (px >= 0 && py >= 0 && px < view.image->width && py < view.image->height)
+        view.image->SetPixel(py, px, view.background);
+    }
+  }
+};
+
+// Calls visit(x, y, dx, dy, fromSide) with the outer edge of the area on
+// each row, met from the left and from the right, and on each column, from
+// above and from below; (dx, dy) steps inwards and fromSide is the edge's
+// distance from the side of the box it is met from.
+template <typename Visit>
+void ForEachSide(const OSimpleArea& area, Visit visit) {
+  const ORect& b = area.box;
+  for (int32_t y = b.top; y <= b.bottom; ++y) {
+    int32_t first = 0, last = 0;
+    if (area.GetRowExtent(y, first, last) != 0) continue;
+    visit(first, y, 1, 0, first - b.left);
+    visit(last, y, -1, 0, b.right - last);
+  }
+  for (int32_t x = b.left; x <= b.right; ++x) {
+    int32_t first = 0, last = 0;
+    if (area.GetColumnExtent(x, first, last) != 0) continue;
+    visit(x, first, 0, 1, first - b.top);
+    visit(x, last, 0, -1, b.bottom - last);
+  }
+}
+
 }  // namespace
+
+bool EraseEnclosingFrames(ImageView& view, const std::vector<OSimpleArea>& components, int32_t dpi) {
+  if (!view.image || !view.image->HasPixels() || !(view.maxContrast > 0)) return false;
+  // A frame's line is thinner than a thirtieth of an inch.
+  const LineWalk walk{view, std::max(3, dpi / 30)};
+  const ORect& r = view.rectangle;
+  bool erased = false;
+  for (const OSimpleArea& c : components) {
+    const ORect& b = c.box;
+    if (4 * Width(b) < 3 * Width(r) || 4 * Height(b) < 3 * Height(r)) continue;
+    if (Width(b) < 8 * walk.band || Height(b) < 8 * walk.band) continue;
+    // Nearly every row, met from the left and from the right, and every
+    // column, from above and from below, starts at the box's side with a
+    // thin line.
+    int64_t thin = 0, all = 0;
+    ForEachSide(c, [&](int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t fromSide) {
+      ++all;
+      thin += fromSide <= walk.band && walk.Across(x, y, dx, dy);
+    });
+    if (thin * 10 < all * 9) continue;
+    ForEachSide(c, [&](int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t) {
+      if (walk.Across(x, y, dx, dy)) walk.Paint(x, y, dx, dy);
+    });
+    erased = true;
+  }
+  return erased;
+}
 
 void ExtendViewOverBlankRows(ImageView& view) {
   if (!view.image || !view.image->HasPixels()) return;

@@ -354,6 +354,10 @@ int32_t RecognizeRegionFirstPass(OSingleThreadedTask* subTask, ORecognitionTask*
 
   std::vector<OSimpleArea> components;
   ExtractInkComponents(nullptr, nullptr, task, view, components, -1, region, 0.5);
+  if (!cell && EraseEnclosingFrames(view, components, page->GetDpiY())) {
+    components.clear();
+    ExtractInkComponents(nullptr, nullptr, task, view, components, -1, region, 0.5);
+  }
   const size_t count0 = components.size();
 
   // Specks on a dotted background go before the bands are built.

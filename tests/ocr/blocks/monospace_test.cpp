@@ -193,6 +193,33 @@ TEST(Monospace, FixedPitchRunsLoseTheSpacesInsideTheirWords) {
   }
 }
 
+// A typewriter word of narrow letters has too few wide neighbours to compare
+// its advances by; its narrow letters advancing by a typewriter cell of the
+// block's size prove the pitch, which a proportional face's narrow letters
+// never reach.
+TEST(Monospace, NarrowTypewriterWordsAreJoinedByTheirCells) {
+  const struct {
+    int32_t family;
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {3, "(groff)", "(groff)"},
+      {3, "-lglpk", "-lglpk"},
+      {1, "little title", "l i t t l e t i t l e"},
+      {2, "fill it (till)", "f i l l i t ( t i l l )"},
+      {3, ". . . . . . . .", ". . . . . . . ."},  // a leader is no word
+  };
+  for (const auto& c : cases) {
+    BlockKit kit;
+    kit.AddModelFonts();
+    kit.region().fontSize = kSize;
+    kit.region().glyphScale = 1.0;
+    AddSpacedOutLine(kit, c.text, c.family);
+    ocr::JoinFixedPitchRuns(kit.region());
+    EXPECT_EQ(LineText(kit.region().lines[0]), c.expected) << "family " << c.family << ": " << c.text;
+  }
+}
+
 // A typewriter run whose word gap went unseen gets its space: an advance of
 // two pitches leaves an empty cell.
 TEST(Monospace, FixedPitchRunPutsASpaceInAnEmptyCell) {

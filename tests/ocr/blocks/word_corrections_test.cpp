@@ -77,6 +77,38 @@ TEST(WordCorrections, DigitsAndLettersFollowTheWord) {
   }
 }
 
+// The word decides between shapes a face draws alike; where the element's
+// own reading as the other character fits a grade worse, as a typewriter
+// 'l' against 'I' or '1', the shape decides. `other` is that reading's fit
+// for every glyph of the word.
+TEST(WordCorrections, ShapeDrawnApartKeepsItsReading) {
+  const struct {
+    const char* word;
+    const char* other;  // the alternative character of each glyph, ' ' for none
+    double otherFit;
+    const char* expected;
+  } cases[] = {
+      {"lp", "I ", 0.15, "lp"},       {"lp", "I ", 0.07, "Ip"},  // a serif 'l' and 'I' are one shape
+      {"s11", " ll", 0.16, "s11"},    {"s11", " ll", 0.06, "sll"},    {"lll", "III", 0.16, "lll"},
+      {"c0de", " o  ", 0.16, "c0de"}, {"c0de", " o  ", 0.07, "code"},
+  };
+  for (const auto& c : cases) {
+    WordKit kit;
+    kit.AddWord(c.word);
+    auto& chars = kit.region().lines.back().characters;
+    for (size_t i = 0; i < chars.size(); ++i) {
+      if (c.other[i] == ' ') continue;
+      ocr::CharHypothesis alternative = chars[i].hypotheses[0];
+      alternative.glyphMatches[0].model = &kit.Model(0, c.other[i]);
+      alternative.shapeFit = c.otherFit;
+      chars[i].hypotheses.push_back(alternative);
+    }
+    ocr::ResolveDigitsAndLetters(kit.region());
+    ocr::ResolveIAndL(kit.region());
+    EXPECT_EQ(kit.Read(), c.expected) << c.word << " " << c.otherFit;
+  }
+}
+
 TEST(WordCorrections, CapitalIAndSmallL) {
   const struct {
     const char* word;

@@ -445,6 +445,44 @@ TEST(FirstPassLines, ReadsTheWordsInsideAFramedLine) {
   EXPECT_NE(Fold(text).find(Fold(u"Framed")), std::u16string::npos);
 }
 
+// A listing whose frame the page analysis took in with it, as on a photo
+// where uneven light broke the frame for the page but not for the region:
+// traced whole, the closed frame hid every line inside it.
+TEST(FirstPassLines, ReadsTheLinesOfAListingInsideItsRegionsFrame) {
+  ODocument document(std::make_unique<testing::TwoCores>());
+  testing::BuildFixturePack(document, {{testing::kSansRegular, u"Arial", 0, 11}}, 1);
+  OPage* page = document.AddPage();
+  page->dpiX = page->dpiY = 300;
+  page->image->Create(kFormatGrey, nullptr, 900, 400, OColor::Grey(255));
+  const char* listing[] = {"first line", "second line", "third line"};
+  for (int32_t i = 0; i < 3; ++i) SetLine(*page->image, testing::kSansRegular, 40, listing[i], 100, 90 + 70 * i);
+  const ORect frame{60, 60, 700, 330};
+  for (int32_t t = 0; t < 3; ++t) {
+    for (int32_t x = frame.left; x <= frame.right; ++x) {
+      page->image->SetPixel(frame.top + t, x, OColor::Grey(90));
+      page->image->SetPixel(frame.bottom - t, x, OColor::Grey(90));
+    }
+    for (int32_t y = frame.top; y <= frame.bottom; ++y) {
+      page->image->SetPixel(y, frame.left + t, OColor::Grey(90));
+      page->image->SetPixel(y, frame.right - t, OColor::Grey(90));
+    }
+  }
+  PageRegion* region = page->AddRegion();
+  region->kind = kRegionText;
+  region->box = ORectD{frame.top / 300.0, frame.left / 300.0, frame.right / 300.0, frame.bottom / 300.0};
+  page->status = kPageLocalized;
+  testing::KeepListener listener;
+  std::unique_ptr<ORecognitionTask> task(NewPageRecognitionTask(*page, &listener));
+  OSingleThreadedTask job;
+  RecognizeRegionFirstPass(&job, task.get(), 1, nullptr);
+  ASSERT_EQ(region->kind, kRegionText);
+  ASSERT_EQ(region->lines.size(), 3u);
+  for (int32_t i = 0; i < 3; ++i) {
+    const std::u16string text = Fold(LineText(region->lines[static_cast<size_t>(i)]));
+    EXPECT_NE(text.find(Fold(u"line")), std::u16string::npos) << platform::Utf16ToUtf8(text);
+  }
+}
+
 // A band as busy as a picture under a line of text leaves the text, but
 // never the page: it comes back as a picture of its own.
 TEST(FirstPassLines, ACrowdedLineStaysOnThePageAsAPicture) {

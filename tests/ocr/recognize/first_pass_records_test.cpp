@@ -3,6 +3,8 @@
 // rollback, and the correction of a fit by the number of ink pieces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "model_fixture.h"
@@ -101,6 +103,39 @@ TEST(FirstPassImage, ErasesRulesButNotLettersAndNothingWithoutAReference) {
   EraseTallAreas(0, 19, p.view, areas, {0, 1}, 0, 0);
   EXPECT_FALSE(p.Dark(3, 100));  // 400 / 3 = 133 > max(12, 5 x 20)
   EXPECT_TRUE(p.Dark(25, 20));   // 30 / 15 = 2
+}
+
+// A frame of thin lines drawn round the whole text of a region is painted
+// over, leaving the letters it holds; a filled box, a frame of thick lines
+// and a frame round a small part of the region are left as they are.
+TEST(FirstPassImage, ErasesOnlyAThinFrameRoundTheRegionsText) {
+  struct Case {
+    const char* what;
+    int32_t side, line;  // the box's side and its lines' thickness
+    bool erased;
+  };
+  const std::vector<Case> cases = {
+      {"thin frame round the region", 96, 2, true},
+      {"filled box", 96, 48, false},
+      {"lines thicker than a thirtieth of an inch", 96, 14, false},
+      {"frame round a word", 40, 2, false},
+  };
+  for (const Case& c : cases) {
+    Picture p(std::vector<std::string>(100, std::string(100, '.')));
+    OSimpleArea frame;
+    for (int32_t y = 2; y < 2 + c.side; ++y)
+      for (int32_t x = 2; x < 2 + c.side; ++x) {
+        const int32_t in = std::min({y - 2, x - 2, c.side + 1 - y, c.side + 1 - x});
+        if (in >= c.line) continue;
+        frame.AddPixel(OPoint{x, y});
+        p.image->SetPixel(y, x, OColor::Grey(0));
+      }
+    for (int32_t y = 20; y < 30; ++y)  // a letter inside, clear of the lines
+      for (int32_t x = 20; x < 26; ++x) p.image->SetPixel(y, x, OColor::Grey(0));
+    EXPECT_EQ(EraseEnclosingFrames(p.view, {frame}, 300), c.erased) << c.what;
+    EXPECT_EQ(!p.Dark(c.side / 2, 2) && !p.Dark(2, c.side / 2) && !p.Dark(c.side / 2, c.side), c.erased) << c.what;
+    EXPECT_TRUE(p.Dark(22, 25)) << c.what;
+  }
 }
 
 TEST(FirstPassRecords, CountsTheBlanksOfASpace) {

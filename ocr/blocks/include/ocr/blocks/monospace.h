@@ -17,8 +17,8 @@ uint8_t IsMonospacedBlock(const PageRegion& region);
 // block's face see the wide blanks around a typewriter 'i' or 't' as word
 // gaps. A run is a stretch of a line whose glyph centres advance by whole
 // pitches, one pitch whatever the glyphs' widths, narrow and wide glyphs
-// alike. In a run, an advance of one pitch holds no space and one of more
-// holds one. Returns the spaces taken out and put in.
+// alike; a word of narrow glyphs keeps a typewriter cell of the block's size.
+// In a run, an advance of one pitch holds no space and one of more holds one. Returns the spaces taken out and put in.
 int32_t JoinFixedPitchRuns(PageRegion& region);
 // Erases from every line what the space analysis inserted: every element
 // that is neither recognised nor an underlined space. Always 0.

@@ -24,6 +24,13 @@ uint8_t HasBrokenStrokes(const ImageView& view);
 // four dark neighbours, or two that a pixel further on confirms.
 void FillStrokeGaps(ImageView& view);
 
+// Paints over, in the view's background, the thin lines of every component
+// that frames the region's text: a box of lines around most of the view,
+// with paper just inside them. Traced whole, such a frame would hide every
+// letter it holds. True when one was painted over: the components are then
+// to be found again.
+bool EraseEnclosingFrames(ImageView& view, const std::vector<OSimpleArea>& components, int32_t dpi);
+
 // Paints over, in the view's background, the listed areas (moved by dx, dy)
 // that meet the view and are far taller than wide against the reference
 // width last - first + 1. An empty reference erases nothing. Returns 0.
