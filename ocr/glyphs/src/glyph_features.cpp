@@ -38,18 +38,18 @@ struct Runs {
   double half;
   bool inRun = false;
   bool inGap = true;
-  double peak = -1.0;
+  double halfPeak = -0.5;  // half the run's peak, which every pixel is compared with
   int count = 0;
   void Step(int v, bool ink) {
     if (ink && (inGap || !inRun)) {
       if (v > half && !inRun) {
         ++count;
         inRun = true;
-        peak = v;
+        halfPeak = 0.5 * v;
       }
       inGap = false;
     }
-    if (v <= 0.5 * peak) {
+    if (v <= halfPeak) {
       inGap = true;
       inRun = false;
     }

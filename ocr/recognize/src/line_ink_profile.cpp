@@ -156,25 +156,37 @@ void BuildLineInkProfile(LineInkProfile& profile, const ImageView& view) {
   // Grids of every cell size and phase.
   profile.grids.resize(static_cast<size_t>(profile.maxCellSize));
   if (!(total > 0)) return;
+  // Each pixel's part of each of its f x f profile cells, worked out once
+  // for all the grids; 0 for none. No floor here: faint ink still shapes
+  // the picture.
+  std::vector<float> parts(static_cast<size_t>(width) * height, 0.0f);
+  for (size_t n = 0; n < parts.size(); ++n) {
+    if (distance[n] < 0) continue;
+    const double v = distance[n] / contrast / total;
+    if (v > 0) parts[n] = static_cast<float>(v / (static_cast<double>(f) * f));
+  }
+  // The grid column of each profile column and the grid row of each profile
+  // row, for one cell size and phase: looked up, not divided out at every
+  // pixel of every grid.
+  std::vector<int32_t> cellOfColumn(static_cast<size_t>(profile.columns)), cellOfRow(static_cast<size_t>(profile.rows));
   for (int32_t size = (f == 1 ? 1 : 2); size <= profile.maxCellSize; ++size) {
     auto& phases = profile.grids[static_cast<size_t>(size - 1)];
     const int32_t gw = profile.GridWidth(size), gh = profile.GridHeight(size);
     phases.assign(static_cast<size_t>(size), std::vector<float>(static_cast<size_t>(gw) * gh, 0.0f));
+    for (int32_t row = 0; row < profile.rows; ++row) cellOfRow[static_cast<size_t>(row)] = row / size;
     for (int32_t p = 0; p < size; ++p) {
       std::vector<float>& grid = phases[static_cast<size_t>(p)];
+      for (int32_t x = 0; x < profile.columns; ++x) cellOfColumn[static_cast<size_t>(x)] = (x + size - p) / size;
       for (int32_t y = 0; y < height; ++y) {
+        const float* partOf = &parts[static_cast<size_t>(y) * width];
         for (int32_t i = 0; i < width; ++i) {
-          const int read = distance[static_cast<size_t>(y) * width + i];
-          if (read < 0) continue;
-          // No floor here: faint ink still shapes the picture.
-          const double v = read / contrast / total;
-          if (v <= 0) continue;
-          const double part = v / (static_cast<double>(f) * f);
+          const float part = partOf[i];
+          if (part == 0.0f) continue;
           for (int32_t a = 0; a < f; ++a) {
+            const int32_t gx = cellOfColumn[static_cast<size_t>(f * i + a)];
             for (int32_t b = 0; b < f; ++b) {
-              const int32_t x = f * i + a, row = f * y + b;
-              const int32_t gx = (x + size - p) / size, gy = row / size;
-              if (gx < gw && gy < gh) grid[static_cast<size_t>(gy) * gw + gx] += static_cast<float>(part);
+              const int32_t gy = cellOfRow[static_cast<size_t>(f * y + b)];
+              if (gx < gw && gy < gh) grid[static_cast<size_t>(gy) * gw + gx] += part;
             }
           }
         }
