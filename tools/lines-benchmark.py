@@ -27,8 +27,13 @@ import re
 import subprocess
 import sys
 import tempfile
+import importlib.util
 import unicodedata
-import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+_spec = importlib.util.spec_from_file_location("text_share", os.path.join(HERE, "text-share.py"))
+text_share = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(text_share)
 
 HELD_OUT_EVERY = 3
 OPERATORS = "*∗^°~ˆ˜⋆"
@@ -114,19 +119,6 @@ def listing_lines(pdf, pages):
 # --- the book ----------------------------------------------------------------------------------------------
 
 BREAKS = re.compile(r"<br\b[^>]*>|</(?:p|div|h\d|li|td|th|tr|pre|table|blockquote|dt|dd)>", re.I)
-
-
-def book_parts(epub):
-    """The xhtml bodies of an EPUB in spine order."""
-    with zipfile.ZipFile(epub) as z:
-        container = z.read("META-INF/container.xml").decode("utf-8")
-        opf_path = re.search(r'full-path="([^"]+)"', container).group(1)
-        opf = z.read(opf_path).decode("utf-8")
-        base = os.path.dirname(opf_path)
-        items = dict(re.findall(r'<item\b[^>]*\bid="([^"]+)"[^>]*\bhref="([^"]+)"', opf))
-        items.update({k: v for v, k in re.findall(r'<item\b[^>]*\bhref="([^"]+)"[^>]*\bid="([^"]+)"', opf)})
-        return [z.read(os.path.join(base, items[i]) if base else items[i]).decode("utf-8").split("<body", 1)[-1]
-                for i in re.findall(r'<itemref\b[^>]*\bidref="([^"]+)"', opf)]
 
 
 def book_lines(body):
@@ -240,7 +232,7 @@ def measure(tool, pdf, work):
     if status not in (0, 6) or not os.path.exists(epub):
         return name, None
     pages = fragments(pdf)
-    bodies = book_parts(epub)
+    bodies = text_share.book_bodies(epub)
     lines = [line for body in bodies for line in book_lines(body)]
     sups = [s for body in bodies for s in superscripts(body)]
     ours = [squeeze(line) for line in lines]

@@ -59,8 +59,8 @@ def shared_in_order(a, b):
     return len(a) - bin(v).count("1")
 
 
-def book_text(epub):
-    """The text of an EPUB's chapters in spine order."""
+def book_bodies(epub):
+    """The xhtml bodies of an EPUB's chapters in spine order."""
     with zipfile.ZipFile(epub) as z:
         container = z.read("META-INF/container.xml").decode("utf-8")
         opf_path = re.search(r'full-path="([^"]+)"', container).group(1)
@@ -68,13 +68,16 @@ def book_text(epub):
         base = os.path.dirname(opf_path)
         items = dict(re.findall(r'<item\b[^>]*\bid="([^"]+)"[^>]*\bhref="([^"]+)"', opf))
         items.update({k: v for v, k in re.findall(r'<item\b[^>]*\bhref="([^"]+)"[^>]*\bid="([^"]+)"', opf)})
-        parts = []
+        bodies = []
         for idref in re.findall(r'<itemref\b[^>]*\bidref="([^"]+)"', opf):
             name = os.path.join(base, items[idref]) if base else items[idref]
-            xhtml = z.read(name).decode("utf-8")
-            body = xhtml.split("<body", 1)[-1]
-            parts.append(html.unescape(re.sub(r"<[^>]*>", " ", body)))
-        return "\n".join(parts)
+            bodies.append(z.read(name).decode("utf-8").split("<body", 1)[-1])
+        return bodies
+
+
+def book_text(epub):
+    """The text of an EPUB's chapters in spine order."""
+    return "\n".join(html.unescape(re.sub(r"<[^>]*>", " ", body)) for body in book_bodies(epub))
 
 
 def run(args, **kw):

@@ -24,6 +24,19 @@ std::optional<engine::PluginLocation> FakePlugin(engine::PluginUse) {
   return engine::PluginLocation{platform::Utf8ToUtf16(FAKE_OCR_PLUGIN), u"/nonexistent/"};
 }
 
+// A request for a one-row, eight-pixel bitmap.
+CharRecognitionRequest OneRowRequest(const std::uint8_t* row) {
+  CharRecognitionRequest request{};
+  CharRecognitionParams& p = request.params;
+  p.image = row;
+  p.width = 8;
+  p.height = 1;
+  p.lineSize = 1;
+  p.alignment = 1;
+  p.bitsPerPixel = 1;
+  return request;
+}
+
 // One font's identification: `glyphs` requests of a one-row bitmap whose
 // `ink` set pixels tell the font's requests apart in the log, paced so that
 // another font's would come between them if nothing kept them together.
@@ -32,14 +45,7 @@ void IdentifyFont(const engine::GlyphPlugin* plugins, int ink, int glyphs) {
   engine::GlyphRecognizer recognizer(plugins, engine::PluginUse::kFontGlyphs);
   for (int i = 0; i < glyphs; ++i) {
     std::uint8_t row = static_cast<std::uint8_t>(0xFF00 >> ink);
-    CharRecognitionRequest request{};
-    CharRecognitionParams& p = request.params;
-    p.image = &row;
-    p.width = 8;
-    p.height = 1;
-    p.lineSize = 1;
-    p.alignment = 1;
-    p.bitsPerPixel = 1;
+    CharRecognitionRequest request = OneRowRequest(&row);
     EXPECT_TRUE(recognizer.Recognize(&request));
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -109,14 +115,7 @@ std::string ReadFont(const engine::GlyphPlugin* plugins, const std::vector<int>&
   std::string letters;
   for (int ink : inks) {
     std::uint8_t row = static_cast<std::uint8_t>(0xFF00 >> ink);
-    CharRecognitionRequest request{};
-    CharRecognitionParams& p = request.params;
-    p.image = &row;
-    p.width = 8;
-    p.height = 1;
-    p.lineSize = 1;
-    p.alignment = 1;
-    p.bitsPerPixel = 1;
+    CharRecognitionRequest request = OneRowRequest(&row);
     EXPECT_TRUE(recognizer.Recognize(&request));
     letters += request.result.count == 1 ? static_cast<char>(request.result.candidates[0].character) : '?';
   }

@@ -43,6 +43,20 @@ bool TouchingPair(char a, char b) {
   return false;
 }
 
+// Draws a frame three pixels thick in `shade` just inside `frame`.
+void DrawFrame(OImage& page, const ORect& frame, uint8_t shade) {
+  for (int32_t t = 0; t < 3; ++t) {
+    for (int32_t x = frame.left; x <= frame.right; ++x) {
+      page.SetPixel(frame.top + t, x, OColor::Grey(shade));
+      page.SetPixel(frame.bottom - t, x, OColor::Grey(shade));
+    }
+    for (int32_t y = frame.top; y <= frame.bottom; ++y) {
+      page.SetPixel(y, frame.left + t, OColor::Grey(shade));
+      page.SetPixel(y, frame.right - t, OColor::Grey(shade));
+    }
+  }
+}
+
 // Sets `text` on the page image from y = `top` with its base line at
 // top + ascent, the ink of the second glyph of a touching pair overlapping
 // the first's by `pull` columns; returns the right edge of the ink.
@@ -420,16 +434,7 @@ TEST(FirstPassLines, ReadsTheWordsInsideAFramedLine) {
   page->image->Create(kFormatGrey, nullptr, 900, 300, OColor::Grey(255));
   SetLine(*page->image, testing::kSansRegular, 50, "Framed", 150, 120);
   const ORect frame{112, 120, 560, 176};
-  for (int32_t t = 0; t < 3; ++t) {
-    for (int32_t x = frame.left; x <= frame.right; ++x) {
-      page->image->SetPixel(frame.top + t, x, OColor::Grey(0));
-      page->image->SetPixel(frame.bottom - t, x, OColor::Grey(0));
-    }
-    for (int32_t y = frame.top; y <= frame.bottom; ++y) {
-      page->image->SetPixel(y, frame.left + t, OColor::Grey(0));
-      page->image->SetPixel(y, frame.right - t, OColor::Grey(0));
-    }
-  }
+  DrawFrame(*page->image, frame, 0);
   PageRegion* region = page->AddRegion();
   region->kind = kRegionText;
   region->box = ORectD{frame.top / 300.0, frame.left / 300.0, frame.right / 300.0, frame.bottom / 300.0};
@@ -457,16 +462,7 @@ TEST(FirstPassLines, ReadsTheLinesOfAListingInsideItsRegionsFrame) {
   const char* listing[] = {"first line", "second line", "third line"};
   for (int32_t i = 0; i < 3; ++i) SetLine(*page->image, testing::kSansRegular, 40, listing[i], 100, 90 + 70 * i);
   const ORect frame{60, 60, 700, 330};
-  for (int32_t t = 0; t < 3; ++t) {
-    for (int32_t x = frame.left; x <= frame.right; ++x) {
-      page->image->SetPixel(frame.top + t, x, OColor::Grey(90));
-      page->image->SetPixel(frame.bottom - t, x, OColor::Grey(90));
-    }
-    for (int32_t y = frame.top; y <= frame.bottom; ++y) {
-      page->image->SetPixel(y, frame.left + t, OColor::Grey(90));
-      page->image->SetPixel(y, frame.right - t, OColor::Grey(90));
-    }
-  }
+  DrawFrame(*page->image, frame, 90);
   PageRegion* region = page->AddRegion();
   region->kind = kRegionText;
   region->box = ORectD{frame.top / 300.0, frame.left / 300.0, frame.right / 300.0, frame.bottom / 300.0};
