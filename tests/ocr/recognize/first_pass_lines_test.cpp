@@ -57,6 +57,28 @@ void DrawFrame(OImage& page, const ORect& frame, uint8_t shade) {
   }
 }
 
+// A white 300-dpi grey page of a document whose pack holds Arial.
+OPage* BlankPage(ODocument& document, int32_t width, int32_t height) {
+  testing::BuildFixturePack(document, {{testing::kSansRegular, u"Arial", 0, 11}}, 1);
+  OPage* page = document.AddPage();
+  page->dpiX = page->dpiY = 300;
+  page->image->Create(kFormatGrey, nullptr, width, height, OColor::Grey(255));
+  return page;
+}
+
+// Runs the first pass on a text region the page analysis found at `box`.
+PageRegion* FirstPassOfRegion(OPage* page, const ORect& box) {
+  PageRegion* region = page->AddRegion();
+  region->kind = kRegionText;
+  region->box = ORectD{box.top / 300.0, box.left / 300.0, box.right / 300.0, box.bottom / 300.0};
+  page->status = kPageLocalized;
+  testing::KeepListener listener;
+  std::unique_ptr<ORecognitionTask> task(NewPageRecognitionTask(*page, &listener));
+  OSingleThreadedTask job;
+  RecognizeRegionFirstPass(&job, task.get(), 1, nullptr);
+  return region;
+}
+
 // Sets `text` on the page image from y = `top` with its base line at
 // top + ascent, the ink of the second glyph of a touching pair overlapping
 // the first's by `pull` columns; returns the right edge of the ink.
@@ -401,10 +423,7 @@ TEST_F(RenderedLines, UnderscoresOfMonospacedCode) {
 
 TEST(FirstPassLines, CleansASpeckledRegionOnAnImageOfItsOwn) {
   ODocument document(std::make_unique<testing::TwoCores>());
-  testing::BuildFixturePack(document, {{testing::kSansRegular, u"Arial", 0, 11}}, 1);
-  OPage* page = document.AddPage();
-  page->dpiX = page->dpiY = 300;
-  page->image->Create(kFormatGrey, nullptr, 900, 300, OColor::Grey(255));
+  OPage* page = BlankPage(document, 900, 300);
   SetLine(*page->image, testing::kSansRegular, 50, "Specks", 150, 120);
   // A dotted background: most components are single pixels, which the
   // region's job paints out before it finds the lines.
@@ -428,21 +447,11 @@ TEST(FirstPassLines, CleansASpeckledRegionOnAnImageOfItsOwn) {
 // is no text, but the words inside it are, and they must not be lost.
 TEST(FirstPassLines, ReadsTheWordsInsideAFramedLine) {
   ODocument document(std::make_unique<testing::TwoCores>());
-  testing::BuildFixturePack(document, {{testing::kSansRegular, u"Arial", 0, 11}}, 1);
-  OPage* page = document.AddPage();
-  page->dpiX = page->dpiY = 300;
-  page->image->Create(kFormatGrey, nullptr, 900, 300, OColor::Grey(255));
+  OPage* page = BlankPage(document, 900, 300);
   SetLine(*page->image, testing::kSansRegular, 50, "Framed", 150, 120);
   const ORect frame{112, 120, 560, 176};
   DrawFrame(*page->image, frame, 0);
-  PageRegion* region = page->AddRegion();
-  region->kind = kRegionText;
-  region->box = ORectD{frame.top / 300.0, frame.left / 300.0, frame.right / 300.0, frame.bottom / 300.0};
-  page->status = kPageLocalized;
-  testing::KeepListener listener;
-  std::unique_ptr<ORecognitionTask> task(NewPageRecognitionTask(*page, &listener));
-  OSingleThreadedTask job;
-  RecognizeRegionFirstPass(&job, task.get(), 1, nullptr);
+  PageRegion* region = FirstPassOfRegion(page, frame);
   ASSERT_EQ(region->kind, kRegionText);
   std::u16string text;
   for (const TextLine& line : region->lines) text += LineText(line);
@@ -455,22 +464,12 @@ TEST(FirstPassLines, ReadsTheWordsInsideAFramedLine) {
 // traced whole, the closed frame hid every line inside it.
 TEST(FirstPassLines, ReadsTheLinesOfAListingInsideItsRegionsFrame) {
   ODocument document(std::make_unique<testing::TwoCores>());
-  testing::BuildFixturePack(document, {{testing::kSansRegular, u"Arial", 0, 11}}, 1);
-  OPage* page = document.AddPage();
-  page->dpiX = page->dpiY = 300;
-  page->image->Create(kFormatGrey, nullptr, 900, 400, OColor::Grey(255));
+  OPage* page = BlankPage(document, 900, 400);
   const char* listing[] = {"first line", "second line", "third line"};
   for (int32_t i = 0; i < 3; ++i) SetLine(*page->image, testing::kSansRegular, 40, listing[i], 100, 90 + 70 * i);
   const ORect frame{60, 60, 700, 330};
   DrawFrame(*page->image, frame, 90);
-  PageRegion* region = page->AddRegion();
-  region->kind = kRegionText;
-  region->box = ORectD{frame.top / 300.0, frame.left / 300.0, frame.right / 300.0, frame.bottom / 300.0};
-  page->status = kPageLocalized;
-  testing::KeepListener listener;
-  std::unique_ptr<ORecognitionTask> task(NewPageRecognitionTask(*page, &listener));
-  OSingleThreadedTask job;
-  RecognizeRegionFirstPass(&job, task.get(), 1, nullptr);
+  PageRegion* region = FirstPassOfRegion(page, frame);
   ASSERT_EQ(region->kind, kRegionText);
   ASSERT_EQ(region->lines.size(), 3u);
   for (int32_t i = 0; i < 3; ++i) {
@@ -483,10 +482,7 @@ TEST(FirstPassLines, ReadsTheLinesOfAListingInsideItsRegionsFrame) {
 // never the page: it comes back as a picture of its own.
 TEST(FirstPassLines, ACrowdedLineStaysOnThePageAsAPicture) {
   ODocument document(std::make_unique<testing::TwoCores>());
-  testing::BuildFixturePack(document, {{testing::kSansRegular, u"Arial", 0, 11}}, 1);
-  OPage* page = document.AddPage();
-  page->dpiX = page->dpiY = 300;
-  page->image->Create(kFormatGrey, nullptr, 900, 400, OColor::Grey(255));
+  OPage* page = BlankPage(document, 900, 400);
   SetLine(*page->image, testing::kSansRegular, 50, "Text", 150, 120);
   const ORect bars{200, 150, 550, 290};  // thin strokes three pixels apart
   for (int32_t x = bars.left; x <= bars.right; x += 3)
