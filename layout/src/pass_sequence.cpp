@@ -189,6 +189,7 @@ PageLayoutResult RunPageLayoutPasses(PDFObjectDomain& page, const PageLayoutOpti
   if (s.output == kOutputWord) ReflowText(page, false, false);
   if (s.output == kOutputEpub || s.output == kOutputMobi) ReflowText(page, false, true);
   if (!s.Spreadsheet()) OrderBlocksForReading(page);
+  if (s.PlainText()) ReadBlocksInFlow(page);
   return result;
 }
 

@@ -322,3 +322,105 @@ bool OrderBlocksForReading(PDFObjectDomain& page) {
 }
 
 }  // namespace layout
+
+namespace layout {
+
+namespace {
+
+// A line of the flow: its head's place among the flow's entries, the
+// chain's box, size and the place after its last run.
+struct FlowLine {
+  int head, end;
+  RECT box;
+  int size;
+};
+
+std::vector<FlowLine> FlowLines(const PDFObjectDomain& flow) {
+  std::vector<FlowLine> lines;
+  for (int i = 0; i < flow.GetCount(); ++i) {
+    const PDFTextRun* r = internal::AsRun(flow.GetAt(i));
+    if (!r || r->deleted || r->prev || r->IsGraphicText() || r->IsChainWhiteSpace(true)) continue;
+    RECT box{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    int end = i + 1;
+    for (const PDFTextRun* k = r; k; k = k->NextRun()) {
+      RECT q{};
+      k->GetQuadRect(&q);
+      box = internal::Union(box, q);
+    }
+    // The chain's runs follow its head in the flow's list (FlattenChains).
+    while (end < flow.GetCount() && flow.GetAt(end) && flow.GetAt(end)->prev) ++end;
+    lines.push_back({i, end, box, r->sizeTwips});
+  }
+  return lines;
+}
+
+// Whether several of the flow's lines, together a column wide, stand level
+// with the block wholly beside it: the block is a column of its own.
+bool ColumnBeside(const std::vector<FlowLine>& lines, const RECT& b) {
+  int count = 0, em = 0;
+  RECT span{INT_MAX, b.top, INT_MIN, b.bottom};
+  for (const FlowLine& l : lines) {
+    if (l.box.bottom <= b.top || l.box.top >= b.bottom || WidthsOverlap(l.box, b)) continue;
+    ++count;
+    em = std::max(em, l.size);
+    span.left = std::min(span.left, l.box.left);
+    span.right = std::max(span.right, l.box.right);
+  }
+  return count >= kColumnLines && span.right - span.left >= kColumnEms * em;
+}
+
+}  // namespace
+
+int ReadBlocksInFlow(PDFObjectDomain& page) {
+  PDFObjectDomain* flow = nullptr;
+  for (int i = 0; i < page.GetCount() && !flow; ++i) {
+    PDFObjectDomain* d = internal::AsNestedDomain(page.GetAt(i));
+    if (d && !d->deleted && d->IsMainFlow()) flow = d;
+  }
+  if (!flow) return 0;
+  std::vector<FlowLine> lines = FlowLines(*flow);
+  if (lines.empty()) return 0;
+  const std::vector<int> gutters = ColumnGutters(page);
+  const int flowColumn = ColumnOf(gutters, *flow);
+  RECT text = lines.front().box;
+  for (const FlowLine& l : lines) text = internal::Union(text, l.box);
+  // The blocks each line takes after it, in page order.
+  std::vector<std::vector<int>> after(lines.size());
+  int moved = 0;
+  for (int i = 0; i < page.GetCount(); ++i) {
+    PDFObject* o = page.GetAt(i);
+    if (!IsBlock(o) || o == flow) continue;
+    const RECT b = MakeBlock(o, true).box;
+    if (b.right <= b.left || b.bottom <= b.top) continue;
+    if (!gutters.empty() && ColumnOf(gutters, b) != flowColumn) continue;
+    if (!WidthsOverlap(b, text) || ColumnBeside(lines, b)) continue;
+    std::size_t line = lines.size();
+    for (std::size_t k = 0; k < lines.size() && lines[k].box.top <= b.top; ++k) line = k;
+    if (line == lines.size()) continue;
+    after[line].push_back(i);
+    ++moved;
+  }
+  if (moved == 0 || !flow->Reserve(flow->GetCount() + moved)) return 0;
+  // The flow's list anew: each line, then the blocks read after it.
+  std::vector<PDFObject*> entries;
+  std::size_t line = 0;
+  for (int i = 0; i < flow->GetCount(); ++i) {
+    entries.push_back(flow->GetAt(i));
+    for (; line < lines.size() && i + 1 == lines[line].end; ++line)
+      for (int k : after[line]) {
+        entries.push_back(page.GetAt(k));
+        page.SetAt(k, nullptr);
+      }
+  }
+  const int count = flow->GetCount();
+  for (std::size_t k = 0; k < entries.size(); ++k)
+    if (static_cast<int>(k) < count)
+      flow->SetAt(static_cast<int>(k), entries[k]);
+    else
+      flow->Add(entries[k]);  // room reserved above
+  flow->SetOwners();
+  page.Compact();
+  return moved;
+}
+
+}  // namespace layout

@@ -13,6 +13,7 @@
 #include "layoutkit/letter_page.h"
 #include "layoutkit/page_builder.h"
 #include "layoutkit/recording_writer.h"
+#include "output/line_reading_order.h"
 #include "output/page_model_emitter.h"
 
 namespace {
@@ -70,7 +71,7 @@ TEST(PageModelEmitterTest, TheGapOfARunLandsOnItsLastCharacter) {
 // A right-to-left line reaches the emitter as the page shows it, left to
 // right; the book holds it in reading order: words and letters from the
 // right, numbers and Latin words left to right, vowel marks after their
-// letter.
+// letter. The plain-text output reads the line in the same order.
 TEST(PageModelEmitterTest, RightToLeftLinesAreWrittenInReadingOrder) {
   struct Case {
     const char* name;
@@ -106,6 +107,7 @@ TEST(PageModelEmitterTest, RightToLeftLinesAreWrittenInReadingOrder) {
     layoutkit::FakeDocument doc;
     PageBuilder b(12240, 15840, &doc);
     PDFTextRun* previous = nullptr;
+    PDFTextRun* head = nullptr;
     int x = 1440;
     for (const std::u16string& text : c.shown) {
       // After the second word the two-line case starts its next line.
@@ -113,8 +115,10 @@ TEST(PageModelEmitterTest, RightToLeftLinesAreWrittenInReadingOrder) {
       PDFTextRun* run = b.AddRun(text, wraps ? 1440 : x, wraps ? 2240 : 2000);
       x = run->quad.p[1].x;
       if (previous) previous->LinkNext(run);
+      if (!head) head = run;
       previous = run;
     }
+    EXPECT_EQ(engine::LineText(head), c.read);
     Text w;
     Emit(w, b.Page());
     EXPECT_EQ(w.written, c.read);

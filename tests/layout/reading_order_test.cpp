@@ -66,9 +66,18 @@ void Walk(const PDFObjectDomain& d, std::string* out) {
   for (const PDFObject* a : anchored) WalkBlock(*a, out);
 }
 
-// The page's text after the passes, one chain a line, spaces squeezed.
-std::string Analyse(PageBuilder& b) {
-  layoutkit::RunLetterPagePasses(b.Page());
+// The page's text after the passes, one chain a line, spaces squeezed. The
+// plain-text output analyses its pages without margins, and so without
+// flowing lines.
+std::string Analyse(PageBuilder& b, bool margins = true) {
+  if (margins) {
+    layoutkit::RunLetterPagePasses(b.Page());
+  } else {
+    layout::PageLayoutOptions options;
+    options.pageWidth = 12240;
+    options.pageHeight = 15840;
+    layout::RunPageLayoutPasses(b.Page(), options);
+  }
   std::string text, squeezed;
   Walk(b.Page(), &text);
   for (char c : text)
@@ -424,4 +433,28 @@ TEST(ReadingOrder, ListInTwoColumnsWithBlankRowsOfTheirOwnIsReadDown) {
     EXPECT_LT(text.find("leftcol entry number 7"), text.find("rightcol entry number 0"))
         << output << "\n" << text << layoutkit::DumpDomain(b.Page());
   }
+}
+
+// A ruled table between two paragraphs of one flow: plain text, which
+// anchors nothing in the flow, reads it between them, where a book anchors
+// it, not before the page's text.
+TEST(ReadingOrder, PlainTextReadsATableBetweenParagraphsInPlace) {
+  layoutkit::FakeDocument doc(kOutputText);
+  PageBuilder b(12240, 15840, &doc);
+  MakeProportional(b.Font());
+  AddLines(b, kLeftColumn, kLeft, 1800);
+  const int top = 1800 + 7 * kOrderPitch;
+  for (int y = top; y <= top + 2000; y += 500) b.AddRule(kLeft, y, kLeft + 3400, y, 10);
+  for (int x : {kLeft, kLeft + 1700, kLeft + 3400}) b.AddRule(x, top, x, top + 2000, 10);
+  for (int row = 0; row < 4; ++row) {
+    b.AddLine(row == 0 ? u"upper cell" : row == 3 ? u"lower cell" : u"middle cell", kLeft + 100,
+              top + 350 + 500 * row);
+    b.AddLine(u"value", kLeft + 1800, top + 350 + 500 * row);
+  }
+  AddLines(b, kRightColumn, kLeft, top + 2600);
+  const std::string text = Analyse(b, false);
+  const auto at = [&](const char* s) { return text.find(s); };
+  ASSERT_NE(at("upper cell"), std::string::npos) << text;
+  EXPECT_LT(at("instead of down here"), at("upper cell")) << text << layoutkit::DumpDomain(b.Page());
+  EXPECT_LT(at("lower cell"), at("omega words")) << text;
 }

@@ -10,6 +10,7 @@
 #include "conversion/conversion_failure.h"
 #include "fonts/windows_fonts.h"
 #include "output/html_page_writer.h"
+#include "output/line_reading_order.h"
 #include "pagemodel/table.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
@@ -61,14 +62,15 @@ void CollectTableText(PDFTable* table, std::u16string* out) {
 }
 
 // The text of every line of the domain and its nested domains and tables,
-// one chain per line, each ended by a line feed (written as CR LF).
+// one chain per line in reading order, each ended by a line feed (written
+// as CR LF).
 void CollectDomainText(PDFObjectDomain* domain, std::u16string* out) {
   if (!domain) return;
   for (int i = 0; i < domain->GetCount(); ++i) {
     PDFObject* o = domain->GetAt(i);
     if (!o || o->deleted || o->prev) continue;
     if (o->GetType() == kTypeTextRun) {
-      for (auto* run = static_cast<PDFTextRun*>(o); run; run = run->NextRun()) *out += run->text;
+      *out += LineText(static_cast<PDFTextRun*>(o));
       *out += u'\n';
     } else if (o->GetType() == kTypeDomain) {
       CollectDomainText(static_cast<PDFObjectDomain*>(o), out);

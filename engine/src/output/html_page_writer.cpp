@@ -9,6 +9,7 @@
 #include "common/document_support.h"
 #include "common/image_records.h"
 #include "images/image_export.h"
+#include "output/line_reading_order.h"
 #include "layout/run_cleanup.h"
 #include "pagemodel/geometry.h"
 #include "pagemodel/image.h"
@@ -110,9 +111,15 @@ class PageHtml {
     MSWordCharFormat format;
     head->GetCharFormat(&format, baseline);
     if (!html_.BeginParagraph(left, Top(top), 0, &format)) return;
-    for (PDFTextRun* run = head; run; run = run->NextRun()) {
+    // The characters in reading order (a right-to-left line is listed as
+    // the page shows it), each stretch of one run in that run's format.
+    const std::vector<LineChar> order = LineInReadingOrder(head);
+    for (std::size_t i = 0; i < order.size();) {
+      PDFTextRun* run = order[i].first;
+      std::u16string text;
+      for (; i < order.size() && order[i].first == run; ++i) text += run->text[order[i].second];
       run->GetCharFormat(&format, baseline);
-      html_.WriteText(&format, run->text);
+      html_.WriteText(&format, text);
     }
     html_.EndParagraph();
   }

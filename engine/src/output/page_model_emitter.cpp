@@ -16,12 +16,11 @@
 #include "document/pdf_document.h"
 #include "imagekit/image.h"
 #include "layout/text_box_style.h"
+#include "output/line_reading_order.h"
 #include "pagemodel/page_model_document.h"
-#include "platform/unicode_properties.h"
 
 namespace engine {
 
-namespace unicode = platform::unicode;
 using pagemodel::CTableCell;
 using pagemodel::FLOWING_LINE_DESC;
 using pagemodel::PDFGraphicState;
@@ -232,61 +231,6 @@ static std::pair<PDFTextRun*, PDFTextRun*> RunningLines(const PDFObjectDomain& d
   if (lone(lines[first]) && blank(lines[first + 1])) out.first = lines[first];
   if (lone(lines[last - 1]) && blank(lines[last - 2])) out.second = lines[last - 1];
   return out;
-}
-
-// Puts the characters of a line, listed as the page shows them from left to
-// right, into reading order: ICU's bidirectional algorithm run inversely,
-// with the line's direction taken from its letters. Combining marks (the
-// vowels of Arabic and Hebrew) stay after their base letter.
-static void ToReadingOrder(std::vector<std::pair<PDFTextRun*, std::size_t>>* order) {
-  // The space that joins the line to the next one stays at its end.
-  std::size_t trailing = order->size();
-  while (trailing > 0 && (*order)[trailing - 1].first->text[(*order)[trailing - 1].second] == u' ') --trailing;
-  std::vector<std::pair<PDFTextRun*, std::size_t>> tail(order->begin() + static_cast<std::ptrdiff_t>(trailing),
-                                                        order->end());
-  order->resize(trailing);
-  struct Tail {
-    std::vector<std::pair<PDFTextRun*, std::size_t>>* order;
-    std::vector<std::pair<PDFTextRun*, std::size_t>>* tail;
-    ~Tail() { order->insert(order->end(), tail->begin(), tail->end()); }
-  } keepTail{order, &tail};
-  std::vector<std::pair<PDFTextRun*, std::size_t>>& chars = *order;
-  const auto charAt = [&](std::size_t i) -> char32_t { return chars[i].first->text[chars[i].second]; };
-  int rtl = 0, ltr = 0;
-  for (std::size_t i = 0; i < chars.size(); ++i) {
-    if (unicode::IsRightToLeft(charAt(i))) ++rtl;
-    if (unicode::IsLeftToRight(charAt(i))) ++ltr;
-  }
-  const bool rtlLine = rtl >= ltr;
-  // A letter and the marks listed after it are one cluster, ordered by the
-  // letter alone: the marks then follow it in reading order whatever stands
-  // beside it (a mark takes the direction of the character before it, which
-  // a bracket or a space would give it).
-  std::vector<std::size_t> first;
-  std::u16string text;
-  for (std::size_t i = 0; i < chars.size(); ++i) {
-    if (i > 0 && unicode::IsNonSpacingMark(charAt(i))) continue;
-    first.push_back(i);
-    text += static_cast<char16_t>(charAt(i));
-  }
-  first.push_back(chars.size());
-  std::vector<std::int32_t> map;
-  if (!unicode::ReadingOrderMap(text, rtlLine, &map)) return;
-  std::vector<std::pair<PDFTextRun*, std::size_t>> reading;
-  reading.reserve(chars.size());
-  for (std::int32_t source : map) {
-    if (source < 0 || static_cast<std::size_t>(source) + 1 >= first.size()) continue;
-    const std::size_t from = reading.size();
-    for (std::size_t i = first[source]; i < first[source + 1]; ++i) reading.push_back(chars[i]);
-    // The marks in Unicode's canonical order, whichever order a shaper drew
-    // them in.
-    std::stable_sort(reading.begin() + static_cast<std::ptrdiff_t>(from) + 1, reading.end(),
-                     [&](const auto& a, const auto& b) {
-                       return unicode::CombiningClass(a.first->text[a.second]) <
-                              unicode::CombiningClass(b.first->text[b.second]);
-                     });
-  }
-  if (reading.size() == chars.size()) chars.swap(reading);
 }
 
 PageModelEmitter::PageModelEmitter(MSWordWriter* writer, EmitterSettings settings)
@@ -568,22 +512,9 @@ void PageModelEmitter::EmitTextLine(PDFObjectDomain* domain, PDFTextRun* head, b
   if (head->CountRtlChars() > 0) {
     // Right-to-left text: the characters of the line as the page shows
     // them, left to right, put back in reading order one by one.
-    // A paragraph's lines are joined into one chain: each printed line,
-    // where the runs start again further left, is reordered on its own.
-    std::vector<std::pair<PDFTextRun*, std::size_t>> order, printed;
-    const PDFTextRun* previous = nullptr;
-    for (PDFTextRun* run = head; run; run = run->NextRun()) {
+    for (PDFTextRun* run = head; run; run = run->NextRun())
       for (PDFObject* attached : run->attached) EmitAttachedObject(attached);
-      if (previous && !run->text.empty() && run->originX + run->sizeTwips < previous->originX) {
-        ToReadingOrder(&printed);
-        order.insert(order.end(), printed.begin(), printed.end());
-        printed.clear();
-      }
-      for (std::size_t k = 0; k < run->text.size(); ++k) printed.emplace_back(run, k);
-      if (!run->text.empty()) previous = run;
-    }
-    ToReadingOrder(&printed);
-    order.insert(order.end(), printed.begin(), printed.end());
+    const std::vector<LineChar> order = LineInReadingOrder(head);
     PDFTextRun* current = nullptr;
     MSWordCharFormat format;
     for (std::size_t i = 0; i < order.size(); ++i) {

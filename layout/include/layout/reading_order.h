@@ -23,6 +23,15 @@ constexpr int kColumnEms = 12;
 // that no such rule orders keep their order. Returns whether anything moved.
 bool OrderBlocksForReading(pagemodel::PDFObjectDomain& page);
 
+// For an output that anchors nothing in the text flow (plain text): each
+// table or block of the page that stands under the main flow's text, below
+// one of its lines, moves into the flow after the last line whose top is
+// not below its own, so that it is read there, as a book reads what it
+// anchors. A block in another column, or with several of the flow's lines
+// of a column's width beside it, stays where the page order put it.
+// Returns how many moved.
+int ReadBlocksInFlow(pagemodel::PDFObjectDomain& page);
+
 // The white gutters, as x positions, that run down the whole page between
 // its text blocks and tables, each at least two ems of the page's text wide
 // with text on both sides level with each other: the page is set in
