@@ -28,7 +28,8 @@ constexpr int kWiderGap = 30;
 constexpr int kRuleReach = 100;
 // A rule between rows, or closing the part, spans this share of its width.
 constexpr int kRuleSpan = 50;
-// Lines before the part: a running head.
+// Lines before the part: a running head, standing further above it than
+// its own lines stand apart.
 constexpr std::size_t kMostHeadLines = 1;
 
 bool Fits(const TextLine& l, const std::vector<int>& edges) {
@@ -69,6 +70,9 @@ std::vector<TableCandidate> FindContinuedTable(const PageEndTable& before, const
   const std::vector<bool> opening = Occupied(all[first], edges);
   if (!opening[0] || CountTrue(opening) < 2) return tables;
   const int h = MedianHeight(all[first]);
+  // A running head stands apart from the rows; a line just above them is
+  // the end of something else (a paragraph), which the part cannot follow.
+  if (first > 0 && (all[first].box.top - all[first - 1].box.bottom) * 100 <= kLineGap * h) return tables;
   const int left = before.edges.front(), right = before.edges.back();
 
   // The part's lines, and the rule above each (between it and the line before).
