@@ -61,6 +61,15 @@ def html_text(path):
 LEADER_TABLE = '<table border="0" width="100%" cellpadding="0" cellspacing="0">'
 
 
+# Tags inside a line of text: a change of font or a link between two letters
+# parts no words, so they leave no space behind (a paragraph or a break does).
+INLINE_TAG = re.compile(r"</?(span|a|b|i|u|s|em|strong|sub|sup|small|big|font|code|tt)\b[^>]*>", re.I)
+
+
+def cell_text(cell):
+    return norm(html.unescape(re.sub(r"<[^>]*>", " ", INLINE_TAG.sub("", cell))))
+
+
 def book_tables(epub):
     """The book's tables, each a list of rows of cell texts, in spine order;
     dot-leader lines are left out."""
@@ -74,7 +83,7 @@ def book_tables(epub):
                 rows = []
                 for row in re.findall(r"<tr\b.*?</tr>", table, flags=re.S):
                     cells = re.findall(r"<t[dh]\b[^>]*>(.*?)</t[dh]>", row, flags=re.S)
-                    rows.append([norm(html.unescape(re.sub(r"<[^>]*>", " ", c))) for c in cells])
+                    rows.append([cell_text(c) for c in cells])
                 tables.append(rows)
     return tables
 

@@ -135,7 +135,9 @@ PageLayoutResult RunPageLayoutPasses(PDFObjectDomain& page, const PageLayoutOpti
   }
   page.AssignLinks();
 
-  DetectTablesAndTextBoxes(page);
+  const std::optional<PageEndTable> before = o.tableBefore ? o.tableBefore() : std::nullopt;
+  DetectTablesAndTextBoxes(page, before ? &*before : nullptr);
+  if (o.handTable) o.handTable(SummariseLastTable(page));
   if (s.HiddenPasses()) RemoveWhiteRectangles(page);
 
   std::unique_ptr<PDFObjectDomain> clone;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "pagemodel/domain.h"
 #include "pagemodel/page_model_document.h"
@@ -74,6 +75,17 @@ inline LineBaseline LineBaselineOf(const pagemodel::PDFTextRun& head) {
   LineBaseline b{head.originY, head.sizeTwips};
   if (!head.GetDominantBaseline(&b.baseline, &b.size)) b = LineBaseline{head.originY, head.sizeTwips};
   return b;
+}
+
+// The boxes of the domain's own left-to-right words (nested domains' not).
+inline std::vector<pagemodel::RECT> WordBoxes(const pagemodel::PDFObjectDomain& domain) {
+  std::vector<pagemodel::RECT> boxes;
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    const pagemodel::PDFTextRun* r = AsRun(domain.GetAt(i));
+    if (!r || r->deleted || r->direction != pagemodel::kLeftToRight || r->IsWhiteSpace(false)) continue;
+    boxes.push_back(pagemodel::QuadBounds(r->fontBoxValid ? r->fontBoxTwips : r->quad));
+  }
+  return boxes;
 }
 
 inline int LayoutMode(const pagemodel::PDFObjectDomain& d) {

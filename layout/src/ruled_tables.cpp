@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "layout/continued_tables.h"
 #include "layout/rule_segments.h"
 #include "layout/ruling_tables.h"
 #include "layout/word_tables.h"
@@ -160,17 +161,6 @@ void ClearMarks(RuleList& rules) {
   for (RuleSegment* r = rules.first; r; r = r->next) r->tableCandidate = r->usedByTable = 0;
 }
 
-// The boxes of the domain's own words.
-std::vector<RECT> WordBoxes(PDFObjectDomain& domain) {
-  std::vector<RECT> boxes;
-  for (int i = 0; i < domain.GetCount(); ++i) {
-    const PDFTextRun* r = internal::AsRun(domain.GetAt(i));
-    if (!r || r->deleted || r->direction != kLeftToRight || r->IsWhiteSpace(false)) continue;
-    boxes.push_back(QuadBounds(r->fontBoxValid ? r->fontBoxTwips : r->quad));
-  }
-  return boxes;
-}
-
 // A ruled table keeps its text off its rules, so no side of a cell inside
 // the table falls between two letters of a word. A grid that does cut one (a frame around
 // prose, grown into rows and columns from a small box drawn round a word or
@@ -248,7 +238,7 @@ int FinishCandidates(PDFObjectDomain& domain, RuleList& rules, std::vector<Table
 
 }  // namespace
 
-int CollectHVLinesFromPathsForNewTable(PDFObjectDomain& domain) {
+int CollectHVLinesFromPathsForNewTable(PDFObjectDomain& domain, const PageEndTable* continued) {
   PageModelDocument* doc = domain.GetDocument();
   RuleList rules;
   CollectRuleSegments(domain, &rules, true, false, true);
@@ -278,14 +268,24 @@ int CollectHVLinesFromPathsForNewTable(PDFObjectDomain& domain) {
     AddPartialBorderTables(FindPartialBorderTables(lines), &candidates);
     made = FinishCandidates(domain, rules, candidates);
   }
-  // A rule under a header needs no other: its table is looked for among the
+  // A rule under a header needs no other, and the part of a table carried
+  // over from the page before none at all: they are looked for among the
   // rules and words the tables above left.
-  if (n > 0 && n <= kMostRulings) {
-    std::vector<RulingLine> left;
-    for (RuleSegment* r = rules.first; r; r = r->next)
-      if (!r->removed) left.push_back(ToRuling(*r));
-    std::vector<TableCandidate> headed = FindHeaderRuleTables(left, WordBoxes(domain));
-    made += FinishCandidates(domain, rules, headed);
+  if (n <= kMostRulings && (n > 0 || continued)) {
+    auto left = [&] {
+      std::vector<RulingLine> out;
+      for (RuleSegment* r = rules.first; r; r = r->next)
+        if (!r->removed) out.push_back(ToRuling(*r));
+      return out;
+    };
+    if (n > 0) {
+      std::vector<TableCandidate> headed = FindHeaderRuleTables(left(), internal::WordBoxes(domain));
+      made += FinishCandidates(domain, rules, headed);
+    }
+    if (continued) {
+      std::vector<TableCandidate> part = FindContinuedTable(*continued, left(), internal::WordBoxes(domain));
+      made += FinishCandidates(domain, rules, part);
+    }
   }
   FreeRuleList(&rules);
   domain.RemoveEmptyShapes();

@@ -435,11 +435,11 @@ int DetectMWordTextBoxes(PDFObjectDomain& domain, bool picturesOnly) {
   return made;
 }
 
-bool DetectTablesAndTextBoxes(PDFObjectDomain& domain) {
+bool DetectTablesAndTextBoxes(PDFObjectDomain& domain, const PageEndTable* continued) {
   domain.SortByZOrder();
   int total = DetectMWordTextBoxes(domain, true);
   total += DetectMWordTables(domain);
-  total += CollectHVLinesFromPathsForNewTable(domain);
+  total += CollectHVLinesFromPathsForNewTable(domain, continued);
   total += DetectMWordTextBoxes(domain, false);
   return total > 0;
 }

@@ -202,6 +202,10 @@ void PageAnalyzer::RunEarlyPasses() {
 }
 
 bool PageAnalyzer::AnalyzePage(int pageIndex, int* width, int* height, const Margins* defaults, Margins* margins) {
+  TableHandover* const tables = tableHandover_;
+  const int place = tablePlace_;
+  tableHandover_ = nullptr;
+  const HandOverOnExit handOver(tables, place);
   int w = kDefaultWidth, h = kDefaultHeight;
   geometry_ = PageGeometry{};
   geometry_.turnMatrix = kIdentity;
@@ -256,6 +260,10 @@ bool PageAnalyzer::AnalyzePage(int pageIndex, int* width, int* height, const Mar
     RasterFallback(&document_, pageIndex, &geometry_.turnMatrix, geometry_.width, geometry_.height,
                    wantMargins ? &marginRect : nullptr, wantMargins ? &defaultRect : nullptr);
   };
+  if (tables) {
+    options.tableBefore = [tables, place] { return tables->Before(place); };
+    options.handTable = [tables, place](const std::optional<layout::PageEndTable>& t) { tables->Hand(place, t); };
+  }
   const int drawingsGivenUp = document_.GetStatistic(kRenderGaveUpCounter);
   layout::RunPageLayoutPasses(document_.GetPageDomain(), options);
   // The raster fallback's picture took too long: its drawings stay objects.

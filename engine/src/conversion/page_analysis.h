@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/table_handover.h"
 #include "document/pdf_document.h"
 #include "pagemodel/domain.h"
 #include "pdfl/fixed.h"
@@ -44,6 +45,14 @@ class PageAnalyzer {
   bool AnalyzePage(int pageIndex, int* width, int* height, const Margins* defaults, Margins* margins);
   const PageGeometry& GetPageGeometry() const { return geometry_; }
 
+  // The next AnalyzePage is of the page at place in book order: its table
+  // passes take the table that closed the page before from handover, and
+  // hand on its own (nothing when the page fails). Serves that call only.
+  void SetTableHandover(TableHandover* handover, int place) {
+    tableHandover_ = handover;
+    tablePlace_ = place;
+  }
+
   // What the page analyses since the last call left out of their pages (a
   // damaged content, text outside the page box...), for the user.
   std::vector<std::string> TakePageNotes() { return std::move(pageNotes_); }
@@ -55,6 +64,8 @@ class PageAnalyzer {
   PDFDocument& document_;
   std::function<void(const pagemodel::PDFObjectDomain& page)> pagePlaced_;
   PageGeometry geometry_;
+  TableHandover* tableHandover_ = nullptr;
+  int tablePlace_ = -1;
   std::vector<std::string> pageNotes_;
   // What the last read of the page left out: characters placed too far
   // away, images past the pixel cap.

@@ -17,6 +17,7 @@ PageAnalysisPool::PageAnalysisPool(PageAnalyzer& caller, PDFDocument& document,
     : pages_(pages),
       defaults_(defaults),
       pictureSettings_(std::move(pictures)),
+      tables_(static_cast<int>(pages.size())),
       slots_(pages.size()),
       helpersRunning_(helpers) {
   caller_.document = &document;
@@ -86,6 +87,7 @@ AnalysedPage PageAnalysisPool::Analyse(Analyser& analyser, int place) {
   page.document = analyser.document;
   page.margins = defaults_;
   try {
+    analyser.analyzer->SetTableHandover(&tables_, place);
     page.analysed = analyser.analyzer->AnalyzePage(pages_[static_cast<std::size_t>(place)], &page.width,
                                                    &page.height, &defaults_, &page.margins);
   } catch (const std::bad_alloc&) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "conversion/page_analysis.h"
+#include "conversion/table_handover.h"
 #include "output/page_model_emitter.h"
 
 namespace engine {
@@ -86,6 +87,8 @@ class PageAnalysisPool {
   Analyser caller_;
   std::vector<std::unique_ptr<Analyser>> helpers_;
   std::vector<std::thread> threads_;
+  // The tables that close pages, each handed to the next page in book order.
+  TableHandover tables_;
 
   std::mutex lock_;
   std::condition_variable changed_;

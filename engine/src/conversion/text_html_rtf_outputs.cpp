@@ -151,11 +151,13 @@ bool DocumentConverter::ConvertToText(const std::u16string& outputPath, int rang
   }
   EnumerateWindowsFonts();
   doc.ClearPageData();
+  TableHandover tables(total);
   for (int i = 0; i < total; ++i) {
     std::u16string text;
     if (i > 0) text += u'\f';
     int width = 0, height = 0;
     const int page = pages[static_cast<std::size_t>(i)];
+    analyzer_.SetTableHandover(&tables, i);
     if (analyzer_.AnalyzePage(page, &width, &height, nullptr, nullptr)) {
       ++analysedPages_;
       CountPageLines(doc.GetPageDomain());
@@ -202,6 +204,7 @@ bool DocumentConverter::ConvertToHtml(const std::u16string& outputPath, int rang
     PDFDocument& doc;
     ~PageDataReset() { doc.ClearPageData(); }
   } pageDataReset{doc};
+  TableHandover tables(total);
   for (int n = 0; n < total; ++n) {
     const bool last = n + 1 == total;
     if (n == 0 || filePerPage) {
@@ -227,6 +230,7 @@ bool DocumentConverter::ConvertToHtml(const std::u16string& outputPath, int rang
     int width = 0, height = 0;
     const int page = pages[static_cast<std::size_t>(n)];
     doc.SetHtmlRasterFallback(rasterize);
+    analyzer_.SetTableHandover(&tables, n);
     const bool analysed = analyzer_.AnalyzePage(page, &width, &height, nullptr, nullptr);
     doc.SetHtmlRasterFallback(false);
     if (analysed) {

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
+#include "layout/continued_tables.h"
 #include "pagemodel/domain.h"
 
 namespace layout {
@@ -29,6 +31,11 @@ struct PageLayoutOptions {
   // for pages too rich in drawings once the text is processed.
   std::function<void(pagemodel::PDFObjectDomain&)> mergeAdjacentImages;
   std::function<void(pagemodel::PDFObjectDomain&)> rasterFallback;
+  // Tables broken by a page break: tableBefore answers the table that closed
+  // the page before this one in book order (it may wait for that page's
+  // tables to be found); handTable receives this page's, once they are.
+  std::function<std::optional<PageEndTable>()> tableBefore;
+  std::function<void(const std::optional<PageEndTable>&)> handTable;
 };
 
 struct PageLayoutResult {

@@ -255,8 +255,12 @@ std::vector<TableCandidate> FindPartialBorderTables(const std::vector<RulingLine
 std::vector<TableCandidate> FindHeaderRuleTables(const std::vector<RulingLine>& lines,
                                                  const std::vector<pagemodel::RECT>& words);
 
+struct PageEndTable;
+
 // The domain's bridge to the recogniser: its rule segments as rulings, every
-// accepted grid a table finished into the domain. The number of tables made.
-int CollectHVLinesFromPathsForNewTable(pagemodel::PDFObjectDomain& domain);
+// accepted grid a table finished into the domain. continued, when given, is
+// the table that closed the page before, whose next part may open this one.
+// The number of tables made.
+int CollectHVLinesFromPathsForNewTable(pagemodel::PDFObjectDomain& domain, const PageEndTable* continued = nullptr);
 
 }  // namespace layout

@@ -24,9 +24,12 @@ bool IsShortPair(const pagemodel::RuleSegment* a, const pagemodel::RuleSegment* 
 // its partner when they form a short pair) and past removed rules.
 int NextRuleClass(pagemodel::RuleSegment** cursor);
 
+struct PageEndTable;
+
 // Framed pictures, word-processor tables, ruled tables, then text boxes;
-// true when anything was made.
-bool DetectTablesAndTextBoxes(pagemodel::PDFObjectDomain& domain);
+// true when anything was made. continued: the table that closed the page
+// before, when there is one.
+bool DetectTablesAndTextBoxes(pagemodel::PDFObjectDomain& domain, const PageEndTable* continued = nullptr);
 int DetectMWordTables(pagemodel::PDFObjectDomain& domain);
 int DetectMWordTextBoxes(pagemodel::PDFObjectDomain& domain, bool picturesOnly);
 

@@ -10,8 +10,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "../pass_util.h"
-#include "ruling_util.h"
+#include "text_columns.h"
 
 namespace layout {
 
@@ -19,6 +18,8 @@ using pagemodel::RECT;
 
 // Named, so that its helpers stay apart from other files' in a unity build.
 namespace header_rules {
+
+using namespace ruling;
 
 // All in hundredths of the text height.
 // A header rule is thin, and at least this long.
@@ -42,19 +43,7 @@ constexpr int kHeaderGap = 50;
 constexpr std::size_t kMostHeaderLines = 2;
 // A column's edge is a gap this wide in every line.
 constexpr int kNarrowestGap = 80;
-// Words on one line: their middles this close, up and down.
-constexpr int kSameLine = 35;
-
 constexpr int kFewestRows = 2;
-
-struct Line {
-  RECT box{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-  std::vector<RECT> words;
-  bool sticksOut = false;  // a word crosses the rule's extent
-};
-
-int Height(const RECT& r) { return r.bottom - r.top; }
-int Middle(const RECT& r) { return (r.top + r.bottom) / 2; }
 
 // The thin horizontal rulings, pieces that meet along a row joined.
 std::vector<RulingLine> HorizontalRules(const std::vector<RulingLine>& lines, int textHeight) {
@@ -75,40 +64,11 @@ std::vector<RulingLine> HorizontalRules(const std::vector<RulingLine>& lines, in
   return joined;
 }
 
-// The words over [left, right] (and those reaching into it) as lines, top
-// down. A word that crosses either end marks its line as sticking out.
-std::vector<Line> LinesOver(const std::vector<RECT>& words, int left, int right) {
-  std::vector<RECT> near;
-  for (const RECT& w : words)
-    if (w.right > left && w.left < right) near.push_back(w);
-  std::sort(near.begin(), near.end(), [](const RECT& a, const RECT& b) { return Middle(a) < Middle(b); });
-  std::vector<Line> lines;
-  for (const RECT& w : near) {
-    if (lines.empty() ||
-        (Middle(w) - Middle(lines.back().box)) * 100 > kSameLine * std::max(Height(w), Height(lines.back().box)))
-      lines.emplace_back();
-    Line& l = lines.back();
-    l.box = internal::Union(l.box, w);
-    l.words.push_back(w);
-    if (w.left < left || w.right > right) l.sticksOut = true;
-  }
-  for (Line& l : lines)
-    std::sort(l.words.begin(), l.words.end(), [](const RECT& a, const RECT& b) { return a.left < b.left; });
-  return lines;
-}
-
-int MedianHeight(const Line& line) {
-  std::vector<int> h;
-  for (const RECT& w : line.words) h.push_back(Height(w));
-  std::nth_element(h.begin(), h.begin() + h.size() / 2, h.end());
-  return h[h.size() / 2];
-}
-
 // The stretches at least minGap wide that no word of the lines covers, in
 // order; the columns lie between them.
-std::vector<std::pair<int, int>> ColumnGaps(const std::vector<const Line*>& lines, int minGap, int* left, int* right) {
+std::vector<std::pair<int, int>> ColumnGaps(const std::vector<const TextLine*>& lines, int minGap, int* left, int* right) {
   std::vector<std::pair<int, int>> spans;
-  for (const Line* l : lines)
+  for (const TextLine* l : lines)
     for (const RECT& w : l->words) spans.emplace_back(w.left, w.right);
   std::sort(spans.begin(), spans.end());
   std::vector<std::pair<int, int>> gaps;
@@ -122,45 +82,8 @@ std::vector<std::pair<int, int>> ColumnGaps(const std::vector<const Line*>& line
   return gaps;
 }
 
-// The column (between edges) a word lies in, or -1 when it crosses an edge.
-int ColumnOf(const RECT& w, const std::vector<int>& edges) {
-  for (std::size_t c = 0; c + 1 < edges.size(); ++c)
-    if (w.left >= edges[c] && w.right <= edges[c + 1]) return static_cast<int>(c);
-  return -1;
-}
-
-std::vector<bool> Occupied(const Line& line, const std::vector<int>& edges) {
-  std::vector<bool> in(edges.size() - 1, false);
-  for (const RECT& w : line.words) {
-    const int c = ColumnOf(w, edges);
-    if (c >= 0) in[static_cast<std::size_t>(c)] = true;
-  }
-  return in;
-}
-
-int CountTrue(const std::vector<bool>& v) { return static_cast<int>(std::count(v.begin(), v.end(), true)); }
-
-// A column rule as a border from top to bottom.
-RulingLine Down(const RulingLine& rule, int top, int bottom) {
-  RulingLine l = rule;
-  l.top = top;
-  l.bottom = bottom;
-  l.sources.clear();
-  return l;
-}
-
-// A rule of the table's own (above the header or under the last row) as a
-// border from left to right.
-RulingLine Across(const RulingLine& rule, int left, int right) {
-  RulingLine l = rule;
-  l.left = left;
-  l.right = right;
-  l.sources.clear();
-  return l;
-}
-
 struct Layout {
-  std::vector<const Line*> header, body;
+  std::vector<const TextLine*> header, body;
   std::vector<int> edges;                 // the columns' edges, outer ones included
   std::vector<std::pair<int, int>> gaps;  // the stretches between columns
 };
@@ -169,7 +92,7 @@ struct Layout {
 // column headed or filled in half the lines, a heading that starts in two
 // columns or more, and two rows or more.
 bool Judge(Layout& t, int textHeight) {
-  std::vector<const Line*> all = t.header;
+  std::vector<const TextLine*> all = t.header;
   all.insert(all.end(), t.body.begin(), t.body.end());
   int left = 0, right = 0;
   t.gaps = ColumnGaps(all, kNarrowestGap * textHeight / 100, &left, &right);
@@ -181,18 +104,18 @@ bool Judge(Layout& t, int textHeight) {
   // The heading starts in two columns or more; a line under that start
   // fills two or more too ("most others" under "x86/ARM") or goes on with
   // cells of the heading (a wrapped heading cell) without a first column.
-  for (const Line* l : t.header) {
+  for (const TextLine* l : t.header) {
     const std::vector<bool> in = Occupied(*l, t.edges);
     if (CountTrue(in) < 2 && (l == t.header.front() || in[0])) return false;
   }
   std::vector<int> filled(columns, 0);
   std::vector<bool> headed(columns, false);
-  for (const Line* l : t.header) {
+  for (const TextLine* l : t.header) {
     const std::vector<bool> in = Occupied(*l, t.edges);
     for (std::size_t c = 0; c < columns; ++c) headed[c] = headed[c] || in[c];
   }
   int rows = 0;
-  for (const Line* l : t.body) {
+  for (const TextLine* l : t.body) {
     const std::vector<bool> in = Occupied(*l, t.edges);
     rows += in[0] || rows == 0;
     for (std::size_t c = 0; c < columns; ++c) filled[c] += in[c];
@@ -224,11 +147,11 @@ std::vector<TableCandidate> FindHeaderRuleTables(const std::vector<RulingLine>& 
     });
     if (inMade) continue;
     const int overhang = kOverhang * pageText / 100;
-    const std::vector<Line> all = LinesOver(words, rule.left - overhang, rule.right + overhang);
+    const std::vector<TextLine> all = LinesOver(words, rule.left - overhang, rule.right + overhang);
     // The heading: the nearest line above the rule.
-    auto below = std::find_if(all.begin(), all.end(), [&](const Line& l) { return Middle(l.box) > rule.top; });
+    auto below = std::find_if(all.begin(), all.end(), [&](const TextLine& l) { return Middle(l.box) > rule.top; });
     if (below == all.begin()) continue;
-    const Line& head = *(below - 1);
+    const TextLine& head = *(below - 1);
     const int h = MedianHeight(head);
     if (head.sticksOut || (rule.top - head.box.bottom) * 100 > kHeaderReach * h) continue;
     // Another rule of the same extent between two lines ends the table there.
@@ -268,7 +191,7 @@ std::vector<TableCandidate> FindHeaderRuleTables(const std::vector<RulingLine>& 
     if (!bottomRule && !t.body.empty()) bottomRule = ruleBetween(from, from + h);
     // Heading lines above the first one ("x86/ARM" over "most others"):
     // close above it, up to a rule over the header.
-    std::vector<const Line*> upper;
+    std::vector<const TextLine*> upper;
     const RulingLine* topRule = nullptr;
     for (auto it = all.rend() - (below - all.begin()) + 1; it != all.rend() && upper.size() < kMostHeaderLines; ++it) {
       const int top = upper.empty() ? head.box.top : upper.back()->box.top;
@@ -279,7 +202,7 @@ std::vector<TableCandidate> FindHeaderRuleTables(const std::vector<RulingLine>& 
     // Two readings: the body through the rules between its rows, and when
     // that is no table, the body up to the first of them (a table ruled
     // under its header whose last rule has text close under it).
-    const std::vector<const Line*> through = t.body;
+    const std::vector<const TextLine*> through = t.body;
     const std::size_t firstInner =
         static_cast<std::size_t>(std::find_if(ruleAbove.begin() + (ruleAbove.empty() ? 0 : 1), ruleAbove.end(),
                                               [](const RulingLine* l) { return l != nullptr; }) -
@@ -295,7 +218,7 @@ std::vector<TableCandidate> FindHeaderRuleTables(const std::vector<RulingLine>& 
       // The most heading lines, and then the most body lines, that read as
       // a table: lines that run on below it (the next paragraph) close its
       // gaps, and so does a line above that is no heading (a paragraph's last).
-      const std::vector<const Line*> body = t.body;
+      const std::vector<const TextLine*> body = t.body;
       bool found = false;
       for (std::size_t up = upper.size() + 1; up-- > 0 && !found;) {
         t.header.assign(upper.rend() - static_cast<std::ptrdiff_t>(up), upper.rend());
@@ -313,7 +236,7 @@ std::vector<TableCandidate> FindHeaderRuleTables(const std::vector<RulingLine>& 
           std::any_of(ruleAbove.begin() + 1, ruleAbove.begin() + static_cast<std::ptrdiff_t>(t.body.size()),
                       [](const RulingLine* l) { return l != nullptr; });
       if (ruledRows && std::count_if(t.body.begin(), t.body.end(),
-                                     [&](const Line* l) { return CountTrue(Occupied(*l, t.edges)) >= 2; }) < 2)
+                                     [&](const TextLine* l) { return CountTrue(Occupied(*l, t.edges)) >= 2; }) < 2)
         continue;
       // Rows: the heading, then one per line that starts in the first column
       // (the others go on with a wrapped cell) or under a rule between body
@@ -353,41 +276,16 @@ std::vector<TableCandidate> FindHeaderRuleTables(const std::vector<RulingLine>& 
       if (ruledRows &&
           std::any_of(columnRules.begin() + 1, columnRules.end() - 1, [](const RulingLine* l) { return l != nullptr; }))
         continue;
-      TableCandidate c;
-      auto grid = std::make_unique<TableGrid>();
-      for (std::size_t r = 0; r + 1 < rows.size(); ++r)
-        for (std::size_t k = 0; k + 1 < edges.size(); ++k) {
-          RulingCell f;
-          f.left = edges[k], f.right = edges[k + 1], f.top = rows[r], f.bottom = rows[r + 1];
-          f.leftBorder = MakeLine(f.top, f.left, f.left, f.bottom, 0);
-          f.rightBorder = MakeLine(f.top, f.right, f.right, f.bottom, 0);
-          if (columnRules[k]) f.leftBorder = Down(*columnRules[k], f.top, f.bottom);
-          if (columnRules[k + 1]) f.rightBorder = Down(*columnRules[k + 1], f.top, f.bottom);
-          f.topBorder =
-              rowRules[r] ? Across(*rowRules[r], f.left, f.right) : MakeLine(f.top, f.left, f.right, f.top, 0);
-          f.bottomBorder = rowRules[r + 1] ? Across(*rowRules[r + 1], f.left, f.right)
-                                           : MakeLine(f.bottom, f.left, f.right, f.bottom, 0);
-          grid->frames.push_back(f);
-          PlaceGridCell(grid.get(), f, pad);
-        }
-      c.kind = kRulingAccepted;
-      c.left = grid->left, c.top = grid->top, c.right = grid->right, c.bottom = grid->bottom;
+      auto grid = LatticeGrid(rows, edges, rowRules, columnRules, pad);
       const RECT box{grid->left, grid->top, grid->right, grid->bottom};
       if (std::any_of(made.begin(), made.end(), [&](const RECT& r) {
             return r.left < box.right && box.left < r.right && r.top < box.bottom && box.top < r.bottom;
           }))
         continue;
       made.push_back(box);
-      c.grid = std::move(grid);
-      c.usedSegments = rule.sources;
-      for (const RulingLine* own : columnRules)
-        if (own) c.usedSegments.insert(c.usedSegments.end(), own->sources.begin(), own->sources.end());
-      for (const RulingLine* own : rowRules)
-        if (own && own != &rule) c.usedSegments.insert(c.usedSegments.end(), own->sources.begin(), own->sources.end());
-      for (const RulingLine& l : lines)
-        for (int s : l.sources)
-          if (std::find(c.usedSegments.begin(), c.usedSegments.end(), s) == c.usedSegments.end())
-            c.outsideSegments.push_back(s);
+      std::vector<const RulingLine*> own = columnRules;
+      own.insert(own.end(), rowRules.begin(), rowRules.end());
+      TableCandidate c = LatticeCandidate(std::move(grid), own, lines);
       tables.push_back(std::move(c));
       break;
     }

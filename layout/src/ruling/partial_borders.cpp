@@ -16,7 +16,8 @@ namespace layout {
 
 using namespace ruling;
 
-namespace {
+// Named, so that its helpers stay apart from other files' in a unity build.
+namespace partial_borders {
 
 // Thicker than this is a bar or a box, not a side of a cell.
 constexpr int kThickest = 120;
@@ -222,9 +223,11 @@ bool LatticeTable(const std::vector<RulingLine>& lines, const std::vector<Side>&
   return true;
 }
 
-}  // namespace
+}  // namespace partial_borders
 
 std::vector<TableCandidate> FindPartialBorderTables(const std::vector<RulingLine>& lines) {
+  using namespace partial_borders;
+  using partial_borders::Side;
   std::vector<Side> sides;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const RulingLine& l = lines[i];
