@@ -47,7 +47,7 @@ class Walk {
     if (!Whole(range)) return;
     if (partStart_ > 0) {
       const std::u16string second = text_.substr(partStart_);
-      if (!spelled_(second)) return;
+      if ((text_[partStart_ - 1] == u'-' && second.size() < 2) || !spelled_(second)) return;
     } else if (!spelled_(text_)) {
       return;
     }
@@ -76,8 +76,9 @@ class Walk {
     const char16_t c = static_cast<char16_t>(model->utf16);
     const size_t mark = text_.size();
     const size_t depth = mark - partStart_;
-    // A space or a hyphen after a whole first word starts the second.
-    if ((c == u' ' || c == u'-') && partStart_ == 0 && Whole(range) && spelled_(text_)) {
+    // A space or a hyphen after a whole first word starts the second; a
+    // hyphen joins no word of one letter ("sample.c" is no "sample-c").
+    if ((c == u' ' || (c == u'-' && depth >= 2)) && partStart_ == 0 && Whole(range) && spelled_(text_)) {
       text_.push_back(c);
       partStart_ = text_.size();
       Glyph(k, h, g + 1, {0, forms_.size()});

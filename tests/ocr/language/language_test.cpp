@@ -157,6 +157,7 @@ TEST_F(EnglishRules, CorrectionsAreTheWordsTheReadingsSpell) {
       {"the case as read", {Element({u"T"}), Element({u"h"}), Element({u"e", u"E"})}, {u"The"}},
       {"a closing mark may be left out", {Element({u"c"}), Element({u"a"}), Element({u"t"}), Element({u",", u"s"})}, {u"cat", u"cats"}},
       {"two words run together", {Element({u"o"}), Element({u"f"}), Element({u" ", u"-"}), Element({u"a"}), Element({u"l"}), Element({u"l"})}, {u"of all", u"of-all"}},
+      {"a hyphen joins no word of one letter", {Element({u"o"}), Element({u"f"}), Element({u" ", u"-"}), Element({u"a"})}, {u"of a"}},
       {"numbers are no words", {Element({u"1"}), Element({u"9"})}, {}},
   };
   for (const auto& c : cases) {

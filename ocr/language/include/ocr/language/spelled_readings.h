@@ -18,7 +18,8 @@ struct CharRecord;
 // the dictionary's forms (ASCII case folded), so that only readings that go
 // on spelling some form are followed. A walk that has spelled a whole form
 // may go on after a reading of a space or a hyphen to spell a second one
-// (two words run together). A last record whose best reading is a closing
+// (two words run together; a hyphen only between words of two letters or
+// more). A last record whose best reading is a closing
 // mark may be left out. Each text so spelt that `spelled` accepts (every
 // part of it, for two words) is listed once, in the order found, as read
 // (its case and its joining mark). The walk ends after `mostSteps` steps,
