@@ -1,8 +1,7 @@
 #include "ocr/language/language.h"
 
-#include "ocr/language/spelled_readings.h"
-
 #include "ocr/glyphs/glyph_model.h"
+#include "ocr/language/spelled_readings.h"
 #include "ocr/model/document.h"
 #include "ocr/model/page.h"
 

@@ -68,7 +68,7 @@ TEST_F(EnglishRules, WordTable) {
       {u"(\u00e9)", 1},
       {u")", 1},
       {u"(a", 1},
-      {u"caf\u00e9", 1},   // a letter the language does not have
+      {u"caf\u00e9", 1},  // a letter the language does not have
       {u"it\u2019s", 1},
   };
   for (const auto& c : cases)
@@ -151,13 +151,23 @@ TEST_F(EnglishRules, CorrectionsAreTheWordsTheReadingsSpell) {
     std::vector<ocr::CharRecord> elements;
     std::vector<std::u16string> expected;
   } cases[] = {
-      {"a digit reading that spells nothing", {Element({u"c"}), Element({u"1", u"l"}), Element({u"i"}), Element({u"f"}), Element({u"f"})}, {u"cliff"}},
-      {"two glyphs read as one", {Element({u"rn", u"m"}), Element({u"o"}), Element({u"d"}), Element({u"e"}), Element({u"r"}), Element({u"n"})}, {u"modern"}},
+      {"a digit reading that spells nothing",
+       {Element({u"c"}), Element({u"1", u"l"}), Element({u"i"}), Element({u"f"}), Element({u"f"})},
+       {u"cliff"}},
+      {"two glyphs read as one",
+       {Element({u"rn", u"m"}), Element({u"o"}), Element({u"d"}), Element({u"e"}), Element({u"r"}), Element({u"n"})},
+       {u"modern"}},
       {"no reading spells it", {Element({u"t"}), Element({u"b", u"8"}), Element({u"e"})}, {}},
       {"the case as read", {Element({u"T"}), Element({u"h"}), Element({u"e", u"E"})}, {u"The"}},
-      {"a closing mark may be left out", {Element({u"c"}), Element({u"a"}), Element({u"t"}), Element({u",", u"s"})}, {u"cat", u"cats"}},
-      {"two words run together", {Element({u"o"}), Element({u"f"}), Element({u" ", u"-"}), Element({u"a"}), Element({u"l"}), Element({u"l"})}, {u"of all", u"of-all"}},
-      {"a hyphen joins no word of one letter", {Element({u"o"}), Element({u"f"}), Element({u" ", u"-"}), Element({u"a"})}, {u"of a"}},
+      {"a closing mark may be left out",
+       {Element({u"c"}), Element({u"a"}), Element({u"t"}), Element({u",", u"s"})},
+       {u"cat", u"cats"}},
+      {"two words run together",
+       {Element({u"o"}), Element({u"f"}), Element({u" ", u"-"}), Element({u"a"}), Element({u"l"}), Element({u"l"})},
+       {u"of all", u"of-all"}},
+      {"a hyphen joins no word of one letter",
+       {Element({u"o"}), Element({u"f"}), Element({u" ", u"-"}), Element({u"a"})},
+       {u"of a"}},
       {"numbers are no words", {Element({u"1"}), Element({u"9"})}, {}},
   };
   for (const auto& c : cases) {
