@@ -1,10 +1,20 @@
 #include "ocr/language/language.h"
 
 #include "ocr/glyphs/glyph_model.h"
+#include "ocr/language/spelled_readings.h"
 #include "ocr/model/document.h"
 #include "ocr/model/page.h"
 
 namespace ocr {
+namespace {
+
+// Steps of the walk for corrections: readings that go on spelling some
+// word are few, so this is reached only by runs of many records that each
+// have many readings; the bound keeps their cost that of the search that
+// came before.
+constexpr int32_t kMostCorrectionSteps = 20000;
+
+}  // namespace
 
 int32_t OLanguageBase::OpenSpellingValidator() {
   if (validatorOpen.load()) return 0;
@@ -43,22 +53,31 @@ int32_t OLanguageBase::AnalyzeWord(const std::vector<int32_t>& word,
   return result;
 }
 
-int32_t OLanguageBase::SuggestForLetters(const std::u16string& word, std::vector<std::u16string>& out,
-                                         bool askDictionary) {
+int32_t OLanguageBase::SuggestForLetters(const std::u16string& word, std::vector<std::u16string>& out) {
   if (!validator) return -1;
   if (word.empty()) return 0;
   OpenSpellingValidator();
   out.clear();
-  if (validator->CheckWord(word))
-    out.push_back(word);
-  else if (askDictionary)
-    validator->Suggest(word, out);
+  if (validator->CheckWord(word)) out.push_back(word);
   return 0;
 }
 
 int32_t OLanguageBase::SuggestCorrections(const CharRecord* first, const CharRecord* last,
                                           std::vector<std::u16string>& out, bool askDictionary) {
   if (!validator) return -1;
+  OpenSpellingValidator();
+  // The corrections are the dictionary's words that the readings spell, found
+  // by walking the readings along its list of words. Hunspell's own
+  // suggestions stop when the process has used a set amount of processor
+  // time, which the other pages' threads use up too: the same page would
+  // read differently on a busy or a slow machine.
+  const LongWordForms* forms = validator->WordForms();
+  if (forms && askDictionary) {
+    out = WordsTheReadingsSpell(
+        first, last, *forms, [&](const std::u16string& word) { return validator->CheckWord(word); },
+        kMostCorrectionSteps);
+    return 0;
+  }
   std::u16string word;
   for (const CharRecord* record = first; record && record != last; ++record) {
     std::u16string firstLetters;
@@ -80,7 +99,7 @@ int32_t OLanguageBase::SuggestCorrections(const CharRecord* first, const CharRec
     }
     if (!done) word += firstLetters;
   }
-  return SuggestForLetters(word, out, askDictionary);
+  return SuggestForLetters(word, out);
 }
 
 OLanguageEnglish::OLanguageEnglish(ODocument* document) : OLanguageBase(document) {

@@ -20,6 +20,7 @@ struct AffixFile {
   bool refused = false;
   std::map<char, std::vector<Affix>> prefixes, suffixes;
   std::set<char> compoundFlags;  // flags named in compound rules
+  char noSuggest = 0;            // the flag of words never offered as corrections
 };
 
 std::vector<std::string> Fields(const std::string& line) {
@@ -46,6 +47,7 @@ AffixFile ReadAffixes(std::istream& in) {
     if (f.empty() || f[0][0] == '#') continue;
     if (f[0] == "SET") file.utf8 = f.size() > 1 && f[1] == "UTF-8";
     if (ChangesWhatWordsAre(f[0])) file.refused = true;
+    if (f[0] == "NOSUGGEST" && f.size() > 1 && f[1].size() == 1) file.noSuggest = f[1][0];
     // The suggestions for a word of letters have digits only from words of
     // the dictionary, as long as no table that changes letters brings any:
     // a digit would let them be compounds of numbers.
@@ -111,6 +113,7 @@ std::unique_ptr<const LongWordForms> ReadLongWordForms(const std::string& affixP
     if (i < line.size() && line[i] == '/')
       for (++i; i < line.size() && line[i] != '\t' && line[i] != ' '; ++i) flags.push_back(line[i]);
     if (word.empty()) continue;
+    if (affixes.noSuggest && flags.find(affixes.noSuggest) != std::string::npos) continue;
     const bool compoundPart =
         std::any_of(flags.begin(), flags.end(), [&](char f) { return affixes.compoundFlags.count(f) > 0; });
     if (compoundPart) {

@@ -27,9 +27,9 @@ constexpr int8_t kRejected = 2;  // spelled, but mostly a misreading ("tho")
 // not hoard them.
 constexpr size_t kMostAnswers = 1 << 14;  // in each of the shards
 
-// Words from this length on are listed as long forms: some 34,000 in
-// en_US, read once with the dictionary. Runs of glued words are mostly
-// longer, and asking for their suggestions is the dearest dictionary call.
+// Words from this length on are also listed apart as long forms: some
+// 34,000 in en_US. Runs of glued words are mostly longer, and the word
+// search looks among these alone whether their readings could spell one.
 constexpr size_t kLongWord = 12;
 
 // Hunspell's dictionaries run to a few megabytes; files far beyond that are
@@ -113,8 +113,6 @@ int32_t OSpellingValidatorBase::Close() {
 
 bool OSpellingValidatorBase::CheckWord(const std::u16string&) { return false; }
 
-bool OSpellingValidatorBase::Suggest(const std::u16string&, std::vector<std::u16string>&) { return false; }
-
 int32_t OSpellingValidatorBase::Analyze(const std::u16string&, std::vector<std::vector<std::u16string>>&) { return 0; }
 
 OSpellingValidatorEnglish::OSpellingValidatorEnglish(ODocument* document) : document_(document) {
@@ -148,8 +146,16 @@ int32_t OSpellingValidatorEnglish::Open() {
   }
   dictionary_ = std::make_unique<Hunspell>(affixFile.name().c_str(), wordsFile.name().c_str());
   utf8_ = dictionary_->get_dict_encoding() == "UTF-8";
-  if (!longFormsOwner_) {
-    longFormsOwner_ = ReadLongWordForms(affixFile.name(), wordsFile.name(), kLongWord);
+  if (!wordFormsOwner_) {
+    wordFormsOwner_ = ReadLongWordForms(affixFile.name(), wordsFile.name(), 1);
+    if (wordFormsOwner_) {
+      auto longOnes = std::make_unique<LongWordForms>();
+      longOnes->shortest = kLongWord;
+      for (const std::u16string& form : wordFormsOwner_->forms)
+        if (form.size() >= kLongWord) longOnes->forms.push_back(form);
+      longFormsOwner_ = std::move(longOnes);
+    }
+    wordForms_ = wordFormsOwner_.get();
     longForms_ = longFormsOwner_.get();
   }
   return 0;
@@ -170,7 +176,6 @@ OSpellingValidatorEnglish::Answers& OSpellingValidatorEnglish::AnswersFor(const 
 void OSpellingValidatorEnglish::Answers::Clear() {
   std::lock_guard<std::mutex> hold(lock);
   spelled.clear();
-  suggested.clear();
 }
 
 bool OSpellingValidatorEnglish::IsLoaded() const {
@@ -192,38 +197,16 @@ bool OSpellingValidatorEnglish::Encode(const std::u16string& word, std::string& 
   return true;
 }
 
-std::u16string OSpellingValidatorEnglish::Decode(const std::string& text) const {
-  if (utf8_) return platform::Utf8ToUtf16(text);
-  std::u16string out;
-  for (char c : text) out.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
-  return out;
-}
-
 int8_t OSpellingValidatorEnglish::Answers::Spelled(const std::u16string& word) {
   std::lock_guard<std::mutex> hold(lock);
   const auto found = spelled.find(word);
   return found != spelled.end() ? found->second : kUnasked;
 }
 
-bool OSpellingValidatorEnglish::Answers::Suggested(const std::u16string& word, std::vector<std::u16string>& out) {
-  std::lock_guard<std::mutex> hold(lock);
-  const auto found = suggested.find(word);
-  if (found == suggested.end()) return false;
-  out = found->second;
-  return true;
-}
-
 void OSpellingValidatorEnglish::Answers::KeepSpelled(const std::u16string& word, int8_t answer) {
   std::lock_guard<std::mutex> hold(lock);
   if (spelled.size() >= kMostAnswers) spelled.clear();
   spelled.emplace(word, answer);
-}
-
-void OSpellingValidatorEnglish::Answers::KeepSuggested(const std::u16string& word,
-                                                       const std::vector<std::u16string>& list) {
-  std::lock_guard<std::mutex> hold(lock);
-  if (suggested.size() >= kMostAnswers) suggested.clear();
-  suggested.emplace(word, list);
 }
 
 bool OSpellingValidatorEnglish::CheckWord(const std::u16string& word) {
@@ -248,25 +231,6 @@ bool OSpellingValidatorEnglish::CheckWord(const std::u16string& word) {
   }
   if (!document_ || !document_->dictionaryWordLists) return false;
   return FindInWordLists(*document_->dictionaryWordLists, word);
-}
-
-bool OSpellingValidatorEnglish::Suggest(const std::u16string& word, std::vector<std::u16string>& out) {
-  Answers& answers = AnswersFor(word);
-  std::vector<std::u16string> decoded;
-  if (!answers.Suggested(word, decoded)) {
-    ScopedLock hold(Threading(document_), kDictionaryLock);
-    // Another job may have asked while this one waited: a suggestion list is
-    // dear, and the same word gets the same list.
-    if (!answers.Suggested(word, decoded)) {
-      std::string text;
-      if (!dictionary_ || !Encode(word, text)) return false;
-      for (const std::string& s : dictionary_->suggest(text)) decoded.push_back(Decode(s));
-      answers.KeepSuggested(word, decoded);
-    }
-  }
-  if (decoded.empty()) return false;
-  out.insert(out.end(), decoded.begin(), decoded.end());
-  return true;
 }
 
 bool FindInWordLists(const DictionaryWordLists& lists, const std::u16string& word) {

@@ -68,7 +68,7 @@ TEST_F(EnglishRules, WordTable) {
       {u"(\u00e9)", 1},
       {u")", 1},
       {u"(a", 1},
-      {u"caf\u00e9", 1},   // a letter the language does not have
+      {u"caf\u00e9", 1},  // a letter the language does not have
       {u"it\u2019s", 1},
   };
   for (const auto& c : cases)
@@ -116,7 +116,7 @@ TEST_F(EnglishRules, SuggestionsForTheLettersOfAWord) {
   english_.SuggestForLetters(u"modern", out);
   EXPECT_EQ(out, (std::vector<std::u16string>{u"modern"}));
   english_.SuggestForLetters(u"rnodern", out);
-  EXPECT_NE(std::find(out.begin(), out.end(), u"modern"), out.end());
+  EXPECT_TRUE(out.empty());
 }
 
 // One model per character, as the glyph matches point at them.
@@ -143,33 +143,44 @@ ocr::CharRecord Element(std::initializer_list<std::u16string> readings) {
   return record;
 }
 
-TEST_F(EnglishRules, CorrectionsFromTheLettersOfTheReadings) {
+// The corrections are the dictionary's words that readings spell whole, as
+// read: a word the readings cannot spell is no correction, however close.
+TEST_F(EnglishRules, CorrectionsAreTheWordsTheReadingsSpell) {
   const struct {
+    const char* name;
     std::vector<ocr::CharRecord> elements;
-    std::vector<std::u16string> expected;  // a word that must be among the answers
-    size_t count;                          // answers expected, 0 for any
+    std::vector<std::u16string> expected;
   } cases[] = {
-      // A digit reading gives way to the first reading that ends in a letter.
-      {{Element({u"c"}), Element({u"1", u"l"}), Element({u"i"}), Element({u"f"}), Element({u"f"})}, {u"cliff"}, 1},
-      {{Element({u"t"}), Element({u"b", u"8"}), Element({u"e"})}, {u"the"}, 0},
-      {{Element({u"rn", u"m"}), Element({u"o"}), Element({u"d"}), Element({u"e"}), Element({u"r"}), Element({u"n"})},
-       {u"modern"},
-       0},
+      {"a digit reading that spells nothing",
+       {Element({u"c"}), Element({u"1", u"l"}), Element({u"i"}), Element({u"f"}), Element({u"f"})},
+       {u"cliff"}},
+      {"two glyphs read as one",
+       {Element({u"rn", u"m"}), Element({u"o"}), Element({u"d"}), Element({u"e"}), Element({u"r"}), Element({u"n"})},
+       {u"modern"}},
+      {"no reading spells it", {Element({u"t"}), Element({u"b", u"8"}), Element({u"e"})}, {}},
+      {"the case as read", {Element({u"T"}), Element({u"h"}), Element({u"e", u"E"})}, {u"The"}},
+      {"a closing mark may be left out",
+       {Element({u"c"}), Element({u"a"}), Element({u"t"}), Element({u",", u"s"})},
+       {u"cat", u"cats"}},
+      {"two words run together",
+       {Element({u"o"}), Element({u"f"}), Element({u" ", u"-"}), Element({u"a"}), Element({u"l"}), Element({u"l"})},
+       {u"of all", u"of-all"}},
+      {"a hyphen joins no word of one letter",
+       {Element({u"o"}), Element({u"f"}), Element({u" ", u"-"}), Element({u"a"})},
+       {u"of a"}},
+      {"numbers are no words", {Element({u"1"}), Element({u"9"})}, {}},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     std::vector<std::u16string> out{u"old"};
     EXPECT_EQ(english_.SuggestCorrections(c.elements.data(), c.elements.data() + c.elements.size(), out), 0);
-    for (const std::u16string& word : c.expected)
-      EXPECT_NE(std::find(out.begin(), out.end(), word), out.end()) << platform::Utf16ToUtf8(word);
-    if (c.count) {
-      EXPECT_EQ(out.size(), c.count);
-    }
+    EXPECT_EQ(out, c.expected);
   }
-  // Numbers have no letters to correct.
-  const std::vector<ocr::CharRecord> number = {Element({u"1"}), Element({u"9"}), Element({u"9", u"g"})};
-  std::vector<std::u16string> out{u"old"};
-  english_.SuggestCorrections(number.data(), number.data() + 2, out);
-  EXPECT_EQ(out, (std::vector<std::u16string>{u"old"}));
+  // Without asking the dictionary, the letters of the readings only.
+  const std::vector<ocr::CharRecord> run = {Element({u"t"}), Element({u"b", u"h"}), Element({u"e"})};
+  std::vector<std::u16string> out;
+  english_.SuggestCorrections(run.data(), run.data() + run.size(), out, false);
+  EXPECT_TRUE(out.empty());
 }
 
 TEST_F(EnglishRules, CharactersAndCase) {

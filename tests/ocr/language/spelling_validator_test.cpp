@@ -1,5 +1,6 @@
-// The en_US dictionary behind the spelling checks: its words, its
-// suggestions, text outside ASCII, and a dictionary that cannot be loaded.
+// The en_US dictionary behind the spelling checks: its words, the list of
+// the words it can make, text outside ASCII, and a dictionary that cannot be
+// loaded.
 #include <gtest/gtest.h>
 #include <hunspell/hunspell.hxx>
 
@@ -64,21 +65,26 @@ TEST_F(SpellingValidator, ChecksWordsAndRefusesTheUsualMisreadings) {
   EXPECT_FALSE(validator.CheckWord(u"the"));
 }
 
-TEST_F(SpellingValidator, SuggestsDictionaryWordsInTheirOwnLetters) {
+// The words the dictionary can make come with it; the long ones are also
+// listed apart. Words it would never offer as corrections are left out.
+TEST_F(SpellingValidator, ListsTheWordsTheDictionaryCanMake) {
   OSpellingValidatorEnglish validator(&document_);
-  std::vector<std::u16string> out{u"kept"};
-  EXPECT_FALSE(validator.Suggest(u"recieve", out));  // not opened
-  EXPECT_EQ(out.size(), 1u);
+  EXPECT_EQ(validator.WordForms(), nullptr);  // not opened
   validator.Open();
-  out.clear();
-  ASSERT_TRUE(validator.Suggest(u"recieve", out));
-  EXPECT_TRUE(Contains(out, u"receive"));
-  std::vector<std::u16string> again{u"kept"};  // asked again: appended the same
-  ASSERT_TRUE(validator.Suggest(u"recieve", again));
-  EXPECT_EQ(std::vector<std::u16string>(again.begin() + 1, again.end()), out);
-  out.clear();
-  ASSERT_TRUE(validator.Suggest(u"Bront\u00eb", out));  // a letter outside ASCII asks in UTF-8
-  EXPECT_TRUE(Contains(out, u"Bronte"));
+  const ocr::LongWordForms* all = validator.WordForms();
+  const ocr::LongWordForms* longOnes = validator.LongForms();
+  ASSERT_NE(all, nullptr);
+  ASSERT_NE(longOnes, nullptr);
+  auto listed = [](const ocr::LongWordForms& list, const std::u16string& form) {
+    return std::binary_search(list.forms.begin(), list.forms.end(), form);
+  };
+  for (const char16_t* form : {u"receive", u"received", u"bronte", u"a", u"i", u"misrepresentations"})
+    EXPECT_TRUE(listed(*all, form)) << platform::Utf16ToUtf8(form);
+  EXPECT_FALSE(listed(*all, u"recieve"));
+  EXPECT_FALSE(listed(*all, u"bullshit"));
+  EXPECT_TRUE(listed(*longOnes, u"misrepresentations"));
+  EXPECT_FALSE(listed(*longOnes, u"receive"));
+  EXPECT_GT(all->forms.size(), 10 * longOnes->forms.size() / 2);
 }
 
 TEST_F(SpellingValidator, LoadsFromAPathLongerThanTwoHundredAndFiftyFourBytes) {
@@ -103,8 +109,7 @@ TEST_F(SpellingValidator, AMissingDictionaryOpensKnowingNoWordsAndIsLoggedOnce) 
   EXPECT_TRUE(validator.IsOpen());
   EXPECT_FALSE(validator.IsLoaded());
   EXPECT_FALSE(validator.CheckWord(u"the"));
-  std::vector<std::u16string> out;
-  EXPECT_FALSE(validator.Suggest(u"tbe", out));
+  EXPECT_EQ(validator.WordForms(), nullptr);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find(u"en_US.dic"), std::u16string::npos);
 

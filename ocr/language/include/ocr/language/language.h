@@ -39,17 +39,19 @@ class OLanguageBase {
   // alternative code sequences; 0 when the word cannot be analysed.
   virtual int32_t AnalyzeWord(const std::vector<int32_t>& word,
                               std::vector<std::vector<std::vector<int32_t>>>& analyses);
-  // Dictionary words for the letters of the elements [first, last): each
-  // element gives the letters of its first reading that ends in a letter,
-  // else those of its best reading. `out` becomes {word} when they spell a
-  // dictionary word, else the dictionary's suggestions; without letters it
-  // is left alone. 0, or -1 without a validator. Without `askDictionary`
-  // the dictionary's suggestions are not asked for (`out` is then {word} or
-  // empty): the caller knows it could take none of them.
+  // Dictionary words for the elements [first, last): every word (or two
+  // words joined by a space or a hyphen) that readings of the elements
+  // spell whole, as read, when the dictionary can list its words. Otherwise,
+  // or without `askDictionary` (the caller knows it could take no word
+  // beyond that), the letters of the elements: each element gives the
+  // letters of its first reading that ends in a letter, else those of its
+  // best reading, and `out` becomes {word} when they spell a dictionary
+  // word, else empty; without letters it is left alone. 0, or -1 without a
+  // validator.
   virtual int32_t SuggestCorrections(const CharRecord* first, const CharRecord* last, std::vector<std::u16string>& out,
                                      bool askDictionary = true);
-  // The same for a word already spelt out.
-  int32_t SuggestForLetters(const std::u16string& word, std::vector<std::u16string>& out, bool askDictionary = true);
+  // The same for a word already spelt out: {word} or empty.
+  int32_t SuggestForLetters(const std::u16string& word, std::vector<std::u16string>& out);
 
   virtual int32_t GetAlphabetSize() const = 0;
   virtual char16_t MapChar(int32_t code) const = 0;

@@ -17,7 +17,8 @@ struct LongWordForms {
   size_t shortest = 0;
   // Every word of at least `shortest` characters that a stem and its affixes
   // can make, and some it cannot (affix conditions are not tested), with
-  // ASCII letters in lower case.
+  // ASCII letters in lower case, in order. Stems the dictionary never
+  // suggests (offensive words) are left out.
   std::vector<std::u16string> forms;
 };
 

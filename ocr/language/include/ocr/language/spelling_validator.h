@@ -26,14 +26,16 @@ class OSpellingValidatorBase {
   virtual int32_t Open();
   virtual int32_t Close();
   virtual bool CheckWord(const std::u16string& word);
-  // Appends suggestions to `out`; false, `out` untouched, when there are none.
-  virtual bool Suggest(const std::u16string& word, std::vector<std::u16string>& out);
   // Morphological analyses, each a list of alternative texts; 0 and nothing
   // added by validators that do not analyse.
   virtual int32_t Analyze(const std::u16string& word, std::vector<std::vector<std::u16string>>& out);
   // The dictionary's long words (see long_word_forms.h); null when they are
   // not known, and then any suggestion may be long.
   virtual const LongWordForms* LongForms() const { return nullptr; }
+  // Every word the dictionary can make, of any length (see
+  // long_word_forms.h); null when they are not known, and then the
+  // dictionary offers no corrections.
+  virtual const LongWordForms* WordForms() const { return nullptr; }
 
   bool IsOpen() const { return isOpen_.load() != 0; }
 
@@ -58,8 +60,8 @@ class OSpellingValidatorEnglish : public OSpellingValidatorBase {
   // True for dictionary words ("tho" and "eek" excepted, they are mostly
   // misread "the" and "eel"), or for words of the document's word lists.
   bool CheckWord(const std::u16string& word) override;
-  bool Suggest(const std::u16string& word, std::vector<std::u16string>& out) override;
   const LongWordForms* LongForms() const override { return longForms_.load(); }
+  const LongWordForms* WordForms() const override { return wordForms_.load(); }
 
   bool IsLoaded() const;
   const std::u16string& affixPath() const { return affixPath_; }
@@ -69,11 +71,10 @@ class OSpellingValidatorEnglish : public OSpellingValidatorBase {
   // The word in the dictionary's encoding; false when it cannot be written
   // in it.
   bool Encode(const std::u16string& word, std::string& out) const;
-  std::u16string Decode(const std::string& text) const;
 
   // The dictionary's answers by word. A page asks about the same words over
-  // and over (every reading of every word), and each Hunspell call is slow and
-  // holds lock 10 against all other jobs. Kept for the document, as the
+  // and over (every reading of every word), and each Hunspell call holds
+  // lock 10 against all other jobs. Kept for the document, as the
   // dictionary is (running heads and common misreadings come back page after
   // page); emptied when the dictionary goes.
   // In shards by word, so that the jobs asking at once seldom wait for one
@@ -81,15 +82,11 @@ class OSpellingValidatorEnglish : public OSpellingValidatorBase {
   struct Answers {
     std::mutex lock;
     std::unordered_map<std::u16string, int8_t> spelled;
-    std::unordered_map<std::u16string, std::vector<std::u16string>> suggested;
     void Clear();
     // The kept answer, or -1 when the word was not asked.
     int8_t Spelled(const std::u16string& word);
-    // The kept list in `out`; false when the word was not asked.
-    bool Suggested(const std::u16string& word, std::vector<std::u16string>& out);
     // Keep an answer; a full map is emptied first, which bounds the memory.
     void KeepSpelled(const std::u16string& word, int8_t answer);
-    void KeepSuggested(const std::u16string& word, const std::vector<std::u16string>& list);
   };
 
   ODocument* document_;
@@ -101,8 +98,8 @@ class OSpellingValidatorEnglish : public OSpellingValidatorBase {
   std::unique_ptr<Hunspell> dictionary_;  // under lock 10
   // Read with the dictionary and kept as long as the validator: searches
   // read it without the lock.
-  std::unique_ptr<const LongWordForms> longFormsOwner_;
-  std::atomic<const LongWordForms*> longForms_{nullptr};
+  std::unique_ptr<const LongWordForms> longFormsOwner_, wordFormsOwner_;
+  std::atomic<const LongWordForms*> longForms_{nullptr}, wordForms_{nullptr};
   bool utf8_ = true;
   bool failureLogged_ = false;
 };
