@@ -1,0 +1,195 @@
+#include "ocr/segment/page_light.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "ocr/model/image.h"
+
+namespace ocr {
+namespace {
+
+// Cells an eighth of an inch wide: a few lines of text each, small enough
+// to follow a gutter's shadow, which darkens within half an inch.
+constexpr int32_t kCellsPerInch = 8;
+// A cell's paper level: the luminance that a quarter of its pixels reach.
+// Print covers less than that of almost every cell; those it covers more
+// (a heading's heavy letters, a picture) are filled in from around them.
+constexpr double kPaperShare = 0.25;
+// Reach of that filling, in inches. Light over a page rises towards its
+// lamp and falls towards a gutter, but has no dips: a dark patch narrower
+// than twice this is print (a picture, a dark box), not shadow.
+constexpr double kFillReachInches = 2.0;
+// Nor does light change sharply: a gutter's shadow, the steepest, darkens
+// the paper by an eighth from one cell to the next. A page whose paper
+// level drops by more than twice that holds print wider than the filling
+// reaches and is left as it is.
+constexpr double kSteepestStep = 0.25;
+// Pages whose paper nowhere falls below this share of its brightest level
+// are evenly lit: scanner noise and paper tint are not light to correct.
+constexpr double kEvenShare = 0.8;
+
+int32_t Luminance(const uint8_t* p, int32_t bytesPerPixel) {
+  if (bytesPerPixel == 1) return p[0];
+  return static_cast<int32_t>((uint32_t{p[2]} * 19584 + uint32_t{p[1]} * 38464 + uint32_t{p[0]} * 7488) >> 16);
+}
+
+int32_t BytesPerPixel(const OImage& image) {
+  if (image.format == kFormatGrey && image.bitsPerPixel == 8) return 1;
+  if (image.format == kFormatColour && image.bitsPerPixel == 24) return 3;
+  if (image.format == kFormatColour && image.bitsPerPixel == 32) return 4;
+  return 0;
+}
+
+// The largest (or smallest) value within `reach` cells along rows, then
+// along columns: a square window, done in two passes.
+std::vector<double> SquareExtreme(const std::vector<double>& in, int32_t columns, int32_t rows, int32_t reach,
+                                  bool largest) {
+  auto pick = [largest](double a, double b) { return largest ? std::max(a, b) : std::min(a, b); };
+  std::vector<double> along(in.size()), out(in.size());
+  for (int32_t r = 0; r < rows; ++r) {
+    for (int32_t c = 0; c < columns; ++c) {
+      double v = in[static_cast<size_t>(r) * columns + c];
+      for (int32_t k = std::max(c - reach, 0); k <= std::min(c + reach, columns - 1); ++k)
+        v = pick(v, in[static_cast<size_t>(r) * columns + k]);
+      along[static_cast<size_t>(r) * columns + c] = v;
+    }
+  }
+  for (int32_t r = 0; r < rows; ++r) {
+    for (int32_t c = 0; c < columns; ++c) {
+      double v = along[static_cast<size_t>(r) * columns + c];
+      for (int32_t k = std::max(r - reach, 0); k <= std::min(r + reach, rows - 1); ++k)
+        v = pick(v, along[static_cast<size_t>(k) * columns + c]);
+      out[static_cast<size_t>(r) * columns + c] = v;
+    }
+  }
+  return out;
+}
+
+// Fills the dark patches of the cell levels that are narrower than twice
+// `reach` (a closing: the largest level around, then the smallest of those).
+// The grid is first widened by `reach` cells of its edge values, so that
+// light falling off towards a page edge is kept, not flattened to the level
+// one reach inside.
+void FillDarkPatches(PaperLight& light, int32_t reach) {
+  const int32_t wide = light.columns + 2 * reach, high = light.rows + 2 * reach;
+  std::vector<double> grid(static_cast<size_t>(wide) * high);
+  for (int32_t r = 0; r < high; ++r) {
+    for (int32_t c = 0; c < wide; ++c) {
+      const int32_t sc = std::clamp(c - reach, 0, light.columns - 1);
+      const int32_t sr = std::clamp(r - reach, 0, light.rows - 1);
+      grid[static_cast<size_t>(r) * wide + c] = light.At(sc, sr);
+    }
+  }
+  grid = SquareExtreme(SquareExtreme(grid, wide, high, reach, true), wide, high, reach, false);
+  for (int32_t r = 0; r < light.rows; ++r)
+    for (int32_t c = 0; c < light.columns; ++c) light.At(c, r) = grid[static_cast<size_t>(r + reach) * wide + c + reach];
+}
+
+// The median of each cell and its eight neighbours: one noisy cell does not
+// set the level of the cells around it.
+void SmoothCells(PaperLight& light) {
+  std::vector<double> out(light.level.size());
+  for (int32_t r = 0; r < light.rows; ++r) {
+    for (int32_t c = 0; c < light.columns; ++c) {
+      // Past the grid's edge the edge cells stand again, as in the filling.
+      std::array<double, 9> near{};
+      size_t n = 0;
+      for (int32_t dr = -1; dr <= 1; ++dr)
+        for (int32_t dc = -1; dc <= 1; ++dc)
+          near[n++] = light.At(std::clamp(c + dc, 0, light.columns - 1), std::clamp(r + dr, 0, light.rows - 1));
+      std::nth_element(near.begin(), near.begin() + 4, near.end());
+      out[static_cast<size_t>(r) * light.columns + c] = near[4];
+    }
+  }
+  light.level.swap(out);
+}
+
+// The largest difference of level between two neighbouring cells.
+double SteepestStep(const PaperLight& light) {
+  double steepest = 0;
+  for (int32_t r = 0; r < light.rows; ++r) {
+    for (int32_t c = 0; c < light.columns; ++c) {
+      if (c + 1 < light.columns) steepest = std::max(steepest, std::fabs(light.At(c + 1, r) - light.At(c, r)));
+      if (r + 1 < light.rows) steepest = std::max(steepest, std::fabs(light.At(c, r + 1) - light.At(c, r)));
+    }
+  }
+  return steepest;
+}
+
+// The paper level interpolated between cell centres for every column of
+// pixel row `y`.
+void LevelsOfRow(const PaperLight& light, int32_t y, int32_t width, std::vector<double>& out) {
+  const double fy = (y + 0.5) / light.cell - 0.5;
+  const int32_t r0 = std::clamp(static_cast<int32_t>(std::floor(fy)), 0, light.rows - 1);
+  const int32_t r1 = std::min(r0 + 1, light.rows - 1);
+  const double wy = std::clamp(fy - r0, 0.0, 1.0);
+  std::vector<double> across(light.columns);
+  for (int32_t c = 0; c < light.columns; ++c) across[c] = light.At(c, r0) * (1 - wy) + light.At(c, r1) * wy;
+  out.resize(width);
+  for (int32_t x = 0; x < width; ++x) {
+    const double fx = (x + 0.5) / light.cell - 0.5;
+    const int32_t c0 = std::clamp(static_cast<int32_t>(std::floor(fx)), 0, light.columns - 1);
+    const int32_t c1 = std::min(c0 + 1, light.columns - 1);
+    const double wx = std::clamp(fx - c0, 0.0, 1.0);
+    out[x] = across[c0] * (1 - wx) + across[c1] * wx;
+  }
+}
+
+}  // namespace
+
+PaperLight EstimatePaperLight(const OImage& image, int32_t dpi) {
+  PaperLight light;
+  const int32_t bytes = BytesPerPixel(image);
+  if (bytes == 0 || !image.HasPixels() || image.width < 1 || image.height < 1) return light;
+  light.cell = std::max(8, (dpi > 0 ? dpi : 72) / kCellsPerInch);
+  light.columns = (image.width + light.cell - 1) / light.cell;
+  light.rows = (image.height + light.cell - 1) / light.cell;
+  light.level.assign(static_cast<size_t>(light.columns) * light.rows, 0.0);
+  std::vector<std::array<int32_t, 256>> counts(light.columns);
+  for (int32_t r = 0; r < light.rows; ++r) {
+    for (auto& h : counts) h.fill(0);
+    const int32_t top = r * light.cell, bottom = std::min(top + light.cell, image.height);
+    for (int32_t y = top; y < bottom; ++y) {
+      const uint8_t* row = image.Row(y);
+      for (int32_t x = 0; x < image.width; ++x) ++counts[x / light.cell][Luminance(row + x * bytes, bytes)];
+    }
+    for (int32_t c = 0; c < light.columns; ++c) {
+      const int32_t left = c * light.cell, right = std::min(left + light.cell, image.width);
+      const int64_t want = static_cast<int64_t>(kPaperShare * (right - left) * (bottom - top));
+      int64_t seen = 0;
+      int32_t v = 255;
+      while (v > 0 && seen + counts[c][v] <= want) seen += counts[c][v--];
+      light.At(c, r) = v;
+    }
+  }
+  SmoothCells(light);
+  const int32_t reach = std::max(1, static_cast<int32_t>(kFillReachInches * kCellsPerInch + 0.5));
+  FillDarkPatches(light, reach);
+  return light;
+}
+
+bool EvenOutPageLight(OImage& image, int32_t dpi) {
+  const PaperLight light = EstimatePaperLight(image, dpi);
+  if (light.level.empty()) return false;
+  const auto [dimmest, brightest] = std::minmax_element(light.level.begin(), light.level.end());
+  if (*brightest <= 0 || *dimmest >= kEvenShare * *brightest) return false;
+  const double top = *brightest;
+  if (SteepestStep(light) > kSteepestStep * top) return false;
+  const int32_t bytes = BytesPerPixel(image);
+  std::vector<double> levels;
+  for (int32_t y = 0; y < image.height; ++y) {
+    LevelsOfRow(light, y, image.width, levels);
+    uint8_t* row = image.Row(y);
+    for (int32_t x = 0; x < image.width; ++x) {
+      const double gain = top / std::max(levels[x], 1.0);
+      const uint32_t g16 = static_cast<uint32_t>(gain * 65536.0 + 0.5);
+      uint8_t* p = row + x * bytes;
+      for (int32_t k = 0; k < std::min(bytes, 3); ++k) p[k] = static_cast<uint8_t>(std::min<uint32_t>(255, (p[k] * g16 + 32768) >> 16));
+    }
+  }
+  image.modified = 255;
+  return true;
+}
+
+}  // namespace ocr
