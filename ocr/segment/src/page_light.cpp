@@ -83,7 +83,8 @@ void FillDarkPatches(PaperLight& light, int32_t reach) {
   }
   grid = SquareExtreme(SquareExtreme(grid, wide, high, reach, true), wide, high, reach, false);
   for (int32_t r = 0; r < light.rows; ++r)
-    for (int32_t c = 0; c < light.columns; ++c) light.At(c, r) = grid[static_cast<size_t>(r + reach) * wide + c + reach];
+    for (int32_t c = 0; c < light.columns; ++c)
+      light.At(c, r) = grid[static_cast<size_t>(r + reach) * wide + c + reach];
 }
 
 // The median of each cell and its eight neighbours: one noisy cell does not
@@ -118,21 +119,24 @@ double SteepestStep(const PaperLight& light) {
 }
 
 // The paper level interpolated between cell centres for every column of
-// pixel row `y`.
+// pixel row `y`. Past the outer centres the slope of the last two cells
+// goes on: a gutter's shadow darkens fastest at the page's very edge.
 void LevelsOfRow(const PaperLight& light, int32_t y, int32_t width, std::vector<double>& out) {
-  const double fy = (y + 0.5) / light.cell - 0.5;
-  const int32_t r0 = std::clamp(static_cast<int32_t>(std::floor(fy)), 0, light.rows - 1);
+  auto between = [](double position, int32_t count, int32_t& first, double& weight) {
+    first = std::clamp(static_cast<int32_t>(std::floor(position)), 0, std::max(count - 2, 0));
+    weight = count > 1 ? position - first : 0.0;
+  };
+  int32_t r0 = 0, c0 = 0;
+  double wy = 0, wx = 0;
+  between((y + 0.5) / light.cell - 0.5, light.rows, r0, wy);
   const int32_t r1 = std::min(r0 + 1, light.rows - 1);
-  const double wy = std::clamp(fy - r0, 0.0, 1.0);
   std::vector<double> across(light.columns);
   for (int32_t c = 0; c < light.columns; ++c) across[c] = light.At(c, r0) * (1 - wy) + light.At(c, r1) * wy;
   out.resize(width);
   for (int32_t x = 0; x < width; ++x) {
-    const double fx = (x + 0.5) / light.cell - 0.5;
-    const int32_t c0 = std::clamp(static_cast<int32_t>(std::floor(fx)), 0, light.columns - 1);
+    between((x + 0.5) / light.cell - 0.5, light.columns, c0, wx);
     const int32_t c1 = std::min(c0 + 1, light.columns - 1);
-    const double wx = std::clamp(fx - c0, 0.0, 1.0);
-    out[x] = across[c0] * (1 - wx) + across[c1] * wx;
+    out[x] = std::max(across[c0] * (1 - wx) + across[c1] * wx, 1.0);
   }
 }
 
@@ -143,20 +147,28 @@ PaperLight EstimatePaperLight(const OImage& image, int32_t dpi) {
   const int32_t bytes = BytesPerPixel(image);
   if (bytes == 0 || !image.HasPixels() || image.width < 1 || image.height < 1) return light;
   light.cell = std::max(8, (dpi > 0 ? dpi : 72) / kCellsPerInch);
-  light.columns = (image.width + light.cell - 1) / light.cell;
-  light.rows = (image.height + light.cell - 1) / light.cell;
+  // The last column and row of cells take the image's remainder in: every
+  // cell is at least a full cell wide.
+  light.columns = std::max(1, image.width / light.cell);
+  light.rows = std::max(1, image.height / light.cell);
   light.level.assign(static_cast<size_t>(light.columns) * light.rows, 0.0);
+  // A few hundred pixels tell a cell's paper level as well as all of them.
+  const int32_t every = std::max(1, light.cell / 16);
   std::vector<std::array<int32_t, 256>> counts(light.columns);
   for (int32_t r = 0; r < light.rows; ++r) {
     for (auto& h : counts) h.fill(0);
-    const int32_t top = r * light.cell, bottom = std::min(top + light.cell, image.height);
-    for (int32_t y = top; y < bottom; ++y) {
+    std::vector<int64_t> taken(light.columns, 0);
+    const int32_t top = r * light.cell, bottom = r + 1 == light.rows ? image.height : top + light.cell;
+    for (int32_t y = top; y < bottom; y += every) {
       const uint8_t* row = image.Row(y);
-      for (int32_t x = 0; x < image.width; ++x) ++counts[x / light.cell][Luminance(row + x * bytes, bytes)];
+      for (int32_t x = 0; x < image.width; x += every) {
+        const int32_t c = std::min(x / light.cell, light.columns - 1);
+        ++counts[c][Luminance(row + x * bytes, bytes)];
+        ++taken[c];
+      }
     }
     for (int32_t c = 0; c < light.columns; ++c) {
-      const int32_t left = c * light.cell, right = std::min(left + light.cell, image.width);
-      const int64_t want = static_cast<int64_t>(kPaperShare * (right - left) * (bottom - top));
+      const int64_t want = static_cast<int64_t>(kPaperShare * taken[c]);
       int64_t seen = 0;
       int32_t v = 255;
       while (v > 0 && seen + counts[c][v] <= want) seen += counts[c][v--];
@@ -182,10 +194,11 @@ bool EvenOutPageLight(OImage& image, int32_t dpi) {
     LevelsOfRow(light, y, image.width, levels);
     uint8_t* row = image.Row(y);
     for (int32_t x = 0; x < image.width; ++x) {
-      const double gain = top / std::max(levels[x], 1.0);
-      const uint32_t g16 = static_cast<uint32_t>(gain * 65536.0 + 0.5);
+      const double gain = std::max(top / levels[x], 1.0);
+      const uint64_t g16 = static_cast<uint64_t>(gain * 65536.0 + 0.5);
       uint8_t* p = row + x * bytes;
-      for (int32_t k = 0; k < std::min(bytes, 3); ++k) p[k] = static_cast<uint8_t>(std::min<uint32_t>(255, (p[k] * g16 + 32768) >> 16));
+      for (int32_t k = 0; k < std::min(bytes, 3); ++k)
+        p[k] = static_cast<uint8_t>(std::min<uint64_t>(255, (p[k] * g16 + 32768) >> 16));
     }
   }
   image.modified = 255;

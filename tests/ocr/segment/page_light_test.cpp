@@ -8,16 +8,18 @@
 #include <functional>
 #include <string>
 
-#include "ocr/model/image.h"
 #include "ocr/model/geometry.h"
+#include "ocr/model/image.h"
 #include "ocr/segment/page_light.h"
 
 namespace page_light_test {
 
-constexpr int kDpi = 100;
-constexpr int kWidth = 850, kHeight = 1100;  // a letter page at 100 dpi
+// A page of 6 x 6.5 inches at 300 dpi, whose sides are no whole number of
+// the estimate's cells.
+constexpr int kDpi = 300;
+constexpr int kWidth = 1805, kHeight = 1955;
 
-// A grey page of white paper with lines of black 8 x 12 "letters" between
+// A grey page of white paper with lines of black 24 x 36 "letters" between
 // 1-inch margins, and optionally a dark box, lit by `light` (0..1 at x, y).
 struct LitPage {
   LitPage(int32_t format, const std::function<double(int, int)>& light, ocr::ORect box = {0, 0, -1, -1},
@@ -32,16 +34,16 @@ struct LitPage {
       }
   }
   static bool Print(int x, int y) {
-    if (x < 100 || x >= kWidth - 100 || y < 100 || y >= kHeight - 100) return false;
-    return (y - 100) % 20 < 12 && (x - 100) % 13 < 8;
+    if (x < kDpi || x >= kWidth - kDpi || y < kDpi || y >= kHeight - kDpi) return false;
+    return (y - kDpi) % 60 < 36 && (x - kDpi) % 39 < 24;
   }
   void Set(int x, int y, uint8_t v) {
     uint8_t* row = image.Row(y);
     if (image.bitsPerPixel == 8) {
       row[x] = v;
     } else {
-      row[4 * x] = v;                                 // blue
-      row[4 * x + 1] = v;                             // green
+      row[4 * x] = v;                                  // blue
+      row[4 * x + 1] = v;                              // green
       row[4 * x + 2] = static_cast<uint8_t>(v * 0.9);  // red: a cool light
     }
   }
@@ -100,9 +102,9 @@ TEST(PageLight, EvenPagesDarkBoxesAndBilevelPagesAreLeftAlone) {
   } cases[] = {
       {"even grey page", ocr::kFormatGrey, {0, 0, -1, -1}},
       {"even colour page", ocr::kFormatColour, {0, 0, -1, -1}},
-      // A box of light text's width, too wide for the filling to close.
-      {"page-wide dark box", ocr::kFormatGrey, {300, 80, 770, 800}},
-      {"small dark box", ocr::kFormatGrey, {300, 300, 450, 450}},
+      // Wider and taller than the filling closes: print, not shadow.
+      {"page-wide dark box", ocr::kFormatGrey, {270, 270, 1530, 1530}},
+      {"small dark box", ocr::kFormatGrey, {600, 600, 1050, 1050}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
