@@ -7,6 +7,7 @@
 #include "ocr/model/image_transforms.h"
 #include "ocr/model/image_view.h"
 #include "ocr/model/page.h"
+#include "ocr/segment/page_light.h"
 
 #include "rect_measures.h"
 
@@ -384,6 +385,9 @@ int32_t OAutorotePageTask::Run() {
   OnStarted(this);
   appliedAngle = 0;
   rotated = 0;
+  // The skew and every later ink test read the page against one background
+  // colour: uneven light is evened out first.
+  if (page && page->image && EvenOutPageLight(*page->image, page->GetDpiX())) page->background = OColor{};
   double a = 0;
   if (EstimateSkewAngle(*this, a) == -5) {
     if (page) page->status = previous;
