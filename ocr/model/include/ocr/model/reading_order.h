@@ -10,6 +10,7 @@ namespace ocr {
 
 class OPage;
 class PageRegion;
+struct TextLine;
 
 struct ReadingOrderParams {
   double leftTolerance = 0.0;   // inches
@@ -29,6 +30,7 @@ struct ReadingOrderParams {
 struct RegionJoiner {
   int32_t (*onSameLine)(PageRegion& into, PageRegion& from) = nullptr;
   int32_t (*stacked)(PageRegion& into, PageRegion& from) = nullptr;
+  int32_t (*beside)(PageRegion& into, PageRegion& from) = nullptr;
 };
 
 // -1 for a null page or one without regions, else 0.
@@ -41,6 +43,15 @@ int32_t CanJoinOnSameLine(const ReadingOrderParams& params, PageRegion& candidat
                           const RegionJoiner& joiner);
 int32_t CanJoinStacked(const ReadingOrderParams& params, PageRegion& candidate, PageRegion& region,
                        const RegionJoiner& joiner);
+// A narrow column of text beside a wider block whose every line continues a
+// line of that block (line numbers beside a listing, labels beside their
+// values): read across, not as a column of its own.
+int32_t CanJoinBeside(const ReadingOrderParams& params, PageRegion& candidate, PageRegion& region,
+                      const RegionJoiner& joiner);
+// The line of `region` that `line` stands beside: on the same row (sharing
+// half the lower line's height at least) and clear of it horizontally. The
+// one sharing the most rows, or null.
+TextLine* LineBeside(PageRegion& region, const TextLine& line);
 bool IsGapFree(const ReadingOrderParams& params, const PageRegion& region, const PageRegion& candidate);
 bool SameEdgeRole(const PageRegion& region, const ReadingOrderParams& params, const PageRegion& candidate);
 bool IsHeaderLine(const PageRegion& region, const ReadingOrderParams& params);
