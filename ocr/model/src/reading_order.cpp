@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ocr/model/page.h"
+#include "ocr/model/region_table.h"
 
 namespace ocr {
 namespace {
@@ -197,6 +198,39 @@ TextLine* LineBeside(PageRegion& region, const TextLine& line) {
     }
   }
   return best;
+}
+
+std::vector<std::vector<int32_t>> LineRowsOf(const RegionTableRow& row) {
+  // The lines of each cell that hold text.
+  std::vector<std::vector<int32_t>> lines(row.cells.size());
+  size_t lead = 0, filled = 0;
+  for (size_t c = 0; c < row.cells.size(); ++c) {
+    const PageRegion* region = row.cells[c].region;
+    if (!region || region->kind != kRegionText) continue;
+    for (size_t i = 0; i < region->lines.size(); ++i)
+      if (HoldsText(region->lines[i])) lines[c].push_back(static_cast<int32_t>(i));
+    if (lines[c].empty()) continue;
+    if (lines[c].size() < 2) return {};  // a cell of one line beside a wrapped one
+    ++filled;
+    if (lines[c].size() > lines[lead].size()) lead = c;
+  }
+  if (filled < 2) return {};
+  PageRegion& leading = *row.cells[lead].region;
+  std::vector<std::vector<int32_t>> rows(lines[lead].size(), std::vector<int32_t>(row.cells.size(), -1));
+  for (size_t j = 0; j < lines[lead].size(); ++j) rows[j][lead] = lines[lead][j];
+  for (size_t c = 0; c < row.cells.size(); ++c) {
+    if (c == lead) continue;
+    for (int32_t i : lines[c]) {
+      const TextLine* partner = LineBeside(leading, row.cells[c].region->lines[static_cast<size_t>(i)]);
+      const auto at = std::find(lines[lead].begin(), lines[lead].end(),
+                                partner ? static_cast<int32_t>(partner - leading.lines.data()) : -1);
+      if (at == lines[lead].end()) return {};
+      int32_t& slot = rows[static_cast<size_t>(at - lines[lead].begin())][c];
+      if (slot >= 0) return {};  // two lines of the cell on one line of the other
+      slot = i;
+    }
+  }
+  return rows;
 }
 
 int32_t CanJoinBeside(const ReadingOrderParams& params, PageRegion& r, PageRegion& s, const RegionJoiner& joiner) {
