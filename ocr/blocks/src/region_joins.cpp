@@ -69,16 +69,52 @@ bool Justified(const PageRegion& region, const TextLine& line) {
          region.paragraphs[p].alignment == kAlignJustified;
 }
 
-std::vector<CharRecord> MovedElements(const PageRegion& other, int32_t last, int32_t styleShift) {
-  const auto& from = other.lines.front().characters;
-  std::vector<CharRecord> out(from.begin(), from.begin() + last + 1);
-  for (CharRecord& e : out) e.styleIndex += styleShift;
-  return out;
-}
-
 void GrowBoxes(PageRegion& target, const PageRegion& other) {
   ORectD::Union(other.thirdBox, target.thirdBox);
   ORectD::Union(other.box, target.box);
+}
+
+}  // namespace
+
+namespace {
+
+// Puts the elements of `from`, a line of `other` standing beside `line` of
+// `target`, into `line` with as many spaces as the gap is wide; `other`'s
+// styles are already appended to the target's from `styleShift` on.
+void SpliceLine(PageRegion& target, TextLine& line, const PageRegion& other, const TextLine& from,
+                int32_t styleShift) {
+  const auto& moving = from.characters;
+  const int32_t k = LastRecognised(moving);
+  if (k < 0) return;
+  auto& elements = line.characters;
+  const double scale = PixelsPerPoint(target);
+  const bool justified = Justified(target, line);
+  std::vector<CharRecord> moved(moving.begin(), moving.begin() + k + 1);
+  for (CharRecord& e : moved) e.styleIndex += styleShift;
+  if (line.box.right < from.box.left) {
+    const int32_t j = LastRecognised(elements);
+    if (j < 0) return;
+    const double gap = from.box.left - line.box.right;
+    const int32_t style = elements[j].styleIndex;
+    const double w = SpaceWidth(StyleAt(target, style), scale);
+    double rb = 0, lb = 0;
+    if (!moving.front().hypotheses.empty()) {
+      rb = Blank(target, elements[j], true);
+      lb = Blank(other, moving.front(), false);
+    }
+    const int32_t n = w > 0 ? BlankCount((gap - rb - lb) / w, gap) : 0;
+    std::vector<CharRecord> inserted = GapElements(n, justified, style);
+    inserted.insert(inserted.end(), moved.begin(), moved.end());
+    elements.insert(elements.begin() + j + 1, inserted.begin(), inserted.end());
+  } else {
+    const double gap = line.box.left - from.box.right;
+    const double w = SpaceWidth(StyleAt(other, moving[k].styleIndex), scale);
+    const int32_t n = w > 0 ? BlankCount(gap / w, gap) : 0;
+    const std::vector<CharRecord> blanks = GapElements(n, justified, moving[k].styleIndex + styleShift);
+    moved.insert(moved.end(), blanks.begin(), blanks.end());
+    elements.insert(elements.begin(), moved.begin(), moved.end());
+  }
+  ORectD::Union(from.box, line.box);
 }
 
 }  // namespace
@@ -92,7 +128,6 @@ int32_t JoinRegionsOnSameLine(PageRegion& target, PageRegion& other) {
   if (!otherRight && !(t0.left > o0.right)) return -1;  // they touch or overlap
   const auto& otherFirst = other.lines.front().characters;
   if (otherFirst.empty()) return 0;
-  const int32_t k = LastRecognised(otherFirst);
 
   size_t lineH = 0;
   if (target.lines.size() > 1 && other.lines.size() == 1) {
@@ -107,47 +142,49 @@ int32_t JoinRegionsOnSameLine(PageRegion& target, PageRegion& other) {
     }
   }
   TextLine& line = target.lines[lineH];
+  if (otherRight && LastRecognised(line.characters) < 0) return -1;
+  if (LastRecognised(otherFirst) < 0) return 0;
   const double scale = PixelsPerPoint(target);
   const int32_t styleShift = static_cast<int32_t>(target.styles.size());
-  const bool justified = Justified(target, line);
-  auto& elements = line.characters;
-
-  if (otherRight) {
-    const int32_t j = LastRecognised(elements);
-    if (j < 0) return -1;
-    if (k < 0) return 0;
-    const double gap = o0.left - line.box.right;
-    const int32_t style = elements[j].styleIndex;
-    const double w = SpaceWidth(StyleAt(target, style), scale);
-    double rb = 0, lb = 0;
-    if (!otherFirst.front().hypotheses.empty()) {
-      rb = Blank(target, elements[j], true);
-      lb = Blank(other, otherFirst.front(), false);
-    }
-    const int32_t n = w > 0 ? BlankCount((gap - rb - lb) / w, gap) : 0;
-    std::vector<CharRecord> inserted = GapElements(n, justified, style);
-    const std::vector<CharRecord> moved = MovedElements(other, k, styleShift);
-    inserted.insert(inserted.end(), moved.begin(), moved.end());
-    elements.insert(elements.begin() + j + 1, inserted.begin(), inserted.end());
-    target.styles.insert(target.styles.end(), other.styles.begin(), other.styles.end());
-    if (!target.paragraphs.empty())
+  target.styles.insert(target.styles.end(), other.styles.begin(), other.styles.end());
+  SpliceLine(target, line, other, other.lines.front(), styleShift);
+  if (!target.paragraphs.empty()) {
+    if (otherRight) {
       target.paragraphs.front().rightEdge = (other.thirdBox.right - target.thirdBox.left) / scale;
-  } else {
-    if (k < 0) return 0;
-    const double gap = line.box.left - o0.right;
-    const double w = SpaceWidth(StyleAt(other, otherFirst[k].styleIndex), scale);
-    const int32_t n = w > 0 ? BlankCount(gap / w, gap) : 0;
-    std::vector<CharRecord> inserted = MovedElements(other, k, styleShift);
-    const std::vector<CharRecord> blanks = GapElements(n, justified, otherFirst[k].styleIndex + styleShift);
-    inserted.insert(inserted.end(), blanks.begin(), blanks.end());
-    elements.insert(elements.begin(), inserted.begin(), inserted.end());
-    target.styles.insert(target.styles.end(), other.styles.begin(), other.styles.end());
-    if (!target.paragraphs.empty()) {
+    } else {
       if (!other.paragraphs.empty()) target.paragraphs.front().leftIndent = other.paragraphs.front().leftIndent;
       target.paragraphs.front().rightEdge = (target.thirdBox.right - other.thirdBox.left) / scale;
     }
   }
-  ORectD::Union(o0, line.box);
+  GrowBoxes(target, other);
+  return 0;
+}
+
+int32_t JoinRegionsBeside(PageRegion& target, PageRegion& other) {
+  const int32_t styleShift = static_cast<int32_t>(target.styles.size());
+  const int32_t paragraphShift = static_cast<int32_t>(target.paragraphs.size());
+  target.styles.insert(target.styles.end(), other.styles.begin(), other.styles.end());
+  target.paragraphs.insert(target.paragraphs.end(), other.paragraphs.begin(), other.paragraphs.end());
+  // A joined line belongs to the paragraph of the wider block's line: the
+  // column's own lines were set as one narrow paragraph.
+  const bool otherWider = other.box.right - other.box.left > target.box.right - target.box.left;
+  for (const TextLine& from : other.lines) {
+    if (!ORectD::IsValid(from.box) || LastRecognised(from.characters) < 0) continue;
+    TextLine* partner = LineBeside(target, from);
+    if (partner) {
+      SpliceLine(target, *partner, other, from, styleShift);
+      if (otherWider) partner->paragraphIndex = from.paragraphIndex + paragraphShift;
+      continue;
+    }
+    // A line without a partner keeps its own place among the target's lines.
+    TextLine moved = from;
+    moved.paragraphIndex += paragraphShift;
+    for (CharRecord& e : moved.characters) e.styleIndex += styleShift;
+    auto at = std::find_if(target.lines.begin(), target.lines.end(), [&](const TextLine& t) {
+      return ORectD::IsValid(t.box) && t.box.top > from.box.top;
+    });
+    target.lines.insert(at, std::move(moved));
+  }
   GrowBoxes(target, other);
   return 0;
 }
@@ -280,6 +317,8 @@ int32_t JoinStackedRegions(PageRegion& target, PageRegion& other) {
   return 0;
 }
 
-RegionJoiner BlockRegionJoiner() { return RegionJoiner{&JoinRegionsOnSameLine, &JoinStackedRegions}; }
+RegionJoiner BlockRegionJoiner() {
+  return RegionJoiner{&JoinRegionsOnSameLine, &JoinStackedRegions, &JoinRegionsBeside};
+}
 
 }  // namespace ocr

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "ocr/model/page.h"
+#include "ocr/model/region_table.h"
 
 namespace ocr {
 namespace {
@@ -16,6 +18,21 @@ bool Degenerate(const PageRegion& r) {
 }
 
 int32_t LineCount(const PageRegion& r) { return static_cast<int32_t>(r.lines.size()); }
+
+// A column this much narrower than the block beside it is a column of
+// labels, numbers or short notes, not a column of running text.
+constexpr double kBesideWidthShare = 0.25;
+// The widest gap, in line heights, between such a column and its block.
+constexpr double kBesideGapLines = 3.0;
+
+double Height(const ORectD& r) { return r.bottom - r.top; }
+
+bool HoldsText(const TextLine& line) {
+  if (!ORectD::IsValid(line.box)) return false;
+  for (const CharRecord& c : line.characters)
+    if (c.kind == kCharRecognised) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -169,6 +186,79 @@ int32_t CanJoinStacked(const ReadingOrderParams& params, PageRegion& r, PageRegi
   return Checked(params, r, s, joiner.stacked);
 }
 
+TextLine* LineBeside(PageRegion& region, const TextLine& line) {
+  TextLine* best = nullptr;
+  double most = 0;
+  for (TextLine& t : region.lines) {
+    if (!ORectD::IsValid(t.box) || !(t.box.right < line.box.left || line.box.right < t.box.left)) continue;
+    const double shared = std::min(t.box.bottom, line.box.bottom) - std::max(t.box.top, line.box.top);
+    if (shared >= 0.5 * std::min(Height(t.box), Height(line.box)) && shared > most) {
+      most = shared;
+      best = &t;
+    }
+  }
+  return best;
+}
+
+std::vector<std::vector<int32_t>> LineRowsOf(const RegionTableRow& row) {
+  // The lines of each cell that hold text.
+  std::vector<std::vector<int32_t>> lines(row.cells.size());
+  size_t lead = 0, filled = 0;
+  for (size_t c = 0; c < row.cells.size(); ++c) {
+    const PageRegion* region = row.cells[c].region;
+    if (!region || region->kind != kRegionText) continue;
+    for (size_t i = 0; i < region->lines.size(); ++i)
+      if (HoldsText(region->lines[i])) lines[c].push_back(static_cast<int32_t>(i));
+    if (lines[c].empty()) continue;
+    if (lines[c].size() < 2) return {};  // a cell of one line beside a wrapped one
+    ++filled;
+    if (lines[c].size() > lines[lead].size()) lead = c;
+  }
+  if (filled < 2) return {};
+  PageRegion& leading = *row.cells[lead].region;
+  std::vector<std::vector<int32_t>> rows(lines[lead].size(), std::vector<int32_t>(row.cells.size(), -1));
+  for (size_t j = 0; j < lines[lead].size(); ++j) rows[j][lead] = lines[lead][j];
+  for (size_t c = 0; c < row.cells.size(); ++c) {
+    if (c == lead) continue;
+    for (int32_t i : lines[c]) {
+      const TextLine* partner = LineBeside(leading, row.cells[c].region->lines[static_cast<size_t>(i)]);
+      const auto at = std::find(lines[lead].begin(), lines[lead].end(),
+                                partner ? static_cast<int32_t>(partner - leading.lines.data()) : -1);
+      if (at == lines[lead].end()) return {};
+      int32_t& slot = rows[static_cast<size_t>(at - lines[lead].begin())][c];
+      if (slot >= 0) return {};  // two lines of the cell on one line of the other
+      slot = i;
+    }
+  }
+  return rows;
+}
+
+int32_t CanJoinBeside(const ReadingOrderParams& params, PageRegion& r, PageRegion& s, const RegionJoiner& joiner) {
+  if (!joiner.beside) return -1;
+  const bool rRight = s.box.right < r.box.left;
+  if (!rRight && !(r.box.right < s.box.left)) return -1;
+  const bool sNarrow = s.box.right - s.box.left <= r.box.right - r.box.left;
+  PageRegion& narrow = sNarrow ? s : r;
+  PageRegion& wide = sNarrow ? r : s;
+  if (!(narrow.box.right - narrow.box.left <= kBesideWidthShare * (wide.box.right - wide.box.left))) return -1;
+  // Every line of the column continues its own line of the block.
+  std::vector<const TextLine*> partners;
+  double height = 0;  // pixels
+  for (const TextLine& line : narrow.lines) {
+    if (!HoldsText(line)) continue;
+    const TextLine* partner = LineBeside(wide, line);
+    if (!partner || std::find(partners.begin(), partners.end(), partner) != partners.end()) return -1;
+    partners.push_back(partner);
+    height += std::max(Height(line.box), Height(partner->box));
+  }
+  if (partners.size() < 2) return -1;
+  height /= static_cast<double>(partners.size());
+  const double dpi = s.page ? s.page->GetDpiX() : 72.0;
+  const double gap = (rRight ? r.box.left - s.box.right : s.box.left - r.box.right) * dpi;
+  if (!(gap <= kBesideGapLines * height)) return -1;
+  return Checked(params, r, s, joiner.beside);
+}
+
 int32_t MergeNeighbourRegions(ReadingOrderParams& params, OPage& page, PageRegion& s, const RegionJoiner& joiner) {
   for (int32_t j = 1; j <= static_cast<int32_t>(page.regions.size()); ++j) {
     PageRegion& r = *page.regions[j - 1];
@@ -176,6 +266,7 @@ int32_t MergeNeighbourRegions(ReadingOrderParams& params, OPage& page, PageRegio
     int32_t result = -1;
     if (LineCount(s) == 1 && LineCount(r) == 1) result = CanJoinOnSameLine(params, r, s, joiner);
     if (result != 0) result = CanJoinStacked(params, r, s, joiner);
+    if (result != 0 && (LineCount(s) > 1 || LineCount(r) > 1)) result = CanJoinBeside(params, r, s, joiner);
     if (result == 0) {
       params.joined = 255;
       page.RemoveRegionAt(j);

@@ -9,6 +9,7 @@
 #include "ocr/model/image_encoding.h"
 #include "ocr/model/page.h"
 #include "ocr/model/page_result_cache.h"
+#include "ocr/model/reading_order.h"
 #include "ocr/model/region_table.h"
 #include "ocr/output/writer_export.h"
 #include "writer_export_numbers.h"
@@ -213,42 +214,65 @@ int32_t OEXCELCreator::ExportTable(PageRegion* tableRegion, int32_t regionIndex,
   writer.BeginTable(left, Trunc(table->secondBox.top * 1440.0));
   const int32_t dpiX = page->GetDpiX();
   const int32_t dpiY = page->GetDpiY();
+  // `only`: the one line of the cell's region to write (-2 all of them, -1
+  // none).
+  auto writeCell = [&](const RegionTableCell& cell, int32_t only) {
+    const int32_t li = cell.leftInset * 1440 / dpiX;
+    const int32_t ri = cell.rightInset * 1440 / dpiX;
+    const int32_t ti = cell.topInset * 1440 / dpiY;
+    const int32_t bi = cell.bottomInset * 1440 / dpiY;
+    const double boxLeft = cell.thirdBox.left * 1440.0;
+    const double boxRight = cell.thirdBox.right * 1440.0;
+    MSWordTableCell record;
+    record.left = Trunc(boxLeft + li * 0.5) - left;
+    record.right = Trunc((boxRight - ri) + ri * 0.5) - left;
+    record.backgroundColor = kNoColor;
+    const int32_t widths[4] = {li, ti, ri, bi};
+    for (int k = 0; k < 4; ++k) {
+      record.borderPresent[k] = true;
+      record.borderWidth[k] = widths[k];
+      record.borderColor[k] = 0;
+    }
+    record.rowSpan = cell.rowSpan;
+    record.colSpan = cell.columnSpan;
+    record.continuesMerge = false;
+    writer.BeginCell();
+    PageRegion* content = rebuilt ? FindCellRegion(*this, cell.gridRow, cell.gridColumn) : cell.region;
+    if (content != nullptr && content->kind == kRegionText && only != -1) {
+      PageRegion line;
+      if (only >= 0) {
+        line = *content;
+        line.lines = {content->lines[static_cast<size_t>(only)]};
+        content = &line;
+      }
+      FitTextToWidth(*content);
+      RegisterRegionStyles(*content, *page, regionIndex);
+      const int32_t code = cell.alignmentCode >= 1 && cell.alignmentCode <= 4 ? cell.alignmentCode : 3;
+      ExportTextRegion(*content, *page, regionIndex, true, code);
+    } else if (content != nullptr && content->kind == kRegionPicture && only < 0) {
+      deferredPictures.push_back(content);
+    }
+    writer.EndCell(&record);
+  };
   for (size_t r = 0; r < table->rows.size(); ++r) {
     const RegionTableRow& row = table->rows[r];
-    writer.BeginRow();
-    for (const RegionTableCell& cell : row.cells) {
-      const int32_t li = cell.leftInset * 1440 / dpiX;
-      const int32_t ri = cell.rightInset * 1440 / dpiX;
-      const int32_t ti = cell.topInset * 1440 / dpiY;
-      const int32_t bi = cell.bottomInset * 1440 / dpiY;
-      const double boxLeft = cell.thirdBox.left * 1440.0;
-      const double boxRight = cell.thirdBox.right * 1440.0;
-      MSWordTableCell record;
-      record.left = Trunc(boxLeft + li * 0.5) - left;
-      record.right = Trunc((boxRight - ri) + ri * 0.5) - left;
-      record.backgroundColor = kNoColor;
-      const int32_t widths[4] = {li, ti, ri, bi};
-      for (int k = 0; k < 4; ++k) {
-        record.borderPresent[k] = true;
-        record.borderWidth[k] = widths[k];
-        record.borderColor[k] = 0;
-      }
-      record.rowSpan = cell.rowSpan;
-      record.colSpan = cell.columnSpan;
-      record.continuesMerge = false;
-      writer.BeginCell();
-      PageRegion* content = rebuilt ? FindCellRegion(*this, cell.gridRow, cell.gridColumn) : cell.region;
-      if (content != nullptr && content->kind == kRegionText) {
-        FitTextToWidth(*content);
-        RegisterRegionStyles(*content, *page, regionIndex);
-        const int32_t code = cell.alignmentCode >= 1 && cell.alignmentCode <= 4 ? cell.alignmentCode : 3;
-        ExportTextRegion(*content, *page, regionIndex, true, code);
-      } else if (content != nullptr && content->kind == kRegionPicture) {
-        deferredPictures.push_back(content);
-      }
-      writer.EndCell(&record);
+    const bool lastRow = r + 1 == table->rows.size();
+    const int32_t height = Trunc((row.box.bottom - row.box.top) * 1440.0);
+    // Lines of several cells side by side, with no ruling between them, are
+    // rows of their own: written as one row, each cell's lines would read
+    // before the next cell's.
+    const std::vector<std::vector<int32_t>> lineRows = rebuilt ? std::vector<std::vector<int32_t>>() : LineRowsOf(row);
+    if (lineRows.empty()) {
+      writer.BeginRow();
+      for (const RegionTableCell& cell : row.cells) writeCell(cell, -2);
+      writer.EndRow(height, lastRow);
+      continue;
     }
-    writer.EndRow(Trunc((row.box.bottom - row.box.top) * 1440.0), r + 1 == table->rows.size());
+    for (size_t j = 0; j < lineRows.size(); ++j) {
+      writer.BeginRow();
+      for (size_t c = 0; c < row.cells.size(); ++c) writeCell(row.cells[c], lineRows[j][c]);
+      writer.EndRow(height / static_cast<int32_t>(lineRows.size()), lastRow && j + 1 == lineRows.size());
+    }
   }
   writer.EndTable();
   rebuilt.reset();

@@ -207,4 +207,67 @@ TEST(RegionJoins, BottomFooterLineIsNotJoined) {
   }
 }
 
+// Through the reading-order sort: a narrow column whose every line stands
+// beside a line of a block (line numbers, labels, a listing's comments) is
+// read across, line by line; running text beside running text, a column
+// out of step with the block's lines or one far from it stays apart.
+TEST(RegionJoins, ANarrowColumnBesideABlockIsReadAcross) {
+  const struct {
+    double left, width, shift;  // the column's place; its lines' offset from the block's rows
+    int lines;
+    const char* text;  // the page's text, region by region, spaces collapsed
+  } cases[] = {
+      {940, 40, 0, 4, "[1 c0][2 c1][3 c2][4 c3][c4][c5]"},    // labels on the left
+      {1620, 40, 0, 4, "[c0 1][c1 2][c2 3][c3 4][c4][c5]"},   // comments on the right
+      {940, 40, 2, 4, "[1 c0][2 c1][3 c2][4 c3][c4][c5]"},    // a little out of line
+      {940, 40, 10, 4, "[1][2][3][4]|[c0][c1][c2][c3][c4][c5]"},  // between two rows
+      {940, 40, 0, 7, "[1][2][3][4][5][6][7]|[c0][c1][c2][c3][c4][c5]"},  // a line beyond the block
+      {400, 580, 0, 4, "[1][2][3][4]|[c0][c1][c2][c3][c4][c5]"},   // a column of text as wide
+      {850, 40, 0, 4, "[1][2][3][4]|[c0][c1][c2][c3][c4][c5]"},    // 110 px away: too far
+      {940, 40, 0, 1, "[1]|[c0][c1][c2][c3][c4][c5]"},             // one line proves nothing
+  };
+  for (const auto& c : cases) {
+    ocr::ODocument document;
+    ocr::OPage& page = *document.AddPage();
+    page.image->Create(ocr::kFormatGrey, nullptr, 1700, 1100, ocr::OColor::Grey(255));
+    page.dpiX = page.dpiY = 100;
+    auto add = [&](double left, double width, double top, const std::vector<std::string>& texts) {
+      PageRegion& r = *page.AddRegion(nullptr);
+      r.page = &page;
+      r.kind = ocr::kRegionText;
+      r.styles.emplace_back().size = 12;
+      r.paragraphs.emplace_back().linePitch = 14;
+      for (size_t i = 0; i < texts.size(); ++i) {
+        ocr::TextLine& line = r.lines.emplace_back();
+        for (char t : texts[i]) line.characters.emplace_back(ocr::kCharRecognised).code = t;
+        line.box = ocr::ORectD{top + 20.0 * i, left, left + width, top + 20.0 * i + 16};
+        line.baseLine = line.box.bottom - 3;
+      }
+      r.thirdBox = ocr::ORectD{top, left, left + width, top + 20.0 * texts.size() - 4};
+      r.box = ocr::ORectD{r.thirdBox.top / 100, left / 100, (left + width) / 100, r.thirdBox.bottom / 100};
+    };
+    add(1000, 600, 100, {"c0", "c1", "c2", "c3", "c4", "c5"});
+    std::vector<std::string> labels;
+    for (int i = 1; i <= c.lines; ++i) labels.push_back(std::to_string(i));
+    add(c.left, c.width, 100 + c.shift, labels);
+    ocr::ReadingOrderParams params;
+    EXPECT_EQ(ocr::SortRegionsReadingOrder(&page, params, ocr::BlockRegionJoiner()), 0);
+    std::string text;
+    for (const PageRegion* r : page.regions) {
+      if (!text.empty()) text += '|';
+      for (const ocr::TextLine& line : r->lines) {
+        std::string t;
+        for (const ocr::CharRecord& e : line.characters)
+          if (e.kind == ocr::kCharRecognised) {
+            t += char(e.code);
+          } else if (!t.empty() && t.back() != ' ') {
+            t += ' ';
+          }
+        text += '[' + t + ']';
+      }
+    }
+    EXPECT_EQ(text, c.text) << c.left << " " << c.width << " " << c.shift << " " << c.lines;
+  }
+}
+
 }  // namespace

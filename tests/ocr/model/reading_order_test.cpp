@@ -11,6 +11,7 @@
 
 #include "ocr/model/page.h"
 #include "ocr/model/reading_order.h"
+#include "ocr/model/region_table.h"
 
 namespace {
 
@@ -253,6 +254,41 @@ TEST(ReadingOrder, EmptySingleAndInconsistentPages) {
   }
   ocr::SortRegionList(many.page);
   EXPECT_EQ(std::set<PageRegion*>(many.page.regions.begin(), many.page.regions.end()), before);
+}
+
+// A table row without rulings between its lines reads line by line when
+// the cells' lines stand side by side; a wrapped cell beside a one-line cell,
+// or lines out of step, keep the row whole.
+TEST(ReadingOrder, TableRowsOfSideBySideLinesReadLineByLine) {
+  using Rows = std::vector<std::vector<int32_t>>;
+  const struct {
+    std::vector<std::vector<double>> tops;  // per cell, its lines' tops (20 px high)
+    Rows rows;
+  } cases[] = {
+      {{{100, 130, 160}, {100, 130, 160}}, Rows{{0, 0}, {1, 1}, {2, 2}}},
+      {{{100, 130, 160}, {102, 161}}, Rows{{0, 0}, {1, -1}, {2, 1}}},  // a cell short of a line
+      {{{100, 130, 160}, {}, {100, 160}}, Rows{{0, -1, 0}, {1, -1, -1}, {2, -1, 1}}},  // an empty cell
+      {{{100, 130, 160}, {100}}, Rows{}},                                // wrapped text beside one line
+      {{{100, 130, 160}, {112, 142, 172}}, Rows{}},                      // out of step
+      {{{100, 130, 160}, {100, 105}}, Rows{}},                           // two lines on one
+      {{{100, 130, 160}}, Rows{}},                                       // one cell
+  };
+  for (const auto& c : cases) {
+    ocr::RegionTableRow row;
+    double left = 100;
+    for (const auto& tops : c.tops) {
+      ocr::RegionTableCell& cell = row.cells.emplace_back();
+      cell.region = new PageRegion();
+      cell.region->kind = ocr::kRegionText;
+      for (double top : tops) {
+        ocr::TextLine& line = cell.region->lines.emplace_back();
+        line.characters.emplace_back(ocr::kCharRecognised).code = 'x';
+        line.box = ocr::ORectD{top, left, left + 150, top + 20};
+      }
+      left += 200;
+    }
+    EXPECT_EQ(ocr::LineRowsOf(row), c.rows) << c.tops.size() << " " << c.tops[0].size();
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Text regions the region finder cut apart, joined again while the page's
 // regions are put into reading order: a piece of a line beside another
-// region, or two blocks stacked one above the other.
+// region, two blocks stacked one above the other, or a narrow column whose
+// lines continue the lines beside it.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,12 @@ int32_t JoinRegionsOnSameLine(PageRegion& target, PageRegion& other);
 // every blank line between them. 0 or -1 as above.
 int32_t JoinStackedRegions(PageRegion& target, PageRegion& other);
 
-// The two joins for the reading-order sort of a page of analysed regions.
+// Splices each line of `other` into the line of `target` it stands beside
+// (a column of line numbers or labels beside a listing or table); a line
+// without a partner goes in among the target's lines by its height. 0.
+int32_t JoinRegionsBeside(PageRegion& target, PageRegion& other);
+
+// The three joins for the reading-order sort of a page of analysed regions.
 RegionJoiner BlockRegionJoiner();
 
 }  // namespace ocr
