@@ -399,6 +399,10 @@ TEST_F(DocWriterTest, TableRowProperties) {
   first.borderWidth[1] = 20;
   first.borderColor[1] = 0x000000FF;
   second.left = 1000, second.right = 2500;
+  // The page model marks a side without a rule present, with no width: no
+  // border is drawn there (a reader would draw a black hairline).
+  second.borderPresent[1] = true;
+  second.borderColor[1] = 0x00FFFFFF;
   writer_.BeginCell();
   writer_.EndCell(&first);
   writer_.BeginCell();
@@ -420,9 +424,6 @@ TEST_F(DocWriterTest, TableRowProperties) {
   End();
 }
 
-// A table begun in a group's flow stands in that flow, its cells measured
-// from the left margin (1417), and is not positioned on the page; one begun
-// in a text box is.
 // A table framed by a text box is that box's text, whether the box is drawn
 // in a group's flow or outside any: the box keeps it at its place on the
 // page, and its cells are measured from the box's text. A reader places no

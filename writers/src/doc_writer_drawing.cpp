@@ -16,7 +16,7 @@ using doc_bytes::Append32;
 enum { kLeft = 0, kTop = 1, kRight = 2, kBottom = 3 };
 
 void AppendBrc80(std::vector<std::uint8_t>& v, const MSWordTableCell& cell, int side) {
-  if (!cell.borderPresent[side]) {
+  if (!HasCellBorder(cell, side)) {
     Append32(v, 0);
     return;
   }
@@ -353,7 +353,7 @@ void DocWriter::AppendTableProperties(std::vector<std::uint8_t>& out, int height
     bool allExact = true;
     for (std::size_t i = 0; i < n; ++i) {
       bool exact = false;
-      if (!rowCells_[i].borderPresent[side.second]) {
+      if (!HasCellBorder(rowCells_[i], side.second)) {
         allExact = false;
         break;
       }
@@ -363,7 +363,7 @@ void DocWriter::AppendTableProperties(std::vector<std::uint8_t>& out, int height
     if (allExact) continue;
     AppendSprm8(out, side.first, static_cast<std::uint8_t>(4 * n));
     for (std::size_t i = 0; i < n; ++i)
-      Append32(out, rowCells_[i].borderPresent[side.second] ? rowCells_[i].borderColor[side.second] : 0xFF000000);
+      Append32(out, HasCellBorder(rowCells_[i], side.second) ? rowCells_[i].borderColor[side.second] : 0xFF000000);
   }
   AppendSprm(out, 0xF661);
   out.push_back(3);
