@@ -259,4 +259,26 @@ TEST_F(DocOfficeCheck, ParagraphAboveATableInTheFlowIsShownWhole) {
   EXPECT_EQ(book_checks::SharedInOrder(book_checks::Letters(flow), book_checks::Letters(exported)), 1.0) << exported;
 }
 
+// A page whose flow runs a little past its text area in the reader (here 40
+// lines of 330 twips from the top margin end 240 twips below the bottom
+// margin) still ends on its own page, not on a second page of its last lines.
+TEST_F(DocOfficeCheck, FlowRunningPastTheTextAreaStaysOnItsPage) {
+  DocWriter w;
+  ASSERT_TRUE(w.BeginDocument(platform::Utf8ToUtf16(dir_.path() + "/long.doc").c_str(), 0));
+  w.BeginPage(12240, 15840, 1440, 1440, 1440, 1440);
+  w.BeginGroup(1440, 1440, 10800, 14400);
+  for (int i = 0; i < 40; ++i) {
+    MSWordParagraphFormat p = Paragraph(1440, 1440 + 330 * i, 10800, 1440 + 330 * (i + 1));
+    p.lineSpacing = 330;  // exact
+    Line(w, p, ("Line " + std::to_string(i + 1)).c_str());
+  }
+  w.EndGroup();
+  w.EndPage(true);
+  ASSERT_TRUE(w.EndDocument());
+  LibreOffice("pdf", "long.doc");
+  const std::string pdf = dir_.path() + "/out/long.pdf";
+  EXPECT_EQ(OneLine(Capture("pdfinfo " + Quote(pdf) + " | grep '^Pages:'")), "Pages: 1");
+  EXPECT_NE(OneLine(Capture("pdftotext " + Quote(pdf) + " -")).find("Line 40"), std::string::npos);
+}
+
 }  // namespace
