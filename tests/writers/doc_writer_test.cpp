@@ -399,6 +399,10 @@ TEST_F(DocWriterTest, TableRowProperties) {
   first.borderWidth[1] = 20;
   first.borderColor[1] = 0x000000FF;
   second.left = 1000, second.right = 2500;
+  // The page model marks a side without a rule present, with no width: no
+  // border is drawn there (a reader would draw a black hairline).
+  second.borderPresent[1] = true;
+  second.borderColor[1] = 0x00FFFFFF;
   writer_.BeginCell();
   writer_.EndCell(&first);
   writer_.BeginCell();
@@ -420,19 +424,35 @@ TEST_F(DocWriterTest, TableRowProperties) {
   End();
 }
 
-// A table begun in a group's flow stands in that flow, its cells measured
-// from the left margin (1417), and is not positioned on the page; one begun
-// in a text box is.
-TEST_F(DocWriterTest, TableInAGroupStandsInTheFlow) {
+// A table framed by a text box is that box's text, whether the box is drawn
+// in a group's flow or outside any: the box keeps it at its place on the
+// page, and its cells are measured from the box's text. A reader places no
+// table on the page from inside a box, so only a table outside any box is
+// positioned on the page.
+TEST_F(DocWriterTest, TableInATextBoxIsTheBoxsText) {
   Begin();
   Page();
-  auto row = [this](bool inBox) {
-    if (!inBox) writer_.BeginGroup(1417, 1417, 10823, 14423);
+  struct Case {
+    const char* name;
+    bool inGroup;
+    int boxId;  // -2: no box
+    int story;
+    bool positioned;
+    unsigned cellLeft, cellRight;
+  };
+  const Case cases[] = {
+      {"box drawn in a group's flow", true, -1, 5, false, 2000u - 2100u, 5000u - 2100u},
+      {"box of a text-box domain", false, 7, 5, false, 2000u - 2100u, 5000u - 2100u},
+      {"no box", false, -2, 0, true, 0, 3000},
+  };
+  for (const Case& c : cases) {
+    if (c.inGroup) writer_.BeginGroup(1417, 1417, 10823, 14423);
     MSWordTextBox box;
     box.left = box.innerLeft = 2000, box.top = box.innerTop = 3000;
     box.right = box.innerRight = 5000, box.bottom = box.innerBottom = 4000;
-    box.id = inBox ? 7 : -1;
-    writer_.BeginTextBox(&box);
+    box.insetLeft = 100;
+    box.id = c.boxId;
+    if (c.boxId != -2) writer_.BeginTextBox(&box);
     writer_.BeginTable(2000, 3000);
     writer_.BeginRow();
     MSWordTableCell cell;
@@ -441,30 +461,27 @@ TEST_F(DocWriterTest, TableInAGroupStandsInTheFlow) {
     writer_.EndCell(&cell);
     writer_.EndRow(300, true);
     writer_.EndTable();
-    const std::vector<std::uint8_t> bytes = writer_.StoryText(inBox ? 5 : 0).ParagraphRuns().back()->bytes;
-    writer_.EndTextBox();
-    if (!inBox) writer_.EndGroup();
-    return bytes;
-  };
-  const std::vector<std::uint8_t> flowing = row(false);
-  EXPECT_FALSE(HasSprm(flowing, 0x360D));
-  EXPECT_FALSE(HasSprm(flowing, 0x940F));
-  const std::vector<std::uint8_t> def = Operand(flowing, 0xD608);
-  ASSERT_GE(def.size(), 7u);
-  EXPECT_EQ(U16(std::string(def.begin(), def.end()), 3), 2000u - 1417u);  // the cell's left
-  EXPECT_EQ(U16(std::string(def.begin(), def.end()), 5), 5000u - 1417u);  // and right
-  const std::vector<std::uint8_t> boxed = row(true);
-  EXPECT_TRUE(HasSprm(boxed, 0x360D));
-  EXPECT_EQ(Operand(boxed, 0x940F), (std::vector<std::uint8_t>{0xB8, 0x0B}));
+    const std::vector<std::uint8_t> row = writer_.StoryText(c.story).ParagraphRuns().back()->bytes;
+    if (c.boxId != -2) writer_.EndTextBox();
+    if (c.inGroup) writer_.EndGroup();
+    EXPECT_EQ(HasSprm(row, 0x360D), c.positioned) << c.name;
+    EXPECT_EQ(HasSprm(row, 0x940F), c.positioned) << c.name;
+    if (c.positioned) EXPECT_EQ(Operand(row, 0x940F), (std::vector<std::uint8_t>{0xB8, 0x0B})) << c.name;
+    const std::vector<std::uint8_t> def = Operand(row, 0xD608);
+    ASSERT_GE(def.size(), 7u) << c.name;
+    EXPECT_EQ(U16(std::string(def.begin(), def.end()), 3), c.cellLeft & 0xFFFF) << c.name;
+    EXPECT_EQ(U16(std::string(def.begin(), def.end()), 5), c.cellRight & 0xFFFF) << c.name;
+  }
   writer_.EndPage(true);
   End();
 }
 
-// A table in the page's flow, as the emitter writes it: a paragraph the
-// table interrupts ends before it instead of opening the first cell; the
-// cell's own group ends inside the cell, and a box anchored in the cell takes
-// its text into the text-box story as outside any group; once the table is
-// done the page's flow goes on flowing rather than turning into frames.
+// A table in the page's flow, as the emitter writes it (framed by a box drawn
+// in the flow): the table is the box's text, and the paragraph it
+// interrupted goes on in the flow around the box's anchor; the cell's own
+// group ends inside the cell, a box anchored in the cell writes its text on
+// in the cell, and once the table is done the page's flow goes on flowing
+// rather than turning into frames.
 TEST_F(DocWriterTest, FlowGoesOnAfterATableWithItsCellsApart) {
   Begin();
   Page();
@@ -478,7 +495,7 @@ TEST_F(DocWriterTest, FlowGoesOnAfterATableWithItsCellsApart) {
   ASSERT_TRUE(writer_.BeginParagraph(&p));
   text(u"lead");  // the paragraph goes on after the table
   MSWordTextBox tableBox = DocTextBox(2000, 3000, 5000, 4000);
-  writer_.BeginTextBox(&tableBox);
+  const int tableBoxId = writer_.BeginTextBox(&tableBox);
   writer_.BeginTable(2000, 3000);
   writer_.BeginRow();
   writer_.BeginCell();
@@ -489,7 +506,7 @@ TEST_F(DocWriterTest, FlowGoesOnAfterATableWithItsCellsApart) {
   writer_.EndGroup();
   MSWordTextBox anchored = DocTextBox(6000, 3000, 9000, 4000);
   anchored.id = 1030;
-  EXPECT_EQ(writer_.BeginTextBox(&anchored), 1030);
+  EXPECT_EQ(writer_.BeginTextBox(&anchored), tableBoxId);
   ASSERT_TRUE(writer_.BeginParagraph(&p));
   text(u"boxed");
   writer_.EndParagraph(false);
@@ -510,8 +527,9 @@ TEST_F(DocWriterTest, FlowGoesOnAfterATableWithItsCellsApart) {
   writer_.EndGroup();
 
   const std::u16string main = StoryString(writer_.StoryText(0));
-  EXPECT_NE(main.find(u"lead\b\rcell\r\a\a after\rnext\r"), std::u16string::npos) << platform::Utf16ToUtf8(main);
-  EXPECT_NE(StoryString(writer_.StoryText(5)).find(u"boxed\r"), std::u16string::npos);
+  const std::u16string boxes = StoryString(writer_.StoryText(5));
+  EXPECT_NE(main.find(u"lead\b after\rnext\r"), std::u16string::npos) << platform::Utf16ToUtf8(main);
+  EXPECT_NE(boxes.find(u"cell\rboxed\r\a\a"), std::u16string::npos) << platform::Utf16ToUtf8(boxes);
   for (const auto& run : writer_.StoryText(0).ParagraphRuns()) EXPECT_FALSE(HasSprm(run->bytes, 0x8418));
   writer_.EndPage(true);
   End();

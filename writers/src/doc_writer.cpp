@@ -163,6 +163,8 @@ void DocWriter::ResetState() {
   openLink_.clear();
   linkOpen_ = fieldOpen_ = fieldSeparated_ = false;
   inTextBox_ = false;
+  nestedBoxes_ = 0;
+  pendingBox_ = PendingBox();
   boxEntry_ = TextBoxEntry();
   boxStartCount_ = 0;
   inTable_ = rowOpen_ = cellOpen_ = false;

@@ -16,7 +16,7 @@ using doc_bytes::Append32;
 enum { kLeft = 0, kTop = 1, kRight = 2, kBottom = 3 };
 
 void AppendBrc80(std::vector<std::uint8_t>& v, const MSWordTableCell& cell, int side) {
-  if (!cell.borderPresent[side]) {
+  if (!HasCellBorder(cell, side)) {
     Append32(v, 0);
     return;
   }
@@ -48,7 +48,11 @@ std::array<std::uint8_t, 4> DocWriter::NextAnchorIndex() const {
           static_cast<std::uint8_t>(index >> 16), static_cast<std::uint8_t>(index >> 24)};
 }
 
+// Shapes are anchored in the main text only: a shape drawn inside a text box
+// gets its anchor where the main text stands, placed on the page.
 void DocWriter::InsertDrawingAnchor(const SpaRecord& spa) {
+  const int story = story_;
+  story_ = kMainStory;
   const std::int32_t c0 = Current().GetCount();
   AppendRaw(u"\x0008");
   anchors_.push_back({c0, spa});
@@ -59,6 +63,7 @@ void DocWriter::InsertDrawingAnchor(const SpaRecord& spa) {
   AppendSprm16(sprms, 0x486E, 0x0400);
   AppendSprm8(sprms, 0x0875, 1);
   AddRun(c0, c0 + 1, sprms);
+  story_ = story;
 }
 
 void DocWriter::EndPath(bool behindText, const char* link) {
@@ -98,12 +103,27 @@ int DocWriter::BeginTextBox(const MSWordTextBox* box) {
   if (!open_ || !box) return -1;
   const int textLeft = box->innerLeft + box->insetLeft, textTop = box->innerTop + box->insetTop;
   const int textRight = box->innerRight - box->insetRight, textBottom = box->innerBottom - box->insetBottom;
+  // A box begun inside another (the frame of a table in a text box, a box
+  // anchored in one of its cells) writes its text on in the box around it,
+  // as one box's text cannot hold another's: a box drawn before then shows
+  // no text of its own.
+  if (inTextBox_) {
+    if (box->id >= 0 && box->id != boxEntry_.lid) drawing_.SetTextId(static_cast<std::uint32_t>(box->id), 0);
+    BeginGroup(textLeft, textTop, textRight, textBottom);
+    ++nestedBoxes_;
+    return boxEntry_.lid;
+  }
   const std::int32_t textId = static_cast<std::int32_t>((textBoxes_.size() + 1) * 65536);
   std::array<std::uint8_t, 4> index = NextAnchorIndex();
   SpaRecord spa;
-  if (group_.in && !inTextBox_) {
+  if (group_.in) {
     if (!drawing_.AddTextBox(&spa, box, true, group_.baseY, index.data(), 4, textId)) return -1;
     InsertDrawingAnchor(spa);
+    // No text goes into the box yet: a box drawn beside a line of the flow
+    // gets its text later, by its id. A table that follows at once is the
+    // box's own text (see BeginTable).
+    pendingBox_ = {true, spa.spid, textLeft, textTop, textRight, textBottom, box->textAlignment,
+                   anchors_.size(), stories_[kMainStory].GetCount()};
     return spa.spid;
   }
   std::int32_t lid;
@@ -114,21 +134,31 @@ int DocWriter::BeginTextBox(const MSWordTextBox* box) {
     InsertDrawingAnchor(spa);
     lid = spa.spid;
   }
-  BeginGroup(textLeft, textTop, textRight, textBottom);
+  OpenBoxText(lid, textLeft, textTop, textRight, textBottom, box->textAlignment);
+  return lid;
+}
+
+void DocWriter::OpenBoxText(std::int32_t lid, int left, int top, int right, int bottom, int alignment) {
+  pendingBox_.open = false;
+  BeginGroup(left, top, right, bottom);
   story_ = kTextBoxStory;
   PropertyRun* run = Current().BeginParagraphRun();
-  if (box->textAlignment >= 0 && box->textAlignment <= 2)
-    AppendSprm8(run->bytes, 0x2461, static_cast<std::uint8_t>(box->textAlignment));
+  if (alignment >= 0 && alignment <= 2) AppendSprm8(run->bytes, 0x2461, static_cast<std::uint8_t>(alignment));
   inTextBox_ = true;
+  nestedBoxes_ = 0;
   boxEntry_ = TextBoxEntry();
   boxEntry_.first = Current().GetCount();
   boxEntry_.lid = lid;
   boxStartCount_ = Current().GetCount();
-  return lid;
 }
 
 void DocWriter::EndTextBox() {
   if (!inTextBox_) return;
+  if (nestedBoxes_ > 0) {
+    --nestedBoxes_;
+    EndGroup();
+    return;
+  }
   if (Current().GetCount() == boxStartCount_) EndParagraph(false);
   EndGroup();
   TextBoxEndMark();
@@ -169,10 +199,20 @@ void DocWriter::CloseTextBoxStory() {
 }
 
 void DocWriter::BeginTable(int left, int top) {
+  // A table framed by the box just drawn in the flow is that box's text: the
+  // box keeps it at its place on the page while the flow around it runs
+  // longer or shorter in the reader.
+  const PendingBox& box = pendingBox_;
+  if (box.open && group_.in && !inTextBox_ && box.anchors == anchors_.size() &&
+      box.mainCount == stories_[kMainStory].GetCount())
+    OpenBoxText(box.lid, box.left, box.top, box.right, box.bottom, box.alignment);
+  pendingBox_.open = false;
   inTable_ = true;
   tableLeft_ = left;
   tableTop_ = top;
   tableInFlow_ = group_.in && !inTextBox_;
+  tableInBox_ = inTextBox_;
+  boxTextLeft_ = group_.left;
   // A paragraph that the table interrupts (the page showed the table beside
   // its lines) ends before it: its text would otherwise open the first cell.
   const PropertyRun* open = Current().GetParagraphRun();
@@ -263,8 +303,10 @@ void DocWriter::AppendTableProperties(std::vector<std::uint8_t>& out, int height
   // A table in the flow is not positioned on the page: a reader wraps the
   // text around a positioned one, and a paragraph above that runs a little
   // longer there is squeezed into the strip beside it. Its cells keep their
-  // place across the page, measured from the left margin.
-  const int shift = tableInFlow_ ? tableLeft_ - pageLeftMargin_ : 0;
+  // place across the page, measured from the left margin. A table in a text
+  // box stands in the box's text, measured from the text's left edge: a
+  // reader places no table on the page from inside a box.
+  const int shift = tableInFlow_ ? tableLeft_ - pageLeftMargin_ : tableInBox_ ? tableLeft_ - boxTextLeft_ : 0;
   Append16(out, static_cast<std::uint16_t>(rowCells_[0].left + shift));
   for (std::size_t i = 0; i < n; ++i) Append16(out, static_cast<std::uint16_t>(rowCells_[i].right + shift));
   for (std::size_t i = 0; i < n; ++i) {
@@ -280,7 +322,7 @@ void DocWriter::AppendTableProperties(std::vector<std::uint8_t>& out, int height
     for (int side : {kTop, kLeft, kBottom, kRight}) AppendBrc80(out, c, side);
   }
   AppendSprm16(out, 0x9407, -height);
-  if (!tableInFlow_) {
+  if (!tableInFlow_ && !tableInBox_) {
     AppendSprm8(out, 0x360D, 0x90);
     AppendSprm16(out, 0x940E, tableLeft_);
     AppendSprm16(out, 0x940F, tableTop_);
@@ -311,7 +353,7 @@ void DocWriter::AppendTableProperties(std::vector<std::uint8_t>& out, int height
     bool allExact = true;
     for (std::size_t i = 0; i < n; ++i) {
       bool exact = false;
-      if (!rowCells_[i].borderPresent[side.second]) {
+      if (!HasCellBorder(rowCells_[i], side.second)) {
         allExact = false;
         break;
       }
@@ -321,7 +363,7 @@ void DocWriter::AppendTableProperties(std::vector<std::uint8_t>& out, int height
     if (allExact) continue;
     AppendSprm8(out, side.first, static_cast<std::uint8_t>(4 * n));
     for (std::size_t i = 0; i < n; ++i)
-      Append32(out, rowCells_[i].borderPresent[side.second] ? rowCells_[i].borderColor[side.second] : 0xFF000000);
+      Append32(out, HasCellBorder(rowCells_[i], side.second) ? rowCells_[i].borderColor[side.second] : 0xFF000000);
   }
   AppendSprm(out, 0xF661);
   out.push_back(3);

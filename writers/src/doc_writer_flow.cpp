@@ -64,7 +64,12 @@ void DocWriter::BeginPage(int width, int height, int leftMargin, int topMargin, 
   pageHeight_ = height;
   pageLeftMargin_ = leftMargin;
   Current().BeginParagraphRun();
-  Current().BeginSection(width, height, leftMargin, topMargin, rightMargin, bottomMargin);
+  // The page's flow may run down to the bottom of the sheet: the page ends
+  // with a page break, so a reader whose text runs a line longer than the
+  // page's text area would otherwise carry the page's last lines onto a page
+  // of their own. Frames and shapes keep their places on the page.
+  static_cast<void>(bottomMargin);
+  Current().BeginSection(width, height, leftMargin, topMargin, rightMargin, 0);
   StartBookmark(PageBookmark(pageCounter_++));
 }
 

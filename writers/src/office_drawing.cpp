@@ -453,6 +453,11 @@ void OfficeDrawing::SetTextId(std::uint32_t spid, std::int32_t textId) {
     std::vector<std::uint8_t>& p = shape->primary;
     for (std::size_t at = 0; at + 6 <= p.size(); at += 6) {
       if ((p[at] | p[at + 1] << 8) != 0x0080) continue;
+      if (textId == 0) {
+        p.erase(p.begin() + static_cast<std::ptrdiff_t>(at), p.begin() + static_cast<std::ptrdiff_t>(at + 6));
+        --shape->primaryCount;
+        break;
+      }
       for (int k = 0; k < 4; ++k) p[at + 2 + k] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(textId) >> (8 * k));
     }
     return;

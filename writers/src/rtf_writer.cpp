@@ -437,7 +437,7 @@ void RTFWriter::EndRow(int rowHeight, bool isLastRow) {
   static const char* const kSide[] = {"l", "t", "r", "b"};
   for (const MSWordTableCell& cell : rowCells_) {
     for (int side = 0; side < 4; ++side) {
-      if (cell.borderWidth[side] > 0) {
+      if (HasCellBorder(cell, side)) {
         const COLORREF c = cell.borderColor[side];
         const int index = static_cast<std::int32_t>(c) < 0 ? 0 : ColorIndex(c);
         Putf("\\clbrdr%s\\brdrs\\brdrcf%d\\brdrw%d\n", kSide[side], index, cell.borderWidth[side]);

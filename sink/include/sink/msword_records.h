@@ -115,3 +115,7 @@ struct MSWordTableCell {
   int colSpan = 1;
   bool continuesMerge = false;  // covered by a merged cell above
 };
+
+// Whether a side of a cell has a border to draw: the page model marks every
+// side present and gives a side without a rule the width 0.
+inline bool HasCellBorder(const MSWordTableCell& cell, int side) { return cell.borderWidth[side] > 0; }

@@ -239,10 +239,11 @@ TEST_F(DocOfficeCheck, ScriptedDocumentIsReadByFileAntiwordAndLibreOffice) {
   EXPECT_NE(images.find("  4     4 "), std::string::npos) << images;
 }
 
-// What LibreOffice shows of the page above reads in the page's order: the
-// paragraph whole, the table, the paragraph after it. Its text export, which
-// leaves out positioned frames, holds the same: the flow goes on flowing
-// after the table's cells.
+// What LibreOffice shows of the page above holds everything: the paragraph
+// whole, not squeezed beside the table, the table in the box that keeps it
+// at its place, and the paragraph after it (the box, placed from the
+// paragraph that holds it, shows under that one). Its text export, which
+// leaves out text boxes, holds the flow: it goes on flowing after the table.
 TEST_F(DocOfficeCheck, ParagraphAboveATableInTheFlowIsShownWhole) {
   DocWriter w;
   ASSERT_TRUE(w.BeginDocument(platform::Utf8ToUtf16(dir_.path() + "/flow.doc").c_str(), 0));
@@ -251,10 +252,33 @@ TEST_F(DocOfficeCheck, ParagraphAboveATableInTheFlowIsShownWhole) {
   LibreOffice("pdf", "flow.doc");
   LibreOffice("\"txt:Text (encoded):UTF8\"", "flow.doc");
   const std::string shown = Capture("pdftotext -layout " + Quote(dir_.path() + "/out/flow.pdf") + " -");
-  const std::string order = std::string(kLongParagraph) + "First cell Second cell Paragraph after the table";
+  const std::string flow = std::string(kLongParagraph) + "Paragraph after the table";
+  const std::string order = flow + "First cell Second cell";
   EXPECT_EQ(book_checks::SharedInOrder(book_checks::Letters(order), book_checks::Letters(shown)), 1.0) << shown;
   const std::string exported = Read("out/flow.txt");
-  EXPECT_EQ(book_checks::SharedInOrder(book_checks::Letters(order), book_checks::Letters(exported)), 1.0) << exported;
+  EXPECT_EQ(book_checks::SharedInOrder(book_checks::Letters(flow), book_checks::Letters(exported)), 1.0) << exported;
+}
+
+// A page whose flow runs a little past its text area in the reader (here 40
+// lines of 330 twips from the top margin end 240 twips below the bottom
+// margin) still ends on its own page, not on a second page of its last lines.
+TEST_F(DocOfficeCheck, FlowRunningPastTheTextAreaStaysOnItsPage) {
+  DocWriter w;
+  ASSERT_TRUE(w.BeginDocument(platform::Utf8ToUtf16(dir_.path() + "/long.doc").c_str(), 0));
+  w.BeginPage(12240, 15840, 1440, 1440, 1440, 1440);
+  w.BeginGroup(1440, 1440, 10800, 14400);
+  for (int i = 0; i < 40; ++i) {
+    MSWordParagraphFormat p = Paragraph(1440, 1440 + 330 * i, 10800, 1440 + 330 * (i + 1));
+    p.lineSpacing = 330;  // exact
+    Line(w, p, ("Line " + std::to_string(i + 1)).c_str());
+  }
+  w.EndGroup();
+  w.EndPage(true);
+  ASSERT_TRUE(w.EndDocument());
+  LibreOffice("pdf", "long.doc");
+  const std::string pdf = dir_.path() + "/out/long.pdf";
+  EXPECT_EQ(OneLine(Capture("pdfinfo " + Quote(pdf) + " | grep '^Pages:'")), "Pages: 1");
+  EXPECT_NE(OneLine(Capture("pdftotext " + Quote(pdf) + " -")).find("Line 40"), std::string::npos);
 }
 
 }  // namespace

@@ -174,6 +174,8 @@ class DocWriter : public MSWordWriter {
   void InsertDrawingAnchor(const SpaRecord& spa);
   std::array<std::uint8_t, 4> NextAnchorIndex() const;
   void TextBoxEndMark();
+  // Sends the text that follows into the text-box story, as the text of box `lid`.
+  void OpenBoxText(std::int32_t lid, int left, int top, int right, int bottom, int alignment);
   void CloseTextBoxStory();
   void TableMark(bool rowEnd, int height);
   void AppendTableProperties(std::vector<std::uint8_t>& out, int height) const;
@@ -229,6 +231,16 @@ class DocWriter : public MSWordWriter {
   bool linkOpen_ = false, fieldOpen_ = false, fieldSeparated_ = false;
   // Text-box state.
   bool inTextBox_ = false;
+  int nestedBoxes_ = 0;
+  // The box last drawn in a group, whose text has not begun.
+  struct PendingBox {
+    bool open = false;
+    std::int32_t lid = 0;
+    int left = 0, top = 0, right = 0, bottom = 0, alignment = -1;
+    std::size_t anchors = 0;
+    std::int32_t mainCount = 0;
+  };
+  PendingBox pendingBox_;
   TextBoxEntry boxEntry_;
   std::int32_t boxStartCount_ = 0;
   // Table state.
@@ -237,6 +249,9 @@ class DocWriter : public MSWordWriter {
   // A table begun in the flow of a group (not in a text box) stands in that
   // flow; the page's left margin places it there.
   bool tableInFlow_ = false;
+  // A table in a text box stands in the box's text, from its left edge.
+  bool tableInBox_ = false;
+  int boxTextLeft_ = 0;
   int pageLeftMargin_ = 0;
   std::vector<MSWordTableCell> rowCells_;
   int story_ = kMainStory;

@@ -113,7 +113,8 @@ class OfficeDrawing {
                     int rotation, int zOrder, const char16_t* text, const char* url,
                     const std::uint8_t* clientAnchor, int anchorCount);
   // Points the text box with that identifier at the text of that id (the
-  // story's place in the list of text box stories, 1-based, times 65536).
+  // story's place in the list of text box stories, 1-based, times 65536);
+  // 0 leaves the box without text.
   void SetTextId(std::uint32_t spid, std::int32_t textId);
   // Replaces the client anchor of the shape with that identifier and drops
   // its client data.
