@@ -41,14 +41,20 @@ uint16_t ClassOf(const CaseContext& cx, uint32_t code) {
   return code < cx.classMap.size() ? cx.classMap[code] : kNoClass;
 }
 
+// A typewriter 's' on a one-bit page is drawn like an '8' or a '5' shrunk
+// to the x-height; no face draws those digits that small, so the size the
+// word implies tells them apart as it tells 'o' from 'O'.
+bool IsSmallLetterTwin(int32_t code) { return code == '8' || code == '5'; }
+
 bool IsCaseAmbiguous(const GlyphModel& model) {
   if (model.code == 'k' || model.code == 'K' || model.code == 'p' || model.code == 'P') return false;
-  return model.shapeFlag != 0 || model.code == '0';
+  return model.shapeFlag != 0 || model.code == '0' || IsSmallLetterTwin(model.code);
 }
 
 // The class of the glyph's other case; kNoClass when it has none.
 uint16_t OtherCaseClass(const CaseContext& cx, const GlyphModel& model) {
   if (model.code == '0') return ClassOf(cx, 'o');
+  if (IsSmallLetterTwin(model.code)) return ClassOf(cx, 's');
   const uint16_t a = ClassOf(cx, model.otherCaseCode);
   const uint16_t other = a != model.glyphClass ? a : ClassOf(cx, model.secondCaseCode);
   return other == model.glyphClass ? kNoClass : other;
@@ -141,7 +147,7 @@ int32_t CorrectLetterCaseBySize(PageRegion& region) {
           if (!b) continue;
           allSum += height * b->sizeFactor;
           ++allCount;
-          if (!g.model->shapeFlag) {
+          if (!g.model->shapeFlag && !IsSmallLetterTwin(g.model->code)) {
             sum += height * b->sizeFactor;
             ++count;
           }

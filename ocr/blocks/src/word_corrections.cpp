@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis_constants.h"
@@ -118,6 +119,80 @@ void SwitchTo(const ModelSwitcher& to, WordGlyph& w, int32_t code) {
   if (ShapeAllows(w, code)) to.To(*w.match, code);
 }
 
+// The digit a glyph stands for when its token is a number: digits as they
+// are, the letter shapes digits share as those digits; 0 for any other.
+int32_t DigitShape(int32_t c) {
+  if (c >= '0' && c <= '9') return c;
+  if (c == 'O' || c == 'o') return '0';
+  if (c == 'l' || c == 'I') return '1';
+  return 0;
+}
+
+// Whether `codes` spell a number once the shared shapes are read as digits:
+// digits grouped by points or commas, with an exponent ("0.5e+00") and a
+// sign at either end.
+bool SpellsNumber(const std::vector<int32_t>& codes) {
+  size_t i = 0;
+  auto digits = [&] {
+    const size_t from = i;
+    while (i < codes.size() && DigitShape(codes[i])) ++i;
+    return i > from;
+  };
+  if (i < codes.size() && (codes[i] == '+' || codes[i] == '-')) ++i;
+  if (!digits()) return false;
+  while (i + 1 < codes.size() && (codes[i] == '.' || codes[i] == ',') && DigitShape(codes[i + 1])) {
+    ++i;
+    digits();
+  }
+  if (i + 1 < codes.size() && (codes[i] == 'e' || codes[i] == 'E')) {
+    ++i;
+    if (i < codes.size() && (codes[i] == '+' || codes[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == codes.size();
+}
+
+// A token between spaces that spells a number with a well-read digit in it
+// is one: the point of "100.0" and the exponent of "0.000e+00" cut it into
+// words too short to tell their shared shapes by their own company.
+void ResolveNumberTokens(PageRegion& region, const ModelSwitcher& to) {
+  auto judge = [&](Word& token) {
+    size_t first = 0, end = token.size();
+    auto code = [&](size_t k) { return token[k].match->model ? token[k].match->model->code : 0; };
+    while (first < end && std::u16string_view(u"([{\"'").find(static_cast<char16_t>(code(first))) !=
+                              std::u16string_view::npos)
+      ++first;
+    while (end > first && std::u16string_view(u")]},;:.\"'").find(static_cast<char16_t>(code(end - 1))) !=
+                              std::u16string_view::npos)
+      --end;
+    std::vector<int32_t> codes;
+    bool wellReadDigit = false;
+    for (size_t k = first; k < end; ++k) {
+      codes.push_back(code(k));
+      wellReadDigit = wellReadDigit || (token[k].good && code(k) >= '0' && code(k) <= '9');
+    }
+    if (!wellReadDigit || !SpellsNumber(codes)) return;
+    for (size_t k = first; k < end; ++k) {
+      const int32_t digit = DigitShape(code(k));
+      if (digit && digit != code(k)) SwitchTo(to, token[k], digit);
+    }
+  };
+  for (TextLine& line : region.lines) {
+    Word token;
+    for (CharRecord& record : line.characters) {
+      CharHypothesis* h = const_cast<CharHypothesis*>(ChosenHypothesis(record));
+      if (record.kind != kCharRecognised || !h) {
+        if (!token.empty()) judge(token);
+        token.clear();
+        continue;
+      }
+      const bool good = h->shapeFit < kGoodMatchDistance;
+      for (GlyphMatch& match : h->glyphMatches) token.push_back({&match, good, &record, h});
+    }
+    if (!token.empty()) judge(token);
+  }
+}
+
 }  // namespace
 
 int32_t ResolveDigitsAndLetters(PageRegion& region) {
@@ -155,6 +230,7 @@ int32_t ResolveDigitsAndLetters(PageRegion& region) {
         SwitchTo(to, w, 'S');
     }
   });
+  ResolveNumberTokens(region, to);
   return 0;
 }
 

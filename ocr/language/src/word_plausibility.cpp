@@ -28,6 +28,20 @@ bool IsFirstSeparator(int32_t c) {
   }
 }
 
+// A letter numbered by digits, "x1", "s27", "A4": how code, formulas and
+// lists name their variables and steps. The letter may not be a shape a
+// digit shares ('l', 'I', 'O', 'o'), nor the digits start with "11" or
+// "13" (a misread "ll" or "B"): "l1" and "a11" stay misreadings.
+bool IsLabel(const std::vector<int32_t>& w, int32_t start, int32_t length, int32_t digits) {
+  if (length < 2 || digits != length - 1) return false;
+  const int32_t c = w[start];
+  if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) || c == 'l' || c == 'I' || c == 'O' || c == 'o')
+    return false;
+  for (int32_t i = start + 1; i < start + length; ++i)
+    if (w[i] < '0' || w[i] > '9') return false;
+  return !(length >= 3 && w[start + 1] == '1' && (w[start + 2] == '1' || w[start + 2] == '3'));
+}
+
 }  // namespace
 
 int32_t OLanguageBase::CheckWordPlausibility(const std::vector<int32_t>& w, std::vector<int32_t>* runLengths) {
@@ -101,7 +115,8 @@ int32_t OLanguageBase::CheckWordPlausibility(const std::vector<int32_t>& w, std:
         const bool checked = !allDigits && validator->CheckWord(text.substr(s, runLength)) &&
                              !(s > 0 && w[s - 1] == '$') && c != '$';
         const bool doubleL = runLength == 2 && w[s] == 'l' && w[s + 1] == 'l' && IsApostrophe(p);
-        if (checked || allDigits || doubleL) {
+        const bool label = IsLabel(w, s, runLength, d);
+        if (checked || allDigits || doubleL || label) {
           if (runLengths)
             for (int32_t i = s; i < s + runLength; ++i) (*runLengths)[i] = runLength;
           bool counts = true;

@@ -20,14 +20,14 @@ class CaseKit : public BlockKit {
   CaseKit() {
     AddModelFonts();
     for (int c = 33; c < 127; ++c) document().classMap[c] = static_cast<uint16_t>(c - 33);
-    for (char c : std::string("uUoOkK0-")) {
-      const bool small = c == 'u' || c == 'o' || c == 'k';
+    for (char c : std::string("uUoOkK0-s85")) {
+      const bool small = c == 'u' || c == 'o' || c == 'k' || c == 's';
       ocr::GlyphModel& m = Model(0, c);
       m.utf16 = static_cast<uint16_t>(c);
       m.sizeFactor = small ? 2.0f : 20.0f / 14.0f;
       m.inkHeight = small ? 10 : 14;
       m.auxFigure = static_cast<float>(m.inkHeight);
-      m.shapeFlag = std::string("oOkK").find(c) != std::string::npos ? 255 : 0;
+      m.shapeFlag = std::string("oOkKs").find(c) != std::string::npos ? 255 : 0;
       if (c >= 'a' && c <= 'z') m.otherCaseCode = c - 32, m.secondCaseCode = c;
       if (c >= 'A' && c <= 'Z') m.otherCaseCode = c, m.secondCaseCode = c + 32;
     }
@@ -77,6 +77,9 @@ TEST(LetterCase, AmbiguousGlyphsTakeTheCaseTheirWordsSizeImplies) {
       {{"uOu"}, {"sss"}, 20, 0, "uou"},  // a capital at x-height
       {{"UoU"}, {"LLL"}, 20, 0, "UOU"},  // a small letter among capitals
       {{"u0u"}, {"sss"}, 20, 0, "uou"},  // a zero at x-height
+      // A typewriter 's' read as '8' or '5': no digit stands at x-height.
+      {{"8u5 8U"}, {"sss sL"}, 20, 0, "sus sU"},
+      {{"U8U5 8U"}, {"LLLL LL"}, 20, 0, "U8U5 8U"},
       {{"uOu UoU"}, {"sss LLL"}, 20, 0, "uou UOU"},
       {{"uku KuK"}, {"sLs sLs"}, 20, 0, "uku KuK"},  // k and K never change
       {{"OO"}, {"ss"}, 20, 0, "oo"},                 // all ambiguous: the block size breaks the tie

@@ -68,6 +68,12 @@ TEST(WordCorrections, DigitsAndLettersFollowTheWord) {
       // A serif '1' read as 'I' in a number; alone or among letters it stays.
       {"I00", 0.05, "", "100"},   {"2I", 0.05, "", "21"},    {"I", 0.05, "", "I"},    {"Ix", 0.05, "", "Ix"},
       {"XIV", 0.05, "", "XIV"},
+      // A token that spells a number with a well-read digit is one, across
+      // its points, exponent and brackets.
+      {"100.O", 0.05, "", "100.0"}, {"O.OOe+00", 0.05, "", "0.00e+00"}, {"(lO,5);", 0.05, "", "(10,5);"},
+      {"lO.O", 0.05, "", "lO.O"},     // no digit proper
+      {"100.O", 0.05, "ppp", "100.O"},  // no well-read one
+      {"1.Oe", 0.05, "", "1.Oe"},   {"2.5x", 0.05, "", "2.5x"},   // not numbers
   };
   for (const auto& c : cases) {
     WordKit kit;

@@ -70,6 +70,13 @@ TEST_F(EnglishRules, WordTable) {
       {u"(a", 1},
       {u"caf\u00e9", 1},  // a letter the language does not have
       {u"it\u2019s", 1},
+      // A letter numbered by digits names a variable or a step.
+      {u"x1", 3},
+      {u"s27:", 3},
+      {u"x1,x2", 3},
+      {u"l1", 1},   // a misread "ll"
+      {u"a11", 1},  // a misread "all"
+      {u"ab1", 1},
   };
   for (const auto& c : cases)
     EXPECT_EQ(english_.CheckWordPlausibility(Codes(c.word), nullptr), c.plausibility) << platform::Utf16ToUtf8(c.word);

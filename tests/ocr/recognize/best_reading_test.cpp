@@ -411,7 +411,9 @@ TEST_F(EnglishBestReadingTest, DictionaryWordsWinAndNumbersStay) {
       {"a contraction", {{{u"i", 0.05}, {u"l", 0.04}}, {{u"t", 0.05}}, {{u"'", 0.05}}, {{u"s", 0.05}, {u"5", 0.06}}},
        u"it's",
        true},
-      {"a code", {{{u"x", 0.05}, {u"z", 0.06}}, {{u"2", 0.05}, {u"z", 0.06}}}, u"x2", false},
+      // A letter numbered by digits names a variable; "zz" is no word.
+      {"a variable", {{{u"x", 0.05}, {u"z", 0.06}}, {{u"2", 0.05}, {u"z", 0.06}}}, u"x2", true},
+      {"a code", {{{u"q", 0.05}, {u"z", 0.06}}, {{u"x", 0.05}, {u"z", 0.06}}}, u"qx", false},
       // A word as read stays, even when another reading fits better.
       {"a word as read", {{{u"c", 0.05}, {u"e", 0.04}}, {{u"a", 0.05}}, {{u"t", 0.05}}}, u"cat", true},
   };
