@@ -14,6 +14,7 @@
 #include "ocr/recognize/first_pass.h"
 #include "ocr/recognize/first_pass_image.h"
 #include "ocr/recognize/initial_glyphs.h"
+#include "ocr/recognize/ink_levels.h"
 #include "ocr/recognize/ink_components.h"
 #include "ocr/recognize/line_segmentation.h"
 #include "ocr/recognize/overlap_rects.h"
@@ -337,6 +338,7 @@ int32_t RecognizeRegionFirstPass(OSingleThreadedTask* subTask, ORecognitionTask*
   // is shared with the other jobs and stays as it is.
   ImageView::CropWithMargin(view, document);
   if (HasBrokenStrokes(view)) FillStrokeGaps(view);
+  EvenOutInkLevels(view, page->GetDpiX());
   if (view.maxContrast > 0) {
     const double r = view.threshold / view.maxContrast;
     view.threshold = std::max(kMinInkContrast, std::min(r, 0.25)) * view.maxContrast;

@@ -1,0 +1,85 @@
+#include "ocr/recognize/ink_levels.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "ocr/model/image.h"
+#include "ocr/model/image_view.h"
+
+namespace ocr {
+namespace {
+
+// A stroke is judged by the darkest ink within a fiftieth of an inch: about
+// a stroke's width of print beside it, so grey letters next to black ones
+// are lifted almost up to their neighbours.
+constexpr int32_t kReachPerInch = 50;
+// Ink this far below the largest contrast is no print but paper noise, a
+// scanner's speck or the blur beside a stroke: it is not lifted.
+constexpr double kFaintestInk = 0.3;
+// Nor is any stroke lifted by more than this: the faintest print that is
+// lifted reaches a little above the ink test.
+constexpr double kLargestGain = 2.0;
+
+// The largest value within `reach` along one direction of a `width` by
+// `height` grid, row by row (along 1) or column by column (along width).
+void MaxAlong(std::vector<int32_t>& v, int32_t width, int32_t height, bool rows, int32_t reach) {
+  const int32_t lines = rows ? height : width, length = rows ? width : height;
+  const size_t step = rows ? 1 : static_cast<size_t>(width), next = rows ? static_cast<size_t>(width) : 1;
+  std::vector<int32_t> line(static_cast<size_t>(length));
+  for (int32_t l = 0; l < lines; ++l) {
+    int32_t* at = v.data() + l * next;
+    for (int32_t i = 0; i < length; ++i) line[i] = at[i * step];
+    for (int32_t i = 0; i < length; ++i) {
+      int32_t m = 0;
+      for (int32_t k = std::max(i - reach, 0); k <= std::min(i + reach, length - 1); ++k) m = std::max(m, line[k]);
+      at[i * step] = m;
+    }
+  }
+}
+
+uint8_t Lifted(uint8_t value, uint8_t paper, double gain) {
+  const double v = paper + (static_cast<double>(value) - paper) * gain;
+  return static_cast<uint8_t>(std::clamp(v + 0.5, 0.0, 255.0));
+}
+
+}  // namespace
+
+bool EvenOutInkLevels(ImageView& view, int32_t dpi) {
+  OImage* image = view.image;
+  const double top = view.maxContrast;
+  if (!image || !image->HasPixels() || image->format == kFormatBilevel || top <= 0) return false;
+  const ORect r{std::max(view.rectangle.top, 0), std::max(view.rectangle.left, 0),
+                std::min(view.rectangle.right, image->width - 1), std::min(view.rectangle.bottom, image->height - 1)};
+  if (!ORect::IsValid(r)) return false;
+  const int32_t w = r.right - r.left + 1, h = r.bottom - r.top + 1;
+  std::vector<int32_t> contrast(static_cast<size_t>(w) * h);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      contrast[static_cast<size_t>(y) * w + x] = GrayDistance(image->GetPixel(r.left + x, r.top + y), view.background);
+  std::vector<int32_t> nearest = contrast;
+  const int32_t reach = std::max(2, (dpi > 0 ? dpi : 72) / kReachPerInch);
+  MaxAlong(nearest, w, h, true, reach);
+  MaxAlong(nearest, w, h, false, reach);
+  const OColor paper = view.background;
+  bool changed = false;
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) {
+      const size_t i = static_cast<size_t>(y) * w + x;
+      const double darkest = nearest[i];
+      if (contrast[i] == 0 || darkest < kFaintestInk * top || darkest >= top) continue;
+      const double gain = std::min(top / darkest, kLargestGain);
+      OColor p = image->GetPixel(r.left + x, r.top + y);
+      if (p.kind == kColorRgb) {
+        const OColor ref = paper.kind == kColorRgb ? paper : OColor::Rgb(paper.blue, paper.blue, paper.blue);
+        p = OColor::Rgb(Lifted(p.red, ref.red, gain), Lifted(p.green, ref.green, gain), Lifted(p.blue, ref.blue, gain));
+      } else {
+        p = OColor::Grey(Lifted(p.blue, paper.ToGray(), gain));
+      }
+      image->SetPixel(r.top + y, r.left + x, p);
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+}  // namespace ocr
