@@ -5,6 +5,7 @@
 
 #include "ocr/model/image.h"
 #include "ocr/model/image_view.h"
+#include "ocr/segment/window_extremes.h"
 
 namespace ocr {
 namespace {
@@ -19,23 +20,6 @@ constexpr double kFaintestInk = 0.3;
 // Nor is any stroke lifted by more than this: the faintest print that is
 // lifted reaches a little above the ink test.
 constexpr double kLargestGain = 2.0;
-
-// The largest value within `reach` along one direction of a `width` by
-// `height` grid, row by row (along 1) or column by column (along width).
-void MaxAlong(std::vector<int32_t>& v, int32_t width, int32_t height, bool rows, int32_t reach) {
-  const int32_t lines = rows ? height : width, length = rows ? width : height;
-  const size_t step = rows ? 1 : static_cast<size_t>(width), next = rows ? static_cast<size_t>(width) : 1;
-  std::vector<int32_t> line(static_cast<size_t>(length));
-  for (int32_t l = 0; l < lines; ++l) {
-    int32_t* at = v.data() + l * next;
-    for (int32_t i = 0; i < length; ++i) line[i] = at[i * step];
-    for (int32_t i = 0; i < length; ++i) {
-      int32_t m = 0;
-      for (int32_t k = std::max(i - reach, 0); k <= std::min(i + reach, length - 1); ++k) m = std::max(m, line[k]);
-      at[i * step] = m;
-    }
-  }
-}
 
 uint8_t Lifted(uint8_t value, uint8_t paper, double gain) {
   const double v = paper + (static_cast<double>(value) - paper) * gain;
@@ -52,14 +36,12 @@ bool EvenOutInkLevels(ImageView& view, int32_t dpi) {
                 std::min(view.rectangle.right, image->width - 1), std::min(view.rectangle.bottom, image->height - 1)};
   if (!ORect::IsValid(r)) return false;
   const int32_t w = r.right - r.left + 1, h = r.bottom - r.top + 1;
-  std::vector<int32_t> contrast(static_cast<size_t>(w) * h);
+  std::vector<double> contrast(static_cast<size_t>(w) * h);
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x)
       contrast[static_cast<size_t>(y) * w + x] = GrayDistance(image->GetPixel(r.left + x, r.top + y), view.background);
-  std::vector<int32_t> nearest = contrast;
   const int32_t reach = std::max(2, (dpi > 0 ? dpi : 72) / kReachPerInch);
-  MaxAlong(nearest, w, h, true, reach);
-  MaxAlong(nearest, w, h, false, reach);
+  const std::vector<double> nearest = SquareExtreme(contrast, w, h, reach, true);
   const OColor paper = view.background;
   bool changed = false;
   for (int32_t y = 0; y < h; ++y) {
