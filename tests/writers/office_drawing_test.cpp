@@ -128,7 +128,8 @@ TEST(OfficeDrawingTest, RelativePathHangsFromTheParagraph) {
   EXPECT_EQ(spa.yaBottom, 601);
   EXPECT_EQ(spa.flags, 0x4072);
   EXPECT_EQ(Properties(Last(d).primary).at(0x03BF), 0x00200020);
-  EXPECT_EQ(Properties(Last(d).tertiary).at(0x0392), 3);
+  // Measured from the paragraph, as the offset is.
+  EXPECT_EQ(Properties(Last(d).tertiary).at(0x0392), 2);
 }
 
 TEST(OfficeDrawingTest, PictureTwiceGivesTwoEntriesWithOneDigest) {

@@ -59,10 +59,10 @@ TEST_F(RtfWriterTest, PagesWriteFirstAndLaterSectionFormsWithBookmarks) {
   const std::string rtf = Finish();
   EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi\\ansicpg1251\\uc1 {\\info{\\version1}", 0), 0u);
   // A page wider than readers lay out is capped; the paper lookup sees the
-  // real size.
-  EXPECT_NE(rtf.find("\\sectd\\paperw23820\\paperh15840\\margl1417\\margr720\\margt1417\\margb1417"),
+  // real size. The flow may run down to the bottom of the sheet.
+  EXPECT_NE(rtf.find("\\sectd\\paperw23820\\paperh15840\\margl1417\\margr720\\margt1417\\margb0"),
             std::string::npos);
-  EXPECT_NE(rtf.find("\\sectd\\pgwsxn12240\\pghsxn15840\\marglsxn100\\margrsxn300\\margtsxn200\\margbsxn400\\psz1\n"),
+  EXPECT_NE(rtf.find("\\sectd\\pgwsxn12240\\pghsxn15840\\marglsxn100\\margrsxn300\\margtsxn200\\margbsxn0\\psz1\n"),
             std::string::npos);
   EXPECT_NE(rtf.find("{\\*\\bkmstart bkmpage0}\\pard {\\*\\bkmend bkmpage0}\\sect"), std::string::npos);
   EXPECT_NE(rtf.find("{\\*\\bkmstart bkmpage1}{\\*\\bkmend bkmpage1}\n\\plain\n}"), std::string::npos) << rtf;

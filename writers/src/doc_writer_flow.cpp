@@ -6,6 +6,7 @@
 
 #include "platform/text_codec.h"
 #include "writers/doc_writer.h"
+#include "writers/paper_size.h"
 #include "doc_bytes.h"
 
 namespace {
@@ -64,12 +65,7 @@ void DocWriter::BeginPage(int width, int height, int leftMargin, int topMargin, 
   pageHeight_ = height;
   pageLeftMargin_ = leftMargin;
   Current().BeginParagraphRun();
-  // The page's flow may run down to the bottom of the sheet: the page ends
-  // with a page break, so a reader whose text runs a line longer than the
-  // page's text area would otherwise carry the page's last lines onto a page
-  // of their own. Frames and shapes keep their places on the page.
-  static_cast<void>(bottomMargin);
-  Current().BeginSection(width, height, leftMargin, topMargin, rightMargin, 0);
+  Current().BeginSection(width, height, leftMargin, topMargin, rightMargin, SectionBottomMargin(bottomMargin));
   StartBookmark(PageBookmark(pageCounter_++));
 }
 

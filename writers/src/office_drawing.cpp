@@ -13,6 +13,12 @@
 namespace {
 
 constexpr int kMaxVerticesWithinLimits = 9216;
+// Vertical placement of a shape (its posrelv property). A shape in the flow
+// is placed by its offset from the top of the paragraph that holds its
+// anchor, so it is measured from that paragraph: measured from the anchor's
+// line instead, a shape anchored on a paragraph's later line lands that many
+// lines too low, and a column of boxes beside the flow drifts down the page.
+constexpr std::int32_t kFromPage = 1, kFromParagraph = 2;
 constexpr std::size_t kInitialPathCapacity = 1024;
 
 void Append16(std::vector<std::uint8_t>& out, std::uint16_t v) {
@@ -315,7 +321,7 @@ bool OfficeDrawing::AddPath(SpaRecord* anchor, bool relative, int baseY, bool be
   const std::int32_t group = (linked ? 0x00080008 : 0) | (behindText ? 0x00200020 : 0);
   if (group) shape->AddPrimary(0x03BF, group);
   shape->AddTertiary(0x0390, 1);
-  shape->AddTertiary(0x0392, relative ? 3 : 1);
+  shape->AddTertiary(0x0392, relative ? kFromParagraph : kFromPage);
   shapes_.push_back(std::move(shape));
   return true;
 }
@@ -347,7 +353,7 @@ bool OfficeDrawing::AddPicture(SpaRecord* anchor, const MSWordPicture* picture, 
   const std::int32_t group = (linked ? 0x00080008 : 0) | (picture->behindDocument ? 0x00200020 : 0);
   if (group) shape->AddPrimary(0x03BF, group);
   shape->AddTertiary(0x0390, 1);
-  shape->AddTertiary(0x0392, picture->anchoredToFrame ? 3 : 1);
+  shape->AddTertiary(0x0392, picture->anchoredToFrame ? kFromParagraph : kFromPage);
   shapes_.push_back(std::move(shape));
   return true;
 }
@@ -392,7 +398,7 @@ bool OfficeDrawing::AddTextBox(SpaRecord* anchor, const MSWordTextBox* box, bool
     shape->AddPrimary(0x023F, 0x00020002);
   }
   shape->AddTertiary(0x0390, 1);
-  shape->AddTertiary(0x0392, relative ? 3 : 1);
+  shape->AddTertiary(0x0392, relative ? kFromParagraph : kFromPage);
   shapes_.push_back(std::move(shape));
   return true;
 }

@@ -235,6 +235,7 @@ void RTFWriter::BeginPage(int width, int height, int left, int top, int right, i
   if (!file_) return;
   pageTestWidth_ = std::min(width, kMaxPageSide);
   pageTestHeight_ = std::min(height, kMaxPageSide);
+  bottom = SectionBottomMargin(bottom);
   if (firstPage_)
     Putf("\\sectd\\paperw%d\\paperh%d\\margl%d\\margr%d\\margt%d\\margb%d", pageTestWidth_, pageTestHeight_, left,
          right, top, bottom);

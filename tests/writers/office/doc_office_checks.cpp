@@ -281,4 +281,46 @@ TEST_F(DocOfficeCheck, FlowRunningPastTheTextAreaStaysOnItsPage) {
   EXPECT_NE(OneLine(Capture("pdftotext " + Quote(pdf) + " -")).find("Line 40"), std::string::npos);
 }
 
+// A box drawn beside a paragraph is anchored where the emitter reaches it, on
+// the paragraph's later line here, and is placed by its offset from the
+// paragraph's top: LibreOffice shows it at its place on the page, not that
+// many lines lower.
+TEST_F(DocOfficeCheck, BoxAnchoredOnAParagraphsLaterLineStaysAtItsPlace) {
+  DocWriter w;
+  ASSERT_TRUE(w.BeginDocument(platform::Utf8ToUtf16(dir_.path() + "/box.doc").c_str(), 0));
+  w.BeginPage(12240, 15840, 1440, 1440, 1440, 1440);
+  w.BeginGroup(1440, 1440, 6000, 14400);
+  const MSWordParagraphFormat paragraph = Paragraph(1440, 1440, 6000, 4000);
+  ASSERT_TRUE(w.BeginParagraph(&paragraph));
+  const MSWordCharFormat f = Format();
+  w.SetCharFormat(&f);
+  w.WriteText(platform::Utf8ToUtf16(kLongParagraph).c_str());
+  MSWordTextBox box = Box(7000, 1440, 10000, 1800);
+  box.lineOn = false;
+  box.insetLeft = box.insetTop = box.insetRight = box.insetBottom = 0;
+  const int id = w.BeginTextBox(&box);
+  w.WriteText(u" and ends here.");
+  w.EndParagraph(false);
+  w.EndGroup();
+  box.id = id;
+  w.BeginTextBox(&box);
+  Line(w, Paragraph(7000, 1440, 10000, 1800), "Boxed");
+  w.EndTextBox();
+  w.EndGroup();
+  w.EndPage(true);
+  ASSERT_TRUE(w.EndDocument());
+  LibreOffice("pdf", "box.doc");
+  // The words' tops in points: the box's word stands level with the first.
+  const std::string words = Capture("pdftotext -bbox " + Quote(dir_.path() + "/out/box.pdf") + " -");
+  auto top = [&](const std::string& word) {
+    const std::size_t at = words.find(">" + word + "</word>");
+    if (at == std::string::npos) return -1.0;
+    const std::size_t y = words.rfind("yMin=\"", at);
+    return std::stod(words.substr(y + 6));
+  };
+  ASSERT_GT(top("This"), 0) << words;
+  ASSERT_GT(top("Boxed"), 0) << words;
+  EXPECT_NEAR(top("Boxed"), top("This"), 6.0) << words;
+}
+
 }  // namespace

@@ -101,4 +101,38 @@ TEST(RtfOfficeCheck, ShapesWrittenAfterOverlongTextStayOnTheirPage) {
   EXPECT_NE(all.find("extra line in the table row"), std::string::npos) << all;
 }
 
+// A page whose flow runs a little past its text area in the reader (40 lines
+// of 330 twips from the top margin end 240 twips below the bottom margin)
+// still ends on its own page, not on a second page of its last lines.
+TEST(RtfOfficeCheck, FlowRunningPastTheTextAreaStaysOnItsPage) {
+  platform::TempFolder dir("rtf-office-");
+  ASSERT_TRUE(dir.ok());
+  RTFWriter w;
+  ASSERT_TRUE(w.BeginDocument(platform::Utf8ToUtf16(dir.path() + "/long.rtf").c_str(), 0));
+  MSWordCharFormat f;
+  std::strcpy(f.fontName, "Arial");
+  f.size = 24;
+  w.BeginPage(12240, 15840, 1440, 1440, 1440, 1440);
+  w.BeginGroup(1440, 1440, 10800, 14400);
+  for (int i = 0; i < 40; ++i) {
+    MSWordParagraphFormat p;
+    p.lineSpacing = 330;  // exact
+    ASSERT_TRUE(w.BeginParagraph(&p));
+    w.SetCharFormat(&f);
+    w.WriteText(platform::Utf8ToUtf16("Line " + std::to_string(i + 1)).c_str());
+    w.EndParagraph(false);
+  }
+  w.EndGroup();
+  w.EndPage(true);
+  ASSERT_TRUE(w.EndDocument());
+  int status = 0;
+  const std::string log = Capture("cd " + Quote(dir.path()) + " && timeout 300 soffice -env:UserInstallation=file://" +
+                                      dir.path() + "/profile --headless --convert-to pdf --outdir out long.rtf 2>&1",
+                                  &status);
+  ASSERT_EQ(status, 0) << log;
+  const std::string pdf = dir.path() + "/out/long.pdf";
+  EXPECT_EQ(OneLine(Capture("pdfinfo " + Quote(pdf) + " | grep '^Pages:'")), "Pages: 1");
+  EXPECT_NE(OneLine(Capture("pdftotext " + Quote(pdf) + " -")).find("Line 40"), std::string::npos);
+}
+
 }  // namespace
