@@ -29,9 +29,15 @@ namespace ocr {
 namespace {
 
 // Pages whose recognition may run ahead of the one the driver waits for. A
-// page's last regions are read by few workers; two pages behind it keep the
-// others busy without holding many page images at once.
-constexpr int32_t kPagesAhead = 2;
+// page's regions are read by few workers at a time (its largest region
+// alone first, its last ones while the others are done): with a page
+// ahead for every processor each worker has a page to read, as when
+// pages are read one per processor, while no more page images are held
+// than there are processors to read them.
+int32_t PagesAhead(const ODocument& document) {
+  const int32_t processors = document.systemAnalyzer ? document.systemAnalyzer->processorCount : 1;
+  return std::max(2, processors);
+}
 
 std::atomic<uint32_t> g_runCounter{0};
 
@@ -234,10 +240,11 @@ int32_t DocumentJob::ProcessDocument() {
   // page p is recognised, and their recognition starts then too: they take
   // the workers that page p's last regions leave idle. What they write waits
   // until their turn.
-  PagePreparer ahead(*this, listener);
+  PagePreparer preparer(*this, listener);
+  const int32_t ahead = PagesAhead(document);
   for (int32_t p = 1; p <= n; ++p) {
     OPage* page = document.pages[p - 1];
-    PreparedPage ready = ahead.Take(p);
+    PreparedPage ready = preparer.Take(p);
     PageLog::WriteHeld(ready.lines);
     if (ready.outcome != kPreparedReady) {
       r = -1;
@@ -247,14 +254,18 @@ int32_t DocumentJob::ProcessDocument() {
     document.currentPageNumber = p;
     document.pageResultCache->LoadPage(page->image);
 
-    r = ProcessPreparedPage(page, ready, listener, [&] {
-      for (int32_t q = p + 1; q <= std::min(n, p + kPagesAhead); ++q) {
-        ahead.PrepareAhead(q);
-        ahead.RecogniseAhead(q);
+    // Pages that are read count against the window; pages read to their
+    // end wait for their turn outside it, up to as many again.
+    const auto feed = [&] {
+      for (int32_t q = p + 1; q <= std::min(n, p + 2 * ahead); ++q) {
+        if (!preparer.Prepared(q) && preparer.Unfinished() >= ahead) break;
+        preparer.PrepareAhead(q);
+        preparer.RecogniseAhead(q);
       }
-    });
+    };
+    r = ProcessPreparedPage(page, ready, listener, feed);
     if (r == 0) {
-      if (retries) RetryInQuarterTurns(listener, page, p, false);
+      if (retries) RetryInQuarterTurns(listener, page, p, false, feed);
       // A good page leaves no flag behind for a later failure to be taken by.
       if (params) {
         StoreFlag(&params->timedOut, 0);
@@ -270,7 +281,7 @@ int32_t DocumentJob::ProcessDocument() {
       break;
     }
     if (!timed_out && poor && retries) {
-      r = RetryInQuarterTurns(listener, page, p, true);
+      r = RetryInQuarterTurns(listener, page, p, true, feed);
       if (r == 0) {
         StoreFlag(&params->timedOut, 0);
         StoreFlag(&params->poorPage, 0);

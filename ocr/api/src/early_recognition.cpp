@@ -39,6 +39,11 @@ void HeldListener::Release(OProgressHandler& listener, OTask* task) {
   if (finished_) listener.OnFinished(state_, task);
 }
 
+bool HeldListener::Finished() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return finished_;
+}
+
 EarlyRecognition::EarlyRecognition(OPage& page) {
   OTask* task = nullptr;
   if (page.StartRecognition(&held_, &task, true) == 0 && task) {

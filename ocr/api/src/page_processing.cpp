@@ -30,6 +30,9 @@ namespace {
 constexpr int32_t kFragmentedRegions = 100;
 constexpr int32_t kFragmentFactor = 4;
 constexpr int32_t kReadAcrossLines = -2;
+// How often the driver, waiting for a page, looks whether pages read ahead
+// have ended and others may follow them.
+constexpr int32_t kMeanwhileMs = 20;
 
 int32_t Rounded(double value) { return static_cast<int32_t>(value + 0.5); }
 
@@ -155,7 +158,12 @@ int32_t DocumentJob::RecognisePage(OPage* page, int32_t skew10, OFileProgressHan
     return -1;
   }
   listener.SetRunningTask(task);
-  if (meanwhile) meanwhile();  // must not throw: the task is still running
+  if (meanwhile) {
+    // Must not throw: the task is still running. Run again as the wait goes
+    // on, so that pages read ahead that end meanwhile make room for more.
+    meanwhile();
+    while (task->Wait(kMeanwhileMs) == kTaskRunning) meanwhile();
+  }
   const int32_t final_state = task->Wait(-1);
   listener.SetRunningTask(nullptr);  // before the task goes: the watchdog may be reading the slot
   delete task;
@@ -231,20 +239,22 @@ int32_t DocumentJob::RecognisePage(OPage* page, int32_t skew10, OFileProgressHan
   return 0;
 }
 
-int32_t DocumentJob::ProcessTurnedPage(OPage* page, OFileProgressHandler& listener, int32_t fragmentLimit) {
+int32_t DocumentJob::ProcessTurnedPage(OPage* page, OFileProgressHandler& listener, int32_t fragmentLimit,
+                                       const std::function<void()>& meanwhile) {
   LogTimedBlock block(u"Processing page");
   PageLog log;
   const int32_t skew10 = StraightenAndLocalize(page, log);
   int32_t text_regions = 0;
   for (const PageRegion* region : page->regions) text_regions += region->kind == kRegionText ? 1 : 0;
-  if (text_regions <= fragmentLimit) return RecognisePage(page, skew10, listener);
+  if (text_regions <= fragmentLimit) return RecognisePage(page, skew10, listener, meanwhile);
   // The next turn undoes this straightening as it undoes a recognised one's.
   if (params) params->skew10 = skew10;
   platform::DiagnosticLog::Write(u"Turned page breaks into %d text regions: not recognised", text_regions);
   return kReadAcrossLines;
 }
 
-int32_t DocumentJob::RetryInQuarterTurns(OFileProgressHandler& listener, OPage* page, int32_t /*pageNumber*/, bool forced) {
+int32_t DocumentJob::RetryInQuarterTurns(OFileProgressHandler& listener, OPage* page, int32_t /*pageNumber*/, bool forced,
+                                         const std::function<void()>& meanwhile) {
   if (!params) return 0;
   DocumentParams& rec = *params;
   auto quality = [&rec] {
@@ -289,7 +299,7 @@ int32_t DocumentJob::RetryInQuarterTurns(OFileProgressHandler& listener, OPage* 
     RotateImage(*page->image, fill, &document, turn.turn);
     rec.retriesRun = k;
     rec.retryQuarterTurns = turn.quarterTurns;
-    r = ProcessTurnedPage(page, listener, fragmentLimit);
+    r = ProcessTurnedPage(page, listener, fragmentLimit, meanwhile);
     if (r == kReadAcrossLines) continue;
     // A turn that confirms no more words than the page as it stood reads no
     // better: a contents page's leader dots turned over pass as quote marks

@@ -111,7 +111,7 @@ int32_t OMultiThreadedTask::Start() {
 int32_t OMultiThreadedTask::LaunchPending(int32_t released) {
   std::lock_guard<std::recursive_mutex> hold(WorkersLock());
   const uint32_t round = launchRound_.load();
-  const int32_t total = static_cast<int32_t>(subTasks.size());
+  const int32_t total = std::min(static_cast<int32_t>(subTasks.size()), LaunchLimit());
   if (launchedCount.load() >= total || CancelRequested()) {
     if (released == 1 && g_runningWorkers > 0) --g_runningWorkers;
     return 0;
@@ -138,7 +138,7 @@ int32_t OMultiThreadedTask::LaunchPending(int32_t released) {
     // launches the next ones: the list may be used up, or replaced by a
     // shorter one, before k were started here. A cancel stops the launch.
     if (launchRound_.load() != round || CancelRequested()) break;
-    if (launchedCount.load() >= static_cast<int32_t>(subTasks.size())) break;
+    if (launchedCount.load() >= std::min(static_cast<int32_t>(subTasks.size()), LaunchLimit())) break;
     OSingleThreadedTask* next = subTasks[launchedCount.load()];
     if (!next) {
       failed = true;

@@ -59,7 +59,7 @@ const ODocument* DocumentOf(const ImageView& view, const RecognitionContext* con
 }  // namespace
 
 void AssignCharFromCode(CharRecord& record, const ImageView& view, const RecognitionContext* context, char16_t code,
-                           double score) {
+                           double score, const OPage* page) {
   record.kind = kCharRecognised;
   record.chosen = 0;
   record.styleIndex = 0;
@@ -74,9 +74,11 @@ void AssignCharFromCode(CharRecord& record, const ImageView& view, const Recogni
   double size = 12.0;
   if (context) {
     size = context->sizeEstimate;
-  } else if (document) {
-    const OPage* page = document->GetCurrentPage();
-    if (!page && !document->pages.empty()) page = document->pages[0];
+  } else {
+    // The driver's current page is another one when this page is read
+    // ahead of its turn: its resolution is no measure here.
+    if (!page && document) page = document->GetCurrentPage();
+    if (!page && document && !document->pages.empty()) page = document->pages[0];
     if (page) size = page->GetDpiX() / 6.0;
   }
   if (!(size > 0)) size = 12.0;

@@ -66,7 +66,7 @@ int32_t SegmentTextRegion(ORecognitionTask* task, GlyphRecognitionTask& glyphs, 
     CharRecord record;
     ImageView ruleView(band);
     ruleView.rectangle = components[static_cast<size_t>(rule)].box;
-    AssignCharFromCode(record, ruleView, nullptr, u'_', 0.01);
+    AssignCharFromCode(record, ruleView, nullptr, u'_', 0.01, glyphs.page);
     TextLine& line = region.lines.back();
     ORectD::Union(record.box, line.box);
     line.characters.push_back(std::move(record));

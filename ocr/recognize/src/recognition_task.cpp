@@ -268,6 +268,11 @@ void ORecognitionTask::PlaceLinePictures() {
   linePictures_.clear();
 }
 
+int32_t ORecognitionTask::LaunchLimit() const {
+  const int32_t all = static_cast<int32_t>(subTasks.size());
+  return pass.load() == 1 && !leadDone_.load() ? std::min(all, 1) : all;
+}
+
 PageGlyphCache* ORecognitionTask::JobGlyphCache(const PageRegion* region, const OTask* job) {
   const bool lead = IsLead(job);
   // A region read outside the task's own jobs has no lead to wait for.

@@ -240,6 +240,48 @@ TEST_F(Driver, PagesBehindASlowOneAreReadMeanwhileAndReportInTheirTurn) {
   }
 }
 
+// A slow page, first read or read again turned, does not stall the run:
+// the pages behind it are read meanwhile, a window of them at a time (one
+// per processor, two at least), and those read to their end make room for
+// the next ones, up to twice the window ahead of the slow page.
+TEST_F(Driver, PagesBehindASlowPageKeepComingWhileItIsRead) {
+  const struct {
+    const char* name;
+    bool slowRetry;  // page 1 reads poorly upright and slowly turned
+  } cases[] = {{"slow first reading", false}, {"slow orientation retry", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    files_.clear();
+    MakePages(8);
+    params_.rotationAllowed = 1;
+    FakeStages stages;
+    stages.plan = [&c](int page, int attempt) {
+      FakePagePlan plan;
+      if (page != 1) return plan;
+      if (!c.slowRetry) {
+        plan.sleepMs = 1500;
+      } else if (attempt == 0) {
+        plan.recognised = plan.validated = 10;  // too few characters: the page is tried turned
+      } else {
+        plan.sleepMs = 1500;
+      }
+      return plan;
+    };
+    auto analyzer = std::make_unique<ocr::OSystemAnalyzer>();
+    analyzer->processorCount = 2;
+    DocumentJob job(&stages, std::move(analyzer));
+    ASSERT_EQ(job.Run(&params_), 0);
+    const std::vector<int> order = stages.FinishOrder();
+    // Page 1's last reading is the slow one.
+    const auto found = std::find(order.rbegin(), order.rend(), 1);
+    ASSERT_NE(found, order.rend());
+    const std::set<int> before(order.begin(), std::prev(found.base()));
+    for (int page = 2; page <= 5; ++page) EXPECT_EQ(before.count(page), 1u) << "page " << page;
+    EXPECT_EQ(before.count(6), 0u);
+    EXPECT_EQ(std::count(order.begin(), order.end(), 8), 1);
+  }
+}
+
 // A page whose recognition started ahead still has the whole watchdog
 // time from its turn, and a time-out there cancels it like any page.
 TEST_F(Driver, APageStartedAheadTimesOutFromItsTurn) {

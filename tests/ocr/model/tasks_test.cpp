@@ -231,6 +231,28 @@ TEST_F(MultiTask, WorkerBudgetIsSharedByTheProcessAndNeverBelowOne) {
   EXPECT_EQ(OMultiThreadedTask::RunningWorkers(), 0);
 }
 
+// Sub-tasks past the launch limit wait unlaunched, holding no worker of
+// the budget, and go as soon as an end lifts the limit.
+TEST_F(MultiTask, SubTasksPastTheLaunchLimitHoldNoWorker) {
+  class FirstAlone : public OMultiThreadedTask {
+   protected:
+    int32_t LaunchLimit() const override { return doneCount > 0 ? static_cast<int32_t>(subTasks.size()) : 1; }
+  };
+  platform::Event release;
+  FirstAlone task;
+  task.Setup(nullptr, &api_, &system_);
+  task.AddSubTask(&Blocked, &release, 1.0);
+  for (int i = 0; i < 3; ++i) task.AddSubTask(&Done, nullptr, 1.0);
+  ASSERT_EQ(task.Start(), 0);
+  EXPECT_EQ(task.launchedCount.load(), 1);
+  EXPECT_EQ(OMultiThreadedTask::RunningWorkers(), 1);
+  release.Set();
+  EXPECT_EQ(task.Wait(-1), ocr::kTaskDone);
+  EXPECT_EQ(task.launchedCount.load(), 4);
+  EXPECT_EQ(task.doneCount, 4);
+  EXPECT_EQ(OMultiThreadedTask::RunningWorkers(), 0);
+}
+
 TEST_F(MultiTask, ProgressIsMergedByWeightAndReportedInWholeSteps) {
   OMultiThreadedTask task;
   task.Setup(&listener_, &api_, &system_);

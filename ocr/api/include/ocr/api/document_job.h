@@ -62,6 +62,11 @@ class DocumentJob {
   // while an earlier page is recognised. `out` gets the outcome, the
   // straightening and the page's log lines.
   int32_t PreparePage(int32_t pageNumber, PreparedPage& out, OFileProgressHandler& listener);
+  // The caller's path of page `pageNumber`'s image; empty when it gives none.
+  std::u16string AskForPage(int32_t pageNumber, OFileProgressHandler& listener);
+  // PreparePage once the path is known; asks the caller nothing, so that it
+  // may run on another thread.
+  int32_t PreparePageFrom(int32_t pageNumber, const std::u16string& path, PreparedPage& out);
   // The page as a run that never reached it leaves it.
   void UndoPreparation(OPage* page);
 
@@ -79,8 +84,11 @@ class DocumentJob {
   // A turned page's autorotation, localisation and recognition; -2, with
   // no recognition, when the localisation finds more than `fragmentLimit`
   // text regions.
-  int32_t ProcessTurnedPage(OPage* page, OFileProgressHandler& listener, int32_t fragmentLimit);
-  int32_t RetryInQuarterTurns(OFileProgressHandler& listener, OPage* page, int32_t pageNumber, bool forced);
+  int32_t ProcessTurnedPage(OPage* page, OFileProgressHandler& listener, int32_t fragmentLimit,
+                            const std::function<void()>& meanwhile = {});
+  // `meanwhile` runs while each turn is recognised, as for the page itself.
+  int32_t RetryInQuarterTurns(OFileProgressHandler& listener, OPage* page, int32_t pageNumber, bool forced,
+                              const std::function<void()>& meanwhile = {});
 
   std::u16string pendingOption;
   std::u16string inputPath;

@@ -25,6 +25,8 @@ class HeldListener : public OProgressHandler {
 
   // From now on everything goes to `listener`, after what was held.
   void Release(OProgressHandler& listener, OTask* task);
+  // Whether the task's end was held.
+  bool Finished();
 
  private:
   std::mutex lock_;
@@ -45,6 +47,8 @@ class EarlyRecognition {
   EarlyRecognition& operator=(const EarlyRecognition&) = delete;
 
   bool Started() const { return task_ != nullptr; }
+  // Whether the recognition has ended before its turn.
+  bool Finished() { return held_.Finished(); }
   // The running task, now the document listener's; the caller owns it.
   // BeginRecognition must have been called on the listener.
   OTask* HandOver(OFileProgressHandler& listener);

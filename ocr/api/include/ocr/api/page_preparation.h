@@ -8,11 +8,13 @@
 // writes them and the page's figures when it takes the page.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <exception>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ocr/api/early_recognition.h"
@@ -29,6 +31,20 @@ enum PreparedOutcome : int32_t {
 };
 
 struct PreparedPage {
+  PreparedPage() = default;
+  PreparedPage(PreparedPage&&) = default;
+  PreparedPage& operator=(PreparedPage&&) = default;
+  // Waits for its preparation.
+  ~PreparedPage();
+
+  // A preparation on its own thread, which writes the page until `done`.
+  struct Preparation {
+    std::thread thread;
+    std::atomic<bool> done{false};
+  };
+  // True once no preparation runs; `wait` false: without waiting for one.
+  bool Join(bool wait = true);
+
   int32_t pageNumber = 0;  // 0: nothing prepared
   int32_t outcome = kPreparedNoPath;
   int32_t skew10 = 0;    // the straightening, in tenths of a degree
@@ -37,6 +53,7 @@ struct PreparedPage {
   std::vector<std::u16string> lines;
   std::exception_ptr error;  // what the preparation threw, thrown again at the page's turn
   std::unique_ptr<EarlyRecognition> early;  // its recognition, when started ahead
+  std::unique_ptr<Preparation> preparing;
 };
 
 // Pages prepared for a turn that does not come are undone when the
@@ -55,6 +72,9 @@ class PagePreparer {
   void PrepareAhead(int32_t pageNumber);
   // Starts the recognition of a page prepared ahead, if it is ready.
   void RecogniseAhead(int32_t pageNumber);
+  bool Prepared(int32_t pageNumber) { return Find(pageNumber) != nullptr; }
+  // Pages prepared ahead whose recognition has not ended.
+  int32_t Unfinished();
   // Page `pageNumber`, prepared now if it was not ahead; its lines are
   // still to be written. Throws what the preparation threw, its lines
   // written first.

@@ -153,6 +153,10 @@ class OMultiThreadedTask : public OTask, public OProgressHandler {
  protected:
   int32_t LaunchPending(int32_t released);
   int32_t ProcessorCount() const;
+  // How many sub-tasks, from the front of the list, may be launched now;
+  // the rest wait for a later sub-task's end. A sub-task that could only
+  // wait for another would hold a worker that others could use.
+  virtual int32_t LaunchLimit() const { return static_cast<int32_t>(subTasks.size()); }
 
   OSystemAnalyzer* system_ = nullptr;
 

@@ -149,7 +149,10 @@ class ORecognitionTask : public OMultiThreadedTask {
   std::shared_ptr<PageGlyphCache> leadCache_;
   std::mutex leadLock_;
   std::condition_variable leadEnded_;
-  bool leadDone_ = false;
+  std::atomic<bool> leadDone_{false};
+  // Through the first pass the lead is launched alone: the others would
+  // only wait for its end on workers that other pages' jobs can use.
+  int32_t LaunchLimit() const override;
   bool IsLead(const OTask* job) const { return pass.load() == 1 && !subTasks.empty() && job == subTasks.front(); }
   // The last report of the first pass: the second never reports below it.
   double firstPassReported_ = 0;
