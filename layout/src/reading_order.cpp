@@ -296,8 +296,8 @@ bool OrderBlocksForReading(PDFObjectDomain& page) {
   // Kahn's order over the "read before" relation; among the blocks free to
   // come next, the one that came first in the list. A cycle (boxes that
   // overlap crosswise, a stray piece of a line beside its column) is broken
-  // at the block that waits for the fewest others: breaking it at the first
-  // in the list would read a column before every block that precedes it.
+  // at the topmost block left, as the page is read downwards: breaking it at
+  // the first in the list would read a column before blocks above it.
   std::vector<std::vector<std::size_t>> after(n);
   std::vector<int> pending(n, 0);
   for (std::size_t a = 0; a < n; ++a)
@@ -315,7 +315,7 @@ bool OrderBlocksForReading(PDFObjectDomain& page) {
       if (!done[k] && pending[k] == 0) next = k;
     if (next == n)
       for (std::size_t k = 0; k < n; ++k)
-        if (!done[k] && (next == n || pending[k] < pending[next])) next = k;
+        if (!done[k] && (next == n || blocks[k].box.top < blocks[next].box.top)) next = k;
     done[next] = true;
     order.push_back(next);
     for (std::size_t b : after[next]) --pending[b];
