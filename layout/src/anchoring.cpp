@@ -22,6 +22,10 @@ namespace {
 
 using internal::WellFormed;
 
+// A block narrower than a column of prose is read as a column of its own
+// when it holds at least this many lines.
+constexpr int kNarrowColumnLines = 3 * kColumnLines;
+
 // Rotation of the matrix's x axis in degrees, 0 to 360.
 double RotationDegrees(const ASFixedMatrix& m) {
   double a = std::atan2(FixedToDouble(m.b), FixedToDouble(m.a)) * 180.0 / M_PI;
@@ -164,7 +168,11 @@ RECT LevelLinesSpan(const PDFObjectDomain& flow, int top, int bottom, int* lines
     if (!r || r->deleted || !r->lineExtents) continue;
     const FLOWING_LINE_DESC& d = *r->lineExtents;
     if (d.bottom <= top || d.top >= bottom || d.textRight <= d.left) continue;
-    span.left = std::min(span.left, d.left);
+    // The line's first glyph: the fitting moves a heading's or an indented
+    // line's left to the flow's margin.
+    RECT glyph{};
+    r->GetQuadRect(&glyph);
+    span.left = std::min(span.left, std::max(d.left, glyph.left));
     span.right = std::max(span.right, d.textRight);
     ++*lines;
   }
@@ -213,10 +221,13 @@ bool IsColumnBesideFlow(PDFObjectDomain& page, PDFObjectDomain& flow, const PDFO
   if (!doc || (doc->GetOutputType() != kOutputEpub && doc->GetOutputType() != kOutputMobi)) return false;
   const auto& block = static_cast<const PDFObjectDomain&>(x);
   const int em = GetLastLineSize(block);
-  if (TextLines(block) < kColumnLines || b.right - b.left < kColumnEms * em) return false;
-  int lines = 0;
-  const RECT span = LevelLinesSpan(flow, b.top, b.bottom, &lines);
-  if (lines < kColumnLines || span.right - span.left < kColumnEms * em) return false;
+  // A narrow block is a column too when it runs down many lines: a card's
+  // column of code beside its descriptions.
+  const int lines = TextLines(block);
+  if (lines < kColumnLines || (b.right - b.left < kColumnEms * em && lines < kNarrowColumnLines)) return false;
+  int level = 0;
+  const RECT span = LevelLinesSpan(flow, b.top, b.bottom, &level);
+  if (level < kColumnLines || span.right - span.left < kColumnEms * em) return false;
   RECT gutter{0, std::max(b.top, span.top), 0, std::min(b.bottom, span.bottom)};
   if (b.left >= span.right) {
     gutter.left = span.right, gutter.right = b.left;

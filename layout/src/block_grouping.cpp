@@ -45,7 +45,7 @@ std::vector<PDFObject*> EntriesOf(const PDFObjectDomain& a, const PDFObjectDomai
 }
 
 // The mode's geometric rule for G joining M.
-bool GeometryHolds(int mode, const BlockItem& m, const BlockItem& g, bool spreadsheet) {
+bool GeometryHolds(int mode, const BlockItem& m, const BlockItem& g) {
   const RECT& M = m.box;
   const RECT& G = g.box;
   switch (mode) {
@@ -59,10 +59,13 @@ bool GeometryHolds(int mode, const BlockItem& m, const BlockItem& g, bool spread
       return M.top < G.top && G.left <= M.right && G.right >= M.left;
     case 2:
     case 4:
+      // Side by side: a block wholly below or above the other, in a column
+      // further right (a card's closing note under its last column), is no
+      // part of it.
       if (RectsOverlap(M, G)) return false;
-      return !spreadsheet || std::max(M.top, G.top) < std::min(M.bottom, G.bottom);
+      return internal::SharesRows(M, G);
     default:
-      return true;
+      return internal::SharesRowsOrWidth(M, G);
   }
 }
 
@@ -160,11 +163,11 @@ std::vector<size_t> PartnerOrder(int mode, const std::vector<BlockItem>& items, 
 // The first item in the preferred order that passes the mode's geometry, the
 // neighbourhood and the line test: the checks are costly, so they stop at
 // the partner instead of marking every candidate first.
-int ChoosePartner(int mode, std::vector<BlockItem>& items, size_t m, bool spreadsheet,
+int ChoosePartner(int mode, std::vector<BlockItem>& items, size_t m,
                   const std::vector<int>& gutters, const std::vector<RECT>& tables) {
   const int column = ColumnOf(gutters, items[m].box);
   for (size_t g : PartnerOrder(mode, items, m)) {
-    if (!GeometryHolds(mode, items[m], items[g], spreadsheet)) continue;
+    if (!GeometryHolds(mode, items[m], items[g])) continue;
     // Lines across a gutter of the page are in different columns.
     if (ColumnOf(gutters, items[g].box) != column) continue;
     if (TableBetween(tables, items[m].box, items[g].box)) continue;
@@ -271,7 +274,7 @@ bool Sweep(PDFObjectDomain& domain, std::vector<BlockItem>& items, int mode, con
     if (spreadsheet && mode != 2 && mode != 4) break;
     bool sortPending = false;
     while (items[m].stacked) {
-      const int partner = ChoosePartner(mode, items, m, spreadsheet, gutters, tables);
+      const int partner = ChoosePartner(mode, items, m, gutters, tables);
       if (partner < 0) break;
       BlockItem& b = items[partner];
       items[m] = MergeBlocks(mode, items[m], b, rules, &sortPending);

@@ -206,26 +206,55 @@ int MergeSplitLines(PDFObjectDomain& domain) {
   // next section: a flow written whole would read it before or after the
   // table. A reflowed flow anchors the table to its line above instead.
   const std::vector<RECT> tables = gutters.empty() || reflow ? std::vector<RECT>{} : TableBoxes(domain);
+  // Whether a block stays apart from the flow as it stands: in another
+  // column, or on a line of the flow's.
+  const auto standsApart = [&](size_t i) {
+    const PDFObjectDomain& flow = *items[mainIndex].domain;
+    PDFObjectDomain& other = *items[i].domain;
+    if (!gutters.empty() && ColumnOf(gutters, other) != flowColumn) return true;
+    if (reflow) return !SharesNoLineWithFlow(flow, other);
+    // The block first: a line it shares with the flow is found before the
+    // flow's own pairs are all gone through. The order of the list does not
+    // change the answer.
+    std::vector<PDFObject*> all;
+    for (int k = 0; k < other.GetCount(); ++k) all.push_back(other.GetAt(k));
+    for (int k = 0; k < flow.GetCount(); ++k) all.push_back(flow.GetAt(k));
+    return !ChainsOnSeparateLines(all.data(), static_cast<int>(all.size()), true);
+  };
+  // A block under one that stays apart, sharing its width, stays apart too
+  // (a closing note under the page's last column, a column's lower blocks):
+  // in the flow it would be read before the text above it. A Word page
+  // places the blocks left apart in frames where the page shows them, which
+  // a reader of its text alone loses: there the flow takes in what it can.
+  const PageModelDocument* doc = domain.GetDocument();
+  const bool byBoxes = doc && (doc->GetOutputType() == kOutputWord || doc->GetOutputType() == kOutputRtf);
+  std::vector<RECT> text(items.size());
+  std::vector<bool> apart(items.size(), false);
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (static_cast<int>(i) == mainIndex || items[i].domain->deleted) continue;
+    text[i] = TextBox(*items[i].domain);
+    apart[i] = standsApart(i);
+  }
+  for (bool spread = !byBoxes; spread;) {
+    spread = false;
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (apart[i] || static_cast<int>(i) == mainIndex || items[i].domain->deleted) continue;
+      for (size_t k = 0; k < items.size() && !apart[i]; ++k)
+        if (apart[k] && text[k].bottom <= text[i].top && text[k].left < text[i].right && text[i].left < text[k].right)
+          apart[i] = spread = true;
+    }
+  }
   int merged = 0;
   bool sortPending = false;
   for (size_t i = 0; i < items.size(); ++i) {
-    if (static_cast<int>(i) == mainIndex) continue;
+    if (static_cast<int>(i) == mainIndex || apart[i]) continue;
     PDFObjectDomain* flow = items[mainIndex].domain;
     PDFObjectDomain* other = items[i].domain;
-    if (!gutters.empty() && ColumnOf(gutters, *other) != flowColumn) continue;
-    if (TableBetween(tables, *flow, *other)) continue;
-    if (reflow) {
-      if (items[i].score <= 0 || other->deleted || !SharesNoLineWithFlow(*flow, *other)) continue;
-    } else {
-      if (!items[i].stacked) continue;
-      // The block first: a line it shares with the flow is found before
-      // the flow's own pairs are all gone through. The order of the list
-      // does not change the answer.
-      std::vector<PDFObject*> all;
-      for (int k = 0; k < other->GetCount(); ++k) all.push_back(other->GetAt(k));
-      for (int k = 0; k < flow->GetCount(); ++k) all.push_back(flow->GetAt(k));
-      if (!ChainsOnSeparateLines(all.data(), static_cast<int>(all.size()), true)) continue;
-    }
+    if (other->deleted || TableBetween(tables, *flow, *other)) continue;
+    if (reflow ? items[i].score <= 0 : !items[i].stacked) continue;
+    // The flow grows with every merge: a line of the blocks it took in may
+    // share one with this block.
+    if (merged && standsApart(i)) continue;
     MergeIntoFlow(flow, other, &sortPending);
     ++merged;
   }

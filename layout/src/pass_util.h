@@ -88,6 +88,16 @@ inline std::vector<pagemodel::RECT> WordBoxes(const pagemodel::PDFObjectDomain& 
   return boxes;
 }
 
+// Whether two boxes share some rows of the page, or some of its width: a
+// block that does neither with another (below it and in a column further
+// right) stands in another column.
+inline bool SharesRows(const pagemodel::RECT& a, const pagemodel::RECT& b) {
+  return std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+}
+inline bool SharesRowsOrWidth(const pagemodel::RECT& a, const pagemodel::RECT& b) {
+  return SharesRows(a, b) || std::max(a.left, b.left) < std::min(a.right, b.right);
+}
+
 inline int LayoutMode(const pagemodel::PDFObjectDomain& d) {
   return d.GetDocument() ? d.GetDocument()->GetLayoutMode() : 0;
 }

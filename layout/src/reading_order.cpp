@@ -76,19 +76,24 @@ RECT LevelSpan(const Block& block, int top, int bottom) {
 bool ReadBefore(const std::vector<Block>& blocks, std::size_t ia, std::size_t ib) {
   const RECT& a = blocks[ia].box;
   const RECT& b = blocks[ib].box;
-  if (WidthsOverlap(a, b)) {
+  // A line's last letters may reach a little into the column beside it: a
+  // tenth of the narrower block overlapping still stands beside.
+  const int slack = std::min(a.right - a.left, b.right - b.left) / 10;
+  const bool beside = std::min(a.right, b.right) - std::max(a.left, b.left) <= slack;
+  if (WidthsOverlap(a, b) && !beside) {
     // Side by side where they are level: a column beside a block that a
     // title above it makes as wide as both.
     const RECT la = LevelSpan(blocks[ia], b.top, b.bottom);
     const RECT lb = LevelSpan(blocks[ib], a.top, a.bottom);
     if (la.left < la.right && lb.left < lb.right) {
-      if (la.right <= lb.left) return true;
-      if (lb.right <= la.left) return false;
+      const int levelSlack = std::min(la.right - la.left, lb.right - lb.left) / 10;
+      if (la.right <= lb.left + levelSlack) return true;
+      if (lb.right <= la.left + levelSlack) return false;
     }
     // Above the other: most of a lies higher than most of b.
     return a.top + a.bottom < b.top + b.bottom;
   }
-  if (a.right > b.left) return false;
+  if (a.right > b.left + slack || a.left >= b.left) return false;
   // a is wholly left of b: a comes first unless a block that shares the
   // width of both stands between them, below a and above b.
   for (std::size_t k = 0; k < blocks.size(); ++k) {
@@ -235,9 +240,9 @@ std::vector<int> ColumnGutters(const PDFObjectDomain& page) {
   return gutters;
 }
 
-int ColumnOf(const std::vector<int>& gutters, const PDFObject& o) {
-  return ColumnOf(gutters, MakeBlock(const_cast<PDFObject*>(&o), true).box);
-}
+RECT TextBox(const PDFObject& block) { return MakeBlock(const_cast<PDFObject*>(&block), true).box; }
+
+int ColumnOf(const std::vector<int>& gutters, const PDFObject& o) { return ColumnOf(gutters, TextBox(o)); }
 
 int ColumnOf(const std::vector<int>& gutters, const RECT& box) {
   int column = 0;
@@ -290,7 +295,9 @@ bool OrderBlocksForReading(PDFObjectDomain& page) {
   if (n < 2 || n > kMostBlocks) return false;
   // Kahn's order over the "read before" relation; among the blocks free to
   // come next, the one that came first in the list. A cycle (boxes that
-  // overlap crosswise) is broken the same way.
+  // overlap crosswise, a stray piece of a line beside its column) is broken
+  // at the topmost block left, as the page is read downwards: breaking it at
+  // the first in the list would read a column before blocks above it.
   std::vector<std::vector<std::size_t>> after(n);
   std::vector<int> pending(n, 0);
   for (std::size_t a = 0; a < n; ++a)
@@ -307,8 +314,8 @@ bool OrderBlocksForReading(PDFObjectDomain& page) {
     for (std::size_t k = 0; k < n && next == n; ++k)
       if (!done[k] && pending[k] == 0) next = k;
     if (next == n)
-      for (std::size_t k = 0; k < n && next == n; ++k)
-        if (!done[k]) next = k;
+      for (std::size_t k = 0; k < n; ++k)
+        if (!done[k] && (next == n || blocks[k].box.top < blocks[next].box.top)) next = k;
     done[next] = true;
     order.push_back(next);
     for (std::size_t b : after[next]) --pending[b];

@@ -268,13 +268,12 @@ constexpr int kSameBaseline = 10;
 // empty too: the gutter between two columns, which no line crosses.
 class GutterFinder {
  public:
+  // The rows are the whole page's: a narrow column beside a gutter (a
+  // card's column of code, its descriptions in a region of their own) has
+  // the columns beyond it on its side.
   explicit GutterFinder(const PDFObjectDomain& domain) {
-    Add(domain);
-    Sort();
-  }
-  GutterFinder(const PDFObjectDomain& a, const PDFObjectDomain& b) {
-    Add(a);
-    Add(b);
+    const PDFObjectDomain* root = domain.GetRootDomain();
+    AddTree(root ? *root : domain);
     Sort();
   }
 
@@ -287,18 +286,22 @@ class GutterFinder {
     const int x0 = InkEnd(last), x1 = next.originX;
     if (size <= 0 || x1 - x0 <= gutter) return false;
     // Fixed-pitch text lines up its columns with spaces: code, listings and
-    // tables typed out, each line read across.
-    if (IsFixedPitchLine(last) || IsFixedPitchLine(next)) return false;
+    // tables typed out, each line read across. A column of code beside one
+    // of prose is no such listing.
+    if (IsFixedPitchLine(last) && IsFixedPitchLine(next)) return false;
     const int y = next.originY, reach = kNeighbourRowSizes * size, column = kColumnSizes * size;
     // The nearest rows above and below, when near enough to be neighbours.
-    auto from = std::lower_bound(ink_.begin(), ink_.end(), y - kSameBaseline,
+    // A row takes in lines a quarter of an em off its baseline: the columns
+    // of one grid drift apart by a little.
+    const int band = std::max(kSameBaseline, size / 4);
+    auto from = std::lower_bound(ink_.begin(), ink_.end(), y - band,
                                  [](const Ink& a, int v) { return a.y < v; });
-    auto to = std::upper_bound(ink_.begin(), ink_.end(), y + kSameBaseline,
+    auto to = std::upper_bound(ink_.begin(), ink_.end(), y + band,
                                [](int v, const Ink& a) { return v < a.y; });
     if (from != ink_.begin() && y - (from - 1)->y <= reach &&
-        RowLeavesStrip((from - 1)->y, x0, x1, gutter, column))
+        RowLeavesStrip((from - 1)->y, band, x0, x1, gutter, column))
       return true;
-    return to != ink_.end() && to->y - y <= reach && RowLeavesStrip(to->y, x0, x1, gutter, column);
+    return to != ink_.end() && to->y - y <= reach && RowLeavesStrip(to->y, band, x0, x1, gutter, column);
   }
 
  private:
@@ -319,6 +322,13 @@ class GutterFinder {
       if (ink.left <= ink.right) ink_.push_back(ink);
     }
   }
+  void AddTree(const PDFObjectDomain& domain) {
+    Add(domain);
+    for (int i = 0; i < domain.GetCount(); ++i) {
+      const PDFObjectDomain* nested = internal::AsNestedDomain(const_cast<PDFObject*>(domain.GetAt(i)));
+      if (nested && !nested->deleted) AddTree(*nested);
+    }
+  }
   void Sort() {
     std::stable_sort(ink_.begin(), ink_.end(),
                      [](const Ink& a, const Ink& b) { return a.y < b.y; });
@@ -329,12 +339,12 @@ class GutterFinder {
   // wide as the hole: the gutter between two columns. A term pushed to the
   // right margin, a number before a title or a value after its label stands
   // beside a gap wider than itself, or is narrower than any column.
-  bool RowLeavesStrip(int y, int x0, int x1, int width, int column) const {
+  bool RowLeavesStrip(int y, int band, int x0, int x1, int width, int column) const {
     std::vector<std::pair<int, int>> row;
-    auto it = std::lower_bound(ink_.begin(), ink_.end(), y - kSameBaseline,
+    auto it = std::lower_bound(ink_.begin(), ink_.end(), y - band,
                                [](const Ink& a, int v) { return a.y < v; });
     int rowRight = INT_MIN;
-    for (; it != ink_.end() && it->y <= y + kSameBaseline; ++it) {
+    for (; it != ink_.end() && it->y <= y + band; ++it) {
       row.emplace_back(it->left, it->right);
       rowRight = std::max(rowRight, it->right);
     }
@@ -368,7 +378,7 @@ bool BlocksMeetAtGutter(const PDFObjectDomain& a, const PDFObjectDomain& b) {
       const PDFTextRun* right = left == x ? y : x;
       const PDFTextRun* last = left->LastRun();
       if (right->originX <= InkEnd(*last)) continue;
-      if (!gutters) gutters.reset(new GutterFinder(a, b));
+      if (!gutters) gutters.reset(new GutterFinder(a));
       if (gutters->IsGutter(*last, *right)) return true;
     }
   return false;

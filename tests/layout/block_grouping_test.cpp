@@ -63,6 +63,9 @@ TEST(BlockGrouping, LinesMergeIntoBlocksByTheirGeometry) {
        {{1000, 2000, u"abcd"}, {5000, 2000, u"efgh"}}, 2, 1},
       {"a third block in the gap between two", kOutputEpub,
        {{1000, 2000, u"abcd"}, {5000, 2000, u"efgh"}, {2500, 2100, u"ij"}}, 3, 0},
+      // A note under the next column shares neither rows nor width.
+      {"below and to the right", kOutputEpub, {{1000, 2000, u"abcd"}, {5000, 2700, u"efgh"}}, 2, 0},
+      {"below, sharing some width", kOutputEpub, {{1000, 2000, u"abcd"}, {1200, 2700, u"efgh"}}, 1, 0},
   };
   for (const Case& c : cases) {
     layoutkit::FakeDocument doc(c.outputType);

@@ -80,6 +80,27 @@ TEST(MainFlow, BlocksSharingNoLineWithTheFlowJoinIt) {
   }
 }
 
+// A block that stays out of the flow, since it shares a line with it, keeps
+// the block under it out too: in the flow that one would be read before
+// the text above it. A block under the flow itself joins it.
+TEST(MainFlow, BlockUnderOneKeptOutStaysOut) {
+  struct Case {
+    int x;  // of the lower block's line, at baseline 2800
+    int merged;
+  } cases[] = {{6000, 0}, {1000, 1}};
+  for (const Case& c : cases) {
+    layoutkit::FakeDocument doc;
+    layoutkit::PageBuilder page(12240, 15840, &doc);
+    PDFObjectDomain* flow = AddBlock(page, 1000, 2000, 40);  // baselines 2000 and 2300
+    flow->mainFlow = 1;
+    AddBlock(page, 6000, 2000, 20);  // beside the flow's first line
+    PDFObjectDomain* lower = page.AddDomain(RECT{0, 0, 12240, 15840});
+    page.AddLine(u"closing note", c.x, 2800, 240, lower);
+    lower->UpdateBounds(false);
+    EXPECT_EQ(layout::MergeSplitLines(page.Page()), c.merged) << c.x;
+  }
+}
+
 // The flow takes in the blocks one after the other and ends sorted by
 // layout, as after every single merge.
 TEST(MainFlow, BlocksTakenInOneAfterAnotherLeaveTheFlowInLayoutOrder) {

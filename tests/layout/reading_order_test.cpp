@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "layout/pass_sequence.h"
+#include "layout/reading_order.h"
 #include "layout/runs_into_lines.h"
 #include "layoutkit/domain_dump.h"
 #include "layoutkit/fake_document.h"
@@ -294,6 +295,89 @@ TEST(ReadingOrder, ThreeColumnCardIsReadColumnByColumn) {
       ASSERT_NE(text.find(last), std::string::npos) << output << "\n" << text;
       EXPECT_LT(text.find(last), text.find(next)) << output << "\n" << text << layoutkit::DumpDomain(b.Page());
     }
+  }
+}
+
+// A reference card in two halves, each a column of descriptions in a roman
+// font and a column of code in a typewriter font beside it. The left
+// descriptions nearly touch the code, which stands in a region of its own;
+// one code line reaches nearly to the right half, beside a blank row of it.
+// The narrow code column
+// still ends at a gutter, fixed-pitch though its lines are: no line of the
+// left half runs on into the right half, and every output reads the left
+// half before the right.
+TEST(ReadingOrder, CardOfDescriptionsAndCodeKeepsItsHalvesApart) {
+  const char16_t* const left[] = {u"append one array to the end of a", u"insert the rest at an index",
+                                  u"delete the elements in range",     u"delete the element at an index",
+                                  u"test whether it was set up",       u"copy the array deep down"};
+  const char16_t* const leftCode[] = {u"a.append(b)", u"a.insert(i)", u"a.delete(i,j,k,l,m)",
+                                      u"a.delete(i)", u"a.isset(n)",  u"a.copy()"};
+  const char16_t* const right[] = {u"fill the path with its pen", u"fill the path with a pen",
+                                   nullptr,                       u"fill a path on the picture",
+                                   u"clip with the fill rule set", u"draw the path with a pen"};
+  const char16_t* const rightCode[] = {u"fill(p)", u"fill(p,q)", nullptr, u"fill(c,p)", u"clip(p,q)", u"draw(p)"};
+  for (int output : {kOutputEpub, kOutputText}) {
+    layoutkit::FakeDocument doc(output);
+    PageBuilder b(12240, 15840, &doc);
+    MakeProportional(b.Font());
+    FixtureFont mono("Fixture Mono");  // every letter 500/1000 em
+    for (int row = 0; row < 6; ++row) {
+      const int y = 1700 + kOrderPitch * row;
+      b.AddRun(left[row], 400, y, kSize);
+      b.AddRun(leftCode[row], 3650, y, kSize, nullptr, &mono);
+      if (!right[row]) continue;  // a blank row of the right half
+      b.AddRun(right[row], 5600, y, kSize);
+      b.AddRun(rightCode[row], 8800, y, kSize, nullptr, &mono);
+    }
+    const std::string text = Analyse(b);
+    SCOPED_TRACE(std::to_string(output) + "\n" + text + layoutkit::DumpDomain(b.Page()));
+    for (const char* code : {"a.append(b)", "a.insert(i)", "a.delete(i,j,k,l,m)", "a.delete(i)", "a.copy()"}) {
+      const size_t at = text.find(code);
+      ASSERT_NE(at, std::string::npos) << code;
+      const std::string line = text.substr(at, text.find('\n', at) - at);
+      EXPECT_EQ(line.find("fill"), std::string::npos) << line;
+      EXPECT_EQ(line.find("clip"), std::string::npos) << line;
+    }
+    EXPECT_LT(text.find("a.copy()"), text.find("fill the path with its pen"));
+    EXPECT_LT(text.find("test whether it was set up"), text.find("fill the path with its pen"));
+  }
+}
+
+// Blocks ordered by their geometry alone. A left column's last line whose
+// final letters reach a little into the width of the right column, below
+// the right column's first block, still stands beside it: the left column
+// is read to its end before the right one.
+TEST(ReadingOrder, LineReachingSlightlyIntoTheNextColumnStaysInItsOwn) {
+  struct Case {
+    const char* name;
+    int lastLineRight;  // where the left column's last line ends
+    std::vector<std::string> order;
+  } cases[] = {
+      {"reaching a little in", 3700, {"left", "last", "right"}},
+      {"running across", 5500, {"left", "right", "last"}},
+  };
+  for (const Case& c : cases) {
+    layoutkit::FakeDocument doc(kOutputEpub);
+    PageBuilder b(12240, 15840, &doc);
+    const auto block = [&](const char* name, int left, int top, int right, int bottom) {
+      PDFObjectDomain* d = b.AddDomain(RECT{left, top, right, bottom});
+      d->SetDocument(&doc);
+      for (int y = top + 200; y <= bottom; y += kOrderPitch) {
+        PDFTextRun* r = b.AddRun(platform::Utf8ToUtf16(name), left, y, kSize, d);
+        r->quad = RectToQuad(RECT{left, y - 160, right, y + 40});
+      }
+      d->UpdateBounds(false);
+    };
+    block("right", 3600, 1000, 6400, 2000);
+    block("left", 400, 1000, 3400, 3000);
+    block("last", 400, 3100, c.lastLineRight, 3300);
+    layout::OrderBlocksForReading(b.Page());
+    std::vector<std::string> order;
+    for (int i = 0; i < b.Page().GetCount(); ++i) {
+      const auto* d = static_cast<const PDFObjectDomain*>(b.Page().GetAt(i));
+      order.push_back(platform::Utf16ToUtf8(static_cast<const PDFTextRun*>(d->GetAt(0))->text));
+    }
+    EXPECT_EQ(order, c.order) << c.name;
   }
 }
 

@@ -38,6 +38,10 @@ int ReadBlocksInFlow(pagemodel::PDFObjectDomain& page);
 // columns there. Empty when there is none.
 std::vector<int> ColumnGutters(const pagemodel::PDFObjectDomain& page);
 
+// Where a block's text stands: a domain's runs (the page fitting widens a
+// flow's box to the margins), a table's box.
+pagemodel::RECT TextBox(const pagemodel::PDFObject& block);
+
 // Which column of ColumnGutters a block's text stands in; -1 when it
 // crosses a gutter.
 int ColumnOf(const std::vector<int>& gutters, const pagemodel::PDFObject& block);
