@@ -395,9 +395,9 @@ void ExtractGlyphFeatures(GlyphFeatures& record, const ImageView& view, const Gl
   Measure(record, view, box, &ink);
 }
 
-void MeasureGlyphShape(GlyphShape& shape, const ImageView& view, const GlyphInk& ink, const ORect& box, float centreX,
+void MeasureGlyphShape(GlyphShape& shape, const ImageView& view, const GlyphInk* ink, const ORect& box, float centreX,
                        float centreY) {
-  MeasureShape(shape, view, box, &ink, centreX, centreY);
+  MeasureShape(shape, view, box, ink, centreX, centreY);
 }
 
 bool ShapeOfGrownBox(GlyphShape& shape, const GlyphShape& inner, const ImageView& view, const GlyphInk& ink,

@@ -44,7 +44,7 @@ const GlyphShape& FeatureVariants::Shape(int32_t bits) const {
   } else if (!ShapeOfGrownBox(shape, Shape(0), *view_, *pixels_, ink_, records_[0].centreX, records_[0].centreY, box)) {
     // The centre moves with the box's sides as a measured variant's does.
     const float centreX = records_[0].centreX + (bits & 1), centreY = records_[0].centreY + ((bits >> 1) & 1);
-    MeasureGlyphShape(shape, *view_, *pixels_, box, centreX, centreY);
+    MeasureGlyphShape(shape, *view_, pixels_, box, centreX, centreY);
   }
   shaped_ |= bit;
   return shape;

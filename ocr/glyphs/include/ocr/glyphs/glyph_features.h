@@ -100,9 +100,9 @@ struct GlyphShape {
 };
 
 // The shape of `box` as ExtractGlyphFeatures would measure it with the
-// given centre, at a fraction of its work; the ink must cover the box
-// (what it does not cover is read from the image).
-void MeasureGlyphShape(GlyphShape& shape, const ImageView& view, const GlyphInk& ink, const ORect& box, float centreX,
+// given centre, at a fraction of its work; the pixels' ink is taken from
+// `ink` where it covers the box, else (or without it) read from the image.
+void MeasureGlyphShape(GlyphShape& shape, const ImageView& view, const GlyphInk* ink, const ORect& box, float centreX,
                        float centreY);
 // The shape of `box`, a box that holds `innerBox` and reaches at most a
 // pixel beyond it on each side, from the shape of `innerBox` (measured with
