@@ -43,7 +43,7 @@ void ScoreCoarse(CandidateSet& set, const FeatureVariants& features) {
   for (ModelCandidate* c = set.head; c; c = c->next) {
     const GlyphModel& m = *c->model;
     const float* zones = m.zones();
-    const GlyphFeatures& v = features[ChooseFeatureVariant(v0, m)];
+    const GlyphShape& v = features.Shape(ChooseFeatureVariant(v0, m));
     if (v.spreadX == 0 || v.spreadY == 0 || !zones || m.auxFigure == 0 || m.extentFigure == 0 || v0.spreadX == 0) {
       RejectCoarse(*c);
       continue;
@@ -141,7 +141,7 @@ int32_t PruneByZones(CandidateSet& set, const FeatureVariants& features, double 
   std::vector<ModelCandidate*> kept;
   for (ModelCandidate* c = set.head; c; c = c->next) {
     if (c->coarse >= kRejected) continue;
-    const GlyphFeatures& v = features[ChooseFeatureVariant(features[0], *c->model)];
+    const GlyphShape& v = features.Shape(ChooseFeatureVariant(features[0], *c->model));
     const float* zones = c->model->zones();
     bool inside = zones != nullptr;
     for (int32_t k = 0; inside && k < 16; ++k) inside = !(std::fabs(zones[k] - v.centreZones[k]) > window);

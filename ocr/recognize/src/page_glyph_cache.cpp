@@ -27,6 +27,11 @@ constexpr double kSizeGateDistance = 0.69;
 
 GlyphSample& BuildGlyphSample(GlyphSample& sample, const GlyphFeatures& features, const ImageView& view,
                               int32_t cellSize) {
+  return BuildGlyphSample(sample, ShapeOf(features), features.centreX, features.centreY, view, cellSize);
+}
+
+GlyphSample& BuildGlyphSample(GlyphSample& sample, const GlyphShape& shape, float centreX, float centreY,
+                              const ImageView& view, int32_t cellSize) {
   sample.grid.clear();
   sample.gridWidth = sample.gridHeight = 0;
   sample.cellSize = 0;
@@ -43,13 +48,13 @@ GlyphSample& BuildGlyphSample(GlyphSample& sample, const GlyphFeatures& features
     a = 2;
     while (static_cast<int64_t>(w) * h * s * s > 200LL * a * a) ++a;
   }
-  FeatureZones(features, sample.zones);
+  std::copy(std::begin(shape.centreZones), std::end(shape.centreZones), sample.zones);
   sample.cellSize = a;
   sample.gridWidth = (s * w + a - 1) / a;
   sample.gridHeight = (s * h + a - 1) / a;
   sample.grid.assign(static_cast<size_t>(sample.gridWidth) * sample.gridHeight, 0.0f);
 
-  const double n = static_cast<double>(w) * h * FeatureDensity(features);
+  const double n = static_cast<double>(w) * h * shape.density;
   const double contrast = view.maxContrast > 0 ? view.maxContrast : 255.0;
   const double floorInk = std::max(view.threshold / contrast, kMinInkContrast);
   double umax = 0;
@@ -84,13 +89,10 @@ GlyphSample& BuildGlyphSample(GlyphSample& sample, const GlyphFeatures& features
   }
   const double scale2 = static_cast<double>(view.scale) * view.scale;
   sample.normalizer = static_cast<float>((umax > 0 ? n / umax : n) / scale2);
-  float cx = 0, cy = 0, sx = 0, sy = 0;
-  FeatureCentre(features, cx, cy);
-  FeatureSpread(features, sx, sy);
-  sample.centerX = static_cast<float>(s) * cx / a;
-  sample.centerY = static_cast<float>(s) * cy / a;
-  sample.spreadX = sx / view.scale;
-  sample.spreadY = sy / view.scale;
+  sample.centerX = static_cast<float>(s) * centreX / a;
+  sample.centerY = static_cast<float>(s) * centreY / a;
+  sample.spreadX = shape.spreadX / view.scale;
+  sample.spreadY = shape.spreadY / view.scale;
   PrepareGlyphSample(sample);
   return sample;
 }

@@ -357,26 +357,27 @@ int32_t RecognizeGlyph(PageRegion* region, RecognitionContext* context, GlyphRec
   // measuring sets everything a reader looks at.
   std::vector<GlyphFeatures>& features = *scratch.features;
   view.rectangle = grown;
-  features[0].centreX = cx;
-  features[0].centreY = cy;
-  ExtractGlyphFeatures(features[0], view);
+  // The cache compares ink pictures: the grown box's shape is all they ask
+  // of its measures.
+  GlyphShape shape;
+  MeasureGlyphShape(shape, view, nullptr, grown, cx, cy);
 
   // Coarse ink pictures at three grid levels for the cache.
   std::shared_ptr<GlyphSample> samples[3];
   int32_t sampleCount = 1;
   samples[0] = std::make_shared<GlyphSample>();
-  BuildGlyphSample(*samples[0], features[0], view, 0);
+  BuildGlyphSample(*samples[0], shape, cx, cy, view, 0);
   const int32_t level = samples[0]->cellSize;
   if (level <= 1) {
     samples[1] = std::make_shared<GlyphSample>();
-    BuildGlyphSample(*samples[1], features[0], view, 2);
+    BuildGlyphSample(*samples[1], shape, cx, cy, view, 2);
     sampleCount = 2;
   } else {
     samples[1] = samples[0];
     samples[0] = std::make_shared<GlyphSample>();
     samples[2] = std::make_shared<GlyphSample>();
-    BuildGlyphSample(*samples[0], features[0], view, level - 1);
-    BuildGlyphSample(*samples[2], features[0], view, level + 1);
+    BuildGlyphSample(*samples[0], shape, cx, cy, view, level - 1);
+    BuildGlyphSample(*samples[2], shape, cx, cy, view, level + 1);
     sampleCount = 3;
   }
   std::shared_ptr<GlyphSample> kept = samples[0];
@@ -387,7 +388,7 @@ int32_t RecognizeGlyph(PageRegion* region, RecognitionContext* context, GlyphRec
     if (hit >= 0) {
       CharRecord record(kCharRecognised);
       record.source = kSourceClassified;
-      TakeCachedReadings(record, task.cache->ReadingsOf(near[hit].entry), view, grown, cx, cy, features[0].centreZones,
+      TakeCachedReadings(record, task.cache->ReadingsOf(near[hit].entry), view, grown, cx, cy, shape.centreZones,
                          document, context, *samples[sampleCount == 3 ? 1 : 0]);
       PriceByHeight(record, context);
       record.code = record.hypotheses.empty() ? 0 : CodeOf(record.hypotheses[0].glyphMatches[0].model);

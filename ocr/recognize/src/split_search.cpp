@@ -272,14 +272,12 @@ void LearnGlyphSamples(const ImageView& glyphView, CharRecord& record, const Rec
       ImageView whole = glyphView;
       AssignUnknownChar(record, whole, &context);
     }
-    GlyphFeatures features;
-    features.centreX = cx;
-    features.centreY = cy;
-    ExtractGlyphFeatures(features, v);
+    GlyphShape shape;
+    MeasureGlyphShape(shape, v, nullptr, v.rectangle, cx, cy);
     auto sample = std::make_shared<GlyphSample>();
-    BuildGlyphSample(*sample, features, v, 0);
+    BuildGlyphSample(*sample, shape, cx, cy, v, 0);
     if (s == 2.0) {
-      if (sample->cellSize % 2 != 0) BuildGlyphSample(*sample, features, v, sample->cellSize + 1);
+      if (sample->cellSize % 2 != 0) BuildGlyphSample(*sample, shape, cx, cy, v, sample->cellSize + 1);
       sample->cellSize /= 2;
     }
     CharHypothesis h;

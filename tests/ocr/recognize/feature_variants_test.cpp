@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "../glyphs/ink_picture.h"
@@ -55,6 +56,48 @@ TEST(FeatureVariants, MeasuredOnDemandAsUpFront) {
     EXPECT_TRUE(SameFigures(got, inside ? expected : eager[0])) << bits;
     EXPECT_EQ(&variants[bits], &got) << bits;
     EXPECT_EQ(&got == &lazy[0], bits == 0 || !inside) << bits;
+  }
+}
+
+bool SameShape(const GlyphShape& a, const GlyphFeatures& b) {
+  return a.width == b.width && a.height == b.height && a.density == b.density && a.spreadX == b.spreadX &&
+         a.spreadY == b.spreadY && !std::memcmp(a.centreZones, b.centreZones, sizeof a.centreZones);
+}
+
+// A variant's shape, measured alone, is the whole measurement's to the bit,
+// whether it is asked for before or after it: with and without ink (faint
+// or a trace below the threshold) in the ring a grown box adds, and for
+// variants whose box leaves the room.
+TEST(FeatureVariants, ShapeIsTheWholeMeasurements) {
+  struct Case {
+    std::vector<std::string> picture;
+    ORect ink, within;
+  };
+  const Case cases[] = {
+      {{"........", ".g##f...", ".#..#g..", ".###f#..", "....##..", ".gg##...", "........"},
+       {1, 1, 5, 5},
+       {0, 1, 7, 6}},
+      {{"tf.t.f..", "f#g##t..", ".#.g#ff.", "t###.##.", ".#..g#.t", "f.##f#f.", ".tf.t..."},
+       {1, 1, 5, 5},
+       {0, 0, 7, 6}},
+  };
+  for (const Case& c : cases) {
+    ImageView view;
+    inkpic::MakeView(c.picture, view);
+    GlyphInk pixels;
+    pixels.Read(view, ORect{0, 0, 7, 6});
+    for (const bool shapeFirst : {true, false}) {
+      std::vector<GlyphFeatures> records(16);
+      records[0].centreX = 2.4f;
+      records[0].centreY = 2.7f;
+      ExtractGlyphFeatures(records[0], view, pixels, c.ink);
+      const FeatureVariants variants(records.data(), view, pixels, c.ink, c.within);
+      for (int32_t bits = 0; bits < 16; ++bits) {
+        const GlyphShape shape = shapeFirst ? variants.Shape(bits) : GlyphShape();
+        const GlyphFeatures& whole = variants[bits];
+        EXPECT_TRUE(SameShape(shapeFirst ? shape : variants.Shape(bits), whole)) << bits << " " << shapeFirst;
+      }
+    }
   }
 }
 

@@ -90,6 +90,31 @@ void ExtractGlyphFeatures(GlyphFeatures& record, const ImageView& view, const Gl
 // As above for `box` instead of the view's rectangle.
 void ExtractGlyphFeatures(GlyphFeatures& record, const ImageView& view, const GlyphInk& ink, const ORect& box);
 
+// The figures of a glyph box that a first, coarse comparison with the
+// models reads: those of its GlyphFeatures, to the bit.
+struct GlyphShape {
+  float density = 0;
+  float spreadX = 0, spreadY = 0;
+  int32_t width = 0, height = 0;
+  float centreZones[16] = {};
+};
+
+// The shape of `box` as ExtractGlyphFeatures would measure it with the
+// given centre, at a fraction of its work; the pixels' ink is taken from
+// `ink` where it covers the box, else (or without it) read from the image.
+void MeasureGlyphShape(GlyphShape& shape, const ImageView& view, const GlyphInk* ink, const ORect& box, float centreX,
+                       float centreY);
+// The shape of `box`, a box that holds `innerBox` and reaches at most a
+// pixel beyond it on each side, from the shape of `innerBox` (measured with
+// the given centre), when the pixels it adds hold no ink: the spreads and
+// centre zones are the same sums then, and only the box's size and density
+// change. False (and the shape untouched) when it cannot be taken so, or
+// when `ink` does not cover the box.
+bool ShapeOfGrownBox(GlyphShape& shape, const GlyphShape& inner, const ImageView& view, const GlyphInk& ink,
+                     const ORect& innerBox, float innerCentreX, float innerCentreY, const ORect& box);
+// The shape figures of a measured record.
+GlyphShape ShapeOf(const GlyphFeatures& record);
+
 // `to` becomes `from` as far as a reader may look: its figures and its first
 // `width` columns and `height` rows.
 void CopyGlyphFeatures(GlyphFeatures& to, const GlyphFeatures& from);

@@ -1,7 +1,9 @@
 // The sixteen feature variants of a glyph: its ink box grown by a pixel on
 // the sides that the bits of ChooseFeatureVariant name. A glyph is compared
 // with most models in a few of them, so each is measured when first asked
-// for.
+// for. The coarse comparison reads only a variant's shape, which costs a
+// fraction of the whole measurement: most candidates end there, and the
+// variants only they ask for are never measured whole.
 #pragma once
 
 #include <cstdint>
@@ -25,14 +27,22 @@ class FeatureVariants {
                   const ORect& within);
 
   const GlyphFeatures& operator[](int32_t bits) const;
+  // The shape figures of variant `bits`, equal to those of (*this)[bits].
+  const GlyphShape& Shape(int32_t bits) const;
 
  private:
+  // The box of variant `bits`; false when it leaves `within` (the variant
+  // is variant 0 then).
+  bool BoxOf(int32_t bits, ORect& box) const;
+
   const GlyphFeatures* records_;
   GlyphFeatures* toMeasure_ = nullptr;  // the same records, when measured on demand
   const ImageView* view_ = nullptr;
   const GlyphInk* pixels_ = nullptr;
   ORect ink_, within_;
   mutable uint32_t measured_;
+  mutable uint32_t shaped_ = 0;
+  mutable GlyphShape shapes_[16];
 };
 
 }  // namespace ocr

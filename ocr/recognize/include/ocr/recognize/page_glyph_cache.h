@@ -21,6 +21,7 @@ namespace ocr {
 class ImageView;
 class OMultiThreadedAPI;
 struct GlyphFeatures;
+struct GlyphShape;
 
 struct GlyphSample {
   float centerX = 0, centerY = 0;  // ink centre in grid cells
@@ -98,8 +99,12 @@ struct CacheMatch {
   double distance = 0;
 };
 
-// Fills `sample` from the glyph's features and the pixels of its view; a
-// cell size below 1 chooses the one that keeps the grid near 200 cells.
+// Fills `sample` from the glyph's shape and ink centre and the pixels of its
+// view; a cell size below 1 chooses the one that keeps the grid near 200
+// cells.
+GlyphSample& BuildGlyphSample(GlyphSample& sample, const GlyphShape& shape, float centreX, float centreY,
+                              const ImageView& view, int32_t cellSize);
+// The same from a measured record.
 GlyphSample& BuildGlyphSample(GlyphSample& sample, const GlyphFeatures& features, const ImageView& view,
                               int32_t cellSize);
 // 0..1, smaller is closer; `samples` holds `count` samples of one glyph
