@@ -79,11 +79,9 @@ bool ApplyRule(RuleSegment* rule, const std::vector<PDFTextRun*>& chain, const B
   return true;
 }
 
-// Whether a live rule lies level with the chains that the rules are tried
-// on (those of GetSortedRuns(kRunsByLine)): a rule further than kMargin
-// above or below all of them together is further than that from each chain,
-// which ApplyRule refuses first; then the runs need not be sorted at all.
-bool RuleLevelWithChains(PDFObjectDomain& domain, const RuleList& rules) {
+// The box of the chains that the rules are tried on (those of
+// GetSortedRuns(kRunsByLine)).
+Bounds ChainBounds(PDFObjectDomain& domain) {
   Bounds all;
   for (int i = 0; i < domain.GetCount(); ++i) {
     const PDFTextRun* head = internal::AsRun(domain.GetAt(i));
@@ -92,10 +90,34 @@ bool RuleLevelWithChains(PDFObjectDomain& domain, const RuleList& rules) {
       continue;
     for (const PDFTextRun* r = head; r; r = r->NextRun()) all.Add(r->quad);
   }
+  return all;
+}
+
+// A rule further than kMargin above or below all the chains together is
+// further than that from each chain, which ApplyRule refuses first.
+bool LevelWith(const Bounds& chains, const RuleSegment& rule) {
+  return !rule.removed && rule.y >= chains.top - kMargin && rule.y <= chains.bottom + kMargin;
+}
+
+// Whether a live rule lies level with the chains; when none does, the runs
+// need not be sorted at all.
+bool RuleLevelWithChains(PDFObjectDomain& domain, const RuleList& rules) {
+  const Bounds all = ChainBounds(domain);
   for (const RuleSegment* rule = rules.first; rule; rule = rule->next)
-    if (!rule->removed && rule->y >= all.top - kMargin && rule->y <= all.bottom + kMargin)
-      return true;
+    if (LevelWith(all, *rule)) return true;
   return false;
+}
+
+// Whether ApplyRulesToText with the cache's kept rules can change nothing
+// but what it does when no rule lies level with the chains; then the kept
+// rules need not even be copied. Merging collinear pieces keeps the
+// position of the piece that stays, so no merged rule is level either.
+bool KeptRulesMissChains(PDFObjectDomain& domain, const std::vector<RuleSegment>& kept) {
+  if (kept.empty()) return true;
+  const Bounds all = ChainBounds(domain);
+  for (const RuleSegment& rule : kept)
+    if (LevelWith(all, rule)) return false;
+  return true;
 }
 
 bool HoldsLiveShape(PDFObjectDomain& domain) {
@@ -107,6 +129,28 @@ bool HoldsLiveShape(PDFObjectDomain& domain) {
 }
 
 }  // namespace
+
+const std::vector<RuleSegment>* PageRuleCache::Kept(PDFObjectDomain& domain) const {
+  if (!valid_ || HoldsLiveShape(domain)) return nullptr;
+  const double scale = domain.scale > 0 ? domain.scale : 1.0;
+  if (root_ != domain.GetRootDomain() || scale_ != scale || changes_ != ShapeChangeCount())
+    return nullptr;
+  return &rules_;
+}
+
+bool PageRuleCache::KeptRulesJoin() {
+  if (joins_ < 0) {
+    RuleList copy;
+    for (const RuleSegment& kept : rules_) {
+      auto* r = new RuleSegment(kept);
+      AppendRule(&copy, r);
+    }
+    const int live = CountRules(copy, false);
+    MergeCollinearRules(&copy);
+    joins_ = CountRules(copy, false) != live ? 1 : 0;
+  }
+  return joins_ == 1;
+}
 
 void PageRuleCache::Collect(PDFObjectDomain& domain, RuleList* out) {
   // Shapes of the domain's own join the page's in one list: only the list
@@ -129,6 +173,7 @@ void PageRuleCache::Collect(PDFObjectDomain& domain, RuleList* out) {
     if (out->first || rules_.empty()) return;
   }
   valid_ = false;
+  joins_ = -1;
   CollectRuleSegments(domain, out, true, true, false);
   try {
     rules_.clear();
@@ -163,6 +208,19 @@ bool IsRuleAcrossBox(int left, int top, int right, int bottom, const POINT* poin
 
 void ApplyRulesToText(PDFObjectDomain& domain, bool afterMerge, PageRuleCache* cache) {
   PageModelDocument* doc = domain.GetDocument();
+  if (cache)
+    if (const std::vector<RuleSegment>* kept = cache->Kept(domain);
+        kept && KeptRulesMissChains(domain, *kept)) {
+      // What the whole pass below comes to then: the merged pieces are
+      // flushed (a shape change, though their sources went to the pieces
+      // that stay), and the empty shapes go.
+      if (afterMerge) {
+        if (kept->empty()) return;
+        if (cache->KeptRulesJoin()) NoteShapeChange();
+      }
+      internal::RootOf(domain)->RemoveEmptyShapes();
+      return;
+    }
   RuleList rules;
   if (cache)
     cache->Collect(domain, &rules);
