@@ -79,33 +79,36 @@ bool ApplyRule(RuleSegment* rule, const std::vector<PDFTextRun*>& chain, const B
   return true;
 }
 
-// The box of the chains that the rules are tried on (those of
-// GetSortedRuns(kRunsByLine)).
-Bounds ChainBounds(PDFObjectDomain& domain) {
-  Bounds all;
+// Whether one of the heights (of live rules) lies level with the chains
+// that the rules are tried on (those of GetSortedRuns(kRunsByLine)): a rule
+// further than kMargin above or below all of them together is further than
+// that from each chain, which ApplyRule refuses first; then the runs need
+// not be sorted at all. Only the chains' vertical span matters, and the walk
+// stops at the first chain that brings a rule level.
+bool LevelWithChains(PDFObjectDomain& domain, const std::vector<int>& heights) {
+  if (heights.empty()) return false;
+  int top = INT_MAX, bottom = INT_MIN;
   for (int i = 0; i < domain.GetCount(); ++i) {
     const PDFTextRun* head = internal::AsRun(domain.GetAt(i));
     if (!head || head->deleted || head->prev || head->IsGraphicText() ||
         head->direction != kLeftToRight)
       continue;
-    for (const PDFTextRun* r = head; r; r = r->NextRun()) all.Add(r->quad);
+    for (const PDFTextRun* r = head; r; r = r->NextRun())
+      for (const POINT& p : r->quad.p) {
+        top = std::min(top, static_cast<int>(p.y));
+        bottom = std::max(bottom, static_cast<int>(p.y));
+      }
+    for (int y : heights)
+      if (y >= top - kMargin && y <= bottom + kMargin) return true;
   }
-  return all;
-}
-
-// A rule further than kMargin above or below all the chains together is
-// further than that from each chain, which ApplyRule refuses first.
-bool LevelWith(const Bounds& chains, const RuleSegment& rule) {
-  return !rule.removed && rule.y >= chains.top - kMargin && rule.y <= chains.bottom + kMargin;
-}
-
-// Whether a live rule lies level with the chains; when none does, the runs
-// need not be sorted at all.
-bool RuleLevelWithChains(PDFObjectDomain& domain, const RuleList& rules) {
-  const Bounds all = ChainBounds(domain);
-  for (const RuleSegment* rule = rules.first; rule; rule = rule->next)
-    if (LevelWith(all, *rule)) return true;
   return false;
+}
+
+bool RuleLevelWithChains(PDFObjectDomain& domain, const RuleList& rules) {
+  std::vector<int> heights;
+  for (const RuleSegment* rule = rules.first; rule; rule = rule->next)
+    if (!rule->removed) heights.push_back(rule->y);
+  return LevelWithChains(domain, heights);
 }
 
 // Whether ApplyRulesToText with the cache's kept rules can change nothing
@@ -113,11 +116,10 @@ bool RuleLevelWithChains(PDFObjectDomain& domain, const RuleList& rules) {
 // rules need not even be copied. Merging collinear pieces keeps the
 // position of the piece that stays, so no merged rule is level either.
 bool KeptRulesMissChains(PDFObjectDomain& domain, const std::vector<RuleSegment>& kept) {
-  if (kept.empty()) return true;
-  const Bounds all = ChainBounds(domain);
+  std::vector<int> heights;
   for (const RuleSegment& rule : kept)
-    if (LevelWith(all, rule)) return false;
-  return true;
+    if (!rule.removed) heights.push_back(rule.y);
+  return !LevelWithChains(domain, heights);
 }
 
 bool HoldsLiveShape(PDFObjectDomain& domain) {
