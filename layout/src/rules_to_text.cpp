@@ -122,6 +122,38 @@ bool KeptRulesMissChains(PDFObjectDomain& domain, const std::vector<RuleSegment>
   return !LevelWithChains(domain, heights);
 }
 
+// The heads of the chains among GetSortedRuns(kRunsByLine), in its order:
+// the rules are tried on whole chains, so the runs inside them need no
+// place in the sort, and a stable sort of the heads alone leaves them in the
+// order they have among all the runs.
+std::vector<PDFTextRun*> SortedChainHeads(PDFObjectDomain& domain) {
+  struct Key {
+    int y, x, z;
+    PDFTextRun* run;
+  };
+  std::vector<PDFTextRun*> heads;
+  try {
+    std::vector<Key> keys;
+    for (int i = 0; i < domain.GetCount(); ++i) {
+      PDFTextRun* r = internal::AsRun(domain.GetAt(i));
+      if (!r || r->deleted || r->prev || r->IsGraphicText() || r->direction != kLeftToRight)
+        continue;
+      keys.push_back(Key{r->originY, r->originX, r->zOrder, r});
+    }
+    // By baseline, then from the left; the later drawn first.
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+      if (a.y != b.y) return a.y < b.y;
+      if (a.x != b.x) return a.x < b.x;
+      return a.z > b.z;
+    });
+    heads.reserve(keys.size());
+    for (const Key& k : keys) heads.push_back(k.run);
+  } catch (const std::bad_alloc&) {
+    heads.clear();
+  }
+  return heads;
+}
+
 bool HoldsLiveShape(PDFObjectDomain& domain) {
   for (int i = 0; i < domain.GetCount(); ++i) {
     const PDFShape* shape = internal::AsShape(domain.GetAt(i));
@@ -234,11 +266,10 @@ void ApplyRulesToText(PDFObjectDomain& domain, bool afterMerge, PageRuleCache* c
   }
   // Collecting the rules leaves the runs alone, so they are sorted only when
   // there is a rule to try on them.
-  std::vector<PDFTextRun*> runs;
-  if (rules.first && RuleLevelWithChains(domain, rules)) runs = domain.GetSortedRuns(kRunsByLine);
+  std::vector<PDFTextRun*> heads;
+  if (rules.first && RuleLevelWithChains(domain, rules)) heads = SortedChainHeads(domain);
   std::vector<PDFTextRun*> chain;
-  for (PDFTextRun* head : runs) {
-    if (head->prev || head->deleted) continue;
+  for (PDFTextRun* head : heads) {
     chain.clear();
     Bounds cb;
     for (PDFTextRun* r = head; r; r = r->NextRun()) {
