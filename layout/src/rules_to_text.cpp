@@ -79,23 +79,79 @@ bool ApplyRule(RuleSegment* rule, const std::vector<PDFTextRun*>& chain, const B
   return true;
 }
 
-// Whether a live rule lies level with the chains that the rules are tried
-// on (those of GetSortedRuns(kRunsByLine)): a rule further than kMargin
-// above or below all of them together is further than that from each chain,
-// which ApplyRule refuses first; then the runs need not be sorted at all.
-bool RuleLevelWithChains(PDFObjectDomain& domain, const RuleList& rules) {
-  Bounds all;
+// Whether one of the heights (of live rules) lies level with the chains
+// that the rules are tried on (those of GetSortedRuns(kRunsByLine)): a rule
+// further than kMargin above or below all of them together is further than
+// that from each chain, which ApplyRule refuses first; then the runs need
+// not be sorted at all. Only the chains' vertical span matters, and the walk
+// stops at the first chain that brings a rule level.
+bool LevelWithChains(PDFObjectDomain& domain, const std::vector<int>& heights) {
+  if (heights.empty()) return false;
+  int top = INT_MAX, bottom = INT_MIN;
   for (int i = 0; i < domain.GetCount(); ++i) {
     const PDFTextRun* head = internal::AsRun(domain.GetAt(i));
     if (!head || head->deleted || head->prev || head->IsGraphicText() ||
         head->direction != kLeftToRight)
       continue;
-    for (const PDFTextRun* r = head; r; r = r->NextRun()) all.Add(r->quad);
+    for (const PDFTextRun* r = head; r; r = r->NextRun())
+      for (const POINT& p : r->quad.p) {
+        top = std::min(top, static_cast<int>(p.y));
+        bottom = std::max(bottom, static_cast<int>(p.y));
+      }
+    for (int y : heights)
+      if (y >= top - kMargin && y <= bottom + kMargin) return true;
   }
-  for (const RuleSegment* rule = rules.first; rule; rule = rule->next)
-    if (!rule->removed && rule->y >= all.top - kMargin && rule->y <= all.bottom + kMargin)
-      return true;
   return false;
+}
+
+bool RuleLevelWithChains(PDFObjectDomain& domain, const RuleList& rules) {
+  std::vector<int> heights;
+  for (const RuleSegment* rule = rules.first; rule; rule = rule->next)
+    if (!rule->removed) heights.push_back(rule->y);
+  return LevelWithChains(domain, heights);
+}
+
+// Whether ApplyRulesToText with the cache's kept rules can change nothing
+// but what it does when no rule lies level with the chains; then the kept
+// rules need not even be copied. Merging collinear pieces keeps the
+// position of the piece that stays, so no merged rule is level either.
+bool KeptRulesMissChains(PDFObjectDomain& domain, const std::vector<RuleSegment>& kept) {
+  std::vector<int> heights;
+  for (const RuleSegment& rule : kept)
+    if (!rule.removed) heights.push_back(rule.y);
+  return !LevelWithChains(domain, heights);
+}
+
+// The heads of the chains among GetSortedRuns(kRunsByLine), in its order:
+// the rules are tried on whole chains, so the runs inside them need no
+// place in the sort, and a stable sort of the heads alone leaves them in the
+// order they have among all the runs.
+std::vector<PDFTextRun*> SortedChainHeads(PDFObjectDomain& domain) {
+  struct Key {
+    int y, x, z;
+    PDFTextRun* run;
+  };
+  std::vector<PDFTextRun*> heads;
+  try {
+    std::vector<Key> keys;
+    for (int i = 0; i < domain.GetCount(); ++i) {
+      PDFTextRun* r = internal::AsRun(domain.GetAt(i));
+      if (!r || r->deleted || r->prev || r->IsGraphicText() || r->direction != kLeftToRight)
+        continue;
+      keys.push_back(Key{r->originY, r->originX, r->zOrder, r});
+    }
+    // By baseline, then from the left; the later drawn first.
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+      if (a.y != b.y) return a.y < b.y;
+      if (a.x != b.x) return a.x < b.x;
+      return a.z > b.z;
+    });
+    heads.reserve(keys.size());
+    for (const Key& k : keys) heads.push_back(k.run);
+  } catch (const std::bad_alloc&) {
+    heads.clear();
+  }
+  return heads;
 }
 
 bool HoldsLiveShape(PDFObjectDomain& domain) {
@@ -107,6 +163,28 @@ bool HoldsLiveShape(PDFObjectDomain& domain) {
 }
 
 }  // namespace
+
+const std::vector<RuleSegment>* PageRuleCache::Kept(PDFObjectDomain& domain) const {
+  if (!valid_ || HoldsLiveShape(domain)) return nullptr;
+  const double scale = domain.scale > 0 ? domain.scale : 1.0;
+  if (root_ != domain.GetRootDomain() || scale_ != scale || changes_ != ShapeChangeCount())
+    return nullptr;
+  return &rules_;
+}
+
+bool PageRuleCache::KeptRulesJoin() {
+  if (joins_ < 0) {
+    RuleList copy;
+    for (const RuleSegment& kept : rules_) {
+      auto* r = new RuleSegment(kept);
+      AppendRule(&copy, r);
+    }
+    const int live = CountRules(copy, false);
+    MergeCollinearRules(&copy);
+    joins_ = CountRules(copy, false) != live ? 1 : 0;
+  }
+  return joins_ == 1;
+}
 
 void PageRuleCache::Collect(PDFObjectDomain& domain, RuleList* out) {
   // Shapes of the domain's own join the page's in one list: only the list
@@ -129,6 +207,7 @@ void PageRuleCache::Collect(PDFObjectDomain& domain, RuleList* out) {
     if (out->first || rules_.empty()) return;
   }
   valid_ = false;
+  joins_ = -1;
   CollectRuleSegments(domain, out, true, true, false);
   try {
     rules_.clear();
@@ -163,6 +242,19 @@ bool IsRuleAcrossBox(int left, int top, int right, int bottom, const POINT* poin
 
 void ApplyRulesToText(PDFObjectDomain& domain, bool afterMerge, PageRuleCache* cache) {
   PageModelDocument* doc = domain.GetDocument();
+  if (cache)
+    if (const std::vector<RuleSegment>* kept = cache->Kept(domain);
+        kept && KeptRulesMissChains(domain, *kept)) {
+      // What the whole pass below comes to then: the merged pieces are
+      // flushed (a shape change, though their sources went to the pieces
+      // that stay), and the empty shapes go.
+      if (afterMerge) {
+        if (kept->empty()) return;
+        if (cache->KeptRulesJoin()) NoteShapeChange();
+      }
+      internal::RootOf(domain)->RemoveEmptyShapes();
+      return;
+    }
   RuleList rules;
   if (cache)
     cache->Collect(domain, &rules);
@@ -174,11 +266,10 @@ void ApplyRulesToText(PDFObjectDomain& domain, bool afterMerge, PageRuleCache* c
   }
   // Collecting the rules leaves the runs alone, so they are sorted only when
   // there is a rule to try on them.
-  std::vector<PDFTextRun*> runs;
-  if (rules.first && RuleLevelWithChains(domain, rules)) runs = domain.GetSortedRuns(kRunsByLine);
+  std::vector<PDFTextRun*> heads;
+  if (rules.first && RuleLevelWithChains(domain, rules)) heads = SortedChainHeads(domain);
   std::vector<PDFTextRun*> chain;
-  for (PDFTextRun* head : runs) {
-    if (head->prev || head->deleted) continue;
+  for (PDFTextRun* head : heads) {
     chain.clear();
     Bounds cb;
     for (PDFTextRun* r = head; r; r = r->NextRun()) {

@@ -572,25 +572,29 @@ void AttachRunsInsideLines(PDFObjectDomain& domain) {
   }
 }
 
-void BuildTextLines(PDFObjectDomain& domain, bool final) {
+void BuildTextLines(PDFObjectDomain& domain, bool final, PageRuleCache* ruleCache) {
   const bool rules = internal::LayoutMode(domain) != 2;
-  if (rules) ApplyRulesToText(domain, false);
+  if (rules) ApplyRulesToText(domain, false, ruleCache);
   LinkRunsIntoLines(domain, false);
   AttachCombiningMarks(domain);
   MergeTextRuns(domain);
   JoinChainsOnBaseline(domain, final);
   AttachRunsInsideLines(domain);
-  if (rules) ApplyRulesToText(domain, true);
+  if (rules) ApplyRulesToText(domain, true, ruleCache);
 }
 
-int ProcessTextRecursive(PDFObjectDomain& domain, bool final) {
+int ProcessTextRecursive(PDFObjectDomain& domain, bool final, PageRuleCache* ruleCache) {
+  if (!ruleCache) {
+    PageRuleCache walk;
+    return ProcessTextRecursive(domain, final, &walk);
+  }
   domain.SortByZOrder();
   domain.Compact();
   for (int i = 0; i < domain.GetCount(); ++i) {
     PDFObjectDomain* nested = internal::AsNestedDomain(domain.GetAt(i));
-    if (nested && !nested->deleted) ProcessTextRecursive(*nested, final);
+    if (nested && !nested->deleted) ProcessTextRecursive(*nested, final, ruleCache);
   }
-  BuildTextLines(domain, final);
+  BuildTextLines(domain, final, ruleCache);
   ConvertBarsToLines(domain);
   domain.RemoveEmptyShapes();
   return domain.Compact();

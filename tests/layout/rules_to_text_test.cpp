@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 
 #include "layoutkit/page_builder.h"
@@ -107,6 +108,54 @@ TEST(RulesToText, CachedPageRulesFollowTheShapes) {
     if (c.change == 3) b.AddRule(kX, kBase + 30, kX + kWidth, kBase + 30, 1, 0, second);
     ApplyRulesToText(*second, false, &cache);
     EXPECT_EQ(word->style.underline, c.secondUnderline);
+  }
+}
+
+// A block asking the cache after another block filled it gets what a pass
+// collecting the page's rules anew gives: the same underlines, the same
+// rules consumed, and a shape change noted exactly when one is (merging
+// collinear pieces of a rule notes one even where no line lies level).
+TEST(RulesToText, KeptRulesActAsCollectedOnes) {
+  const struct {
+    const char* name;
+    bool afterMerge;
+    int pieces;  // of the rule, touching end to end
+    int wordY;   // the second block's baseline
+  } cases[] = {
+      {"level word, one rule", false, 1, kBase},
+      {"level word, rule in pieces, after merging", true, 2, kBase},
+      {"word far from the rule", false, 1, kBase + 2000},
+      {"word far from the rule, after merging", true, 1, kBase + 2000},
+      {"word far from a rule in pieces, after merging", true, 2, kBase + 2000},
+      {"word far from a rule in pieces, before merging", false, 2, kBase + 2000},
+  };
+  struct Outcome {
+    int underline;
+    bool ruleDeleted, changeNoted;
+  };
+  const auto run = [&](const auto& c, bool cached) {
+    PageBuilder b;
+    PDFObjectDomain* first = b.AddDomain(RECT{0, 0, 6000, 6000});
+    PDFObjectDomain* second = b.AddDomain(RECT{0, 0, 6000, 6000});
+    b.AddRun(u"Word", kX, kBase + 3000, 240, first);
+    PDFTextRun* word = b.AddRun(u"Word", kX, c.wordY, 240, second);
+    const int step = kWidth / c.pieces;
+    PDFShape* rule = nullptr;
+    for (int i = 0; i < c.pieces; ++i)
+      rule = b.AddRule(kX + i * step, kBase + 30, kX + (i + 1) * step, kBase + 30, 1);
+    layout::PageRuleCache cache;
+    layout::PageRuleCache* given = cached ? &cache : nullptr;
+    ApplyRulesToText(*first, false, given);
+    const std::uint64_t before = ShapeChangeCount();
+    ApplyRulesToText(*second, c.afterMerge, given);
+    return Outcome{word->style.underline, rule->deleted != 0, ShapeChangeCount() != before};
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome anew = run(c, false), kept = run(c, true);
+    EXPECT_EQ(kept.underline, anew.underline);
+    EXPECT_EQ(kept.ruleDeleted, anew.ruleDeleted);
+    EXPECT_EQ(kept.changeNoted, anew.changeNoted);
   }
 }
 

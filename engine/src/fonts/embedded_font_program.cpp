@@ -200,15 +200,20 @@ int PDFFontFile::AdvanceForGlyph(int glyph, GlyphBox* box) const {
 }
 
 int PDFFontFile::AdvanceForGlyphName(const char* name, GlyphBox* box) const {
+  const int glyph = GlyphForName(name);
+  return glyph >= 0 ? AdvanceForGlyph(glyph, box) : -1;
+}
+
+int PDFFontFile::GlyphForName(const char* name) const {
   if (!name) return -1;
   // The name's character through the Unicode charmap alone: a symbol
   // font's code of the same number is another glyph.
   const int glyph = GetGlyphForUnicode(AglFindByName(name));
-  if (glyph >= 0) return AdvanceForGlyph(glyph, box);
+  if (glyph >= 0) return glyph;
   const std::size_t n = std::strlen(name);
   for (int g = 0; g < glyphCount_; ++g) {
     const char* own = ProgramName(g);
-    if (own && std::strncmp(own, name, n) == 0 && (own[n] == 0 || own[n] == '.')) return AdvanceForGlyph(g, box);
+    if (own && std::strncmp(own, name, n) == 0 && (own[n] == 0 || own[n] == '.')) return g;
   }
   return -1;
 }

@@ -84,6 +84,7 @@ class PDFFontFile : public FontProgram {
   int UnicodeForGlyphName(const char* name) const override;
   int AdvanceForGlyph(int glyph, GlyphBox* box) const override;
   int AdvanceForGlyphName(const char* name, GlyphBox* box) const override;
+  int GlyphForName(const char* name) const override;
   int AdvanceForCode(int code, GlyphBox* box) const override;
   int AdvanceForUnicode(char16_t unicode, GlyphBox* box) const override;
   bool HasUnicodeGlyph(char16_t unicode) const override;

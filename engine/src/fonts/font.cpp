@@ -105,6 +105,7 @@ void PDFFont::Reset() {
   encodingName_.clear();
   glyphDatabaseIndex_ = -1;
   program_ = nullptr;
+  namedGlyphsOf_ = nullptr;
   faceFiles_.fill(nullptr);
   needsGlyphIdentification_ = false;
   ascent_ = descent_ = boxTop_ = boxBottom_ = 0;
@@ -756,7 +757,15 @@ int PDFFont::GetGlyphWidth(int code, GlyphBox* box) const {
   if (multiByte_ || code >= 256) return 0;
   if (program_) {
     if (glyphNames_[code]) {
-      const int advance = program_->AdvanceForGlyphName(glyphNames_[code].get(), box);
+      // Every glyph drawn is measured, often many times: the name is looked
+      // up in the glyph list once per code and program.
+      if (namedGlyphsOf_ != program_) {
+        namedGlyphs_.fill(kNameNotLookedUp);
+        namedGlyphsOf_ = program_;
+      }
+      int& glyph = namedGlyphs_[static_cast<std::size_t>(code)];
+      if (glyph == kNameNotLookedUp) glyph = program_->GlyphForName(glyphNames_[code].get());
+      const int advance = glyph >= 0 ? program_->AdvanceForGlyph(glyph, box) : -1;
       if (advance >= 0) return advance;
     }
     const int advance = program_->AdvanceForCode(code, box);

@@ -182,6 +182,11 @@ class PDFFont : public pagemodel::TextRunFont {
   bool needsGlyphIdentification_ = false;
   int ascent_ = 0, descent_ = 0, boxTop_ = 0, boxBottom_ = 0;
   std::array<std::unique_ptr<char[]>, 256> glyphNames_;
+  // The program's glyph for each code's name, as far as looked up; kept for
+  // namedGlyphsOf_ alone.
+  static constexpr int kNameNotLookedUp = -2;
+  mutable std::array<int, 256> namedGlyphs_{};
+  mutable const FontProgram* namedGlyphsOf_ = nullptr;
   std::array<PDFGlyphRecord, 256> glyphs_{};
   int boundsLeft_, boundsBottom_, boundsRight_, boundsTop_;
   double sampleSum_ = 0;

@@ -31,6 +31,8 @@ class FontProgram {
   // when asked for and known.
   virtual int AdvanceForGlyph(int /*glyph*/, GlyphBox* /*box*/) const { return -1; }
   virtual int AdvanceForGlyphName(const char* /*name*/, GlyphBox* /*box*/) const { return -1; }
+  // The glyph AdvanceForGlyphName measures for the name; -1 when none.
+  virtual int GlyphForName(const char* /*name*/) const { return -1; }
   virtual int AdvanceForCode(int /*code*/, GlyphBox* /*box*/) const { return -1; }
   virtual int AdvanceForUnicode(char16_t /*unicode*/, GlyphBox* /*box*/) const { return -1; }
   virtual bool HasUnicodeGlyph(char16_t /*unicode*/) const { return false; }

@@ -25,8 +25,16 @@ class PageRuleCache {
   // The list CollectRuleSegments(domain, out, true, true, false) gives.
   void Collect(pagemodel::PDFObjectDomain& domain, RuleList* out);
 
+  // The rules Collect would hand the domain, when it would hand the kept
+  // ones; null when it would collect them anew.
+  const std::vector<pagemodel::RuleSegment>* Kept(pagemodel::PDFObjectDomain& domain) const;
+
+  // Whether MergeCollinearRules on the kept rules joins any of them.
+  bool KeptRulesJoin();
+
  private:
   bool valid_ = false;
+  int joins_ = -1;  // KeptRulesJoin's answer, -1 until asked
   const pagemodel::PDFObjectDomain* root_ = nullptr;
   double scale_ = 0;
   std::uint64_t changes_ = 0;

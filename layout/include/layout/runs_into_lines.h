@@ -9,6 +9,8 @@
 
 namespace layout {
 
+class PageRuleCache;
+
 // Links runs that follow one another in the content stream and continue on
 // the same baseline; with skipBlank blank runs are never linked.
 void LinkRunsIntoLines(pagemodel::PDFObjectDomain& domain, bool skipBlank);
@@ -45,12 +47,16 @@ bool IsListingLine(const pagemodel::PDFTextRun& r);
 
 // The text-merge sequence of one domain: rules to underlines, linking,
 // combining marks onto their letters, merging, joining, and the rules again
-// over whole lines.
-void BuildTextLines(pagemodel::PDFObjectDomain& domain, bool final);
+// over whole lines. The page's rules come from the cache when one is given.
+void BuildTextLines(pagemodel::PDFObjectDomain& domain, bool final,
+                    PageRuleCache* rules = nullptr);
 
 // The text-merge sequence on the domain and every nested domain (tables are
-// not entered); returns the last Compact's result.
-int ProcessTextRecursive(pagemodel::PDFObjectDomain& domain, bool final);
+// not entered); returns the last Compact's result. The nested domains of a
+// page ask for the page's rules one after another: without a cache given,
+// one serves the whole walk.
+int ProcessTextRecursive(pagemodel::PDFObjectDomain& domain, bool final,
+                         PageRuleCache* rules = nullptr);
 
 // Long thin filled rectangles become stroked lines along their middle.
 void ConvertBarsToLines(pagemodel::PDFObjectDomain& domain);
