@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <vector>
 
 #include "analysis_constants.h"
@@ -76,11 +77,31 @@ struct Pen {
 
 bool IsDashModel(const GlyphModel* m) { return m && (m->code == '-' || m->code == '_'); }
 
+// The one glyph an element reads as, or null.
+const GlyphModel* SoleGlyph(const CharRecord& e) {
+  const CharHypothesis* h = e.kind == kCharRecognised ? ChosenHypothesis(e) : nullptr;
+  return h && h->glyphMatches.size() == 1 ? h->glyphMatches.front().model : nullptr;
+}
+
 // A lone '.' (a full stop, or one dot of a leader).
 bool IsDot(const CharRecord& e) {
-  const CharHypothesis* h = e.kind == kCharRecognised ? ChosenHypothesis(e) : nullptr;
-  return h && h->glyphMatches.size() == 1 && h->glyphMatches.front().model &&
-         h->glyphMatches.front().model->code == '.';
+  const GlyphModel* m = SoleGlyph(e);
+  return m && m->code == '.';
+}
+
+bool IsOneOf(const GlyphModel* m, std::u16string_view codes) {
+  return m && codes.find(static_cast<char16_t>(m->code)) != std::u16string_view::npos;
+}
+
+// Whether the gap before element `i` lies between a word and the mark that
+// closes it, or between an opening mark and its word: such marks hug their
+// word, and their own blanks, which the block's font does not measure, make
+// the gap look wider than it is.
+bool BesideHuggingMark(const std::vector<CharRecord>& elements, int32_t i) {
+  int32_t before = i - 1;
+  while (before >= 0 && elements[before].kind == kCharSpace) --before;
+  if (before < 0) return false;
+  return IsOneOf(SoleGlyph(elements[i]), u".,;:)]}!?") || IsOneOf(SoleGlyph(elements[before]), u"([{");
 }
 
 class WordGaps {
@@ -381,6 +402,7 @@ class WordGaps {
     auto& elements = region_.lines[li].characters;
     double f;
     if (!Normalised(prev, cur, 0, f)) return;
+    if (BesideHuggingMark(elements, i) && !(f > 0.501 * sf_)) return;
     // A serif '1' keeps wider blanks than an 'l', and a glyph that may be
     // either is measured with the mean of the two. So a word gap may vanish
     // when the glyphs beside it are measured as the '1' (in "11" neither '1'

@@ -320,6 +320,22 @@ class GlyphScratch {
   GlyphInk* ink = nullptr;
 };
 
+const GlyphModel* FirstModel(const CharRecord& r) {
+  return r.hypotheses.empty() || r.hypotheses[0].glyphMatches.empty() ? nullptr : r.hypotheses[0].glyphMatches[0].model;
+}
+
+// Whether the whole pack's reading of a glyph replaces the poor one of the
+// context's fonts: it must fit at least fairly. A mark both read alike
+// keeps the context's reading: a comma or a stop looks the same in every
+// style, and another style's says nothing but would sway the line.
+bool BetterThanContext(const CharRecord& full, const CharRecord& fromContext) {
+  if (full.hypotheses.empty() || !(full.hypotheses[0].shapeFit < kDistanceFair)) return false;
+  const GlyphModel* a = FirstModel(full);
+  const GlyphModel* b = FirstModel(fromContext);
+  if (!a || !b || a->code != b->code) return true;
+  return a->isLetter || a->isDigit;
+}
+
 }  // namespace
 
 int32_t RecognizeGlyph(PageRegion* region, RecognitionContext* context, GlyphRecognitionTask& task, ImageView& view,
@@ -455,13 +471,26 @@ int32_t RecognizeGlyph(PageRegion* region, RecognitionContext* context, GlyphRec
   CandidateSet& set = *scratch.set;
   set.Reset();
   CharRecord record(kCharRecognised);
+  CharRecord fromContext(kCharUnrecognised);  // a poor reading by the context's fonts
   bool done = false;
   if (!skipContextShortcut && context && (small || features[0].density < 0.7) &&
       SelectCandidatesFromContext(set, document, *context, glyphList) == 0) {
     ScoreGlyphCandidates(set, document, context, view, variants, record, 0);
-    ++task.fastClassified;
-    record.source = kSourceContext;
-    done = true;
+    // The context's fonts and styles are those of the text read so far. A
+    // letter they do not fit at least fairly (the first italic word after
+    // upright lines) is classified in full, or the context, fed with the
+    // misreadings, would keep the rest of the line from its own style. A
+    // small mark keeps the context's reading: its few classes look alike in
+    // every style.
+    if (glyphList || (!record.hypotheses.empty() && record.hypotheses[0].shapeFit < kDistanceFair)) {
+      ++task.fastClassified;
+      record.source = kSourceContext;
+      done = true;
+    } else {
+      fromContext = std::move(record);
+      record = CharRecord(kCharRecognised);
+      set.Reset();
+    }
   }
   if (!done && !near.empty() && !glyphList && task.cache && context) {
     SelectCandidatesFromCache(set, document, *task.cache, near, *context);
@@ -483,11 +512,17 @@ int32_t RecognizeGlyph(PageRegion* region, RecognitionContext* context, GlyphRec
     record.source = kSourceClassified;
     SelectCandidateModels(features[0].centreZones, set, document, nullptr, glyphList, kFilterBoth, kFilterBoth);
     ScoreGlyphCandidates(set, document, context, view, variants, record, -1);
-    if (!out && context) context->RecordGlyphSpread(record, features[0]);
-    if (IsConfidentReading(record))
-      ++task.confidentClassified;
-    else
-      ++task.doubtfulClassified;
+    if (fromContext.kind == kCharRecognised && !BetterThanContext(record, fromContext)) {
+      record = std::move(fromContext);
+      record.source = kSourceContext;
+      ++task.fastClassified;
+    } else {
+      if (!out && context) context->RecordGlyphSpread(record, features[0]);
+      if (IsConfidentReading(record))
+        ++task.confidentClassified;
+      else
+        ++task.doubtfulClassified;
+    }
   }
 
   PriceByHeight(record, context);

@@ -109,6 +109,13 @@ TEST(WordGaps, WideGapsBecomeSpaces) {
       {"abc def ghi", {4.5, 3.5}, 1.5, "abc def ghi"},  // 0.4 is above half of the last word gap
       {"abc def ghi", {5.5, 3.5}, 1.5, "abc defghi"},   // ... but not above half of 0.8
       {"abc_ def", {4.5}, 1.5, "abc def"},              // an existing space is not doubled
+      // A closing mark hugs the word before it and an opening one the word
+      // after: half the last word gap is no word gap beside them...
+      {"abc def ghi ,", {4.5, 4.5, 3.5}, 1.5, "abc def ghi,"},
+      {"abc def ghi )", {4.5, 4.5, 3.5}, 1.5, "abc def ghi)"},
+      {"abc def ( ghi", {4.5, 4.5, 3.5}, 1.5, "abc def (ghi"},
+      // ... but a whole one is, as before leader dots.
+      {"abc . .", {4.5, 4.5}, 1.5, "abc . ."},
       {"a", {}, 1.5, "a"},                              // one glyph: nothing to measure
       // Letters set wider than the font: their spacing is taken out and the
       // word gap still found.

@@ -105,6 +105,37 @@ TEST_F(RecognizeGlyphTest, BlankAndOversizeBoxesBecomeTheReplacementCharacter) {
   }
 }
 
+// An italic sentence after upright lines of the same face: the context has
+// learnt upright text, and its fonts alone would read the italic glyphs as
+// upright strokes and brackets. Each glyph the context's fonts do not fit
+// is classified against the whole pack, so the italics read as such.
+TEST(RecognizeGlyphInContext, ItalicsAfterUprightTextReadInTheirOwnStyle) {
+  // The upright text is of a face the pack lacks, which the pack's faces of
+  // its design fit alike: they share the context's votes, as on a page.
+  const char* nimbus = "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf";
+  const char* serifItalic = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Italic.ttf";
+  ODocument document;
+  BuildFixturePack(document,
+                   {{nimbus, u"Nimbus Roman", 0, 2},
+                    {"/usr/share/fonts/truetype/freefont/FreeSerif.ttf", u"FreeSerif", 0, 2},
+                    {"/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyretermes-regular.otf", u"TeX Gyre Termes", 0, 2},
+                    {nimbus, u"Times New Roman", 0, 2},
+                    {serifItalic, u"Times New Roman", 1, 2}},
+                   4);
+  const double em = 8 * 300 / 72.0;  // small print, where the styles part most
+  RecognitionContext context(&document);
+  GlyphRecognitionTask task;
+  PageRegion region;
+  double x = 0;
+  for (char16_t c : std::u16string(u"Theseuprightlinessetthecontextofthepageandtheirfontsleadit"))
+    ReadRenderedAt(region, context, task, testing::kSerifRegular, c, em, x);
+  const std::u16string italic = u"whilethissentenceisitalicandmustreadasitstands";
+  std::u16string read;
+  for (char16_t c : italic) read += ReadRenderedAt(region, context, task, serifItalic, c, em, x);
+  EXPECT_GT(task.fastClassified, 0) << "the context's shortcut is not exercised";
+  EXPECT_LE(testing::Levenshtein(read, italic), italic.size() / 10) << std::string(read.begin(), read.end());
+}
+
 // Flat marks more than twice as wide as high: the line they sit on and their
 // shape tell a dash from an underscore and a tilde. Each mark is read after
 // a few letters that set the line's base line, placed as the face places it.
