@@ -734,5 +734,29 @@ TEST(SecondPassTest, ARunWithAnUnresolvedCharacterIsReChosenUnlessItsFitVetoes) 
   }
 }
 
+// A rule read as underscores is counted at its own page's resolution, also
+// while the driver's turn is at another page: a page read ahead of its turn
+// got another count than the same page read alone.
+TEST(CharAssignmentTest, UnderscoresOfARuleCountAtTheirOwnPagesResolution) {
+  ODocument document;
+  OPage* current = document.AddPage();
+  current->dpiX = current->dpiY = 600;
+  OPage* own = document.AddPage();
+  own->dpiX = own->dpiY = 300;
+  own->image->Create(2, nullptr, 900, 600, OColor::Grey(255));
+  document.currentPageNumber = 1;
+  ORect rule;
+  rule.top = 100;
+  rule.bottom = 110;
+  rule.left = 100;
+  rule.right = 599;  // 500 pixels: ten glyphs of 50 pixels at 300 dpi
+  ImageView view;
+  ImageView::InitFromRect(rule, own->image, view);
+  CharRecord record;
+  AssignCharFromCode(record, view, nullptr, u'_', 0.01, own);
+  ASSERT_EQ(record.hypotheses.size(), 1u);
+  EXPECT_EQ(record.hypotheses[0].glyphMatches.size(), 10u);
+}
+
 }  // namespace
 }  // namespace ocr
