@@ -112,6 +112,8 @@ std::int32_t OcrFormatNumberFor(sink::OutputFormat format) {
       return kOcrFormatEpub;
     case sink::kOutputMobi:
       return kOcrFormatMobi;
+    case sink::kOutputWord:
+      return kOcrFormatWord;
     default:
       return kOcrFormatRtf;
   }

@@ -77,7 +77,7 @@ std::uint8_t RenderPageForOcr(void* context, char16_t* buffer, std::int32_t leng
 std::uint8_t OcrProgressThunk(std::int32_t value, void* context);
 
 // The plug-in's format number of an output format: RTF 2, plain text 3,
-// spreadsheet 4, EPUB 5, Mobi 6, anything else 0.
+// spreadsheet 4, EPUB 5, Mobi 6, Word 7, anything else 0.
 std::int32_t OcrFormatNumberFor(sink::OutputFormat format);
 
 }  // namespace engine

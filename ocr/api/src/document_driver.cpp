@@ -142,7 +142,8 @@ int32_t DocumentJob::Export() {
     }
     case kOutExcel:
     case kOutEpub:
-    case kOutMobi: {
+    case kOutMobi:
+    case kOutWord: {
       OEXCELCreatorSettings settings;
       if (params) {
         settings.writerFlags = params->writerOptions;

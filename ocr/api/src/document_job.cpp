@@ -28,15 +28,15 @@ int32_t ParseDecimal(const std::u16string& text) {
 
 namespace {
 
-// The caller's format numbers (OcrFormatNumber, 0..6) as the run's formats.
+// The caller's format numbers (OcrFormatNumber, 0..7) as the run's formats.
 bool FormatFromNumber(int32_t number, int32_t* id) {
-  static const int32_t kFormats[] = {kOutRtf2, kOutPdf, kOutRtf3, kOutText, kOutExcel, kOutEpub, kOutMobi};
+  static const int32_t kFormats[] = {kOutRtf2, kOutPdf, kOutRtf3, kOutText, kOutExcel, kOutEpub, kOutMobi, kOutWord};
   if (number < 0 || number >= static_cast<int32_t>(sizeof kFormats / sizeof kFormats[0])) return false;
   *id = kFormats[number];
   return true;
 }
 
-// The same numbers written as arguments: "0".."6".
+// The same numbers written as arguments: "0".."7".
 bool FormatFromText(const std::u16string& text, int32_t* id) {
   return text.size() == 1 && text[0] >= u'0' && FormatFromNumber(text[0] - u'0', id);
 }

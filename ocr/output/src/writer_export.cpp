@@ -4,6 +4,7 @@
 
 #include "ocr/model/document.h"
 #include "ocr/model/page.h"
+#include "writers/doc_writer.h"
 #include "writers/epub_writer.h"
 #include "writers/excel_writer.h"
 #include "writers/mobi_writer.h"
@@ -20,6 +21,9 @@ void CreateWriterByKind(WriterHolder& holder) {
       break;
     case kWriterMobi:
       holder.writer = std::make_unique<MobiWriter>(MobiProfile::kOcrPlugin);
+      break;
+    case kWriterWord:
+      holder.writer = std::make_unique<DocWriter>();
       break;
     default:
       holder.writer.reset();

@@ -388,7 +388,7 @@ TEST_F(Driver, FormatNumbersReachTheirExports) {
     int32_t number;
     int32_t formatId;
     int32_t writerKind;
-  } cases[] = {{0, 2, -1}, {1, 4, -1}, {2, 3, -1}, {3, 1, -1}, {4, 6, 0}, {5, 7, 1}, {6, 8, 2}, {9, 0, -1}};
+  } cases[] = {{0, 2, -1}, {1, 4, -1}, {2, 3, -1}, {3, 1, -1}, {4, 6, 0}, {5, 7, 1}, {6, 8, 2}, {7, 9, 3}, {9, 0, -1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.number);
     FakeStages stages;

@@ -121,6 +121,22 @@ TEST_F(RunDocument, EpubFormatWritesACheckedBook) {
   EXPECT_NE(xhtml.find("aaaaa aaaaa aa"), std::string::npos) << xhtml;
 }
 
+// A Word document, not RTF under a .doc name: programs that read .doc files
+// refuse RTF.
+TEST_F(RunDocument, WordFormatWritesADocumentAntiwordReads) {
+  params_.format = kOcrFormatWord;
+  output_ = platform::Utf8ToUtf16(dir_.path() + "/out.doc");
+  params_.outputPath = output_.c_str();
+  ASSERT_EQ(ocr::RunDocumentWith(&params_, &stages_), 0);
+  EXPECT_EQ(stages_.writerKind.load(), ocr::kWriterWord);
+  const std::string path = platform::Utf16ToUtf8(output_);
+  EXPECT_NE(ReadFile(path).rfind("{\\rtf", 0), 0u) << "RTF under the .doc name";
+  int status = -1;
+  const std::string text = book_checks::Capture("antiword " + book_checks::Quote(path) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << text;
+  EXPECT_NE(text.find("aaaaa aaaaa aa"), std::string::npos) << text;
+}
+
 TEST_F(RunDocument, StopDuringARunLeavesNoBook) {
   params_.format = kOcrFormatEpub;
   stopAtProgress_ = 400;  // the second page's first progress
@@ -144,7 +160,8 @@ TEST_F(RunDocument, NamesThatAreNotUtf8AreKeptByteForByte) {
     int32_t format;
     const char* extension;
   } cases[] = {{kOcrFormatText, ".txt"},  {kOcrFormatPdf, ".pdf"},   {kOcrFormatRtf, ".rtf"},
-               {kOcrFormatExcel, ".xls"}, {kOcrFormatEpub, ".epub"}, {kOcrFormatMobi, ".mobi"}};
+               {kOcrFormatExcel, ".xls"}, {kOcrFormatEpub, ".epub"}, {kOcrFormatMobi, ".mobi"},
+               {kOcrFormatWord, ".doc"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.extension);
     for (const std::string& file : files_) ASSERT_TRUE(WritePagePng(file, 1500, 200));  // a run removes its pages

@@ -31,6 +31,9 @@ enum OcrFormatNumber : int32_t {
   kOcrFormatExcel = 4,
   kOcrFormatEpub = 5,
   kOcrFormatMobi = 6,
+  // A Word 97 document through the plug-in's writers: RTF under a .doc name
+  // is no Word document to the programs that read .doc files.
+  kOcrFormatWord = 7,
 };
 
 // The whole-document request. The caller zero-fills it before setting fields.

@@ -31,6 +31,7 @@ enum OutputFormat : int32_t {
   kOutExcel = 6,
   kOutEpub = 7,
   kOutMobi = 8,
+  kOutWord = 9,
 };
 
 // True when the string equals the literal exactly.

@@ -33,7 +33,8 @@ class OPDFCreatorSettings : public OFormatSettingsBase {
   int32_t pictureMode = 2;
 };
 
-enum WriterKind : int32_t { kWriterExcel = 0, kWriterEpub = 1, kWriterMobi = 2 };
+// In the order of the run's formats from Excel on (kOutExcel + kind).
+enum WriterKind : int32_t { kWriterExcel = 0, kWriterEpub = 1, kWriterMobi = 2, kWriterWord = 3 };
 
 class OEXCELCreatorSettings : public OFormatSettingsBase {
  public:

@@ -1,6 +1,6 @@
 // The single entry through which the document driver has a recognised
 // document written in one of the plug-in's own formats, by internal format
-// id: 0, 2 and 3 RTF, 1 text, 4 PDF, 5 HTML. Excel, EPUB and Mobi (6, 7, 8)
+// id: 0, 2 and 3 RTF, 1 text, 4 PDF, 5 HTML. Excel, EPUB, Mobi and Word (6, 7, 8, 9)
 // go through the document writers instead and are not written here.
 #pragma once
 
@@ -30,7 +30,7 @@ int32_t ExportPDF(OPDFCreatorSettings* settings, const std::u16string& path, Exp
 int32_t ExportRtfFormat(ExportHolder& holder, const std::u16string& path, OFormatSettingsBase* settings);
 int32_t ExportHtmlFormat(OFormatSettingsBase* settings, ExportHolder& holder, const std::u16string& path);
 
-// Excel, EPUB and Mobi through the document writers (ocr/output/writer_export.h).
+// Excel, EPUB, Mobi and Word through the document writers (ocr/output/writer_export.h).
 int32_t ExportThroughWriters(const std::u16string& path, const OEXCELCreatorSettings& settings, ODocument& document);
 
 }  // namespace ocr

@@ -28,7 +28,7 @@ struct RegionTable;
 struct WriterHolder {
   std::unique_ptr<MSWordWriter> writer;
   int32_t beginFlags = 0;             // the BeginDocument option bits
-  int32_t writerKind = kWriterExcel;  // 0 Excel, 1 EPUB, 2 Mobi
+  int32_t writerKind = kWriterExcel;  // 0 Excel, 1 EPUB, 2 Mobi, 3 Word
 };
 
 // Makes the writer of the holder's kind in the plug-in's profile; another
@@ -150,7 +150,7 @@ void RebuildTableOnGrid(const std::vector<double>& xEdges, const std::vector<dou
                         RegionTable& grid, const RegionTable& source);
 PageRegion* FindCellRegion(const OEXCELCreator& creator, int32_t row, int32_t column);
 
-// The driver's export for Excel, EPUB and Mobi.
+// The driver's export for Excel, EPUB, Mobi and Word.
 int32_t ExportThroughWriters(const std::u16string& path, const OEXCELCreatorSettings& settings, ODocument& document);
 
 }  // namespace ocr
