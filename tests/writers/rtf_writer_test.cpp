@@ -301,7 +301,7 @@ TEST_F(RtfWriterTest, PathsBecomeFreeformShapes) {
   const std::string rtf = Finish();
   EXPECT_EQ(Count(rtf, "{\\shp{"), 2);
   EXPECT_NE(rtf.find("\\shpleft100\\shptop100\\shpright300\\shpbottom400\\shpbxpage\\shpbypage\\shpwr3\\shpfblwtxt1"
-                     "{\\sp{\\sn shapeType}{\\sv 0}}{\\sp{\\sn geoRight}{\\sv 200}}{\\sp{\\sn geoBottom}{\\sv 300}}"),
+                     "\\shpz1{\\sp{\\sn shapeType}{\\sv 0}}{\\sp{\\sn geoRight}{\\sv 200}}{\\sp{\\sn geoBottom}{\\sv 300}}"),
             std::string::npos);
   EXPECT_NE(rtf.find("{\\*\\hl{\\hlfr http://example.com/a\\{b\\}}"), std::string::npos);
   EXPECT_NE(
@@ -314,6 +314,49 @@ TEST_F(RtfWriterTest, PathsBecomeFreeformShapes) {
   EXPECT_EQ(rtf.find("lineColor"), std::string::npos);
   EXPECT_NE(rtf.find("{\\sp{\\sn fBehindDocument}{\\sv 0}}"), std::string::npos);
   EXPECT_NE(rtf.find("{\\sp{\\sn fBehindDocument}{\\sv 1}}"), std::string::npos);
+}
+
+// LibreOffice draws a shape without a z-order above every shape with one,
+// and a drawing behind the text that comes after a picture or a text box
+// above the text, the pictures and the boxes: the drawings behind the text
+// lead the page, and the z-order rises in the order the shapes were given.
+TEST_F(RtfWriterTest, DrawingsBehindTheTextLeadThePageAndZOrdersRise) {
+  writer_.BeginPage(12240, 15840, 0, 0, 0, 0);
+  const std::uint8_t png[] = {0x89, 'P', 'N', 'G'};
+  MSWordPicture picture;
+  picture.right = picture.bottom = 100;
+  picture.format = kPicturePng, picture.data = png, picture.dataLength = 4;
+  auto path = [this] {
+    writer_.BeginPath();
+    writer_.MoveTo(0, 0);
+    writer_.LineTo(500, 500);
+    writer_.EndPath(true, nullptr);
+  };
+  picture.zOrder = 970;
+  writer_.InsertPicture(&picture, nullptr);
+  path();
+  picture.zOrder = 5;  // below what came before: raised above it
+  writer_.InsertPicture(&picture, nullptr);
+  MSWordTextBox box;
+  box.right = box.bottom = 1000;
+  writer_.BeginTextBox(&box);
+  writer_.EndTextBox();
+  writer_.EndGroup();
+  path();
+  MSWordCharFormat f = Format();
+  writer_.InsertTextShape(0, 0, 100, 100, &f, 0, -1, u"turned", nullptr);
+  writer_.EndPage(true);
+  const std::string rtf = Finish();
+  // Each shape in file order as its type and z-order ("-": none).
+  std::vector<std::string> order;
+  for (std::size_t at = rtf.find("{\\shp{"); at != std::string::npos; at = rtf.find("{\\shp{", at + 1)) {
+    const std::size_t z = rtf.find("\\shpz", at), next = rtf.find("{\\shp{", at + 1);
+    const std::string typeProperty = "{\\sn shapeType}{\\sv ";
+    const std::size_t type = rtf.find(typeProperty, at) + typeProperty.size();
+    order.push_back(rtf.substr(type, rtf.find('}', type) - type) + " " +
+                    (z < next ? rtf.substr(z + 5, rtf.find_first_not_of("0123456789", z + 5) - z - 5) : "-"));
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"0 971", "0 973", "75 970", "75 972", "202 -", "136 974"})) << rtf;
 }
 
 TEST_F(RtfWriterTest, TextShapesPicturesAndTextBoxes) {

@@ -67,8 +67,14 @@ void RTFWriter::WriteLinkProperty(const char* link) {
   WriteIntProperty("fIsButton", 1);
 }
 
+// LibreOffice stacks every shape without a z-order above every shape with
+// one, whatever their order in the file: a path written after a picture hid
+// the picture, and a shape behind the text written after a text box hid the
+// box's text. So each shape but the text boxes gets a z-order that rises in
+// the order written, and the boxes, which have none, stay above them all.
 void RTFWriter::WriteZOrder(int z) {
-  if (z >= 0) Putf("\\shpz%d", z);
+  lastZ_ = z > lastZ_ ? z : lastZ_ < INT_MAX ? lastZ_ + 1 : lastZ_;
+  Putf("\\shpz%d", lastZ_);
 }
 
 void RTFWriter::WriteHex(const std::uint8_t* bytes, std::size_t n) {
@@ -239,6 +245,7 @@ void RTFWriter::EndPath(bool behindText, const char* link) {
   Put("{\\shp{\\*\\shpinst");
   Putf("\\shpleft%d\\shptop%d\\shpright%d\\shpbottom%d", left, top, right, bottom);
   Put("\\shpbxpage\\shpbypage\\shpwr3\\shpfblwtxt1");
+  WriteZOrder(-1);
   WriteIntProperty("shapeType", 0);
   WriteIntProperty("geoRight", right - left);
   WriteIntProperty("geoBottom", bottom - top);
@@ -256,7 +263,7 @@ void RTFWriter::EndPath(bool behindText, const char* link) {
   WriteLineProperties();
   WriteIntProperty("fBehindDocument", behindText ? 1 : 0);
   Put("}}\n");
-  AnchorAtPageStart(start);
+  AnchorAtPageStart(start, behindText);
   path_.clear();
 }
 
@@ -392,15 +399,22 @@ void RTFWriter::EndTextBox() {
 // on top of the next page's): so every shape of the page moves to the page's
 // first paragraph, in the order written. Shapes inside a text box or a table
 // stay where they are.
-void RTFWriter::AnchorAtPageStart(std::size_t shapeStart) {
+// LibreOffice draws a drawing that comes after a picture or a text box in
+// the file above the text, pictures and boxes, though it lies behind the
+// text (a white ellipse hid its label and the pictures in it); written
+// before them it stays behind all three. So the drawings behind the text go
+// ahead of the page's other shapes, still in the order written.
+void RTFWriter::AnchorAtPageStart(std::size_t shapeStart, bool behindText) {
   if (inTextBox_ || inTable_ || direct_ || pageAnchor_ == std::string::npos || shapeStart < pageAnchor_ ||
       shapeStart > body_.size())
     return;
   const std::size_t end = body_.size();
-  if (shapeStart > pageAnchor_)
-    std::rotate(body_.begin() + static_cast<std::ptrdiff_t>(pageAnchor_),
-                body_.begin() + static_cast<std::ptrdiff_t>(shapeStart), body_.end());
+  const std::size_t at = behindText ? behindAnchor_ : pageAnchor_;
+  if (shapeStart > at)
+    std::rotate(body_.begin() + static_cast<std::ptrdiff_t>(at), body_.begin() + static_cast<std::ptrdiff_t>(shapeStart),
+                body_.end());
   pageAnchor_ += end - shapeStart;
+  if (behindText) behindAnchor_ += end - shapeStart;
 }
 
 void RTFWriter::BeginGroup(int left, int top, int right, int bottom) {

@@ -153,8 +153,9 @@ void RTFWriter::ResetDocument() {
   title_.clear(), subject_.clear(), author_.clear(), keywords_.clear(), creator_.clear();
   hasTitle_ = hasSubject_ = hasAuthor_ = hasKeywords_ = false;
   pageCounter_ = 0;
-  pageAnchor_ = std::string::npos;
+  pageAnchor_ = behindAnchor_ = std::string::npos;
   textBoxStarts_.clear();
+  lastZ_ = 0;
   firstPage_ = true;
   pageTestWidth_ = pageTestHeight_ = kMaxPageSide;
   ResetCharState();
@@ -252,7 +253,7 @@ void RTFWriter::BeginPage(int width, int height, int left, int top, int right, i
   Put("\n\\plain\n");
   ResetCharState();
   Putf("{\\*\\bkmstart bkmpage%d}", pageCounter_);
-  pageAnchor_ = body_.size();
+  pageAnchor_ = behindAnchor_ = body_.size();
 }
 
 void RTFWriter::EndPage(bool isLast) {
@@ -263,7 +264,7 @@ void RTFWriter::EndPage(bool isLast) {
   // A section break after the last page would open an empty page of its own.
   Put(isLast ? "\n\\plain\n" : "\\sect\n\\plain\n");
   ResetCharState();
-  pageAnchor_ = std::string::npos;
+  pageAnchor_ = behindAnchor_ = std::string::npos;
   ++pageCounter_;
 }
 

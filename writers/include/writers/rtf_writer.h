@@ -131,12 +131,14 @@ class RTFWriter : public MSWordWriter {
   void WriteIntProperty(const char* name, int value);
   void WriteTextProperty(const char* name, std::string_view text);
   void WriteLinkProperty(const char* link);
+  // Writes the next z-order: `z` when it stacks above every shape written
+  // before, else one above the last (z < 0: none given).
   void WriteZOrder(int z);
   void WriteHex(const std::uint8_t* bytes, std::size_t n);
   void WriteFillProperties();
   void WriteLineProperties();
   void AppendPathEntry(int x, int y, std::uint16_t info);
-  void AnchorAtPageStart(std::size_t shapeStart);
+  void AnchorAtPageStart(std::size_t shapeStart, bool behindText = false);
 
   const platform::Clock* clock_ = nullptr;
   std::FILE* file_ = nullptr;
@@ -151,9 +153,13 @@ class RTFWriter : public MSWordWriter {
   // Where the current page's first paragraph begins in the body: the shapes
   // of the page are anchored there (npos before the first page).
   std::size_t pageAnchor_ = std::string::npos;
+  // Where the page's drawings behind the text end, ahead of its other shapes.
+  std::size_t behindAnchor_ = std::string::npos;
   // Per open text box, innermost last: where it begins in the body, or npos
   // for a box inside another, which stays where it is written.
   std::vector<std::size_t> textBoxStarts_;
+  // The z-order of the last shape written (text boxes have none).
+  int lastZ_ = 0;
 
   LineStyle line_;
   FillStyle fill_;
