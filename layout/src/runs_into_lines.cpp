@@ -283,44 +283,43 @@ class GutterFinder {
                      [](const Ink& a, const Ink& b) { return a.y < b.y; });
   }
 
+  // Whether some hole of the row on baseline y passes the test, given the
+  // hole's ends (the end of the text left of it, the start of the text
+  // right of it) and the row's.
+  template <typename Test>
+  bool AnyHole(int y, int band, Test test) const {
+    int rowRight = INT_MIN;
+    const std::vector<std::pair<int, int>> row = RowAt(y, band, &rowRight);
+    if (row.empty()) return false;
+    const int rowLeft = row.front().first;
+    int covered = row.front().second;
+    for (const auto& span : row) {
+      if (span.first > covered && test(covered, span.first, rowLeft, rowRight)) return true;
+      covered = std::max(covered, span.second);
+    }
+    return false;
+  }
+
   // Whether the row on baseline y has a hole that overlaps [x0, x1] by more
   // than width, with text on each side as wide as a column and at least as
   // wide as the hole: the gutter between two columns. A term pushed to the
   // right margin, a number before a title or a value after its label stands
   // beside a gap wider than itself, or is narrower than any column.
   bool RowLeavesStrip(int y, int band, int x0, int x1, int width, int column) const {
-    int rowRight = INT_MIN;
-    const std::vector<std::pair<int, int>> row = RowAt(y, band, &rowRight);
-    if (row.empty()) return false;
-    const int rowLeft = row.front().first;
-    int covered = row.front().second;
-    for (const auto& span : row) {
-      const int hole = span.first - covered;
-      if (hole > 0 && std::min(span.first, x1) - std::max(covered, x0) > width &&
-          covered - rowLeft >= std::max(hole, column) &&
-          rowRight - span.first >= std::max(hole, column))
-        return true;
-      covered = std::max(covered, span.second);
-    }
-    return false;
+    return AnyHole(y, band, [&](int from, int to, int rowLeft, int rowRight) {
+      const int hole = to - from;
+      return std::min(to, x1) - std::max(from, x0) > width && from - rowLeft >= std::max(hole, column) &&
+             rowRight - to >= std::max(hole, column);
+    });
   }
 
   // Whether the row on baseline y has a gutter (a hole wider than width
   // with text a column wide on both sides) whose far side starts at x,
   // within `aligned`.
   bool RowStartsColumnAt(int y, int band, int x, int aligned, int width, int column) const {
-    int rowRight = INT_MIN;
-    const std::vector<std::pair<int, int>> row = RowAt(y, band, &rowRight);
-    if (row.empty()) return false;
-    const int rowLeft = row.front().first;
-    int covered = row.front().second;
-    for (const auto& span : row) {
-      if (span.first - covered > width && std::abs(span.first - x) <= aligned && covered - rowLeft >= column &&
-          rowRight - span.first >= column)
-        return true;
-      covered = std::max(covered, span.second);
-    }
-    return false;
+    return AnyHole(y, band, [&](int from, int to, int rowLeft, int rowRight) {
+      return to - from > width && std::abs(to - x) <= aligned && from - rowLeft >= column && rowRight - to >= column;
+    });
   }
 
   // The ink spans of the lines on baseline y, sorted from the left, and the
