@@ -422,6 +422,20 @@ InScriptWindow(base, *b, fromBase) &&
         continue;
       }
       if (!reversed && sweep == 0) continue;
+      // A script set a little apart from its letter (a subscript after an
+      // italic letter, no correction between them), less than a space off:
+      // a script of the line still, not the next word.
+      if (dir == kLeftToRight && d > tolerance && gap < word && b->sizeTwips < t->sizeTwips &&
+          !t->style.subscript && !t->style.superscript) {
+        const PDFTextRun& base = LineBase(*t);
+        const int fromBase = std::abs(Across(base) - Across(*b));
+        if (InScriptWindow(base, *b, fromBase) && ScriptPlausible(*t, *b, doc)) {
+          t->spacingAfter = gap;
+          MakeScript(base, b, doc);
+          t->LinkNext(b);
+          continue;
+        }
+      }
       if (d <= tolerance) {
         // Two columns' lines on one baseline stay apart however close.
         if (dir == kLeftToRight && IsHorizontalText(*t) && IsHorizontalText(*b)) {

@@ -214,16 +214,19 @@ TEST(MergeTextRuns, ALineRunningUpToTheNextColumnStaysOutOfIt) {
   }
 }
 
+// "x" (size 240, space 60) ends at 1120; the smaller "2" follows it `gap`
+// further on: touching, or less than its space off (a subscript after an
+// italic letter without a correction), it is a script of the line.
 TEST(MergeTextRuns, RaisedOrLoweredSmallRunBecomesAScript) {
   const struct {
-    int shift;
+    int shift, gap;
     int superscript, subscript;
-  } cases[] = {{-60, 1, 0}, {60, 0, 1}};
+  } cases[] = {{-60, 0, 1, 0}, {60, 0, 0, 1}, {60, 30, 0, 1}, {-60, 30, 1, 0}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.shift);
+    SCOPED_TRACE(std::to_string(c.shift) + " " + std::to_string(c.gap));
     PageBuilder b;
     PDFTextRun* x = b.AddRun(u"x", 1000, 2000);
-    PDFTextRun* two = b.AddRun(u"2", 1120, 2000 + c.shift, 160);
+    PDFTextRun* two = b.AddRun(u"2", 1120 + c.gap, 2000 + c.shift, 160);
     layout::MergeTextRuns(b.Page());
     EXPECT_EQ(x->next, two);
     EXPECT_EQ(two->style.superscript, c.superscript);
