@@ -12,6 +12,13 @@ texts were written down by eye (tools/dev-corpus/cells/), and epubcheck's
 verdict. Every third file of the list is kept out of tuning and reported
 apart. Normally run through tools/fidelity-benchmark.sh.
 
+A last column, txt-rows, is a diagnostic of the judge: pdftotext reads a
+table's cells column by column, a card's descriptions apart from their
+code. It takes the .txt page by page against whichever of pdftotext and
+pdftotext -layout (which reads a table row by row) holds more of it in
+order. It is blind to a page read across its columns, which -layout reads
+across too; the txt column stays the measure.
+
   tools/fidelity-benchmark.py --tool PDFMODEL-TOOL --corpus DIR [--jobs N] [NAME...]
 """
 import argparse
@@ -47,6 +54,29 @@ def run(args, **kw):
 
 def share(reference, text):
     return shared_in_order(reference, letters(text)) / max(1, len(reference))
+
+
+def pages(text):
+    """A text's pages, cut at its form feeds (pdftotext ends every page with one)."""
+    parts = text.split("\f")
+    while len(parts) > 1 and not parts[-1].strip():
+        parts.pop()
+    return parts
+
+
+def rows_share(raw, layout, text):
+    """The share of pdftotext's letters that the text holds in order, each page
+    judged against pdftotext or pdftotext -layout, whichever holds more of it;
+    None when the pages do not pair up."""
+    raw_pages, layout_pages, text_pages = pages(raw), pages(layout), pages(text)
+    if not len(raw_pages) == len(layout_pages) == len(text_pages):
+        return None
+    total = lost = 0
+    for r, l, t in zip(raw_pages, layout_pages, text_pages):
+        r, l, t = letters(r), letters(l), letters(t)
+        total += len(r)
+        lost += min(len(r) - shared_in_order(r, t), len(l) - shared_in_order(l, t))
+    return 1 - lost / total if total else None
 
 
 def html_text(path):
@@ -202,7 +232,9 @@ def main():
         for sub in ("doc", "rtf", "doc.txt", "rtf.txt", "doc.pdf", "rtf.pdf"):
             os.makedirs(os.path.join(work, sub))
         with concurrent.futures.ThreadPoolExecutor(options.jobs) as pool:
-            references = dict(zip(pdfs, pool.map(lambda p: letters(run(["pdftotext", "-q", p, "-"]).stdout), pdfs)))
+            raw = dict(zip(pdfs, pool.map(lambda p: run(["pdftotext", "-q", p, "-"]).stdout, pdfs)))
+            laid_out = dict(zip(pdfs, pool.map(lambda p: run(["pdftotext", "-q", "-layout", p, "-"]).stdout, pdfs)))
+            references = {p: letters(raw[p]) for p in pdfs}
             results = dict(zip(pdfs, pool.map(lambda p: convert_all(options.tool, p, work), pdfs)))
             for fmt in ("doc", "rtf"):
                 for pdf in pdfs:
@@ -229,26 +261,29 @@ def main():
             cells = [cells_right(t, result.get("tables", []))
                      for t in sorted(glob.glob(os.path.join(HERE, "dev-corpus", "cells", name + "-*.tsv")))]
             in_cells = table_share(result.get("tables", []), result.get("xls", ""))
+            by_rows = rows_share(raw[pdf], laid_out[pdf], result.get("txt", ""))
             rows.append((base, int(base[:2]) % HELD_OUT_EVERY == 0, len(ref), shares, found, ruled, unruled, cells,
-                         result.get("epubcheck", "no book"), result["failed"], result["without_scan_text"], in_cells))
+                         result.get("epubcheck", "no book"), result["failed"], result["without_scan_text"], in_cells,
+                         by_rows))
     report(rows)
 
 
 def report(rows):
     head = (f"{'file':26} {'letters':>7} " + " ".join(f"{f:>5}" for f in COLUMNS) +
-            "  tables(found/ruled+unruled)  cells  xls-tab  epubcheck")
+            "  tables(found/ruled+unruled)  cells  xls-tab  epubcheck  txt-rows")
     for held, title in ((False, "Tuning set"), (True, "Held out (never tuned on)")):
         part = [r for r in rows if r[1] == held]
         if not part:
             continue
         print(f"\n{title}\n{head}")
-        for base, _, n, shares, found, ruled, unruled, cells, check, failed, no_scan_text, in_cells in part:
+        for base, _, n, shares, found, ruled, unruled, cells, check, failed, no_scan_text, in_cells, by_rows in part:
             present = "?" if ruled is None else f"{ruled}+{unruled}"
             right = sum(c[0] for c in cells)
             total = sum(c[1] for c in cells)
             cell_text = f"{right}/{total}" if total else "-"
             line = f"{base:26} {n:7} " + " ".join(f"{shares[f]:5.3f}" for f in COLUMNS)
-            line += f"  {found:>6}/{present:<18} {cell_text:>6}  {'-' if in_cells is None else f'{in_cells:.3f}':>7}  {check}"
+            line += f"  {found:>6}/{present:<18} {cell_text:>6}  {'-' if in_cells is None else f'{in_cells:.3f}':>7}  {check:9}"
+            line += f"  {'-' if by_rows is None else f'{by_rows:.3f}':>8}"
             if failed:
                 line += f"  (failed: {', '.join(failed)})"
             if no_scan_text:
@@ -256,6 +291,11 @@ def report(rows):
             print(line)
         means = " ".join(f"{sum(r[3][f] for r in part) / len(part):5.3f}" for f in COLUMNS)
         print(f"{'mean':26} {'':7} {means}")
+        judged = [r[12] for r in part if r[12] is not None]
+        if judged:
+            print(f"  txt-rows (the .txt page by page against pdftotext or pdftotext -layout) mean: "
+                  f"{sum(judged) / len(judged):.3f} over {len(judged)} files; below 0.97: "
+                  f"{', '.join(r[0][3:] for r in part if r[12] is not None and r[12] < 0.97) or 'none'}")
         tabled = [r for r in part if r[11] is not None]
         if tabled:
             print(f"  xls-tab (the book's table text in the .xls's cells) mean: "

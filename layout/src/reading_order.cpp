@@ -95,11 +95,14 @@ bool ReadBefore(const std::vector<Block>& blocks, std::size_t ia, std::size_t ib
   }
   if (a.right > b.left + slack || a.left >= b.left) return false;
   // a is wholly left of b: a comes first unless a block that shares the
-  // width of both stands between them, below a and above b.
+  // width of both stands between them, above one and below the other (a
+  // heading across the columns ends those above it; a table's code column
+  // beside its descriptions is read before the next heading's lines).
   for (std::size_t k = 0; k < blocks.size(); ++k) {
     if (k == ia || k == ib) continue;
     const RECT& c = blocks[k].box;
-    if (WidthsOverlap(c, a) && WidthsOverlap(c, b) && c.top >= a.bottom && c.bottom <= b.top) return false;
+    if (!WidthsOverlap(c, a) || !WidthsOverlap(c, b)) continue;
+    if ((c.top >= a.bottom && c.bottom <= b.top) || (c.top >= b.bottom && c.bottom <= a.top)) return false;
   }
   return true;
 }
@@ -190,6 +193,23 @@ std::vector<int> ColumnGutters(const PDFObjectDomain& page) {
     }
     pieces.push_back({q, lines, first, baselines.size()});
   }
+  // A single line above or below all the other text (a running head, a page
+  // number centred under the columns) is the page's furniture: the gutter
+  // runs down the text between them.
+  const auto furniture = [&](const Piece& p) {
+    if (p.lines != 1) return false;
+    bool above = true, below = true;
+    for (const Piece& o : pieces) {
+      if (&o == &p) continue;
+      above = above && p.box.bottom <= o.box.top;
+      below = below && p.box.top >= o.box.bottom;
+    }
+    return above || below;
+  };
+  std::vector<Piece> body;
+  for (const Piece& p : pieces)
+    if (!furniture(p)) body.push_back(p);
+  pieces.swap(body);
   std::vector<int> gutters;
   if (pieces.size() < 2 || sizes.empty()) return gutters;
   std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());

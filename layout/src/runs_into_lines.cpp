@@ -94,10 +94,260 @@ bool IsToleranceWidener(char16_t c) {
   return c == u'-' || c == 0x2013 || c == u'@' || c == 0x03B1;
 }
 
+bool IsHorizontalText(const PDFTextRun& r) {
+  return r.direction == kLeftToRight && !r.IsGraphicText();
+}
+
+// Whether the letters of the line starting at head are all equally wide
+// (fonts embedded without the fixed-pitch flag), as runs of one letter show
+// them or else as the font measures them.
+bool LettersEvenlyWide(const PDFTextRun& head) {
+  constexpr int kLettersJudged = 32;
+  struct Spread {
+    int letters = 0;
+    double narrowest = 0, widest = 0;
+    void Add(double w) {
+      if (w <= 0 || letters >= kLettersJudged) return;
+      narrowest = letters ? std::min(narrowest, w) : w;
+      widest = letters ? std::max(widest, w) : w;
+      ++letters;
+    }
+    bool Even() const { return widest <= narrowest * 1.1; }
+  } placed, measured;
+  for (const PDFTextRun* x = &head; x; x = x->NextRun()) {
+    if (x->IsWhiteSpace(true)) continue;
+    if (x->text.size() == 1) placed.Add(RunLength(*x) - x->spacingAfter);
+    if (!x->font) continue;
+    for (char16_t c : x->text) {
+      if (c == u' ' || measured.letters >= kLettersJudged) continue;
+      const char16_t one[2] = {c, 0};
+      measured.Add(x->font->MeasureText(one, false, false));
+    }
+  }
+  if (placed.letters >= 4) return placed.Even();
+  return measured.letters >= 4 && measured.Even();
+}
+
+const PDFTextRun& HeadOf(const PDFTextRun& r) {
+  const PDFTextRun* head = &r;
+  while (head->PrevRun()) head = head->PrevRun();
+  return *head;
+}
+
+// Whether the line holding r is set in a fixed-pitch font: r's font says so,
+// or the line's letters are all equally wide.
+bool IsFixedPitchLine(const PDFTextRun& r) {
+  if (r.font && r.font->IsFixedPitch()) return true;
+  return LettersEvenlyWide(HeadOf(r));
+}
+
+int InkEnd(const PDFTextRun& r) { return r.originX + RunLength(r) - r.spacingAfter; }
+
+// The horizontal plain-text chain heads of a domain.
+std::vector<const PDFTextRun*> HorizontalHeads(const PDFObjectDomain& domain) {
+  std::vector<const PDFTextRun*> heads;
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    const PDFTextRun* r = internal::AsRun(domain.GetAt(i));
+    if (IsChainHead(r) && IsHorizontalText(*r)) heads.push_back(r);
+  }
+  return heads;
+}
+
+// A gap wider than this many spaces, and than an em, may be a column
+// gutter; narrower ones are word gaps, however stretched.
+constexpr int kGutterSpaces = 3;
+// Where the rows around it show the gutter, a gap wider than this many
+// spaces is one: a justified line stretches its spaces less.
+constexpr int kNarrowGutterSpaces = 2;
+// A column's left edge shows in this many rows at least above and below.
+constexpr int kColumnEdgeRows = 2;
+// Rows further apart than this many run sizes are not neighbours.
+constexpr int kNeighbourRowSizes = 3;
+// A column holds lines at least this many run sizes wide.
+constexpr int kColumnSizes = 8;
+constexpr int kSameBaseline = 10;
+
+// The lines of the domain's horizontal plain text, sorted by baseline, to ask
+// whether a wide gap on one line is a strip that the lines next to it leave
+// empty too: the gutter between two columns, which no line crosses.
+class GutterFinder {
+ public:
+  // The rows are the whole page's: a narrow column beside a gutter (a
+  // card's column of code, its descriptions in a region of their own) has
+  // the columns beyond it on its side.
+  explicit GutterFinder(const PDFObjectDomain& domain) {
+    const PDFObjectDomain* root = domain.GetRootDomain();
+    AddTree(root ? *root : domain);
+    Sort();
+  }
+
+  // Whether the gap between last and next is wide enough to be asked
+  // about: more than a stretched word space.
+  static bool WideEnough(const PDFTextRun& last, const PDFTextRun& next) {
+    return next.originX - InkEnd(last) > kNarrowGutterSpaces * SpaceOf(last, next);
+  }
+
+  bool IsGutter(const PDFTextRun& last, const PDFTextRun& next) const {
+    const int size = std::max(last.sizeTwips, next.sizeTwips);
+    const int space = SpaceOf(last, next);
+    // At least an em, and more than a few of the text's spaces.
+    const int gutter = std::max(kGutterSpaces * space, size);
+    const int x0 = InkEnd(last), x1 = next.originX;
+    if (size <= 0 || x1 - x0 <= kNarrowGutterSpaces * space) return false;
+    // A long line of the left column may run up to the next column's text,
+    // nearer than an em.
+    if (x1 - x0 <= gutter) return StartsColumn(last, next);
+    // Fixed-pitch text lines up its columns with spaces: code, listings and
+    // tables typed out, each line read across. A column of code beside one
+    // of prose is no such listing.
+    if (IsFixedPitchLine(last) && IsFixedPitchLine(next)) return false;
+    const int band = Band(size), reach = kNeighbourRowSizes * size, column = kColumnSizes * size;
+    const Ink* above = RowBeside(next.originY, band, reach, -1);
+    if (above && RowLeavesStrip(above->y, band, x0, x1, gutter, column)) return true;
+    const Ink* below = RowBeside(next.originY, band, reach, 1);
+    return below && RowLeavesStrip(below->y, band, x0, x1, gutter, column);
+  }
+
+  // Whether next, wider than a stretched word space after last, starts a
+  // column: the rows before and after it, two at least on each side, leave
+  // a hole wider than such a space, with text a column wide on both sides,
+  // whose far side lines up with next's start to half a space. A justified
+  // line's stretched spaces meet those of the lines around it by chance,
+  // not row after row. It asks nothing of how wide the lines' own gaps are,
+  // and so serves while words are still being joined into lines.
+  bool StartsColumn(const PDFTextRun& last, const PDFTextRun& next) const {
+    const int size = std::max(last.sizeTwips, next.sizeTwips);
+    const int space = SpaceOf(last, next);
+    if (size <= 0 || next.originX - InkEnd(last) <= kNarrowGutterSpaces * space) return false;
+    if (IsFixedPitchLine(last) && IsFixedPitchLine(next)) return false;
+    const int band = Band(size), reach = kNeighbourRowSizes * size, column = kColumnSizes * size;
+    const int aligned = std::max(kSameBaseline, space / 2), hole = kNarrowGutterSpaces * space;
+    // Row by row away from next's, while each is near enough to the last.
+    const auto edgeRows = [&](int direction) {
+      int rows = 0, y = next.originY;
+      while (rows < kColumnEdgeRows) {
+        const Ink* row = RowBeside(y, band, reach, direction);
+        if (!row || !RowStartsColumnAt(row->y, band, next.originX, aligned, hole, column)) break;
+        y = row->y;
+        ++rows;
+      }
+      return rows;
+    };
+    return edgeRows(-1) >= kColumnEdgeRows && edgeRows(1) >= kColumnEdgeRows;
+  }
+
+ private:
+  struct Ink {
+    int y, left, right;
+  };
+
+  // A line of the nearest row above (direction < 0) or below the row on
+  // baseline y, when within reach of it; null when none is.
+  const Ink* RowBeside(int y, int band, int reach, int direction) const {
+    if (direction < 0) {
+      auto it = std::lower_bound(ink_.begin(), ink_.end(), y - band,
+                                 [](const Ink& a, int v) { return a.y < v; });
+      return it != ink_.begin() && y - (it - 1)->y <= reach ? &*(it - 1) : nullptr;
+    }
+    auto it = std::upper_bound(ink_.begin(), ink_.end(), y + band,
+                               [](int v, const Ink& a) { return v < a.y; });
+    return it != ink_.end() && it->y - y <= reach ? &*it : nullptr;
+  }
+
+  // A row takes in lines a quarter of an em off its baseline: the columns
+  // of one grid drift apart by a little.
+  static int Band(int size) { return std::max(kSameBaseline, size / 4); }
+
+  // Each line counts as ink from its first to its last mark: the word gaps
+  // inside a line, however stretched, are no holes.
+  void Add(const PDFObjectDomain& domain) {
+    for (const PDFTextRun* head : HorizontalHeads(domain)) {
+      Ink ink{head->originY, INT_MAX, INT_MIN};
+      for (const PDFTextRun* r = head; r; r = r->NextRun()) {
+        if (r->IsWhiteSpace(true)) continue;
+        ink.left = std::min(ink.left, r->originX);
+        ink.right = std::max(ink.right, InkEnd(*r));
+      }
+      if (ink.left <= ink.right) ink_.push_back(ink);
+    }
+  }
+  void AddTree(const PDFObjectDomain& domain) {
+    Add(domain);
+    for (int i = 0; i < domain.GetCount(); ++i) {
+      const PDFObjectDomain* nested = internal::AsNestedDomain(const_cast<PDFObject*>(domain.GetAt(i)));
+      if (nested && !nested->deleted) AddTree(*nested);
+    }
+  }
+  void Sort() {
+    std::stable_sort(ink_.begin(), ink_.end(),
+                     [](const Ink& a, const Ink& b) { return a.y < b.y; });
+  }
+
+  // Whether some hole of the row on baseline y passes the test, given the
+  // hole's ends (the end of the text left of it, the start of the text
+  // right of it) and the row's.
+  template <typename Test>
+  bool AnyHole(int y, int band, Test test) const {
+    int rowRight = INT_MIN;
+    const std::vector<std::pair<int, int>> row = RowAt(y, band, &rowRight);
+    if (row.empty()) return false;
+    const int rowLeft = row.front().first;
+    int covered = row.front().second;
+    for (const auto& span : row) {
+      if (span.first > covered && test(covered, span.first, rowLeft, rowRight)) return true;
+      covered = std::max(covered, span.second);
+    }
+    return false;
+  }
+
+  // Whether the row on baseline y has a hole that overlaps [x0, x1] by more
+  // than width, with text on each side as wide as a column and at least as
+  // wide as the hole: the gutter between two columns. A term pushed to the
+  // right margin, a number before a title or a value after its label stands
+  // beside a gap wider than itself, or is narrower than any column.
+  bool RowLeavesStrip(int y, int band, int x0, int x1, int width, int column) const {
+    return AnyHole(y, band, [&](int from, int to, int rowLeft, int rowRight) {
+      const int hole = to - from;
+      return std::min(to, x1) - std::max(from, x0) > width && from - rowLeft >= std::max(hole, column) &&
+             rowRight - to >= std::max(hole, column);
+    });
+  }
+
+  // Whether the row on baseline y has a gutter (a hole wider than width
+  // with text a column wide on both sides) whose far side starts at x,
+  // within `aligned`.
+  bool RowStartsColumnAt(int y, int band, int x, int aligned, int width, int column) const {
+    return AnyHole(y, band, [&](int from, int to, int rowLeft, int rowRight) {
+      return to - from > width && std::abs(to - x) <= aligned && from - rowLeft >= column && rowRight - to >= column;
+    });
+  }
+
+  // The ink spans of the lines on baseline y, sorted from the left, and the
+  // right end of the rightmost.
+  std::vector<std::pair<int, int>> RowAt(int y, int band, int* rowRight) const {
+    std::vector<std::pair<int, int>> row;
+    auto it = std::lower_bound(ink_.begin(), ink_.end(), y - band,
+                               [](const Ink& a, int v) { return a.y < v; });
+    for (; it != ink_.end() && it->y <= y + band; ++it) {
+      row.emplace_back(it->left, it->right);
+      *rowRight = std::max(*rowRight, it->right);
+    }
+    std::sort(row.begin(), row.end());
+    return row;
+  }
+
+  static int SpaceOf(const PDFTextRun& last, const PDFTextRun& next) {
+    const int space = internal::WordSpace(last, next);
+    return space > 0 ? space : std::max(last.sizeTwips, next.sizeTwips) / 4;
+  }
+
+  std::vector<Ink> ink_;
+};
+
 // One sweep of the merge over the runs of one direction, sorted along the
 // direction.
 void MergeSweep(PDFObjectDomain& domain, const std::vector<PDFTextRun*>& all, int dir,
-                int sweep) {
+                int sweep, std::unique_ptr<GutterFinder>& gutters) {
   PageModelDocument* doc = domain.GetDocument();
   const bool reversed = dir == kBottomToTop;
   // Only chain heads take part, and a sweep makes no new head: the others
@@ -172,7 +422,28 @@ InScriptWindow(base, *b, fromBase) &&
         continue;
       }
       if (!reversed && sweep == 0) continue;
+      // A script set a little apart from its letter (a subscript after an
+      // italic letter, no correction between them), less than a space off:
+      // a script of the line still, not the next word.
+      if (dir == kLeftToRight && d > tolerance && gap < word && b->sizeTwips < t->sizeTwips &&
+          !t->style.subscript && !t->style.superscript) {
+        const PDFTextRun& base = LineBase(*t);
+        const int fromBase = std::abs(Across(base) - Across(*b));
+        if (InScriptWindow(base, *b, fromBase) && ScriptPlausible(*t, *b, doc)) {
+          t->spacingAfter = gap;
+          MakeScript(base, b, doc);
+          t->LinkNext(b);
+          continue;
+        }
+      }
       if (d <= tolerance) {
+        // Two columns' lines on one baseline stay apart however close.
+        if (dir == kLeftToRight && IsHorizontalText(*t) && IsHorizontalText(*b)) {
+          if (GutterFinder::WideEnough(*t, *b)) {
+            if (!gutters) gutters.reset(new GutterFinder(domain));
+            if (gutters->StartsColumn(*t, *b)) continue;
+          }
+        }
         if (LastChar(*t) == u' ') {
           t->spacingAfter = gap;
           t->LinkNext(b);
@@ -194,177 +465,6 @@ InScriptWindow(base, *b, fromBase) &&
     }
   }
 }
-
-bool IsHorizontalText(const PDFTextRun& r) {
-  return r.direction == kLeftToRight && !r.IsGraphicText();
-}
-
-// Whether the letters of the line starting at head are all equally wide
-// (fonts embedded without the fixed-pitch flag), as runs of one letter show
-// them or else as the font measures them.
-bool LettersEvenlyWide(const PDFTextRun& head) {
-  constexpr int kLettersJudged = 32;
-  struct Spread {
-    int letters = 0;
-    double narrowest = 0, widest = 0;
-    void Add(double w) {
-      if (w <= 0 || letters >= kLettersJudged) return;
-      narrowest = letters ? std::min(narrowest, w) : w;
-      widest = letters ? std::max(widest, w) : w;
-      ++letters;
-    }
-    bool Even() const { return widest <= narrowest * 1.1; }
-  } placed, measured;
-  for (const PDFTextRun* x = &head; x; x = x->NextRun()) {
-    if (x->IsWhiteSpace(true)) continue;
-    if (x->text.size() == 1) placed.Add(RunLength(*x) - x->spacingAfter);
-    if (!x->font) continue;
-    for (char16_t c : x->text) {
-      if (c == u' ' || measured.letters >= kLettersJudged) continue;
-      const char16_t one[2] = {c, 0};
-      measured.Add(x->font->MeasureText(one, false, false));
-    }
-  }
-  if (placed.letters >= 4) return placed.Even();
-  return measured.letters >= 4 && measured.Even();
-}
-
-const PDFTextRun& HeadOf(const PDFTextRun& r) {
-  const PDFTextRun* head = &r;
-  while (head->PrevRun()) head = head->PrevRun();
-  return *head;
-}
-
-// Whether the line holding r is set in a fixed-pitch font: r's font says so,
-// or the line's letters are all equally wide.
-bool IsFixedPitchLine(const PDFTextRun& r) {
-  if (r.font && r.font->IsFixedPitch()) return true;
-  return LettersEvenlyWide(HeadOf(r));
-}
-
-int InkEnd(const PDFTextRun& r) { return r.originX + RunLength(r) - r.spacingAfter; }
-
-// The horizontal plain-text chain heads of a domain.
-std::vector<const PDFTextRun*> HorizontalHeads(const PDFObjectDomain& domain) {
-  std::vector<const PDFTextRun*> heads;
-  for (int i = 0; i < domain.GetCount(); ++i) {
-    const PDFTextRun* r = internal::AsRun(domain.GetAt(i));
-    if (IsChainHead(r) && IsHorizontalText(*r)) heads.push_back(r);
-  }
-  return heads;
-}
-
-// A gap wider than this many spaces, and than an em, may be a column
-// gutter; narrower ones are word gaps, however stretched.
-constexpr int kGutterSpaces = 3;
-// Rows further apart than this many run sizes are not neighbours.
-constexpr int kNeighbourRowSizes = 3;
-// A column holds lines at least this many run sizes wide.
-constexpr int kColumnSizes = 8;
-constexpr int kSameBaseline = 10;
-
-// The lines of the domain's horizontal plain text, sorted by baseline, to ask
-// whether a wide gap on one line is a strip that the lines next to it leave
-// empty too: the gutter between two columns, which no line crosses.
-class GutterFinder {
- public:
-  // The rows are the whole page's: a narrow column beside a gutter (a
-  // card's column of code, its descriptions in a region of their own) has
-  // the columns beyond it on its side.
-  explicit GutterFinder(const PDFObjectDomain& domain) {
-    const PDFObjectDomain* root = domain.GetRootDomain();
-    AddTree(root ? *root : domain);
-    Sort();
-  }
-
-  bool IsGutter(const PDFTextRun& last, const PDFTextRun& next) const {
-    const int size = std::max(last.sizeTwips, next.sizeTwips);
-    int space = internal::WordSpace(last, next);
-    if (space <= 0) space = size / 4;
-    // At least an em, and more than a few of the text's spaces.
-    const int gutter = std::max(kGutterSpaces * space, size);
-    const int x0 = InkEnd(last), x1 = next.originX;
-    if (size <= 0 || x1 - x0 <= gutter) return false;
-    // Fixed-pitch text lines up its columns with spaces: code, listings and
-    // tables typed out, each line read across. A column of code beside one
-    // of prose is no such listing.
-    if (IsFixedPitchLine(last) && IsFixedPitchLine(next)) return false;
-    const int y = next.originY, reach = kNeighbourRowSizes * size, column = kColumnSizes * size;
-    // The nearest rows above and below, when near enough to be neighbours.
-    // A row takes in lines a quarter of an em off its baseline: the columns
-    // of one grid drift apart by a little.
-    const int band = std::max(kSameBaseline, size / 4);
-    auto from = std::lower_bound(ink_.begin(), ink_.end(), y - band,
-                                 [](const Ink& a, int v) { return a.y < v; });
-    auto to = std::upper_bound(ink_.begin(), ink_.end(), y + band,
-                               [](int v, const Ink& a) { return v < a.y; });
-    if (from != ink_.begin() && y - (from - 1)->y <= reach &&
-        RowLeavesStrip((from - 1)->y, band, x0, x1, gutter, column))
-      return true;
-    return to != ink_.end() && to->y - y <= reach && RowLeavesStrip(to->y, band, x0, x1, gutter, column);
-  }
-
- private:
-  struct Ink {
-    int y, left, right;
-  };
-
-  // Each line counts as ink from its first to its last mark: the word gaps
-  // inside a line, however stretched, are no holes.
-  void Add(const PDFObjectDomain& domain) {
-    for (const PDFTextRun* head : HorizontalHeads(domain)) {
-      Ink ink{head->originY, INT_MAX, INT_MIN};
-      for (const PDFTextRun* r = head; r; r = r->NextRun()) {
-        if (r->IsWhiteSpace(true)) continue;
-        ink.left = std::min(ink.left, r->originX);
-        ink.right = std::max(ink.right, InkEnd(*r));
-      }
-      if (ink.left <= ink.right) ink_.push_back(ink);
-    }
-  }
-  void AddTree(const PDFObjectDomain& domain) {
-    Add(domain);
-    for (int i = 0; i < domain.GetCount(); ++i) {
-      const PDFObjectDomain* nested = internal::AsNestedDomain(const_cast<PDFObject*>(domain.GetAt(i)));
-      if (nested && !nested->deleted) AddTree(*nested);
-    }
-  }
-  void Sort() {
-    std::stable_sort(ink_.begin(), ink_.end(),
-                     [](const Ink& a, const Ink& b) { return a.y < b.y; });
-  }
-
-  // Whether the row on baseline y has a hole that overlaps [x0, x1] by more
-  // than width, with text on each side as wide as a column and at least as
-  // wide as the hole: the gutter between two columns. A term pushed to the
-  // right margin, a number before a title or a value after its label stands
-  // beside a gap wider than itself, or is narrower than any column.
-  bool RowLeavesStrip(int y, int band, int x0, int x1, int width, int column) const {
-    std::vector<std::pair<int, int>> row;
-    auto it = std::lower_bound(ink_.begin(), ink_.end(), y - band,
-                               [](const Ink& a, int v) { return a.y < v; });
-    int rowRight = INT_MIN;
-    for (; it != ink_.end() && it->y <= y + band; ++it) {
-      row.emplace_back(it->left, it->right);
-      rowRight = std::max(rowRight, it->right);
-    }
-    if (row.empty()) return false;
-    std::sort(row.begin(), row.end());
-    const int rowLeft = row.front().first;
-    int covered = row.front().second;
-    for (const auto& span : row) {
-      const int hole = span.first - covered;
-      if (hole > 0 && std::min(span.first, x1) - std::max(covered, x0) > width &&
-          covered - rowLeft >= std::max(hole, column) &&
-          rowRight - span.first >= std::max(hole, column))
-        return true;
-      covered = std::max(covered, span.second);
-    }
-    return false;
-  }
-
-  std::vector<Ink> ink_;
-};
 
 }  // namespace
 
@@ -445,9 +545,10 @@ void MergeTextRuns(PDFObjectDomain& domain) {
   } passes[] = {{kLeftToRight, kRunsByColumn},
                 {kTopToBottom, kRunsDownByRow},
                 {kBottomToTop, kRunsUpByRow}};
+  std::unique_ptr<GutterFinder> gutters;  // made at the first wide gap
   for (const auto& p : passes) {
     const std::vector<PDFTextRun*> runs = domain.GetSortedRuns(p.kind);
-    for (int sweep = 0; sweep < 3; ++sweep) MergeSweep(domain, runs, p.dir, sweep);
+    for (int sweep = 0; sweep < 3; ++sweep) MergeSweep(domain, runs, p.dir, sweep, gutters);
   }
 }
 

@@ -347,6 +347,29 @@ TEST(ReadingOrder, CardOfDescriptionsAndCodeKeepsItsHalvesApart) {
 // final letters reach a little into the width of the right column, below
 // the right column's first block, still stands beside it: the left column
 // is read to its end before the right one.
+// A block of the page named by the text of each of its lines, a line every
+// pitch from its top down to its bottom, each as wide as the block.
+PDFObjectDomain* AddNamedBlock(PageBuilder& b, layoutkit::FakeDocument& doc, const char* name, const RECT& box) {
+  PDFObjectDomain* d = b.AddDomain(box);
+  d->SetDocument(&doc);
+  for (int y = box.top + 200; y <= box.bottom; y += kOrderPitch) {
+    PDFTextRun* r = b.AddRun(platform::Utf8ToUtf16(name), box.left, y, kSize, d);
+    r->quad = RectToQuad(RECT{box.left, y - 160, box.right, y + 40});
+  }
+  d->UpdateBounds(false);
+  return d;
+}
+
+// The names of the page's blocks in list order.
+std::vector<std::string> BlockNames(const PDFObjectDomain& page) {
+  std::vector<std::string> order;
+  for (int i = 0; i < page.GetCount(); ++i) {
+    const auto* d = static_cast<const PDFObjectDomain*>(page.GetAt(i));
+    order.push_back(platform::Utf16ToUtf8(static_cast<const PDFTextRun*>(d->GetAt(0))->text));
+  }
+  return order;
+}
+
 TEST(ReadingOrder, LineReachingSlightlyIntoTheNextColumnStaysInItsOwn) {
   struct Case {
     const char* name;
@@ -359,25 +382,54 @@ TEST(ReadingOrder, LineReachingSlightlyIntoTheNextColumnStaysInItsOwn) {
   for (const Case& c : cases) {
     layoutkit::FakeDocument doc(kOutputEpub);
     PageBuilder b(12240, 15840, &doc);
-    const auto block = [&](const char* name, int left, int top, int right, int bottom) {
-      PDFObjectDomain* d = b.AddDomain(RECT{left, top, right, bottom});
-      d->SetDocument(&doc);
-      for (int y = top + 200; y <= bottom; y += kOrderPitch) {
-        PDFTextRun* r = b.AddRun(platform::Utf8ToUtf16(name), left, y, kSize, d);
-        r->quad = RectToQuad(RECT{left, y - 160, right, y + 40});
-      }
-      d->UpdateBounds(false);
-    };
-    block("right", 3600, 1000, 6400, 2000);
-    block("left", 400, 1000, 3400, 3000);
-    block("last", 400, 3100, c.lastLineRight, 3300);
+    AddNamedBlock(b, doc, "right", RECT{3600, 1000, 6400, 2000});
+    AddNamedBlock(b, doc, "left", RECT{400, 1000, 3400, 3000});
+    AddNamedBlock(b, doc, "last", RECT{400, 3100, c.lastLineRight, 3300});
     layout::OrderBlocksForReading(b.Page());
-    std::vector<std::string> order;
-    for (int i = 0; i < b.Page().GetCount(); ++i) {
-      const auto* d = static_cast<const PDFObjectDomain*>(b.Page().GetAt(i));
-      order.push_back(platform::Utf16ToUtf8(static_cast<const PDFTextRun*>(d->GetAt(0))->text));
-    }
-    EXPECT_EQ(order, c.order) << c.name;
+    EXPECT_EQ(BlockNames(b.Page()), c.order) << c.name;
+  }
+}
+
+// A page column holding a card's section (descriptions with their code
+// beside them), a heading across both under it and the next section's
+// descriptions; the other page column, starting higher, to the right. The
+// next descriptions lie wholly left of the code above the heading but are
+// read after it: the page reads its left column through, code and heading
+// included, before the right one.
+TEST(ReadingOrder, DescriptionsUnderAHeadingComeAfterTheCodeAboveIt) {
+  layoutkit::FakeDocument doc(kOutputEpub);
+  PageBuilder b(12240, 15840, &doc);
+  AddNamedBlock(b, doc, "right", RECT{5600, 800, 9000, 5000});
+  AddNamedBlock(b, doc, "next", RECT{400, 3400, 3400, 5000});
+  AddNamedBlock(b, doc, "heading", RECT{400, 3100, 5000, 3300});
+  AddNamedBlock(b, doc, "code", RECT{3600, 1000, 5000, 3000});
+  AddNamedBlock(b, doc, "descriptions", RECT{400, 1000, 3400, 3000});
+  layout::OrderBlocksForReading(b.Page());
+  EXPECT_EQ(BlockNames(b.Page()), (std::vector<std::string>{"descriptions", "code", "heading", "next", "right"}));
+}
+
+// Two columns of text with a line of one block above or below them both
+// (a running head, a page number) that crosses the white between them:
+// the gutter runs down between them all the same. Two lines across under
+// the columns end it.
+TEST(ReadingOrder, APageNumberUnderTheColumnsLeavesTheirGutter) {
+  const struct {
+    const char* name;
+    RECT line;
+    bool gutter;
+  } cases[] = {
+      {"page number under the columns", RECT{4800, 14000, 5600, 14200}, true},
+      {"running head over the columns", RECT{1000, 400, 9000, 600}, true},
+      {"two lines across under the columns", RECT{1000, 6000, 9000, 6500}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    layoutkit::FakeDocument doc(kOutputEpub);
+    PageBuilder b(12240, 15840, &doc);
+    AddNamedBlock(b, doc, "left", RECT{400, 1000, 5000, 5000});
+    AddNamedBlock(b, doc, "right", RECT{5400, 1000, 10000, 5000});
+    AddNamedBlock(b, doc, "across", c.line);
+    EXPECT_EQ(layout::ColumnGutters(b.Page()).size(), c.gutter ? 1u : 0u);
   }
 }
 

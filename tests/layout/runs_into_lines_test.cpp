@@ -167,16 +167,66 @@ TEST(MergeTextRuns, TheNarrowerSpaceDecidesAWordGap) {
   }
 }
 
+// Two columns on one grid (size 240, spaces 60), two rows above and two
+// below the middle one: they leave a gutter before the right column's edge,
+// and the middle row's left line runs on to within `gap` of the right
+// column's text there, nearer than an em. The left line stays out of the
+// right column only where the rows on both sides, row after row, show the
+// gutter and the right text starts on its edge (a justified line's
+// stretched spaces meet the holes of a neighbour by chance).
+TEST(MergeTextRuns, ALineRunningUpToTheNextColumnStaysOutOfIt) {
+  const struct {
+    const char* name;
+    int gap;
+    int offEdge;  // how far right of the column's edge the middle row's right text starts
+    bool rowsAroundRunAcross;
+    int rowsAbove;
+    bool apart;
+  } cases[] = {
+      {"under an em from the next column", 150, 0, false, 2, true},
+      {"a stretched word space", 100, 0, false, 2, false},
+      {"beside the next column's edge", 150, 40, false, 2, false},
+      {"rows around it run across", 150, 0, true, 2, false},
+      {"the columns' second row", 150, 0, false, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageBuilder b;
+    for (char16_t ch : std::u16string(u"iljtf.,:")) b.Font().SetAdvance(ch, 250);
+    for (char16_t ch : std::u16string(u"mwMW")) b.Font().SetAdvance(ch, 800);
+    PDFTextRun* longest = b.AddRun(u"the longest line of the left column runs on", 1000, 2300);
+    const int edge = longest->quad.p[1].x + c.gap;
+    b.AddRun(u"right column text in the middle row", edge + c.offEdge, 2300);
+    for (int y : {1700, 2000, 2600, 2900}) {
+      if (y < 2300 - 300 * c.rowsAbove) continue;
+      if (c.rowsAroundRunAcross) {
+        b.AddRun(u"a line of running text that goes right across the page from side to side", 1000, y);
+        continue;
+      }
+      b.AddRun(u"a shorter left column line", 1000, y);
+      b.AddRun(u"right column text on its edge", edge, y);
+    }
+    layout::MergeTextRuns(b.Page());
+    bool joined = false;
+    for (const std::string& chain : Chains(b.Page()))
+      joined = joined || (chain.find("runs on") != std::string::npos && chain.find("middle row") != std::string::npos);
+    EXPECT_EQ(joined, !c.apart) << ::testing::PrintToString(Chains(b.Page()));
+  }
+}
+
+// "x" (size 240, space 60) ends at 1120; the smaller "2" follows it `gap`
+// further on: touching, or less than its space off (a subscript after an
+// italic letter without a correction), it is a script of the line.
 TEST(MergeTextRuns, RaisedOrLoweredSmallRunBecomesAScript) {
   const struct {
-    int shift;
+    int shift, gap;
     int superscript, subscript;
-  } cases[] = {{-60, 1, 0}, {60, 0, 1}};
+  } cases[] = {{-60, 0, 1, 0}, {60, 0, 0, 1}, {60, 30, 0, 1}, {-60, 30, 1, 0}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.shift);
+    SCOPED_TRACE(std::to_string(c.shift) + " " + std::to_string(c.gap));
     PageBuilder b;
     PDFTextRun* x = b.AddRun(u"x", 1000, 2000);
-    PDFTextRun* two = b.AddRun(u"2", 1120, 2000 + c.shift, 160);
+    PDFTextRun* two = b.AddRun(u"2", 1120 + c.gap, 2000 + c.shift, 160);
     layout::MergeTextRuns(b.Page());
     EXPECT_EQ(x->next, two);
     EXPECT_EQ(two->style.superscript, c.superscript);
