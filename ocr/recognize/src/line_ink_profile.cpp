@@ -315,8 +315,12 @@ class Placements {
 
 }  // namespace
 
-double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& given, double shapeDistance,
-                          SegmentCandidate& candidate) {
+namespace {
+
+// MatchCachedGlyphAt, where a score at or above `limit` turns the glyph
+// away: such a score need not be exact.
+double MatchWithin(const LineInkProfile& profile, const GlyphSample& given, double shapeDistance, double limit,
+                   SegmentCandidate& candidate) {
   const int32_t d = given.cellSize;
   const int32_t s = candidate.startColumn;
   if (d < 1 || d > profile.maxCellSize || (d == 1 && profile.factor == 2)) return 1.0;
@@ -418,7 +422,7 @@ double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& give
   // one that the entry's own shape distance outweighs is not needed.
   const bool outweighed = (best.value + best.error) * 0.5 <= shapeDistance;
   if (!outweighed) {
-    if (best.value - best.error < 2 * kLargestAllowance) exactly(best, bestI, bestJ);
+    if (best.value - best.error < 2 * limit) exactly(best, bestI, bestJ);
     else best.value -= best.error;
   }
   // A step reads the line further right: the glyph's end and anchor move
@@ -431,6 +435,13 @@ double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& give
   candidate.offsetX = (seg.centerX + delta) * 0.5;
   candidate.offsetY = seg.centerY * 0.5;
   return candidate.score;
+}
+
+}  // namespace
+
+double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& sample, double shapeDistance,
+                          SegmentCandidate& candidate) {
+  return MatchWithin(profile, sample, shapeDistance, kLargestAllowance, candidate);
 }
 
 int32_t FindCachedGlyphsAt(const PageGlyphCache& cache, const LineInkProfile& profile, int32_t start,
@@ -471,7 +482,9 @@ int32_t FindCachedGlyphsAt(const PageGlyphCache& cache, const LineInkProfile& pr
     c.endSum = 0;
     c.mergeCount = 0;
     c.fromCache = 255;
-    const double score = MatchCachedGlyphAt(profile, *head.sample, head.shapeDistance, c);
+    // A fit is only taken below the entry's own allowance: a figure surely
+    // above it is not worked out exactly.
+    const double score = MatchWithin(profile, *head.sample, head.shapeDistance, allowance, c);
     if (score < allowance) {
       list.push_back(c);
       if (score < best) {
