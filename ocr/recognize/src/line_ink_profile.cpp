@@ -1,6 +1,8 @@
 // The ink profile of a run and the cached glyphs that fit in it.
 #include "ocr/recognize/line_ink_profile.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -210,6 +212,38 @@ void BuildLineInkProfile(LineInkProfile& profile, const ImageView& view) {
 
 namespace {
 
+// One row of an exact figure's cells, four at a time: each cell's line
+// value and its difference from the sample, by the plain loop's operations
+// in its order (Placements::Exact), so the same to the bit. Column l reads
+// grid cells cells[l] and cells[l] + 1, the higher with weight fxs[l].
+[[gnu::target("avx2")]] void ExactCellsWide(const float* low, const float* high, const int32_t* cells,
+                                            const double* fxs, double fy, const float* want, int32_t count,
+                                            double inv, double* lines, double* differences) {
+  const __m256d one = _mm256_set1_pd(1.0), gy = _mm256_set1_pd(1 - fy), wy = _mm256_set1_pd(fy);
+  const __m256d scale = _mm256_set1_pd(inv);
+  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+  for (int32_t l = 0; l + 4 <= count; l += 4) {
+    const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + l));
+    const __m256d a = _mm256_cvtps_pd(_mm_i32gather_ps(low, at, 4));
+    const __m256d b = _mm256_cvtps_pd(_mm_i32gather_ps(low + 1, at, 4));
+    const __m256d c = _mm256_cvtps_pd(_mm_i32gather_ps(high, at, 4));
+    const __m256d e = _mm256_cvtps_pd(_mm_i32gather_ps(high + 1, at, 4));
+    const __m256d fx = _mm256_loadu_pd(fxs + l);
+    const __m256d gx = _mm256_sub_pd(one, fx);
+    __m256d v = _mm256_mul_pd(_mm256_mul_pd(a, gx), gy);
+    v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(b, fx), gy));
+    v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(c, gx), wy));
+    v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(e, fx), wy));
+    // Rounded to single precision as the plain loop keeps it.
+    const __m256d line = _mm256_mul_pd(scale, _mm256_cvtps_pd(_mm256_cvtpd_ps(v)));
+    const __m256d wanted = _mm256_cvtps_pd(_mm_loadu_ps(want + l));
+    _mm256_storeu_pd(lines + l, line);
+    _mm256_storeu_pd(differences + l, _mm256_and_pd(_mm256_sub_pd(line, wanted), magnitude));
+  }
+}
+
+const bool kHaveWideCells = __builtin_cpu_supports("avx2");
+
 // The figure of a cached glyph's sample placed on the line's grid of its
 // cell size, at horizontal step i and vertical step j from where the two
 // ink centres meet: Σ |line − sample| + 1 − Σ line over the sample's cells,
@@ -254,38 +288,48 @@ class Placements {
 
   double Exact(int32_t i, int32_t j) const {
     const int32_t pad = LineInkProfile::kGridPad;
-    taps_.resize(static_cast<size_t>(sw_ + sh_));
-    Tap* tapX = taps_.data();
-    Tap* tapY = tapX + sw_;
+    columnCells_.resize(static_cast<size_t>(sw_));
+    columnWeights_.resize(static_cast<size_t>(sw_));
     for (int32_t l = 0; l < sw_; ++l) {
-      Tap& t = tapX[l];
-      const int32_t cell = CellAt(gcx_ + (l + 0.5 - sample_.centerX) + i * stepX_, t.weight);
+      double weight = 0;
+      const int32_t cell = CellAt(gcx_ + (l + 0.5 - sample_.centerX) + i * stepX_, weight);
       // Both cells outside on one side read two padding zeros.
-      t.low = std::min(std::max(cell, -pad), gw_) + pad;
-      t.high = t.low + 1;
+      columnCells_[static_cast<size_t>(l)] = std::min(std::max(cell, -pad), gw_) + pad;
+      columnWeights_[static_cast<size_t>(l)] = weight;
     }
+    rowTaps_.resize(static_cast<size_t>(sh_));
     for (int32_t m = 0; m < sh_; ++m) {
-      Tap& t = tapY[m];
+      Tap& t = rowTaps_[static_cast<size_t>(m)];
       const int32_t cell = CellAt(gcy_ + (m + 0.5 - sample_.centerY) + j * stepY_, t.weight);
       t.low = static_cast<int32_t>(Row(cell >= 0 && cell < gh_ ? cell : gh_) - grid_);
       t.high = static_cast<int32_t>(Row(cell + 1 >= 0 && cell + 1 < gh_ ? cell + 1 : gh_) - grid_);
     }
+    lines_.resize(static_cast<size_t>(sw_));
+    differences_.resize(static_cast<size_t>(sw_));
+    const int32_t wide = kHaveWideCells ? (sw_ & ~3) : 0;
+    const int32_t* cells = columnCells_.data();
+    const double* weights = columnWeights_.data();
     double sum = 0, covered = 0;
     for (int32_t m = 0; m < sh_; ++m) {
-      const Tap& ty = tapY[m];
+      const Tap& ty = rowTaps_[static_cast<size_t>(m)];
       const float* low = grid_ + ty.low;
       const float* high = grid_ + ty.high;
       const double fy = ty.weight;
       const float* want = &sample_.grid[static_cast<size_t>(m) * sw_];
-      for (int32_t l = 0; l < sw_; ++l) {
-        const Tap& tx = tapX[l];
-        const double fx = tx.weight;
-        const double a = low[tx.low], b = low[tx.high], c = high[tx.low], e = high[tx.high];
+      if (wide > 0) ExactCellsWide(low, high, cells, weights, fy, want, wide, inv_, lines_.data(), differences_.data());
+      for (int32_t l = wide; l < sw_; ++l) {
+        const double fx = weights[l];
+        const double a = low[cells[l]], b = low[cells[l] + 1], c = high[cells[l]], e = high[cells[l] + 1];
         const float value =
             static_cast<float>(a * (1 - fx) * (1 - fy) + b * fx * (1 - fy) + c * (1 - fx) * fy + e * fx * fy);
         const double line = inv_ * value;
-        sum += std::fabs(line - want[l]);
-        covered += line;
+        lines_[static_cast<size_t>(l)] = line;
+        differences_[static_cast<size_t>(l)] = std::fabs(line - want[l]);
+      }
+      // The sums run cell after cell, as they always have.
+      for (int32_t l = 0; l < sw_; ++l) {
+        sum += differences_[static_cast<size_t>(l)];
+        covered += lines_[static_cast<size_t>(l)];
       }
     }
     return sum + 1.0 - covered;
@@ -302,21 +346,30 @@ class Placements {
 
  private:
   struct Tap {
-    int32_t low, high;  // the two cells, offsets into the padded grid
-    double weight;      // of the higher cell
+    int32_t low, high;  // the two rows, offsets into the padded grid
+    double weight;      // of the higher row
   };
   const GlyphSample& sample_;
   const float* grid_;
   int32_t d_, gw_, gh_, pw_, sw_, sh_;
   double gcx_, gcy_, stepX_, stepY_, inv_;
   ReadableGrid readable_;
-  mutable std::vector<Tap> taps_;
+  // The exact figure's working rows: each sample column's lower grid cell
+  // (the higher is the next) and the weight of the higher, each sample
+  // row's two grid rows, and one row's line values and differences.
+  mutable std::vector<int32_t> columnCells_;
+  mutable std::vector<double> columnWeights_, lines_, differences_;
+  mutable std::vector<Tap> rowTaps_;
 };
 
 }  // namespace
 
-double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& given, double shapeDistance,
-                          SegmentCandidate& candidate) {
+namespace {
+
+// MatchCachedGlyphAt, where a score at or above `limit` turns the glyph
+// away: such a score need not be exact.
+double MatchWithin(const LineInkProfile& profile, const GlyphSample& given, double shapeDistance, double limit,
+                   SegmentCandidate& candidate) {
   const int32_t d = given.cellSize;
   const int32_t s = candidate.startColumn;
   if (d < 1 || d > profile.maxCellSize || (d == 1 && profile.factor == 2)) return 1.0;
@@ -418,7 +471,7 @@ double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& give
   // one that the entry's own shape distance outweighs is not needed.
   const bool outweighed = (best.value + best.error) * 0.5 <= shapeDistance;
   if (!outweighed) {
-    if (best.value - best.error < 2 * kLargestAllowance) exactly(best, bestI, bestJ);
+    if (best.value - best.error < 2 * limit) exactly(best, bestI, bestJ);
     else best.value -= best.error;
   }
   // A step reads the line further right: the glyph's end and anchor move
@@ -431,6 +484,13 @@ double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& give
   candidate.offsetX = (seg.centerX + delta) * 0.5;
   candidate.offsetY = seg.centerY * 0.5;
   return candidate.score;
+}
+
+}  // namespace
+
+double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& sample, double shapeDistance,
+                          SegmentCandidate& candidate) {
+  return MatchWithin(profile, sample, shapeDistance, kLargestAllowance, candidate);
 }
 
 int32_t FindCachedGlyphsAt(const PageGlyphCache& cache, const LineInkProfile& profile, int32_t start,
@@ -471,7 +531,9 @@ int32_t FindCachedGlyphsAt(const PageGlyphCache& cache, const LineInkProfile& pr
     c.endSum = 0;
     c.mergeCount = 0;
     c.fromCache = 255;
-    const double score = MatchCachedGlyphAt(profile, *head.sample, head.shapeDistance, c);
+    // A fit is only taken below the entry's own allowance: a figure surely
+    // above it is not worked out exactly.
+    const double score = MatchWithin(profile, *head.sample, head.shapeDistance, allowance, c);
     if (score < allowance) {
       list.push_back(c);
       if (score < best) {
