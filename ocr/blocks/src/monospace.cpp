@@ -296,16 +296,20 @@ int32_t JoinFixedPitchRuns(PageRegion& region) {
           ++ones;
         }
       }
-      // The last glyph may be a proportional face's that happened to fall on
-      // the pitch across a word gap ("&Message in"): the run is judged
-      // without it too.
+      // The first or last glyph may be a proportional face's that happened
+      // to fall on the pitch across a word gap ("&Message in", "a StartMessage"):
+      // the run is judged without it too.
+      size_t from = k;
       bool keeps = advance[k] > 0 && KeepsOnePitch(glyphs, advance, cells, k, end, em);
       if (!keeps && end > k && advance[k] > 0 && KeepsOnePitch(glyphs, advance, cells, k, end - 1, em)) {
         keeps = true;
         --end;
+      } else if (!keeps && end > k && advance[k] > 0 && KeepsOnePitch(glyphs, advance, cells, k + 1, end, em)) {
+        keeps = true;
+        from = k + 1;
       }
       if (keeps) {
-        for (size_t j = k; j <= end; ++j) {
+        for (size_t j = from; j <= end; ++j) {
           const int32_t from = glyphs[j - 1].last, to = glyphs[j].element;
           bool space = false;
           for (int32_t e = from + 1; e < to; ++e) {

@@ -263,3 +263,26 @@ TEST(Monospace, DoubleQuoteReadAsTwoTicksKeepsItsCell) {
   ocr::JoinFixedPitchRuns(kit.region());
   EXPECT_EQ(LineText(kit.region().lines[0]), "id=''home'',");
 }
+
+// A glyph of another face before a typewriter word, falling near the pitch
+// across the word gap, leaves the word to be judged alone.
+TEST(Monospace, RunIsJudgedWithoutAStrayFirstGlyph) {
+  BlockKit kit;
+  kit.AddModelFonts();
+  kit.region().fontSize = kSize;
+  kit.region().glyphScale = 1.0;
+  AddSpacedOutLine(kit, "Message", 3);
+  const ocr::ORectD d = kit.region().lines[0].characters[0].hypotheses[0].glyphMatches[0].box;
+  const double pitch = (d.right - d.left) / 0.8;
+  const double centre = (d.left + d.right) / 2 - 1.1 * pitch;
+  kit.region().lines.emplace_back();
+  kit.Add({&kit.Model(0, '.'), ocr::ORectD{16, centre - 1, centre + 1, 20}});
+  const ocr::CharRecord dot = kit.region().lines[1].characters[0];
+  kit.region().lines.pop_back();
+  auto& line = kit.region().lines[0].characters;
+  line.insert(line.begin(), ocr::CharRecord(ocr::kCharSpace));
+  line.insert(line.begin(), dot);
+  ASSERT_EQ(LineText(kit.region().lines[0]), ". M e s s a g e");
+  ocr::JoinFixedPitchRuns(kit.region());
+  EXPECT_EQ(LineText(kit.region().lines[0]), ". Message");
+}
