@@ -22,6 +22,32 @@ bool IsMarkOnly(const CharRecord& element) {
   return true;
 }
 
+bool IsPeriod(const CharRecord& element) {
+  const CharHypothesis* h = ChosenHypothesis(element);
+  if (!h || h->glyphMatches.empty()) return false;
+  for (const GlyphMatch& g : h->glyphMatches)
+    if (!(g.model && g.model->code == '.')) return false;
+  return true;
+}
+
+// A longer line read almost wholly as commas and quotes is the debris of a
+// rule or a frame's border that no ruling finder took (a faint or bent one
+// on a photographed page), not text: a line of text, even of code, has
+// letters, digits or signs between its commas. A leader's run of periods
+// is text, so periods only count as marks beside commas and quotes.
+bool IsDebrisLine(const std::vector<CharRecord>& elements) {
+  constexpr double kMarkShare = 0.85;  // of the glyphs: a stray letter or sign read in the debris here and there
+  int32_t glyphs = 0, marks = 0, periods = 0;
+  for (const CharRecord& e : elements) {
+    if (e.kind == kCharSpace) continue;
+    ++glyphs;
+    if (!IsMarkOnly(e)) continue;
+    ++marks;
+    periods += IsPeriod(e);
+  }
+  return glyphs > 4 && marks >= kMarkShare * glyphs && 2 * (marks - periods) >= glyphs;
+}
+
 bool Usable(const CharHypothesis& h) { return h.shapeFit < kUnusableScore; }
 
 ODocument* DocumentOf(const PageRegion& region) { return region.page ? region.page->document : nullptr; }
@@ -33,7 +59,8 @@ int32_t DropMarkOnlyLines(PageRegion& region) {
   for (size_t i = 0; i < lines.size();) {
     const auto& elements = lines[i].characters;
     const bool drop =
-        elements.empty() || (elements.size() <= 4 && std::all_of(elements.begin(), elements.end(), IsMarkOnly));
+        elements.empty() || (elements.size() <= 4 && std::all_of(elements.begin(), elements.end(), IsMarkOnly)) ||
+        IsDebrisLine(elements);
     if (drop)
       lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
     else

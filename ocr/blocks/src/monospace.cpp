@@ -179,19 +179,36 @@ struct PitchGlyph {
   bool narrow = false;
   bool letterOrDigit = false;
   int32_t element = 0;  // of the line
+  int32_t last = 0;     // element, when the glyph was read as two
 };
 
-// One line: the glyphs in order, each recognised element's matches.
-std::vector<PitchGlyph> PitchGlyphs(const TextLine& line) {
+bool IsTick(const GlyphMatch& g) {
+  return g.model && (g.model->code == '\'' || g.model->code == '`' || g.model->code == 0x2018 || g.model->code == 0x2019);
+}
+
+// One line: the glyphs in order, each recognised element's matches. The two
+// ticks of a double quote, read as two glyphs nearer than half a typewriter
+// cell of the block's size `em`, stand in one cell.
+std::vector<PitchGlyph> PitchGlyphs(const TextLine& line, double em) {
+  constexpr double kTicksApart = 0.3;  // of the size: two single quotes stand a whole cell apart
   std::vector<PitchGlyph> glyphs;
+  bool tick = false;
   for (int32_t i = 0; i < static_cast<int32_t>(line.characters.size()); ++i) {
     const CharRecord& record = line.characters[i];
     if (record.kind != kCharRecognised) continue;
     const CharHypothesis* h = ChosenHypothesis(record);
     if (!h) continue;
-    for (const GlyphMatch& g : h->glyphMatches)
-      glyphs.push_back({Centre(g.box), g.model && IsNarrowCode(g.model->code),
-                        g.model && (g.model->isLetter || g.model->isDigit), i});
+    for (const GlyphMatch& g : h->glyphMatches) {
+      const double c = Centre(g.box);
+      if (tick && IsTick(g) && c - glyphs.back().centre < kTicksApart * em) {
+        glyphs.back().centre = (glyphs.back().centre + c) / 2;
+        glyphs.back().last = i;
+        tick = false;
+        continue;
+      }
+      tick = IsTick(g);
+      glyphs.push_back({c, g.model && IsNarrowCode(g.model->code), g.model && (g.model->isLetter || g.model->isDigit), i, i});
+    }
   }
   return glyphs;
 }
@@ -199,10 +216,13 @@ std::vector<PitchGlyph> PitchGlyphs(const TextLine& line) {
 // Whether the one-pitch advances of a run (advance k: from glyph k - 1 to
 // k) keep their pitch regardless of glyph width: enough of them beside
 // narrow glyphs and away from them, and the two kinds alike on average. A
-// run of hardly any wide pair ("(groff)", "-lglpk") cannot be compared so; its
-// narrow glyphs then prove the pitch when they advance by a typewriter cell
-// of the block's size `em`, which no proportional face gives them, and most
-// of its glyphs are letters or digits.
+// run of hardly any pair of one kind ("(groff)", "-lglpk", "&Message")
+// cannot be compared so. Its glyphs then advance by a typewriter cell of the
+// block's size `em`: narrow glyphs of a proportional face never do, and wide
+// ones that do could not hold a word gap within one pitch either, so that
+// the spaces such a run loses are never word gaps. The run must be one word
+// of letters and digits mostly, with no empty cell, and may not mix the
+// kinds: a lone narrow glyph may be a proportional face's, across a gap.
 bool KeepsOnePitch(const std::vector<PitchGlyph>& glyphs, const std::vector<double>& advance,
                    const std::vector<int32_t>& cells, size_t first, size_t last, double em) {
   constexpr int32_t kLeast = 4;         // one-pitch advances: a short run proves nothing
@@ -212,7 +232,7 @@ bool KeepsOnePitch(const std::vector<PitchGlyph>& glyphs, const std::vector<doub
   // proportional face's narrow letters advance 0.25-0.42 beside their
   // neighbours; spaced-out glyphs that fall on a pitch by chance advance by
   // a cell and a space.
-  constexpr double kNarrowCellLeast = 0.48, kNarrowCellMost = 0.68;
+  constexpr double kCellLeast = 0.48, kCellMost = 0.68;
   double narrowSum = 0, wideSum = 0;
   int32_t narrow = 0, wide = 0;
   for (size_t k = first; k <= last; ++k) {
@@ -225,21 +245,20 @@ bool KeepsOnePitch(const std::vector<PitchGlyph>& glyphs, const std::vector<doub
       ++wide;
     }
   }
-  if (narrow + wide < kLeast || narrow < kEachKind) return false;
-  if (wide < kEachKind) {
-    // A leader's dots keep one pitch too, a wide one, and spaced-out glyphs
-    // of several faces may fall on a pitch by chance: the run must be one
-    // word, of letters and digits mostly, with no empty cell.
-    int32_t letters = 0;
-    for (size_t k = first - 1; k <= last; ++k) letters += glyphs[k].letterOrDigit;
-    for (size_t k = first; k <= last; ++k)
-      if (cells[k] != 1) return false;
-    const double cell = em > 0 ? narrowSum / narrow / em : 0;
-    return narrow >= kLeast && cell >= kNarrowCellLeast && cell <= kNarrowCellMost &&
-           2 * letters > static_cast<int32_t>(last - first + 2);
+  if (narrow >= kEachKind && wide >= kEachKind) {
+    const double n = narrowSum / narrow, w = wideSum / wide;
+    return std::fabs(n - w) <= kKindsApart * w;
   }
-  const double n = narrowSum / narrow, w = wideSum / wide;
-  return std::fabs(n - w) <= kKindsApart * w;
+  // A leader's dots keep one pitch too, a wide one, and spaced-out glyphs
+  // of several faces may fall on a pitch by chance.
+  const int32_t ones = wide < kEachKind ? narrow : wide;
+  if (ones < kLeast || (wide >= kEachKind && narrow > 0)) return false;
+  int32_t letters = 0;
+  for (size_t k = first - 1; k <= last; ++k) letters += glyphs[k].letterOrDigit;
+  for (size_t k = first; k <= last; ++k)
+    if (cells[k] != 1) return false;
+  const double cell = em > 0 ? (wide < kEachKind ? narrowSum : wideSum) / ones / em : 0;
+  return cell >= kCellLeast && cell <= kCellMost && 2 * letters > static_cast<int32_t>(last - first + 2);
 }
 
 }  // namespace
@@ -250,7 +269,7 @@ int32_t JoinFixedPitchRuns(PageRegion& region) {
   int32_t changed = 0;
   const double em = region.fontSize * region.glyphScale;
   for (TextLine& line : region.lines) {
-    const std::vector<PitchGlyph> glyphs = PitchGlyphs(line);
+    const std::vector<PitchGlyph> glyphs = PitchGlyphs(line, em);
     if (glyphs.size() < 3) continue;
     std::vector<double> advance(glyphs.size(), 0);
     for (size_t k = 1; k < glyphs.size(); ++k) advance[k] = glyphs[k].centre - glyphs[k - 1].centre;
@@ -277,9 +296,21 @@ int32_t JoinFixedPitchRuns(PageRegion& region) {
           ++ones;
         }
       }
-      if (advance[k] > 0 && KeepsOnePitch(glyphs, advance, cells, k, end, em)) {
-        for (size_t j = k; j <= end; ++j) {
-          const int32_t from = glyphs[j - 1].element, to = glyphs[j].element;
+      // The first or last glyph may be a proportional face's that happened
+      // to fall on the pitch across a word gap ("&Message in", "a StartMessage"):
+      // the run is judged without it too.
+      size_t from = k;
+      bool keeps = advance[k] > 0 && KeepsOnePitch(glyphs, advance, cells, k, end, em);
+      if (!keeps && end > k && advance[k] > 0 && KeepsOnePitch(glyphs, advance, cells, k, end - 1, em)) {
+        keeps = true;
+        --end;
+      } else if (!keeps && end > k && advance[k] > 0 && KeepsOnePitch(glyphs, advance, cells, k + 1, end, em)) {
+        keeps = true;
+        from = k + 1;
+      }
+      if (keeps) {
+        for (size_t j = from; j <= end; ++j) {
+          const int32_t from = glyphs[j - 1].last, to = glyphs[j].element;
           bool space = false;
           for (int32_t e = from + 1; e < to; ++e) {
             const CharRecord& r = line.characters[e];

@@ -48,6 +48,11 @@ TEST(BlockSteps, LinesOfMarksOnlyAreDropped) {
       {{",a"}, "[,a]"},                      // a letter keeps the line
       {{"", "ab", "", "''"}, "[ab]"},        // empty lines go, one after another
       {{". ."}, ""},                         // a space without reading counts as a mark
+      // A frame's border read as commas goes, stray letters and all; code
+      // between commas and a leader's periods stay.
+      {{",, , ,, ,in,, ,, , ,,'\",,", "word"}, "[word]"},
+      {{"'a','b','c'"}, "['a','b','c']"},
+      {{"...........,5"}, "[...........,5]"},
   };
   for (const auto& c : cases) {
     StepsKit kit;

@@ -193,11 +193,11 @@ TEST(Monospace, FixedPitchRunsLoseTheSpacesInsideTheirWords) {
   }
 }
 
-// A typewriter word of narrow letters has too few wide neighbours to compare
-// its advances by; its narrow letters advancing by a typewriter cell of the
-// block's size prove the pitch, which a proportional face's narrow letters
-// never reach.
-TEST(Monospace, NarrowTypewriterWordsAreJoinedByTheirCells) {
+// A typewriter word of narrow letters, or of wide ones only, has too few
+// glyphs of the other kind to compare its advances by; its letters
+// advancing by a typewriter cell of the block's size prove the pitch, which
+// a proportional face's narrow letters never reach.
+TEST(Monospace, TypewriterWordsOfOneKindAreJoinedByTheirCells) {
   const struct {
     int32_t family;
     const char* text;
@@ -208,6 +208,9 @@ TEST(Monospace, NarrowTypewriterWordsAreJoinedByTheirCells) {
       {1, "little title", "l i t t l e t i t l e"},
       {2, "fill it (till)", "f i l l i t ( t i l l )"},
       {3, ". . . . . . . .", ". . . . . . . ."},  // a leader is no word
+      {3, "&Message", "&Message"},
+      {1, "message", "m e s s a g e"},
+      {1, "MESSAGE", "M E S S A G E"},
   };
   for (const auto& c : cases) {
     BlockKit kit;
@@ -232,4 +235,54 @@ TEST(Monospace, FixedPitchRunPutsASpaceInAnEmptyCell) {
   ASSERT_EQ(LineText(kit.region().lines[0]), "case $file1in");
   EXPECT_EQ(ocr::JoinFixedPitchRuns(kit.region()), 1);
   EXPECT_EQ(LineText(kit.region().lines[0]), "case $file1 in");
+}
+
+// A double quote read as its two ticks stands in one cell: the spaces
+// around it inside a typewriter word go, as around any glyph.
+TEST(Monospace, DoubleQuoteReadAsTwoTicksKeepsItsCell) {
+  BlockKit kit;
+  kit.AddModelFonts();
+  kit.region().fontSize = kSize;
+  kit.region().glyphScale = 1.0;
+  kit.region().lines.emplace_back();
+  const double cell = 0.6 * kSize;
+  double x = 0;
+  for (char c : std::string("id=\"home\",")) {
+    if (c == '"') {
+      // The ticks a sixth of the size apart, each a space element from its neighbours.
+      kit.region().lines[0].characters.emplace_back(ocr::kCharSpace);
+      for (double at : {-kSize / 12, kSize / 12})
+        kit.Add({&kit.Model(0, '\''), ocr::ORectD{0, x + cell / 2 + at - 1, x + cell / 2 + at + 1, 8}});
+      kit.region().lines[0].characters.emplace_back(ocr::kCharSpace);
+    } else {
+      kit.Add({&kit.Model(0, c), ocr::ORectD{0, x + 0.1 * cell, x + 0.9 * cell, 20}});
+    }
+    x += cell;
+  }
+  ASSERT_EQ(LineText(kit.region().lines[0]), "id= '' home '' ,");
+  ocr::JoinFixedPitchRuns(kit.region());
+  EXPECT_EQ(LineText(kit.region().lines[0]), "id=''home'',");
+}
+
+// A glyph of another face before a typewriter word, falling near the pitch
+// across the word gap, leaves the word to be judged alone.
+TEST(Monospace, RunIsJudgedWithoutAStrayFirstGlyph) {
+  BlockKit kit;
+  kit.AddModelFonts();
+  kit.region().fontSize = kSize;
+  kit.region().glyphScale = 1.0;
+  AddSpacedOutLine(kit, "Message", 3);
+  const ocr::ORectD d = kit.region().lines[0].characters[0].hypotheses[0].glyphMatches[0].box;
+  const double pitch = (d.right - d.left) / 0.8;
+  const double centre = (d.left + d.right) / 2 - 1.1 * pitch;
+  kit.region().lines.emplace_back();
+  kit.Add({&kit.Model(0, '.'), ocr::ORectD{16, centre - 1, centre + 1, 20}});
+  const ocr::CharRecord dot = kit.region().lines[1].characters[0];
+  kit.region().lines.pop_back();
+  auto& line = kit.region().lines[0].characters;
+  line.insert(line.begin(), ocr::CharRecord(ocr::kCharSpace));
+  line.insert(line.begin(), dot);
+  ASSERT_EQ(LineText(kit.region().lines[0]), ". M e s s a g e");
+  ocr::JoinFixedPitchRuns(kit.region());
+  EXPECT_EQ(LineText(kit.region().lines[0]), ". Message");
 }

@@ -9,8 +9,9 @@ namespace ocr {
 
 class PageRegion;
 
-// Erases empty lines and lines of one to four elements that hold nothing
-// but quote-like marks (specks read as commas, periods or quotes). Always 0.
+// Erases empty lines, lines of one to four elements that hold nothing but
+// quote-like marks (specks read as commas, periods or quotes), and longer
+// lines read almost wholly as commas and quotes (a border's debris). Always 0.
 int32_t DropMarkOnlyLines(PageRegion& region);
 // The first line's leading elements were read before the recognition knew
 // the line's size: their height penalties are recomputed with a context fed
