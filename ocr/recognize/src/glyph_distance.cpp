@@ -112,9 +112,12 @@ struct PassResult {
 
 // The elastic alignment of one axis. `offset` and `stretch` turn a glyph
 // centroid into model terms (offset over the glyph's other size, glyph size
-// over the model's ink size in glyph pixels).
+// over the model's ink size in glyph pixels). The pass gives up, rejected,
+// once the mean cost of the lines so far exceeds `costLimit` or that and
+// half the largest difference exceed `boundLimit`: the lines still to come
+// only add to both.
 PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double offset, double stretch,
-                     double countWeight) {
+                     double countWeight, double costLimit, double boundLimit) {
   PassResult result;
   const int32_t width = g.count;
   const int32_t n = static_cast<int32_t>(step + 0.9999999999);
@@ -251,6 +254,8 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
       if (difference > 2.35) return result;
     }
     total += bestCost;
+    const double meanSoFar = total / width;
+    if (meanSoFar > costLimit || meanSoFar + 0.5 * result.largestDifference > boundLimit) return result;
     double dG = 0, dS = 0;
     for (int k = 0; k < 4; ++k) {
       dG += gi == 0 ? 0 : std::fabs(col.zoneInk[k] - g.lines[gi - 1].zoneInk[k]);
@@ -300,7 +305,7 @@ int32_t ChooseFeatureVariant(const GlyphFeatures& v, const GlyphModel& m) {
   return bits;
 }
 
-double GlyphDistance(const FeatureVariants& features, ModelCandidate& c, double cutOff) {
+double GlyphDistance(const FeatureVariants& features, ModelCandidate& c, double cutOff, double ceiling) {
   const GlyphFeatures& v0 = features[0];
   const GlyphModel* model = c.model;
   if (!model) return Reject(c);
@@ -313,7 +318,8 @@ double GlyphDistance(const FeatureVariants& features, ModelCandidate& c, double 
   c.originX = c.originY = 0;
   const double area0 = glyphWidth * glyphHeight;
 
-  const int32_t bits = ChooseFeatureVariant(v0, *model);
+  if (c.featureIndex < 0) c.featureIndex = ChooseFeatureVariant(v0, *model);
+  const int32_t bits = c.featureIndex;
   const GlyphFeatures& v = features[bits];
   double leftShift = 0, topShift = 0;
   if (bits & 1) {
@@ -367,10 +373,19 @@ double GlyphDistance(const FeatureVariants& features, ModelCandidate& c, double 
   }
   if (!columns.inkCounts || !columns.centroids || !rows.inkCounts || !rows.centroids) return Reject(c);
 
+  const char16_t code = CodeOf(model);
+  const double slack = (code == 'w' || code == 'W') ? 1.25 : 1.0;
+  // The distance's terms are never negative: what the coarse terms and the
+  // passes so far add up to bounds it from below. The sums behind the bound
+  // are taken in another order than the distance's, hence the margin.
+  const double coarseTerms = c.inkMismatch * 0.45 + c.zoneDistance * 1.5 + c.aspectMismatch * 0.5;
+  const double ceilingTerms = ceiling < kNone ? ceiling * 62.6 / 0.85 * (1 + 1e-9) + 1e-9 : kNone;
+
   const GlyphAxis glyphColumns{v.columns, v.columnRuns, v.columnCentre, v.width};
   const GlyphAxis glyphRows{v.rows, v.rowRuns, v.rowCentre, v.height};
   const PassResult colPass =
-      AlignAxis(glyphColumns, columns, sx, dy0 / v.height, yr > 0 ? v.height / yr : 1.0, countWeight);
+      AlignAxis(glyphColumns, columns, sx, dy0 / v.height, yr > 0 ? v.height / yr : 1.0, countWeight,
+                cutOff * slack, ceilingTerms - coarseTerms);
   if (colPass.rejected) return Reject(c);
   double p = colPass.cost;
   double unreached = 0;
@@ -380,12 +395,12 @@ double GlyphDistance(const FeatureVariants& features, ModelCandidate& c, double 
   }
   p += 8.0 * unreached;
 
-  const char16_t code = CodeOf(model);
-  const double slack = (code == 'w' || code == 'W') ? 1.25 : 1.0;
   if (p > cutOff * slack) return Reject(c);
   c.partial = p;
 
-  const PassResult rowPass = AlignAxis(glyphRows, rows, sy, dx0 / v.width, xr > 0 ? v.width / xr : 1.0, countWeight);
+  const double rowBudget = ceilingTerms - coarseTerms - p - 0.5 * colPass.largestDifference;
+  const PassResult rowPass =
+      AlignAxis(glyphRows, rows, sy, dx0 / v.width, xr > 0 ? v.width / xr : 1.0, countWeight, kNone, rowBudget);
   if (rowPass.rejected) return Reject(c);
 
   double distance = (c.inkMismatch * 0.45 + c.zoneDistance * 1.5 + rowPass.cost + p +
