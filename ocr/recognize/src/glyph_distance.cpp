@@ -89,12 +89,16 @@ struct Position {
   bool jumped, countMismatch;
 };
 
+// A flag of its own type: stores through a character type could alias the
+// glyph's figures, which the position loop would then read anew each time.
+enum class Mark : uint8_t { kNo, kYes };
+
 // The windows of one alignment, kept by each thread between calls. Reached
 // through a call so that the thread's storage is looked up once per
 // alignment, not at every use.
 struct AlignScratch {
   std::vector<Window> windows;
-  std::vector<uint8_t> known, visited;
+  std::vector<Mark> known, visited;
   std::vector<Position> positions;
 };
 
@@ -131,20 +135,20 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
   const int32_t spanned = std::max(m.count + 2 * n - 2, 0);
   AlignScratch& scratch = ThreadAlignScratch();
   std::vector<Window>& windows = scratch.windows;
-  std::vector<uint8_t>& known = scratch.known;
-  std::vector<uint8_t>& visited = scratch.visited;
+  std::vector<Mark>& known = scratch.known;
+  std::vector<Mark>& visited = scratch.visited;
   std::vector<Position>& positions = scratch.positions;
   const double* roots = FourthRoots();
   windows.resize(static_cast<size_t>(spanned));
-  known.assign(static_cast<size_t>(spanned), 0);
-  visited.assign(static_cast<size_t>(std::max(m.count, 0)), 0);
+  known.assign(static_cast<size_t>(spanned), Mark::kNo);
+  visited.assign(static_cast<size_t>(std::max(m.count, 0)), Mark::kNo);
   const Window empty;
   auto windowAt = [&](int32_t j) -> const Window& {
     const int32_t i = j - first;
     if (i < 0 || i >= spanned) return empty;
-    if (!known[static_cast<size_t>(i)]) {
+    if (known[static_cast<size_t>(i)] == Mark::kNo) {
       windows[static_cast<size_t>(i)] = WindowAt(m, j, n, f);
-      known[static_cast<size_t>(i)] = 1;
+      known[static_cast<size_t>(i)] = Mark::kYes;
     }
     return windows[static_cast<size_t>(i)];
   };
@@ -175,26 +179,35 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
     // have landed.
     if (positions.size() < static_cast<size_t>(std::max(hi - lo, 0))) positions.resize(static_cast<size_t>(hi - lo));
     size_t count = 0;
-    for (int32_t j = lo; j < hi; ++j) {
+    // A position reads the visited mark only of a model line left of it:
+    // the line's whole range is marked at once.
+    for (int32_t j = std::max(lo, 0); j < std::min(hi, m.count); ++j) visited[static_cast<size_t>(j)] = Mark::kYes;
+    // The line's own figures, the same at every position.
+    const double zoneInk[4] = {col.zoneInk[0], col.zoneInk[1], col.zoneInk[2], col.zoneInk[3]};
+    float lineChange[4] = {0, 0, 0, 0};
+    if (gi >= 1)
+      for (int k = 0; k < 4; ++k) lineChange[k] = col.zoneInk[k] - g.lines[gi - 1].zoneInk[k];
+    const bool faint = ink < 0.002;
+    const double glyphCentroid = (g.centroids[gi] - offset) * stretch;
+    const double lineMass = width * ink;
+    const double inkCount = g.inkCounts[gi];
+    for (int32_t j = std::max(lo, lo + n - 1); j < hi; ++j) {
       const Window& win = windowAt(j);
-      if (j >= 0 && j < m.count) visited[static_cast<size_t>(j)] = 1;
-      if (j < lo + n - 1) continue;
       double d = 0;
-      for (int k = 0; k < 4; ++k) d += std::fabs(col.zoneInk[k] - win.s[k]);
+      for (int k = 0; k < 4; ++k) d += std::fabs(zoneInk[k] - win.s[k]);
       d *= width;
       const double sumS = win.s[0] + win.s[1] + win.s[2] + win.s[3];
       double p = 0.5;
-      if (!(sumS < 1e-10) && !(ink < 0.002)) p = (g.centroids[gi] - offset) * stretch - win.centroid;
-      const double mass = std::min(1.0, std::max(width * ink, width * sumS));
+      if (!(sumS < 1e-10) && !faint) p = glyphCentroid - win.centroid;
+      const double mass = std::min(1.0, std::max(lineMass, width * sumS));
       const size_t root = FourthRootIndex(std::min(std::fabs(p), 1.0) * mass);
       __builtin_prefetch(roots + root);
       double change = d;
       if (gi >= 1 && j >= n) {
         const int32_t r = std::min(j - n, m.count - 1);
-        const Window& old = (r >= 0 && visited[static_cast<size_t>(r)]) ? windowAt(r) : empty;
-        const ZoneProfile& before = g.lines[gi - 1];
+        const Window& old = (r >= 0 && visited[static_cast<size_t>(r)] == Mark::kYes) ? windowAt(r) : empty;
         double t = 0;
-        for (int k = 0; k < 4; ++k) t += std::fabs((col.zoneInk[k] - before.zoneInk[k]) - (win.s[k] - old.s[k]));
+        for (int k = 0; k < 4; ++k) t += std::fabs(lineChange[k] - (win.s[k] - old.s[k]));
         change = width * t;
       }
       double jump = 0;
@@ -207,7 +220,7 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
                                   : 1.125 * std::fabs(step - stepNow) / step;
         }
       }
-      const bool countMismatch = std::fabs(g.inkCounts[gi] - win.inkCount) >= 2.0;
+      const bool countMismatch = std::fabs(inkCount - win.inkCount) >= 2.0;
       Position& at = positions[count++];
       at.window = &win;
       at.d = d;
