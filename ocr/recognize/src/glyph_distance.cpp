@@ -89,12 +89,16 @@ struct Position {
   bool jumped, countMismatch;
 };
 
+// A flag of its own type: stores through a character type could alias the
+// glyph's figures, which the position loop would then read anew each time.
+enum class Mark : uint8_t { kNo, kYes };
+
 // The windows of one alignment, kept by each thread between calls. Reached
 // through a call so that the thread's storage is looked up once per
 // alignment, not at every use.
 struct AlignScratch {
   std::vector<Window> windows;
-  std::vector<uint8_t> known, visited;
+  std::vector<Mark> known, visited;
   std::vector<Position> positions;
 };
 
@@ -112,9 +116,12 @@ struct PassResult {
 
 // The elastic alignment of one axis. `offset` and `stretch` turn a glyph
 // centroid into model terms (offset over the glyph's other size, glyph size
-// over the model's ink size in glyph pixels).
+// over the model's ink size in glyph pixels). The pass gives up, rejected,
+// once the mean cost of the lines so far exceeds `costLimit` or that and
+// half the largest difference exceed `boundLimit`: the lines still to come
+// only add to both.
 PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double offset, double stretch,
-                     double countWeight) {
+                     double countWeight, double costLimit, double boundLimit) {
   PassResult result;
   const int32_t width = g.count;
   const int32_t n = static_cast<int32_t>(step + 0.9999999999);
@@ -128,20 +135,20 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
   const int32_t spanned = std::max(m.count + 2 * n - 2, 0);
   AlignScratch& scratch = ThreadAlignScratch();
   std::vector<Window>& windows = scratch.windows;
-  std::vector<uint8_t>& known = scratch.known;
-  std::vector<uint8_t>& visited = scratch.visited;
+  std::vector<Mark>& known = scratch.known;
+  std::vector<Mark>& visited = scratch.visited;
   std::vector<Position>& positions = scratch.positions;
   const double* roots = FourthRoots();
   windows.resize(static_cast<size_t>(spanned));
-  known.assign(static_cast<size_t>(spanned), 0);
-  visited.assign(static_cast<size_t>(std::max(m.count, 0)), 0);
+  known.assign(static_cast<size_t>(spanned), Mark::kNo);
+  visited.assign(static_cast<size_t>(std::max(m.count, 0)), Mark::kNo);
   const Window empty;
   auto windowAt = [&](int32_t j) -> const Window& {
     const int32_t i = j - first;
     if (i < 0 || i >= spanned) return empty;
-    if (!known[static_cast<size_t>(i)]) {
+    if (known[static_cast<size_t>(i)] == Mark::kNo) {
       windows[static_cast<size_t>(i)] = WindowAt(m, j, n, f);
-      known[static_cast<size_t>(i)] = 1;
+      known[static_cast<size_t>(i)] = Mark::kYes;
     }
     return windows[static_cast<size_t>(i)];
   };
@@ -172,26 +179,35 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
     // have landed.
     if (positions.size() < static_cast<size_t>(std::max(hi - lo, 0))) positions.resize(static_cast<size_t>(hi - lo));
     size_t count = 0;
-    for (int32_t j = lo; j < hi; ++j) {
+    // A position reads the visited mark only of a model line left of it:
+    // the line's whole range is marked at once.
+    for (int32_t j = std::max(lo, 0); j < std::min(hi, m.count); ++j) visited[static_cast<size_t>(j)] = Mark::kYes;
+    // The line's own figures, the same at every position.
+    const double zoneInk[4] = {col.zoneInk[0], col.zoneInk[1], col.zoneInk[2], col.zoneInk[3]};
+    float lineChange[4] = {0, 0, 0, 0};
+    if (gi >= 1)
+      for (int k = 0; k < 4; ++k) lineChange[k] = col.zoneInk[k] - g.lines[gi - 1].zoneInk[k];
+    const bool faint = ink < 0.002;
+    const double glyphCentroid = (g.centroids[gi] - offset) * stretch;
+    const double lineMass = width * ink;
+    const double inkCount = g.inkCounts[gi];
+    for (int32_t j = std::max(lo, lo + n - 1); j < hi; ++j) {
       const Window& win = windowAt(j);
-      if (j >= 0 && j < m.count) visited[static_cast<size_t>(j)] = 1;
-      if (j < lo + n - 1) continue;
       double d = 0;
-      for (int k = 0; k < 4; ++k) d += std::fabs(col.zoneInk[k] - win.s[k]);
+      for (int k = 0; k < 4; ++k) d += std::fabs(zoneInk[k] - win.s[k]);
       d *= width;
       const double sumS = win.s[0] + win.s[1] + win.s[2] + win.s[3];
       double p = 0.5;
-      if (!(sumS < 1e-10) && !(ink < 0.002)) p = (g.centroids[gi] - offset) * stretch - win.centroid;
-      const double mass = std::min(1.0, std::max(width * ink, width * sumS));
+      if (!(sumS < 1e-10) && !faint) p = glyphCentroid - win.centroid;
+      const double mass = std::min(1.0, std::max(lineMass, width * sumS));
       const size_t root = FourthRootIndex(std::min(std::fabs(p), 1.0) * mass);
       __builtin_prefetch(roots + root);
       double change = d;
       if (gi >= 1 && j >= n) {
         const int32_t r = std::min(j - n, m.count - 1);
-        const Window& old = (r >= 0 && visited[static_cast<size_t>(r)]) ? windowAt(r) : empty;
-        const ZoneProfile& before = g.lines[gi - 1];
+        const Window& old = (r >= 0 && visited[static_cast<size_t>(r)] == Mark::kYes) ? windowAt(r) : empty;
         double t = 0;
-        for (int k = 0; k < 4; ++k) t += std::fabs((col.zoneInk[k] - before.zoneInk[k]) - (win.s[k] - old.s[k]));
+        for (int k = 0; k < 4; ++k) t += std::fabs(lineChange[k] - (win.s[k] - old.s[k]));
         change = width * t;
       }
       double jump = 0;
@@ -204,7 +220,7 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
                                   : 1.125 * std::fabs(step - stepNow) / step;
         }
       }
-      const bool countMismatch = std::fabs(g.inkCounts[gi] - win.inkCount) >= 2.0;
+      const bool countMismatch = std::fabs(inkCount - win.inkCount) >= 2.0;
       Position& at = positions[count++];
       at.window = &win;
       at.d = d;
@@ -251,6 +267,8 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
       if (difference > 2.35) return result;
     }
     total += bestCost;
+    const double meanSoFar = total / width;
+    if (meanSoFar > costLimit || meanSoFar + 0.5 * result.largestDifference > boundLimit) return result;
     double dG = 0, dS = 0;
     for (int k = 0; k < 4; ++k) {
       dG += gi == 0 ? 0 : std::fabs(col.zoneInk[k] - g.lines[gi - 1].zoneInk[k]);
@@ -300,7 +318,7 @@ int32_t ChooseFeatureVariant(const GlyphFeatures& v, const GlyphModel& m) {
   return bits;
 }
 
-double GlyphDistance(const FeatureVariants& features, ModelCandidate& c, double cutOff) {
+double GlyphDistance(const FeatureVariants& features, ModelCandidate& c, double cutOff, double ceiling) {
   const GlyphFeatures& v0 = features[0];
   const GlyphModel* model = c.model;
   if (!model) return Reject(c);
@@ -313,7 +331,8 @@ double GlyphDistance(const FeatureVariants& features, ModelCandidate& c, double 
   c.originX = c.originY = 0;
   const double area0 = glyphWidth * glyphHeight;
 
-  const int32_t bits = ChooseFeatureVariant(v0, *model);
+  if (c.featureIndex < 0) c.featureIndex = ChooseFeatureVariant(v0, *model);
+  const int32_t bits = c.featureIndex;
   const GlyphFeatures& v = features[bits];
   double leftShift = 0, topShift = 0;
   if (bits & 1) {
@@ -367,10 +386,19 @@ double GlyphDistance(const FeatureVariants& features, ModelCandidate& c, double 
   }
   if (!columns.inkCounts || !columns.centroids || !rows.inkCounts || !rows.centroids) return Reject(c);
 
+  const char16_t code = CodeOf(model);
+  const double slack = (code == 'w' || code == 'W') ? 1.25 : 1.0;
+  // The distance's terms are never negative: what the coarse terms and the
+  // passes so far add up to bounds it from below. The sums behind the bound
+  // are taken in another order than the distance's, hence the margin.
+  const double coarseTerms = c.inkMismatch * 0.45 + c.zoneDistance * 1.5 + c.aspectMismatch * 0.5;
+  const double ceilingTerms = ceiling < kNone ? ceiling * 62.6 / 0.85 * (1 + 1e-9) + 1e-9 : kNone;
+
   const GlyphAxis glyphColumns{v.columns, v.columnRuns, v.columnCentre, v.width};
   const GlyphAxis glyphRows{v.rows, v.rowRuns, v.rowCentre, v.height};
   const PassResult colPass =
-      AlignAxis(glyphColumns, columns, sx, dy0 / v.height, yr > 0 ? v.height / yr : 1.0, countWeight);
+      AlignAxis(glyphColumns, columns, sx, dy0 / v.height, yr > 0 ? v.height / yr : 1.0, countWeight,
+                cutOff * slack, ceilingTerms - coarseTerms);
   if (colPass.rejected) return Reject(c);
   double p = colPass.cost;
   double unreached = 0;
@@ -380,12 +408,12 @@ double GlyphDistance(const FeatureVariants& features, ModelCandidate& c, double 
   }
   p += 8.0 * unreached;
 
-  const char16_t code = CodeOf(model);
-  const double slack = (code == 'w' || code == 'W') ? 1.25 : 1.0;
   if (p > cutOff * slack) return Reject(c);
   c.partial = p;
 
-  const PassResult rowPass = AlignAxis(glyphRows, rows, sy, dx0 / v.width, xr > 0 ? v.width / xr : 1.0, countWeight);
+  const double rowBudget = ceilingTerms - coarseTerms - p - 0.5 * colPass.largestDifference;
+  const PassResult rowPass =
+      AlignAxis(glyphRows, rows, sy, dx0 / v.width, xr > 0 ? v.width / xr : 1.0, countWeight, kNone, rowBudget);
   if (rowPass.rejected) return Reject(c);
 
   double distance = (c.inkMismatch * 0.45 + c.zoneDistance * 1.5 + rowPass.cost + p +

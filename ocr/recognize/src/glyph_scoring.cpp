@@ -43,7 +43,8 @@ void ScoreCoarse(CandidateSet& set, const FeatureVariants& features) {
   for (ModelCandidate* c = set.head; c; c = c->next) {
     const GlyphModel& m = *c->model;
     const float* zones = m.zones();
-    const GlyphShape& v = features.Shape(ChooseFeatureVariant(v0, m));
+    c->featureIndex = ChooseFeatureVariant(v0, m);
+    const GlyphShape& v = features.Shape(c->featureIndex);
     if (v.spreadX == 0 || v.spreadY == 0 || !zones || m.auxFigure == 0 || m.extentFigure == 0 || v0.spreadX == 0) {
       RejectCoarse(*c);
       continue;
@@ -141,7 +142,7 @@ int32_t PruneByZones(CandidateSet& set, const FeatureVariants& features, double 
   std::vector<ModelCandidate*> kept;
   for (ModelCandidate* c = set.head; c; c = c->next) {
     if (c->coarse >= kRejected) continue;
-    const GlyphShape& v = features.Shape(ChooseFeatureVariant(features[0], *c->model));
+    const GlyphShape& v = features.Shape(c->featureIndex);
     const float* zones = c->model->zones();
     bool inside = zones != nullptr;
     for (int32_t k = 0; inside && k < 16; ++k) inside = !(std::fabs(zones[k] - v.centreZones[k]) > window);
@@ -201,18 +202,31 @@ void ScoreFine(CandidateSet& set, const FeatureVariants& features, bool small, c
   Relink(set, list);
   const GlyphFeatures& v0 = features[0];
   const bool heavy = v0.density > 0.7 && v0.width < 1.4 * v0.height && v0.height < 1.4 * v0.width && context && !small;
-  double partialSum = 0;
+  double partialSum = 0, best = kNone;
   int32_t scored = 0;
+  // The candidates still to be scored, this one included.
+  int32_t remaining = 0;
+  for (const ModelCandidate* c : list) remaining += c->coarse < kRejected ? 1 : 0;
   for (ModelCandidate* c : list) {
     c->partial = kNone;
-    c->featureIndex = -1;
     if (c->coarse >= kRejected) {
       c->distance = kRejected;
       continue;
     }
-    const double cutOff = (scored <= 40 || (heavy && c->model->bold)) ? kNone : partialSum / scored;
-    c->distance = GlyphDistance(features, *c, cutOff);
-    if (c->partial < kNone && c->distance < kRejected && scored <= 40) {
+    const bool counting = scored <= 40;
+    const double cutOff = (counting || (heavy && c->model->bold)) ? kNone : partialSum / scored;
+    // Where the cut-off's figures are complete or never used (too few
+    // candidates follow for it to start), a candidate's exact distance
+    // matters only while it could still come first (the list is in coarse
+    // order: a later equal distance ranks behind) or be kept as a reading
+    // (monospaced w's own discount included); beyond both it is rejected
+    // as soon as that is sure.
+    const bool feedsCutOff = counting && scored + remaining > 41;
+    --remaining;
+    const double ceiling = feedsCutOff ? kNone : std::max(best, kDistanceAcceptable / 0.9);
+    c->distance = GlyphDistance(features, *c, cutOff, ceiling);
+    best = std::min(best, c->distance);
+    if (c->partial < kNone && c->distance < kRejected && counting) {
       ++scored;
       partialSum += c->partial;
     }

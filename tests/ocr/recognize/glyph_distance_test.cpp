@@ -93,6 +93,7 @@ TEST(GlyphDistance, RenderedGlyphsKeepTheirDistances) {
       {u'1', 19, u'I', 0.16814653678011099},
       {u'1', 19, u'g', 0.23507320045359825},
   };
+  int32_t endedEarly = 0;
   for (const Pair& pair : pairs) {
     testing::RenderedGlyph rendered = testing::RenderGlyph(testing::kSansRegular, pair.glyph, pair.pixels, 3);
     ASSERT_NE(rendered.image, nullptr);
@@ -107,7 +108,37 @@ TEST(GlyphDistance, RenderedGlyphsKeepTheirDistances) {
     const double distance = GlyphDistance(FeatureVariants(features.data()), candidate, 1.7e308);
     EXPECT_EQ(distance, pair.distance) << static_cast<char>(pair.glyph) << " " << pair.pixels << " against "
                                        << static_cast<char>(pair.model);
+    const double partial = candidate.partial;
+
+    // The cut-off and the ceiling end a comparison early, but never change
+    // its outcome: the column figure decides the cut-off as it would at the
+    // end, and a candidate below the ceiling is measured to the last bit.
+    const struct {
+      double cutOff, ceiling;
+      bool rejected;  // whatever the ceiling
+    } limits[] = {
+        {partial * 0.79, 1.7e308, true},  // below even w's allowance
+        {partial * 1.001, 1.7e308, false},
+        {1.7e308, 0.12, false},
+        {1.7e308, 0.2, false},
+        {1.7e308, 0.3, false},
+    };
+    for (const auto& limit : limits) {
+      ModelCandidate bounded;
+      bounded.model = model;
+      const double d = GlyphDistance(FeatureVariants(features.data()), bounded, limit.cutOff, limit.ceiling);
+      if (limit.rejected) {
+        EXPECT_EQ(d, 9999999.0) << static_cast<char>(pair.glyph) << " cut off at " << limit.cutOff;
+      } else if (pair.distance < limit.ceiling) {
+        EXPECT_EQ(d, pair.distance) << static_cast<char>(pair.glyph) << " under the ceiling " << limit.ceiling;
+      } else {
+        EXPECT_TRUE(d == pair.distance || d == 9999999.0) << static_cast<char>(pair.glyph);
+        if (d != pair.distance) ++endedEarly;
+      }
+    }
   }
+  // The ceiling does end some comparisons: most pairs lie well above it.
+  EXPECT_GT(endedEarly, 20);
 }
 
 }  // namespace

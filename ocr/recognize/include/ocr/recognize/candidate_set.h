@@ -28,7 +28,7 @@ struct ModelCandidate {
   double partial = 0;  // what the column pass left for the early cut-off
   const GlyphModel* model = nullptr;
   ModelCandidate* next = nullptr;
-  int32_t featureIndex = -1;
+  int32_t featureIndex = -1;  // the feature variant it is compared in; -1 not chosen yet
 };
 
 class CandidateSet {

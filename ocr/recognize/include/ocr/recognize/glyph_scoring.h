@@ -25,8 +25,11 @@ struct ModelCandidate;
 int32_t ChooseFeatureVariant(const GlyphFeatures& variant0, const GlyphModel& model);
 
 // The fine distance of a glyph (its 16 feature variants) to a candidate
-// model; 9999999 when rejected. Writes the candidate's fit.
-double GlyphDistance(const FeatureVariants& features, ModelCandidate& candidate, double cutOff);
+// model; 9999999 when rejected. Writes the candidate's fit and, when it
+// has none yet (negative), its feature variant. A candidate whose distance
+// is sure to reach `ceiling` is rejected as soon as that is known.
+double GlyphDistance(const FeatureVariants& features, ModelCandidate& candidate, double cutOff,
+                     double ceiling = 1.7e308);
 
 // Mode 0 scores a selection from the context, any other value a full one.
 // Always 0; the record becomes kind 2 with at least one reading.
