@@ -4,7 +4,7 @@
 For each PDF of tools/make-dev-corpus.sh: the share of pdftotext's letters and
 digits that each output holds in the same order (EPUB; Mobi read by calibre;
 .doc and .rtf as LibreOffice shows them and as its text export gives them;
-.txt; .html; the .xls's cell text), the
+.txt; .html; the .xls's cell text as LibreOffice reads it), the
 share of the book's table text that the .xls's cells hold, the
 tables the book holds against those counted on the pages by eye
 (tools/dev-corpus/tables.tsv), the cells found right in the tables whose cell
@@ -185,8 +185,6 @@ def convert_all(tool, pdf, work):
         result["txt"] = read(f"{stem}.txt")
     if os.path.exists(f"{stem}.html"):
         result["html"] = html_text(f"{stem}.html")
-    if os.path.exists(f"{stem}.xls"):
-        result["xls"] = run(["xls2csv", "-q0", f"{stem}.xls"]).stdout
     return result
 
 
@@ -202,14 +200,37 @@ def read(path):
     return data.decode("utf-8", errors="replace")
 
 
+# Every worksheet to a CSV file of its own, in UTF-8, cells as shown. The
+# workbook's cells are read by LibreOffice rather than by xls2csv: catdoc's
+# 0.95 reader loses the character U+0101 (a-macron, frequent in transliterated
+# Arabic) and from there on pairs the cells with the wrong shared strings, so a
+# workbook holding one such letter read back with most of its cells empty or
+# shifted (LibreOffice's own .xls of "hamza on w\u0101w" too).
+XLS_TO_CSV = "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1"
+
+
 def libreoffice_read(files, work, fmt):
-    """One LibreOffice run per batch of .doc or .rtf files: to plain text, then to PDF."""
+    """One LibreOffice run per batch of .doc or .rtf files (to plain text,
+    then to PDF) or of .xls files (every sheet to CSV)."""
     if not files:
         return
     profile = os.path.join(work, "lo-" + fmt)
-    for target, folder in (("txt:Text (encoded):UTF8", fmt + ".txt"), ("pdf", fmt + ".pdf")):
+    targets = ((XLS_TO_CSV, fmt + ".csv"),) if fmt == "xls" else \
+        (("txt:Text (encoded):UTF8", fmt + ".txt"), ("pdf", fmt + ".pdf"))
+    for target, folder in targets:
         run(["soffice", f"-env:UserInstallation=file://{profile}", "--headless", "--convert-to", target,
              "--outdir", os.path.join(work, folder)] + files, timeout=3600)
+
+
+def sheets_text(folder, base):
+    """The cells of a workbook's sheets in sheet order, from LibreOffice's
+    CSV files (BASE-SHEET.csv, or BASE.csv for a workbook of one sheet)."""
+    def sheet_order(path):
+        number = re.search(r"(\d+)\.csv$", path)
+        return (int(number.group(1)) if number else 0, path)
+    paths = glob.glob(os.path.join(folder, glob.escape(base) + "-*.csv"))
+    paths += [p for p in [os.path.join(folder, base + ".csv")] if os.path.exists(p)]
+    return "".join(read(p) for p in sorted(paths, key=sheet_order))
 
 
 def main():
@@ -219,7 +240,7 @@ def main():
     parser.add_argument("--jobs", type=int, default=max(1, min(6, os.cpu_count() or 1)))
     parser.add_argument("names", nargs="*", help="only these files (by name, without number)")
     options = parser.parse_args()
-    for program in ("pdftotext", "ebook-convert", "soffice", "xls2csv", "java"):
+    for program in ("pdftotext", "ebook-convert", "soffice", "java"):
         if not shutil.which(program):
             sys.exit(f"fidelity-benchmark: {program} is missing")
     pdfs = sorted(glob.glob(os.path.join(options.corpus, "[0-9][0-9]-*.pdf")))
@@ -229,20 +250,20 @@ def main():
         sys.exit(f"fidelity-benchmark: no corpus in {options.corpus} (run tools/make-dev-corpus.sh)")
     counts = load_tables(os.path.join(HERE, "dev-corpus", "tables.tsv"))
     with tempfile.TemporaryDirectory(prefix="fidelity-") as work:
-        for sub in ("doc", "rtf", "doc.txt", "rtf.txt", "doc.pdf", "rtf.pdf"):
+        for sub in ("doc", "rtf", "xls", "doc.txt", "rtf.txt", "doc.pdf", "rtf.pdf", "xls.csv"):
             os.makedirs(os.path.join(work, sub))
         with concurrent.futures.ThreadPoolExecutor(options.jobs) as pool:
             raw = dict(zip(pdfs, pool.map(lambda p: run(["pdftotext", "-q", p, "-"]).stdout, pdfs)))
             laid_out = dict(zip(pdfs, pool.map(lambda p: run(["pdftotext", "-q", "-layout", p, "-"]).stdout, pdfs)))
             references = {p: letters(raw[p]) for p in pdfs}
             results = dict(zip(pdfs, pool.map(lambda p: convert_all(options.tool, p, work), pdfs)))
-            for fmt in ("doc", "rtf"):
+            for fmt in ("doc", "rtf", "xls"):
                 for pdf in pdfs:
                     made = os.path.join(work, os.path.basename(pdf)[:-4] + "." + fmt)
                     if os.path.exists(made):
                         shutil.move(made, os.path.join(work, fmt))
             batches = [pool.submit(libreoffice_read, sorted(glob.glob(os.path.join(work, fmt, "*." + fmt))), work, fmt)
-                       for fmt in ("doc", "rtf")]
+                       for fmt in ("doc", "rtf", "xls")]
             for b in batches:
                 b.result()
         rows = []
@@ -253,6 +274,8 @@ def main():
                 result[fmt + "-t"] = read(os.path.join(work, fmt + ".txt", base + ".txt"))
                 shown = os.path.join(work, fmt + ".pdf", base + ".pdf")
                 result[fmt] = run(["pdftotext", "-q", shown, "-"]).stdout if os.path.exists(shown) else ""
+            if os.path.exists(os.path.join(work, "xls", base + ".xls")):
+                result["xls"] = sheets_text(os.path.join(work, "xls.csv"), base)
             ref = references[pdf]
             shares = {column: share(ref, result.get(column, "")) for column in COLUMNS}
             name = base[3:]

@@ -20,7 +20,6 @@ bool IsPauseSign(char16_t c) { return c >= 0x06D6 && c <= 0x06DC; }
 
 bool IsMark(char16_t c) { return platform::unicode::IsNonSpacingMark(c) && !IsPauseSign(c); }
 
-bool IsMarkRun(const PDFTextRun& r) { return !r.text.empty() && std::all_of(r.text.begin(), r.text.end(), IsMark); }
 
 // A horizontal run that can carry a mark: a drawn letter.
 bool IsHost(const PDFTextRun& r) {
@@ -58,6 +57,10 @@ bool CanCarry(const PDFTextRun& h, const PDFTextRun& mark) {
 
 }  // namespace
 
+bool IsCombiningMarkRun(const PDFTextRun& r) {
+  return !r.text.empty() && std::all_of(r.text.begin(), r.text.end(), IsMark);
+}
+
 int AttachCombiningMarks(PDFObjectDomain& domain) {
   const std::vector<PDFTextRun*> order = domain.GetSortedRuns(kRunsByContentOrder);
   std::vector<size_t> marks;
@@ -65,7 +68,7 @@ int AttachCombiningMarks(PDFObjectDomain& domain) {
   for (size_t i = 0; i < order.size(); ++i) {
     PDFTextRun* r = order[i];
     if (r->deleted || r->direction != kLeftToRight) continue;
-    if (IsMarkRun(*r)) {
+    if (IsCombiningMarkRun(*r)) {
       marks.push_back(i);
     } else if (IsHost(*r)) {
       hosts.push_back(r);
@@ -90,8 +93,8 @@ int AttachCombiningMarks(PDFObjectDomain& domain) {
   for (size_t k = 0; k < marks.size(); ++k) {
     const size_t index = marks[k];
     size_t n = index + 1, p = index;
-    while (n < order.size() && IsMarkRun(*order[n])) ++n;
-    while (p > 0 && IsMarkRun(*order[p - 1])) --p;
+    while (n < order.size() && IsCombiningMarkRun(*order[n])) ++n;
+    while (p > 0 && IsCombiningMarkRun(*order[p - 1])) --p;
     PDFTextRun* mark = order[index];
     if (n < order.size() && IsRightToLeft(*order[n]) && CanCarry(*order[n], *mark)) around[k].next = order[n];
     if (p > 0 && CanCarry(*order[p - 1], *mark)) around[k].prev = order[p - 1];

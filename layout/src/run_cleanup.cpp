@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "layout/combining_marks.h"
 #include "pagemodel/table.h"
 #include "pass_util.h"
 #include "word_gap.h"
@@ -56,20 +57,38 @@ bool IsSpacedWordGap(const PDFTextRun& run, const PDFTextRun& next, int gap) {
   return internal::IsWordGap(run, next, gap) && gap <= 4 * internal::WordSpace(run, next);
 }
 
-// The gap from the end of run's ink to the start of its next run, along the
-// run's direction; false for other directions.
-bool GapToNext(const PDFTextRun& run, int* gap) {
-  const PDFTextRun* next = run.NextRun();
+// The gap from the end of run's ink to the start of next, along the run's
+// direction; false for other directions.
+bool GapBetween(const PDFTextRun& run, const PDFTextRun& next, int* gap) {
   const int length = internal::RunLength(run);
   int d, c, e;
   switch (run.direction) {
-    case kLeftToRight: d = next->originX, c = run.originX, e = length; break;
-    case kTopToBottom: d = next->originY, c = run.originY, e = length; break;
-    case kBottomToTop: d = next->originY, c = run.originY, e = -length; break;
+    case kLeftToRight: d = next.originX, c = run.originX, e = length; break;
+    case kTopToBottom: d = next.originY, c = run.originY, e = length; break;
+    case kBottomToTop: d = next.originY, c = run.originY, e = -length; break;
     default: return false;
   }
   *gap = d - c - e + run.spacingAfter;
   return true;
+}
+
+bool GapToNext(const PDFTextRun& run, int* gap) { return GapBetween(run, *run.NextRun(), gap); }
+
+// Whether a mark lies on run's line, within an em of its ink: a mark linked
+// to a letter far off belongs to other text.
+bool IsNearby(const PDFTextRun& run, const PDFTextRun& mark) {
+  const int em = std::max(run.sizeTwips, mark.sizeTwips);
+  const int along = internal::Along(mark) - internal::Along(run);
+  const int length = std::abs(internal::RunLength(run));
+  return run.direction == mark.direction && std::abs(internal::Across(mark) - internal::Across(run)) <= em &&
+         std::abs(along) <= length + em;
+}
+
+// The letter the pen last left before run in its chain: run itself, or the
+// nearest run before it that is not marks alone; null when there is none.
+const PDFTextRun* PenRunAtOrBefore(const PDFTextRun* run) {
+  while (run && IsCombiningMarkRun(*run)) run = run->PrevRun();
+  return run;
 }
 
 // Letter spacing shows between letters; blanks, and punctuation such as the
@@ -155,6 +174,23 @@ void ComputeRunGaps(PDFObjectDomain& domain) {
     if (head && !head->deleted && !head->prev) MeasureChainGaps(head, &gaps);
   }
 
+  // After a run of marks, the gap from the letter before them; measured
+  // before any stored gap changes below.
+  struct PenGap {
+    const PDFTextRun* pen;
+    int ink;  // the pen letter's length without its spacing
+    int gap;
+  };
+  std::unordered_map<const PDFTextRun*, PenGap> acrossMarks;
+  for (const auto& [run, unused] : gaps) {
+    const PDFTextRun* next = run->NextRun();
+    if (!IsCombiningMarkRun(*run) || !next || IsCombiningMarkRun(*next)) continue;
+    const PDFTextRun* pen = PenRunAtOrBefore(run);
+    int across = 0;
+    if (pen && IsNearby(*pen, *run) && GapBetween(*pen, *next, &across))
+      acrossMarks[run] = {pen, internal::RunLength(*pen) - pen->spacingAfter, across};
+  }
+
   const int count = domain.GetCount();  // space runs made here are appended
   for (int i = 0; i < count; ++i) {
     PDFTextRun* run = AsRun(domain.GetAt(i));
@@ -164,13 +200,31 @@ void ComputeRunGaps(PDFObjectDomain& domain) {
     const RunGap gap = found->second;
     PDFTextRun* next = run->NextRun();
     if (!next) continue;
+    // Around combining marks the gap is the pen's, from the letter before
+    // the marks to the letter after them. A shaper places a vowel sign drawn
+    // as a glyph of its own by its anchor over the letter, wherever the pen
+    // stands: one over the next letter of the same word would otherwise open
+    // a word gap before it, and one over the last letter of a word would
+    // hide the gap after.
+    if (IsCombiningMarkRun(*next) && IsNearby(*run, *next)) {
+      run->spacingAfter = gap.gap;
+      continue;
+    }
+    int ink = internal::RunLength(*run) - run->spacingAfter;
+    int beyond = gap.beyond;
+    const PDFTextRun* pen = run;
+    if (const auto marks = acrossMarks.find(run); marks != acrossMarks.end()) {
+      pen = marks->second.pen;
+      ink = marks->second.ink;
+      beyond = marks->second.gap;
+    }
     // Only what a gap holds beyond the letter spacing can be a word break or
     // a break of the line. The space run starts where the run's ink ends, so
     // it is made while the stored gap still holds only the spacing inside
     // the quad.
-    if (IsSpacedWordGap(*run, *next, gap.beyond) && internal::AddSpaceRun(domain, run, next))
+    if (IsSpacedWordGap(*pen, *next, beyond) && internal::AddSpaceRun(domain, run, next))
       continue;
-    if ((internal::RunLength(*run) - run->spacingAfter) / 2 < gap.beyond)
+    if (ink / 2 < beyond)
       run->UnlinkNext();
     else
       run->spacingAfter = gap.gap;

@@ -119,6 +119,36 @@ TEST(ComputeRunGaps, LetterSpacingIsNoWordBreak) {
   }
 }
 
+TEST(ComputeRunGaps, AcrossAVowelSignTheGapIsThePens) {
+  // Two letters 120 long at size 240 (spaces 60) and a vowel sign drawn as a
+  // glyph of its own between them in the content stream, placed by its
+  // anchor over one of the letters: a right-to-left shaper writes it before
+  // the letter it sits on, others after. Only the gap between the letters
+  // can break the word.
+  const struct {
+    const char* order;
+    int mark, second;  // where the sign and the second letter start
+    const char* chains;
+  } cases[] = {
+      {"sign over the next letter", 1180, 1120, "\u064a\u064e\u0634"},
+      {"sign over the next letter, a word apart", 1240, 1200, "\u064a\u064e \u0634"},
+      {"sign over its letter", 1100, 1120, "\u064a\u064e\u0634"},
+      {"sign over its letter, a word apart", 1100, 1200, "\u064a\u064e \u0634"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.order);
+    PageBuilder b;
+    PDFTextRun* first = b.AddRun(u"\u064a", 1000, 2000);
+    PDFTextRun* sign = b.AddRun(u"\u064e", c.mark, 2000);
+    PDFTextRun* second = b.AddRun(u"\u0634", c.second, 2000);
+    ASSERT_EQ(first->quad.p[1].x, 1120);
+    first->LinkNext(sign);
+    sign->LinkNext(second);
+    layout::ComputeRunGaps(b.Page());
+    EXPECT_EQ(Chains(b.Page()), std::vector<std::string>{c.chains});
+  }
+}
+
 TEST(RemoveNarrowSpaces, LoneSpaceBeforeAWideGapGoes) {
   const struct {
     std::u16string text;

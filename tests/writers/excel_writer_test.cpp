@@ -368,6 +368,37 @@ TEST(ExcelPlacement, GridFromTablesAndMergedCells) {
   EXPECT_EQ(sheet->GetMergedRange(0), (std::array<std::uint16_t, 4>{4, 4, 0, 1}));
 }
 
+// Columns of text with unruled gaps between them: each cell gets a column
+// of its own, where one reaching from a boundary to the same lost its text.
+TEST(ExcelPlacement, CellsSetApartKeepTheirText) {
+  OpenWriter o;
+  ExcelWriter& w = o.w;
+  w.BeginPage(12240, 15840, 1440, 1440, 1440, 1440);
+  w.BeginTable(1440, 2440);
+  w.BeginRow();
+  const char16_t* texts[] = {u"one", u"two", u"three"};
+  for (int i = 0; i < 3; ++i) {
+    const int left = 2500 * i;
+    w.BeginCell();
+    Paragraph(w, Box(1440 + left, 2440, 1440 + left + 1000, 2740), texts[i]);
+    const MSWordTableCell cell = excel_test::Cell(left, left + 1000, 1);
+    w.EndCell(&cell);
+  }
+  w.EndRow(300, true);
+  w.EndTable();
+  ExcelWorksheet* sheet = w.OpenWorksheet();
+  w.EndPage(true);
+  w.BuildGrid(*sheet);
+  w.PlaceTables(*sheet);
+  const int row = w.NearestRow(*sheet, 2440);
+  std::vector<int> columns;
+  for (int c = 0; c < 256; ++c) {
+    ExcelWorksheetCell cell;
+    if (sheet->GetCell(row, c, &cell) && cell.content >= 0) columns.push_back(c);
+  }
+  EXPECT_EQ(columns, (std::vector<int>{0, 2, 4}));
+}
+
 // Rows of different lengths used to be dropped with their text.
 TEST(ExcelPlacement, IrregularTablesKeepTheirText) {
   for (int options : {0, static_cast<int>(kExcelNoGridFromTables)}) {

@@ -298,9 +298,13 @@ void ExcelWriter::BuildGrid(ExcelWorksheet& sheet) {
     }
     rows.push_back(y);
     if (table.rows.empty() || table.rows[0]->cells.empty()) continue;
-    const auto& first = table.rows[0]->cells;
-    columns.push_back(static_cast<long long>(table.left) + first[0].cell.left);
-    for (const TableCellEntry& entry : first) columns.push_back(static_cast<long long>(table.left) + entry.cell.right);
+    // Every cell's left and right: cells set apart (a table whose columns of
+    // text have unruled gaps between them) need their own left edges, or a
+    // cell would reach from one boundary to the same and lose its text.
+    for (const TableCellEntry& entry : table.rows[0]->cells) {
+      columns.push_back(static_cast<long long>(table.left) + entry.cell.left);
+      columns.push_back(static_cast<long long>(table.left) + entry.cell.right);
+    }
   }
   for (auto* list : {&rows, &columns}) {
     std::sort(list->begin(), list->end());

@@ -19,4 +19,9 @@ namespace layout {
 // Returns how many runs were moved.
 int AttachCombiningMarks(pagemodel::PDFObjectDomain& domain);
 
+// A run made only of marks that belong to a letter. The Quran's pause signs
+// (small high ligatures) are non-spacing marks too, but they stand between
+// words and belong to none.
+bool IsCombiningMarkRun(const pagemodel::PDFTextRun& run);
+
 }  // namespace layout
