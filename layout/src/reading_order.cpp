@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pass_util.h"
+#include "platform/unicode_properties.h"
 
 namespace layout {
 
@@ -159,7 +160,34 @@ bool ListingRows(const Side& a, const Side& b, int em) {
              : BlankRowsCross(fewer.baselines, more.baselines, slack);
 }
 
+// The letters of the domain's runs, nested domains' too (a table's cells
+// are left out: a page's direction is its running text's).
+void CountDirections(const PDFObjectDomain& d, int* rtl, int* ltr) {
+  for (int i = 0; i < d.GetCount(); ++i) {
+    const PDFObject* o = d.GetAt(i);
+    if (!o || o->deleted) continue;
+    if (o->GetType() == kTypeDomain) {
+      CountDirections(*static_cast<const PDFObjectDomain*>(o), rtl, ltr);
+    } else if (o->GetType() == kTypeTextRun) {
+      for (char16_t c : static_cast<const PDFTextRun*>(o)->text) {
+        *rtl += platform::unicode::IsRightToLeft(c);
+        *ltr += platform::unicode::IsLeftToRight(c);
+      }
+    }
+  }
+}
+
+// Mirrors a box about the page's left edge: a page read from the right is
+// ordered as one read from the left.
+RECT Mirrored(const RECT& r) { return RECT{-r.right, r.top, -r.left, r.bottom}; }
+
 }  // namespace
+
+bool ReadsRightToLeft(const PDFObjectDomain& page) {
+  int rtl = 0, ltr = 0;
+  CountDirections(page, &rtl, &ltr);
+  return rtl > ltr;
+}
 
 std::vector<int> ColumnGutters(const PDFObjectDomain& page) {
   struct Piece {
@@ -313,6 +341,11 @@ bool OrderBlocksForReading(PDFObjectDomain& page) {
   }
   const std::size_t n = blocks.size();
   if (n < 2 || n > kMostBlocks) return false;
+  if (ReadsRightToLeft(page))
+    for (Block& b : blocks) {
+      b.box = Mirrored(b.box);
+      for (RECT& p : b.pieces) p = Mirrored(p);
+    }
   // Kahn's order over the "read before" relation; among the blocks free to
   // come next, the one that came first in the list. A cycle (boxes that
   // overlap crosswise, a stray piece of a line beside its column) is broken

@@ -6,6 +6,7 @@
 
 #include "layout/rule_segments.h"
 #include "layout/occupancy_map.h"
+#include "layout/reading_order.h"
 #include "pass_util.h"
 
 namespace layout {
@@ -34,8 +35,11 @@ int VerticalOverlap(const RECT& a, const RECT& b) { return std::min(a.bottom, b.
 bool IsPlainRun(const PDFTextRun* r) { return r && !r->deleted && !r->IsGraphicText() && r->direction == kLeftToRight; }
 
 // The region (other than `from`) whose line starts just right of the
-// marker, beside it; null when there is none.
-PDFObjectDomain* LineBeside(PDFObjectDomain& page, const PDFObjectDomain* from, const PDFTextRun& marker) {
+// marker, beside it; null when there is none. A line read from the right
+// starts at its right end: its marker stands there, at or beyond its last
+// letter (a mark set under the line's first letter reaches no further).
+PDFObjectDomain* LineBeside(PDFObjectDomain& page, const PDFObjectDomain* from, const PDFTextRun& marker,
+                            bool rightToLeft) {
   const RECT m = BoxOf(marker);
   const int height = m.bottom - m.top;
   if (height <= 0) return nullptr;
@@ -46,7 +50,7 @@ PDFObjectDomain* LineBeside(PDFObjectDomain& page, const PDFObjectDomain* from, 
   for (int i = 0; i < page.GetCount(); ++i) {
     PDFObjectDomain* d = internal::AsNestedDomain(page.GetAt(i));
     if (!d || d == from || d->deleted || d->IsTextBox()) continue;
-    const PDFTextRun* first = nullptr;  // leftmost run of d on the marker's line
+    const PDFTextRun* first = nullptr;  // the run of d that starts the marker's line
     RECT f{};
     for (int k = 0; k < d->GetCount(); ++k) {
       const PDFTextRun* r = internal::AsRun(d->GetAt(k));
@@ -54,13 +58,13 @@ PDFObjectDomain* LineBeside(PDFObjectDomain& page, const PDFObjectDomain* from, 
       const RECT b = BoxOf(*r);
       const int overlap = VerticalOverlap(m, b);
       if (overlap * 2 < std::min(height, b.bottom - b.top)) continue;
-      if (!first || b.left < f.left) {
+      if (!first || (rightToLeft ? b.right > f.right : b.left < f.left)) {
         first = r;
         f = b;
       }
     }
     if (!first) continue;
-    const int gap = f.left - m.right;
+    const int gap = rightToLeft ? m.right - f.right + marker.sizeTwips / 4 : f.left - m.right;
     if (gap < 0 || gap > reach) continue;
     if (!best || gap < bestGap) {
       best = d;
@@ -84,7 +88,7 @@ int CharsOnLine(const PDFObjectDomain& region, const PDFTextRun& run) {
   return chars;
 }
 
-bool JoinRegionMarkers(PDFObjectDomain& page, PDFObjectDomain& region, int* moved) {
+bool JoinRegionMarkers(PDFObjectDomain& page, PDFObjectDomain& region, bool rightToLeft, int* moved) {
   // A column of markers is one run or a few per item; a region of many runs
   // is text.
   constexpr int kMaxRuns = 256;
@@ -98,7 +102,7 @@ bool JoinRegionMarkers(PDFObjectDomain& page, PDFObjectDomain& region, int* move
     if (!IsPlainRun(r)) return false;
     if (r->IsWhiteSpace(false)) continue;
     if (CharsOnLine(region, *r) > kMarkerChars) return false;
-    PDFObjectDomain* target = LineBeside(page, &region, *r);
+    PDFObjectDomain* target = LineBeside(page, &region, *r, rightToLeft);
     if (!target) return false;
     moves.emplace_back(o, target);
     any = true;
@@ -182,9 +186,11 @@ void SplitIntoRegions(PDFObjectDomain& page, int pageWidth, int pageHeight) {
 int JoinMarkersToLines(PDFObjectDomain& page) {
   int moved = 0;
   bool joined = false;
+  const bool rightToLeft = ReadsRightToLeft(page);
   for (int i = 0; i < page.GetCount(); ++i) {
     PDFObjectDomain* region = internal::AsNestedDomain(page.GetAt(i));
-    if (region && !region->deleted && !region->IsTextBox()) joined |= JoinRegionMarkers(page, *region, &moved);
+    if (region && !region->deleted && !region->IsTextBox())
+      joined |= JoinRegionMarkers(page, *region, rightToLeft, &moved);
   }
   if (joined) {
     for (int i = 0; i < page.GetCount(); ++i) {

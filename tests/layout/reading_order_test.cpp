@@ -594,3 +594,58 @@ TEST(ReadingOrder, PlainTextReadsATableBetweenParagraphsInPlace) {
   EXPECT_LT(at("instead of down here"), at("upper cell")) << text << layoutkit::DumpDomain(b.Page());
   EXPECT_LT(at("lower cell"), at("omega words")) << text;
 }
+
+// A page whose text runs right to left reads the blocks of a row from the
+// right: two blocks side by side, two columns under a heading across them,
+// and a heading set beside the last line of the block above it (its row,
+// though the heading lies left of that block) come out mirrored against
+// the same page in a left-to-right script.
+TEST(ReadingOrder, APageReadFromTheRightReadsItsRowsFromTheRight) {
+  struct Block {
+    const char* key;
+    RECT box;
+  };
+  const struct {
+    const char* name;
+    std::vector<Block> blocks;  // in the page's list order
+    std::vector<std::string> ltr, rtl;
+  } cases[] = {
+      {"a row of two blocks",
+       {{"left", RECT{1000, 1000, 4000, 2000}}, {"right", RECT{6000, 1000, 9000, 2000}}},
+       {"left", "right"},
+       {"right", "left"}},
+      {"two columns under a heading",
+       {{"left", RECT{1000, 1000, 4000, 4000}}, {"right", RECT{6000, 1000, 9000, 4000}},
+        {"heading", RECT{1000, 500, 9000, 800}}},
+       {"heading", "left", "right"},
+       {"heading", "right", "left"}},
+      {"a heading beside the last line above it",
+       {{"below", RECT{1000, 2400, 9000, 3000}}, {"heading", RECT{2000, 1900, 5000, 2100}},
+        {"right", RECT{6000, 1000, 9000, 2000}}},
+       {"heading", "right", "below"},
+       {"right", "heading", "below"}},
+  };
+  // Each block's lines in a left-to-right and in a right-to-left script.
+  const std::vector<std::pair<std::string, std::string>> words = {
+      {"left", "\u064A\u0633\u0627\u0631"},
+      {"right", "\u064A\u0645\u064A\u0646"},
+      {"heading", "\u0639\u0646\u0648\u0627\u0646"},
+      {"below", "\u0641\u0642\u0631\u0629"}};
+  const auto word = [&](const std::string& key, bool rtl) {
+    for (const auto& w : words)
+      if (w.first == key) return rtl ? w.second : w.first;
+    return key;
+  };
+  for (const auto& c : cases)
+    for (const bool rtl : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (rtl ? " right to left" : " left to right"));
+      layoutkit::FakeDocument doc(kOutputEpub);
+      PageBuilder b(12240, 15840, &doc);
+      for (const Block& block : c.blocks) AddNamedBlock(b, doc, word(block.key, rtl).c_str(), block.box);
+      EXPECT_EQ(layout::ReadsRightToLeft(b.Page()), rtl);
+      layout::OrderBlocksForReading(b.Page());
+      std::vector<std::string> expected;
+      for (const std::string& key : rtl ? c.rtl : c.ltr) expected.push_back(word(key, rtl));
+      EXPECT_EQ(BlockNames(b.Page()), expected);
+    }
+}

@@ -119,6 +119,35 @@ TEST(Regions, ListMarkersJoinTheLineTheyStart) {
   }
 }
 
+// On a page read from the right a line starts at its right end: a marker
+// there joins it, also a footnote mark set under its first letter; one left
+// of the line, where a left-to-right line's marker stands, keeps its region.
+TEST(Regions, MarkersOfRightToLeftLinesJoinAtTheirRightEnd) {
+  const struct {
+    const char* name;
+    std::u16string marker;
+    int markerX;
+    bool joins;
+  } cases[] = {
+      {"bullet right of its item", u"\u2022", 2000, true},
+      {"footnote mark under the first letter", u"\u06F1", 1700, true},
+      {"gap as wide as a gutter", u"\u2022", 2700, false},
+      {"left of the line", u"\u2022", 1000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    layoutkit::FakeDocument doc;
+    layoutkit::PageBuilder page(12240, 15840, &doc);
+    PDFObjectDomain* markers = page.AddDomain(RECT{0, 0, 1, 1});
+    PDFObjectDomain* items = page.AddDomain(RECT{0, 0, 1, 1});
+    PDFTextRun* marker = page.AddLine(c.marker, c.markerX, 2000, 240, markers).front();
+    page.AddLine(u"\u0627\u0628\u062F\u0623", 1300, 2000, 240, items);
+    page.AddLine(u"\u0647\u0646\u0627", 1420, 2300, 240, items);
+    EXPECT_EQ(layout::JoinMarkersToLines(page.Page()), c.joins ? 1 : 0);
+    EXPECT_EQ(marker->owner, c.joins ? items : markers);
+  }
+}
+
 // A column of bullets, one per item, goes whole, each bullet to the region
 // of its own item; one bullet with no item keeps the column together.
 TEST(Regions, AColumnOfBulletsMovesOnlyWhenEveryBulletHasItsLine) {

@@ -15,11 +15,17 @@ namespace layout {
 constexpr int kColumnLines = 3;
 constexpr int kColumnEms = 12;
 
+// Whether the page's text is mostly right to left (Arabic, Hebrew): more of
+// its letters run right to left than left to right. Such a page reads the
+// blocks of a row from the right.
+bool ReadsRightToLeft(const pagemodel::PDFObjectDomain& page);
+
 // Reorders the page root's blocks (nested domains and tables) among the
 // places they hold in its list so that every writer reads them column by
 // column: a block comes before the blocks under it that share some of its
-// width, and before a block wholly to its right unless something that spans
-// both stands between them (a heading across the columns ends them). Blocks
+// width, and before a block wholly to its right (left, on a page that reads
+// right to left) unless something that spans both stands between them (a
+// heading across the columns ends them). Blocks
 // that no such rule orders keep their order. Returns whether anything moved.
 bool OrderBlocksForReading(pagemodel::PDFObjectDomain& page);
 
