@@ -36,8 +36,7 @@ bool IsPlainRun(const PDFTextRun* r) { return r && !r->deleted && !r->IsGraphicT
 
 // The region (other than `from`) whose line starts just right of the
 // marker, beside it; null when there is none. A line read from the right
-// starts at its right end: its marker stands there, at or beyond its last
-// letter (a mark set under the line's first letter reaches no further).
+// starts at its right end: its marker stands right of it.
 PDFObjectDomain* LineBeside(PDFObjectDomain& page, const PDFObjectDomain* from, const PDFTextRun& marker,
                             bool rightToLeft) {
   const RECT m = BoxOf(marker);
@@ -64,7 +63,7 @@ PDFObjectDomain* LineBeside(PDFObjectDomain& page, const PDFObjectDomain* from, 
       }
     }
     if (!first) continue;
-    const int gap = rightToLeft ? m.right - f.right + marker.sizeTwips / 4 : f.left - m.right;
+    const int gap = rightToLeft ? m.left - f.right : f.left - m.right;
     if (gap < 0 || gap > reach) continue;
     if (!best || gap < bestGap) {
       best = d;

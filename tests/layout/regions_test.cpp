@@ -120,8 +120,8 @@ TEST(Regions, ListMarkersJoinTheLineTheyStart) {
 }
 
 // On a page read from the right a line starts at its right end: a marker
-// there joins it, also a footnote mark set under its first letter; one left
-// of the line, where a left-to-right line's marker stands, keeps its region.
+// (a bullet, an Arabic footnote number) right of it joins it; one left of
+// the line, where a left-to-right line's marker stands, keeps its region.
 TEST(Regions, MarkersOfRightToLeftLinesJoinAtTheirRightEnd) {
   const struct {
     const char* name;
@@ -130,7 +130,7 @@ TEST(Regions, MarkersOfRightToLeftLinesJoinAtTheirRightEnd) {
     bool joins;
   } cases[] = {
       {"bullet right of its item", u"\u2022", 2000, true},
-      {"footnote mark under the first letter", u"\u06F1", 1700, true},
+      {"footnote number right of its line", u"\u06F1", 1900, true},
       {"gap as wide as a gutter", u"\u2022", 2700, false},
       {"left of the line", u"\u2022", 1000, false},
   };
