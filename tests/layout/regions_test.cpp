@@ -87,13 +87,16 @@ TEST(Regions, EachLineIsWrappedInADomainWithItsBounds) {
 // A region of list markers set apart from their items by the indent gives
 // each marker to the region whose line it starts; anything else (a word, a
 // gap as wide as a gutter, text only to the left, another line) keeps its
-// region.
+// region. On a page read from the right a line starts at its right end: a
+// marker (a bullet, an Arabic footnote number) right of it joins it, one
+// left of it, where a left-to-right line's marker stands, does not.
 TEST(Regions, ListMarkersJoinTheLineTheyStart) {
   const struct {
     const char* name;
     std::u16string marker;
     int markerX, markerBaseline;
     bool joins;
+    bool rightToLeft = false;
   } cases[] = {
       {"bullet before its item", u"\u2022", 1000, 2000, true},
       {"dash before a nested item", u"\u2212", 1100, 2000, true},
@@ -103,6 +106,10 @@ TEST(Regions, ListMarkersJoinTheLineTheyStart) {
       {"a word whose every letter is near the line", u"Items", 695, 2000, false},
       {"after the line", u"\u2022", 4000, 2000, false},
       {"on no line of the item", u"\u2022", 1000, 2600, false},
+      {"bullet right of an Arabic item", u"\u2022", 2000, 2000, true, true},
+      {"footnote number right of its line", u"\u06F1", 1900, 2000, true, true},
+      {"gap as wide as a gutter right of the line", u"\u2022", 2700, 2000, false, true},
+      {"left of an Arabic line", u"\u2022", 1000, 2000, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,40 +118,11 @@ TEST(Regions, ListMarkersJoinTheLineTheyStart) {
     PDFObjectDomain* markers = page.AddDomain(RECT{0, 0, 1, 1});
     PDFObjectDomain* items = page.AddDomain(RECT{0, 0, 1, 1});
     PDFTextRun* marker = page.AddLine(c.marker, c.markerX, c.markerBaseline, 240, markers).front();
-    page.AddLine(u"Start", 1300, 2000, 240, items);
-    page.AddLine(u"here", 1300, 2300, 240, items);
+    page.AddLine(c.rightToLeft ? u"\u0627\u0628\u062F\u0623" : u"Start", 1300, 2000, 240, items);
+    page.AddLine(c.rightToLeft ? u"\u0647\u0646\u0627" : u"here", 1300, 2300, 240, items);
     EXPECT_EQ(layout::JoinMarkersToLines(page.Page()), c.joins ? static_cast<int>(c.marker.size()) : 0);
     EXPECT_EQ(marker->owner, c.joins ? items : markers);
     EXPECT_EQ(CountNested(page.Page()), c.joins ? 1 : 2);
-  }
-}
-
-// On a page read from the right a line starts at its right end: a marker
-// (a bullet, an Arabic footnote number) right of it joins it; one left of
-// the line, where a left-to-right line's marker stands, keeps its region.
-TEST(Regions, MarkersOfRightToLeftLinesJoinAtTheirRightEnd) {
-  const struct {
-    const char* name;
-    std::u16string marker;
-    int markerX;
-    bool joins;
-  } cases[] = {
-      {"bullet right of its item", u"\u2022", 2000, true},
-      {"footnote number right of its line", u"\u06F1", 1900, true},
-      {"gap as wide as a gutter", u"\u2022", 2700, false},
-      {"left of the line", u"\u2022", 1000, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    layoutkit::FakeDocument doc;
-    layoutkit::PageBuilder page(12240, 15840, &doc);
-    PDFObjectDomain* markers = page.AddDomain(RECT{0, 0, 1, 1});
-    PDFObjectDomain* items = page.AddDomain(RECT{0, 0, 1, 1});
-    PDFTextRun* marker = page.AddLine(c.marker, c.markerX, 2000, 240, markers).front();
-    page.AddLine(u"\u0627\u0628\u062F\u0623", 1300, 2000, 240, items);
-    page.AddLine(u"\u0647\u0646\u0627", 1420, 2300, 240, items);
-    EXPECT_EQ(layout::JoinMarkersToLines(page.Page()), c.joins ? 1 : 0);
-    EXPECT_EQ(marker->owner, c.joins ? items : markers);
   }
 }
 
