@@ -20,7 +20,6 @@ bool IsPauseSign(char16_t c) { return c >= 0x06D6 && c <= 0x06DC; }
 
 bool IsMark(char16_t c) { return platform::unicode::IsNonSpacingMark(c) && !IsPauseSign(c); }
 
-
 // A horizontal run that can carry a mark: a drawn letter.
 bool IsHost(const PDFTextRun& r) {
   return !r.deleted && r.direction == kLeftToRight && !r.IsGraphicText() && !r.text.empty() && !r.IsWhiteSpace(true) &&
