@@ -131,7 +131,7 @@ void AnalyzeSteps(PageRegion& region, const BlockReadingServices& services) {
 namespace {
 
 struct GateCounts {
-  int32_t good = 0, fair = 0, total = 0;
+  int32_t good = 0, fair = 0, total = 0, unread = 0;
   bool spaceSeen = false;
 };
 
@@ -143,6 +143,7 @@ void CountLine(const TextLine& line, GateCounts& n) {
       continue;
     }
     ++n.total;
+    if (e.kind == kCharUnrecognised) ++n.unread;
     if (e.kind != kCharRecognised) continue;
     const double fit = e.hypotheses.empty() ? kUnusableScore : e.hypotheses.front().shapeFit;
     if (e.validated || fit < limit) ++n.good;
@@ -150,8 +151,15 @@ void CountLine(const TextLine& line, GateCounts& n) {
   }
 }
 
+// A box no model matched at all (a sign outside the language pack: a
+// relation or infinity in a formula, a dot leader's run) tells nothing of
+// whether the ink is text; the boxes that were read do. So the share is
+// taken over those, as long as they are at least half of the block: a
+// picture read as text leaves most of its ink unmatched.
 bool FairEnough(const GateCounts& n) {
-  return n.total > 0 && static_cast<double>(n.fair) / n.total >= kGoodShareLimit;
+  const int32_t read = n.total - n.unread;
+  if (n.total <= 0 || read <= 0 || 2 * n.unread > n.total) return false;
+  return static_cast<double>(n.fair) / read >= kGoodShareLimit;
 }
 
 }  // namespace

@@ -56,7 +56,12 @@ TEST(TextBlockAnalysis, GateAcceptsWellReadBlocks) {
       {"ffffb", 40, false, false},    // 4 to 6 elements need all good but one, fair is not enough
       {"vvvvvvv", 40, false, true},   // validated readings are good whatever their fit
       {"gggggggu", 40, false, true},  // 7 of 8: 0.875
-      {"ggggggguu", 40, false, false},
+      // Boxes no model matched (signs outside the pack) are not held
+      // against the readings, while they are at most half the block.
+      {"ggggggguu", 40, false, true},
+      {"ggguguggugu", 40, false, true},     // a formula: 7 read well, 4 unmatched
+      {"gggggguuuuuuu", 40, false, false},  // mostly unmatched ink: a picture
+      {"ggggbuuu", 40, false, false},       // 4 of the 5 read: 0.8
   };
   for (const auto& c : cases) {
     const ocr::PageRegion region = GateRegion(c.text, c.lineHeight, c.cell);
@@ -72,8 +77,9 @@ TEST(TextBlockAnalysis, ReadableLinesAreJudgedOneByOne) {
   } cases[] = {
       {{"gggggggg", "bbbbbbbb", "ffffffff"}, false, {true, false, true}},  // a bad line amid good ones
       {{"gggggggggg", "gb"}, false, {true, false}},       // a short line needs its share too
-      {{"gggggggggg", "gu", "fg"}, false, {true, false, true}},
+      {{"gggggggggg", "guu", "fg"}, false, {true, false, true}},  // most of its boxes unmatched
       {{"gggg", "bbbbbbbb", "bbbbbbbb"}, false, {true, false, false}},
+      {{"gggggggg", "gugguug", "guuuuug"}, false, {true, true, false}},  // unmatched signs
       {{"gggggggg", "bbbbbbbb"}, true, {false, false}},    // a table cell is judged whole
   };
   for (const auto& c : cases) {
