@@ -65,6 +65,14 @@ Block MakeBlock(PDFObject* o, bool byText) {
 
 bool WidthsOverlap(const RECT& a, const RECT& b) { return a.left < b.right && b.left < a.right; }
 
+// A line's last letters may reach a little into the column beside it: boxes
+// share their width only when more than a tenth of the narrower overlaps.
+int BesideSlack(const RECT& a, const RECT& b) { return std::min(a.right - a.left, b.right - b.left) / 10; }
+
+bool SharesWidth(const RECT& a, const RECT& b) {
+  return std::min(a.right, b.right) - std::max(a.left, b.left) > BesideSlack(a, b);
+}
+
 // The width of the block's pieces level with the rows top..bottom (most of
 // a piece's height within them: a line whose descent touches the next
 // block's first line is not beside it); empty (left > right) when none is.
@@ -80,11 +88,8 @@ RECT LevelSpan(const Block& block, int top, int bottom) {
 bool ReadBefore(const std::vector<Block>& blocks, std::size_t ia, std::size_t ib) {
   const RECT& a = blocks[ia].box;
   const RECT& b = blocks[ib].box;
-  // A line's last letters may reach a little into the column beside it: a
-  // tenth of the narrower block overlapping still stands beside.
-  const int slack = std::min(a.right - a.left, b.right - b.left) / 10;
-  const bool beside = std::min(a.right, b.right) - std::max(a.left, b.left) <= slack;
-  if (WidthsOverlap(a, b) && !beside) {
+  const int slack = BesideSlack(a, b);
+  if (SharesWidth(a, b)) {
     // Side by side where they are level: a column beside a block that a
     // title above it makes as wide as both.
     const RECT la = LevelSpan(blocks[ia], b.top, b.bottom);
@@ -101,11 +106,13 @@ bool ReadBefore(const std::vector<Block>& blocks, std::size_t ia, std::size_t ib
   // a is wholly left of b: a comes first unless a block that shares the
   // width of both stands between them, above one and below the other (a
   // heading across the columns ends those above it; a table's code column
-  // beside its descriptions is read before the next heading's lines).
+  // beside its descriptions is read before the next heading's lines). A
+  // line of b's column whose letters reach only a little over a's stands
+  // beside a, not across it.
   for (std::size_t k = 0; k < blocks.size(); ++k) {
     if (k == ia || k == ib) continue;
     const RECT& c = blocks[k].box;
-    if (!WidthsOverlap(c, a) || !WidthsOverlap(c, b)) continue;
+    if (!SharesWidth(c, a) || !SharesWidth(c, b)) continue;
     if ((c.top >= a.bottom && c.bottom <= b.top) || (c.top >= b.bottom && c.bottom <= a.top)) return false;
   }
   return true;

@@ -415,6 +415,19 @@ TEST(ReadingOrder, DescriptionsUnderAHeadingComeAfterTheCodeAboveIt) {
             (std::vector<std::string>{"descriptions", "code", "heading", "next", "right"}));
 }
 
+// A card's page column of descriptions and code, the code's lower lines a
+// little longer, reaching over the left edge of the other page column,
+// which ends in a line of its own just above them. That line stands beside
+// the code, not across it: the code is read whole before the other column.
+TEST(ReadingOrder, ALineBesideLongerCodeLinesDoesNotCutTheCodeColumn) {
+  EXPECT_EQ(ReadOrderOf({{"right", RECT{5200, 1000, 9000, 2800}},
+                         {"last", RECT{5200, 2850, 8800, 3050}},
+                         {"longer code", RECT{3600, 3100, 5350, 5000}},
+                         {"code", RECT{3600, 1000, 5000, 3050}},
+                         {"descriptions", RECT{400, 1000, 3400, 5000}}}),
+            (std::vector<std::string>{"descriptions", "code", "longer code", "right", "last"}));
+}
+
 // A single line well apart above or below all the page's blocks is its
 // furniture: a page number, though it lies left of the right column's
 // foot, is read after both columns, a running head over the right column
