@@ -269,6 +269,15 @@ void BuildFlowingLines(PDFObjectDomain& domain, const RECT& rect) {
   const bool flowing = IsFlowingLayout(domain);
   PageModelDocument* doc = domain.GetDocument();
   RemoveEmptyRunsIfFlowing(domain);
+  // Extents left from laying out the blocks this flow was merged from do
+  // not compare: a block's first line keeps all the room above its letters
+  // (a line's pitch and more for a tall vowelled font) and would sort after
+  // a heading standing in that room. The lines are sorted where they stand
+  // and measured afresh below.
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    PDFTextRun* r = internal::AsRun(domain.GetAt(i));
+    if (r && !r->deleted && !r->prev && !r->IsGraphicText()) r->lineExtents.reset();
+  }
   domain.SortObjects();
 
   std::vector<FLOWING_LINE_DESC*> lines;

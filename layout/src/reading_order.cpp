@@ -29,6 +29,8 @@ struct Block {
   RECT box;
   // Where its text stands: a domain's runs, a table's box.
   std::vector<RECT> pieces;
+  // Its text lines; none for a table.
+  int lines = 0;
 };
 
 bool IsBlock(const PDFObject* o) {
@@ -48,6 +50,7 @@ Block MakeBlock(PDFObject* o, bool byText) {
     for (int i = 0; i < d->GetCount(); ++i) {
       const PDFTextRun* r = internal::AsRun(d->GetAt(i));
       if (!r || r->deleted || r->text.empty()) continue;
+      if (!r->prev) ++b.lines;
       RECT q{};
       r->GetQuadRect(&q);
       if (q.right <= q.left || q.bottom <= q.top) continue;
@@ -61,6 +64,14 @@ Block MakeBlock(PDFObject* o, bool byText) {
 }
 
 bool WidthsOverlap(const RECT& a, const RECT& b) { return a.left < b.right && b.left < a.right; }
+
+// A line's last letters may reach a little into the column beside it: boxes
+// share their width only when more than a tenth of the narrower overlaps.
+int BesideSlack(const RECT& a, const RECT& b) { return std::min(a.right - a.left, b.right - b.left) / 10; }
+
+bool SharesWidth(const RECT& a, const RECT& b) {
+  return std::min(a.right, b.right) - std::max(a.left, b.left) > BesideSlack(a, b);
+}
 
 // The width of the block's pieces level with the rows top..bottom (most of
 // a piece's height within them: a line whose descent touches the next
@@ -77,11 +88,8 @@ RECT LevelSpan(const Block& block, int top, int bottom) {
 bool ReadBefore(const std::vector<Block>& blocks, std::size_t ia, std::size_t ib) {
   const RECT& a = blocks[ia].box;
   const RECT& b = blocks[ib].box;
-  // A line's last letters may reach a little into the column beside it: a
-  // tenth of the narrower block overlapping still stands beside.
-  const int slack = std::min(a.right - a.left, b.right - b.left) / 10;
-  const bool beside = std::min(a.right, b.right) - std::max(a.left, b.left) <= slack;
-  if (WidthsOverlap(a, b) && !beside) {
+  const int slack = BesideSlack(a, b);
+  if (SharesWidth(a, b)) {
     // Side by side where they are level: a column beside a block that a
     // title above it makes as wide as both.
     const RECT la = LevelSpan(blocks[ia], b.top, b.bottom);
@@ -98,14 +106,34 @@ bool ReadBefore(const std::vector<Block>& blocks, std::size_t ia, std::size_t ib
   // a is wholly left of b: a comes first unless a block that shares the
   // width of both stands between them, above one and below the other (a
   // heading across the columns ends those above it; a table's code column
-  // beside its descriptions is read before the next heading's lines).
+  // beside its descriptions is read before the next heading's lines). A
+  // line of b's column whose letters reach only a little over a's stands
+  // beside a, not across it.
   for (std::size_t k = 0; k < blocks.size(); ++k) {
     if (k == ia || k == ib) continue;
     const RECT& c = blocks[k].box;
-    if (!WidthsOverlap(c, a) || !WidthsOverlap(c, b)) continue;
+    if (!SharesWidth(c, a) || !SharesWidth(c, b)) continue;
     if ((c.top >= a.bottom && c.bottom <= b.top) || (c.top >= b.bottom && c.bottom <= a.top)) return false;
   }
   return true;
+}
+
+// Where a block stands as the page's furniture: a single line alone under
+// all the other blocks, well apart from them (a page number, a footer
+// line centred under the columns), is read after all of them, though it
+// lies left of a column's foot; one alone over them all (a running head)
+// is read before them. 1 below, -1 above, 0 for the page's own text.
+int FurnitureSide(const std::vector<Block>& blocks, std::size_t k) {
+  const Block& f = blocks[k];
+  if (f.lines != 1 || blocks.size() < 3) return 0;
+  const int apart = 2 * (f.box.bottom - f.box.top);
+  bool below = true, above = true;
+  for (std::size_t j = 0; j < blocks.size(); ++j) {
+    if (j == k) continue;
+    below = below && f.box.top - blocks[j].box.bottom >= apart;
+    above = above && blocks[j].box.top - f.box.bottom >= apart;
+  }
+  return below ? 1 : above ? -1 : 0;
 }
 
 // Two sides of a gap, each its text lines' baselines (sorted) and how many
@@ -351,11 +379,17 @@ bool OrderBlocksForReading(PDFObjectDomain& page) {
   // overlap crosswise, a stray piece of a line beside its column) is broken
   // at the topmost block left, as the page is read downwards: breaking it at
   // the first in the list would read a column before blocks above it.
+  std::vector<int> furniture(n);
+  for (std::size_t k = 0; k < n; ++k) furniture[k] = FurnitureSide(blocks, k);
+  const auto before = [&](std::size_t a, std::size_t b) {
+    if (furniture[a] != furniture[b]) return furniture[a] < furniture[b];
+    return ReadBefore(blocks, a, b);
+  };
   std::vector<std::vector<std::size_t>> after(n);
   std::vector<int> pending(n, 0);
   for (std::size_t a = 0; a < n; ++a)
     for (std::size_t b = 0; b < n; ++b)
-      if (a != b && ReadBefore(blocks, a, b)) {
+      if (a != b && before(a, b)) {
         after[a].push_back(b);
         ++pending[b];
       }

@@ -100,6 +100,30 @@ TEST(FlowingLines, GapsBecomeSpacerLines) {
   }
 }
 
+// A flow merged from blocks still holds the extents each block's lines got
+// on their own: the first line of a block of tall vowelled text reaches far
+// above its letters, over a heading that stands there. The lines are
+// ordered where they stand, the heading first, and no line's box is turned
+// inside out by pulling the two apart.
+TEST(FlowingLines, ExtentsLeftFromMergedBlocksDoNotOrderTheLines) {
+  layoutkit::FakeDocument doc;
+  layoutkit::PageBuilder page(12240, 15840, &doc);
+  PDFObjectDomain& d = page.Page();
+  PDFTextRun* verse = page.AddLine(u"verse", 1000, 2400, 200)[0];
+  PDFTextRun* heading = page.AddLine(u"heading", 3000, 2100, 200)[0];
+  verse->ComputeLineExtents(false)->top = 1800;
+  heading->ComputeLineExtents(false);
+  layout::BuildFlowingLines(d, RECT{1000, 1000, 11000, 15000});
+  std::vector<const PDFTextRun*> lines;
+  for (int i = 0; i < d.GetCount(); ++i) {
+    const auto* r = static_cast<const PDFTextRun*>(d.GetAt(i));
+    if (!r->text.empty() && !r->prev) lines.push_back(r);
+  }
+  ASSERT_EQ(lines, (std::vector<const PDFTextRun*>{heading, verse}));
+  for (const PDFTextRun* r : lines) EXPECT_LT(r->lineExtents->top, r->lineExtents->bottom);
+  EXPECT_LE(heading->lineExtents->bottom, verse->lineExtents->top);
+}
+
 TEST(FlowingLines, ATextBoxWithFlowingLinesIsNotFittedAgain) {
   layoutkit::FakeDocument doc;
   layoutkit::PageBuilder page(12240, 15840, &doc);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "layout/pass_sequence.h"
@@ -370,6 +371,15 @@ std::vector<std::string> BlockNames(const PDFObjectDomain& page) {
   return order;
 }
 
+// The names of blocks placed in list order, in the order they are read.
+std::vector<std::string> ReadOrderOf(const std::vector<std::pair<const char*, RECT>>& blocks) {
+  layoutkit::FakeDocument doc(kOutputEpub);
+  PageBuilder b(12240, 15840, &doc);
+  for (const auto& [name, box] : blocks) AddNamedBlock(b, doc, name, box);
+  layout::OrderBlocksForReading(b.Page());
+  return BlockNames(b.Page());
+}
+
 TEST(ReadingOrder, LineReachingSlightlyIntoTheNextColumnStaysInItsOwn) {
   struct Case {
     const char* name;
@@ -397,15 +407,46 @@ TEST(ReadingOrder, LineReachingSlightlyIntoTheNextColumnStaysInItsOwn) {
 // read after it: the page reads its left column through, code and heading
 // included, before the right one.
 TEST(ReadingOrder, DescriptionsUnderAHeadingComeAfterTheCodeAboveIt) {
-  layoutkit::FakeDocument doc(kOutputEpub);
-  PageBuilder b(12240, 15840, &doc);
-  AddNamedBlock(b, doc, "right", RECT{5600, 800, 9000, 5000});
-  AddNamedBlock(b, doc, "next", RECT{400, 3400, 3400, 5000});
-  AddNamedBlock(b, doc, "heading", RECT{400, 3100, 5000, 3300});
-  AddNamedBlock(b, doc, "code", RECT{3600, 1000, 5000, 3000});
-  AddNamedBlock(b, doc, "descriptions", RECT{400, 1000, 3400, 3000});
-  layout::OrderBlocksForReading(b.Page());
-  EXPECT_EQ(BlockNames(b.Page()), (std::vector<std::string>{"descriptions", "code", "heading", "next", "right"}));
+  EXPECT_EQ(ReadOrderOf({{"right", RECT{5600, 800, 9000, 5000}},
+                         {"next", RECT{400, 3400, 3400, 5000}},
+                         {"heading", RECT{400, 3100, 5000, 3300}},
+                         {"code", RECT{3600, 1000, 5000, 3000}},
+                         {"descriptions", RECT{400, 1000, 3400, 3000}}}),
+            (std::vector<std::string>{"descriptions", "code", "heading", "next", "right"}));
+}
+
+// A card's page column of descriptions and code, the code's lower lines a
+// little longer, reaching over the left edge of the other page column,
+// which ends in a line of its own just above them. That line stands beside
+// the code, not across it: the code is read whole before the other column.
+TEST(ReadingOrder, ALineBesideLongerCodeLinesDoesNotCutTheCodeColumn) {
+  EXPECT_EQ(ReadOrderOf({{"right", RECT{5200, 1000, 9000, 2800}},
+                         {"last", RECT{5200, 2850, 8800, 3050}},
+                         {"longer code", RECT{3600, 3100, 5350, 5000}},
+                         {"code", RECT{3600, 1000, 5000, 3050}},
+                         {"descriptions", RECT{400, 1000, 3400, 5000}}}),
+            (std::vector<std::string>{"descriptions", "code", "longer code", "right", "last"}));
+}
+
+// A single line well apart above or below all the page's blocks is its
+// furniture: a page number, though it lies left of the right column's
+// foot, is read after both columns, a running head over the right column
+// before the left one. A short last line of the left column, just under
+// it, is no furniture and is read in its column.
+TEST(ReadingOrder, ALineApartOverOrUnderAllBlocksIsReadFirstOrLast) {
+  const struct {
+    const char* name;
+    RECT line;
+    std::vector<std::string> order;
+  } cases[] = {
+      {"page number", RECT{3000, 5600, 3300, 5800}, {"left", "right", "line"}},
+      {"running head", RECT{5000, 400, 6400, 600}, {"line", "left", "right"}},
+      {"last line close under its column", RECT{400, 5050, 2000, 5250}, {"left", "line", "right"}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ReadOrderOf({{"right", RECT{3600, 1000, 6400, 4000}}, {"line", c.line}, {"left", RECT{400, 1000, 3400, 5000}}}),
+              c.order)
+        << c.name;
 }
 
 // Two columns of text with a line of one block above or below them both

@@ -16,6 +16,7 @@
 #include "document/pdf_document.h"
 #include "imagekit/image.h"
 #include "layout/text_box_style.h"
+#include "output/blank_squeeze.h"
 #include "output/line_reading_order.h"
 #include "pagemodel/page_model_document.h"
 
@@ -237,6 +238,10 @@ PageModelEmitter::PageModelEmitter(MSWordWriter* writer, EmitterSettings setting
     : writer_(writer), settings_(std::move(settings)) {}
 
 bool PageModelEmitter::EBook() const { return IsEBook(settings_.outputType); }
+
+bool PageModelEmitter::WordLike() const {
+  return settings_.outputType == kOutputWord || settings_.outputType == kOutputRtf;
+}
 
 // Whether the domain holds text lines of its own (besides graphic text,
 // which is written in any case).
@@ -523,6 +528,7 @@ void PageModelEmitter::EmitTextLine(PDFObjectDomain* domain, PDFTextRun* head, b
       // A run's gap belongs after its last character only.
       MSWordCharFormat written = format;
       if (order[i].second + 1 != run->text.size()) written.spacing = 0;
+      if (WordLike()) SqueezeBlankByScale(run->text[order[i].second], &written);
       writer_->SetCharFormat(&written);
       const char16_t one[2] = {run->text[order[i].second], 0};
       writer_->WriteText(one);
@@ -546,6 +552,7 @@ void PageModelEmitter::EmitTextLine(PDFObjectDomain* domain, PDFTextRun* head, b
         writer_->WriteText(one);
       }
     }
+    if (WordLike() && !text.empty()) SqueezeBlankByScale(text.back(), &format);
     writer_->SetCharFormat(&format);
     if (!text.empty()) {
       const char16_t last[2] = {text.back(), 0};
@@ -568,7 +575,7 @@ void PageModelEmitter::EmitTable(PDFTable* table, const PDFObjectDomain* enclosi
   box.insetLeft = box.insetTop = box.insetRight = box.insetBottom = w;
   box.id = enclosing ? enclosing->textBoxId : -1;
   box.fitToText = true;
-  const bool wordLike = settings_.outputType == kOutputWord || settings_.outputType == kOutputRtf;
+  const bool wordLike = WordLike();
   const bool spreadsheet = settings_.outputType == kOutputSpreadsheet;
   if (wordLike) table->PropagateRowSpans();
   if (!spreadsheet) writer_->BeginTextBox(&box);

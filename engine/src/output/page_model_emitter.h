@@ -96,6 +96,8 @@ class PageModelEmitter {
 
  private:
   bool EBook() const;
+  // Word and RTF output, laid out again by a word processor.
+  bool WordLike() const;
   void EmitNested(pagemodel::PDFObjectDomain* domain, const pagemodel::RECT* box);
   void PlaceAttachedBlocks(pagemodel::PDFTextRun* head, int nextLineTop, const pagemodel::RECT* box,
                            std::vector<pagemodel::PDFObjectDomain*>* pending, std::set<const pagemodel::PDFObject*>* placed);

@@ -25,8 +25,10 @@ bool ReadsRightToLeft(const pagemodel::PDFObjectDomain& page);
 // column: a block comes before the blocks under it that share some of its
 // width, and before a block wholly to its right (left, on a page that reads
 // right to left) unless something that spans both stands between them (a
-// heading across the columns ends them). Blocks
-// that no such rule orders keep their order. Returns whether anything moved.
+// heading across the columns ends them). A single line well apart under
+// all the other blocks (a page number) is read last, one over them all (a
+// running head) first. Blocks that no such rule orders keep their order.
+// Returns whether anything moved.
 bool OrderBlocksForReading(pagemodel::PDFObjectDomain& page);
 
 // For an output that anchors nothing in the text flow (plain text): each

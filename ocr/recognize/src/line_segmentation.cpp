@@ -15,7 +15,8 @@
 namespace ocr {
 namespace {
 
-// Bands this low are read from an image enlarged twice.
+// Bands this low are read from an image enlarged twice: small print at
+// 300 dpi. The height is in pixels of a 300 dpi page.
 constexpr double kUpscaleHeight = 32.0;
 constexpr double kMaxInkContrast = 0.25;
 
@@ -31,6 +32,16 @@ class RectangleGuard {
   ImageView& view_;
   ORect saved_;
 };
+
+// The enlargement helps print too small for the glyph models, not the body
+// text of a page scanned at a lower resolution: its bands are low in pixels
+// only, and doubled they read far worse (a 10 pt contents page at 200 dpi
+// lost most of its lines to pictures). So the limit falls with the
+// resolution below 300 dpi.
+double UpscaleHeightLimit(const OPage* page) {
+  const int32_t dpi = page ? page->GetDpiY() : 300;
+  return dpi < 300 ? kUpscaleHeight * dpi / 300.0 : kUpscaleHeight;
+}
 
 }  // namespace
 
@@ -88,7 +99,7 @@ int32_t SegmentTextRegion(ORecognitionTask* task, GlyphRecognitionTask& glyphs, 
   LineWork work(glyphs, task, region, context);
   work.height = H;
   work.view = band;
-  if (H <= kUpscaleHeight && band.scale < 2.0f) {
+  if (H <= UpscaleHeightLimit(glyphs.page) && band.scale < 2.0f) {
     auto* enlarged = new OImage(document);
     enlarged->CopyFrom(*band.image);
     UpscaleImageGray2x(*enlarged, ContrastReference{band.background, band.threshold, M});
