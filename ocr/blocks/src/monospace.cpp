@@ -228,11 +228,12 @@ bool KeepsOnePitch(const std::vector<PitchGlyph>& glyphs, const std::vector<doub
   constexpr int32_t kLeast = 4;         // one-pitch advances: a short run proves nothing
   constexpr int32_t kEachKind = 2;      // of them beside narrow glyphs, and away from them
   constexpr double kKindsApart = 0.06;  // of the pitch: a proportional face's narrow advances fall 15 % short
-  // Of the size, as measured: typewriter cells are 0.52-0.6 of it, a
-  // proportional face's narrow letters advance 0.25-0.42 beside their
-  // neighbours; spaced-out glyphs that fall on a pitch by chance advance by
-  // a cell and a space.
-  constexpr double kCellLeast = 0.48, kCellMost = 0.68;
+  // Of the size, as measured: typewriter cells are 0.52-0.6 of it, and
+  // down to 0.47 where the size is measured a tenth high (a TeX page's body
+  // size from its roman face); a proportional face's narrow letters advance
+  // 0.25-0.42 beside their neighbours; spaced-out glyphs that fall on a
+  // pitch by chance advance by a cell and a space.
+  constexpr double kCellLeast = 0.46, kCellMost = 0.68;
   double narrowSum = 0, wideSum = 0;
   int32_t narrow = 0, wide = 0;
   for (size_t k = first; k <= last; ++k) {

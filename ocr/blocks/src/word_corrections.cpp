@@ -166,12 +166,15 @@ void ResolveNumberTokens(PageRegion& region, const ModelSwitcher& to) {
                               std::u16string_view::npos)
       --end;
     std::vector<int32_t> codes;
-    bool wellReadDigit = false;
+    bool wellReadDigit = false, capitalOs = true;
     for (size_t k = first; k < end; ++k) {
       codes.push_back(code(k));
       wellReadDigit = wellReadDigit || (token[k].good && code(k) >= '0' && code(k) <= '9');
+      capitalOs = capitalOs && DigitShape(code(k)) != '1' && code(k) != 'o' && !(code(k) >= '0' && code(k) <= '9');
     }
-    if (!wellReadDigit || !SpellsNumber(codes)) return;
+    // A number spelt with capital O's alone ("O", "O.O", "(O)") is no word
+    // of the language but the interjection: it is the zero it looks like.
+    if (!(wellReadDigit || capitalOs) || !SpellsNumber(codes)) return;
     for (size_t k = first; k < end; ++k) {
       const int32_t digit = DigitShape(code(k));
       if (digit && digit != code(k)) SwitchTo(to, token[k], digit);

@@ -27,6 +27,20 @@ constexpr double kBesideGapLines = 3.0;
 
 double Height(const ORectD& r) { return r.bottom - r.top; }
 
+// Another one-line text region stands beside the one-line region `x` on
+// the same line: the two share nearly all their height. Lines of two
+// columns that merely overlap a little are no such pair.
+bool SharesLineBeside(const PageRegion& x) {
+  constexpr double kSharedHeight = 0.75;  // of the lower of the two
+  for (const PageRegion* p : x.page->regions) {
+    if (p == &x || p->kind != kRegionText || LineCount(*p) != 1) continue;
+    if (!(p->box.right < x.box.left || x.box.right < p->box.left)) continue;
+    const double shared = std::min(p->box.bottom, x.box.bottom) - std::max(p->box.top, x.box.top);
+    if (shared >= kSharedHeight * std::min(Height(p->box), Height(x.box))) return true;
+  }
+  return false;
+}
+
 bool HoldsText(const TextLine& line) {
   if (!ORectD::IsValid(line.box)) return false;
   for (const CharRecord& c : line.characters)
@@ -119,6 +133,10 @@ bool IsHeaderLine(const PageRegion& x, const ReadingOrderParams& params) {
   if (!t) return false;
   if (t != &x && !(std::fabs(t->box.top - x.box.top) < params.lineTolerance)) return false;
   if (LineCount(x) != 1 || x.styles.empty()) return false;
+  // A top line in pieces (a running head's left and right parts) is a head
+  // whatever its size: stacked onto the text below, one piece would take
+  // that text in before the other piece is read.
+  if (SharesLineBeside(x)) return true;
   for (const TextStyle& s : x.styles)
     if (!(s.size < 0.9 * params.meanFontSize)) return false;
   return true;

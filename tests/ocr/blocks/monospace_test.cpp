@@ -196,15 +196,19 @@ TEST(Monospace, FixedPitchRunsLoseTheSpacesInsideTheirWords) {
 // A typewriter word of narrow letters, or of wide ones only, has too few
 // glyphs of the other kind to compare its advances by; its letters
 // advancing by a typewriter cell of the block's size prove the pitch, which
-// a proportional face's narrow letters never reach.
+// a proportional face's narrow letters never reach. The block's size may be
+// measured high: a TeX page's typewriter cell, 0.525 of the size, then
+// comes out near 0.47 of it.
 TEST(Monospace, TypewriterWordsOfOneKindAreJoinedByTheirCells) {
   const struct {
     int32_t family;
     const char* text;
     const char* expected;
+    double measured = 1.0;  // the block's size as measured, of the true one
   } cases[] = {
       {3, "(groff)", "(groff)"},
       {3, "-lglpk", "-lglpk"},
+      {3, "glpk.h", "glpk.h", 0.6 / 0.47},
       {1, "little title", "l i t t l e t i t l e"},
       {2, "fill it (till)", "f i l l i t ( t i l l )"},
       {3, ". . . . . . . .", ". . . . . . . ."},  // a leader is no word
@@ -215,7 +219,7 @@ TEST(Monospace, TypewriterWordsOfOneKindAreJoinedByTheirCells) {
   for (const auto& c : cases) {
     BlockKit kit;
     kit.AddModelFonts();
-    kit.region().fontSize = kSize;
+    kit.region().fontSize = kSize * c.measured;
     kit.region().glyphScale = 1.0;
     AddSpacedOutLine(kit, c.text, c.family);
     ocr::JoinFixedPitchRuns(kit.region());

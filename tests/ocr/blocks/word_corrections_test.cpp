@@ -74,6 +74,9 @@ TEST(WordCorrections, DigitsAndLettersFollowTheWord) {
       {"lO.O", 0.05, "", "lO.O"},     // no digit proper
       {"100.O", 0.05, "ppp", "100.O"},  // no well-read one
       {"1.Oe", 0.05, "", "1.Oe"},   {"2.5x", 0.05, "", "2.5x"},   // not numbers
+      // Capital O's alone spell no word but the interjection: zeros.
+      {"O", 0.05, "p", "0"},        {"O.O;", 0.05, "ppp", "0.0;"},  {"(O)", 0.05, "", "(0)"},
+      {"o", 0.05, "", "o"},         {"Oo", 0.05, "", "Oo"},         {"Ol", 0.05, "", "Ol"},
   };
   for (const auto& c : cases) {
     WordKit kit;

@@ -230,6 +230,22 @@ TEST(ReadingOrder, AColumnStartingHigherThanTheTitleBesideItComesSecond) {
   }
 }
 
+// A running head of the body's size in two pieces at the ends of the top
+// line, the text's first line short, below the left piece: the head is
+// read whole before the text.
+TEST(ReadingOrder, ARunningHeadInTwoPiecesStaysApartFromTheText) {
+  LetterPage p;
+  const std::pair<ocr::ORectD, char16_t> pieces[] = {
+      {{0.59, 1.0, 2.3, 0.83}, u'L'}, {{0.61, 4.5, 7.5, 0.82}, u'R'}, {{1.08, 1.0, 3.8, 1.33}, u'a'}};
+  for (const auto& [box, name] : pieces) p.Add(box.top, box.left, box.right, box.bottom)->label = std::u16string(1, name);
+  p.Add(1.42, 1.0, 6.0, 9.0, 30)->label = u"b";
+  ocr::ReadingOrderParams params;
+  EXPECT_EQ(ocr::SortRegionsReadingOrder(&p.page, params, ocr::RegionJoiner{&SideInOrder, &StackInOrder}), 0);
+  std::u16string read;
+  for (const PageRegion* r : p.page.regions) read += r->label;
+  EXPECT_EQ(read, u"LRab");
+}
+
 TEST(ReadingOrder, EmptySingleAndInconsistentPages) {
   ocr::ReadingOrderParams params;
   EXPECT_EQ(ocr::SortRegionsReadingOrder(nullptr, params), -1);
