@@ -63,15 +63,11 @@ Window WindowAt(const ModelAxis& m, int32_t j, int32_t n, double f) {
   return w;
 }
 
-// The fourth-root table is half a megabyte and does not stay in the cache:
-// a line's positions find their entries first and ask for them all, and
-// read them once the other terms are known, so that the waits overlap.
-const double* FourthRoots() {
-  // Looked up once: the table's own accessor guards its filling on every
-  // call, and this runs for every position of every aligned line.
-  static const double* table = FourthRootTable().data();
-  return table;
-}
+// The centroid term's fourth root, of the value rounded down to a step of
+// 1/65535: the same figure as the table the model keeps, worked out on the
+// spot, as that half-megabyte table does not stay in the cache and a read
+// of it that misses costs more than the two roots.
+double FourthRootOfStep(size_t step) { return std::sqrt(std::sqrt(static_cast<double>(step) / 65535.0)); }
 
 size_t FourthRootIndex(double x) {
   x = std::min(1.0, std::max(0.0, x));
@@ -84,7 +80,7 @@ struct Position {
   double d;       // profile difference
   double change;  // change term (or d)
   double jump;    // jump term, when `jumped`
-  size_t root;    // the centroid term's table entry
+  size_t root;    // the centroid term's step
   int32_t j;
   bool jumped, countMismatch;
 };
@@ -138,7 +134,6 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
   std::vector<Mark>& known = scratch.known;
   std::vector<Mark>& visited = scratch.visited;
   std::vector<Position>& positions = scratch.positions;
-  const double* roots = FourthRoots();
   windows.resize(static_cast<size_t>(spanned));
   known.assign(static_cast<size_t>(spanned), Mark::kNo);
   visited.assign(static_cast<size_t>(std::max(m.count, 0)), Mark::kNo);
@@ -201,7 +196,6 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
       if (!(sumS < 1e-10) && !faint) p = glyphCentroid - win.centroid;
       const double mass = std::min(1.0, std::max(lineMass, width * sumS));
       const size_t root = FourthRootIndex(std::min(std::fabs(p), 1.0) * mass);
-      __builtin_prefetch(roots + root);
       double change = d;
       if (gi >= 1 && j >= n) {
         const int32_t r = std::min(j - n, m.count - 1);
@@ -236,7 +230,7 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
     // terms, summed in that order. The centroid term is never negative and
     // rounded sums only grow with their terms, so a position that the other
     // terms already price at the best cost or above cannot win, and its
-    // table entry is not waited for.
+    // root is not worked out.
     double bestCost = kNone, bestD = kNone;
     int32_t bestPos = 0;
     const Window* bestWindow = &empty;
@@ -250,7 +244,7 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
         return cost;
       };
       if (scored && addTerms(8.0 * at.d) >= bestCost) continue;
-      const double cost = addTerms(8.0 * at.d + 2 * roots[at.root]);
+      const double cost = addTerms(8.0 * at.d + 2 * FourthRootOfStep(at.root));
       if (!scored || cost < bestCost) {
         scored = true;
         bestCost = cost;
