@@ -33,6 +33,8 @@ int32_t CandidateSet::CountTop() const {
 
 namespace {
 
+constexpr int32_t kSlotsAhead = 6;
+
 int32_t ListLength(const int32_t* list, int32_t whole) {
   if (!list) return whole;
   int32_t n = 0;
@@ -96,13 +98,21 @@ int32_t SelectCandidateModels(const float* zoneValues, CandidateSet& set, const 
     const int32_t classes = std::min(std::max(model->classCount, 0), n);
     for (int32_t style = 0; style < kStyleCount; ++style) {
       if (!StyleAllowed(style, weightFilter, slantFilter)) continue;
-      for (int32_t gi = 0;; ++gi) {
+      // Most slots lie outside the zone window: they are passed over before
+      // their model is looked up. The slots left are far apart in memory,
+      // and each is asked for some slots before it is read.
+      int32_t open[kClassStride];
+      int32_t opened = 0;
+      for (int32_t gi = 0; opened < n; ++gi) {
         const int32_t g = glyphList ? glyphList[gi] : gi;
         if (g < 0 || g >= classes) break;
-        // Most slots lie outside the zone window: they are passed over
-        // before their model is looked up.
-        const int32_t ownId = ModelId(font, style, g);
-        if (masked && set.outsideIn[ownId] == now) continue;
+        if (!(masked && set.outsideIn[ModelId(font, style, g)] == now)) open[opened++] = g;
+      }
+      for (int32_t k = 0; k < std::min(opened, kSlotsAhead); ++k)
+        __builtin_prefetch(&model->Slot(style, open[k]).present);
+      for (int32_t k = 0; k < opened; ++k) {
+        if (k + kSlotsAhead < opened) __builtin_prefetch(&model->Slot(style, open[k + kSlotsAhead]).present);
+        const int32_t g = open[k];
         const GlyphModel& slot = model->Slot(style, g);
         const GlyphModel* candidate = ResolveSlot(document, &slot);
         if (!candidate) continue;

@@ -42,14 +42,42 @@ struct Window {
   double centroid = -1;
 };
 
+// A whole model line's share of a window: its weighted profile bytes and
+// its centroid as a fraction. A window adds the same figures for each
+// of its whole lines, and neighbouring windows share all but one line.
+struct LineTerms {
+  double s[4];
+  double centroid;
+};
+
+LineTerms WholeLine(const ModelAxis& m, int32_t line) {
+  LineTerms t;
+  for (int k = 0; k < 4; ++k) t.s[k] = m.profiles[4 * line + k] * m.weights[k];
+  t.centroid = m.centroids[line] / 255.0;
+  return t;
+}
+
 // The model window ending at position j: lines j - n + 1 .. j - 1 whole and
-// line j with weight f, lines outside the model contributing nothing.
-Window WindowAt(const ModelAxis& m, int32_t j, int32_t n, double f) {
+// line j with weight f, lines outside the model contributing nothing. A
+// whole line's terms come from `whole` (a weight of 1 changes no product).
+template <typename Whole>
+Window WindowAt(const ModelAxis& m, Whole&& whole, int32_t j, int32_t n, double f) {
   Window w;
   double weightSum = 0, inkSum = 0, centroidSum = 0, centroidWeight = 0;
   for (int32_t line = j - n + 1; line <= j; ++line) {
     if (line < 0 || line >= m.count) continue;
-    const double weight = line == j ? f : 1.0;
+    if (line != j || f == 1.0) {
+      const LineTerms& t = whole(line);
+      for (int k = 0; k < 4; ++k) w.s[k] += t.s[k];
+      weightSum += 1.0;
+      inkSum += m.inkCounts[line];
+      if (m.inkCounts[line] != 0) {
+        centroidSum += t.centroid;
+        centroidWeight += 1.0;
+      }
+      continue;
+    }
+    const double weight = f;
     for (int k = 0; k < 4; ++k) w.s[k] += weight * m.profiles[4 * line + k] * m.weights[k];
     weightSum += weight;
     inkSum += weight * m.inkCounts[line];
@@ -63,15 +91,11 @@ Window WindowAt(const ModelAxis& m, int32_t j, int32_t n, double f) {
   return w;
 }
 
-// The fourth-root table is half a megabyte and does not stay in the cache:
-// a line's positions find their entries first and ask for them all, and
-// read them once the other terms are known, so that the waits overlap.
-const double* FourthRoots() {
-  // Looked up once: the table's own accessor guards its filling on every
-  // call, and this runs for every position of every aligned line.
-  static const double* table = FourthRootTable().data();
-  return table;
-}
+// The centroid term's fourth root, of the value rounded down to a step of
+// 1/65535: the same figure as the table the model keeps, worked out on the
+// spot, as that half-megabyte table does not stay in the cache and a read
+// of it that misses costs more than the two roots.
+double FourthRootOfStep(size_t step) { return std::sqrt(std::sqrt(static_cast<double>(step) / 65535.0)); }
 
 size_t FourthRootIndex(double x) {
   x = std::min(1.0, std::max(0.0, x));
@@ -84,7 +108,7 @@ struct Position {
   double d;       // profile difference
   double change;  // change term (or d)
   double jump;    // jump term, when `jumped`
-  size_t root;    // the centroid term's table entry
+  size_t root;    // the centroid term's step
   int32_t j;
   bool jumped, countMismatch;
 };
@@ -98,7 +122,8 @@ enum class Mark : uint8_t { kNo, kYes };
 // alignment, not at every use.
 struct AlignScratch {
   std::vector<Window> windows;
-  std::vector<Mark> known, visited;
+  std::vector<LineTerms> lines;
+  std::vector<Mark> known, visited, lineKnown;
   std::vector<Position> positions;
 };
 
@@ -138,16 +163,26 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
   std::vector<Mark>& known = scratch.known;
   std::vector<Mark>& visited = scratch.visited;
   std::vector<Position>& positions = scratch.positions;
-  const double* roots = FourthRoots();
+  std::vector<LineTerms>& lines = scratch.lines;
+  std::vector<Mark>& lineKnown = scratch.lineKnown;
   windows.resize(static_cast<size_t>(spanned));
+  lines.resize(static_cast<size_t>(std::max(m.count, 0)));
+  lineKnown.assign(static_cast<size_t>(std::max(m.count, 0)), Mark::kNo);
   known.assign(static_cast<size_t>(spanned), Mark::kNo);
   visited.assign(static_cast<size_t>(std::max(m.count, 0)), Mark::kNo);
   const Window empty;
+  auto wholeLine = [&](int32_t line) -> const LineTerms& {
+    if (lineKnown[static_cast<size_t>(line)] == Mark::kNo) {
+      lines[static_cast<size_t>(line)] = WholeLine(m, line);
+      lineKnown[static_cast<size_t>(line)] = Mark::kYes;
+    }
+    return lines[static_cast<size_t>(line)];
+  };
   auto windowAt = [&](int32_t j) -> const Window& {
     const int32_t i = j - first;
     if (i < 0 || i >= spanned) return empty;
     if (known[static_cast<size_t>(i)] == Mark::kNo) {
-      windows[static_cast<size_t>(i)] = WindowAt(m, j, n, f);
+      windows[static_cast<size_t>(i)] = WindowAt(m, wholeLine, j, n, f);
       known[static_cast<size_t>(i)] = Mark::kYes;
     }
     return windows[static_cast<size_t>(i)];
@@ -201,7 +236,6 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
       if (!(sumS < 1e-10) && !faint) p = glyphCentroid - win.centroid;
       const double mass = std::min(1.0, std::max(lineMass, width * sumS));
       const size_t root = FourthRootIndex(std::min(std::fabs(p), 1.0) * mass);
-      __builtin_prefetch(roots + root);
       double change = d;
       if (gi >= 1 && j >= n) {
         const int32_t r = std::min(j - n, m.count - 1);
@@ -236,7 +270,7 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
     // terms, summed in that order. The centroid term is never negative and
     // rounded sums only grow with their terms, so a position that the other
     // terms already price at the best cost or above cannot win, and its
-    // table entry is not waited for.
+    // root is not worked out.
     double bestCost = kNone, bestD = kNone;
     int32_t bestPos = 0;
     const Window* bestWindow = &empty;
@@ -250,7 +284,7 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
         return cost;
       };
       if (scored && addTerms(8.0 * at.d) >= bestCost) continue;
-      const double cost = addTerms(8.0 * at.d + 2 * roots[at.root]);
+      const double cost = addTerms(8.0 * at.d + 2 * FourthRootOfStep(at.root));
       if (!scored || cost < bestCost) {
         scored = true;
         bestCost = cost;

@@ -36,11 +36,47 @@ void RejectCoarse(ModelCandidate& c) {
   c.distance = kRejected;
 }
 
+constexpr int32_t kModelsAhead = 8;
+constexpr int32_t kZonesAhead = 4;
+
+// The fields of a model the coarse score reads, from its flags at the front
+// to its reference lengths.
+void PrefetchModel(const ModelCandidate* c) {
+  const GlyphModel* m = c->model;
+  __builtin_prefetch(&m->utf16);
+  __builtin_prefetch(&m->referenceY);
+  __builtin_prefetch(&m->features);
+  __builtin_prefetch(&m->inkHeight);
+  __builtin_prefetch(&m->auxFigure);
+}
+
+void PrefetchZones(const ModelCandidate* c) {
+  const float* zones = c->model->zones();
+  if (!zones) return;
+  __builtin_prefetch(zones);
+  __builtin_prefetch(zones + kZoneCount - 1);
+}
+
 void ScoreCoarse(CandidateSet& set, const FeatureVariants& features) {
   const GlyphFeatures& v0 = features[0];
   const double tolerance = CoarseInkTolerance(v0);
   double sum = 0, best = kNone;
+  // The models lie scattered through the pack, and each is read here for
+  // the first time: they are asked for some candidates ahead, and their
+  // zone values, found through them, a few candidates later.
+  ModelCandidate* modelAhead = set.head;
+  ModelCandidate* zonesAhead = set.head;
+  for (int32_t k = 0; k < kModelsAhead && modelAhead; ++k, modelAhead = modelAhead->next) PrefetchModel(modelAhead);
+  for (int32_t k = 0; k < kZonesAhead && zonesAhead; ++k, zonesAhead = zonesAhead->next) PrefetchZones(zonesAhead);
   for (ModelCandidate* c = set.head; c; c = c->next) {
+    if (modelAhead) {
+      PrefetchModel(modelAhead);
+      modelAhead = modelAhead->next;
+    }
+    if (zonesAhead) {
+      PrefetchZones(zonesAhead);
+      zonesAhead = zonesAhead->next;
+    }
     const GlyphModel& m = *c->model;
     const float* zones = m.zones();
     c->featureIndex = ChooseFeatureVariant(v0, m);
