@@ -21,7 +21,7 @@ ProcessTables& Tables() {
   std::call_once(filled, [] {
     tables.fourthRoot.resize(65536);
     for (size_t i = 0; i < tables.fourthRoot.size(); ++i)
-      tables.fourthRoot[i] = std::sqrt(std::sqrt(static_cast<double>(i) / 65535.0));
+      tables.fourthRoot[i] = FourthRootOfStep(i);
   });
   return tables;
 }
@@ -29,6 +29,8 @@ ProcessTables& Tables() {
 }  // namespace
 
 const std::vector<double>& FourthRootTable() { return Tables().fourthRoot; }
+
+double FourthRootOfStep(size_t step) { return std::sqrt(std::sqrt(static_cast<double>(step) / 65535.0)); }
 
 ODocument::ODocument(std::unique_ptr<OSystemAnalyzer> analyzer)
     : classMap(65536, 0),

@@ -91,12 +91,6 @@ Window WindowAt(const ModelAxis& m, Whole&& whole, int32_t j, int32_t n, double 
   return w;
 }
 
-// The centroid term's fourth root, of the value rounded down to a step of
-// 1/65535: the same figure as the table the model keeps, worked out on the
-// spot, as that half-megabyte table does not stay in the cache and a read
-// of it that misses costs more than the two roots.
-double FourthRootOfStep(size_t step) { return std::sqrt(std::sqrt(static_cast<double>(step) / 65535.0)); }
-
 size_t FourthRootIndex(double x) {
   x = std::min(1.0, std::max(0.0, x));
   return static_cast<size_t>(x * 65535);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,8 +31,12 @@ struct ExportHolder {
 // The fourth-root table lives once per process: made by the first
 // document, freed when the library is unloaded, never by a document that
 // goes while another (the glyph service's) still uses it.
-// Entry i is (i / 65535) to the power 1/4.
+// Entry i is FourthRootOfStep(i).
 const std::vector<double>& FourthRootTable();
+
+// (step / 65535) to the power 1/4: the table's entry, worked out on the spot
+// where a read of the half-megabyte table that misses the cache costs more.
+double FourthRootOfStep(size_t step);
 
 class ODocument {
  public:
