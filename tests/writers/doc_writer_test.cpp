@@ -529,8 +529,59 @@ TEST_F(DocWriterTest, FlowGoesOnAfterATableWithItsCellsApart) {
   const std::u16string main = StoryString(writer_.StoryText(0));
   const std::u16string boxes = StoryString(writer_.StoryText(5));
   EXPECT_NE(main.find(u"lead\b after\rnext\r"), std::u16string::npos) << platform::Utf16ToUtf8(main);
-  EXPECT_NE(boxes.find(u"cell\rboxed\r\a\a"), std::u16string::npos) << platform::Utf16ToUtf8(boxes);
+  EXPECT_NE(boxes.find(u"cell\rboxed\a\a"), std::u16string::npos) << platform::Utf16ToUtf8(boxes);
   for (const auto& run : writer_.StoryText(0).ParagraphRuns()) EXPECT_FALSE(HasSprm(run->bytes, 0x8418));
+  writer_.EndPage(true);
+  End();
+}
+
+// The cell mark ends a cell's last paragraph, which keeps its own paragraph
+// properties; a paragraph mark before it would add an empty line to the
+// cell.
+TEST_F(DocWriterTest, TheCellMarkEndsTheCellsLastParagraph) {
+  Begin();
+  Page();
+  const MSWordCharFormat f = Format();
+  writer_.BeginTable(500, 600);
+  writer_.BeginRow();
+  auto cell = [&](std::vector<const char16_t*> texts) {
+    writer_.BeginCell();
+    writer_.BeginGroup(500, 600, 3500, 1600);
+    for (const char16_t* text : texts) {
+      MSWordParagraphFormat p = Paragraph(500, 600, 3500, 900);
+      p.spaceAfter = 40;
+      ASSERT_TRUE(writer_.BeginParagraph(&p));
+      writer_.SetCharFormat(&f);
+      Write(text);
+      writer_.EndParagraph(false);
+    }
+    writer_.EndGroup();
+    MSWordTableCell c;
+    c.right = 1000;
+    writer_.EndCell(&c);
+  };
+  cell({u"alone"});
+  cell({u"first", u"second"});
+  cell({});
+  writer_.EndRow(500, true);
+  writer_.EndTable();
+  const DocWriterText& story = writer_.StoryText(0);
+  EXPECT_NE(StoryString(story).find(u"alone\afirst\rsecond\a\a\a"), std::u16string::npos)
+      << platform::Utf16ToUtf8(StoryString(story));
+  // Each paragraph of text ends at its own mark, with its spacing, in the table.
+  std::u16string ends;
+  for (const auto& run : story.ParagraphRuns()) {
+    if (Operand(run->bytes, 0xA414) != std::vector<std::uint8_t>{40, 0}) continue;
+    ends += story.UnitAt(run->limit - 1);
+    EXPECT_TRUE(HasSprm(run->bytes, 0x2416)) << run->first;
+  }
+  EXPECT_EQ(ends, u"\a\r\a");
+  // No character run keeps a paragraph mark that is no longer there.
+  for (const auto& run : story.CharacterRuns()) {
+    if (run->flagA) {
+      EXPECT_EQ(story.UnitAt(run->limit - 1), u'\r') << run->first;
+    }
+  }
   writer_.EndPage(true);
   End();
 }

@@ -283,6 +283,51 @@ TEST_F(RtfWriterTest, EachParagraphOfACellIsAGroupAndABoxEndsWithAParagraph) {
   EXPECT_EQ(Count(rtf, "{"), Count(rtf, "}") - Count(rtf, "\\}") + Count(rtf, "\\{")) << rtf;
 }
 
+// The cell mark ends a cell's last paragraph; a paragraph mark before it
+// would add an empty line to the cell. Only a mark that nothing followed in
+// the cell is taken back.
+TEST_F(RtfWriterTest, TheCellMarkEndsTheCellsLastParagraph) {
+  writer_.BeginPage(12240, 15840, 0, 0, 0, 0);
+  MSWordParagraphFormat p;
+  MSWordTextBox box;
+  box.right = box.innerRight = 3000, box.bottom = box.innerBottom = 2000;
+  writer_.BeginTextBox(&box);
+  writer_.SetFillStyle(true, 0, 0x10000, 0, 0, kPicturePng, nullptr, 0);  // text is painted
+  writer_.BeginTable(0, 0);
+  writer_.BeginRow();
+  auto cell = [&](std::vector<const char16_t*> texts, bool boxAfter) {
+    writer_.BeginCell();
+    writer_.BeginGroup(0, 0, 3000, 2000);
+    for (const char16_t* text : texts) {
+      ASSERT_TRUE(writer_.BeginParagraph(&p));
+      writer_.WriteText(text);
+      writer_.EndParagraph(false);
+    }
+    writer_.EndGroup();
+    if (boxAfter) {
+      writer_.BeginTextBox(&box);
+      writer_.EndTextBox();
+    }
+    MSWordTableCell c;
+    c.right = 3000;
+    writer_.EndCell(&c);
+  };
+  cell({u"alone"}, false);
+  cell({u"first", u"second"}, false);
+  cell({u"before a box"}, true);
+  cell({}, false);
+  writer_.EndRow(500, true);
+  writer_.EndTable();
+  writer_.EndTextBox();
+  writer_.EndPage(true);
+  const std::string rtf = Finish();
+  EXPECT_NE(rtf.find("{\\ql alone}\n\\cell\n"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("{\\ql first\\par}\n\\plain\\pard\\intbl {\\ql second}\n\\cell\n"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("{\\ql before a box\\par}\n"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\cell\n\\cell\n"), std::string::npos) << rtf;  // an empty cell stays empty
+  EXPECT_EQ(Count(rtf, "\\par}\n\\cell"), 0) << rtf;
+}
+
 TEST_F(RtfWriterTest, PathsBecomeFreeformShapes) {
   writer_.SetLineStyle(12700, 0, 2, 2, 0x80000, true, 0, 0x10000);               // black line: no lineColor
   writer_.SetFillStyle(true, 0xFFFFFF, 0x10000, 0, 0, kPicturePng, nullptr, 0);  // white: no fillColor

@@ -170,6 +170,8 @@ void DocWriter::ResetState() {
   inTable_ = rowOpen_ = cellOpen_ = false;
   tableLeft_ = tableTop_ = cellCount_ = rowCount_ = 0;
   rowCells_.clear();
+  cellParagraphStory_ = -1;
+  cellParagraphEnd_ = -1;
   story_ = kMainStory;
   textStartFc_ = totalCp_ = 0;
   title_.clear(), subject_.clear(), keywords_.clear(), author_.clear(), creator_.clear();

@@ -259,6 +259,12 @@ void DocWriter::EndCell(const MSWordTableCell* cell) {
   cellOpen_ = false;
   ++cellCount_;
   rowCells_.push_back(cell ? *cell : MSWordTableCell());
+  // The cell mark ends the cell's last paragraph: a paragraph mark before it
+  // would leave an empty paragraph in the cell, a line taller than the row
+  // the page shows, which readers lay out as part of the cell.
+  if (open_ && cellParagraphStory_ == story_ && cellParagraphEnd_ == Current().GetCount())
+    Current().ReopenLastParagraph();
+  cellParagraphStory_ = -1;
   if (open_) TableMark(false, 0);
 }
 

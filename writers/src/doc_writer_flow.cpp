@@ -184,6 +184,10 @@ void DocWriter::EndParagraph(bool noBreak) {
   AppendRaw(u"\r");
   Current().EndParagraphRun();
   AddRunWithFormat(c0, c0 + 1, true);
+  if (inTable_) {
+    cellParagraphStory_ = story_;
+    cellParagraphEnd_ = Current().GetCount();
+  }
 }
 
 void DocWriter::WriteText(const char16_t* text) {

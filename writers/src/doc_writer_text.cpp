@@ -124,6 +124,27 @@ PropertyRun* DocWriterText::EndParagraphRun() {
   return BeginParagraphRun();
 }
 
+bool DocWriterText::ReopenLastParagraph() {
+  if (count_ == 0 || UnitAt(count_ - 1) != u'\r' || paragraphRuns_.empty() || characterRuns_.empty()) return false;
+  PropertyRun& ended = *paragraphRuns_.back();
+  PropertyRun& mark = *characterRuns_.back();
+  if (ended.limit != count_ || !mark.flagA || mark.limit != count_) return false;
+  if (openParagraph_ && (openParagraph_->first != count_ || !openParagraph_->bytes.empty())) return false;
+  --count_;
+  // A mark in the same format as the text before it was merged into the
+  // text's run, which was open for more until then.
+  if (mark.first == count_) {
+    characterRuns_.pop_back();
+  } else {
+    mark.limit = count_;
+    mark.flagA = false;
+  }
+  openParagraph_ = std::move(paragraphRuns_.back());
+  paragraphRuns_.pop_back();
+  openParagraph_->limit = -1;
+  return true;
+}
+
 void DocWriterText::BeginSection(int width, int height, int left, int top, int right, int bottom) {
   openSection_.reset(new PropertyRun);
   openSection_->first = count_;

@@ -165,6 +165,7 @@ void RTFWriter::ResetDocument() {
   outerGroups_.clear();
   cellGroups_.clear();
   rowCells_.clear();
+  cellParagraphMark_ = cellParagraphEnd_ = std::string::npos;
 }
 
 void RTFWriter::WriteInfo() {
@@ -391,7 +392,16 @@ void RTFWriter::WriteText(const char16_t* text) {
 }
 
 void RTFWriter::EndParagraph(bool noBreak) {
-  if (!(group_.in && noBreak && !(inTextBox_ && !inTable_))) Put(paragraphGroupOpen_ ? "\\par" : "\\par\n");
+  if (!(group_.in && noBreak && !(inTextBox_ && !inTable_))) {
+    const std::size_t mark = body_.size();
+    Put(paragraphGroupOpen_ ? "\\par" : "\\par\n");
+    CloseParagraphGroup();
+    if (inTable_ && !direct_) {
+      cellParagraphMark_ = mark;
+      cellParagraphEnd_ = body_.size();
+    }
+    return;
+  }
   CloseParagraphGroup();
 }
 
@@ -483,6 +493,12 @@ void RTFWriter::EndCell(const MSWordTableCell* cell) {
   inCell_ = false;
   ++tableCells_;
   if (cell) rowCells_.push_back(*cell);
+  // The cell mark ends the cell's last paragraph: a paragraph mark before it
+  // would leave an empty paragraph in the cell, a line taller than the row
+  // the page shows, which LibreOffice lays out as part of the cell.
+  if (cellParagraphEnd_ == body_.size() && body_.compare(cellParagraphMark_, 4, "\\par") == 0)
+    body_.erase(cellParagraphMark_, 4);
+  cellParagraphMark_ = cellParagraphEnd_ = std::string::npos;
   Put("\\cell\n");
 }
 

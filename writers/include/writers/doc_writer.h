@@ -254,6 +254,10 @@ class DocWriter : public MSWordWriter {
   int boxTextLeft_ = 0;
   int pageLeftMargin_ = 0;
   std::vector<MSWordTableCell> rowCells_;
+  // The story and its length where the last paragraph in a table ended: a
+  // cell ending right there ends that paragraph with its own mark.
+  int cellParagraphStory_ = -1;
+  std::int32_t cellParagraphEnd_ = -1;
   int story_ = kMainStory;
   std::int32_t textStartFc_ = 0;
   std::int32_t totalCp_ = 0;

@@ -52,6 +52,11 @@ class DocWriterText {
   PropertyRun* GetParagraphRun() { return openParagraph_.get(); }
   const PropertyRun* GetParagraphRun() const { return openParagraph_.get(); }
   PropertyRun* EndParagraphRun();
+  // Takes back the paragraph mark that ends the story, with its character
+  // run, and opens its paragraph again, so that another mark can end it.
+  // False (nothing changed) when the story does not end with a paragraph
+  // just ended.
+  bool ReopenLastParagraph();
   void BeginSection(int width, int height, int left, int top, int right, int bottom);
   void EndSection();
   bool HasOpenSection() const { return openSection_ != nullptr; }

@@ -187,6 +187,10 @@ class RTFWriter : public MSWordWriter {
   };
   std::vector<CellGroups> cellGroups_;
   int tableLeft_ = 0, tableTop_ = 0, tableCells_ = 0, rowIndex_ = 0;
+  // Where the last paragraph mark of a table paragraph begins in the body
+  // and where that paragraph's text ends: a cell ending right there takes
+  // the mark back (npos: none).
+  std::size_t cellParagraphMark_ = std::string::npos, cellParagraphEnd_ = std::string::npos;
   std::vector<MSWordTableCell> rowCells_;
 
   bool recording_ = false;
