@@ -85,8 +85,8 @@ TEST_F(RtfWriterTest, CharacterFormatWritesOnlyChangesAndAgainAfterPlain) {
   writer_.WriteText(u"C");
   writer_.EndPage(true);
   const std::string rtf = Finish();
-  EXPECT_NE(rtf.find("\\f1\\fs24\\cf1\\b AB"), std::string::npos) << rtf;
-  EXPECT_NE(rtf.find("\\f1\\fs24\\cf1\\b C"), std::string::npos);
+  EXPECT_NE(rtf.find("\\f1\\rtlch\\afs24\\ltrch\\fs24\\cf1\\b AB"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\f1\\rtlch\\afs24\\ltrch\\fs24\\cf1\\b C"), std::string::npos);
   EXPECT_NE(rtf.find("{\\colortbl;\\red255\\green0\\blue0;}"), std::string::npos);
   EXPECT_NE(rtf.find("{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1\\fnil Arial;}}"), std::string::npos);
 }
@@ -275,8 +275,8 @@ TEST_F(RtfWriterTest, EachParagraphOfACellIsAGroupAndABoxEndsWithAParagraph) {
   writer_.EndTextBox();
   writer_.EndPage(true);
   const std::string rtf = Finish();
-  EXPECT_NE(rtf.find("\\intbl {\\ql \\f1\\fs24\\cf1 line in\\par}\n"), std::string::npos) << rtf;
-  EXPECT_NE(rtf.find("\\intbl {\\ql \\f1\\fs24\\cf1 the table row\\par}\n"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\intbl {\\ql \\f1\\rtlch\\afs24\\ltrch\\fs24\\cf1 line in\\par}\n"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\intbl {\\ql \\f1\\rtlch\\afs24\\ltrch\\fs24\\cf1 the table row\\par}\n"), std::string::npos) << rtf;
   EXPECT_NE(rtf.find("\\intbl {\\ql open}\n\\cell\n"), std::string::npos) << rtf;
   // A box does not end on its table's last row.
   EXPECT_NE(rtf.find("\\lastrow\\row\\pard\n\\plain\n\\par}}}"), std::string::npos) << rtf;

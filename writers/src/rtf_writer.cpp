@@ -303,7 +303,12 @@ void RTFWriter::SetCharFormat(const MSWordCharFormat* format) {
   if (scale != state_.scale) Putf("\\charscalex%d", state_.scale = scale);
   const int font = FontIndex(f);
   if (font != state_.font) Putf("\\f%d", state_.font = font);
-  if (f.size != state_.size) Putf("\\fs%d", state_.size = f.size);
+  // Arabic and Hebrew letters take the size of the complex-script text,
+  // which LibreOffice otherwise leaves at its default of 12 points: small
+  // print then ran larger than its frames and off its page. Readers take
+  // "\afs" for that size only after "\rtlch"; "\ltrch" gives the words
+  // that follow back to the ordinary text.
+  if (f.size != state_.size) Putf("\\rtlch\\afs%d\\ltrch\\fs%d", f.size, state_.size = f.size);
   const int color = ColorIndex(f.color);
   if (color != state_.color) Putf("\\cf%d", state_.color = color);
   auto toggle = [this](const char* word, int value, int* current) {

@@ -136,3 +136,44 @@ TEST(RtfOfficeCheck, FlowRunningPastTheTextAreaStaysOnItsPage) {
 }
 
 }  // namespace
+
+// Arabic letters are shown at the size of the text around them, not at the
+// reader's default size for complex scripts (12 points), which made small
+// Arabic print run out of its frames and off its page.
+TEST(RtfOfficeCheck, ArabicTextKeepsItsSize) {
+  platform::TempFolder dir("rtf-office-");
+  ASSERT_TRUE(dir.ok());
+  RTFWriter w;
+  ASSERT_TRUE(w.BeginDocument(platform::Utf8ToUtf16(dir.path() + "/arabic.rtf").c_str(), 0));
+  MSWordCharFormat f;
+  std::strcpy(f.fontName, "Times New Roman");
+  f.size = 16;  // 8 points
+  w.BeginPage(12240, 15840, 1440, 1440, 1440, 1440);
+  w.BeginGroup(1440, 1440, 10800, 14400);
+  MSWordParagraphFormat p;
+  ASSERT_TRUE(w.BeginParagraph(&p));
+  w.SetCharFormat(&f);
+  w.WriteText(u"Latin \u0627\u0644\u0639\u0631\u0628\u064A\u0629");
+  w.EndParagraph(false);
+  w.EndGroup();
+  w.EndPage(true);
+  ASSERT_TRUE(w.EndDocument());
+  int status = 0;
+  const std::string log = Capture("cd " + Quote(dir.path()) + " && timeout 300 soffice -env:UserInstallation=file://" +
+                                      dir.path() + "/profile --headless --convert-to pdf --outdir out arabic.rtf 2>&1",
+                                  &status);
+  ASSERT_EQ(status, 0) << log;
+  // The words' boxes, "<word xMin=.. yMin=.. xMax=.. yMax=..>text</word>";
+  // the Arabic word comes out in the order shown, so it is taken as the
+  // word that is not the Latin one.
+  const std::string words = Capture("pdftotext -bbox " + Quote(dir.path() + "/out/arabic.pdf") + " -");
+  double latin = -1, arabic = -1;
+  for (std::size_t at = words.find("<word"); at != std::string::npos; at = words.find("<word", at + 1)) {
+    const double top = std::stod(words.substr(words.find("yMin=\"", at) + 6));
+    const double bottom = std::stod(words.substr(words.find("yMax=\"", at) + 6));
+    (words.compare(words.find('>', at) + 1, 6, "Latin<") == 0 ? latin : arabic) = bottom - top;
+  }
+  ASSERT_GT(latin, 0) << words;
+  ASSERT_GT(arabic, 0) << words;
+  EXPECT_LT(arabic, latin * 1.25) << words;
+}
