@@ -17,6 +17,16 @@ using book_checks::HasProgram;
 using book_checks::OneLine;
 using book_checks::Quote;
 
+// LibreOffice's PDF of the document NAME.rtf in `dir`, or "" when the
+// conversion fails (its output then in *log).
+std::string ShownAsPdf(const platform::TempFolder& dir, const std::string& name, std::string* log) {
+  int status = 0;
+  *log = Capture("cd " + Quote(dir.path()) + " && timeout 300 soffice -env:UserInstallation=file://" + dir.path() +
+                     "/profile --headless --convert-to pdf --outdir out " + name + ".rtf 2>&1",
+                 &status);
+  return status == 0 ? dir.path() + "/out/" + name + ".pdf" : "";
+}
+
 // A page's shapes are shown on the page of the paragraph that holds them.
 // Here the page's text runs longer in LibreOffice than on the page it came
 // from, so its last paragraph moves on: a text box and a path written after
@@ -86,12 +96,9 @@ TEST(RtfOfficeCheck, ShapesWrittenAfterOverlongTextStayOnTheirPage) {
   }
   ASSERT_TRUE(w.EndDocument());
 
-  int status = 0;
-  const std::string log = Capture("cd " + Quote(dir.path()) + " && timeout 300 soffice -env:UserInstallation=file://" +
-                                      dir.path() + "/profile --headless --convert-to pdf --outdir out out.rtf 2>&1",
-                                  &status);
-  ASSERT_EQ(status, 0) << log;
-  const std::string pdf = dir.path() + "/out/out.pdf";
+  std::string log;
+  const std::string pdf = ShownAsPdf(dir, "out", &log);
+  ASSERT_FALSE(pdf.empty()) << log;
   const std::string first = OneLine(Capture("pdftotext -f 1 -l 1 " + Quote(pdf) + " -"));
   const std::string all = OneLine(Capture("pdftotext " + Quote(pdf) + " -"));
   EXPECT_NE(first.find("Boxed on page one"), std::string::npos) << all;
@@ -125,12 +132,9 @@ TEST(RtfOfficeCheck, FlowRunningPastTheTextAreaStaysOnItsPage) {
   w.EndGroup();
   w.EndPage(true);
   ASSERT_TRUE(w.EndDocument());
-  int status = 0;
-  const std::string log = Capture("cd " + Quote(dir.path()) + " && timeout 300 soffice -env:UserInstallation=file://" +
-                                      dir.path() + "/profile --headless --convert-to pdf --outdir out long.rtf 2>&1",
-                                  &status);
-  ASSERT_EQ(status, 0) << log;
-  const std::string pdf = dir.path() + "/out/long.pdf";
+  std::string log;
+  const std::string pdf = ShownAsPdf(dir, "long", &log);
+  ASSERT_FALSE(pdf.empty()) << log;
   EXPECT_EQ(OneLine(Capture("pdfinfo " + Quote(pdf) + " | grep '^Pages:'")), "Pages: 1");
   EXPECT_NE(OneLine(Capture("pdftotext " + Quote(pdf) + " -")).find("Line 40"), std::string::npos);
 }
@@ -158,15 +162,13 @@ TEST(RtfOfficeCheck, ArabicTextKeepsItsSize) {
   w.EndGroup();
   w.EndPage(true);
   ASSERT_TRUE(w.EndDocument());
-  int status = 0;
-  const std::string log = Capture("cd " + Quote(dir.path()) + " && timeout 300 soffice -env:UserInstallation=file://" +
-                                      dir.path() + "/profile --headless --convert-to pdf --outdir out arabic.rtf 2>&1",
-                                  &status);
-  ASSERT_EQ(status, 0) << log;
+  std::string log;
+  const std::string pdf = ShownAsPdf(dir, "arabic", &log);
+  ASSERT_FALSE(pdf.empty()) << log;
   // The words' boxes, "<word xMin=.. yMin=.. xMax=.. yMax=..>text</word>";
   // the Arabic word comes out in the order shown, so it is taken as the
   // word that is not the Latin one.
-  const std::string words = Capture("pdftotext -bbox " + Quote(dir.path() + "/out/arabic.pdf") + " -");
+  const std::string words = Capture("pdftotext -bbox " + Quote(pdf) + " -");
   double latin = -1, arabic = -1;
   for (std::size_t at = words.find("<word"); at != std::string::npos; at = words.find("<word", at + 1)) {
     const double top = std::stod(words.substr(words.find("yMin=\"", at) + 6));
