@@ -321,11 +321,11 @@ TEST_F(RtfWriterTest, TheCellMarkEndsTheCellsLastParagraph) {
   writer_.EndTextBox();
   writer_.EndPage(true);
   const std::string rtf = Finish();
-  EXPECT_NE(rtf.find("{\\ql alone}\n\\cell\n"), std::string::npos) << rtf;
-  EXPECT_NE(rtf.find("{\\ql first\\par}\n\\plain\\pard\\intbl {\\ql second}\n\\cell\n"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("{\\ql alone\\cell}\n"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("{\\ql first\\par}\n\\plain\\pard\\intbl {\\ql second\\cell}\n"), std::string::npos) << rtf;
   EXPECT_NE(rtf.find("{\\ql before a box\\par}\n"), std::string::npos) << rtf;
-  EXPECT_NE(rtf.find("\\cell\n\\cell\n"), std::string::npos) << rtf;  // an empty cell stays empty
-  EXPECT_EQ(Count(rtf, "\\par}\n\\cell"), 0) << rtf;
+  EXPECT_NE(rtf.find("\\plain\n\\cell\n\\cell\n"), std::string::npos) << rtf;  // an empty cell stays empty
+  EXPECT_EQ(Count(rtf, "\\cell}\n"), 2) << rtf;
 }
 
 TEST_F(RtfWriterTest, PathsBecomeFreeformShapes) {

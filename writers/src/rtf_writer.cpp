@@ -500,11 +500,15 @@ void RTFWriter::EndCell(const MSWordTableCell* cell) {
   if (cell) rowCells_.push_back(*cell);
   // The cell mark ends the cell's last paragraph: a paragraph mark before it
   // would leave an empty paragraph in the cell, a line taller than the row
-  // the page shows, which LibreOffice lays out as part of the cell.
-  if (cellParagraphEnd_ == body_.size() && body_.compare(cellParagraphMark_, 4, "\\par") == 0)
-    body_.erase(cellParagraphMark_, 4);
+  // the page shows, which LibreOffice lays out as part of the cell. It takes
+  // the paragraph mark's place, in the text's format.
+  const std::size_t mark = cellParagraphMark_;
+  const bool ended = cellParagraphEnd_ == body_.size() && body_.compare(mark, 4, "\\par") == 0;
   cellParagraphMark_ = cellParagraphEnd_ = std::string::npos;
-  Put("\\cell\n");
+  if (ended)
+    body_.replace(mark, 4, "\\cell");
+  else
+    Put("\\cell\n");
 }
 
 void RTFWriter::SetCellPadding(int left, int top, int right, int bottom) {
