@@ -266,6 +266,21 @@ const char* KindName(const PDFObject* o) {
   }
 }
 
+// Where an object stands in the drawing order. A block of text has no
+// place of its own: its lines were drawn where its first run was, so a
+// label printed over a picture drawn before it is not pulled to the
+// picture's anchor.
+int DrawnAt(const PDFObject* o) {
+  if (o->zOrder >= 0 || o->GetType() != kTypeDomain) return o->zOrder;
+  const auto* d = static_cast<const PDFObjectDomain*>(o);
+  int z = INT_MAX;
+  for (int i = 0; i < d->GetCount(); ++i) {
+    const PDFObject* r = d->GetAt(i);
+    if (r && !r->deleted && r->GetType() == kTypeTextRun && r->zOrder >= 0) z = std::min(z, r->zOrder);
+  }
+  return z == INT_MAX ? o->zOrder : z;
+}
+
 // Moves an object that overlaps one drawn at or after it, at an earlier
 // anchor, to that anchor; true when anything moved.
 bool GatherOverlaps(std::vector<std::vector<PDFObject*>*>& lists) {
@@ -277,7 +292,7 @@ bool GatherOverlaps(std::vector<std::vector<PDFObject*>*>& lists) {
       bool placed = false;
       for (size_t k = 0; k < d && !placed; ++k)
         for (PDFObject* p : *lists[k]) {
-          if (!p || p->zOrder < g->zOrder || !RectsOverlap(p->chainBox, g->chainBox)) continue;
+          if (!p || DrawnAt(p) < DrawnAt(g) || !RectsOverlap(p->chainBox, g->chainBox)) continue;
           lists[k]->push_back(g);
           g = nullptr;
           placed = moved = true;
