@@ -141,22 +141,6 @@ void AnchorBeforeFirstLine(PDFObjectDomain& flow, PDFObject* x, bool skipEmptyLi
   if (first) Anchor(first, x);
 }
 
-// The text lines of a block: its runs that head a line (a paragraph chains
-// its lines, each head keeping its extents) and hold more than white space.
-int TextLines(const PDFObjectDomain& d) {
-  int lines = 0;
-  for (int i = 0; i < d.GetCount(); ++i) {
-    const PDFTextRun* r = internal::AsRun(d.GetAt(i));
-    if (!r || r->deleted || (r->prev && !r->lineExtents)) continue;
-    for (const PDFTextRun* k = r; k && (k == r || !k->lineExtents); k = k->NextRun())
-      if (!k->IsWhiteSpace(false)) {
-        ++lines;
-        break;
-      }
-  }
-  return lines;
-}
-
 // The span of the flow's lines level with the rows top..bottom (the lines'
 // own glyphs, not the box the page fitting gave the flow) and their count;
 // every line of a paragraph keeps its extents.
@@ -305,6 +289,20 @@ bool GatherOverlaps(std::vector<std::vector<PDFObject*>*>& lists) {
 }
 
 }  // namespace
+
+int TextLines(const PDFObjectDomain& d) {
+  int lines = 0;
+  for (int i = 0; i < d.GetCount(); ++i) {
+    const PDFTextRun* r = internal::AsRun(d.GetAt(i));
+    if (!r || r->deleted || (r->prev && !r->lineExtents)) continue;
+    for (const PDFTextRun* k = r; k && (k == r || !k->lineExtents); k = k->NextRun())
+      if (!k->IsWhiteSpace(false)) {
+        ++lines;
+        break;
+      }
+  }
+  return lines;
+}
 
 void GetDisplayBox(PDFObject* object, int* left, int* top, int* right, int* bottom) {
   const RECT box = DisplayBoxOf(object);
