@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "layout/anchoring.h"
 #include "layout/line_domains.h"
 #include "layout/merged_block_text.h"
 #include "layout/reading_order.h"
@@ -161,37 +160,13 @@ std::vector<size_t> PartnerOrder(int mode, const std::vector<BlockItem>& items, 
   return order;
 }
 
-// The line alone at the foot of the page, well under all its other text (a
-// page number, a footer line): the page's furniture, which joins no block.
-// Taken into the column above it, it would be read before the next column.
-// items.size() when there is none.
-size_t PageFoot(const std::vector<BlockItem>& items) {
-  size_t lowest = items.size();
-  std::vector<RECT> boxes;
-  for (size_t k = 0; k < items.size(); ++k) {
-    if (items[k].domain->deleted) continue;
-    if (lowest == items.size() || items[k].box.top > items[lowest].box.top) lowest = k;
-  }
-  if (lowest == items.size() || !items[lowest].stacked || TextLines(*items[lowest].domain) != 1) return items.size();
-  size_t self = 0;
-  for (size_t k = 0; k < items.size(); ++k) {
-    if (items[k].domain->deleted) continue;
-    if (k == lowest) self = boxes.size();
-    boxes.push_back(items[k].box);
-  }
-  return LineApart(boxes, self) == 1 ? lowest : items.size();
-}
-
 // The first item in the preferred order that passes the mode's geometry, the
 // neighbourhood and the line test: the checks are costly, so they stop at
 // the partner instead of marking every candidate first.
 int ChoosePartner(int mode, std::vector<BlockItem>& items, size_t m,
                   const std::vector<int>& gutters, const std::vector<RECT>& tables) {
   const int column = ColumnOf(gutters, items[m].box);
-  const size_t foot = PageFoot(items);
-  if (m == foot) return -1;
   for (size_t g : PartnerOrder(mode, items, m)) {
-    if (g == foot) continue;
     if (!GeometryHolds(mode, items[m], items[g])) continue;
     // Lines across a gutter of the page are in different columns.
     if (ColumnOf(gutters, items[g].box) != column) continue;

@@ -124,10 +124,16 @@ bool ReadBefore(const std::vector<Block>& blocks, std::size_t ia, std::size_t ib
 // lies left of a column's foot; one alone over them all (a running head)
 // is read before them. 1 below, -1 above, 0 for the page's own text.
 int FurnitureSide(const std::vector<Block>& blocks, std::size_t k) {
-  if (blocks[k].lines != 1) return 0;
-  std::vector<RECT> boxes;
-  for (const Block& b : blocks) boxes.push_back(b.box);
-  return LineApart(boxes, k);
+  const Block& f = blocks[k];
+  if (f.lines != 1 || blocks.size() < 3) return 0;
+  const int apart = 2 * (f.box.bottom - f.box.top);
+  bool below = true, above = true;
+  for (std::size_t j = 0; j < blocks.size(); ++j) {
+    if (j == k) continue;
+    below = below && f.box.top - blocks[j].box.bottom >= apart;
+    above = above && blocks[j].box.top - f.box.bottom >= apart;
+  }
+  return below ? 1 : above ? -1 : 0;
 }
 
 // Two sides of a gap, each its text lines' baselines (sorted) and how many
@@ -204,19 +210,6 @@ void CountDirections(const PDFObjectDomain& d, int* rtl, int* ltr) {
 RECT Mirrored(const RECT& r) { return RECT{-r.right, r.top, -r.left, r.bottom}; }
 
 }  // namespace
-
-int LineApart(const std::vector<RECT>& boxes, std::size_t k) {
-  const RECT& f = boxes[k];
-  if (boxes.size() < 3) return 0;
-  const int apart = 2 * (f.bottom - f.top);
-  bool below = true, above = true;
-  for (std::size_t j = 0; j < boxes.size(); ++j) {
-    if (j == k) continue;
-    below = below && f.top - boxes[j].bottom >= apart;
-    above = above && boxes[j].top - f.bottom >= apart;
-  }
-  return below ? 1 : above ? -1 : 0;
-}
 
 bool ReadsRightToLeft(const PDFObjectDomain& page) {
   int rtl = 0, ltr = 0;

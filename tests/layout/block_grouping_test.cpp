@@ -66,15 +66,6 @@ TEST(BlockGrouping, LinesMergeIntoBlocksByTheirGeometry) {
       // A note under the next column shares neither rows nor width.
       {"below and to the right", kOutputEpub, {{1000, 2000, u"abcd"}, {5000, 2700, u"efgh"}}, 2, 0},
       {"below, sharing some width", kOutputEpub, {{1000, 2000, u"abcd"}, {1200, 2700, u"efgh"}}, 1, 0},
-      // A page number far under the left of two columns is the page's
-      // furniture, not the column's last line; a line close under the
-      // column goes on with it.
-      {"a page number far under the left column", kOutputEpub,
-       {{1000, 2000, u"abcd"}, {1000, 2300, u"efgh"}, {1000, 2600, u"ijkl"},
-        {6000, 2100, u"mnop"}, {6000, 2400, u"qrst"}, {6000, 2700, u"uvwx"}, {1100, 8000, u"12"}}, 3, 0},
-      {"a line close under the left column", kOutputEpub,
-       {{1000, 2000, u"abcd"}, {1000, 2300, u"efgh"}, {1000, 2600, u"ijkl"},
-        {6000, 2100, u"mnop"}, {6000, 2400, u"qrst"}, {6000, 2700, u"uvwx"}, {1100, 2900, u"12"}}, 2, 0},
   };
   for (const Case& c : cases) {
     layoutkit::FakeDocument doc(c.outputType);

@@ -20,12 +20,6 @@ constexpr int kColumnEms = 12;
 // blocks of a row from the right.
 bool ReadsRightToLeft(const pagemodel::PDFObjectDomain& page);
 
-// Whether the one-line box k stands as the page's furniture among the
-// boxes of its text: alone under all the others, well apart from them (a
-// page number, a footer line), 1; alone over them (a running head), -1;
-// else 0. Fewer than three boxes make no furniture.
-int LineApart(const std::vector<pagemodel::RECT>& boxes, std::size_t k);
-
 // Reorders the page root's blocks (nested domains and tables) among the
 // places they hold in its list so that every writer reads them column by
 // column: a block comes before the blocks under it that share some of its
