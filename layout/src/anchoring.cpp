@@ -141,22 +141,6 @@ void AnchorBeforeFirstLine(PDFObjectDomain& flow, PDFObject* x, bool skipEmptyLi
   if (first) Anchor(first, x);
 }
 
-// The text lines of a block: its runs that head a line (a paragraph chains
-// its lines, each head keeping its extents) and hold more than white space.
-int TextLines(const PDFObjectDomain& d) {
-  int lines = 0;
-  for (int i = 0; i < d.GetCount(); ++i) {
-    const PDFTextRun* r = internal::AsRun(d.GetAt(i));
-    if (!r || r->deleted || (r->prev && !r->lineExtents)) continue;
-    for (const PDFTextRun* k = r; k && (k == r || !k->lineExtents); k = k->NextRun())
-      if (!k->IsWhiteSpace(false)) {
-        ++lines;
-        break;
-      }
-  }
-  return lines;
-}
-
 // The span of the flow's lines level with the rows top..bottom (the lines'
 // own glyphs, not the box the page fitting gave the flow) and their count;
 // every line of a paragraph keeps its extents.
@@ -266,6 +250,21 @@ const char* KindName(const PDFObject* o) {
   }
 }
 
+// Where an object stands in the drawing order. A block of text has no
+// place of its own: its lines were drawn where its first run was, so a
+// label printed over a picture drawn before it is not pulled to the
+// picture's anchor.
+int DrawnAt(const PDFObject* o) {
+  if (o->zOrder >= 0 || o->GetType() != kTypeDomain) return o->zOrder;
+  const auto* d = static_cast<const PDFObjectDomain*>(o);
+  int z = INT_MAX;
+  for (int i = 0; i < d->GetCount(); ++i) {
+    const PDFObject* r = d->GetAt(i);
+    if (r && !r->deleted && r->GetType() == kTypeTextRun && r->zOrder >= 0) z = std::min(z, r->zOrder);
+  }
+  return z == INT_MAX ? o->zOrder : z;
+}
+
 // Moves an object that overlaps one drawn at or after it, at an earlier
 // anchor, to that anchor; true when anything moved.
 bool GatherOverlaps(std::vector<std::vector<PDFObject*>*>& lists) {
@@ -277,7 +276,7 @@ bool GatherOverlaps(std::vector<std::vector<PDFObject*>*>& lists) {
       bool placed = false;
       for (size_t k = 0; k < d && !placed; ++k)
         for (PDFObject* p : *lists[k]) {
-          if (!p || p->zOrder < g->zOrder || !RectsOverlap(p->chainBox, g->chainBox)) continue;
+          if (!p || DrawnAt(p) < DrawnAt(g) || !RectsOverlap(p->chainBox, g->chainBox)) continue;
           lists[k]->push_back(g);
           g = nullptr;
           placed = moved = true;
@@ -290,6 +289,20 @@ bool GatherOverlaps(std::vector<std::vector<PDFObject*>*>& lists) {
 }
 
 }  // namespace
+
+int TextLines(const PDFObjectDomain& d) {
+  int lines = 0;
+  for (int i = 0; i < d.GetCount(); ++i) {
+    const PDFTextRun* r = internal::AsRun(d.GetAt(i));
+    if (!r || r->deleted || (r->prev && !r->lineExtents)) continue;
+    for (const PDFTextRun* k = r; k && (k == r || !k->lineExtents); k = k->NextRun())
+      if (!k->IsWhiteSpace(false)) {
+        ++lines;
+        break;
+      }
+  }
+  return lines;
+}
 
 void GetDisplayBox(PDFObject* object, int* left, int* top, int* right, int* bottom) {
   const RECT box = DisplayBoxOf(object);

@@ -266,6 +266,7 @@ int CollectHVLinesFromPathsForNewTable(PDFObjectDomain& domain, const PageEndTab
       candidates = recognizer.TakeTables();
     }
     AddPartialBorderTables(FindPartialBorderTables(lines), &candidates);
+    AddUnruledColumns(&candidates, internal::WordBoxes(domain));
     made = FinishCandidates(domain, rules, candidates);
   }
   // A rule under a header needs no other, and the part of a table carried

@@ -194,21 +194,24 @@ TEST(PageModelEmitterTest, AnAnalysedParagraphIsWrittenAsOneParagraph) {
 }
 
 // A block anchored to a line of the flow that it starts beside (a table's
-// column beside the flow's first line), or that stands in the white between
-// that line and the flow's next (a label in a diagram's box), follows that
-// line's paragraph in a book, not the whole page's text and its page number;
-// a column that starts far below its line with the flow's lines beside it,
-// and every block in a Word document, stay after the flow.
+// column beside the flow's first line), that stands in the white between
+// that line and the flow's next (a label in a diagram's box), or that is a
+// line or two reaching beside the flow's next line (a diagram's label),
+// follows that line's paragraph in a book, not the whole page's text and
+// its page number; a column, several lines deep, that starts far below its
+// line with the flow's lines beside it, and every block in a Word document,
+// stay after the flow.
 TEST(PageModelEmitterTest, AnAnchoredBlockFollowsItsLineInABook) {
   struct Case {
     int output;
     std::vector<std::string> order;
   };
-  const std::vector<std::string> book = {"Type of variable", "Bounds of variable", "Boxed label", "Note that", "10",
-                                         "Far column"};
-  for (const Case& c :
-       {Case{kOutputEpub, book}, Case{kOutputMobi, book},
-        Case{kOutputWord, {"Type of variable", "Note that", "10", "Bounds of variable", "Boxed label", "Far column"}}}) {
+  const std::vector<std::string> book = {"Type of variable", "Bounds of variable", "Boxed label", "Diagram label",
+                                         "Note that", "10", "Far column", "runs down", "three lines"};
+  for (const Case& c : {Case{kOutputEpub, book}, Case{kOutputMobi, book},
+                        Case{kOutputWord,
+                             {"Type of variable", "Note that", "10", "Bounds of variable", "Boxed label",
+                              "Diagram label", "Far column", "runs down", "three lines"}}}) {
     SCOPED_TRACE(c.output);
     layoutkit::FakeDocument doc(c.output);
     PageBuilder b(12240, 15840, &doc);
@@ -221,9 +224,13 @@ TEST(PageModelEmitterTest, AnAnchoredBlockFollowsItsLineInABook) {
     b.AddRun(u"Bounds of variable", 1440, 1200, 240, column);
     PDFObjectDomain* label = b.AddDomain({5000, 2000, 7000, 2400});
     b.AddRun(u"Boxed label", 5000, 2200, 240, label);
-    PDFObjectDomain* far = b.AddDomain({1440, 8000, 4000, 8400});
+    PDFObjectDomain* diagram = b.AddDomain({5000, 2600, 7000, 3100});
+    b.AddRun(u"Diagram label", 5000, 2900, 240, diagram);
+    PDFObjectDomain* far = b.AddDomain({1440, 8000, 4000, 9000});
     b.AddRun(u"Far column", 1440, 8200, 240, far);
-    for (PDFObjectDomain* block : {column, label, far}) {
+    b.AddRun(u"runs down", 1440, 8500, 240, far);
+    b.AddRun(u"three lines", 1440, 8800, 240, far);
+    for (PDFObjectDomain* block : {column, label, diagram, far}) {
       block->consumed = 1;
       first->attached.push_back(block);
     }

@@ -83,6 +83,30 @@ TEST_F(Anchoring, AnOverlappingObjectDrawnLaterKeepsBothAtPageLevel) {
   EXPECT_EQ(Where(image), "page");
 }
 
+// A block of text has no drawing order of its own: it is weighed where its
+// runs were drawn. A label printed over a picture drawn before it keeps its
+// own line; one drawn under the picture goes with it, so that the picture
+// still covers it.
+TEST_F(Anchoring, ALabelOverAPictureIsWeighedByItsRuns) {
+  struct Case {
+    bool labelFirst;
+    const char* where;
+  } cases[] = {{false, "three"}, {true, "one"}};
+  for (const Case& c : cases) {
+    page_.Page().DeleteAll();
+    MakeFlow();
+    PDFImage* picture = nullptr;
+    if (!c.labelFirst) picture = page_.AddImage(RECT{1000, 1900, 4000, 3000});
+    PDFObjectDomain* label = page_.AddDomain(RECT{1200, 2450, 2500, 2700});
+    page_.AddLine(u"label", 1200, 2600, 240, label);
+    label->zOrder = -1;
+    if (c.labelFirst) picture = page_.AddImage(RECT{1000, 1900, 4000, 3000});
+    layout::ReflowText(page_.Page(), false, true);
+    EXPECT_EQ(Where(picture), "one") << c.labelFirst;
+    EXPECT_EQ(Where(label), c.where) << c.labelFirst;
+  }
+}
+
 TEST_F(Anchoring, SpacerLinesAnchorOnlyWhenEmptyLinesAreNotSkipped) {
   struct Case {
     bool skip;

@@ -15,6 +15,8 @@
 #include "common/image_records.h"
 #include "document/pdf_document.h"
 #include "imagekit/image.h"
+#include "layout/anchoring.h"
+#include "layout/reading_order.h"
 #include "layout/text_box_style.h"
 #include "output/blank_squeeze.h"
 #include "output/line_reading_order.h"
@@ -422,7 +424,10 @@ void PageModelEmitter::PlaceAttachedBlocks(PDFTextRun* head, int nextLineTop, co
       RECT r;
       attached->GetQuadRect(&r);
       const bool between = r.top >= head->box.bottom && r.bottom <= nextLineTop;
-      if (!between && (r.top < head->box.top - height || r.top > head->box.bottom + height)) continue;
+      // A label or two of a diagram beside the flow's next lines is no
+      // column: it is read where it starts.
+      const bool column = layout::TextLines(*static_cast<const PDFObjectDomain*>(attached)) >= layout::kColumnLines;
+      if (!between && column && (r.top < head->box.top - height || r.top > head->box.bottom + height)) continue;
       pending->push_back(static_cast<PDFObjectDomain*>(attached));
     }
   // Within a paragraph they wait for its end.

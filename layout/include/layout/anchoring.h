@@ -13,6 +13,10 @@ namespace layout {
 void GetDisplayBox(pagemodel::PDFObject* object, int* left, int* top, int* right,
                    int* bottom);
 
+// The text lines of a block: its runs that head a line (a paragraph chains
+// its lines, each head keeping its extents) and hold more than white space.
+int TextLines(const pagemodel::PDFObjectDomain& d);
+
 // With selfIsFlow the domain itself is the flow, else its first nested
 // main-flow domain. With skipEmptyLines empty one-run lines never anchor.
 void ReflowText(pagemodel::PDFObjectDomain& domain, bool selfIsFlow, bool skipEmptyLines);

@@ -113,6 +113,11 @@ struct TableCandidate {
   std::vector<int> outsideSegments;
 };
 
+// Widens each accepted grid by a column beside it that has no rules of its
+// own: words (the page's, as boxes) standing in the table's rows, filling
+// every row, close to its side and not going on above or below it.
+void AddUnruledColumns(std::vector<TableCandidate>* candidates, const std::vector<pagemodel::RECT>& words);
+
 // Turns the cell frames of one table into rows, bands and spans, and judges
 // the result: kind 1 (a well-formed table) or 2.
 class TableCellGrid {
