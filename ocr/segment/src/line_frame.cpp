@@ -10,7 +10,11 @@ namespace segment_internal {
 bool IsLineFrame(const PageInk& ink, const std::vector<OPoint>& contour, const ORect& r, int32_t dpi, ORect& inner) {
   // A frame's line is thinner than a thirtieth of an inch (a point is 1/72).
   const int32_t band = std::max(3, dpi / 30);
-  if (Width(r) < 8 * band || Height(r) < 8 * band || contour.empty()) return false;
+  // Inside its lines a frame holds at least one line of small print: a box
+  // around a single line of code is as low as that and must still be
+  // scanned, or its line is lost with it.
+  const int32_t smallest = 2 * band + std::max(4, dpi / 16);
+  if (Width(r) < smallest || Height(r) < smallest || contour.empty()) return false;
   int64_t onSides = 0;
   for (const OPoint& p : contour)
     if (p.x - r.left <= band || r.right - p.x <= band || p.y - r.top <= band || r.bottom - p.y <= band) ++onSides;

@@ -238,6 +238,24 @@ TEST(Localization, FramesAreScannedFromInsideAndTablesBecomeTableRegions) {
   }
 }
 
+TEST(Localization, AFrameAroundOneLineIsScannedFromInside) {
+  // A code line boxed by thin lines, as manuals set a single command: the box
+  // is lower than a paragraph's frame but its line is text, not a picture.
+  DrawnPage p(2400, 1000);
+  p.page.dpiX = p.page.dpiY = 300;
+  p.Outline({300, 100, 2099, 361}, 2);
+  p.Text(325, 140, 1000, 1);  // ink rows 325..336, columns 140..996
+  p.Text(500, 100, 2000, 3);
+  ASSERT_EQ(p.Localize(), 0);
+  EXPECT_TRUE(p.Boxes(ocr::kRegionPicture).empty());
+  bool boxedLine = false;
+  for (const ocr::PageRegion* r : p.page.regions) {
+    const double top = r->box.top * 300, bottom = r->box.bottom * 300;
+    if (r->kind == ocr::kRegionText && top > 300 && top <= 325 && bottom >= 336 && bottom < 361) boxedLine = true;
+  }
+  EXPECT_TRUE(boxedLine);
+}
+
 }  // namespace
 
 // The table analysis answering the probe: a ruled 3 x 3 table with a word in
