@@ -71,7 +71,14 @@ double ImpliedSize(const GlyphModel& slot, const GlyphModel& model, float height
          0.5;
 }
 
-void JudgeWord(const CaseContext& cx, const std::vector<std::pair<size_t, size_t>>& word, double expected) {
+std::pair<int64_t, int64_t> Corner(const ORectD& box) {
+  return {static_cast<int64_t>(std::lround(box.left)), static_cast<int64_t>(std::lround(box.top))};
+}
+
+int32_t LowerCase(int32_t c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+
+void JudgeWord(const CaseContext& cx, const std::vector<std::pair<size_t, size_t>>& word, double expected,
+               const GlyphCorners* only) {
   const double lastStyleSize = cx.region.styles.empty() ? cx.region.fontSize : cx.region.styles.back().size;
   for (const auto& [lineIndex, elementIndex] : word) {
     CharRecord& record = cx.region.lines[lineIndex].characters[elementIndex];
@@ -82,6 +89,7 @@ void JudgeWord(const CaseContext& cx, const std::vector<std::pair<size_t, size_t
     for (GlyphMatch& g : h->glyphMatches) {
       const GlyphModel* n = g.model;
       if (!n || !IsCaseAmbiguous(*n)) continue;
+      if (only && only->count(Corner(g.box)) == 0) continue;
       if (g.box.bottom - g.box.top <= 6 && g.box.right - g.box.left <= 6) continue;
       const uint16_t other = OtherCaseClass(cx, *n);
       if (other == kNoClass || other >= kGlyphClasses) continue;
@@ -116,7 +124,29 @@ bool ContinuesWord(const TextLine& line) {
 
 }  // namespace
 
-int32_t CorrectLetterCaseBySize(PageRegion& region) {
+GlyphLetters ChosenLetters(const PageRegion& region) {
+  GlyphLetters letters;
+  for (const TextLine& line : region.lines)
+    for (const CharRecord& record : line.characters) {
+      const CharHypothesis* h = record.kind == kCharRecognised ? ChosenHypothesis(record) : nullptr;
+      if (!h) continue;
+      for (const GlyphMatch& g : h->glyphMatches)
+        if (g.model) letters[Corner(g.box)] = g.model->code;
+    }
+  return letters;
+}
+
+GlyphCorners CaseChangedSince(const PageRegion& region, const GlyphLetters& before) {
+  GlyphCorners changed;
+  for (const auto& [corner, code] : ChosenLetters(region)) {
+    const auto was = before.find(corner);
+    if (was != before.end() && was->second != code && LowerCase(was->second) == LowerCase(code))
+      changed.insert(corner);
+  }
+  return changed;
+}
+
+int32_t CorrectLetterCaseBySize(PageRegion& region, const GlyphCorners* only) {
   if (!region.fontModel || !region.page || !region.page->document) return 0;
   const ODocument& document = *region.page->document;
   const GlyphModels* models = GlyphModelsOf(document);
@@ -161,7 +191,7 @@ int32_t CorrectLetterCaseBySize(PageRegion& region) {
                                        : region.fontSize;
       if (reading.sizeEstimate > 0) expected = (expected + reading.sizeEstimate) / 2;
       // Without a size to compare with there is nothing to decide.
-      if (expected > 0) JudgeWord(cx, word, expected);
+      if (expected > 0) JudgeWord(cx, word, expected, only);
       word.clear();
       sum = allSum = 0;
       count = allCount = 0;

@@ -103,7 +103,13 @@ void AnalyzeSteps(PageRegion& region, const BlockReadingServices& services) {
   AssignWordStyles(region);
   ResolvePunctuation(region, services.roundness);
   ResolveIAndL(region);
+  const GlyphLetters beforeWords = ChosenLetters(region);
   ReevaluateWords(region, services.search);
+  // The dictionary knows no size: where its choice changed the case of a
+  // letter both cases draw alike ("Sanctus" for "sanctus"), the glyph's
+  // size decides again.
+  const GlyphCorners caseChanged = CaseChangedSince(region, beforeWords);
+  if (!caseChanged.empty()) CorrectLetterCaseBySize(region, &caseChanged);
   DetectListMarkers(region);
   DetectIndentationGrid(region);
   EstimateLineSpacing(region, -1, -1, nullptr);

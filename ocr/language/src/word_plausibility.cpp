@@ -52,12 +52,15 @@ int32_t OLanguageBase::CheckWordPlausibility(const std::vector<int32_t>& w, std:
   auto letterAt = [&](int32_t i) { return IsLetter(MapChar(w[i])); };
 
   // A currency sign wants a number after it, a percent sign one before it,
-  // a closing bracket its opening one at the start.
+  // a closing bracket or brace its opening one at the start.
   if (n >= 3) {
     for (int32_t i = 1; i < n; ++i) {
       if (w[i] == '$' && i < n - 1 && !digitAt(i + 1) && w[0] != '$') return kWordImplausible;
       if (w[i] == '%' && !digitAt(i - 1) && w[0] != '%') return kWordImplausible;
       if (w[i] == ']' && w[0] != '[') return kWordImplausible;
+      // A brace closes what a brace opened, as a bracket does; an 'l' or
+      // 'I' with a serif that reads as one would else end a plausible word.
+      if (w[i] == '}' && w[0] != '{') return kWordImplausible;
     }
   }
 

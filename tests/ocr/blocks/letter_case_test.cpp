@@ -117,6 +117,25 @@ TEST(LetterCase, ContextSizeIsBlendedIntoTheExpectedSize) {
   }
 }
 
+// After a later step (the dictionary) chose readings, only the glyphs it
+// turned into their other case are judged again: "uOu" and "uoO" both read
+// at x-height, and the first 'O' was read so before the step.
+TEST(LetterCase, OnlyGlyphsWhoseCaseChangedSinceAreJudgedAgain) {
+  CaseKit kit;
+  kit.AddLine("uOu uoo", "sss sss");
+  kit.region().fontSize = 20;
+  const ocr::GlyphLetters before = ocr::ChosenLetters(kit.region());
+  ocr::CharRecord& last = kit.region().lines[0].characters[6];
+  last.hypotheses[0].glyphMatches[0].model = &kit.Model(0, 'O');  // the step's choice
+  last.code = u'O';
+  kit.region().lines[0].characters[5].hypotheses[0].glyphMatches[0].model = &kit.Model(0, 'u');  // not a case
+  kit.region().lines[0].characters[5].code = u'u';
+  const ocr::GlyphCorners changed = ocr::CaseChangedSince(kit.region(), before);
+  ASSERT_EQ(changed.size(), 1u);
+  ocr::CorrectLetterCaseBySize(kit.region(), &changed);
+  EXPECT_EQ(kit.Text(), "uOu uuo");
+}
+
 TEST(LetterCase, BlockWithoutFontModelOrSizeIsLeftAlone) {
   CaseKit kit;
   kit.AddLine("uOu", "sss");

@@ -50,6 +50,8 @@ TEST_F(EnglishRules, WordTable) {
       {u"12%", 3},
       {u"a$b", 1},  // a dollar sign wants a number after it
       {u"ab]", 1},  // a closing bracket wants its opening one
+      {u"Cain}", 1},  // and so does a closing brace
+      {u"{the}", 3},
       // Contractions and plurals.
       {u"don't", 3},
       {u"it's", 3},

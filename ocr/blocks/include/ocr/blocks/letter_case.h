@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <set>
+#include <utility>
 
 namespace ocr {
 
@@ -13,6 +16,16 @@ class PageRegion;
 // code. The word's own size is blended with the size a recognition context
 // fed with the block's characters expects. Does nothing without a font
 // model. Always 0.
-int32_t CorrectLetterCaseBySize(PageRegion& region);
+// With `only`, just the glyphs whose box corners (left, top) it holds are
+// judged.
+using GlyphCorners = std::set<std::pair<int64_t, int64_t>>;
+int32_t CorrectLetterCaseBySize(PageRegion& region, const GlyphCorners* only = nullptr);
+
+// The letters the block's chosen readings hold, by glyph box corner.
+using GlyphLetters = std::map<std::pair<int64_t, int64_t>, int32_t>;
+GlyphLetters ChosenLetters(const PageRegion& region);
+// The glyphs that now read as the other case of the letter they read as in
+// `before`.
+GlyphCorners CaseChangedSince(const PageRegion& region, const GlyphLetters& before);
 
 }  // namespace ocr
