@@ -102,7 +102,6 @@ struct Position {
   const Window* window;
   double d;     // profile difference
   double jump;  // jump term, when `jumped`
-  size_t root;  // the centroid term's step
   int32_t j;
   bool jumped, countMismatch;
 };
@@ -225,11 +224,6 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
       double d = 0;
       for (int k = 0; k < 4; ++k) d += std::fabs(zoneInk[k] - win.s[k]);
       d *= width;
-      const double sumS = win.s[0] + win.s[1] + win.s[2] + win.s[3];
-      double p = 0.5;
-      if (!(sumS < 1e-10) && !faint) p = glyphCentroid - win.centroid;
-      const double mass = std::min(1.0, std::max(lineMass, width * sumS));
-      const size_t root = FourthRootIndex(std::min(std::fabs(p), 1.0) * mass);
       double jump = 0;
       bool jumped = false;
       if (havePrevious) {
@@ -245,12 +239,20 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
       at.window = &win;
       at.d = d;
       at.jump = jump;
-      at.root = root;
       at.j = j;
       at.jumped = jumped;
       at.countMismatch = countMismatch;
     }
 
+    // The centroid term's step: the centroid's offset, weighed by the ink.
+    auto rootAt = [&](const Position& at) {
+      const Window& win = *at.window;
+      const double sumS = win.s[0] + win.s[1] + win.s[2] + win.s[3];
+      double p = 0.5;
+      if (!(sumS < 1e-10) && !faint) p = glyphCentroid - win.centroid;
+      const double mass = std::min(1.0, std::max(lineMass, width * sumS));
+      return FourthRootIndex(std::min(std::fabs(p), 1.0) * mass);
+    };
     // The change term: the glyph line's change from the line before against
     // the window's change from the one a step back (the profile difference
     // on the first line and at the model's start).
@@ -268,7 +270,7 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
     // negative and rounded sums only grow with their terms, so a position
     // that the terms without them already price at the best cost or above
     // cannot win: its change is not worked out, nor, when the change makes
-    // it so, its root.
+    // it so, its centroid term.
     double bestCost = kNone, bestD = kNone;
     int32_t bestPos = 0;
     const Window* bestWindow = &empty;
@@ -283,7 +285,7 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
       if (scored && addTail(8.0 * at.d) >= bestCost) continue;
       const double change = changeAt(at);
       if (scored && addTail(8.0 * at.d + change) >= bestCost) continue;
-      const double cost = addTail(8.0 * at.d + 2 * FourthRootOfStep(at.root) + change);
+      const double cost = addTail(8.0 * at.d + 2 * FourthRootOfStep(rootAt(at)) + change);
       if (!scored || cost < bestCost) {
         scored = true;
         bestCost = cost;

@@ -276,8 +276,6 @@ void ScoreFine(CandidateSet& set, const FeatureVariants& features, bool small, c
   }
 }
 
-// Ranks the candidates by distance, one per character code, into `keep`
-// slots and one overflow slot; equal distances keep their order of arrival.
 // The slot last given to each code seen, codes in order of first sight: a
 // glyph's candidates hold a few dozen codes at most, fewer than a tree's
 // allocations are worth.
@@ -308,6 +306,18 @@ class SlotsOfCodes {
   std::vector<int32_t>& slots_;
 };
 
+void MoveToPage(const ImageView& view, double (&box)[4], double out[4]) {
+  const float inverse = 1.0f / view.scale;
+  const double originX = view.rectangle.left / static_cast<double>(view.scale) + view.pageOffsetX;
+  const double originY = view.rectangle.top / static_cast<double>(view.scale) + view.pageOffsetY;
+  out[0] = static_cast<float>(box[0] * inverse) + originY;
+  out[1] = static_cast<float>(box[1] * inverse) + originX;
+  out[2] = static_cast<float>(box[2] * inverse) + originX;
+  out[3] = static_cast<float>(box[3] * inverse) + originY;
+}
+
+}  // namespace
+
 void BuildTopList(CandidateSet& set, int32_t keep) {
   set.top.fill(nullptr);
   SlotsOfCodes slotOf(set.rankedCodes, set.rankedSlots);
@@ -336,18 +346,6 @@ void BuildTopList(CandidateSet& set, int32_t keep) {
     }
   }
 }
-
-void MoveToPage(const ImageView& view, double (&box)[4], double out[4]) {
-  const float inverse = 1.0f / view.scale;
-  const double originX = view.rectangle.left / static_cast<double>(view.scale) + view.pageOffsetX;
-  const double originY = view.rectangle.top / static_cast<double>(view.scale) + view.pageOffsetY;
-  out[0] = static_cast<float>(box[0] * inverse) + originY;
-  out[1] = static_cast<float>(box[1] * inverse) + originX;
-  out[2] = static_cast<float>(box[2] * inverse) + originX;
-  out[3] = static_cast<float>(box[3] * inverse) + originY;
-}
-
-}  // namespace
 
 int32_t ScoreGlyphCandidates(CandidateSet& set, const ODocument* document, const RecognitionContext* context,
                              const ImageView& view, const GlyphFeatures* features, CharRecord& record, int32_t mode) {
