@@ -96,13 +96,12 @@ size_t FourthRootIndex(double x) {
   return static_cast<size_t>(x * 65535);
 }
 
-// A scored position of one glyph line, all its cost but the centroid term.
+// A scored position of one glyph line, all its cost but the change and
+// centroid terms.
 struct Position {
   const Window* window;
-  double d;       // profile difference
-  double change;  // change term (or d)
-  double jump;    // jump term, when `jumped`
-  size_t root;    // the centroid term's step
+  double d;     // profile difference
+  double jump;  // jump term, when `jumped`
   int32_t j;
   bool jumped, countMismatch;
 };
@@ -225,19 +224,6 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
       double d = 0;
       for (int k = 0; k < 4; ++k) d += std::fabs(zoneInk[k] - win.s[k]);
       d *= width;
-      const double sumS = win.s[0] + win.s[1] + win.s[2] + win.s[3];
-      double p = 0.5;
-      if (!(sumS < 1e-10) && !faint) p = glyphCentroid - win.centroid;
-      const double mass = std::min(1.0, std::max(lineMass, width * sumS));
-      const size_t root = FourthRootIndex(std::min(std::fabs(p), 1.0) * mass);
-      double change = d;
-      if (gi >= 1 && j >= n) {
-        const int32_t r = std::min(j - n, m.count - 1);
-        const Window& old = (r >= 0 && visited[static_cast<size_t>(r)] == Mark::kYes) ? windowAt(r) : empty;
-        double t = 0;
-        for (int k = 0; k < 4; ++k) t += std::fabs(lineChange[k] - (win.s[k] - old.s[k]));
-        change = width * t;
-      }
       double jump = 0;
       bool jumped = false;
       if (havePrevious) {
@@ -252,33 +238,54 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
       Position& at = positions[count++];
       at.window = &win;
       at.d = d;
-      at.change = change;
       at.jump = jump;
-      at.root = root;
       at.j = j;
       at.jumped = jumped;
       at.countMismatch = countMismatch;
     }
 
+    // The centroid term's step: the centroid's offset, weighed by the ink.
+    auto rootAt = [&](const Position& at) {
+      const Window& win = *at.window;
+      const double sumS = win.s[0] + win.s[1] + win.s[2] + win.s[3];
+      double p = 0.5;
+      if (!(sumS < 1e-10) && !faint) p = glyphCentroid - win.centroid;
+      const double mass = std::min(1.0, std::max(lineMass, width * sumS));
+      return FourthRootIndex(std::min(std::fabs(p), 1.0) * mass);
+    };
+    // The change term: the glyph line's change from the line before against
+    // the window's change from the one a step back (the profile difference
+    // on the first line and at the model's start).
+    auto changeAt = [&](const Position& at) {
+      if (gi < 1 || at.j < n) return at.d;
+      const int32_t r = std::min(at.j - n, m.count - 1);
+      const Window& old = (r >= 0 && visited[static_cast<size_t>(r)] == Mark::kYes) ? windowAt(r) : empty;
+      double t = 0;
+      for (int k = 0; k < 4; ++k) t += std::fabs(lineChange[k] - (at.window->s[k] - old.s[k]));
+      return width * t;
+    };
+
     // The cost is 8 D + the centroid term, then the change, jump and count
-    // terms, summed in that order. The centroid term is never negative and
-    // rounded sums only grow with their terms, so a position that the other
-    // terms already price at the best cost or above cannot win, and its
-    // root is not worked out.
+    // terms, summed in that order. The centroid and change terms are never
+    // negative and rounded sums only grow with their terms, so a position
+    // that the terms without them already price at the best cost or above
+    // cannot win: its change is not worked out, nor, when the change makes
+    // it so, its centroid term.
     double bestCost = kNone, bestD = kNone;
     int32_t bestPos = 0;
     const Window* bestWindow = &empty;
     bool scored = false;
     for (size_t i = 0; i < count; ++i) {
       const Position& at = positions[i];
-      auto addTerms = [&](double cost) {
-        cost += at.change;
+      auto addTail = [&](double cost) {
         if (at.jumped) cost += at.jump;
         if (at.countMismatch) cost += countWeight * 2.2;
         return cost;
       };
-      if (scored && addTerms(8.0 * at.d) >= bestCost) continue;
-      const double cost = addTerms(8.0 * at.d + 2 * FourthRootOfStep(at.root));
+      if (scored && addTail(8.0 * at.d) >= bestCost) continue;
+      const double change = changeAt(at);
+      if (scored && addTail(8.0 * at.d + change) >= bestCost) continue;
+      const double cost = addTail(8.0 * at.d + 2 * FourthRootOfStep(rootAt(at)) + change);
       if (!scored || cost < bestCost) {
         scored = true;
         bestCost = cost;

@@ -3,7 +3,6 @@
 // distance for those, and a ranked list with one entry per character.
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <vector>
 
 #include "ocr/model/image_view.h"
@@ -122,10 +121,18 @@ void ScoreCoarse(CandidateSet& set, const FeatureVariants& features) {
   set.best = best;
 }
 
-std::vector<ModelCandidate*> ListOf(const CandidateSet& set) {
-  std::vector<ModelCandidate*> list;
+// The set's list in order, in the set's own working vector.
+std::vector<ModelCandidate*>& ListOf(CandidateSet& set) {
+  std::vector<ModelCandidate*>& list = set.order;
+  list.clear();
   for (ModelCandidate* c = set.head; c; c = c->next) list.push_back(c);
   return list;
+}
+
+// The set's other working vector, emptied, for the candidates a cut keeps.
+std::vector<ModelCandidate*>& KeptOf(CandidateSet& set) {
+  set.kept.clear();
+  return set.kept;
 }
 
 int32_t Relink(CandidateSet& set, const std::vector<ModelCandidate*>& list) {
@@ -138,7 +145,7 @@ int32_t Relink(CandidateSet& set, const std::vector<ModelCandidate*>& list) {
 }
 
 int32_t PruneByStatistics(CandidateSet& set, double p) {
-  std::vector<ModelCandidate*> list = ListOf(set);
+  const std::vector<ModelCandidate*>& list = ListOf(set);
   double sum = 0, best = kNone;
   int32_t n = 0;
   for (ModelCandidate* c : list) {
@@ -147,7 +154,7 @@ int32_t PruneByStatistics(CandidateSet& set, double p) {
     best = std::min(best, c->coarse);
     ++n;
   }
-  if (n == 0) return Relink(set, {});
+  if (n == 0) return Relink(set, KeptOf(set));
   set.sum = sum;
   set.best = best;
   set.mean = sum / n;
@@ -168,14 +175,14 @@ int32_t PruneByStatistics(CandidateSet& set, double p) {
     const double m = std::min(sigma, set.mean - sigma - best);
     limit = std::max(set.mean - sigma - e * m, (2.0 - t) * best);
   }
-  std::vector<ModelCandidate*> kept;
+  std::vector<ModelCandidate*>& kept = KeptOf(set);
   for (ModelCandidate* c : list)
     if (c->coarse <= limit) kept.push_back(c);
   return Relink(set, kept);
 }
 
 int32_t PruneByZones(CandidateSet& set, const FeatureVariants& features, double window) {
-  std::vector<ModelCandidate*> kept;
+  std::vector<ModelCandidate*>& kept = KeptOf(set);
   for (ModelCandidate* c = set.head; c; c = c->next) {
     if (c->coarse >= kRejected) continue;
     const GlyphShape& v = features.Shape(c->featureIndex);
@@ -194,7 +201,7 @@ size_t InsertPosition(const std::vector<ModelCandidate*>& kept, double coarse) {
 }
 
 int32_t KeepBestCandidates(CandidateSet& set, size_t limit) {
-  std::vector<ModelCandidate*> kept;
+  std::vector<ModelCandidate*>& kept = KeptOf(set);
   for (ModelCandidate* c = set.head; c; c = c->next) {
     const size_t pos = InsertPosition(kept, c->coarse);
     if (kept.size() >= limit) {
@@ -207,7 +214,7 @@ int32_t KeepBestCandidates(CandidateSet& set, size_t limit) {
 }
 
 int32_t KeepBestPerCharacter(CandidateSet& set, size_t limit) {
-  std::vector<ModelCandidate*> kept;
+  std::vector<ModelCandidate*>& kept = KeptOf(set);
   if (limit == 0) return Relink(set, kept);
   for (ModelCandidate* c = set.head; c; c = c->next) {
     // Most candidates rank behind a full list: they would go behind its
@@ -232,7 +239,7 @@ int32_t KeepBestPerCharacter(CandidateSet& set, size_t limit) {
 }
 
 void ScoreFine(CandidateSet& set, const FeatureVariants& features, bool small, const RecognitionContext* context) {
-  std::vector<ModelCandidate*> list = ListOf(set);
+  std::vector<ModelCandidate*>& list = ListOf(set);
   std::stable_sort(list.begin(), list.end(),
                    [](const ModelCandidate* a, const ModelCandidate* b) { return a->coarse < b->coarse; });
   Relink(set, list);
@@ -269,36 +276,35 @@ void ScoreFine(CandidateSet& set, const FeatureVariants& features, bool small, c
   }
 }
 
-// Ranks the candidates by distance, one per character code, into `keep`
-// slots and one overflow slot; equal distances keep their order of arrival.
-void BuildTopList(CandidateSet& set, int32_t keep) {
-  set.top.fill(nullptr);
-  std::map<char16_t, int32_t> slotOf;
-  int32_t lastIndex = -1;
-  for (ModelCandidate* c = set.head; c; c = c->next) {
-    const double d = c->distance;
-    const char16_t code = CodeOf(c->model);
-    auto known = slotOf.find(code);
-    const bool wasKnown = known != slotOf.end();
-    int32_t i = lastIndex;
-    if (known != slotOf.end() && known->second <= lastIndex) {
-      // A better candidate of a ranked code takes over its place: the
-      // shifts below overwrite the old entry.
-      if (!(d < set.top[known->second]->distance)) continue;
-      i = known->second - 1;
-    }
-    while (i >= 0 && set.top[i]->distance > d) {
-      set.top[i + 1] = set.top[i];
-      slotOf[CodeOf(set.top[i]->model)] = i + 1;
-      --i;
-    }
-    if (i < keep - 1) {
-      set.top[i + 1] = c;
-      slotOf[code] = i + 1;
-      if (!wasKnown && lastIndex < keep - 1) ++lastIndex;
-    }
+// The slot last given to each code seen, codes in order of first sight: a
+// glyph's candidates hold a few dozen codes at most, fewer than a tree's
+// allocations are worth.
+class SlotsOfCodes {
+ public:
+  SlotsOfCodes(std::vector<char16_t>& codes, std::vector<int32_t>& slots) : codes_(codes), slots_(slots) {
+    codes_.clear();
+    slots_.clear();
   }
-}
+  // The code's entry, or -1 when the code was never given a slot.
+  int32_t Find(char16_t code) const {
+    const auto at = std::find(codes_.begin(), codes_.end(), code);
+    return at == codes_.end() ? -1 : static_cast<int32_t>(at - codes_.begin());
+  }
+  int32_t Slot(int32_t entry) const { return slots_[static_cast<size_t>(entry)]; }
+  void Set(char16_t code, int32_t slot) {
+    const int32_t entry = Find(code);
+    if (entry >= 0) {
+      slots_[static_cast<size_t>(entry)] = slot;
+      return;
+    }
+    codes_.push_back(code);
+    slots_.push_back(slot);
+  }
+
+ private:
+  std::vector<char16_t>& codes_;
+  std::vector<int32_t>& slots_;
+};
 
 void MoveToPage(const ImageView& view, double (&box)[4], double out[4]) {
   const float inverse = 1.0f / view.scale;
@@ -311,6 +317,35 @@ void MoveToPage(const ImageView& view, double (&box)[4], double out[4]) {
 }
 
 }  // namespace
+
+void BuildTopList(CandidateSet& set, int32_t keep) {
+  set.top.fill(nullptr);
+  SlotsOfCodes slotOf(set.rankedCodes, set.rankedSlots);
+  int32_t lastIndex = -1;
+  for (ModelCandidate* c = set.head; c; c = c->next) {
+    const double d = c->distance;
+    const char16_t code = CodeOf(c->model);
+    const int32_t known = slotOf.Find(code);
+    const bool wasKnown = known >= 0;
+    int32_t i = lastIndex;
+    if (wasKnown && slotOf.Slot(known) <= lastIndex) {
+      // A better candidate of a ranked code takes over its place: the
+      // shifts below overwrite the old entry.
+      if (!(d < set.top[slotOf.Slot(known)]->distance)) continue;
+      i = slotOf.Slot(known) - 1;
+    }
+    while (i >= 0 && set.top[i]->distance > d) {
+      set.top[i + 1] = set.top[i];
+      slotOf.Set(CodeOf(set.top[i]->model), i + 1);
+      --i;
+    }
+    if (i < keep - 1) {
+      set.top[i + 1] = c;
+      slotOf.Set(code, i + 1);
+      if (!wasKnown && lastIndex < keep - 1) ++lastIndex;
+    }
+  }
+}
 
 int32_t ScoreGlyphCandidates(CandidateSet& set, const ODocument* document, const RecognitionContext* context,
                              const ImageView& view, const GlyphFeatures* features, CharRecord& record, int32_t mode) {

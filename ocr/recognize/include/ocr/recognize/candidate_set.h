@@ -60,6 +60,11 @@ class CandidateSet {
   // are some 12,000 ids.
   std::vector<uint32_t> takenIn, outsideIn;
   uint32_t selection = 0;
+  // Working lists of the scoring steps, kept with the set so that a glyph's
+  // cuts and sorts allocate nothing once the set has served a few glyphs.
+  std::vector<ModelCandidate*> order, kept;
+  std::vector<char16_t> rankedCodes;
+  std::vector<int32_t> rankedSlots;
 
  private:
   std::vector<ModelCandidate> records_;

@@ -31,6 +31,12 @@ int32_t ChooseFeatureVariant(const GlyphFeatures& variant0, const GlyphModel& mo
 double GlyphDistance(const FeatureVariants& features, ModelCandidate& candidate, double cutOff,
                      double ceiling = 1.7e308);
 
+// Ranks the set's candidates by distance into set.top, one per character
+// code, in `keep` slots and one overflow slot after them; equal distances
+// keep their order in the list, and a better candidate of a ranked code
+// takes over its place.
+void BuildTopList(CandidateSet& set, int32_t keep);
+
 // Mode 0 scores a selection from the context, any other value a full one.
 // Always 0; the record becomes kind 2 with at least one reading.
 int32_t ScoreGlyphCandidates(CandidateSet& set, const ODocument* document, const RecognitionContext* context,
