@@ -377,10 +377,14 @@ std::vector<CharHypothesis> PageGlyphCache::ReadingsOf(int32_t entry) const {
   return *entries_[entry].hypotheses;
 }
 
-bool PageGlyphCache::FirstReadingOf(int32_t entry, CharHypothesis& out) const {
+bool PageGlyphCache::FirstMatchOf(int32_t entry, CharHypothesis& out) const {
   std::shared_lock<std::shared_mutex> hold(entriesLock_);
   if (entry < 0 || entry >= count_ || entries_[entry].hypotheses->empty()) return false;
-  out = entries_[entry].hypotheses->front();
+  const CharHypothesis& first = entries_[entry].hypotheses->front();
+  if (first.glyphMatches.empty()) return false;
+  out.shapeFit = first.shapeFit;
+  out.box = first.box;
+  out.glyphMatches.assign(1, first.glyphMatches[0]);
   return true;
 }
 
@@ -394,16 +398,21 @@ void PrepareGlyphSample(GlyphSample& sample) {
   const int32_t w = std::max(sample.gridWidth, 0), h = std::max(sample.gridHeight, 0);
   if (sample.grid.size() < static_cast<size_t>(w) * h) {
     sample.cornerInk.clear();
+    sample.projections.clear();
     return;
   }
   const size_t stride = static_cast<size_t>(w) + 1;
   sample.cornerInk.assign(stride * (static_cast<size_t>(h) + 1), 0.0);
+  sample.projections.assign(static_cast<size_t>(h) + static_cast<size_t>(w), 0.0);
   for (int32_t m = 0; m < h; ++m) {
     double row = 0;
     for (int32_t l = 0; l < w; ++l) {
-      row += sample.grid[static_cast<size_t>(m) * w + l];
+      const float cell = sample.grid[static_cast<size_t>(m) * w + l];
+      row += cell;
       sample.cornerInk[(m + 1) * stride + l + 1] = sample.cornerInk[m * stride + l + 1] + row;
+      sample.projections[static_cast<size_t>(h) + static_cast<size_t>(l)] += cell;
     }
+    sample.projections[static_cast<size_t>(m)] = row;
   }
 }
 

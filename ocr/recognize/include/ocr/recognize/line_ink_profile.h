@@ -40,6 +40,10 @@ struct LineInkProfile {
   static constexpr int32_t kGridPad = 2;
   static constexpr int32_t kGridSlack = 8;
   std::vector<std::vector<std::vector<float>>> paddedGrids;
+  // Running sums of the same grids along each row, gridWidth + 1 a row, and
+  // down each column, gridHeight + 1 a column: the ink of a run of cells of
+  // one row or column at two reads.
+  std::vector<std::vector<std::vector<double>>> rowRuns, columnRuns;
   int32_t maxCellSize = 0;
   int32_t columns = 0;  // factor x view width
   int32_t rows = 0;     // factor x view height

@@ -35,8 +35,12 @@ struct GlyphSample {
   // PrepareGlyphSample (BuildGlyphSample calls it); a sample whose grid
   // changes afterwards must be prepared again.
   std::vector<double> cornerInk;  // (gridHeight + 1) x (gridWidth + 1): ink of rows < m and columns < l
+  // The ink of each row, then of each column: a few lines that may turn a
+  // comparison away before its grid is fetched.
+  std::vector<double> projections;
   bool Prepared() const {
-    return cornerInk.size() == (static_cast<size_t>(gridHeight) + 1) * (static_cast<size_t>(gridWidth) + 1);
+    return cornerInk.size() == (static_cast<size_t>(gridHeight) + 1) * (static_cast<size_t>(gridWidth) + 1) &&
+           projections.size() == static_cast<size_t>(gridHeight) + static_cast<size_t>(gridWidth);
   }
 };
 
@@ -135,8 +139,10 @@ class PageGlyphCache {
   int32_t Misses() const { return misses_.load(); }
   // A copy of an entry's readings as they stand (empty outside the cache).
   std::vector<CharHypothesis> ReadingsOf(int32_t entry) const;
-  // A copy of an entry's first reading only; false without one.
-  bool FirstReadingOf(int32_t entry, CharHypothesis& out) const;
+  // What a glyph placed from an entry needs of it: its first reading's
+  // shape fit and box and that reading's first match, written into `out`
+  // (its other fields are left as they are); false without a first match.
+  bool FirstMatchOf(int32_t entry, CharHypothesis& out) const;
   std::shared_ptr<GlyphSample> SampleOf(int32_t entry) const;
   // The heads of all entries as they stand, in entry order, under one lock
   // and without copying readings. Entries are never removed, so their
