@@ -208,24 +208,6 @@ void BuildLineInkProfile(LineInkProfile& profile, const ImageView& view) {
       profile.paddedGrids[k].push_back(std::move(padded));
     }
   }
-  profile.rowRuns.resize(profile.grids.size());
-  profile.columnRuns.resize(profile.grids.size());
-  for (size_t k = 0; k < profile.grids.size(); ++k) {
-    const int32_t size = static_cast<int32_t>(k) + 1;
-    const int32_t gw = profile.GridWidth(size), gh = profile.GridHeight(size);
-    for (const std::vector<float>& grid : profile.grids[k]) {
-      std::vector<double> rows(static_cast<size_t>(gw + 1) * gh, 0.0), columns(static_cast<size_t>(gh + 1) * gw, 0.0);
-      for (int32_t y = 0; y < gh; ++y) {
-        for (int32_t x = 0; x < gw; ++x) {
-          const double cell = grid[static_cast<size_t>(y) * gw + x];
-          rows[static_cast<size_t>(y) * (gw + 1) + x + 1] = rows[static_cast<size_t>(y) * (gw + 1) + x] + cell;
-          columns[static_cast<size_t>(x) * (gh + 1) + y + 1] = columns[static_cast<size_t>(x) * (gh + 1) + y] + cell;
-        }
-      }
-      profile.rowRuns[k].push_back(std::move(rows));
-      profile.columnRuns[k].push_back(std::move(columns));
-    }
-  }
 }
 
 namespace {
@@ -275,8 +257,6 @@ class Placements {
              double spreadX, double spreadY)
       : sample_(sample),
         grid_(profile.paddedGrids[static_cast<size_t>(sample.cellSize - 1)][static_cast<size_t>(phase)].data()),
-        rowRuns_(profile.rowRuns[static_cast<size_t>(sample.cellSize - 1)][static_cast<size_t>(phase)].data()),
-        columnRuns_(profile.columnRuns[static_cast<size_t>(sample.cellSize - 1)][static_cast<size_t>(phase)].data()),
         d_(sample.cellSize),
         gw_(profile.GridWidth(d_)),
         gh_(profile.GridHeight(d_)),
@@ -355,54 +335,6 @@ class Placements {
     return sum + 1.0 - covered;
   }
 
-  // A bound below the figure of (i, j), exact or estimated: the line's and
-  // the sample's ink summed along each sample row (or column) before the
-  // magnitudes of their differences are taken can only come out smaller.
-  // The line's sums come from running sums, a few reads a row; the margin
-  // covers the rounding of the figure and of the sums.
-  double Bound(int32_t i, int32_t j) const {
-    double fx = 0, fy = 0;
-    const int32_t x0 = CellAt(gcx_ + (0.5 - sample_.centerX) + i * stepX_, fx);
-    const int32_t y0 = CellAt(gcy_ + (0.5 - sample_.centerY) + j * stepY_, fy);
-    // The ink of cells [a, b) of grid row r, and of grid rows [a, b) of
-    // column c; none outside the grid.
-    auto alongRow = [this](int32_t r, int32_t a, int32_t b) {
-      if (r < 0 || r >= gh_) return 0.0;
-      const double* run = rowRuns_ + static_cast<size_t>(r) * (gw_ + 1);
-      return run[std::clamp(b, 0, gw_)] - run[std::clamp(a, 0, gw_)];
-    };
-    auto downColumn = [this](int32_t c, int32_t a, int32_t b) {
-      if (c < 0 || c >= gw_) return 0.0;
-      const double* run = columnRuns_ + static_cast<size_t>(c) * (gh_ + 1);
-      return run[std::clamp(b, 0, gh_)] - run[std::clamp(a, 0, gh_)];
-    };
-    auto rowInk = [&](int32_t r) {
-      return (1 - fx) * alongRow(r, x0, x0 + sw_) + fx * alongRow(r, x0 + 1, x0 + sw_ + 1);
-    };
-    auto columnInk = [&](int32_t c) {
-      return (1 - fy) * downColumn(c, y0, y0 + sh_) + fy * downColumn(c, y0 + 1, y0 + sh_ + 1);
-    };
-    const double* wanted = sample_.projections.data();
-    double covered = 0, ink = 0, rowsApart = 0, columnsApart = 0;
-    double upper = rowInk(y0);
-    for (int32_t m = 0; m < sh_; ++m) {
-      const double lower = rowInk(y0 + m + 1);
-      const double line = inv_ * ((1 - fy) * upper + fy * lower);
-      covered += line;
-      ink += wanted[m];
-      rowsApart += std::fabs(line - wanted[m]);
-      upper = lower;
-    }
-    double left = columnInk(x0);
-    for (int32_t l = 0; l < sw_; ++l) {
-      const double right = columnInk(x0 + l + 1);
-      columnsApart += std::fabs(inv_ * ((1 - fx) * left + fx * right) - wanted[sh_ + l]);
-      left = right;
-    }
-    const double margin = 1e-6 * (1.0 + covered + ink);
-    return std::max(rowsApart, columnsApart) + 1.0 - covered - margin;
-  }
-
   FigureEstimate Estimate(int32_t i, int32_t j) const {
     // Consecutive sample columns (and rows) read consecutive cells with one
     // weight.
@@ -419,7 +351,6 @@ class Placements {
   };
   const GlyphSample& sample_;
   const float* grid_;
-  const double *rowRuns_, *columnRuns_;
   int32_t d_, gw_, gh_, pw_, sw_, sh_;
   double gcx_, gcy_, stepX_, stepY_, inv_;
   ReadableGrid readable_;
@@ -471,6 +402,15 @@ double MatchWithin(const LineInkProfile& profile, const GlyphSample& given, doub
     return 1.0;
   }
   if (!(seg.share > 0)) return 1.0;
+  // The grid is read row after row from here: all its lines are asked for
+  // at once, and so are the sums of its last column, which a placement
+  // hanging over the line's grid reads first.
+  const char* cells = reinterpret_cast<const char*>(given.grid.data());
+  for (size_t at = 0; at < given.grid.size() * sizeof(float); at += 64) __builtin_prefetch(cells + at);
+  if (given.Prepared()) {
+    const size_t cs = static_cast<size_t>(given.gridWidth) + 1;
+    for (size_t at = cs - 1; at < given.cornerInk.size(); at += cs) __builtin_prefetch(&given.cornerInk[at]);
+  }
   GlyphSample own;
   if (!given.Prepared()) {
     own = given;
@@ -478,31 +418,6 @@ double MatchWithin(const LineInkProfile& profile, const GlyphSample& given, doub
   }
   const GlyphSample& sample = given.Prepared() ? given : own;
   const Placements placements(profile, sample, seg, s % d, spreadX, spreadY);
-  // The walk below starts on the nine placements of steps -1..1 and goes
-  // further only from one that improved on the best so far; an improvement
-  // that is far off ends it with a score above every allowance. So when
-  // none of the nine can come within kFarOff the glyph is turned away
-  // whatever the walk would find, and its grid is never fetched.
-  static_assert(kLargestAllowance * 2 <= kFarOff, "a far-off figure turns every glyph away");
-  bool nearAnywhere = false;
-  for (int32_t i : {0, 1, -1})
-    for (int32_t j : {0, 1, -1})
-      if (!nearAnywhere && !(placements.Bound(i, j) > kFarOff)) nearAnywhere = true;
-  if (!nearAnywhere) {
-    candidate.score = 1.0;
-    candidate.endColumn = s + k;
-    candidate.cellSize = d;
-    candidate.offsetX = seg.centerX * 0.5;
-    candidate.offsetY = seg.centerY * 0.5;
-    return 1.0;
-  }
-  // The grid is read row after row from here: all its lines are asked for
-  // at once, and so are the sums of its last column, which a placement
-  // hanging over the line's grid reads first.
-  const char* cells = reinterpret_cast<const char*>(sample.grid.data());
-  for (size_t at = 0; at < sample.grid.size() * sizeof(float); at += 64) __builtin_prefetch(cells + at);
-  const size_t cs = static_cast<size_t>(sample.gridWidth) + 1;
-  for (size_t at = cs - 1; at < sample.cornerInk.size(); at += cs) __builtin_prefetch(&sample.cornerInk[at]);
 
   // The best figure so far (2.0 before there is one: only a figure below
   // it counts) and its placement.
@@ -579,13 +494,13 @@ double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& samp
 }
 
 int32_t FindCachedGlyphsAt(const PageGlyphCache& cache, const LineInkProfile& profile, int32_t start,
-                           std::vector<SegmentCandidate>& list) {
+                           std::vector<SegmentCandidate>& list, CachedGlyphHeads& known) {
   double best = 1.0;
   int32_t result = -1;
   // Called for every start column of a line: the entries' heads come under
-  // one lock, with no copies of their readings.
-  std::vector<CachedGlyphHead> heads;
-  cache.Heads(heads);
+  // one lock, with no copies of their readings, and only when they changed.
+  cache.Heads(known);
+  const std::vector<CachedGlyphHead>& heads = known.list;
   SegmentCandidate c;
   const int32_t n = static_cast<int32_t>(heads.size());
   // Most entries are turned away on their sample's first figures, which
@@ -597,17 +512,6 @@ int32_t FindCachedGlyphsAt(const PageGlyphCache& cache, const LineInkProfile& pr
       __builtin_prefetch(ahead);
       __builtin_prefetch(ahead + 64);
       __builtin_prefetch(ahead + 128);
-    }
-    // Halfway there the sample itself has come: its sums of rows and
-    // columns, the first thing a comparison reads, are asked for.
-    if (i + kAhead / 2 < n && heads[static_cast<size_t>(i + kAhead / 2)].sample) {
-      const std::vector<double>& sums = heads[static_cast<size_t>(i + kAhead / 2)].sample->projections;
-      if (!sums.empty()) {
-        __builtin_prefetch(sums.data());
-        __builtin_prefetch(sums.data() + 8);
-        __builtin_prefetch(sums.data() + 16);
-        __builtin_prefetch(sums.data() + 24);
-      }
     }
     const CachedGlyphHead& head = heads[static_cast<size_t>(i)];
     if (!head.sample) continue;

@@ -272,7 +272,7 @@ int32_t SegmentSearch::FillCell(int32_t start) {
   std::vector<SegmentCandidate>& list = cells[static_cast<size_t>(start)];
   int32_t best = -1;
   if (cache_) {
-    best = FindCachedGlyphsAt(*cache_, profile_, start, list);
+    best = FindCachedGlyphsAt(*cache_, profile_, start, list, heads_);
     if (best >= 0 && list[static_cast<size_t>(best)].score > 0.125) ++cacheReuses;
   }
   // The classifier reads a cut unless a cached glyph already fits well.

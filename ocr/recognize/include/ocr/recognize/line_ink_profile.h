@@ -13,6 +13,7 @@ namespace ocr {
 
 class ImageView;
 class PageGlyphCache;
+struct CachedGlyphHeads;
 
 // A range of profile columns [start, end].
 struct InkSegment {
@@ -40,10 +41,6 @@ struct LineInkProfile {
   static constexpr int32_t kGridPad = 2;
   static constexpr int32_t kGridSlack = 8;
   std::vector<std::vector<std::vector<float>>> paddedGrids;
-  // Running sums of the same grids along each row, gridWidth + 1 a row, and
-  // down each column, gridHeight + 1 a column: the ink of a run of cells of
-  // one row or column at two reads.
-  std::vector<std::vector<std::vector<double>>> rowRuns, columnRuns;
   int32_t maxCellSize = 0;
   int32_t columns = 0;  // factor x view width
   int32_t rows = 0;     // factor x view height
@@ -89,8 +86,10 @@ double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& samp
                           SegmentCandidate& candidate);
 
 // Appends every cached glyph of the page that fits at `start`; the index in
-// `list` of the best of them, or -1.
+// `list` of the best of them, or -1. `heads` is the caller's copy of the
+// cache's heads, brought up to date here: a search along a line asks at
+// every start column, and the cache seldom changes meanwhile.
 int32_t FindCachedGlyphsAt(const PageGlyphCache& cache, const LineInkProfile& profile, int32_t start,
-                           std::vector<SegmentCandidate>& list);
+                           std::vector<SegmentCandidate>& list, CachedGlyphHeads& heads);
 
 }  // namespace ocr
