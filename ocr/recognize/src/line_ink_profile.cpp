@@ -494,13 +494,13 @@ double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& samp
 }
 
 int32_t FindCachedGlyphsAt(const PageGlyphCache& cache, const LineInkProfile& profile, int32_t start,
-                           std::vector<SegmentCandidate>& list) {
+                           std::vector<SegmentCandidate>& list, CachedGlyphHeads& known) {
   double best = 1.0;
   int32_t result = -1;
   // Called for every start column of a line: the entries' heads come under
-  // one lock, with no copies of their readings.
-  std::vector<CachedGlyphHead> heads;
-  cache.Heads(heads);
+  // one lock, with no copies of their readings, and only when they changed.
+  cache.Heads(known);
+  const std::vector<CachedGlyphHead>& heads = known.list;
   SegmentCandidate c;
   const int32_t n = static_cast<int32_t>(heads.size());
   // Most entries are turned away on their sample's first figures, which

@@ -361,6 +361,7 @@ PageGlyphCache::PageGlyphCache(OMultiThreadedAPI* threads)
     : threads_(threads) {
   entries_.reserve(kMaxEntries);
   heads_.reserve(kMaxEntries);
+  firstMatches_.reserve(kMaxEntries);
   entryZones_.reserve(kMaxEntries);
 }
 
@@ -377,10 +378,14 @@ std::vector<CharHypothesis> PageGlyphCache::ReadingsOf(int32_t entry) const {
   return *entries_[entry].hypotheses;
 }
 
-bool PageGlyphCache::FirstReadingOf(int32_t entry, CharHypothesis& out) const {
+bool PageGlyphCache::FirstMatchOf(int32_t entry, CharHypothesis& out) const {
   std::shared_lock<std::shared_mutex> hold(entriesLock_);
-  if (entry < 0 || entry >= count_ || entries_[entry].hypotheses->empty()) return false;
-  out = entries_[entry].hypotheses->front();
+  // Every entry has a first match: Insert takes none without.
+  if (entry < 0 || entry >= count_) return false;
+  const FirstMatch& first = firstMatches_[static_cast<size_t>(entry)];
+  out.shapeFit = first.shapeFit;
+  out.box = first.box;
+  out.glyphMatches.assign(1, first.match);
   return true;
 }
 
@@ -440,9 +445,11 @@ double TakeLimit(const std::vector<CharHypothesis>& hs) {
 
 }  // namespace
 
-void PageGlyphCache::Heads(std::vector<CachedGlyphHead>& out) const {
+void PageGlyphCache::Heads(CachedGlyphHeads& heads) const {
   std::shared_lock<std::shared_mutex> hold(entriesLock_);
-  out.assign(heads_.begin(), heads_.begin() + count_);
+  if (heads.changes == changes_) return;
+  heads.list.assign(heads_.begin(), heads_.begin() + count_);
+  heads.changes = changes_;
 }
 
 int32_t PageGlyphCache::Find(const std::shared_ptr<GlyphSample>* samples, int32_t count,
@@ -521,6 +528,7 @@ int32_t PageGlyphCache::Insert(const std::shared_ptr<GlyphSample>& sample,
   const GlyphMatch& first = hypotheses->front().glyphMatches[0];
   const char16_t code = CodeOf(first.model);
   if (code == 'm' && ModelInkDensity(first.model) > 0.75 && first.shapeDistance > kDistanceStrict * 0.956) return -1;
+  const FirstMatch firstMatch{hypotheses->front().shapeFit, hypotheses->front().box, first};
 
   if (threads_) threads_->Lock(kCacheLock);
   int32_t result = 0;
@@ -533,13 +541,17 @@ int32_t PageGlyphCache::Insert(const std::shared_ptr<GlyphSample>& sample,
     } else if (auto known = bySample_.find(sample.get()); known != bySample_.end()) {
       entries_[known->second].hypotheses = hypotheses;
       heads_[known->second] = HeadOf(entries_[known->second]);
+      firstMatches_[static_cast<size_t>(known->second)] = firstMatch;
+      ++changes_;
     } else {
       bySample_[sample.get()] = count_;
       entries_.push_back(CachedGlyph{sample, hypotheses, 0});
       heads_.push_back(HeadOf(entries_.back()));
+      firstMatches_.push_back(firstMatch);
       entryZones_.emplace_back();
       std::copy_n(sample->zones, kZoneCount, entryZones_.back().begin());
       ++count_;
+      ++changes_;
     }
   }
   if (threads_) threads_->Unlock(kCacheLock);

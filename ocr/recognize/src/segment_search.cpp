@@ -272,7 +272,7 @@ int32_t SegmentSearch::FillCell(int32_t start) {
   std::vector<SegmentCandidate>& list = cells[static_cast<size_t>(start)];
   int32_t best = -1;
   if (cache_) {
-    best = FindCachedGlyphsAt(*cache_, profile_, start, list);
+    best = FindCachedGlyphsAt(*cache_, profile_, start, list, heads_);
     if (best >= 0 && list[static_cast<size_t>(best)].score > 0.125) ++cacheReuses;
   }
   // The classifier reads a cut unless a cached glyph already fits well.
@@ -296,11 +296,16 @@ int32_t SegmentSearch::FillCell(int32_t start) {
   }
   list.erase(list.begin());
   // Cached glyphs are placed on the view and priced for their height here.
+  // A path reads only a cached glyph's fit, box and first match, so only
+  // those are copied: a whole reading for every fitting entry at every
+  // start column cost more than the placing.
   const double s = view_.scale > 0 ? view_.scale : 1.0;
   for (SegmentCandidate& c : list) {
     if (!c.fromCache) continue;
-    CharHypothesis h;
-    if (!cache_->FirstReadingOf(c.cacheIndex, h) || h.glyphMatches.empty()) {
+    c.reading.hypotheses.resize(1);
+    CharHypothesis& h = c.reading.hypotheses[0];
+    if (!cache_->FirstMatchOf(c.cacheIndex, h)) {
+      c.reading.hypotheses.clear();
       c.penalizedScore = kUnusableScore;
       continue;
     }
@@ -308,7 +313,6 @@ int32_t SegmentSearch::FillCell(int32_t start) {
     MoveHypothesis(h, view_.rectangle.left / s + view_.pageOffsetX + c.offsetX - m.anchorX,
                    view_.rectangle.top / s + view_.pageOffsetY + c.offsetY - m.anchorY);
     c.penalizedScore = c.score + GlyphHeightPenalty(h, 0, context_, false);
-    c.reading.hypotheses.assign(1, std::move(h));
   }
   SortByDensity(list);
   // Cached candidates of one glyph class are one candidate: the first keeps

@@ -139,6 +139,22 @@ TEST_F(PageGlyphCacheTest, FindsAddedGlyphsAndReplacesTheirReadings) {
   EXPECT_EQ(cache.Add(s, Reading(letter, 0.02)), 0);
   EXPECT_EQ(cache.Count(), 1);
   EXPECT_DOUBLE_EQ(cache.ReadingsOf(0)[0].shapeFit, 0.02);
+  // A glyph placed from the entry takes the replaced reading's first match
+  // alone, with its fit and box.
+  std::vector<CharHypothesis> pair = Reading(letter, 0.03);
+  pair[0].glyphMatches.push_back(pair[0].glyphMatches[0]);
+  pair[0].glyphMatches[0].box = ORectD{1, 2, 6, 7};
+  pair[0].box = ORectD{1, 2, 9, 9};
+  EXPECT_EQ(cache.Add(s, pair), 0);
+  CharHypothesis first;
+  ASSERT_TRUE(cache.FirstMatchOf(0, first));
+  EXPECT_DOUBLE_EQ(first.shapeFit, pair[0].shapeFit);
+  EXPECT_EQ(first.box.right, 9);
+  ASSERT_EQ(first.glyphMatches.size(), 1u);
+  EXPECT_EQ(first.glyphMatches[0].box.right, 6);
+  EXPECT_DOUBLE_EQ(first.glyphMatches[0].shapeDistance, 0.03);
+  EXPECT_FALSE(cache.FirstMatchOf(1, first));
+  EXPECT_FALSE(cache.FirstMatchOf(-1, first));
   EXPECT_EQ(cache.Find(glyph, 1, matches), 0);
   ASSERT_EQ(matches.size(), 1u);
   EXPECT_EQ(matches[0].entry, 0);

@@ -13,6 +13,7 @@ namespace ocr {
 
 class ImageView;
 class PageGlyphCache;
+struct CachedGlyphHeads;
 
 // A range of profile columns [start, end].
 struct InkSegment {
@@ -85,8 +86,10 @@ double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& samp
                           SegmentCandidate& candidate);
 
 // Appends every cached glyph of the page that fits at `start`; the index in
-// `list` of the best of them, or -1.
+// `list` of the best of them, or -1. `heads` is the caller's copy of the
+// cache's heads, brought up to date here: a search along a line asks at
+// every start column, and the cache seldom changes meanwhile.
 int32_t FindCachedGlyphsAt(const PageGlyphCache& cache, const LineInkProfile& profile, int32_t start,
-                           std::vector<SegmentCandidate>& list);
+                           std::vector<SegmentCandidate>& list, CachedGlyphHeads& heads);
 
 }  // namespace ocr

@@ -94,6 +94,13 @@ struct CachedGlyphHead {
   const GlyphModel* model = nullptr;
 };
 
+// A caller's copy of a cache's heads and the cache's change count it was
+// taken at.
+struct CachedGlyphHeads {
+  std::vector<CachedGlyphHead> list;
+  uint64_t changes = UINT64_MAX;  // none taken yet
+};
+
 struct CacheMatch {
   int32_t entry = 0;
   double distance = 0;
@@ -135,13 +142,16 @@ class PageGlyphCache {
   int32_t Misses() const { return misses_.load(); }
   // A copy of an entry's readings as they stand (empty outside the cache).
   std::vector<CharHypothesis> ReadingsOf(int32_t entry) const;
-  // A copy of an entry's first reading only; false without one.
-  bool FirstReadingOf(int32_t entry, CharHypothesis& out) const;
+  // What a glyph placed from an entry needs of it: its first reading's
+  // shape fit and box and that reading's first match, written into `out`
+  // (its other fields are left as they are); false without a first match.
+  bool FirstMatchOf(int32_t entry, CharHypothesis& out) const;
   std::shared_ptr<GlyphSample> SampleOf(int32_t entry) const;
   // The heads of all entries as they stand, in entry order, under one lock
-  // and without copying readings. Entries are never removed, so their
-  // samples outlive the list.
-  void Heads(std::vector<CachedGlyphHead>& out) const;
+  // and without copying readings, into a list kept by the caller: copied
+  // only when something was stored or replaced since it was last filled.
+  // Entries are never removed, so their samples outlive the list.
+  void Heads(CachedGlyphHeads& heads) const;
 
  private:
   int32_t Insert(const std::shared_ptr<GlyphSample>& sample,
@@ -150,10 +160,21 @@ class PageGlyphCache {
   // Lookups share it; additions hold it alone.
   mutable std::shared_mutex entriesLock_;
   int32_t count_ = 0;
+  uint64_t changes_ = 0;  // entries stored or readings replaced
   // Room for every entry is reserved at once, so entries never move, and
   // only what is added takes memory.
   std::vector<CachedGlyph> entries_;
   std::vector<CachedGlyphHead> heads_;  // of entries_, kept as they change
+  // Of each entry, what FirstMatchOf gives, kept as its readings change: a
+  // re-segmentation asks at every start column for every glyph that fits,
+  // and a row here is one read where the readings are a chase through
+  // three blocks of memory.
+  struct FirstMatch {
+    double shapeFit = 0;
+    ORectD box;
+    GlyphMatch match;
+  };
+  std::vector<FirstMatch> firstMatches_;
   // The entries' zones, written once when an entry is added: lookups read
   // those below the count they saw, and those entries' samples (also never
   // replaced), without holding the lock.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ocr/recognize/line_ink_profile.h"
+#include "ocr/recognize/page_glyph_cache.h"
 
 namespace ocr {
 
@@ -80,6 +81,7 @@ class SegmentSearch {
   double glyphSize_ = 0;
   double step_ = 0;
   std::vector<std::vector<int32_t>> pendingCuts_;  // per column: cuts not yet classified
+  CachedGlyphHeads heads_;                        // the cache's, as last asked
 };
 
 // Density of a candidate: its penalised score over the square root of its
