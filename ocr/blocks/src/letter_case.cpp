@@ -8,6 +8,7 @@
 #include "ocr/blocks/block_font.h"
 #include "ocr/glyphs/glyph_model.h"
 #include "ocr/glyphs/language_pack.h"
+#include "ocr/language/long_word_forms.h"
 #include "ocr/model/document.h"
 #include "ocr/model/page.h"
 #include "ocr/recognize/recognition_context.h"
@@ -75,8 +76,6 @@ std::pair<int64_t, int64_t> Corner(const ORectD& box) {
   return {static_cast<int64_t>(std::lround(box.left)), static_cast<int64_t>(std::lround(box.top))};
 }
 
-int32_t LowerCase(int32_t c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
-
 void JudgeWord(const CaseContext& cx, const std::vector<std::pair<size_t, size_t>>& word, double expected,
                const GlyphCorners* only) {
   const double lastStyleSize = cx.region.styles.empty() ? cx.region.fontSize : cx.region.styles.back().size;
@@ -140,7 +139,7 @@ GlyphCorners CaseChangedSince(const PageRegion& region, const GlyphLetters& befo
   GlyphCorners changed;
   for (const auto& [corner, code] : ChosenLetters(region)) {
     const auto was = before.find(corner);
-    if (was != before.end() && was->second != code && LowerCase(was->second) == LowerCase(code))
+    if (was != before.end() && was->second != code && FoldAsciiCase(static_cast<char16_t>(was->second)) == FoldAsciiCase(static_cast<char16_t>(code)))
       changed.insert(corner);
   }
   return changed;
