@@ -10,6 +10,7 @@
 #include "layout/runs_into_lines.h"
 #include "layout/text_box_style.h"
 #include "pass_util.h"
+#include "platform/unicode_properties.h"
 #include "platform/scripts.h"
 
 namespace layout {
@@ -100,6 +101,11 @@ class LineWidths {
     }
     return k.firstWord;
   }
+  // The right edge of the block's widest line: a line of a left-aligned
+  // paragraph that ends short has room up to it, however short the lines
+  // of the paragraph being tried are (two lines alone tell no measure).
+  int blockRight = INT_MIN;
+
   bool Listing(const FLOWING_LINE_DESC& line) {
     Known& k = Find(line);
     if (!k.hasListing) {
@@ -136,13 +142,24 @@ bool ListingLinesMeet(const tParagraph& p, size_t j, LineWidths* widths) {
   return widths->Listing(a) && widths->Listing(b);
 }
 
+// Whether the line holds right-to-left letters: such a line ends short at
+// its left, where the block's right edge tells nothing.
+bool HasRightToLeft(const FLOWING_LINE_DESC& line) {
+  for (const PDFTextRun* r = line.run; r; r = r->NextRun())
+    for (char16_t c : r->text)
+      if (platform::unicode::IsRightToLeft(c)) return true;
+  return false;
+}
+
 // Whether the first word of line j would have fitted at the end of line j-1.
 bool FirstWordFitsBefore(const tParagraph& p, size_t j, LineWidths* widths) {
   const FLOWING_LINE_DESC* before = p.lines[j - 1];
-  int room = p.right - p.left;
-  if (j == 1 && (p.alignment == kAlignLeft || p.alignment == kAlignJustify ||
-                 p.alignment == kAlignJustifyOrLeft))
-    room = p.right - p.lines[0]->left;
+  const bool leftEdge = p.alignment == kAlignLeft || p.alignment == kAlignJustify ||
+                        p.alignment == kAlignJustifyOrLeft;
+  const bool measure = leftEdge && widths && widths->blockRight > p.right && !HasRightToLeft(*before);
+  const int right = measure ? widths->blockRight : p.right;
+  int room = right - p.left;
+  if (j == 1 && leftEdge) room = right - p.lines[0]->left;
   room -= WrittenWidthOf(*before, widths);
   const PDFTextRun* last = before->run->LastRun();
   if (!last->ContainsBreakChar() && !IsSingleChar(last, kNoBreakSpace))
@@ -313,11 +330,14 @@ class ParagraphBuilder {
       for (PDFTextRun* r = d->run; r; r = r->NextRun()) runs.push_back(r);
       lineRuns_.push_back(std::move(runs));
     }
+    for (const FLOWING_LINE_DESC* d : lines_) widths_.blockRight = std::max(widths_.blockRight, d->textRight);
     FindBreaks();
     ResolveJustifyOrLeft();
     SnapEdges();
     // Writing the paragraphs changes their lines' spacing and chains.
+    const int blockRight = widths_.blockRight;
     widths_ = LineWidths();
+    widths_.blockRight = blockRight;
     for (size_t i = 0; i < paras_.size(); ++i) WriteFormat(i);
     AdjustSpacing();
   }

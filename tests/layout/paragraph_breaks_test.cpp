@@ -224,4 +224,38 @@ TEST(ParagraphBreaks, AGlyphTheFontCannotMeasureDoesNotBreakTheParagraph) {
   }
 }
 
+// Under a paragraph that shows the block's measure, a line that ends short
+// with room for the next line's first word ends its paragraph, though the
+// two lines alone (the longer one first) give no room to measure; a line
+// that ends short because the next word was too long for it is wrapped.
+TEST(ParagraphBreaks, ALineEndsItsParagraphWhenTheNextWordWouldHaveFittedAtTheBlocksMeasure) {
+  struct Case {
+    const char* name;
+    std::u16string first, second;
+    bool joined;
+  } cases[] = {
+      {"room for the next word", u"a line that ends well short of the measure", u"next entry", false},
+      {"no room for the next word",
+       u"a line that ends a little short of the measure because the word after",
+       u"extraordinarily long words go on", true},
+  };
+  for (const Case& c : cases) {
+    layoutkit::FakeDocument doc(kOutputEpub);
+    PageBuilder b(kPageWidth, kPageHeight, &doc);
+    const int y = AddParagraph(b, kRagged, 2600, false);
+    AddLine(b, c.first, kLeft, y);
+    AddLine(b, c.second, kLeft, y + kParagraphPitch);
+    std::vector<std::string> expected = {std::string(kRagged.begin(), kRagged.end())};
+    const std::string first(c.first.begin(), c.first.end()), second(c.second.begin(), c.second.end());
+    if (c.joined) {
+      expected.push_back(first + " " + second);
+    } else {
+      expected.push_back(first);
+      expected.push_back(second);
+    }
+    const std::vector<std::string> got = Analyse(b);
+    EXPECT_EQ(got, expected) << c.name << "\n" << Joined(got);
+  }
+}
+
 }  // namespace
