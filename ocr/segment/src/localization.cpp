@@ -18,8 +18,10 @@
 namespace ocr {
 namespace {
 
+using segment_internal::BackdropInset;
 using segment_internal::Height;
 using segment_internal::IsLineFrame;
+using segment_internal::IsOneLineBackdrop;
 using segment_internal::IsTextBackdrop;
 using segment_internal::Same;
 using segment_internal::Width;
@@ -64,8 +66,12 @@ class RegionScan {
   bool RepeatedLarge();
   void PaintAndKeep(const ORect& r);
   // A box that text is printed on in a lighter colour: true when `r` is one,
-  // and then its outline is painted so that the scan goes on inside it.
+  // and then its outline is painted so that the scan goes on inside it; a
+  // one-line bar is filed as a line of its own instead and passed over.
   bool PassIntoBackdrop(const ORect& r);
+  // A one-line bar met beside a line of text: true when `r` is one (filed
+  // now or before), which the line then passes over.
+  bool PassOverBar(const ORect& r);
   void EnterFrame(const ORect& frame, const ORect& inner);
   // Files a rule and moves the margins it sets; false when it is none.
   bool FileRule(const ORect& r);
@@ -98,7 +104,7 @@ class RegionScan {
   int32_t charCount_ = 0, heightSum_ = 0;
   double hc_ = 0;
   RectList chars_, lineGroups_, singleGroups_, others_, verticalRules_, horizontalRules_, large_, enteredFrames_,
-      skipRects_;
+      skipRects_, bars_;
   TableList tables_;
   mutable RectList tableBoxes_;
 };
@@ -163,7 +169,19 @@ void RegionScan::PaintAndKeep(const ORect& r) {
 bool RegionScan::PassIntoBackdrop(const ORect& r) {
   if (!IsTextBackdrop(ink_, r, dpiY_)) return false;
   PaintAndKeep(r);
+  if (IsOneLineBackdrop(r, dpiY_)) {
+    // Its letters lie on the rows of the text beside it, which the scan
+    // leaves behind once that text's line is grown.
+    bars_.push_back(r);
+    skipRects_.push_back(r);
+  }
   return true;
+}
+
+bool RegionScan::PassOverBar(const ORect& r) {
+  if (!IsOneLineBackdrop(r, dpiY_)) return false;
+  if (std::find_if(bars_.begin(), bars_.end(), [&](const ORect& b) { return Same(b, r); }) != bars_.end()) return true;
+  return PassIntoBackdrop(r);
 }
 
 void RegionScan::EnterFrame(const ORect& frame, const ORect& inner) {
@@ -319,6 +337,10 @@ void RegionScan::GrowLine(const ORect& r) {
   for (int32_t x = r.right + 5; x < rightLimit_; ++x) {
     ORect r2;
     if (!ink_.Ink(x, c) || !ink_.Background(x - 1, c) || !Trace(6, x, c, r2)) continue;
+    if (PassOverBar(r2)) {
+      x = r2.right;
+      continue;
+    }
     const int32_t w2 = Width(r2), h2 = Height(r2);
     FileRule(r2);
     if (mh / 4 < h2 && h2 < 4 * mh) {
@@ -350,6 +372,10 @@ void RegionScan::GrowLine(const ORect& r) {
   for (int32_t x = r.left - 5; x > x0_; --x) {
     ORect r2;
     if (!ink_.Ink(x, c) || !ink_.Background(x + 1, c) || !Trace(2, x, c, r2)) continue;
+    if (PassOverBar(r2)) {
+      x = r2.left;
+      continue;
+    }
     const int32_t w2 = Width(r2), h2 = Height(r2);
     FileRule(r2);
     if (mh / 4 < h2 && h2 < 4 * mh) {
@@ -439,6 +465,8 @@ void RegionScan::ScanRow() {
         skipRects_.push_back(r);
         return;
       }
+      step = kNextColumn;
+    } else if (PassOverBar(r)) {
       step = kNextColumn;
     } else {
       GrowLine(r);
@@ -546,6 +574,12 @@ void RegionScan::MakeRegions() {
   if (task_.textBlockFilter) {
     const RectList copy = text;
     FilterTextBlocks(copy, pictures, TableBoxes(), text);
+  }
+  // A bar is read on its inside: its blurred edges against the paper would
+  // be taken for a line of dashes.
+  for (const ORect& b : bars_) {
+    const int32_t inset = BackdropInset(b, dpiY_);
+    text.push_back({b.top + inset, b.left + inset, b.right - inset, b.bottom - inset});
   }
 
   auto add = [&](const ORect& px, int32_t kind) {

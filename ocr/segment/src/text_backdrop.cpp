@@ -27,17 +27,20 @@ double InkAlongColumn(const PageInk& ink, int32_t x, int32_t top, int32_t bottom
 }  // namespace
 
 bool IsTextBackdrop(const PageInk& ink, const ORect& r, int32_t dpi) {
-  // The sides are looked at a little inside the edge, past the blur of the
-  // scan and the little skew left after straightening.
-  const int32_t inset = std::max(2, dpi / 25);
   const int32_t w = Width(r), h = Height(r);
-  if (w < 8 * inset || h < 8 * inset) return false;
+  // The box holds at least a line of small print and its margins: a bar
+  // that carries a page number beside a heading is as low as that.
+  if (std::min(w, h) < std::max(16, dpi / 8)) return false;
+  const int32_t inset = BackdropInset(r, dpi);
   const int32_t endX = w / 10, endY = h / 10;
   const double solid = 0.95;
-  if (InkAlongRow(ink, r.top + inset, r.left + endX, r.right - endX) < solid ||
-      InkAlongRow(ink, r.bottom - inset, r.left + endX, r.right - endX) < solid ||
-      InkAlongColumn(ink, r.left + inset, r.top + endY, r.bottom - endY) < solid ||
-      InkAlongColumn(ink, r.right - inset, r.top + endY, r.bottom - endY) < solid)
+  // A box that runs off the page (a bar bled to the trimmed edge) has no
+  // side there: the page's edge, shaded or cut askew, is not looked at.
+  auto side = [&](int32_t from, int32_t limit) { return from > inset && from < limit - 1 - inset; };
+  if ((side(r.top, ink.Height()) && InkAlongRow(ink, r.top + inset, r.left + endX, r.right - endX) < solid) ||
+      (side(r.bottom, ink.Height()) && InkAlongRow(ink, r.bottom - inset, r.left + endX, r.right - endX) < solid) ||
+      (side(r.left, ink.Width()) && InkAlongColumn(ink, r.left + inset, r.top + endY, r.bottom - endY) < solid) ||
+      (side(r.right, ink.Width()) && InkAlongColumn(ink, r.right - inset, r.top + endY, r.bottom - endY) < solid))
     return false;
 
   std::array<int64_t, 256> shades{};
@@ -61,6 +64,17 @@ bool IsTextBackdrop(const PageInk& ink, const ORect& r, int32_t dpi) {
   int64_t even = 0;
   for (int c = std::max(peak - spread, 0); c <= std::min(peak + spread, 255); ++c) even += shades[c];
   return even >= 8 * inkCount / 10;
+}
+
+int32_t BackdropInset(const ORect& r, int32_t dpi) {
+  // Past the blur of the scan and the little skew left after straightening;
+  // in a low bar no deeper than its margin above and below the letters.
+  return std::max(2, std::min(dpi / 25, std::min(Width(r), Height(r)) / 8));
+}
+
+bool IsOneLineBackdrop(const ORect& r, int32_t dpi) {
+  // A third of an inch: a line of heading print with its margins.
+  return Height(r) < std::max(24, dpi / 3);
 }
 
 }  // namespace segment_internal

@@ -20,5 +20,13 @@ namespace segment_internal {
 // and a photograph (uneven shades, ragged sides) are not.
 bool IsTextBackdrop(const PageInk& ink, const ORect& r, int32_t dpi);
 
+// How far inside its edges a backdrop's sides are looked at: its inside,
+// this far in, is one even shade but for its letters.
+int32_t BackdropInset(const ORect& r, int32_t dpi);
+
+// A backdrop this low holds one line of text: a bar beside a heading, read
+// as a line of its own rather than scanned inside.
+bool IsOneLineBackdrop(const ORect& r, int32_t dpi);
+
 }  // namespace segment_internal
 }  // namespace ocr

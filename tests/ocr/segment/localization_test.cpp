@@ -1,6 +1,6 @@
 // Region localisation on small drawn pages: lines of characters become
 // text regions and dark blocks pictures, light lines on an even dark box
-// text; frames and tables come through the table probe; cancellation and
+// or bar text; frames and tables come through the table probe; cancellation and
 // tiny pages append nothing.
 #include <gtest/gtest.h>
 
@@ -168,6 +168,49 @@ TEST(Localization, LightTextOnAnEvenDarkBoxIsTextButOnUnevenInkStaysPicture) {
       ExpectAround(pictures[0], box, 1);
       ASSERT_EQ(text.size(), 1u);
     }
+  }
+}
+
+TEST(Localization, ALightNumberOnADarkBarBesideAHeadingIsReadWithTheHeading) {
+  // A running head: the chapter's title, and beside it a dark bar one line
+  // high that carries the page number in light print. The bar is the
+  // number's background, neither a letter of the title nor a picture.
+  const struct {
+    const char* what;
+    ORect bar;
+    int headingLeft;
+  } cases[] = {{"bar after the heading", {94, 330, 599, 117}, 100},
+               {"bar bled off the page's edge", {94, 330, 799, 117}, 100},
+               {"bar before the heading", {94, 60, 299, 117}, 330}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DrawnPage p(800, 1000);
+    p.Text(100, c.headingLeft, c.headingLeft + 200, 1);  // one line, rows 100..111
+    p.Fill(c.bar, 50);
+    const ORect digits{100, c.bar.left + 20, c.bar.left + 40, 111};
+    p.Fill({digits.top, digits.left, digits.left + 7, digits.bottom}, 230);
+    p.Fill({digits.top, digits.right - 7, digits.right, digits.bottom}, 230);
+    p.Text(300, 100, 500, 5);  // the page's body
+    ASSERT_EQ(p.Localize(), 0);
+    EXPECT_TRUE(p.Boxes(ocr::kRegionPicture).empty());
+    const auto text = p.Boxes(ocr::kRegionText);
+    ASSERT_EQ(text.size(), 3u);
+    bool heading = false, number = false;
+    for (const ORect& t : text) {
+      if (t.top > 200) continue;
+      if (t.left >= c.bar.left && t.right <= c.bar.right) {
+        // The number, read on the bar's inside, off its blurred edges.
+        number = true;
+        ExpectAround(t, digits, 600);
+        EXPECT_GT(t.top, c.bar.top);
+        EXPECT_LT(t.bottom, c.bar.bottom);
+      } else {
+        heading = true;
+        ExpectAround(t, {100, c.headingLeft, c.headingLeft + 189, 111}, 6);
+      }
+    }
+    EXPECT_TRUE(heading);
+    EXPECT_TRUE(number);
   }
 }
 
