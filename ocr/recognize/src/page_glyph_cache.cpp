@@ -341,6 +341,14 @@ double DistanceOfPadded(const std::shared_ptr<GlyphSample>* samples, const Padde
   return PreparedDistance(*q, padded[c.cellSize - c0].Readable(), own);
 }
 
+// The fields of a sample record that a comparison reads first.
+void PrefetchSample(const GlyphSample* sample) {
+  const char* at = reinterpret_cast<const char*>(sample);
+  __builtin_prefetch(at);
+  __builtin_prefetch(at + 64);
+  __builtin_prefetch(at + sizeof(GlyphSample) - 1);
+}
+
 // The glyph's grids with a border, one per sample.
 std::vector<PaddedGrid> PadGrids(const std::shared_ptr<GlyphSample>* samples, int32_t count) {
   std::vector<PaddedGrid> padded(static_cast<size_t>(std::max(count, 0)));
@@ -363,6 +371,7 @@ PageGlyphCache::PageGlyphCache(OMultiThreadedAPI* threads)
   heads_.reserve(kMaxEntries);
   firstMatches_.reserve(kMaxEntries);
   entryZones_.reserve(kMaxEntries);
+  entryGates_.reserve(kMaxEntries);
 }
 
 PageGlyphCache::~PageGlyphCache() = default;
@@ -482,16 +491,33 @@ int32_t PageGlyphCache::Find(const std::shared_ptr<GlyphSample>* samples, int32_
     high[q] = Load4(above + 4 * q);
     low[q] = Load4(below + 4 * q);
   }
-  std::vector<std::pair<int32_t, const GlyphSample*>> near;
+  // An entry of a cell size the glyph has no sample of, or without a whole
+  // grid, is 1 away, and one of another size is at the size gate: neither
+  // comes close, and their samples are not read.
+  const int32_t c0 = samples[0]->cellSize;
+  thread_local std::vector<std::pair<int32_t, const GlyphSample*>> near;
+  near.clear();
   for (int32_t i = 0; i < n; ++i) {
     const float* v = entryZones_[static_cast<size_t>(i)].data();
     Ints4 inside = (Load4(v) < high[0]) & (Load4(v) > low[0]);
     for (int32_t q = 1; q < 4; ++q) inside &= (Load4(v + 4 * q) < high[q]) & (Load4(v + 4 * q) > low[q]);
-    const GlyphSample* sample = entries_[static_cast<size_t>(i)].sample.get();
-    if ((inside[0] & inside[1] & inside[2] & inside[3]) && sample) near.emplace_back(i, sample);
+    if (!(inside[0] & inside[1] & inside[2] & inside[3])) continue;
+    const EntryGate& gate = entryGates_[static_cast<size_t>(i)];
+    if (!gate.whole || gate.cellSize < c0 || gate.cellSize >= c0 + count) continue;
+    const GlyphSample* glyph = samples[gate.cellSize - c0].get();
+    if (!glyph || !WholeGrid(*glyph) || OutOfSize(gate.spreadX, glyph->spreadX) ||
+        OutOfSize(gate.spreadY, glyph->spreadY))
+      continue;
+    near.emplace_back(i, entries_[static_cast<size_t>(i)].sample.get());
   }
   double best = 1.0;
-  for (const auto& [i, sample] : near) {
+  // The samples left lie scattered over the heap: their records are asked
+  // for a few entries ahead.
+  constexpr size_t kAhead = 4;
+  for (size_t k = 0; k < std::min(kAhead, near.size()); ++k) PrefetchSample(near[k].second);
+  for (size_t k = 0; k < near.size(); ++k) {
+    if (k + kAhead < near.size()) PrefetchSample(near[k + kAhead].second);
+    const auto [i, sample] = near[k];
     const double d = DistanceOfPadded(samples, padded.data(), *sample, count);
     if (!(d < kCloseDistance)) continue;
     matches.push_back({i, d});
@@ -550,6 +576,7 @@ int32_t PageGlyphCache::Insert(const std::shared_ptr<GlyphSample>& sample,
       firstMatches_.push_back(firstMatch);
       entryZones_.emplace_back();
       std::copy_n(sample->zones, kZoneCount, entryZones_.back().begin());
+      entryGates_.push_back(EntryGate{sample->spreadX, sample->spreadY, sample->cellSize, WholeGrid(*sample)});
       ++count_;
       ++changes_;
     }
