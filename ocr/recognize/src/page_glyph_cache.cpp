@@ -99,11 +99,6 @@ GlyphSample& BuildGlyphSample(GlyphSample& sample, const GlyphShape& shape, floa
 
 namespace {
 
-float GridAt(const GlyphSample& g, int32_t col, int32_t row) {
-  if (col < 0 || row < 0 || col >= g.gridWidth || row >= g.gridHeight) return 0.0f;
-  return g.grid[static_cast<size_t>(row) * g.gridWidth + col];
-}
-
 bool OutOfSize(float cached, float glyph) {
   const double r = static_cast<double>(cached) / glyph;
   return (r > 1.15 || r < 0.85) && std::fabs(static_cast<double>(cached) - glyph) > 0.2;
@@ -113,19 +108,40 @@ bool OutOfSize(float cached, float glyph) {
 
 namespace {
 
-// The figure of the placement (dx, dy) of q under c, cell by cell in double
-// precision.
-double ExactDistanceFigure(const GlyphSample& q, const GlyphSample& c, double dx, double dy) {
+// A cell index moved onto the padded grid's border where it lies outside:
+// the border reads zeros, as every cell outside the grid does.
+int32_t OntoBorder(double cell, int32_t size) {
+  if (!(cell >= 0)) return -1;
+  return cell >= size ? size : static_cast<int32_t>(cell);
+}
+
+// The figure of the placement (dx, dy) of q (its padded grid `g`) under c,
+// cell by cell in double precision.
+double ExactDistanceFigure(const ReadableGrid& g, const GlyphSample& c, double dx, double dy) {
+  // Every row reads the same columns with the same weights.
+  thread_local std::vector<int32_t> lefts, rights;
+  thread_local std::vector<double> weights;
+  const size_t sw = static_cast<size_t>(c.gridWidth);
+  lefts.resize(sw);
+  rights.resize(sw);
+  weights.resize(sw);
+  for (int32_t l = 0; l < c.gridWidth; ++l) {
+    const double colAt = l + dx, colCell = std::floor(colAt);
+    lefts[static_cast<size_t>(l)] = OntoBorder(colCell, g.width);
+    rights[static_cast<size_t>(l)] = OntoBorder(colCell + 1, g.width);
+    weights[static_cast<size_t>(l)] = colAt - colCell;
+  }
   double sum = 0, total = 0;
   for (int32_t m = 0; m < c.gridHeight; ++m) {
     const double rowAt = m + dy, rowCell = std::floor(rowAt), tY = rowAt - rowCell;
-    const int32_t row = static_cast<int32_t>(rowCell);
-    for (int32_t l = 0; l < c.gridWidth; ++l) {
-      const double colAt = l + dx, colCell = std::floor(colAt), tX = colAt - colCell;
-      const int32_t col = static_cast<int32_t>(colCell);
-      const double v = (1 - tX) * (1 - tY) * GridAt(q, col, row) + tX * (1 - tY) * GridAt(q, col + 1, row) +
-                       (1 - tX) * tY * GridAt(q, col, row + 1) + tX * tY * GridAt(q, col + 1, row + 1);
-      sum += std::fabs(v - c.grid[static_cast<size_t>(m) * c.gridWidth + l]);
+    const float* low = g.origin + static_cast<ptrdiff_t>(OntoBorder(rowCell, g.height)) * g.pitch;
+    const float* high = g.origin + static_cast<ptrdiff_t>(OntoBorder(rowCell + 1, g.height)) * g.pitch;
+    const float* want = &c.grid[static_cast<size_t>(m) * sw];
+    for (size_t l = 0; l < sw; ++l) {
+      const double tX = weights[l];
+      const int32_t a = lefts[l], b = rights[l];
+      const double v = (1 - tX) * (1 - tY) * low[a] + tX * (1 - tY) * low[b] + (1 - tX) * tY * high[a] + tX * tY * high[b];
+      sum += std::fabs(v - want[l]);
       total += v;
     }
   }
@@ -144,7 +160,7 @@ double PreparedDistance(const GlyphSample& q, const ReadableGrid& padded, const 
   FigureEstimate best{2.0, 0.0};
   double bestX = 0, bestY = 0;
   auto exactly = [&](FigureEstimate& f, double dx, double dy) {
-    if (f.error > 0) f = FigureEstimate{ExactDistanceFigure(q, c, dx, dy), 0.0};
+    if (f.error > 0) f = FigureEstimate{ExactDistanceFigure(padded, c, dx, dy), 0.0};
   };
   static const int32_t kSteps[3] = {0, 1, -1};
   for (int32_t i : kSteps) {
@@ -176,7 +192,9 @@ double PreparedDistance(const GlyphSample& q, const ReadableGrid& padded, const 
 
 }  // namespace
 
-PaddedGrid::PaddedGrid(const float* cells, int32_t width, int32_t height) {
+PaddedGrid::PaddedGrid(const float* cells, int32_t width, int32_t height) { Fill(cells, width, height); }
+
+void PaddedGrid::Fill(const float* cells, int32_t width, int32_t height) {
   // One empty column each side, one empty row above and below, and room to
   // read four cells past the last.
   const int32_t pitch = width + 2;
@@ -349,20 +367,23 @@ void PrefetchSample(const GlyphSample* sample) {
   __builtin_prefetch(at + sizeof(GlyphSample) - 1);
 }
 
-// The glyph's grids with a border, one per sample.
-std::vector<PaddedGrid> PadGrids(const std::shared_ptr<GlyphSample>* samples, int32_t count) {
-  std::vector<PaddedGrid> padded(static_cast<size_t>(std::max(count, 0)));
+// The glyph's grids with a border, one per sample, into `padded`.
+void PadGrids(const std::shared_ptr<GlyphSample>* samples, int32_t count, std::vector<PaddedGrid>& padded) {
+  padded.resize(static_cast<size_t>(std::max(count, 0)));
   for (int32_t k = 0; k < count; ++k) {
     if (samples[k] && WholeGrid(*samples[k]))
-      padded[static_cast<size_t>(k)] = PaddedGrid(samples[k]->grid.data(), samples[k]->gridWidth, samples[k]->gridHeight);
+      padded[static_cast<size_t>(k)].Fill(samples[k]->grid.data(), samples[k]->gridWidth, samples[k]->gridHeight);
+    else
+      padded[static_cast<size_t>(k)] = PaddedGrid();
   }
-  return padded;
 }
 
 }  // namespace
 
 double GlyphSampleDistance(const std::shared_ptr<GlyphSample>* samples, const GlyphSample& c, int32_t count) {
-  return DistanceOfPadded(samples, PadGrids(samples, count).data(), c, count);
+  std::vector<PaddedGrid> padded;
+  PadGrids(samples, count, padded);
+  return DistanceOfPadded(samples, padded.data(), c, count);
 }
 
 PageGlyphCache::PageGlyphCache(OMultiThreadedAPI* threads)
@@ -467,7 +488,9 @@ int32_t PageGlyphCache::Find(const std::shared_ptr<GlyphSample>* samples, int32_
     ++misses_;
     return -1;
   }
-  const std::vector<PaddedGrid> padded = PadGrids(samples, count);
+  // The thread's own grids: a lookup per glyph would allocate them anew.
+  thread_local std::vector<PaddedGrid> padded;
+  PadGrids(samples, count, padded);
   // Under the lock only the number of entries: entries are only ever
   // appended, and neither a stored sample nor its zones change. The zone
   // window and the comparisons, nearly all of a search, run outside it.

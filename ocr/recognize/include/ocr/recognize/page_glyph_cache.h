@@ -63,6 +63,8 @@ class PaddedGrid {
  public:
   PaddedGrid() = default;
   PaddedGrid(const float* cells, int32_t width, int32_t height);
+  // The same for another grid, in the room this one already has.
+  void Fill(const float* cells, int32_t width, int32_t height);
   const ReadableGrid& Readable() const { return readable_; }
 
  private:
