@@ -30,8 +30,6 @@ ProcessTables& Tables() {
 
 const std::vector<double>& FourthRootTable() { return Tables().fourthRoot; }
 
-double FourthRootOfStep(size_t step) { return std::sqrt(std::sqrt(static_cast<double>(step) / 65535.0)); }
-
 ODocument::ODocument(std::unique_ptr<OSystemAnalyzer> analyzer)
     : classMap(65536, 0),
       ownedAnalyzer(analyzer ? std::move(analyzer) : std::make_unique<OWinSystemAnalyzer>()),

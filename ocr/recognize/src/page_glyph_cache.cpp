@@ -99,11 +99,6 @@ GlyphSample& BuildGlyphSample(GlyphSample& sample, const GlyphShape& shape, floa
 
 namespace {
 
-float GridAt(const GlyphSample& g, int32_t col, int32_t row) {
-  if (col < 0 || row < 0 || col >= g.gridWidth || row >= g.gridHeight) return 0.0f;
-  return g.grid[static_cast<size_t>(row) * g.gridWidth + col];
-}
-
 bool OutOfSize(float cached, float glyph) {
   const double r = static_cast<double>(cached) / glyph;
   return (r > 1.15 || r < 0.85) && std::fabs(static_cast<double>(cached) - glyph) > 0.2;
@@ -113,19 +108,40 @@ bool OutOfSize(float cached, float glyph) {
 
 namespace {
 
-// The figure of the placement (dx, dy) of q under c, cell by cell in double
-// precision.
-double ExactDistanceFigure(const GlyphSample& q, const GlyphSample& c, double dx, double dy) {
+// A cell index moved onto the padded grid's border where it lies outside:
+// the border reads zeros, as every cell outside the grid does.
+int32_t OntoBorder(double cell, int32_t size) {
+  if (!(cell >= 0)) return -1;
+  return cell >= size ? size : static_cast<int32_t>(cell);
+}
+
+// The figure of the placement (dx, dy) of q (its padded grid `g`) under c,
+// cell by cell in double precision.
+double ExactDistanceFigure(const ReadableGrid& g, const GlyphSample& c, double dx, double dy) {
+  // Every row reads the same columns with the same weights.
+  thread_local std::vector<int32_t> lefts, rights;
+  thread_local std::vector<double> weights;
+  const size_t sw = static_cast<size_t>(c.gridWidth);
+  lefts.resize(sw);
+  rights.resize(sw);
+  weights.resize(sw);
+  for (int32_t l = 0; l < c.gridWidth; ++l) {
+    const double colAt = l + dx, colCell = std::floor(colAt);
+    lefts[static_cast<size_t>(l)] = OntoBorder(colCell, g.width);
+    rights[static_cast<size_t>(l)] = OntoBorder(colCell + 1, g.width);
+    weights[static_cast<size_t>(l)] = colAt - colCell;
+  }
   double sum = 0, total = 0;
   for (int32_t m = 0; m < c.gridHeight; ++m) {
     const double rowAt = m + dy, rowCell = std::floor(rowAt), tY = rowAt - rowCell;
-    const int32_t row = static_cast<int32_t>(rowCell);
-    for (int32_t l = 0; l < c.gridWidth; ++l) {
-      const double colAt = l + dx, colCell = std::floor(colAt), tX = colAt - colCell;
-      const int32_t col = static_cast<int32_t>(colCell);
-      const double v = (1 - tX) * (1 - tY) * GridAt(q, col, row) + tX * (1 - tY) * GridAt(q, col + 1, row) +
-                       (1 - tX) * tY * GridAt(q, col, row + 1) + tX * tY * GridAt(q, col + 1, row + 1);
-      sum += std::fabs(v - c.grid[static_cast<size_t>(m) * c.gridWidth + l]);
+    const float* low = g.origin + static_cast<ptrdiff_t>(OntoBorder(rowCell, g.height)) * g.pitch;
+    const float* high = g.origin + static_cast<ptrdiff_t>(OntoBorder(rowCell + 1, g.height)) * g.pitch;
+    const float* want = &c.grid[static_cast<size_t>(m) * sw];
+    for (size_t l = 0; l < sw; ++l) {
+      const double tX = weights[l];
+      const int32_t a = lefts[l], b = rights[l];
+      const double v = (1 - tX) * (1 - tY) * low[a] + tX * (1 - tY) * low[b] + (1 - tX) * tY * high[a] + tX * tY * high[b];
+      sum += std::fabs(v - want[l]);
       total += v;
     }
   }
@@ -144,7 +160,7 @@ double PreparedDistance(const GlyphSample& q, const ReadableGrid& padded, const 
   FigureEstimate best{2.0, 0.0};
   double bestX = 0, bestY = 0;
   auto exactly = [&](FigureEstimate& f, double dx, double dy) {
-    if (f.error > 0) f = FigureEstimate{ExactDistanceFigure(q, c, dx, dy), 0.0};
+    if (f.error > 0) f = FigureEstimate{ExactDistanceFigure(padded, c, dx, dy), 0.0};
   };
   static const int32_t kSteps[3] = {0, 1, -1};
   for (int32_t i : kSteps) {
@@ -176,7 +192,9 @@ double PreparedDistance(const GlyphSample& q, const ReadableGrid& padded, const 
 
 }  // namespace
 
-PaddedGrid::PaddedGrid(const float* cells, int32_t width, int32_t height) {
+PaddedGrid::PaddedGrid(const float* cells, int32_t width, int32_t height) { Fill(cells, width, height); }
+
+void PaddedGrid::Fill(const float* cells, int32_t width, int32_t height) {
   // One empty column each side, one empty row above and below, and room to
   // read four cells past the last.
   const int32_t pitch = width + 2;
@@ -341,20 +359,31 @@ double DistanceOfPadded(const std::shared_ptr<GlyphSample>* samples, const Padde
   return PreparedDistance(*q, padded[c.cellSize - c0].Readable(), own);
 }
 
-// The glyph's grids with a border, one per sample.
-std::vector<PaddedGrid> PadGrids(const std::shared_ptr<GlyphSample>* samples, int32_t count) {
-  std::vector<PaddedGrid> padded(static_cast<size_t>(std::max(count, 0)));
+// The fields of a sample record that a comparison reads first.
+void PrefetchSample(const GlyphSample* sample) {
+  const char* at = reinterpret_cast<const char*>(sample);
+  __builtin_prefetch(at);
+  __builtin_prefetch(at + 64);
+  __builtin_prefetch(at + sizeof(GlyphSample) - 1);
+}
+
+// The glyph's grids with a border, one per sample, into `padded`.
+void PadGrids(const std::shared_ptr<GlyphSample>* samples, int32_t count, std::vector<PaddedGrid>& padded) {
+  padded.resize(static_cast<size_t>(std::max(count, 0)));
   for (int32_t k = 0; k < count; ++k) {
     if (samples[k] && WholeGrid(*samples[k]))
-      padded[static_cast<size_t>(k)] = PaddedGrid(samples[k]->grid.data(), samples[k]->gridWidth, samples[k]->gridHeight);
+      padded[static_cast<size_t>(k)].Fill(samples[k]->grid.data(), samples[k]->gridWidth, samples[k]->gridHeight);
+    else
+      padded[static_cast<size_t>(k)] = PaddedGrid();
   }
-  return padded;
 }
 
 }  // namespace
 
 double GlyphSampleDistance(const std::shared_ptr<GlyphSample>* samples, const GlyphSample& c, int32_t count) {
-  return DistanceOfPadded(samples, PadGrids(samples, count).data(), c, count);
+  std::vector<PaddedGrid> padded;
+  PadGrids(samples, count, padded);
+  return DistanceOfPadded(samples, padded.data(), c, count);
 }
 
 PageGlyphCache::PageGlyphCache(OMultiThreadedAPI* threads)
@@ -363,6 +392,7 @@ PageGlyphCache::PageGlyphCache(OMultiThreadedAPI* threads)
   heads_.reserve(kMaxEntries);
   firstMatches_.reserve(kMaxEntries);
   entryZones_.reserve(kMaxEntries);
+  entryGates_.reserve(kMaxEntries);
 }
 
 PageGlyphCache::~PageGlyphCache() = default;
@@ -458,7 +488,9 @@ int32_t PageGlyphCache::Find(const std::shared_ptr<GlyphSample>* samples, int32_
     ++misses_;
     return -1;
   }
-  const std::vector<PaddedGrid> padded = PadGrids(samples, count);
+  // The thread's own grids: a lookup per glyph would allocate them anew.
+  thread_local std::vector<PaddedGrid> padded;
+  PadGrids(samples, count, padded);
   // Under the lock only the number of entries: entries are only ever
   // appended, and neither a stored sample nor its zones change. The zone
   // window and the comparisons, nearly all of a search, run outside it.
@@ -482,16 +514,33 @@ int32_t PageGlyphCache::Find(const std::shared_ptr<GlyphSample>* samples, int32_
     high[q] = Load4(above + 4 * q);
     low[q] = Load4(below + 4 * q);
   }
-  std::vector<std::pair<int32_t, const GlyphSample*>> near;
+  // An entry of a cell size the glyph has no sample of, or without a whole
+  // grid, is 1 away, and one of another size is at the size gate: neither
+  // comes close, and their samples are not read.
+  const int32_t c0 = samples[0]->cellSize;
+  thread_local std::vector<std::pair<int32_t, const GlyphSample*>> near;
+  near.clear();
   for (int32_t i = 0; i < n; ++i) {
     const float* v = entryZones_[static_cast<size_t>(i)].data();
     Ints4 inside = (Load4(v) < high[0]) & (Load4(v) > low[0]);
     for (int32_t q = 1; q < 4; ++q) inside &= (Load4(v + 4 * q) < high[q]) & (Load4(v + 4 * q) > low[q]);
-    const GlyphSample* sample = entries_[static_cast<size_t>(i)].sample.get();
-    if ((inside[0] & inside[1] & inside[2] & inside[3]) && sample) near.emplace_back(i, sample);
+    if (!(inside[0] & inside[1] & inside[2] & inside[3])) continue;
+    const EntryGate& gate = entryGates_[static_cast<size_t>(i)];
+    if (!gate.whole || gate.cellSize < c0 || gate.cellSize >= c0 + count) continue;
+    const GlyphSample* glyph = samples[gate.cellSize - c0].get();
+    if (!glyph || !WholeGrid(*glyph) || OutOfSize(gate.spreadX, glyph->spreadX) ||
+        OutOfSize(gate.spreadY, glyph->spreadY))
+      continue;
+    near.emplace_back(i, entries_[static_cast<size_t>(i)].sample.get());
   }
   double best = 1.0;
-  for (const auto& [i, sample] : near) {
+  // The samples left lie scattered over the heap: their records are asked
+  // for a few entries ahead.
+  constexpr size_t kAhead = 4;
+  for (size_t k = 0; k < std::min(kAhead, near.size()); ++k) PrefetchSample(near[k].second);
+  for (size_t k = 0; k < near.size(); ++k) {
+    if (k + kAhead < near.size()) PrefetchSample(near[k + kAhead].second);
+    const auto [i, sample] = near[k];
     const double d = DistanceOfPadded(samples, padded.data(), *sample, count);
     if (!(d < kCloseDistance)) continue;
     matches.push_back({i, d});
@@ -550,6 +599,7 @@ int32_t PageGlyphCache::Insert(const std::shared_ptr<GlyphSample>& sample,
       firstMatches_.push_back(firstMatch);
       entryZones_.emplace_back();
       std::copy_n(sample->zones, kZoneCount, entryZones_.back().begin());
+      entryGates_.push_back(EntryGate{sample->spreadX, sample->spreadY, sample->cellSize, WholeGrid(*sample)});
       ++count_;
       ++changes_;
     }

@@ -128,6 +128,40 @@ TEST_F(PageGlyphCacheTest, DistancesCompareLikeSizedInkPictures) {
   EXPECT_EQ(GlyphSampleDistance(glyph, *short_grid, 3), 1.0);
 }
 
+// A lookup turns entries away on their cell size, grid and spreads before
+// it reads their samples: it must find exactly those the full comparison
+// puts close.
+TEST_F(PageGlyphCacheTest, LookupsFindWhatTheComparisonPutsClose) {
+  struct Case {
+    int32_t cellSize;
+    float spreadX, spreadY;
+    size_t gridCells;
+    bool found;
+  } cases[] = {
+      {3, 5.0f, 5.0f, 16, true},    // the glyph's middle sample
+      {2, 5.0f, 5.0f, 16, true},    // its finest
+      {4, 5.4f, 5.0f, 16, true},    // its coarsest, wider within the size gate
+      {5, 5.0f, 5.0f, 16, false},   // a cell size the glyph has no sample of
+      {1, 5.0f, 5.0f, 16, false},
+      {3, 6.0f, 5.0f, 16, false},   // past the size gate across
+      {3, 5.0f, 4.0f, 16, false},   // and down
+      {3, 5.0f, 5.0f, 9, false},    // a grid shorter than its sides
+  };
+  std::shared_ptr<GlyphSample> glyph[3] = {Sample(0.1f, 2), Sample(0.1f, 3), Sample(0.1f, 4)};
+  for (const Case& c : cases) {
+    PageGlyphCache cache(&threads);
+    std::shared_ptr<GlyphSample> entry = Sample(0.1f, c.cellSize);
+    entry->spreadX = c.spreadX;
+    entry->spreadY = c.spreadY;
+    entry->grid.resize(c.gridCells, 1.0f / 16);
+    ASSERT_EQ(cache.Add(entry, Reading(letter)), 0);
+    std::vector<CacheMatch> matches;
+    cache.Find(glyph, 3, matches);
+    EXPECT_EQ(!matches.empty(), c.found) << c.cellSize << " " << c.spreadX << " " << c.spreadY;
+    EXPECT_EQ(GlyphSampleDistance(glyph, *entry, 3) < 0.23, c.found) << c.cellSize;
+  }
+}
+
 TEST_F(PageGlyphCacheTest, FindsAddedGlyphsAndReplacesTheirReadings) {
   PageGlyphCache cache(&threads);
   std::shared_ptr<GlyphSample> s = Sample();

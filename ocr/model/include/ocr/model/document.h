@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -36,7 +37,9 @@ const std::vector<double>& FourthRootTable();
 
 // (step / 65535) to the power 1/4: the table's entry, worked out on the spot
 // where a read of the half-megabyte table that misses the cache costs more.
-double FourthRootOfStep(size_t step);
+// Inline: the glyph comparison asks for it at every aligned line, and its
+// two roots overlap with the work around them only there.
+inline double FourthRootOfStep(size_t step) { return std::sqrt(std::sqrt(static_cast<double>(step) / 65535.0)); }
 
 class ODocument {
  public:

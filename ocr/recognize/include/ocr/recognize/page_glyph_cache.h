@@ -63,6 +63,8 @@ class PaddedGrid {
  public:
   PaddedGrid() = default;
   PaddedGrid(const float* cells, int32_t width, int32_t height);
+  // The same for another grid, in the room this one already has.
+  void Fill(const float* cells, int32_t width, int32_t height);
   const ReadableGrid& Readable() const { return readable_; }
 
  private:
@@ -180,6 +182,16 @@ class PageGlyphCache {
   // replaced), without holding the lock.
   static constexpr int32_t kZoneCount = 16;
   std::vector<std::array<float, kZoneCount>> entryZones_;
+  // Of each entry, written with its zones, what tells without reading its
+  // sample that it cannot come close to a glyph: its cell size, whether it
+  // has a whole grid, and its spreads. An entry in the zone window is one
+  // or two cache lines of its own away; most that lie there fail this.
+  struct EntryGate {
+    float spreadX = 0, spreadY = 0;
+    int32_t cellSize = 0;
+    bool whole = false;
+  };
+  std::vector<EntryGate> entryGates_;
   std::atomic<int32_t> misses_{0};
   OMultiThreadedAPI* threads_ = nullptr;
   int32_t periodCount_ = 0;
