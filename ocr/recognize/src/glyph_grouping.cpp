@@ -181,7 +181,10 @@ int32_t GroupAndRecognizePieces(LineWork& work, LineEdgeRecords& edges) {
       place.rectangle = rect;
       CharRecord record;
       const double pageBottom = R.bottom / W.scale + W.pageOffsetY;
-      if (k == lastDone + 1 && flat && b > -kNoDistance && pageBottom < b) {
+      // A dash that starts the line is held against the base line its
+      // pieces show: the context has none yet, and the dash was lost.
+      const double base = b > -kNoDistance ? b : work.PieceBaseline(Hs);
+      if (k == lastDone + 1 && flat && base > -kNoDistance && pageBottom < base) {
         AssignCharFromCode(record, place, &work.context, u'-', 0.01);
       } else if (edges.trailingPending && !edges.leadingPending && k == count - 1) {
         AssignCharFromCode(record, place, &work.context, u'_', 0.01);

@@ -48,6 +48,16 @@ bool LineWork::IsSmall(const ORect& r, double h) const {
   return r.bottom - r.top + 1 < small && r.right - r.left + 1 < 1.4 * small;
 }
 
+double LineWork::PieceBaseline(double h) const {
+  std::vector<int32_t> bottoms;
+  for (const OSimpleArea& piece : line.pieces)
+    if (piece.box.bottom - piece.box.top + 1 >= kSmallShare * scale * h) bottoms.push_back(piece.box.bottom);
+  if (bottoms.empty()) return -kNoFigure;
+  auto middle = bottoms.begin() + static_cast<std::ptrdiff_t>(bottoms.size() / 2);
+  std::nth_element(bottoms.begin(), middle, bottoms.end());
+  return PageBoxOf(view, ORect{*middle, 0, 0, *middle}).bottom;
+}
+
 void LineWork::BuildRunCache() {
   const int32_t n = Count();
   runs.assign(static_cast<size_t>(n), {});

@@ -99,6 +99,26 @@ TEST(LineSegmentation, AFramedBandIsReadWithoutItsFrame) {
   }
 }
 
+// A flat stroke that starts a line is read before any glyph has shown the
+// line's base line: the pieces after it show it. Above it the stroke is a
+// dash (a list item's); below it, the start of an underline.
+TEST(LineSegmentation, AFlatStrokeStartingALineIsADashAboveTheBaseLine) {
+  struct Case {
+    int32_t strokeTop;
+    bool dash;
+  };
+  for (const Case& c : {Case{28, true}, Case{47, false}}) {
+    Band band(300, 60);
+    OImage& image = *band.page.image;
+    Box(image, c.strokeTop, 5, 44, c.strokeTop + 1);
+    for (int32_t left = 70; left < 280; left += 30) Box(image, 15, left, left + 18, 44);
+    EXPECT_EQ(band.Read(), kSegmentDone);
+    ASSERT_FALSE(band.Records().empty());
+    const CharRecord& first = band.Records().front();
+    EXPECT_EQ(first.kind == kCharRecognised && first.code == u'-', c.dash) << "stroke at row " << c.strokeTop;
+  }
+}
+
 TEST(LineSegmentation, ACancelledTaskEndsTheBandWithMinusFive) {
   Band band(200, 40);
   Box(*band.page.image, 8, 10, 30, 30);

@@ -66,6 +66,11 @@ struct LineWork {
   const OPage* Page() const;
   // Whether a box is small against the line height `h`.
   bool IsSmall(const ORect& r, double h) const;
+  // The page row of the base line that the line's own pieces show: the
+  // middle bottom of those not small against `h`; -kNoFigure when all are.
+  // The context knows the base line only once a glyph has been read, too
+  // late for a mark that starts the line.
+  double PieceBaseline(double h) const;
   // The slots of the run cache: pieces that fit in 1.5 line heights, plus 2.
   void BuildRunCache();
   // A copy of W limited to `rect` (clipped) with an image of its own that
