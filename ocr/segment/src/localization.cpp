@@ -569,6 +569,15 @@ void RegionScan::MakeRegions() {
     pictures = others_;
   }
   RectList text;
+  if (task_.textBlockFilter && !tables_.empty()) {
+    // A table found only now (its ruling too broken for the scan to stop at
+    // it) had its rows collected as lines. Chained, they would make one tall
+    // block of the text around it and the table; the columns of such a block
+    // part at gaps no wider than a space, and the ends of the lines beside
+    // the table would fall out as blocks of a word each.
+    const RectList lines = lineGroups_;
+    FilterTextBlocks(lines, RectList(), TableBoxes(), lineGroups_);
+  }
   ChainTextLines(lineGroups_, text, hc_);
   if (task_.blockSplitting) text = SeparateFromPictures(SplitBlocks(text), pictures);
   if (task_.textBlockFilter) {

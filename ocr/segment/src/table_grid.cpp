@@ -145,24 +145,33 @@ ORect OTableGridBuilder::FindCellInterior(const ORect& r) const {
   };
   const auto hLimit = static_cast<int32_t>(0.7 * h);
   const auto wLimit = static_cast<int32_t>(0.7 * w);
-  ORect in = r;
+  // A cell's rulings lie on its edges, within the snap of a ruling's middle
+  // and half its thickness. A ruling the scan left too faint or too slanted
+  // to fill a row of the cell is not met there; searching on would take the
+  // next ruling out, and the interior, read as this cell's text, would hold
+  // the rows or columns beyond it too. The edge of the cell, less the half
+  // of the ruling inside it, stands instead.
+  const int32_t reachX = snapTolerance + std::max(thicknessV, 0);
+  const int32_t reachY = snapTolerance + std::max(thicknessH, 0);
+  const int32_t insetX = (std::max(thicknessV, 0) + 1) / 2, insetY = (std::max(thicknessH, 0) + 1) / 2;
+  ORect in{r.top + insetY, r.left + insetX, r.right - insetX, r.bottom - insetY};
   // A heavy column near the centre is text, not the cell's ruling.
-  for (int32_t x = cx; x >= 1; --x)
+  for (int32_t x = cx; x >= std::max(1, r.left - reachX); --x)
     if (columnInk(x) > hLimit && x < r.left + (cx - r.left) / 2) {
       in.left = x + 1;
       break;
     }
-  for (int32_t x = cx; x <= width - 1; ++x)
+  for (int32_t x = cx; x <= std::min(width - 1, r.right + reachX); ++x)
     if (columnInk(x) > hLimit) {
       in.right = x - 1 == -1 ? r.right : x - 1;
       break;
     }
-  for (int32_t y = cy; y >= 1; --y)
+  for (int32_t y = cy; y >= std::max(1, r.top - reachY); --y)
     if (rowInk(y) > wLimit) {
       in.top = cy - y <= 2 * (cy - r.top) ? y + 1 : r.top;
       break;
     }
-  for (int32_t y = cy; y <= height - 1; ++y)
+  for (int32_t y = cy; y <= std::min(height - 1, r.bottom + reachY); ++y)
     if (rowInk(y) > wLimit) {
       in.bottom = y == 0 ? r.bottom : y - 1;
       break;

@@ -326,3 +326,47 @@ TEST(Localization, RuledTableBecomesOneTableRegionWithItsCells) {
   EXPECT_EQ(tables, 1);
   EXPECT_FALSE(d.Boxes(ocr::kRegionText).empty());
 }
+
+// A table the page scan passed by (its ruling too broken to stop at) and the
+// probe finds only further down the page: the rows it holds were collected
+// as lines meanwhile. The words the first line of the paragraph above holds
+// beyond the table's right edge stay in that line's block, not parted into
+// blocks of a word each.
+TEST(Localization, ATableFoundLateKeepsTheLinesBesideItWhole) {
+  class LateTable : public ocr::TableProbe {
+   public:
+    int32_t ProbeComponent(ocr::OLocalizePageTask&, ocr::RectList& others, ocr::TableList& tables, const ORect& r,
+                           ORect&, uint8_t) override {
+      if (tables.empty()) {
+        tables.push_back({{150, 90, 960, 400}, nullptr});
+        return 1;
+      }
+      others.push_back(r);
+      return 0;
+    }
+    int32_t ProbeFramedComponent(ocr::OLocalizePageTask&, ocr::TableList&, const ORect&, ORect&) override {
+      return -1;
+    }
+    void HandOver(ocr::RegionTable*, ocr::PageRegion*) override {}
+  } probe;
+  DrawnPage d(1400, 700);
+  d.page.dpiX = d.page.dpiY = 300;
+  d.Text(100, 100, 1000, 1);
+  d.Text(100, 1020, 1100, 1);  // words 15 pixels apart beyond the table's edge
+  d.Text(100, 1120, 1200, 1);
+  d.Text(120, 100, 600, 1);
+  d.Text(160, 100, 900, 12);        // the table's rows, down to row 391
+  d.Fill({340, 1000, 1060, 400});  // the probe meets this blot below the rows the scan took
+  ASSERT_EQ(d.Localize(probe), 0);
+  int text = 0;
+  bool whole = false;
+  for (const ocr::PageRegion* r : d.page.regions) {
+    if (r->kind != ocr::kRegionText) continue;
+    ++text;
+    const double top = r->box.top * 300, left = r->box.left * 300, right = r->box.right * 300;
+    EXPECT_LT(left, 1000) << left << "," << top;
+    whole = whole || (left <= 100 && right >= 1190 && top <= 100);
+  }
+  EXPECT_EQ(text, 1);
+  EXPECT_TRUE(whole);
+}

@@ -449,6 +449,48 @@ TEST(TableGridBuilder, DropsThinRectanglesAndPlacesEachCellByItsOwnInterior) {
   EXPECT_EQ(grid->gridRows[0].cells[0].interior.left, 25);
 }
 
+// A ruling the scan left broken (under 70 % of the cell's side) is not met
+// where it lies; the interior must stop at the cell's edge all the same, not
+// at the next ruling beyond: the neighbour's text would be read twice.
+TEST(TableGridBuilder, InteriorStopsAtTheCellEdgeBehindABrokenRuling) {
+  OPage page(nullptr);
+  Blank(page, 260, 160);
+  ocr::TableInkImage inkImage;
+  struct Case {
+    bool brokenMiddleRow;  // else the middle column's ruling is broken
+  };
+  for (const Case& c : {Case{true}, Case{false}}) {
+    SCOPED_TRACE(c.brokenMiddleRow ? "middle row ruling" : "middle column ruling");
+    ocr::OExactArea ink;
+    auto rule = [&](int l, int t, int r, int b, bool dashed) {
+      for (int y = t; y <= b; ++y)
+        for (int x = l; x <= r; ++x)
+          if (!dashed || ((r - l > b - t ? x : y) / 10) % 2 == 0) ink.AddPixel({x, y});
+    };
+    rule(10, 10, 12, 110, false);
+    rule(208, 10, 210, 110, false);
+    rule(10, 10, 210, 12, false);
+    rule(10, 108, 210, 110, false);
+    rule(10, 59, 210, 61, c.brokenMiddleRow);
+    rule(109, 10, 111, 110, !c.brokenMiddleRow);
+    ocr::OTableGridBuilder builder;
+    builder.page = &page;
+    builder.thicknessH = builder.thicknessV = 3;
+    std::vector<ORect> rects{{11, 11, 110, 60}, {11, 110, 209, 60}, {60, 11, 110, 109}, {60, 110, 209, 109}};
+    ASSERT_EQ(builder.Build(rects, ink, inkImage), 1);
+    std::unique_ptr<ocr::OTableGrid> grid(builder.grid);
+    ASSERT_EQ(grid->gridRows.size(), 2u);
+    for (const auto& row : grid->gridRows)
+      for (const auto& cell : row.cells) {
+        const ORect& in = cell.interior;
+        EXPECT_GE(in.top, cell.box.top) << cell.row << "," << cell.column;
+        EXPECT_LE(in.bottom, cell.box.bottom) << cell.row << "," << cell.column;
+        EXPECT_GE(in.left, cell.box.left) << cell.row << "," << cell.column;
+        EXPECT_LE(in.right, cell.box.right) << cell.row << "," << cell.column;
+      }
+  }
+}
+
 TEST(CellContent, GlyphsMakeOneLineRulingsAndSpecksNone) {
   OPage page(nullptr);
   Blank(page, 400, 200);

@@ -84,7 +84,9 @@ class OTableGridBuilder {
   // for), else 0. The grid is in `grid` either way and belongs to the caller.
   uint8_t Build(std::vector<ORect>& rects, const OExactArea& ink, TableInkImage& inkImage);
   // The interior of `r` between its rulings (ink columns or rows heavier
-  // than 70 % of its height or width).
+  // than 70 % of its height or width, looked for no further out than a
+  // ruling on its edge can lie; an edge without one is the cell's edge less
+  // half a ruling).
   ORect FindCellInterior(const ORect& r) const;
   CellPlacement PlaceCell(const ORect& interior, const ORect& snapped);
   int32_t AnalyseCellContents(TableInkImage& inkImage);
