@@ -52,8 +52,14 @@ void RotateImageBand(RotationBand& b) {
   const uint8_t* const source = src.pixels.data();
   const size_t sourceStride = static_cast<size_t>(src.stride);
   const int32_t sourceWidth = src.width, sourceHeight = src.height;
+  // Colour of 24 or 32 bits in both: its bytes a pixel.
+  const int32_t bytes = src.format == kFormatColour && band.format == kFormatColour &&
+                                src.bitsPerPixel == band.bitsPerPixel &&
+                                (src.bitsPerPixel == 24 || src.bitsPerPixel == 32)
+                            ? src.bitsPerPixel / 8
+                            : 0;
   for (int32_t y = firstRow; y < rowEnd; ++y) {
-    uint8_t* const out = grey || bilevel ? band.Row(y - firstRow) : nullptr;
+    uint8_t* const out = grey || bilevel || bytes > 0 ? band.Row(y - firstRow) : nullptr;
     bool wrote = false;
     for (int32_t x = firstColumn; x < columnEnd; ++x) {
       // The source position: (x, y, 1) times the matrix, as
@@ -84,11 +90,25 @@ void RotateImageBand(RotationBand& b) {
           return (row[column / 8] & (0x80 >> (column % 8))) ? 255 : 0;
         };
         const uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
-        if (mix(level(top, x0), level(top, x1), level(below, x0), level(below, x1)) >= 128) {
+        const uint8_t a = level(top, x0), c = level(top, x1), d = level(below, x0), e = level(below, x1);
+        // Four equal levels mix to that level (within rounding, far from
+        // the threshold either way): most of a page is paper.
+        const bool white = a == c && a == d && a == e ? a != 0 : mix(a, c, d, e) >= 128;
+        if (white) {
           out[x / 8] |= bit;
         } else {
           out[x / 8] &= static_cast<uint8_t>(~bit);
         }
+        wrote = true;
+        continue;
+      }
+      if (bytes > 0) {
+        // Three or four bytes a pixel, blue first: read and written in place.
+        const uint8_t* p00 = source + static_cast<size_t>(y0) * sourceStride + static_cast<size_t>(x0) * bytes;
+        const uint8_t* p01 = p00 + sourceStride;
+        uint8_t* o = out + static_cast<size_t>(x) * bytes;
+        for (int32_t k = 0; k < 3; ++k) o[k] = mix(p00[k], p00[bytes + k], p01[k], p01[bytes + k]);
+        if (bytes == 4) o[3] = 0;
         wrote = true;
         continue;
       }
