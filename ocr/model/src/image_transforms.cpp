@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,48 @@ struct RotationBand {
   double matrix[9] = {};
 };
 
+const bool kHaveWideRows = __builtin_cpu_supports("avx2");
+
+// Pixels [x, x + 4) of row y of a grey band, when all four read inside the
+// source: the same operations as the pixel loop below in the same order, so
+// the same bytes. False, with nothing written, when one of them does not.
+[[gnu::target("avx2")]] bool RotateFourGrey(const uint8_t* source, size_t stride, int32_t width, int32_t height,
+                                            const double* m, int32_t x, int32_t y, uint8_t* out) {
+  const __m256d xs = _mm256_set_pd(x + 3, x + 2, x + 1, x);
+  const double yd = y;
+  const __m256d sx = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(xs, _mm256_set1_pd(m[0])), _mm256_set1_pd(yd * m[3])),
+                                   _mm256_set1_pd(1.0 * m[6]));
+  const __m256d sy = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(xs, _mm256_set1_pd(m[1])), _mm256_set1_pd(yd * m[4])),
+                                   _mm256_set1_pd(1.0 * m[7]));
+  const __m256d zero = _mm256_setzero_pd();
+  if (_mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GE_OQ), _mm256_cmp_pd(sy, zero, _CMP_GE_OQ))) !=
+      0xF)
+    return false;
+  const __m128i ix = _mm256_cvttpd_epi32(sx), iy = _mm256_cvttpd_epi32(sy);
+  alignas(16) int32_t x0[4], y0[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(x0), ix);
+  _mm_store_si128(reinterpret_cast<__m128i*>(y0), iy);
+  for (int k = 0; k < 4; ++k)
+    if (x0[k] < 0 || x0[k] + 1 >= width || y0[k] < 0 || y0[k] + 1 >= height) return false;
+  const uint8_t* top[4];
+  for (int k = 0; k < 4; ++k) top[k] = source + static_cast<size_t>(y0[k]) * stride + x0[k];
+  const __m256d a = _mm256_set_pd(top[3][0], top[2][0], top[1][0], top[0][0]);
+  const __m256d c = _mm256_set_pd(top[3][1], top[2][1], top[1][1], top[0][1]);
+  const __m256d d = _mm256_set_pd(top[3][stride], top[2][stride], top[1][stride], top[0][stride]);
+  const __m256d e = _mm256_set_pd(top[3][stride + 1], top[2][stride + 1], top[1][stride + 1], top[0][stride + 1]);
+  const __m256d fx = _mm256_sub_pd(sx, _mm256_cvtepi32_pd(ix)), fy = _mm256_sub_pd(sy, _mm256_cvtepi32_pd(iy));
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d gx = _mm256_sub_pd(one, fx), gy = _mm256_sub_pd(one, fy);
+  __m256d v = _mm256_mul_pd(_mm256_mul_pd(a, gx), gy);
+  v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(c, fx), gy));
+  v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(d, gx), fy));
+  v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(e, fx), fy));
+  alignas(16) int32_t levels[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(levels), _mm256_cvttpd_epi32(v));
+  for (int k = 0; k < 4; ++k) out[x + k] = static_cast<uint8_t>(levels[k]);
+  return true;
+}
+
 void RotateImageBand(RotationBand& b) {
   const OImage& src = *b.source;
   // Every pixel is worked out on its own: row by row, the source rows it
@@ -52,10 +95,25 @@ void RotateImageBand(RotationBand& b) {
   const uint8_t* const source = src.pixels.data();
   const size_t sourceStride = static_cast<size_t>(src.stride);
   const int32_t sourceWidth = src.width, sourceHeight = src.height;
+  // Colour of 24 or 32 bits in both: its bytes a pixel.
+  const int32_t bytes = src.format == kFormatColour && band.format == kFormatColour &&
+                                src.bitsPerPixel == band.bitsPerPixel &&
+                                (src.bitsPerPixel == 24 || src.bitsPerPixel == 32)
+                            ? src.bitsPerPixel / 8
+                            : 0;
   for (int32_t y = firstRow; y < rowEnd; ++y) {
-    uint8_t* const out = grey || bilevel ? band.Row(y - firstRow) : nullptr;
+    uint8_t* const out = grey || bilevel || bytes > 0 ? band.Row(y - firstRow) : nullptr;
     bool wrote = false;
+    int32_t wideUntil = firstColumn;  // pixels before it are written four at a time
     for (int32_t x = firstColumn; x < columnEnd; ++x) {
+      if (grey && kHaveWideRows && x >= wideUntil && x + 4 <= columnEnd) {
+        if (RotateFourGrey(source, sourceStride, sourceWidth, sourceHeight, b.matrix, x, y, out)) {
+          wrote = true;
+          x += 3;
+          continue;
+        }
+        wideUntil = x + 4;  // near the edge: these four one at a time
+      }
       // The source position: (x, y, 1) times the matrix, as
       // MultiplyMatrix3x3 works it out.
       const double sx = x * m0 + y * m3 + 1.0 * m6;
@@ -84,11 +142,25 @@ void RotateImageBand(RotationBand& b) {
           return (row[column / 8] & (0x80 >> (column % 8))) ? 255 : 0;
         };
         const uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
-        if (mix(level(top, x0), level(top, x1), level(below, x0), level(below, x1)) >= 128) {
+        const uint8_t a = level(top, x0), c = level(top, x1), d = level(below, x0), e = level(below, x1);
+        // Four equal levels mix to that level (within rounding, far from
+        // the threshold either way): most of a page is paper.
+        const bool white = a == c && a == d && a == e ? a != 0 : mix(a, c, d, e) >= 128;
+        if (white) {
           out[x / 8] |= bit;
         } else {
           out[x / 8] &= static_cast<uint8_t>(~bit);
         }
+        wrote = true;
+        continue;
+      }
+      if (bytes > 0) {
+        // Three or four bytes a pixel, blue first: read and written in place.
+        const uint8_t* p00 = source + static_cast<size_t>(y0) * sourceStride + static_cast<size_t>(x0) * bytes;
+        const uint8_t* p01 = p00 + sourceStride;
+        uint8_t* o = out + static_cast<size_t>(x) * bytes;
+        for (int32_t k = 0; k < 3; ++k) o[k] = mix(p00[k], p00[bytes + k], p01[k], p01[bytes + k]);
+        if (bytes == 4) o[3] = 0;
         wrote = true;
         continue;
       }

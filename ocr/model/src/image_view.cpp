@@ -57,6 +57,67 @@ int32_t PeakOf(int32_t format, const int64_t* h, uint8_t& peak, double& spread) 
   return 0;
 }
 
+// The darkest and the lightest level of a grey or one-bit image inside r
+// (clipped, not empty).
+void LevelRange(const OImage& image, const ORect& r, uint8_t& lo, uint8_t& hi) {
+  lo = 255;
+  hi = 0;
+  if (image.format == kFormatGrey) {
+    for (int32_t y = r.top; y <= r.bottom; ++y) {
+      const uint8_t* row = image.Row(y);
+      uint8_t a = lo, b = hi;
+      for (int32_t x = r.left; x <= r.right; ++x) {
+        a = std::min(a, row[x]);
+        b = std::max(b, row[x]);
+      }
+      lo = a;
+      hi = b;
+      if (lo == 0 && hi == 255) return;
+    }
+    return;
+  }
+  bool set = false, clear = false;
+  for (int32_t y = r.top; y <= r.bottom && !(set && clear); ++y) {
+    const uint8_t* row = image.Row(y);
+    for (int32_t x = r.left; x <= r.right; ++x) {
+      if (row[x / 8] & (0x80 >> (x % 8))) {
+        set = true;
+      } else {
+        clear = true;
+      }
+      if (set && clear) break;
+    }
+  }
+  lo = clear ? 0 : 255;
+  hi = set ? 255 : 0;
+}
+
+// Counts the levels (255 - level) of a grey or one-bit image over the
+// half-open ranges [x0, x1) x [y0, y1) into h.
+void CountLevels(const OImage& image, int32_t x0, int32_t x1, int32_t y0, int32_t y1, int64_t* h) {
+  if (x1 <= x0) return;
+  if (image.format == kFormatGrey) {
+    for (int32_t y = y0; y < y1; ++y) {
+      const uint8_t* row = image.Row(y);
+      for (int32_t x = x0; x < x1; ++x) ++h[255 - row[x]];
+    }
+    return;
+  }
+  // One bit a pixel: set bits are white (255), counted a byte at a time
+  // between the partial bytes at either end.
+  int64_t white = 0;
+  for (int32_t y = y0; y < y1; ++y) {
+    const uint8_t* row = image.Row(y);
+    int32_t x = x0;
+    for (; x < x1 && x % 8 != 0; ++x) white += (row[x / 8] >> (7 - x % 8)) & 1;
+    for (; x + 8 <= x1; x += 8) white += __builtin_popcount(row[x / 8]);
+    for (; x < x1; ++x) white += (row[x / 8] >> (7 - x % 8)) & 1;
+  }
+  const int64_t all = static_cast<int64_t>(x1 - x0) * std::max(y1 - y0, 0);
+  h[0] += white;
+  h[255] += all - white;
+}
+
 }  // namespace
 
 int32_t PeakOfHistogram(const OPage* page, const int64_t* histogram, uint8_t& peak, double& spread) {
@@ -123,6 +184,17 @@ int32_t ImageView::MeasureContrast(ImageView& view) {
   view.maxContrast = -1.0;
   if (!view.image || !ORect::IsValid(view.rectangle)) return 0;
   const ORect r = Clipped(view.rectangle, *view.image);
+  const OImage& image = *view.image;
+  if ((image.format == kFormatGrey || image.format == kFormatBilevel) && image.HasPixels() && ORect::IsValid(r)) {
+    // A one-channel pixel's contrast is its distance from the background's
+    // grey, largest at the darkest or the lightest level: only those two
+    // are looked for. Whole pages are measured this way.
+    uint8_t lo = 255, hi = 0;
+    LevelRange(image, r, lo, hi);
+    const int ref = view.background.ToGray();
+    view.maxContrast = std::max(std::abs(int{lo} - ref), std::abs(int{hi} - ref));
+    return 0;
+  }
   for (int32_t y = r.top; y <= r.bottom; ++y)
     for (int32_t x = r.left; x <= r.right; ++x)
       view.maxContrast = std::max<double>(view.maxContrast, GrayDistance(view.image->GetPixel(x, y), view.background));
@@ -184,11 +256,15 @@ void ImageView::EstimateBackground(OPage* page, ImageView* view) {
   double spread = 0;
   if (format == kFormatBilevel || format == kFormatGrey) {
     std::vector<int64_t> h(256, 0);
-    for (int32_t y = y0; y < y1; ++y) {
-      for (int32_t x = x0; x < x1; ++x) {
-        const OColor p = img->GetPixel(x, y);
-        const int v = p.kind == kColorRgb ? std::min({p.red, p.green, p.blue}) : p.blue;
-        ++h[255 - v];
+    if ((img->format == kFormatGrey || img->format == kFormatBilevel) && img->HasPixels()) {
+      CountLevels(*img, x0, x1, y0, y1, h.data());
+    } else {
+      for (int32_t y = y0; y < y1; ++y) {
+        for (int32_t x = x0; x < x1; ++x) {
+          const OColor p = img->GetPixel(x, y);
+          const int v = p.kind == kColorRgb ? std::min({p.red, p.green, p.blue}) : p.blue;
+          ++h[255 - v];
+        }
       }
     }
     uint8_t m = 0;

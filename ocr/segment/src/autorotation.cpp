@@ -58,7 +58,10 @@ class SkewEstimate {
   int32_t Run(double& angle);
 
  private:
-  int Contrast(int32_t x, int32_t y) const { return GrayDistance(img_.GetPixel(x, y), page_.background); }
+  int Contrast(int32_t x, int32_t y) const {
+    if (img_.format == kFormatGrey) return levelContrast_[img_.Row(y)[x]];
+    return GrayDistance(img_.GetPixel(x, y), page_.background);
+  }
   bool Ink(int32_t x, int32_t y) const { return Contrast(x, y) > half_; }
   bool Background(int32_t x, int32_t y) const { return Contrast(x, y) < half_; }
   bool RowHasInk(int32_t y) const;
@@ -83,6 +86,9 @@ class SkewEstimate {
   int32_t runningCount_ = 0;
   double runningSum_ = 0;
   std::vector<ORect> frames_;
+  // A grey page's contrast of each level: the scan asks for most pixels
+  // of the page, some several times.
+  int levelContrast_[256] = {};
 };
 
 bool SkewEstimate::RowHasInk(int32_t y) const {
@@ -302,6 +308,7 @@ void SkewEstimate::ProcessBand(int32_t top, int32_t bottom) {
 
 int32_t SkewEstimate::Run(double& angle) {
   if (page_.background.kind == kColorUnset) ImageView::EstimateBackground(&page_, nullptr);
+  for (int v = 0; v < 256; ++v) levelContrast_[v] = GrayDistance(OColor::Grey(static_cast<uint8_t>(v)), page_.background);
   w_ = img_.width;
   h_ = img_.height;
   const int32_t dpi = page_.GetDpiX();

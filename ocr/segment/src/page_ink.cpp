@@ -9,11 +9,26 @@ namespace ocr {
 PageInk::PageInk(const OImage& image, OColor background, bool grey, const ORect& measured)
     : width_(std::max(image.width, 0)), height_(std::max(image.height, 0)) {
   contrast_.resize(static_cast<size_t>(width_) * height_);
-  for (int32_t y = 0; y < height_; ++y) {
-    uint8_t* out = contrast_.data() + static_cast<size_t>(y) * width_;
-    for (int32_t x = 0; x < width_; ++x) {
-      const OColor p = image.GetPixel(x, y);
-      out[x] = static_cast<uint8_t>(grey ? GrayDistance(p, background) : MaxChannelDistance(p, background));
+  auto contrast = [&](const OColor& p) {
+    return static_cast<uint8_t>(grey ? GrayDistance(p, background) : MaxChannelDistance(p, background));
+  };
+  if ((image.format == kFormatGrey || image.format == kFormatBilevel) && image.HasPixels()) {
+    // One channel: each of the 256 levels is measured once.
+    uint8_t of[256];
+    for (int v = 0; v < 256; ++v) of[v] = contrast(OColor::Grey(static_cast<uint8_t>(v)));
+    for (int32_t y = 0; y < height_; ++y) {
+      uint8_t* out = contrast_.data() + static_cast<size_t>(y) * width_;
+      const uint8_t* row = image.Row(y);
+      if (image.format == kFormatGrey) {
+        for (int32_t x = 0; x < width_; ++x) out[x] = of[row[x]];
+      } else {
+        for (int32_t x = 0; x < width_; ++x) out[x] = of[(row[x / 8] & (0x80 >> (x % 8))) ? 255 : 0];
+      }
+    }
+  } else {
+    for (int32_t y = 0; y < height_; ++y) {
+      uint8_t* out = contrast_.data() + static_cast<size_t>(y) * width_;
+      for (int32_t x = 0; x < width_; ++x) out[x] = contrast(image.GetPixel(x, y));
     }
   }
   const int32_t top = std::max(measured.top, 0), left = std::max(measured.left, 0);

@@ -173,4 +173,52 @@ TEST(ImageViewTest, FillBridgesDashGapsUpToSeven) {
   EXPECT_EQ(area.GetPixelCount(), 0);
 }
 
+// A one-bit page and its grey copy hold the same levels: the background,
+// its spread and the largest contrast come out the same over views whose
+// edges fall inside a byte, over none, and over the whole page.
+TEST(ImageViewTest, OneBitPageMeasuresAsItsGreyCopy) {
+  OPage bits(nullptr), grey(nullptr);
+  const int w = 45, h = 13;
+  bits.image->Create(ocr::kFormatBilevel, nullptr, w, h, OColor::Grey(255));
+  grey.image->Create(ocr::kFormatGrey, nullptr, w, h, OColor::Grey(255));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t v = (x * 5 + y * 3) % 7 < 2 ? 0 : 255;
+      bits.image->SetPixel(y, x, OColor::Grey(v));
+      grey.image->SetPixel(y, x, OColor::Grey(v));
+    }
+  const ORect rects[] = {
+      // top, left, right, bottom; the background leaves out the last column and row
+      {2, 3, 13, 9},     // both ends inside a byte
+      {0, 8, 24, 12},    // whole bytes
+      {1, 17, 19, 11},   // inside one byte
+      {4, 30, 44, 5},    // one row to the end of the page
+      {3, 9, 8, 7},      // no columns at all
+      {-3, -5, 60, 20},  // beyond the page
+  };
+  for (const ORect& r : rects) {
+    ImageView a, b;
+    ImageView::InitFromRect(r, bits.image, a);
+    ImageView::InitFromRect(r, grey.image, b);
+    ImageView::EstimateBackground(&bits, &a);
+    ImageView::EstimateBackground(&grey, &b);
+    EXPECT_EQ(a.background.blue, b.background.blue) << r.left << "," << r.top;
+    EXPECT_EQ(a.threshold, b.threshold) << r.left << "," << r.top;
+    ImageView::MeasureContrast(a);
+    ImageView::MeasureContrast(b);
+    EXPECT_EQ(a.maxContrast, b.maxContrast) << r.left << "," << r.top;
+  }
+  // Over the whole page: a white page with black in it.
+  ImageView::EstimateBackground(&bits, nullptr);
+  ImageView::EstimateBackground(&grey, nullptr);
+  EXPECT_EQ(bits.background.blue, 255);
+  EXPECT_EQ(grey.background.blue, 255);
+  EXPECT_EQ(bits.contrastThreshold, grey.contrastThreshold);
+  ImageView whole;
+  ImageView::InitFromRect(ORect{0, 0, w - 1, h - 1}, bits.image, whole);
+  whole.background = bits.background;
+  ImageView::MeasureContrast(whole);
+  EXPECT_EQ(whole.maxContrast, 255);
+}
+
 }  // namespace
