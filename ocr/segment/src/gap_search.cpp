@@ -136,6 +136,38 @@ std::vector<bool> LeaderBlanks(const PageInk& ink, const ORect& b, const std::ve
   return bridged;
 }
 
+// A tall block's columns part at a narrow gap, which the words of its
+// longest line also leave where no other line reaches: such a piece holds
+// ink on one line only. It is the rest of that line (a long comment in a
+// code listing), not a column, as long as the gap before it is narrower
+// than one that parts a low block's columns; it goes back to the piece on
+// its left.
+void JoinLineTails(const PageInk& ink, RectList& pieces, size_t first, double hc) {
+  constexpr double kOneLine = 2.0;    // of the character height: a line's ink with ascenders and descenders
+  constexpr double kNarrowGap = 2.7;  // of the character height: the gap that parts a low block
+  RectList joined(pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(first));
+  for (size_t i = first; i < pieces.size(); ++i) {
+    const ORect& p = pieces[i];
+    if (i > first && p.left - joined.back().right < kNarrowGap * hc) {
+      int32_t top = -1, bottom = -1;
+      for (int32_t y = std::max(p.top, 0); y < std::min(p.bottom, ink.Height()); ++y) {
+        if (!ink.RowHasInk(y, std::max(p.left, 0), std::min(p.right, ink.Width() - 1))) continue;
+        if (top < 0) top = y;
+        bottom = y;
+      }
+      if (top >= 0 && bottom - top < kOneLine * hc) {
+        ORect& left = joined.back();
+        left.right = std::max(left.right, p.right);
+        left.top = std::min(left.top, p.top);
+        left.bottom = std::max(left.bottom, p.bottom);
+        continue;
+      }
+    }
+    joined.push_back(p);
+  }
+  pieces.swap(joined);
+}
+
 }  // namespace
 
 bool FindRowGap(const PageInk& ink, const ORect& r, int32_t margin, int32_t startRow, int32_t startColumn,
@@ -288,6 +320,8 @@ uint8_t SplitIntoColumns(const PageInk& ink, RectList& blocks, RectList& out, do
   uint8_t changed = 0;
   for (ORect& b : blocks) {
     if (Width(b) < 0.5 * hc) continue;
+    const size_t firstPiece = out.size();
+    const uint8_t cutBefore = changed;
     const int32_t hb = Height(b);
     int32_t gap;
     if (7 * hc > hb)
@@ -346,6 +380,11 @@ uint8_t SplitIntoColumns(const PageInk& ink, RectList& blocks, RectList& out, do
       }
     }
     if (!emitted) out.push_back(b);
+    if (out.size() - firstPiece > 1) {
+      JoinLineTails(ink, out, firstPiece, hc);
+      // Joined whole again, the block was not cut after all.
+      if (out.size() - firstPiece == 1 && Same(out.back(), b) && !cutBefore) changed = 0;
+    }
   }
   return changed;
 }
