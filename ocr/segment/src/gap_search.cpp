@@ -136,6 +136,53 @@ std::vector<bool> LeaderBlanks(const PageInk& ink, const ORect& b, const std::ve
   return bridged;
 }
 
+// Of the character height: the gap that parts a low block's columns.
+constexpr double kNarrowGap = 2.7;
+
+// Whether every line of ink in `p` (rows with ink, between blank rows)
+// has ink on its rows within `reach` columns left of `p`: each line then
+// runs on across the gap.
+bool ContinuesLines(const PageInk& ink, const ORect& p, int32_t reach) {
+  const int32_t x0 = std::max(p.left, 0), x1 = std::min(p.right, ink.Width() - 1);
+  const int32_t l0 = std::max(p.left - reach, 0), l1 = std::max(p.left - 1, 0);
+  bool lines = false, inLine = false, continued = false;
+  for (int32_t y = std::max(p.top, 0); y <= std::min(p.bottom, ink.Height()); ++y) {
+    const bool on = y < std::min(p.bottom, ink.Height()) && ink.RowHasInk(y, x0, x1);
+    if (on) {
+      if (!inLine) continued = false;
+      inLine = lines = true;
+      continued = continued || ink.RowHasInk(y, l0, l1);
+    } else if (inLine) {
+      if (!continued) return false;
+      inLine = false;
+    }
+  }
+  return lines;
+}
+
+// A tall block's columns part at a narrow gap, which the words of its
+// longest lines also leave where no other line reaches (the long comments
+// of a code listing); each word then became a region of its own, read at
+// the end of the page. A piece each of whose lines goes on from the piece
+// on its left, across less than the gap that parts a low block's columns,
+// is the rest of those lines, not a column: it goes back to that piece.
+void JoinLineTails(const PageInk& ink, RectList& pieces, size_t first, double hc) {
+  const int32_t reach = static_cast<int32_t>(kNarrowGap * hc);
+  RectList joined(pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(first));
+  for (size_t i = first; i < pieces.size(); ++i) {
+    const ORect& p = pieces[i];
+    if (i > first && p.left - joined.back().right < reach && ContinuesLines(ink, p, reach)) {
+      ORect& left = joined.back();
+      left.right = std::max(left.right, p.right);
+      left.top = std::min(left.top, p.top);
+      left.bottom = std::max(left.bottom, p.bottom);
+      continue;
+    }
+    joined.push_back(p);
+  }
+  pieces.swap(joined);
+}
+
 }  // namespace
 
 bool FindRowGap(const PageInk& ink, const ORect& r, int32_t margin, int32_t startRow, int32_t startColumn,
@@ -288,6 +335,8 @@ uint8_t SplitIntoColumns(const PageInk& ink, RectList& blocks, RectList& out, do
   uint8_t changed = 0;
   for (ORect& b : blocks) {
     if (Width(b) < 0.5 * hc) continue;
+    const size_t firstPiece = out.size();
+    const uint8_t cutBefore = changed;
     const int32_t hb = Height(b);
     int32_t gap;
     if (7 * hc > hb)
@@ -346,6 +395,11 @@ uint8_t SplitIntoColumns(const PageInk& ink, RectList& blocks, RectList& out, do
       }
     }
     if (!emitted) out.push_back(b);
+    if (out.size() - firstPiece > 1 && hb >= 20 * hc) {  // parted at the narrow gap
+      JoinLineTails(ink, out, firstPiece, hc);
+      // Joined whole again, the block was not cut after all.
+      if (out.size() - firstPiece == 1 && Same(out.back(), b) && !cutBefore) changed = 0;
+    }
   }
   return changed;
 }

@@ -2,6 +2,8 @@
 // split text blocks, on small drawn pages.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "ocr/model/image.h"
 #include "ocr/segment/gap_search.h"
 
@@ -180,6 +182,31 @@ TEST(GapSearch, LeaderDotsKeepATitleWithItsPageNumber) {
     EXPECT_LE(out[0].left, 20) << c.name;
     if (c.pieces == 1) EXPECT_GE(out[0].right, 212);
     if (c.pieces == 2) EXPECT_LT(out[0].right, 135);
+  }
+}
+
+TEST(GapSearch, TheRestOfLongLinesIsNoColumn) {
+  // Fifteen lines 14 rows apart in a block taller than 20 Hc (gap 0.6 Hc =
+  // 6), 20..120 wide but line 1, 20..60; right of them, `gap` blank columns
+  // away, words on some lines. Lines that each go on across less than a
+  // low block's column gap (2.7 Hc) keep their words; a word with no line
+  // beside it, or farther away, stands in a column.
+  struct Case {
+    const char* name;
+    int gap;
+    std::vector<int> lines;
+    size_t pieces;
+  };
+  for (const Case& c : {Case{"one line", 10, {0}, 1}, Case{"two lines", 10, {0, 2}, 1},
+                        Case{"beside a short line", 10, {0, 1}, 2}, Case{"far", 30, {0}, 2}}) {
+    Drawing d(320, 250);
+    for (int i = 0; i < 15; ++i) d.Ink({20 + 14 * i, 20, i == 1 ? 60 : 120, 26 + 14 * i});
+    for (int i : c.lines) d.Ink({20 + 14 * i, 121 + c.gap, 200, 26 + 14 * i});
+    RectList blocks{{10, 10, 300, 235}}, out;
+    ocr::SplitIntoColumns(d.Measure(), blocks, out, 10.0, 0);
+    ASSERT_EQ(out.size(), c.pieces) << c.name;
+    EXPECT_LE(out[0].left, 20) << c.name;
+    EXPECT_EQ(out[0].right >= 200, c.pieces == 1) << c.name;
   }
 }
 
