@@ -137,7 +137,7 @@ std::vector<bool> LeaderBlanks(const PageInk& ink, const ORect& b, const std::ve
 }
 
 // Of the character height: the gap that parts a low block's columns.
-constexpr double kNarrowGap = 2.7;
+constexpr double kLowBlockGap = 2.7;
 
 // Whether every line of ink in `p` (rows with ink, between blank rows)
 // has ink on its rows within `reach` columns left of `p`: each line then
@@ -167,7 +167,7 @@ bool ContinuesLines(const PageInk& ink, const ORect& p, int32_t reach) {
 // on its left, across less than the gap that parts a low block's columns,
 // is the rest of those lines, not a column: it goes back to that piece.
 void JoinLineTails(const PageInk& ink, RectList& pieces, size_t first, double hc) {
-  const int32_t reach = static_cast<int32_t>(kNarrowGap * hc);
+  const int32_t reach = static_cast<int32_t>(kLowBlockGap * hc);
   RectList joined(pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(first));
   for (size_t i = first; i < pieces.size(); ++i) {
     const ORect& p = pieces[i];
@@ -342,7 +342,7 @@ uint8_t SplitIntoColumns(const PageInk& ink, RectList& blocks, RectList& out, do
     if (7 * hc > hb)
       gap = pass == 0 ? w / 16 : static_cast<int32_t>(std::floor(10 * hc + 0.5));
     else
-      gap = static_cast<int32_t>(std::floor(hb < 20 * hc ? hc * 2.7 + 0.5 : hc * 0.6 + 0.5));
+      gap = static_cast<int32_t>(std::floor(hb < 20 * hc ? hc * kLowBlockGap + 0.5 : hc * 0.6 + 0.5));
     Clamp(b, w, h);
     const int32_t last = std::min(b.right + 1, w - 1);
     const int32_t end = std::min(b.right + static_cast<int32_t>(std::floor(hc + 0.5)), w - 1);
