@@ -144,6 +144,27 @@ TEST_F(OrvantConvertTest, EachWayAFileEndsHasItsExitStatus) {
   }
 }
 
+// Straight from a build, with nothing installed and no variable set, the
+// plug-in beside the program reads with its whole data folder: the build's
+// language pack and the dictionary, without which the word checks quietly
+// pass over every word ("wiH" for "will").
+TEST_F(OrvantConvertTest, BuildTreePluginReadsWithItsDictionary) {
+  const std::string home = dir_.path() + "/home";
+  const std::string env = "-u ORVANT_OCR_PLUGIN -u XDG_DATA_HOME -u XDG_DATA_DIRS -u XDG_STATE_HOME HOME=" + Quote(home);
+  dir_.Write("words.pdf", TextPdf("We will tell you all"));
+  ASSERT_EQ(pdfl_test::Run("cd " + Quote(dir_.path()) +
+                           " && pdftoppm -r 300 -gray -singlefile -png words.pdf words && img2pdf -o scan.pdf words.png"),
+            0)
+      << "pdftoppm (poppler-utils) and img2pdf make the scan";
+  std::string err;
+  ASSERT_EQ(Run("scan.pdf book.epub", nullptr, &err, env), 0) << err;
+  std::string log;  // UTF-16; its ASCII letters are enough here
+  for (char c : pdfl_test::ReadFile(home + "/.local/state/TarnwickOCRHelper/OrvantOCRLog.txt"))
+    if (c != '\0') log += c;
+  EXPECT_NE(log.find("Document processing started"), std::string::npos);
+  EXPECT_EQ(log.find("dictionary not loaded"), std::string::npos) << log;
+}
+
 // Each file's line parses as JSON whatever its name holds, standard output
 // carries nothing else (the plug-in's console lines included), and the
 // run's status is that of the first file that failed.
