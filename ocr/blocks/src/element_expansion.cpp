@@ -1,6 +1,8 @@
 #include "ocr/blocks/element_expansion.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <vector>
 
 #include "analysis_constants.h"
 #include "element_walk.h"
@@ -13,6 +15,13 @@
 namespace ocr {
 
 namespace {
+
+// A dash's pieces cut from one stroke touch or overlap; allow a blurred
+// pixel (at 300 dpi), not the two-pixel gap between neighbouring dashes.
+constexpr double kDashGapToXHeight = 0.08;
+// The widest run of pieces read as one dash: an em dash with a margin
+// (about 2.0 x-heights in sans faces, 2.3 in book faces).
+constexpr double kEmDashToXHeight = 2.7;
 
 bool IsQuoteMark(char16_t c) { return c == 39 || c == 96 || c == 0x2018; }
 
@@ -89,9 +98,43 @@ const GlyphModel* DoubleQuoteModel(const PageRegion& region, const GlyphModel& m
   return slot.present == kSlotAbsent ? nullptr : &slot;
 }
 
+// The median height of the line's letters that stand on the x-height
+// (a, c, e, m, n, o, r, s, u, v, w, x, z); 0 when it has none.
+double XHeightOf(const TextLine& line) {
+  std::vector<double> heights;
+  for (const CharRecord& e : line.characters) {
+    if (e.kind != kCharRecognised) continue;
+    switch (e.code) {
+      case u'a': case u'c': case u'e': case u'm': case u'n': case u'o': case u'r':
+      case u's': case u'u': case u'v': case u'w': case u'x': case u'z':
+        heights.push_back(e.box.bottom - e.box.top);
+        break;
+      default:
+        break;
+    }
+  }
+  if (heights.empty()) return 0;
+  auto middle = heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2);
+  std::nth_element(heights.begin(), middle, heights.end());
+  return *middle;
+}
+
+// Whether `next` carries on the stroke `run` as one dash: it touches or
+// nearly touches it, lies at its height, and the whole stays within an em
+// dash. An em dash is about 2.3 x-heights wide, more than the box of a line
+// without descenders is high, so the line box alone cuts it in two or three.
+bool ContinuesDash(const ORectD& run, const ORectD& next, double xHeight) {
+  if (xHeight <= 0) return false;
+  const double gap = next.left - run.right;
+  if (gap > kDashGapToXHeight * xHeight) return false;
+  if (next.top > run.bottom || run.top > next.bottom) return false;
+  return std::max(run.right, next.right) - run.left <= kEmDashToXHeight * xHeight;
+}
+
 void MergeNeighbours(PageRegion& region, TextLine& line) {
   auto& elements = line.characters;
   const double lineHeight = line.box.bottom - line.box.top;
+  const double xHeight = XHeightOf(line);
   for (size_t i = 0; i + 1 < elements.size(); ++i) {
     const char16_t a = elements[i].code;
     const char16_t b = elements[i + 1].code;
@@ -111,7 +154,7 @@ void MergeNeighbours(PageRegion& region, TextLine& line) {
       while (j < elements.size() && elements[j].code == u'-') {
         ORectD grown = merged;
         ORectD::Union(elements[j].box, grown);
-        if (grown.right - grown.left > 1.1 * lineHeight) break;
+        if (grown.right - grown.left > 1.1 * lineHeight && !ContinuesDash(merged, elements[j].box, xHeight)) break;
         merged = grown;
         ++j;
       }
