@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include "analysis_constants.h"
@@ -22,6 +23,7 @@ constexpr double kDashGapToXHeight = 0.08;
 // The widest run of pieces read as one dash: an em dash with a margin
 // (about 2.0 x-heights in sans faces, 2.3 in book faces).
 constexpr double kEmDashToXHeight = 2.7;
+constexpr std::u16string_view kXHeightLetters = u"acemnorsuvwxz";
 
 bool IsQuoteMark(char16_t c) { return c == 39 || c == 96 || c == 0x2018; }
 
@@ -98,20 +100,13 @@ const GlyphModel* DoubleQuoteModel(const PageRegion& region, const GlyphModel& m
   return slot.present == kSlotAbsent ? nullptr : &slot;
 }
 
-// The median height of the line's letters that stand on the x-height
-// (a, c, e, m, n, o, r, s, u, v, w, x, z); 0 when it has none.
+// The median height of the line's letters that stand on the x-height; 0
+// when it has none.
 double XHeightOf(const TextLine& line) {
   std::vector<double> heights;
   for (const CharRecord& e : line.characters) {
-    if (e.kind != kCharRecognised) continue;
-    switch (e.code) {
-      case u'a': case u'c': case u'e': case u'm': case u'n': case u'o': case u'r':
-      case u's': case u'u': case u'v': case u'w': case u'x': case u'z':
-        heights.push_back(e.box.bottom - e.box.top);
-        break;
-      default:
-        break;
-    }
+    if (e.kind == kCharRecognised && kXHeightLetters.find(e.code) != std::u16string_view::npos)
+      heights.push_back(e.box.bottom - e.box.top);
   }
   if (heights.empty()) return 0;
   auto middle = heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2);
@@ -119,16 +114,28 @@ double XHeightOf(const TextLine& line) {
   return *middle;
 }
 
-// Whether `next` carries on the stroke `run` as one dash: it touches or
-// nearly touches it, lies at its height, and the whole stays within an em
-// dash. An em dash is about 2.3 x-heights wide, more than the box of a line
-// without descenders is high, so the line box alone cuts it in two or three.
-bool ContinuesDash(const ORectD& run, const ORectD& next, double xHeight) {
-  if (xHeight <= 0) return false;
-  const double gap = next.left - run.right;
-  if (gap > kDashGapToXHeight * xHeight) return false;
-  if (next.top > run.bottom || run.top > next.bottom) return false;
-  return std::max(run.right, next.right) - run.left <= kEmDashToXHeight * xHeight;
+// Where the run of '-' pieces from `first` that each touch the ones before
+// ends, when together they make one dash no wider than an em dash; `first`
+// otherwise. An em dash is about 2.3 x-heights wide, more than the box of a
+// line without descenders is high, so the line box alone cuts it in two or
+// three. A longer run, or one that other '-' pieces continue after a gap,
+// is a row of hyphens and keeps the line box rule.
+size_t OneDashEnd(const std::vector<CharRecord>& elements, size_t first, double xHeight, ORectD& stroke) {
+  if (xHeight <= 0) return first;
+  ORectD run = elements[first].box;
+  size_t j = first + 1;
+  for (; j < elements.size() && elements[j].code == u'-'; ++j) {
+    const ORectD& next = elements[j].box;
+    if (next.left - run.right > kDashGapToXHeight * xHeight) break;
+    if (next.top > run.bottom || run.top > next.bottom) break;
+    ORectD::Union(next, run);
+  }
+  if (j < first + 2 || run.right - run.left > kEmDashToXHeight * xHeight) return first;
+  // Part of a longer row of hyphens with gaps between its groups.
+  if ((first > 0 && elements[first - 1].code == u'-') || (j < elements.size() && elements[j].code == u'-'))
+    return first;
+  stroke = run;
+  return j;
 }
 
 void MergeNeighbours(PageRegion& region, TextLine& line) {
@@ -154,9 +161,15 @@ void MergeNeighbours(PageRegion& region, TextLine& line) {
       while (j < elements.size() && elements[j].code == u'-') {
         ORectD grown = merged;
         ORectD::Union(elements[j].box, grown);
-        if (grown.right - grown.left > 1.1 * lineHeight && !ContinuesDash(merged, elements[j].box, xHeight)) break;
+        if (grown.right - grown.left > 1.1 * lineHeight) break;
         merged = grown;
         ++j;
+      }
+      ORectD stroke;
+      const size_t dashEnd = OneDashEnd(elements, i, xHeight, stroke);
+      if (dashEnd > j) {
+        j = dashEnd;
+        merged = stroke;
       }
       if (j > i + 1) {
         elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(i) + 1,
