@@ -1,6 +1,9 @@
 #include "ocr/blocks/element_expansion.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <string_view>
+#include <vector>
 
 #include "analysis_constants.h"
 #include "element_walk.h"
@@ -13,6 +16,14 @@
 namespace ocr {
 
 namespace {
+
+// A dash's pieces cut from one stroke touch or overlap; allow a blurred
+// pixel (at 300 dpi), not the two-pixel gap between neighbouring dashes.
+constexpr double kDashGapToXHeight = 0.08;
+// The widest run of pieces read as one dash: an em dash with a margin
+// (about 2.0 x-heights in sans faces, 2.3 in book faces).
+constexpr double kEmDashToXHeight = 2.7;
+constexpr std::u16string_view kXHeightLetters = u"acemnorsuvwxz";
 
 bool IsQuoteMark(char16_t c) { return c == 39 || c == 96 || c == 0x2018; }
 
@@ -89,9 +100,48 @@ const GlyphModel* DoubleQuoteModel(const PageRegion& region, const GlyphModel& m
   return slot.present == kSlotAbsent ? nullptr : &slot;
 }
 
+// The median height of the line's letters that stand on the x-height; 0
+// when it has none.
+double XHeightOf(const TextLine& line) {
+  std::vector<double> heights;
+  for (const CharRecord& e : line.characters) {
+    if (e.kind == kCharRecognised && kXHeightLetters.find(e.code) != std::u16string_view::npos)
+      heights.push_back(e.box.bottom - e.box.top);
+  }
+  if (heights.empty()) return 0;
+  auto middle = heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2);
+  std::nth_element(heights.begin(), middle, heights.end());
+  return *middle;
+}
+
+// Where the run of '-' pieces from `first` that each touch the ones before
+// ends, when together they make one dash no wider than an em dash; `first`
+// otherwise. An em dash is about 2.3 x-heights wide, more than the box of a
+// line without descenders is high, so the line box alone cuts it in two or
+// three. A longer run, or one that other '-' pieces continue after a gap,
+// is a row of hyphens and keeps the line box rule.
+size_t OneDashEnd(const std::vector<CharRecord>& elements, size_t first, double xHeight, ORectD& stroke) {
+  if (xHeight <= 0) return first;
+  ORectD run = elements[first].box;
+  size_t j = first + 1;
+  for (; j < elements.size() && elements[j].code == u'-'; ++j) {
+    const ORectD& next = elements[j].box;
+    if (next.left - run.right > kDashGapToXHeight * xHeight) break;
+    if (next.top > run.bottom || run.top > next.bottom) break;
+    ORectD::Union(next, run);
+  }
+  if (j < first + 2 || run.right - run.left > kEmDashToXHeight * xHeight) return first;
+  // Part of a longer row of hyphens with gaps between its groups.
+  if ((first > 0 && elements[first - 1].code == u'-') || (j < elements.size() && elements[j].code == u'-'))
+    return first;
+  stroke = run;
+  return j;
+}
+
 void MergeNeighbours(PageRegion& region, TextLine& line) {
   auto& elements = line.characters;
   const double lineHeight = line.box.bottom - line.box.top;
+  const double xHeight = XHeightOf(line);
   for (size_t i = 0; i + 1 < elements.size(); ++i) {
     const char16_t a = elements[i].code;
     const char16_t b = elements[i + 1].code;
@@ -114,6 +164,12 @@ void MergeNeighbours(PageRegion& region, TextLine& line) {
         if (grown.right - grown.left > 1.1 * lineHeight) break;
         merged = grown;
         ++j;
+      }
+      ORectD stroke;
+      const size_t dashEnd = OneDashEnd(elements, i, xHeight, stroke);
+      if (dashEnd > j) {
+        j = dashEnd;
+        merged = stroke;
       }
       if (j > i + 1) {
         elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(i) + 1,

@@ -2,6 +2,10 @@
 // quote pairs and hyphen runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "block_kit.h"
 #include "ocr/blocks/element_expansion.h"
 
@@ -95,6 +99,47 @@ TEST(ElementExpansion, QuotePairsAndHyphenRunsMerge) {
   EXPECT_FLOAT_EQ(elements[1].hypotheses[0].glyphMatches[0].modelExtent, 5);
   EXPECT_EQ(elements[3].box.right, 74);  // the long dashes stay apart
   EXPECT_EQ(elements[4].box.left, 76);
+}
+
+// An em dash read as touching hyphen pieces is wider than the box of a line
+// without descenders is high (33 here); the line's x-height (18) measures it.
+// Wider touching runs keep the line box rule (1.1 line heights per dash).
+TEST(ElementExpansion, TouchingHyphenPiecesUpToAnEmDashMakeOneDash) {
+  struct Case {
+    std::vector<std::pair<double, double>> pieces;  // left and right
+    bool withLetters;                               // the line shows its x-height
+    size_t dashes;
+  };
+  const Case cases[] = {
+      {{{0, 14}, {14, 28}, {28, 42}}, true, 1},                                // an em dash in three pieces
+      {{{0, 14}, {15, 29}, {30, 44}}, true, 1},                                // a blurred pixel between them
+      {{{0, 44}, {3, 24}, {24, 45}}, true, 1},                                 // a glyph run: the whole, then its parts
+      {{{0, 14}, {24, 38}}, true, 2},                                          // a clear gap: two hyphens
+      {{{0, 14}, {14, 28}, {28, 42}, {42, 56}}, true, 2},                      // wider than an em dash
+      {{{0, 14}, {14, 28}, {28, 42}, {42, 56}, {56, 70}, {70, 84}}, true, 3},  // a row of hyphens
+      {{{0, 14}, {14, 28}, {28, 42}, {52, 66}}, true, 3},                      // one group of a row with gaps
+      {{{0, 14}, {14, 28}, {28, 42}}, false, 2},                               // no x-height: the line box rule
+  };
+  for (const Case& c : cases) {
+    BlockKit kit;
+    kit.AddModelFonts();
+    ocr::GlyphModel& hyphen = Coded(kit.Model(0, '-'));
+    bool first = true;
+    for (const auto& [left, right] : c.pieces) {
+      kit.Add({&hyphen, ocr::ORectD{20, left, right, 23}}, first);
+      first = false;
+    }
+    const char letter = c.withLetters ? 'n' : 'H';
+    const double top = c.withLetters ? 15 : 0;
+    for (double x : {70.0, 90.0}) kit.Add({&Coded(kit.Model(0, letter)), ocr::ORectD{top, x, x + 16, 33}});
+    kit.region().lines[0].box = ocr::ORectD{0, 0, 110, 33};
+    ocr::ExpandElements(kit.region());
+    const auto& elements = kit.region().lines[0].characters;
+    const auto dashes =
+        std::count_if(elements.begin(), elements.end(), [](const ocr::CharRecord& e) { return e.code == u'-'; });
+    EXPECT_EQ(static_cast<size_t>(dashes), c.dashes)
+        << c.pieces.size() << " pieces from " << c.pieces.front().first << " to " << c.pieces.back().second;
+  }
 }
 
 TEST(ElementExpansion, ReadingsPastTheSixthGo) {
