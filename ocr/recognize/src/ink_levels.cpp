@@ -1,6 +1,7 @@
 #include "ocr/recognize/ink_levels.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "ocr/model/image.h"
@@ -36,10 +37,21 @@ bool EvenOutInkLevels(ImageView& view, int32_t dpi) {
                 std::min(view.rectangle.right, image->width - 1), std::min(view.rectangle.bottom, image->height - 1)};
   if (!ORect::IsValid(r)) return false;
   const int32_t w = r.right - r.left + 1, h = r.bottom - r.top + 1;
+  // Grey images are read and written as bytes: the lift runs over every
+  // pixel of every region, and a grey pixel's contrast and lift depend on
+  // its level and the paper's grey alone.
+  const bool grey = image->format == kFormatGrey;
+  const int32_t paperGrey = view.background.ToGray();
   std::vector<double> contrast(static_cast<size_t>(w) * h);
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x)
-      contrast[static_cast<size_t>(y) * w + x] = GrayDistance(image->GetPixel(r.left + x, r.top + y), view.background);
+  for (int32_t y = 0; y < h; ++y) {
+    double* out = contrast.data() + static_cast<size_t>(y) * w;
+    if (grey) {
+      const uint8_t* row = image->Row(r.top + y) + r.left;
+      for (int32_t x = 0; x < w; ++x) out[x] = std::abs(int32_t{row[x]} - paperGrey);
+    } else {
+      for (int32_t x = 0; x < w; ++x) out[x] = GrayDistance(image->GetPixel(r.left + x, r.top + y), view.background);
+    }
+  }
   const int32_t reach = std::max(2, (dpi > 0 ? dpi : 72) / kReachPerInch);
   const std::vector<double> nearest = SquareExtreme(contrast, w, h, reach, true);
   const OColor paper = view.background;
@@ -50,6 +62,13 @@ bool EvenOutInkLevels(ImageView& view, int32_t dpi) {
       const double darkest = nearest[i];
       if (contrast[i] == 0 || darkest < kFaintestInk * top || darkest >= top) continue;
       const double gain = std::min(top / darkest, kLargestGain);
+      if (grey) {
+        uint8_t& level = image->Row(r.top + y)[r.left + x];
+        level = Lifted(level, static_cast<uint8_t>(paperGrey), gain);
+        image->modified = 255;
+        changed = true;
+        continue;
+      }
       OColor p = image->GetPixel(r.left + x, r.top + y);
       if (p.kind == kColorRgb) {
         const OColor ref = paper.kind == kColorRgb ? paper : OColor::Rgb(paper.blue, paper.blue, paper.blue);
