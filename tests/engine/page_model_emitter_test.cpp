@@ -71,7 +71,8 @@ TEST(PageModelEmitterTest, TheGapOfARunLandsOnItsLastCharacter) {
 // A right-to-left line reaches the emitter as the page shows it, left to
 // right; the book holds it in reading order: words and letters from the
 // right, numbers and Latin words left to right, vowel marks after their
-// letter. The plain-text output reads the line in the same order.
+// letter, a sign between words where it stands. The plain-text output reads
+// the line in the same order.
 TEST(PageModelEmitterTest, RightToLeftLinesAreWrittenInReadingOrder) {
   struct Case {
     const char* name;
@@ -91,6 +92,9 @@ TEST(PageModelEmitterTest, RightToLeftLinesAreWrittenInReadingOrder) {
       {"a paragraph of two printed lines, each shown left to right",
        {u"\u0628\u062a\u0643", u" ", u"\u062f\u062f\u0639", u" ", u"\u0646\u0645"},
        u"\u0639\u062f\u062f \u0643\u062a\u0628 \u0645\u0646"},
+      {"a pause sign standing between two words",
+       {u"\u0628\u062a\u0643", u" ", u"\u06d6", u" ", u"\u062f\u062f\u0639"},
+       u"\u0639\u062f\u062f \u06d6 \u0643\u062a\u0628"},
       {"a Latin word in Hebrew",
        {u"\u05dd\u05d5\u05dc\u05e9", u" ", u"PDF", u" ", u"\u05d1\u05d5\u05d8"},
        u"\u05d8\u05d5\u05d1 PDF \u05e9\u05dc\u05d5\u05dd"},

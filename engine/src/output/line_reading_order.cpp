@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/unicode_properties.h"
+#include "sink/unicode_space.h"
 
 namespace engine {
 
@@ -39,11 +40,13 @@ void ToReadingOrder(std::vector<std::pair<PDFTextRun*, std::size_t>>* order) {
   // A letter and the marks listed after it are one cluster, ordered by the
   // letter alone: the marks then follow it in reading order whatever stands
   // beside it (a mark takes the direction of the character before it, which
-  // a bracket or a space would give it).
+  // a bracket or a space would give it). A mark after a blank carries no
+  // letter (a pause sign standing between two words): it is ordered on its
+  // own, or it would lead the next word.
   std::vector<std::size_t> first;
   std::u16string text;
   for (std::size_t i = 0; i < chars.size(); ++i) {
-    if (i > 0 && unicode::IsNonSpacingMark(charAt(i))) continue;
+    if (i > 0 && unicode::IsNonSpacingMark(charAt(i)) && !IsUnicodeSpace(static_cast<char16_t>(charAt(i - 1)))) continue;
     first.push_back(i);
     text += static_cast<char16_t>(charAt(i));
   }
