@@ -68,35 +68,63 @@ TEST(PageModelEmitterTest, TheGapOfARunLandsOnItsLastCharacter) {
   EXPECT_EQ(calls[7], "EndParagraph 0");
 }
 
+// The glyphs of a word as the page shows them, left to right, one run each:
+// a letter with the marks drawn after it.
+std::vector<std::u16string> Glyphs(const std::u16string& shown) {
+  std::vector<std::u16string> glyphs;
+  for (char16_t c : shown) {
+    const bool mark = (c >= 0x064B && c <= 0x065F) || c == 0x0670;
+    if (mark && !glyphs.empty())
+      glyphs.back() += c;
+    else
+      glyphs.emplace_back(1, c);
+  }
+  return glyphs;
+}
+
+std::vector<std::u16string> Join(std::initializer_list<std::vector<std::u16string>> parts) {
+  std::vector<std::u16string> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
 // A right-to-left line reaches the emitter as the page shows it, left to
-// right; the book holds it in reading order: words and letters from the
-// right, numbers and Latin words left to right, vowel marks after their
-// letter, a sign between words where it stands. The plain-text output reads
-// the line in the same order.
+// right, a run for each glyph; the book holds it in reading order: words and
+// letters from the right, numbers and Latin words left to right, vowel marks
+// after their letter, a sign between words where it stands, the letters of
+// one glyph (a lam-alef ligature) in the order its text gives them. The
+// plain-text output reads the line in the same order.
 TEST(PageModelEmitterTest, RightToLeftLinesAreWrittenInReadingOrder) {
   struct Case {
     const char* name;
     std::vector<std::u16string> shown;  // runs, left to right on the page
     std::u16string read;
+    std::size_t wrap = 0;  // the run that starts the second printed line
   } cases[] = {
       {"Arabic words and a number",
-       {u"\u0628\u062a\u0643", u" ", u"123", u" ", u"\u062f\u062f\u0639"},
+       Join({Glyphs(u"\u0628\u062a\u0643"), {u" "}, Glyphs(u"123"), {u" "}, Glyphs(u"\u062f\u062f\u0639")}),
        u"\u0639\u062f\u062f 123 \u0643\u062a\u0628"},
       {"a vowel mark drawn after its letter",
-       {u"\u0645", u"\u0644\u064e", u"\u0639"},
+       Glyphs(u"\u0645\u0644\u064e\u0639"),
        u"\u0639\u0644\u064e\u0645"},
       {"a vowel mark on a lone letter after a bracket",
        {u"ab (", u"\u0640\u064f", u") cd"},
        u"ab (\u0640\u064f) cd"},
       {"a shadda drawn before its letter's vowel", {u"\u0631\u0651\u064e", u"\u0628"}, u"\u0628\u0631\u064e\u0651"},
       {"a paragraph of two printed lines, each shown left to right",
-       {u"\u0628\u062a\u0643", u" ", u"\u062f\u062f\u0639", u" ", u"\u0646\u0645"},
-       u"\u0639\u062f\u062f \u0643\u062a\u0628 \u0645\u0646"},
+       Join({Glyphs(u"\u0628\u062a\u0643"), {u" "}, Glyphs(u"\u062f\u062f\u0639"), {u" "}, Glyphs(u"\u0646\u0645")}),
+       u"\u0639\u062f\u062f \u0643\u062a\u0628 \u0645\u0646", 8},
       {"a pause sign standing between two words",
-       {u"\u0628\u062a\u0643", u" ", u"\u06d6", u" ", u"\u062f\u062f\u0639"},
+       Join({Glyphs(u"\u0628\u062a\u0643"), {u" ", u"\u06d6", u" "}, Glyphs(u"\u062f\u062f\u0639")}),
        u"\u0639\u062f\u062f \u06d6 \u0643\u062a\u0628"},
+      {"a lam-alef glyph whose text is lam then alef",
+       Join({Glyphs(u"\u0629\u064a\u0646\u064a\u062a"), {u"\u0644\u0627"}}),
+       u"\u0644\u0627\u062a\u064a\u0646\u064a\u0629"},
+      {"a lam-alef glyph with its vowel in a word",
+       Join({Glyphs(u"\u0631\u0637\u0633"), {u"\u0644\u0623\u064e"}, Glyphs(u"\u0627")}),
+       u"\u0627\u0644\u0623\u064e\u0633\u0637\u0631"},
       {"a Latin word in Hebrew",
-       {u"\u05dd\u05d5\u05dc\u05e9", u" ", u"PDF", u" ", u"\u05d1\u05d5\u05d8"},
+       Join({Glyphs(u"\u05dd\u05d5\u05dc\u05e9"), {u" ", u"PDF", u" "}, Glyphs(u"\u05d1\u05d5\u05d8")}),
        u"\u05d8\u05d5\u05d1 PDF \u05e9\u05dc\u05d5\u05dd"},
   };
   struct Text : RecordingWriter {
@@ -113,10 +141,9 @@ TEST(PageModelEmitterTest, RightToLeftLinesAreWrittenInReadingOrder) {
     PDFTextRun* previous = nullptr;
     PDFTextRun* head = nullptr;
     int x = 1440;
-    for (const std::u16string& text : c.shown) {
-      // After the second word the two-line case starts its next line.
-      const bool wraps = c.shown.size() == 5 && text == u"\u0646\u0645";
-      PDFTextRun* run = b.AddRun(text, wraps ? 1440 : x, wraps ? 2240 : 2000);
+    for (std::size_t k = 0; k < c.shown.size(); ++k) {
+      const bool wraps = c.wrap != 0 && k == c.wrap;
+      PDFTextRun* run = b.AddRun(c.shown[k], wraps ? 1440 : x, wraps ? 2240 : 2000);
       x = run->quad.p[1].x;
       if (previous) previous->LinkNext(run);
       if (!head) head = run;

@@ -70,6 +70,29 @@ void ToReadingOrder(std::vector<std::pair<PDFTextRun*, std::size_t>>* order) {
   if (reading.size() == chars.size()) chars.swap(reading);
 }
 
+// Appends the characters of one run as the page shows them, left to right.
+// A run is one glyph, whose text is in reading order: a right-to-left
+// ligature (lam with alef) lists its letters from the right, so they are
+// turned round here, each letter with the marks after it, or the line's
+// reordering would turn them round once more.
+void AppendShown(PDFTextRun* run, std::vector<LineChar>* shown) {
+  const std::u16string& text = run->text;
+  std::size_t strong = 0;
+  while (strong < text.size() && !unicode::IsRightToLeft(text[strong]) && !unicode::IsLeftToRight(text[strong]))
+    ++strong;
+  if (strong == text.size() || !unicode::IsRightToLeft(text[strong])) {
+    for (std::size_t k = 0; k < text.size(); ++k) shown->emplace_back(run, k);
+    return;
+  }
+  std::size_t end = text.size();
+  while (end > 0) {
+    std::size_t start = end - 1;
+    while (start > 0 && unicode::IsNonSpacingMark(text[start])) --start;
+    for (std::size_t k = start; k < end; ++k) shown->emplace_back(run, k);
+    end = start;
+  }
+}
+
 }  // namespace
 
 std::vector<LineChar> LineInReadingOrder(PDFTextRun* head) {
@@ -89,7 +112,7 @@ std::vector<LineChar> LineInReadingOrder(PDFTextRun* head) {
       order.insert(order.end(), printed.begin(), printed.end());
       printed.clear();
     }
-    for (std::size_t k = 0; k < run->text.size(); ++k) printed.emplace_back(run, k);
+    AppendShown(run, &printed);
     if (!run->text.empty()) previous = run;
   }
   ToReadingOrder(&printed);
