@@ -191,7 +191,9 @@ PageLayoutResult RunPageLayoutPasses(PDFObjectDomain& page, const PageLayoutOpti
   if (s.output == kOutputWord) ReflowText(page, false, false);
   if (s.output == kOutputEpub || s.output == kOutputMobi) ReflowText(page, false, true);
   if (!s.Spreadsheet()) OrderBlocksForReading(page);
-  if (s.PlainText()) ReadBlocksInFlow(page);
+  // Plain text and positioned HTML anchor nothing: what a book anchors
+  // under a line of the flow is read after that line.
+  if (s.PlainText() || s.Html()) ReadBlocksInFlow(page);
   return result;
 }
 

@@ -31,7 +31,8 @@ bool ReadsRightToLeft(const pagemodel::PDFObjectDomain& page);
 // Returns whether anything moved.
 bool OrderBlocksForReading(pagemodel::PDFObjectDomain& page);
 
-// For an output that anchors nothing in the text flow (plain text): each
+// For an output that anchors nothing in the text flow (plain text,
+// positioned HTML): each
 // table or block of the page that stands under the main flow's text, below
 // one of its lines, moves into the flow after the last line whose top is
 // not below its own, so that it is read there, as a book reads what it
