@@ -612,28 +612,30 @@ TEST(ReadingOrder, ListInTwoColumnsWithBlankRowsOfTheirOwnIsReadDown) {
   }
 }
 
-// A ruled table between two paragraphs of one flow: plain text, which
-// anchors nothing in the flow, reads it between them, where a book anchors
-// it, not before the page's text.
+// A ruled table between two paragraphs of one flow: plain text and
+// positioned HTML, which anchor nothing in the flow, read it between them,
+// where a book anchors it, not before or after the page's text.
 TEST(ReadingOrder, PlainTextReadsATableBetweenParagraphsInPlace) {
-  layoutkit::FakeDocument doc(kOutputText);
-  PageBuilder b(12240, 15840, &doc);
-  MakeProportional(b.Font());
-  AddLines(b, kLeftColumn, kLeft, 1800);
-  const int top = 1800 + 7 * kOrderPitch;
-  for (int y = top; y <= top + 2000; y += 500) b.AddRule(kLeft, y, kLeft + 3400, y, 10);
-  for (int x : {kLeft, kLeft + 1700, kLeft + 3400}) b.AddRule(x, top, x, top + 2000, 10);
-  for (int row = 0; row < 4; ++row) {
-    b.AddLine(row == 0 ? u"upper cell" : row == 3 ? u"lower cell" : u"middle cell", kLeft + 100,
-              top + 350 + 500 * row);
-    b.AddLine(u"value", kLeft + 1800, top + 350 + 500 * row);
+  for (int output : {kOutputText, kOutputHtml}) {
+    layoutkit::FakeDocument doc(output);
+    PageBuilder b(12240, 15840, &doc);
+    MakeProportional(b.Font());
+    AddLines(b, kLeftColumn, kLeft, 1800);
+    const int top = 1800 + 7 * kOrderPitch;
+    for (int y = top; y <= top + 2000; y += 500) b.AddRule(kLeft, y, kLeft + 3400, y, 10);
+    for (int x : {kLeft, kLeft + 1700, kLeft + 3400}) b.AddRule(x, top, x, top + 2000, 10);
+    for (int row = 0; row < 4; ++row) {
+      b.AddLine(row == 0 ? u"upper cell" : row == 3 ? u"lower cell" : u"middle cell", kLeft + 100,
+                top + 350 + 500 * row);
+      b.AddLine(u"value", kLeft + 1800, top + 350 + 500 * row);
+    }
+    AddLines(b, kRightColumn, kLeft, top + 2600);
+    const std::string text = Analyse(b, false);
+    const auto at = [&](const char* s) { return text.find(s); };
+    ASSERT_NE(at("upper cell"), std::string::npos) << output << "\n" << text;
+    EXPECT_LT(at("instead of down here"), at("upper cell")) << output << "\n" << text << layoutkit::DumpDomain(b.Page());
+    EXPECT_LT(at("lower cell"), at("omega words")) << output << "\n" << text;
   }
-  AddLines(b, kRightColumn, kLeft, top + 2600);
-  const std::string text = Analyse(b, false);
-  const auto at = [&](const char* s) { return text.find(s); };
-  ASSERT_NE(at("upper cell"), std::string::npos) << text;
-  EXPECT_LT(at("instead of down here"), at("upper cell")) << text << layoutkit::DumpDomain(b.Page());
-  EXPECT_LT(at("lower cell"), at("omega words")) << text;
 }
 
 // A page whose text runs right to left reads the blocks of a row from the
