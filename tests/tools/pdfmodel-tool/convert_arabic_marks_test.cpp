@@ -1,7 +1,8 @@
 // Vocalised Arabic that LibreOffice lays out and exports to PDF (DejaVu
 // Sans, each vowel sign a glyph of its own drawn above or below its letter)
 // reads in the EPUB book with every sign right after its letter, and no
-// paragraph is made of signs alone. One LibreOffice call: a slow test.
+// paragraph is made of signs alone; a lam-alef ligature reads lam, alef.
+// One LibreOffice call: a slow test.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,6 +29,8 @@ const char kDocument[] =
     "\u062f\u064f \u062f\u064e\u0631\u0633\u064e\u0647\u064f</text:p>\n"
     "<text:p text:style-name=\"P1\">\u0627\u0644\u0631\u0651\u064e\u062c\u064f\u0644\u064f "
     "\u0627\u0644\u0633\u0651\u064f\u0648\u0642\u0650</text:p>\n"
+    "<text:p text:style-name=\"P1\">\u0644\u0627\u062a\u064a\u0646\u064a\u0629 "
+    "\u0627\u0644\u0623\u0633\u0637\u0631</text:p>\n"
     "</office:text></office:body></office:document>\n";
 
 // The book's text with its numeric character references written out.
@@ -68,7 +71,9 @@ TEST_F(ArabicBookTest, VowelSignsFollowTheirLetters) {
   // order (the vowel first), which the shaper gives them.
   for (const char* word : {"\u0643\u064e\u062a\u064e\u0628\u064e", "\u0627\u0644\u0648\u064e\u0644\u064e\u062f\u064f",
                            "\u062f\u064e\u0631\u0633\u064e\u0647\u064f", "\u0627\u0644\u0631\u064e\u0651\u062c\u064f\u0644\u064f",
-                           "\u0627\u0644\u0633\u064f\u0651\u0648\u0642\u0650"})
+                           "\u0627\u0644\u0633\u064f\u0651\u0648\u0642\u0650",
+                           // A lam-alef ligature is one glyph whose text is lam then alef.
+                           "\u0644\u0627\u062a\u064a\u0646\u064a\u0629", "\u0627\u0644\u0623\u0633\u0637\u0631"})
     EXPECT_NE(xhtml.find(word), std::string::npos) << word << "\n" << xhtml;
   // No paragraph opens on a sign: none is left without its letter.
   for (const char* sign : {"\u064e", "\u064f", "\u0650", "\u0651"}) {
