@@ -233,5 +233,60 @@ TEST_F(RecognizeGlyphTest, OnePixelStepsOfAOneBitDashDoNotMakeATilde) {
   }
 }
 
+// Commas of a one-bit scan of 10 pt text as a tilted page's grid gave them:
+// six pixels across, where a pixel more or less moves the aspect by a sixth
+// and the aspect alone once left them unread. They read as a comma or a
+// full stop (which of the two, the ink's roundness decides later), never as
+// the replacement character.
+TEST_F(RecognizeGlyphTest, CommasAPixelOffTheirShapeAreNotLeftUnread) {
+  const std::vector<std::vector<const char*>> commas = {
+      {"..###.",  //
+       ".#####",  //
+       "######",  //
+       "######",  //
+       ".#####",  //
+       "....##",  //
+       "....##",  //
+       "...##.",  //
+       "..##..",  //
+       ".#...."},
+      {".###..",  //
+       "#####.",  //
+       "######",  //
+       ".#####",  //
+       "....##",  //
+       "....##",  //
+       "....#.",  //
+       "...#..",  //
+       "..#...",  //
+       "##...."},
+  };
+  const int32_t headRows = 5;  // the rows down to the base line
+  const double em = 10 * 300 / 72.0;
+  for (const std::vector<const char*>& rows : commas) {
+    RecognitionContext context(document);
+    GlyphRecognitionTask task;
+    PageRegion region;
+    double x = 0;
+    for (char16_t c : {u'H', u'x', u'n', u'e'}) ReadRenderedAt(region, context, task, testing::kSerifRegular, c, em, x);
+    const int32_t margin = 3, h = static_cast<int32_t>(rows.size()), w = static_cast<int32_t>(std::strlen(rows[0]));
+    auto* image = new OImage(nullptr);
+    image->Create(kFormatGrey, nullptr, w + 2 * margin, h + 2 * margin, OColor::Grey(255));
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t c = 0; c < w; ++c)
+        if (rows[y][c] == '#') image->SetPixel(y + margin, c + margin, OColor::Grey(0));
+    ImageView view;
+    ImageView::InitFromRect(ORect{0, 0, image->width - 1, image->height - 1}, image, view);  // the view's now
+    view.background = OColor::Grey(255);
+    view.threshold = kMinInkContrast * 255;
+    view.lineHeight = em * 1.2;
+    view.pageOffsetX = x;
+    view.pageOffsetY = em - headRows - margin;
+    RecognizeGlyph(&region, &context, task, view, nullptr, false);
+    const char16_t read = region.lines.back().characters.back().code;
+    EXPECT_TRUE(read == u',' || read == u'.') << rows[0] << " " << rows[1] << ": " << static_cast<char>(read);
+  }
+}
+
 }  // namespace
 }  // namespace ocr
