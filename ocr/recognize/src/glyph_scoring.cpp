@@ -56,7 +56,18 @@ void PrefetchZones(const ModelCandidate* c) {
   __builtin_prefetch(zones + kZoneCount - 1);
 }
 
-void ScoreCoarse(CandidateSet& set, const FeatureVariants& features) {
+// The share a small mark's aspect may be off by the pixel grid alone: each
+// end of a side of n page pixels may fall half a pixel either way, which
+// moves the aspect of a comma six pixels wide by a twelfth. A mark that
+// small has only a few classes to choose from; a letter keeps the strict
+// limit, where the aspect tells its classes apart.
+double GridAllowance(const GlyphFeatures& v0, double scale) {
+  const double side = std::min(v0.width, v0.height) / (scale > 0 ? scale : 1.0);
+  return side > 1 ? 1 + 0.5 / side : 1.5;
+}
+
+// `grid`: the further share the aspect may be off (1: none).
+void ScoreCoarse(CandidateSet& set, const FeatureVariants& features, double grid) {
   const GlyphFeatures& v0 = features[0];
   const double tolerance = CoarseInkTolerance(v0);
   double sum = 0, best = kNone;
@@ -90,7 +101,7 @@ void ScoreCoarse(CandidateSet& set, const FeatureVariants& features) {
     if (q > 1.22) {
       const double a = (CodeOf(&m) == '?' && m.bold) ? 0.0 : FoldDown(glyphAspect);
       const bool thin = glyphAspect <= 0.15 && modelAspect <= 0.15;
-      if (!(q <= ((1 - a) * 0.2 + 1) * 1.22 * tolerance) && !thin) {
+      if (!(q <= ((1 - a) * 0.2 + 1) * 1.22 * tolerance * grid) && !thin) {
         RejectCoarse(*c);
         continue;
       }
@@ -355,7 +366,10 @@ int32_t ScoreGlyphCandidates(CandidateSet& set, const ODocument* document, const
 int32_t ScoreGlyphCandidates(CandidateSet& set, const ODocument* document, const RecognitionContext* context,
                              const ImageView& view, const FeatureVariants& features, CharRecord& record, int32_t mode) {
   const GlyphFeatures& v0 = features[0];
-  ScoreCoarse(set, features);
+  const bool haveSize = context && context->sizeEstimate > 0;
+  const double viewHeight = (view.rectangle.bottom - view.rectangle.top + 1) / static_cast<double>(view.scale);
+  const bool small = haveSize && 0.3 * context->sizeEstimate > viewHeight;
+  ScoreCoarse(set, features, small ? GridAllowance(v0, view.scale) : 1.0);
   const double w = v0.width;
   const double shortfall = std::max(0.0, 18 - w) / 18;
   int32_t keep = static_cast<int32_t>(std::min(20.0, 9 + 11 * shortfall * shortfall));
@@ -374,9 +388,6 @@ int32_t ScoreGlyphCandidates(CandidateSet& set, const ODocument* document, const
       keep = std::min(20, std::max(keep, u));
     }
   }
-  const bool haveSize = context && context->sizeEstimate > 0;
-  const double viewHeight = (view.rectangle.bottom - view.rectangle.top + 1) / static_cast<double>(view.scale);
-  const bool small = haveSize && 0.3 * context->sizeEstimate > viewHeight;
   ScoreFine(set, features, small, haveSize ? context : nullptr);
   BuildTopList(set, keep);
 

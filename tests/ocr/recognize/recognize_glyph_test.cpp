@@ -44,6 +44,26 @@ char16_t ReadRenderedAt(PageRegion& region, RecognitionContext& context, GlyphRe
   return region.lines.back().characters.back().code;
 }
 
+// A one-bit glyph drawn as rows ('#' ink) with a margin of 3 blank pixels,
+// as the view of a glyph of a line `em` pixels high at `x`, its top row
+// `top` pixels down the page.
+ImageView DrawnGlyphView(const std::vector<const char*>& rows, double em, double x, double top) {
+  const int32_t margin = 3, h = static_cast<int32_t>(rows.size()), w = static_cast<int32_t>(std::strlen(rows[0]));
+  auto* image = new OImage(nullptr);
+  image->Create(kFormatGrey, nullptr, w + 2 * margin, h + 2 * margin, OColor::Grey(255));
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t c = 0; c < w; ++c)
+      if (rows[y][c] == '#') image->SetPixel(y + margin, c + margin, OColor::Grey(0));
+  ImageView view;
+  ImageView::InitFromRect(ORect{0, 0, image->width - 1, image->height - 1}, image, view);  // the view's now
+  view.background = OColor::Grey(255);
+  view.threshold = kMinInkContrast * 255;
+  view.lineHeight = em * 1.2;
+  view.pageOffsetX = x;
+  view.pageOffsetY = top - margin;
+  return view;
+}
+
 class RecognizeGlyphTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -215,21 +235,52 @@ TEST_F(RecognizeGlyphTest, OnePixelStepsOfAOneBitDashDoNotMakeATilde) {
     PageRegion region;
     double x = 0;
     for (char16_t c : {u'H', u'x', u'n'}) ReadRenderedAt(region, context, task, testing::kSerifRegular, c, em, x);
-    const int32_t margin = 3, h = static_cast<int32_t>(k.rows.size()), w = static_cast<int32_t>(std::strlen(k.rows[0]));
-    auto* image = new OImage(nullptr);
-    image->Create(kFormatGrey, nullptr, w + 2 * margin, h + 2 * margin, OColor::Grey(255));
-    for (int32_t y = 0; y < h; ++y)
-      for (int32_t c = 0; c < w; ++c)
-        if (k.rows[y][c] == '#') image->SetPixel(y + margin, c + margin, OColor::Grey(0));
-    ImageView view;
-    ImageView::InitFromRect(ORect{0, 0, image->width - 1, image->height - 1}, image, view);  // the view's now
-    view.background = OColor::Grey(255);
-    view.threshold = kMinInkContrast * 255;
-    view.lineHeight = em * 1.2;
-    view.pageOffsetX = x;
-    view.pageOffsetY = em - 12 - margin;  // a dash's height above the base line
+    ImageView view = DrawnGlyphView(k.rows, em, x, em - 12);  // a dash's height above the base line
     RecognizeGlyph(&region, &context, task, view, nullptr, false);
     EXPECT_EQ(region.lines.back().characters.back().code, k.expected) << k.rows[0];
+  }
+}
+
+// Commas of a one-bit scan of 10 pt text as a tilted page's grid gave them:
+// six pixels across, where a pixel more or less moves the aspect by a sixth
+// and the aspect alone once left them unread. They read as a comma or a
+// full stop (which of the two, the ink's roundness decides later), never as
+// the replacement character.
+TEST_F(RecognizeGlyphTest, CommasAPixelOffTheirShapeAreNotLeftUnread) {
+  const std::vector<std::vector<const char*>> commas = {
+      {"..###.",  //
+       ".#####",  //
+       "######",  //
+       "######",  //
+       ".#####",  //
+       "....##",  //
+       "....##",  //
+       "...##.",  //
+       "..##..",  //
+       ".#...."},
+      {".###..",  //
+       "#####.",  //
+       "######",  //
+       ".#####",  //
+       "....##",  //
+       "....##",  //
+       "....#.",  //
+       "...#..",  //
+       "..#...",  //
+       "##...."},
+  };
+  const int32_t headRows = 5;  // the rows down to the base line
+  const double em = 10 * 300 / 72.0;
+  for (const std::vector<const char*>& rows : commas) {
+    RecognitionContext context(document);
+    GlyphRecognitionTask task;
+    PageRegion region;
+    double x = 0;
+    for (char16_t c : {u'H', u'x', u'n', u'e'}) ReadRenderedAt(region, context, task, testing::kSerifRegular, c, em, x);
+    ImageView view = DrawnGlyphView(rows, em, x, em - headRows);
+    RecognizeGlyph(&region, &context, task, view, nullptr, false);
+    const char16_t read = region.lines.back().characters.back().code;
+    EXPECT_TRUE(read == u',' || read == u'.') << rows[0] << " " << rows[1] << ": " << static_cast<char>(read);
   }
 }
 
