@@ -127,6 +127,29 @@ PDFTextRun* FindAnchorLine(PDFObjectDomain& flow, int top, bool skipEmptyLines) 
   return anchor;
 }
 
+// A block wholly left of the flow's line (a paragraph, once the lines are
+// joined), its middle within the line's height, is read before it, as a
+// row is read from the left: a borderless table's name before the
+// description beside it. It goes with the line before; with the line
+// itself when there is none.
+PDFTextRun* ReadBeforeLineBeside(PDFObjectDomain& flow, PDFTextRun* line, const RECT& b, bool skipEmptyLines) {
+  const FLOWING_LINE_DESC& d = *line->lineExtents;
+  // The line's own first glyph: a line's extents may reach out to the
+  // flow's margin.
+  RECT first{};
+  line->GetQuadRect(&first);
+  if (b.right > first.left || b.top + b.bottom > 2 * d.bottom) return line;
+  PDFTextRun* before = nullptr;
+  for (int i = 0; i < flow.GetCount(); ++i) {
+    PDFTextRun* r = internal::AsRun(flow.GetAt(i));
+    if (!r || r->deleted || r->prev || !r->lineExtents) continue;
+    if (r == line) break;
+    if (skipEmptyLines && !r->next && r->text.empty()) continue;
+    before = r;
+  }
+  return before ? before : line;
+}
+
 // A table above every line of the flow goes before the topmost line (the
 // emitter writes a run's objects before its text), not after the page's
 // text.
@@ -335,6 +358,7 @@ void ReflowText(PDFObjectDomain& domain, bool selfIsFlow, bool skipEmptyLines) {
         ColumnOf(gutters, *x) != flowColumn)
       continue;
     PDFTextRun* line = FindAnchorLine(*flow, x->chainBox.top, skipEmptyLines);
+    if (line && x->GetType() == kTypeDomain) line = ReadBeforeLineBeside(*flow, line, x->chainBox, skipEmptyLines);
     if (line)
       AnchorObject(*flow, line, x);
     else if (x->GetType() == kTypeTable)

@@ -69,6 +69,48 @@ bool GeometryHolds(int mode, const BlockItem& m, const BlockItem& g) {
   }
 }
 
+// Whether a lies wholly to one side of b, level with some of its rows.
+bool Beside(const RECT& a, const RECT& b) {
+  return internal::SharesRows(a, b) && (a.left >= b.right || a.right <= b.left);
+}
+
+// Whether two blocks one above the other under one left edge, further
+// apart than a line and in one size, are cells of two rows of a borderless
+// table: each has a block of its own beside it, on the same side, under one
+// left edge, in one size and in the same page column, and the white between
+// the two crosses that column too. Read row by row, a name goes with the
+// description beside it, not with the next row's name.
+bool CellsOfTwoRows(const std::vector<BlockItem>& items, size_t m, size_t g, const std::vector<int>& gutters) {
+  const bool mUpper = items[m].box.top < items[g].box.top;
+  const BlockItem& upper = mUpper ? items[m] : items[g];
+  const BlockItem& lower = mUpper ? items[g] : items[m];
+  const RECT& u = upper.box;
+  const RECT& l = lower.box;
+  const int size = GetLastLineSize(*lower.domain);
+  if (u.bottom + size >= l.top || std::abs(u.left - l.left) > kNearLeftEdge) return false;
+  // A table's column is set in one size: smaller notes under a page's
+  // columns are no row of one.
+  if (GetLastLineSize(*upper.domain) != size) return false;
+  const int column = ColumnOf(gutters, u);
+  for (size_t x = 0; x < items.size(); ++x) {
+    if (x == m || x == g || items[x].domain->deleted) continue;
+    const RECT& bx = items[x].box;
+    if (!Beside(bx, u) || bx.bottom > l.top || ColumnOf(gutters, bx) != column) continue;
+    const bool right = bx.left >= u.right;
+    for (size_t y = 0; y < items.size(); ++y) {
+      if (y == m || y == g || y == x || items[y].domain->deleted) continue;
+      const RECT& by = items[y].box;
+      if (!Beside(by, l) || (by.left >= l.right) != right || by.top < bx.bottom) continue;
+      if (std::abs(bx.left - by.left) > kNearLeftEdge) continue;
+      if (GetLastLineSize(*items[x].domain) != GetLastLineSize(*items[y].domain)) continue;
+      // The white row between the two side blocks meets the white between
+      // the pair.
+      if (std::max(u.bottom, bx.bottom) < std::min(l.top, by.top)) return true;
+    }
+  }
+  return false;
+}
+
 // One item's overlap with rect, as ComputeBlockOverlaps gives it.
 BlockOverlap OverlapOf(const BlockItem& item, const RECT& rect) {
   BlockOverlap out;
@@ -171,6 +213,9 @@ int ChoosePartner(int mode, std::vector<BlockItem>& items, size_t m,
     // Lines across a gutter of the page are in different columns.
     if (ColumnOf(gutters, items[g].box) != column) continue;
     if (TableBetween(tables, items[m].box, items[g].box)) continue;
+    if ((mode == 3 || mode == 5) && !internal::SharesRows(items[m].box, items[g].box) &&
+        CellsOfTwoRows(items, m, g, gutters))
+      continue;
     if (NeighbourhoodRefuses(mode, items, m, g)) continue;
     if (IsCandidate(mode, items[m], items[g])) return static_cast<int>(g);
   }

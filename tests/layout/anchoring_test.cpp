@@ -18,14 +18,17 @@ class Anchoring : public ::testing::Test {
   // Three lines "one", "two", "three" at baselines 2000, 2300, 2600 (tops
   // 1808, 2108, 2408), and, when spacer is set, a fourth line after a gap
   // that is filled with spacer lines.
-  void MakeFlow(bool spacer = false) {
+  // With x, the three lines start there, and a fourth line runs across the
+  // page under them.
+  void MakeFlow(bool spacer = false, int x = 1000) {
     flow_ = page_.AddDomain(RECT{0, 0, 12240, 15840});
     flow_->SetDocument(&doc_);
     flow_->mainFlow = 1;
-    page_.AddLine(u"one", 1000, 2000, 240, flow_);
-    page_.AddLine(u"two", 1000, 2300, 240, flow_);
-    page_.AddLine(u"three", 1000, 2600, 240, flow_);
-    if (spacer) page_.AddLine(u"four", 1000, 3400, 240, flow_);
+    page_.AddLine(u"one", x, 2000, 240, flow_);
+    page_.AddLine(u"two", x, 2300, 240, flow_);
+    page_.AddLine(u"three", x, 2600, 240, flow_);
+    if (spacer) page_.AddLine(u"four", x, 3400, 240, flow_);
+    if (x != 1000) page_.AddLine(u"a line across the page under the others", 1000, 2900, 240, flow_);
     layout::BuildFlowingLines(*flow_, RECT{720, 1808, 11520, 15000});
     flow_->SortObjects();  // spacer lines into reading order, as page fitting leaves them
   }
@@ -104,6 +107,36 @@ TEST_F(Anchoring, ALabelOverAPictureIsWeighedByItsRuns) {
     layout::ReflowText(page_.Page(), false, true);
     EXPECT_EQ(Where(picture), "one") << c.labelFirst;
     EXPECT_EQ(Where(label), c.where) << c.labelFirst;
+  }
+}
+
+// A row is read from the left: a block wholly left of a line of the flow
+// (a borderless table's name beside its description), its middle level
+// with that line, goes with the line before, and so is read before the
+// line. Beside the first line there is no line before; a block to the
+// right, or one reaching into the line, stays with the line.
+TEST_F(Anchoring, ABlockLeftOfALineIsReadBeforeIt) {
+  struct Case {
+    const char* name;
+    int x, baseline;
+    const char16_t* text;
+    const char* where;
+  } cases[] = {
+      {"left of the second line", 1000, 2300, u"name", "one"},
+      {"left of the first line", 1000, 2000, u"name", "one"},
+      {"right of the second line", 5200, 2300, u"name", "two"},
+      {"reaching into the second line", 1000, 2300, u"a name long enough to reach into the line", "two"},
+      {"left, its middle below the line", 1000, 2500, u"name", "two"},
+  };
+  for (const Case& c : cases) {
+    page_.Page().DeleteAll();
+    MakeFlow(false, 4500);
+    PDFObjectDomain* block = page_.AddDomain(RECT{0, 0, 12240, 15840});
+    block->SetDocument(&doc_);
+    page_.AddLine(c.text, c.x, c.baseline, 240, block);
+    block->UpdateBounds(false);
+    layout::ReflowText(page_.Page(), false, true);
+    EXPECT_EQ(Where(block), c.where) << c.name;
   }
 }
 

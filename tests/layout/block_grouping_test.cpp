@@ -77,6 +77,46 @@ TEST(BlockGrouping, LinesMergeIntoBlocksByTheirGeometry) {
   }
 }
 
+// Names left of their descriptions, each name level with the middle of a
+// two-line description, rows parted by white across the page: a borderless
+// table, read row by row, so no block joins two rows' names. A description
+// running on beside both names, or nothing beside them, leaves the names
+// free to join as a column.
+TEST(BlockGrouping, CellsOfBorderlessTableRowsStayApart) {
+  constexpr int kRow = 1400, kPitch = 280, kTop = 2000;
+  struct Case {
+    const char* name;
+    int descriptionLines;  // per row; one description for both rows when 0
+    bool besideNames;
+    bool namesJoin;
+  } cases[] = {
+      {"a description beside each name, white between the rows", 2, true, false},
+      {"one description running on beside both names", 0, true, true},
+      {"nothing beside the names", 2, false, true},
+  };
+  for (const Case& c : cases) {
+    layoutkit::FakeDocument doc;
+    layoutkit::PageBuilder page(12240, 15840, &doc);
+    std::vector<Line> lines = {{1000, kTop + kPitch / 2, u"name one"}, {1000, kTop + kRow + kPitch / 2, u"name two"}};
+    if (c.besideNames && c.descriptionLines > 0) {
+      for (int row = 0; row < 2; ++row)
+        for (int k = 0; k < c.descriptionLines; ++k)
+          lines.push_back({4500, kTop + row * kRow + k * kPitch, u"words of the description"});
+    } else if (c.besideNames) {
+      for (int y = kTop; y <= kTop + kRow + kPitch; y += kPitch) lines.push_back({4500, y, u"words running on"});
+    } else {
+      lines.push_back({1000, kTop + 3 * kRow, u"a paragraph far below"});
+    }
+    std::vector<PDFObjectDomain*> d = AddLineDomains(page, lines);
+    const PDFObject* firstName = d[0]->GetAt(0);
+    const PDFObject* secondName = d[1]->GetAt(0);
+    layout::GroupLinesIntoBlocks(page.Page());
+    EXPECT_EQ(firstName->owner == secondName->owner, c.namesJoin) << c.name;
+    if (c.descriptionLines > 0 && c.besideNames)
+      EXPECT_NE(d[2]->GetAt(0)->owner, d[4]->GetAt(0)->owner) << c.name << ": two rows' descriptions";
+  }
+}
+
 // A block that takes in several lines one after the other is sorted by
 // layout once its merges are over, as after every single merge.
 TEST(BlockGrouping, MergedBlocksEndInLayoutOrder) {
