@@ -37,6 +37,7 @@ class PunctuationPass {
         if (h && !h->glyphMatches.empty() && h->glyphMatches.front().model)
           record.code = static_cast<char16_t>(h->glyphMatches.front().model->utf16);
       }
+      LeadingBullet(line);
     }
   }
 
@@ -115,6 +116,42 @@ class PunctuationPass {
     Position(line, record, match, c);
   }
 
+  // A round mark standing alone before the first blank of a line is the
+  // item's bullet, whatever reading its height or a blur gave it: a bullet
+  // is centred on the small letters, between a full stop's place and a
+  // quote's, and a blurred disc passes for a short dash. It takes the full
+  // stop's model, which stands for bullets (the pack has no bullet class).
+  // A dash, quote or comma keeps its reading: its ink is a bar, a wedge or
+  // tailed; a leader's first dot keeps it too: a bullet is twice as tall.
+  void LeadingBullet(TextLine& line) {
+    constexpr double kRoundInk = 0.8;       // bullets measure 0.85 and more
+    constexpr double kBulletHeight = 0.22;  // of the size: full stops 0.15 at most, bullets about 0.3
+    std::vector<CharRecord>& chars = line.characters;
+    if (!roundness_ || chars.size() < 3 || chars[0].kind != kCharRecognised) return;
+    if (chars[1].kind != kCharSpace && chars[1].kind != kCharTab) return;
+    CharRecord& record = chars[0];
+    if (record.chosen < 0 || static_cast<size_t>(record.chosen) >= record.hypotheses.size()) return;
+    std::vector<GlyphMatch>& matches = record.hypotheses[record.chosen].glyphMatches;
+    if (matches.size() != 1 || !matches[0].model) return;
+    GlyphMatch& match = matches[0];
+    const int32_t c = match.model->code;
+    if (c != '\'' && c != '`' && c != kLeftQuote && c != ',' && c != '-') return;
+    const double size = SizeOf(record);
+    if (!(size > 0) || !((match.box.bottom - match.box.top + 1) >= kBulletHeight * size)) return;
+    if (!(roundness_(record, match.box) >= kRoundInk)) return;
+    const GlyphModel* dot = Sibling(*match.model, '.');
+    if (!dot) return;
+    match.model = dot;
+    record.code = static_cast<char16_t>(dot->utf16);
+  }
+
+  // The element's size in pixels: its style's, else the block's.
+  double SizeOf(const CharRecord& record) const {
+    return record.styleIndex >= 0 && static_cast<size_t>(record.styleIndex) < r_.styles.size()
+               ? r_.styles[record.styleIndex].size
+               : r_.fontSize;
+  }
+
   void Tilde(const CharRecord& record, GlyphMatch& match, size_t g, int32_t& c) {
     const FontModel* font = models_ ? models_->Font(match.model->fontIndex) : nullptr;
     const OutlineTextMetricsA* metrics = font ? font->Metrics() : nullptr;
@@ -137,9 +174,7 @@ class PunctuationPass {
   void Position(const TextLine& line, const CharRecord& record, GlyphMatch& match, int32_t c) {
     if (!r_.fontModel || line.baseLine < 0) return;
     const GlyphModel& m = FontModel::GetGlyphModel(*r_.fontModel, *match.model);
-    const double size = record.styleIndex >= 0 && static_cast<size_t>(record.styleIndex) < r_.styles.size()
-                            ? r_.styles[record.styleIndex].size
-                            : r_.fontSize;
+    const double size = SizeOf(record);
     if (!(size > 0)) return;  // no size to measure the height in
     const double observed = (line.baseLine - match.box.bottom) / size;
     const double expected = Expected(m);

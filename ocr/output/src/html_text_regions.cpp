@@ -183,7 +183,7 @@ void OHTMLCreator::WriteTextRegion(const PageRegion& region, int32_t pageNumber,
   int32_t currentStyle = -1;
   std::string collected;  // already escaped
   for (const TextLine& line : region.lines) {
-    bool bulletPending = line.numbering.kind == 1 && line.numbering.delimiter == u'.';
+    bool bulletPending = line.numbering.IsDotBullet();
     if (newDiv) BeginParagraphDiv(region, regionNumber, line, page);
     const std::vector<CharRecord>& chars = line.characters;
     for (size_t j = 0; j < chars.size(); ++j) {

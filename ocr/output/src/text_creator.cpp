@@ -27,6 +27,20 @@ void AppendElementText(const CharRecord& c, std::u16string& out) {
   }
 }
 
+// The line's element texts; a bullet read as a dot is written as the bullet
+// it is, as the other writers show it.
+void AppendLineText(const TextLine& line, std::u16string& out) {
+  bool bulletPending = line.numbering.IsDotBullet();
+  for (const CharRecord& c : line.characters) {
+    if (bulletPending && c.kind == kCharRecognised && c.code == u'.') {
+      out += u'\u2022';
+      bulletPending = false;
+      continue;
+    }
+    AppendElementText(c, out);
+  }
+}
+
 bool HasLineBreak(const TextLine& line) {
   for (const CharRecord& c : line.characters)
     if (c.kind == kCharLineBreak) return true;
@@ -62,12 +76,11 @@ void OTXTCreator::AppendPageText(OPage* page, std::u16string& out) {
 void OTXTCreator::RegionTextOf(PageRegion* region, std::u16string& out, bool endWithLineBreak) {
   if (region->styles.empty() || region->paragraphs.empty() || region->kind != kRegionText) return;
   region->text.clear();
-  for (const TextLine& line : region->lines)
-    for (const CharRecord& c : line.characters) AppendElementText(c, region->text);
+  for (const TextLine& line : region->lines) AppendLineText(line, region->text);
   std::u16string own;
   if (settings.lineBreaks) {
     for (const TextLine& line : region->lines) {
-      for (const CharRecord& c : line.characters) AppendElementText(c, own);
+      AppendLineText(line, own);
       if (HasLineBreak(line)) continue;
       if (line.paragraphIndex >= 0 && static_cast<size_t>(line.paragraphIndex) < region->paragraphs.size())
         own += u"\r\n";

@@ -272,7 +272,7 @@ int32_t OEXCELCreator::ExportTextRegion(PageRegion& region, OPage& page, int32_t
     if (line.characters.empty() || line.baseLine == -1.0) continue;
     anyLine = true;
     lastLine = li;
-    const bool bulletLine = line.numbering.kind == 1 && line.numbering.delimiter == u'.';
+    const bool bulletLine = line.numbering.IsDotBullet();
     bool bulletWritten = false;
     if (startParagraph) BeginLineParagraph(region, page, li, inTable, cellAlignment);
     const size_t count = line.characters.size();

@@ -356,9 +356,13 @@ uint8_t SplitIntoColumns(const PageInk& ink, RectList& blocks, RectList& out, do
     const std::vector<bool> leader = LeaderBlanks(ink, b, inked, reach);
     bool in = false, emitted = false;
     int32_t s = b.left, e = b.right, j = 0, k = 0;
+    // The start of a first piece too narrow to stand as a column: a column
+    // of list bullets or item numbers hanging in the indent, kept with the
+    // text they start instead of being dropped.
+    int32_t hanging = -1;
     for (int32_t x = b.left; x <= end; ++x) {
       if (inked[static_cast<size_t>(x - b.left)]) {
-        if (!in) s = k == 0 ? x - 1 : std::max(x - 1, b.left);
+        if (!in) s = hanging >= 0 ? hanging : k == 0 ? x - 1 : std::max(x - 1, b.left);
         in = true;
         j = 0;
         e = std::min({x + 5, x + reach, w - 1});
@@ -388,6 +392,9 @@ uint8_t SplitIntoColumns(const PageInk& ink, RectList& blocks, RectList& out, do
           ++k;
           changed = 255;
           emitted = true;
+          hanging = -1;
+        } else if (k == 0 && hanging < 0) {
+          hanging = s;
         }
         in = false;
         s = e = -1;

@@ -87,6 +87,39 @@ TEST(TextOutput, CharactersOutsideWindows1252AndTheWideFile) {
   EXPECT_EQ(ocr_test::ReadFile(platform::Utf16ToUtf8(wide)), "\u2018\u20AC\u0101\u00E9\r\n\r\n");
 }
 
+TEST(TextOutput, BulletReadAsADotIsWrittenAsABullet) {
+  struct Case {
+    const char16_t* text;
+    int32_t kind;
+    char16_t delimiter;
+    const char16_t* written;
+  };
+  const Case cases[] = {
+      {u". First item. Done.", 1, u'.', u"\u2022 First item. Done."},  // only the marker's dot
+      {u"- Dash item", 1, u'-', u"- Dash item"},                    // a dash stays a dash
+      {u"1. Numbered", 2, u'.', u"1. Numbered"},                    // a label's full stop stays
+      {u". Not a list", 0, 0, u". Not a list"},
+  };
+  ODocument document;
+  OPage* page = AddFixturePage(document, 100, 100, 100);
+  std::vector<ocr_test::FixtureLine> lines;
+  for (const Case& c : cases) lines.push_back({c.text, 0, 50});
+  PageRegion* region = AddTextRegion(page, ORectD{0, 0, 1, 1}, lines);
+  std::u16string expected;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    region->lines[i].numbering.kind = cases[i].kind;
+    region->lines[i].numbering.delimiter = cases[i].delimiter;
+    expected += std::u16string(cases[i].written) + u"\r\n";
+  }
+  OTXTCreator creator;
+  ASSERT_EQ(creator.Build(&document), 0);
+  EXPECT_EQ(creator.text, expected + u"\r\n");
+  // Running text (no line breaks) shows the same bullet.
+  creator.settings.lineBreaks = 0;
+  ASSERT_EQ(creator.Build(&document), 0);
+  EXPECT_EQ(creator.text.substr(0, 2), u"\u2022 ");
+}
+
 TEST(TextOutput, FailedBuildWritesNothing) {
   ODocument document;
   ocr_test::BuildFixtureDocument(document);

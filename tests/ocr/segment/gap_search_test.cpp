@@ -156,6 +156,27 @@ TEST(GapSearch, ColumnsAndRowBands) {
   EXPECT_TRUE(SameRect(out[0], ORect{15, 15, 185, 63}));
 }
 
+TEST(GapSearch, MarksHangingLeftOfTheTextStayWithIt) {
+  // Two list items in a low block (gap W / 16 = 20): a mark at the left, 34
+  // blank columns, the item's text. A mark column too narrow to stand as a
+  // column of its own (1.2 Hc) is the items' bullets and starts the text's
+  // piece; a wider one is a column.
+  struct Case {
+    const char* name;
+    int markWidth;
+    size_t pieces;
+  };
+  for (const Case& c : {Case{"bullets", 6, 1}, Case{"narrow column", 15, 2}}) {
+    Drawing d(320, 100);
+    for (int y : {20, 40}) d.Ink({y + 4, 20, 19 + c.markWidth, y + 9}).Ink({y, 54 + c.markWidth, 300, y + 10});
+    RectList blocks{{10, 10, 309, 60}}, out;
+    EXPECT_EQ(ocr::SplitIntoColumns(d.Measure(), blocks, out, 10.0, 0), 255) << c.name;
+    ASSERT_EQ(out.size(), c.pieces) << c.name;
+    EXPECT_LE(out[0].left, 20) << c.name;
+    EXPECT_GE(out.back().right, 300) << c.name;
+  }
+}
+
 TEST(GapSearch, LeaderDotsKeepATitleWithItsPageNumber) {
   // Fifteen contents lines 14 rows apart in a block taller than 20 Hc (gap
   // 0.6 Hc = 6): a title, four dots 15 columns apart, a page number. Dots

@@ -56,6 +56,10 @@ struct ListNumbering {
   uint8_t flag3 = 0;
   int32_t romanValue = 0;  // that letter's value as a numeral
 
+  // A bullet whose mark was read as a full stop (the pack has no bullet
+  // class): every writer shows that first '.' of the line as U+2022.
+  bool IsDotBullet() const { return kind == 1 && delimiter == u'.'; }
+
   // Whether item b continues the list of item a.
   static bool IsNextSibling(const ListNumbering& a, const ListNumbering& b);
   static bool IsFirstChild(const ListNumbering& a, const ListNumbering& b);
