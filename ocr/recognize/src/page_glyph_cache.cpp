@@ -393,6 +393,7 @@ PageGlyphCache::PageGlyphCache(OMultiThreadedAPI* threads)
   firstMatches_.reserve(kMaxEntries);
   entryZones_.reserve(kMaxEntries);
   entryGates_.reserve(kMaxEntries);
+  outlines_.reserve(kMaxEntries);
 }
 
 PageGlyphCache::~PageGlyphCache() = default;
@@ -423,6 +424,40 @@ std::shared_ptr<GlyphSample> PageGlyphCache::SampleOf(int32_t entry) const {
   std::shared_lock<std::shared_mutex> hold(entriesLock_);
   if (entry < 0 || entry >= count_) return nullptr;
   return entries_[entry].sample;
+}
+
+SampleOutline OutlineOf(const GlyphSample& sample) {
+  SampleOutline o;
+  o.centerX = sample.centerX;
+  o.centerY = sample.centerY;
+  o.spreadX = sample.spreadX;
+  o.spreadY = sample.spreadY;
+  o.gridWidth = sample.gridWidth;
+  o.gridHeight = sample.gridHeight;
+  o.cellSize = sample.cellSize;
+  o.whole = WholeGrid(sample);
+  if (!o.whole) return o;
+  constexpr int32_t k = SampleOutline::kBlocks;
+  const int32_t w = sample.gridWidth, h = sample.gridHeight;
+  double blocks[k * k] = {};
+  for (int32_t c = 0; c < k; ++c) {
+    for (int32_t m = h * c / k; m < h * (c + 1) / k; ++m) {
+      for (int32_t b = 0; b < k; ++b) {
+        for (int32_t l = w * b / k; l < w * (b + 1) / k; ++l) {
+          const int32_t at = m * w + l;
+          const float v = sample.grid[static_cast<size_t>(at)];
+          blocks[c * k + b] += v;
+          o.ink += v;
+          if (o.heaviest < 0 || v > o.heaviestInk) {
+            o.heaviest = at;
+            o.heaviestInk = v;
+          }
+        }
+      }
+    }
+  }
+  for (int32_t n = 0; n < k * k; ++n) o.blocks[n] = static_cast<float>(blocks[n]);
+  return o;
 }
 
 void PrepareGlyphSample(GlyphSample& sample) {
@@ -477,6 +512,7 @@ double TakeLimit(const std::vector<CharHypothesis>& hs) {
 
 void PageGlyphCache::Heads(CachedGlyphHeads& heads) const {
   std::shared_lock<std::shared_mutex> hold(entriesLock_);
+  heads.outlines = outlines_.data();
   if (heads.changes == changes_) return;
   heads.list.assign(heads_.begin(), heads_.begin() + count_);
   heads.changes = changes_;
@@ -578,6 +614,7 @@ int32_t PageGlyphCache::Insert(const std::shared_ptr<GlyphSample>& sample,
   const char16_t code = CodeOf(first.model);
   if (code == 'm' && ModelInkDensity(first.model) > 0.75 && first.shapeDistance > kDistanceStrict * 0.956) return -1;
   const FirstMatch firstMatch{hypotheses->front().shapeFit, hypotheses->front().box, first};
+  const SampleOutline outline = OutlineOf(*sample);
 
   if (threads_) threads_->Lock(kCacheLock);
   int32_t result = 0;
@@ -600,6 +637,7 @@ int32_t PageGlyphCache::Insert(const std::shared_ptr<GlyphSample>& sample,
       entryZones_.emplace_back();
       std::copy_n(sample->zones, kZoneCount, entryZones_.back().begin());
       entryGates_.push_back(EntryGate{sample->spreadX, sample->spreadY, sample->cellSize, WholeGrid(*sample)});
+      outlines_.push_back(outline);
       ++count_;
       ++changes_;
     }
