@@ -383,6 +383,14 @@ class Placements {
 
 namespace {
 
+// Asks for the lines of a sample's grid and edge sums.
+void PrefetchGrid(const GlyphSample& sample) {
+  const char* cells = reinterpret_cast<const char*>(sample.grid.data());
+  for (size_t at = 0; at < sample.grid.size() * sizeof(float); at += 64) __builtin_prefetch(cells + at);
+  const char* edges = reinterpret_cast<const char*>(sample.edgeInk.data());
+  for (size_t at = 0; at < sample.edgeInk.size() * sizeof(double); at += 64) __builtin_prefetch(edges + at);
+}
+
 // Whether the first placement the search below tries (the ink centres
 // met) surely has a figure above kFarOff and below 2: the search then stops
 // there and the glyph is turned away. Told from the sample's outline and
@@ -437,23 +445,26 @@ bool SurelyFarOff(const LineInkProfile& profile, const SampleOutline& o, const I
   return 2 * std::min(heavy * (1 - 1e-6), static_cast<double>(o.heaviestInk)) > o.ink - 1.0 + 1e-9;
 }
 
-// MatchCachedGlyphAt, where a score at or above `limit` turns the glyph
-// away: such a score need not be exact. `outline` is the sample's; with
-// `quick`, a glyph whose first placement is surely far off is turned away
-// without the candidate filled.
-double MatchWithin(const LineInkProfile& profile, const SampleOutline& outline, const GlyphSample& given,
-                   double shapeDistance, double limit, bool quick, SegmentCandidate& candidate) {
+// Where a glyph with `outline` is matched at start column `s`: the stretch
+// [s, s + k] of the line whose spread is closest to the sample's, and the
+// sample's spreads in the profile's units.
+struct Opening {
+  enum Kind { kNone, kSpreadOff, kOpen } kind = kNone;
+  int32_t k = 0;
+  double spreadX = 0, spreadY = 0;
+};
+
+Opening OpenAt(const LineInkProfile& profile, const SampleOutline& outline, int32_t s) {
+  Opening open;
   const int32_t d = outline.cellSize;
-  const int32_t s = candidate.startColumn;
-  if (d < 1 || d > profile.maxCellSize || (d == 1 && profile.factor == 2)) return 1.0;
-  if (s < 0 || s >= profile.columns || outline.gridWidth < 1 || outline.gridHeight < 1 || !outline.whole) return 1.0;
+  if (d < 1 || d > profile.maxCellSize || (d == 1 && profile.factor == 2)) return open;
+  if (s < 0 || s >= profile.columns || outline.gridWidth < 1 || outline.gridHeight < 1 || !outline.whole) return open;
   const std::vector<InkSegment>& starting = profile.segments[static_cast<size_t>(s)];
   const int32_t last = static_cast<int32_t>(starting.size()) - 1;
   const int32_t lo = std::max(0, d * (outline.gridWidth - 2) - 6);
   const int32_t hi = std::min(d * (outline.gridWidth + 1) + 4, last);
-  // The sample's spreads in the profile's units.
   const double spreadX = outline.spreadX * profile.perPagePixel, spreadY = outline.spreadY * profile.perPagePixel;
-  if (lo > hi || !(spreadX > 0)) return 1.0;
+  if (lo > hi || !(spreadX > 0)) return open;
   int32_t k = lo;
   double closest = kNoFigure;
   for (int32_t j = lo; j <= hi; ++j) {
@@ -463,8 +474,29 @@ double MatchWithin(const LineInkProfile& profile, const SampleOutline& outline, 
       k = j;
     }
   }
-  const InkSegment& seg = starting[static_cast<size_t>(k)];
+  open.k = k;
+  open.spreadX = spreadX;
+  open.spreadY = spreadY;
   if (closest / spreadX > 0.2) {
+    open.kind = Opening::kSpreadOff;
+    return open;
+  }
+  if (starting[static_cast<size_t>(k)].share > 0) open.kind = Opening::kOpen;
+  return open;
+}
+
+// MatchCachedGlyphAt, where a score at or above `limit` turns the glyph
+// away: such a score need not be exact. `outline` is the sample's.
+double MatchWithin(const LineInkProfile& profile, const SampleOutline& outline, const GlyphSample& given,
+                   double shapeDistance, double limit, SegmentCandidate& candidate) {
+  const int32_t d = outline.cellSize;
+  const int32_t s = candidate.startColumn;
+  const Opening open = OpenAt(profile, outline, s);
+  if (open.kind == Opening::kNone) return 1.0;
+  const int32_t k = open.k;
+  const double spreadX = open.spreadX, spreadY = open.spreadY;
+  const InkSegment& seg = profile.segments[static_cast<size_t>(s)][static_cast<size_t>(k)];
+  if (open.kind == Opening::kSpreadOff) {
     candidate.score = 1.0;
     candidate.endColumn = s + k;
     candidate.cellSize = d;
@@ -472,17 +504,10 @@ double MatchWithin(const LineInkProfile& profile, const SampleOutline& outline, 
     candidate.offsetY = seg.centerY * 0.5;
     return 1.0;
   }
-  if (!(seg.share > 0)) return 1.0;
-  if (quick && SurelyFarOff(profile, outline, seg, s % d)) return 1.0;
   // The grid is read row after row from here: all its lines are asked for
-  // at once, and so are the sums of its last column, which a placement
-  // hanging over the line's grid reads first.
-  const char* cells = reinterpret_cast<const char*>(given.grid.data());
-  for (size_t at = 0; at < given.grid.size() * sizeof(float); at += 64) __builtin_prefetch(cells + at);
-  if (given.Prepared()) {
-    const size_t cs = static_cast<size_t>(given.gridWidth) + 1;
-    for (size_t at = cs - 1; at < given.cornerInk.size(); at += cs) __builtin_prefetch(&given.cornerInk[at]);
-  }
+  // at once, and so are its edge sums, which a placement hanging over the
+  // line's grid reads first.
+  PrefetchGrid(given);
   GlyphSample own;
   if (!given.Prepared()) {
     own = given;
@@ -562,7 +587,7 @@ double MatchWithin(const LineInkProfile& profile, const SampleOutline& outline, 
 
 double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& sample, double shapeDistance,
                           SegmentCandidate& candidate) {
-  return MatchWithin(profile, OutlineOf(sample), sample, shapeDistance, kLargestAllowance, false, candidate);
+  return MatchWithin(profile, OutlineOf(sample), sample, shapeDistance, kLargestAllowance, candidate);
 }
 
 int32_t FindCachedGlyphsAt(const PageGlyphCache& cache, const LineInkProfile& profile, int32_t start,
@@ -573,18 +598,49 @@ int32_t FindCachedGlyphsAt(const PageGlyphCache& cache, const LineInkProfile& pr
   // one lock, with no copies of their readings, and only when they changed.
   cache.Heads(known);
   const std::vector<CachedGlyphHead>& heads = known.list;
-  SegmentCandidate c;
   const int32_t n = static_cast<int32_t>(heads.size());
-  // Most entries are turned away by their outlines, which lie in a row:
-  // their samples, spread over the heap, are read only for those left.
+  // First the entries that may fit, told from their outlines, which lie in
+  // a row; most are turned away there. Only the samples of those left,
+  // spread over the heap, are read, and they are fetched ahead.
+  thread_local std::vector<int32_t> open;
+  open.clear();
   for (int32_t i = 0; i < n; ++i) {
     const CachedGlyphHead& head = heads[static_cast<size_t>(i)];
     if (!head.sample) continue;
     const bool isF = head.model && head.model->code == u'f';
-    const double allowance = isF ? kAllowanceOfF : kAllowance;
     // The fit is never better than the entry's own shape distance: an entry
     // whose reading was no closer than the allowance cannot be taken.
-    if (head.shapeDistance >= allowance) continue;
+    if (head.shapeDistance >= (isF ? kAllowanceOfF : kAllowance)) continue;
+    const SampleOutline& outline = known.outlines[i];
+    const Opening at = OpenAt(profile, outline, start);
+    if (at.kind != Opening::kOpen) continue;
+    const InkSegment& seg = profile.segments[static_cast<size_t>(start)][static_cast<size_t>(at.k)];
+    if (SurelyFarOff(profile, outline, seg, start % outline.cellSize)) continue;
+    open.push_back(i);
+  }
+  // A record a few entries ahead, and the grid of one nearer, whose record
+  // has arrived by then.
+  constexpr size_t kRecordAhead = 6, kGridAhead = 3;
+  auto record = [&](size_t m) { return heads[static_cast<size_t>(open[m])].sample; };
+  for (size_t m = 0; m < std::min(kRecordAhead, open.size()); ++m) {
+    const char* at = reinterpret_cast<const char*>(record(m));
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 64);
+    __builtin_prefetch(at + sizeof(GlyphSample) - 1);
+  }
+  SegmentCandidate c;
+  for (size_t m = 0; m < open.size(); ++m) {
+    if (m + kRecordAhead < open.size()) {
+      const char* at = reinterpret_cast<const char*>(record(m + kRecordAhead));
+      __builtin_prefetch(at);
+      __builtin_prefetch(at + 64);
+      __builtin_prefetch(at + sizeof(GlyphSample) - 1);
+    }
+    if (m + kGridAhead < open.size()) PrefetchGrid(*record(m + kGridAhead));
+    const int32_t i = open[m];
+    const CachedGlyphHead& head = heads[static_cast<size_t>(i)];
+    const bool isF = head.model && head.model->code == u'f';
+    const double allowance = isF ? kAllowanceOfF : kAllowance;
     // What a fresh candidate holds; the reading stays empty throughout.
     c.cacheIndex = i;
     c.score = 0;
@@ -598,8 +654,7 @@ int32_t FindCachedGlyphsAt(const PageGlyphCache& cache, const LineInkProfile& pr
     c.fromCache = 255;
     // A fit is only taken below the entry's own allowance: a figure surely
     // above it is not worked out exactly.
-    const double score =
-        MatchWithin(profile, known.outlines[i], *head.sample, head.shapeDistance, allowance, true, c);
+    const double score = MatchWithin(profile, known.outlines[i], *head.sample, head.shapeDistance, allowance, c);
     if (score < allowance) {
       list.push_back(c);
       if (score < best) {

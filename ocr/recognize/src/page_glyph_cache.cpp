@@ -250,16 +250,28 @@ template <bool kWide>
   const int32_t mA = std::max(0, -1 - y0), mB = std::min(sh - 1, grid.height - 1 - y0);
   double outside = 0;
   if (lA > 0 || mA > 0 || lB < sw - 1 || mB < sh - 1) {
-    const double* corner = sample.cornerInk.data();
-    const size_t cs = static_cast<size_t>(sw) + 1;
-    const double all = corner[static_cast<size_t>(sh) * cs + sw];
+    const double* lastColumn = sample.edgeInk.data();
+    const double* lastRow = lastColumn + sh + 1;
+    const double all = lastColumn[sh];
     if (lA > lB || mA > mB) return FigureEstimate{all + 1.0, 1e-10};
-    // Row 0 and column 0 of the sums are zeros: they are not read (one
-    // cache line fewer per sample), and leaving out a zero changes no sum.
-    double inside = corner[(mB + 1) * cs + lB + 1];
-    if (mA > 0) inside -= corner[mA * cs + lB + 1];
-    if (lA > 0) inside -= corner[(mB + 1) * cs + lA];
-    if (mA > 0 && lA > 0) inside += corner[mA * cs + lA];
+    // Row 0 and column 0 of the sums are zeros: they are not read, and
+    // leaving out a zero changes no sum. A placement hanging over one side
+    // only reads the edge sums, the same values as the whole table's.
+    double inside = 0;
+    if (lA == 0 && lB == sw - 1) {
+      inside = lastColumn[mB + 1];
+      if (mA > 0) inside -= lastColumn[mA];
+    } else if (mA == 0 && mB == sh - 1) {
+      inside = lastRow[lB + 1];
+      if (lA > 0) inside -= lastRow[lA];
+    } else {
+      const double* corner = sample.cornerInk.data();
+      const size_t cs = static_cast<size_t>(sw) + 1;
+      inside = corner[(mB + 1) * cs + lB + 1];
+      if (mA > 0) inside -= corner[mA * cs + lB + 1];
+      if (lA > 0) inside -= corner[(mB + 1) * cs + lA];
+      if (mA > 0 && lA > 0) inside += corner[mA * cs + lA];
+    }
     outside = all - inside;
   }
   const float wa = static_cast<float>(scale * (1 - fx) * (1 - fy)), wb = static_cast<float>(scale * fx * (1 - fy));
@@ -464,6 +476,7 @@ void PrepareGlyphSample(GlyphSample& sample) {
   const int32_t w = std::max(sample.gridWidth, 0), h = std::max(sample.gridHeight, 0);
   if (sample.grid.size() < static_cast<size_t>(w) * h) {
     sample.cornerInk.clear();
+    sample.edgeInk.clear();
     return;
   }
   const size_t stride = static_cast<size_t>(w) + 1;
@@ -475,6 +488,9 @@ void PrepareGlyphSample(GlyphSample& sample) {
       sample.cornerInk[(m + 1) * stride + l + 1] = sample.cornerInk[m * stride + l + 1] + row;
     }
   }
+  sample.edgeInk.resize(static_cast<size_t>(h) + static_cast<size_t>(w) + 2);
+  for (int32_t m = 0; m <= h; ++m) sample.edgeInk[static_cast<size_t>(m)] = sample.cornerInk[m * stride + w];
+  for (int32_t l = 0; l <= w; ++l) sample.edgeInk[static_cast<size_t>(h + 1 + l)] = sample.cornerInk[h * stride + l];
 }
 
 namespace {

@@ -35,8 +35,12 @@ struct GlyphSample {
   // PrepareGlyphSample (BuildGlyphSample calls it); a sample whose grid
   // changes afterwards must be prepared again.
   std::vector<double> cornerInk;  // (gridHeight + 1) x (gridWidth + 1): ink of rows < m and columns < l
+  // The same sums' last column, then their last row: what a placement
+  // hanging over one side of a line reads, in a few lines of memory.
+  std::vector<double> edgeInk;
   bool Prepared() const {
-    return cornerInk.size() == (static_cast<size_t>(gridHeight) + 1) * (static_cast<size_t>(gridWidth) + 1);
+    return cornerInk.size() == (static_cast<size_t>(gridHeight) + 1) * (static_cast<size_t>(gridWidth) + 1) &&
+           edgeInk.size() == static_cast<size_t>(gridHeight) + static_cast<size_t>(gridWidth) + 2;
   }
 };
 
