@@ -195,6 +195,23 @@ void BuildLineInkProfile(LineInkProfile& profile, const ImageView& view) {
       }
     }
   }
+  profile.cornerSums.resize(profile.grids.size());
+  for (size_t k = 0; k < profile.grids.size(); ++k) {
+    const int32_t size = static_cast<int32_t>(k) + 1;
+    const int32_t gw = profile.GridWidth(size), gh = profile.GridHeight(size);
+    const size_t stride = static_cast<size_t>(gw) + 1;
+    for (const std::vector<float>& grid : profile.grids[k]) {
+      std::vector<double> sums(stride * (static_cast<size_t>(gh) + 1), 0.0);
+      for (int32_t y = 0; y < gh; ++y) {
+        double row = 0;
+        for (int32_t x = 0; x < gw; ++x) {
+          row += grid[static_cast<size_t>(y) * gw + x];
+          sums[(y + 1) * stride + x + 1] = sums[y * stride + x + 1] + row;
+        }
+      }
+      profile.cornerSums[k].push_back(std::move(sums));
+    }
+  }
   profile.paddedGrids.resize(profile.grids.size());
   for (size_t k = 0; k < profile.grids.size(); ++k) {
     const int32_t size = static_cast<int32_t>(k) + 1;
@@ -244,6 +261,15 @@ namespace {
 
 const bool kHaveWideCells = __builtin_cpu_supports("avx2");
 
+// The cell a sample column or row at `at` reads first, and the weight of
+// the next one: cell values stand at the cells' centres.
+int32_t CellAt(double at, double& weight) {
+  at -= 0.5;
+  const int32_t cell = static_cast<int32_t>(std::floor(at));
+  weight = at - cell;
+  return cell;
+}
+
 // The figure of a cached glyph's sample placed on the line's grid of its
 // cell size, at horizontal step i and vertical step j from where the two
 // ink centres meet: Σ |line − sample| + 1 − Σ line over the sample's cells,
@@ -272,15 +298,6 @@ class Placements {
     readable_.pitch = pw_;
     readable_.width = gw_;
     readable_.height = gh_;
-  }
-
-  // The cell a sample column or row at `at` reads first, and the weight of
-  // the next one: cell values stand at the cells' centres.
-  static int32_t CellAt(double at, double& weight) {
-    at -= 0.5;
-    const int32_t cell = static_cast<int32_t>(std::floor(at));
-    weight = at - cell;
-    return cell;
   }
 
   // Row r of the padded grid (rows -1 and gh are empty).
@@ -366,23 +383,88 @@ class Placements {
 
 namespace {
 
-// MatchCachedGlyphAt, where a score at or above `limit` turns the glyph
-// away: such a score need not be exact.
-double MatchWithin(const LineInkProfile& profile, const GlyphSample& given, double shapeDistance, double limit,
-                   SegmentCandidate& candidate) {
-  const int32_t d = given.cellSize;
-  const int32_t s = candidate.startColumn;
-  if (d < 1 || d > profile.maxCellSize || (d == 1 && profile.factor == 2)) return 1.0;
-  if (s < 0 || s >= profile.columns || given.gridWidth < 1 || given.gridHeight < 1 ||
-      given.grid.size() < static_cast<size_t>(given.gridWidth) * given.gridHeight)
-    return 1.0;
+// Asks for the lines of a sample's grid and edge sums.
+void PrefetchGrid(const GlyphSample& sample) {
+  const char* cells = reinterpret_cast<const char*>(sample.grid.data());
+  for (size_t at = 0; at < sample.grid.size() * sizeof(float); at += 64) __builtin_prefetch(cells + at);
+  const char* edges = reinterpret_cast<const char*>(sample.edgeInk.data());
+  for (size_t at = 0; at < sample.edgeInk.size() * sizeof(double); at += 64) __builtin_prefetch(edges + at);
+}
+
+// Whether the first placement the search below tries (the ink centres
+// met) surely has a figure above kFarOff and below 2: the search then stops
+// there and the glyph is turned away. Told from the sample's outline and
+// the line's corner sums, without the sample's grid: the figure is at least
+// Σ over blocks |line - sample| + 1 - Σ line, and at most 1 + Σ sample less
+// twice what the heaviest cell's line and sample values share. The margins
+// cover the single precision of the figure's cells and of the outline.
+bool SurelyFarOff(const LineInkProfile& profile, const SampleOutline& o, const InkSegment& seg, int32_t phase) {
+  const int32_t d = o.cellSize;
+  const std::vector<double>& sums = profile.cornerSums[static_cast<size_t>(d - 1)][static_cast<size_t>(phase)];
+  const int32_t gw = profile.GridWidth(d), gh = profile.GridHeight(d);
+  if (o.heaviest < 0 || sums.size() != (static_cast<size_t>(gw) + 1) * (static_cast<size_t>(gh) + 1)) return false;
+  double fx = 0, fy = 0;
+  const int32_t x0 = CellAt((seg.centerX + d - phase) / d + (0.5 - o.centerX), fx);
+  const int32_t y0 = CellAt(seg.centerY / d + (0.5 - o.centerY), fy);
+  const size_t stride = static_cast<size_t>(gw) + 1;
+  auto sumAt = [&](int32_t x, int32_t y) {
+    return sums[static_cast<size_t>(std::min(std::max(y, 0), gh)) * stride +
+                static_cast<size_t>(std::min(std::max(x, 0), gw))];
+  };
+  // The line's ink above and left of each block corner, read bilinearly as
+  // the sample's cells read it.
+  constexpr int32_t k = SampleOutline::kBlocks;
+  double corner[k + 1][k + 1];
+  for (int32_t c = 0; c <= k; ++c) {
+    const int32_t y = y0 + o.gridHeight * c / k;
+    for (int32_t b = 0; b <= k; ++b) {
+      const int32_t x = x0 + o.gridWidth * b / k;
+      corner[c][b] = (1 - fy) * ((1 - fx) * sumAt(x, y) + fx * sumAt(x + 1, y)) +
+                     fy * ((1 - fx) * sumAt(x, y + 1) + fx * sumAt(x + 1, y + 1));
+    }
+  }
+  const double inv = 1.0 / seg.share;
+  double apart = 0;
+  for (int32_t c = 0; c < k; ++c) {
+    for (int32_t b = 0; b < k; ++b) {
+      const double line = inv * (corner[c + 1][b + 1] - corner[c][b + 1] - corner[c + 1][b] + corner[c][b]);
+      apart += std::fabs(line - o.blocks[c * k + b]);
+    }
+  }
+  const double covered = inv * (corner[k][k] - corner[0][k] - corner[k][0] + corner[0][0]);
+  const double margin = 1e-6 * (1.0 + std::fabs(covered) + o.ink);
+  if (!(apart + 1.0 - covered > kFarOff + margin)) return false;
+  const std::vector<float>& grid = profile.grids[static_cast<size_t>(d - 1)][static_cast<size_t>(phase)];
+  auto cellAt = [&](int32_t x, int32_t y) -> double {
+    if (x < 0 || y < 0 || x >= gw || y >= gh) return 0.0;
+    return grid[static_cast<size_t>(y) * gw + x];
+  };
+  const int32_t x = x0 + o.heaviest % o.gridWidth, y = y0 + o.heaviest / o.gridWidth;
+  const double heavy = inv * ((1 - fy) * ((1 - fx) * cellAt(x, y) + fx * cellAt(x + 1, y)) +
+                              fy * ((1 - fx) * cellAt(x, y + 1) + fx * cellAt(x + 1, y + 1)));
+  return 2 * std::min(heavy * (1 - 1e-6), static_cast<double>(o.heaviestInk)) > o.ink - 1.0 + 1e-9;
+}
+
+// Where a glyph with `outline` is matched at start column `s`: the stretch
+// [s, s + k] of the line whose spread is closest to the sample's, and the
+// sample's spreads in the profile's units.
+struct Opening {
+  enum Kind { kNone, kSpreadOff, kOpen } kind = kNone;
+  int32_t k = 0;
+  double spreadX = 0, spreadY = 0;
+};
+
+Opening OpenAt(const LineInkProfile& profile, const SampleOutline& outline, int32_t s) {
+  Opening open;
+  const int32_t d = outline.cellSize;
+  if (d < 1 || d > profile.maxCellSize || (d == 1 && profile.factor == 2)) return open;
+  if (s < 0 || s >= profile.columns || outline.gridWidth < 1 || outline.gridHeight < 1 || !outline.whole) return open;
   const std::vector<InkSegment>& starting = profile.segments[static_cast<size_t>(s)];
   const int32_t last = static_cast<int32_t>(starting.size()) - 1;
-  const int32_t lo = std::max(0, d * (given.gridWidth - 2) - 6);
-  const int32_t hi = std::min(d * (given.gridWidth + 1) + 4, last);
-  // The sample's spreads in the profile's units.
-  const double spreadX = given.spreadX * profile.perPagePixel, spreadY = given.spreadY * profile.perPagePixel;
-  if (lo > hi || !(spreadX > 0)) return 1.0;
+  const int32_t lo = std::max(0, d * (outline.gridWidth - 2) - 6);
+  const int32_t hi = std::min(d * (outline.gridWidth + 1) + 4, last);
+  const double spreadX = outline.spreadX * profile.perPagePixel, spreadY = outline.spreadY * profile.perPagePixel;
+  if (lo > hi || !(spreadX > 0)) return open;
   int32_t k = lo;
   double closest = kNoFigure;
   for (int32_t j = lo; j <= hi; ++j) {
@@ -392,8 +474,29 @@ double MatchWithin(const LineInkProfile& profile, const GlyphSample& given, doub
       k = j;
     }
   }
-  const InkSegment& seg = starting[static_cast<size_t>(k)];
+  open.k = k;
+  open.spreadX = spreadX;
+  open.spreadY = spreadY;
   if (closest / spreadX > 0.2) {
+    open.kind = Opening::kSpreadOff;
+    return open;
+  }
+  if (starting[static_cast<size_t>(k)].share > 0) open.kind = Opening::kOpen;
+  return open;
+}
+
+// MatchCachedGlyphAt, where a score at or above `limit` turns the glyph
+// away: such a score need not be exact. `outline` is the sample's.
+double MatchWithin(const LineInkProfile& profile, const SampleOutline& outline, const GlyphSample& given,
+                   double shapeDistance, double limit, SegmentCandidate& candidate) {
+  const int32_t d = outline.cellSize;
+  const int32_t s = candidate.startColumn;
+  const Opening open = OpenAt(profile, outline, s);
+  if (open.kind == Opening::kNone) return 1.0;
+  const int32_t k = open.k;
+  const double spreadX = open.spreadX, spreadY = open.spreadY;
+  const InkSegment& seg = profile.segments[static_cast<size_t>(s)][static_cast<size_t>(k)];
+  if (open.kind == Opening::kSpreadOff) {
     candidate.score = 1.0;
     candidate.endColumn = s + k;
     candidate.cellSize = d;
@@ -401,16 +504,10 @@ double MatchWithin(const LineInkProfile& profile, const GlyphSample& given, doub
     candidate.offsetY = seg.centerY * 0.5;
     return 1.0;
   }
-  if (!(seg.share > 0)) return 1.0;
   // The grid is read row after row from here: all its lines are asked for
-  // at once, and so are the sums of its last column, which a placement
-  // hanging over the line's grid reads first.
-  const char* cells = reinterpret_cast<const char*>(given.grid.data());
-  for (size_t at = 0; at < given.grid.size() * sizeof(float); at += 64) __builtin_prefetch(cells + at);
-  if (given.Prepared()) {
-    const size_t cs = static_cast<size_t>(given.gridWidth) + 1;
-    for (size_t at = cs - 1; at < given.cornerInk.size(); at += cs) __builtin_prefetch(&given.cornerInk[at]);
-  }
+  // at once, and so are its edge sums, which a placement hanging over the
+  // line's grid reads first.
+  PrefetchGrid(given);
   GlyphSample own;
   if (!given.Prepared()) {
     own = given;
@@ -490,7 +587,7 @@ double MatchWithin(const LineInkProfile& profile, const GlyphSample& given, doub
 
 double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& sample, double shapeDistance,
                           SegmentCandidate& candidate) {
-  return MatchWithin(profile, sample, shapeDistance, kLargestAllowance, candidate);
+  return MatchWithin(profile, OutlineOf(sample), sample, shapeDistance, kLargestAllowance, candidate);
 }
 
 int32_t FindCachedGlyphsAt(const PageGlyphCache& cache, const LineInkProfile& profile, int32_t start,
@@ -501,25 +598,49 @@ int32_t FindCachedGlyphsAt(const PageGlyphCache& cache, const LineInkProfile& pr
   // one lock, with no copies of their readings, and only when they changed.
   cache.Heads(known);
   const std::vector<CachedGlyphHead>& heads = known.list;
-  SegmentCandidate c;
   const int32_t n = static_cast<int32_t>(heads.size());
-  // Most entries are turned away on their sample's first figures, which
-  // are spread over the heap: they are fetched a few entries ahead.
-  constexpr int32_t kAhead = 8;
+  // First the entries that may fit, told from their outlines, which lie in
+  // a row; most are turned away there. Only the samples of those left,
+  // spread over the heap, are read, and they are fetched ahead.
+  thread_local std::vector<int32_t> open;
+  open.clear();
   for (int32_t i = 0; i < n; ++i) {
-    if (i + kAhead < n && heads[static_cast<size_t>(i + kAhead)].sample) {
-      const char* ahead = reinterpret_cast<const char*>(heads[static_cast<size_t>(i + kAhead)].sample);
-      __builtin_prefetch(ahead);
-      __builtin_prefetch(ahead + 64);
-      __builtin_prefetch(ahead + 128);
-    }
     const CachedGlyphHead& head = heads[static_cast<size_t>(i)];
     if (!head.sample) continue;
     const bool isF = head.model && head.model->code == u'f';
-    const double allowance = isF ? kAllowanceOfF : kAllowance;
     // The fit is never better than the entry's own shape distance: an entry
     // whose reading was no closer than the allowance cannot be taken.
-    if (head.shapeDistance >= allowance) continue;
+    if (head.shapeDistance >= (isF ? kAllowanceOfF : kAllowance)) continue;
+    const SampleOutline& outline = known.outlines[i];
+    const Opening at = OpenAt(profile, outline, start);
+    if (at.kind != Opening::kOpen) continue;
+    const InkSegment& seg = profile.segments[static_cast<size_t>(start)][static_cast<size_t>(at.k)];
+    if (SurelyFarOff(profile, outline, seg, start % outline.cellSize)) continue;
+    open.push_back(i);
+  }
+  // A record a few entries ahead, and the grid of one nearer, whose record
+  // has arrived by then.
+  constexpr size_t kRecordAhead = 6, kGridAhead = 3;
+  auto record = [&](size_t m) { return heads[static_cast<size_t>(open[m])].sample; };
+  for (size_t m = 0; m < std::min(kRecordAhead, open.size()); ++m) {
+    const char* at = reinterpret_cast<const char*>(record(m));
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 64);
+    __builtin_prefetch(at + sizeof(GlyphSample) - 1);
+  }
+  SegmentCandidate c;
+  for (size_t m = 0; m < open.size(); ++m) {
+    if (m + kRecordAhead < open.size()) {
+      const char* at = reinterpret_cast<const char*>(record(m + kRecordAhead));
+      __builtin_prefetch(at);
+      __builtin_prefetch(at + 64);
+      __builtin_prefetch(at + sizeof(GlyphSample) - 1);
+    }
+    if (m + kGridAhead < open.size()) PrefetchGrid(*record(m + kGridAhead));
+    const int32_t i = open[m];
+    const CachedGlyphHead& head = heads[static_cast<size_t>(i)];
+    const bool isF = head.model && head.model->code == u'f';
+    const double allowance = isF ? kAllowanceOfF : kAllowance;
     // What a fresh candidate holds; the reading stays empty throughout.
     c.cacheIndex = i;
     c.score = 0;
@@ -533,7 +654,7 @@ int32_t FindCachedGlyphsAt(const PageGlyphCache& cache, const LineInkProfile& pr
     c.fromCache = 255;
     // A fit is only taken below the entry's own allowance: a figure surely
     // above it is not worked out exactly.
-    const double score = MatchWithin(profile, *head.sample, head.shapeDistance, allowance, c);
+    const double score = MatchWithin(profile, known.outlines[i], *head.sample, head.shapeDistance, allowance, c);
     if (score < allowance) {
       list.push_back(c);
       if (score < best) {

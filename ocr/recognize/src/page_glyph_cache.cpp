@@ -250,16 +250,28 @@ template <bool kWide>
   const int32_t mA = std::max(0, -1 - y0), mB = std::min(sh - 1, grid.height - 1 - y0);
   double outside = 0;
   if (lA > 0 || mA > 0 || lB < sw - 1 || mB < sh - 1) {
-    const double* corner = sample.cornerInk.data();
-    const size_t cs = static_cast<size_t>(sw) + 1;
-    const double all = corner[static_cast<size_t>(sh) * cs + sw];
+    const double* lastColumn = sample.edgeInk.data();
+    const double* lastRow = lastColumn + sh + 1;
+    const double all = lastColumn[sh];
     if (lA > lB || mA > mB) return FigureEstimate{all + 1.0, 1e-10};
-    // Row 0 and column 0 of the sums are zeros: they are not read (one
-    // cache line fewer per sample), and leaving out a zero changes no sum.
-    double inside = corner[(mB + 1) * cs + lB + 1];
-    if (mA > 0) inside -= corner[mA * cs + lB + 1];
-    if (lA > 0) inside -= corner[(mB + 1) * cs + lA];
-    if (mA > 0 && lA > 0) inside += corner[mA * cs + lA];
+    // Row 0 and column 0 of the sums are zeros: they are not read, and
+    // leaving out a zero changes no sum. A placement hanging over one side
+    // only reads the edge sums, the same values as the whole table's.
+    double inside = 0;
+    if (lA == 0 && lB == sw - 1) {
+      inside = lastColumn[mB + 1];
+      if (mA > 0) inside -= lastColumn[mA];
+    } else if (mA == 0 && mB == sh - 1) {
+      inside = lastRow[lB + 1];
+      if (lA > 0) inside -= lastRow[lA];
+    } else {
+      const double* corner = sample.cornerInk.data();
+      const size_t cs = static_cast<size_t>(sw) + 1;
+      inside = corner[(mB + 1) * cs + lB + 1];
+      if (mA > 0) inside -= corner[mA * cs + lB + 1];
+      if (lA > 0) inside -= corner[(mB + 1) * cs + lA];
+      if (mA > 0 && lA > 0) inside += corner[mA * cs + lA];
+    }
     outside = all - inside;
   }
   const float wa = static_cast<float>(scale * (1 - fx) * (1 - fy)), wb = static_cast<float>(scale * fx * (1 - fy));
@@ -393,6 +405,7 @@ PageGlyphCache::PageGlyphCache(OMultiThreadedAPI* threads)
   firstMatches_.reserve(kMaxEntries);
   entryZones_.reserve(kMaxEntries);
   entryGates_.reserve(kMaxEntries);
+  outlines_.reserve(kMaxEntries);
 }
 
 PageGlyphCache::~PageGlyphCache() = default;
@@ -425,10 +438,45 @@ std::shared_ptr<GlyphSample> PageGlyphCache::SampleOf(int32_t entry) const {
   return entries_[entry].sample;
 }
 
+SampleOutline OutlineOf(const GlyphSample& sample) {
+  SampleOutline o;
+  o.centerX = sample.centerX;
+  o.centerY = sample.centerY;
+  o.spreadX = sample.spreadX;
+  o.spreadY = sample.spreadY;
+  o.gridWidth = sample.gridWidth;
+  o.gridHeight = sample.gridHeight;
+  o.cellSize = sample.cellSize;
+  o.whole = WholeGrid(sample);
+  if (!o.whole) return o;
+  constexpr int32_t k = SampleOutline::kBlocks;
+  const int32_t w = sample.gridWidth, h = sample.gridHeight;
+  double blocks[k * k] = {};
+  for (int32_t c = 0; c < k; ++c) {
+    for (int32_t m = h * c / k; m < h * (c + 1) / k; ++m) {
+      for (int32_t b = 0; b < k; ++b) {
+        for (int32_t l = w * b / k; l < w * (b + 1) / k; ++l) {
+          const int32_t at = m * w + l;
+          const float v = sample.grid[static_cast<size_t>(at)];
+          blocks[c * k + b] += v;
+          o.ink += v;
+          if (o.heaviest < 0 || v > o.heaviestInk) {
+            o.heaviest = at;
+            o.heaviestInk = v;
+          }
+        }
+      }
+    }
+  }
+  for (int32_t n = 0; n < k * k; ++n) o.blocks[n] = static_cast<float>(blocks[n]);
+  return o;
+}
+
 void PrepareGlyphSample(GlyphSample& sample) {
   const int32_t w = std::max(sample.gridWidth, 0), h = std::max(sample.gridHeight, 0);
   if (sample.grid.size() < static_cast<size_t>(w) * h) {
     sample.cornerInk.clear();
+    sample.edgeInk.clear();
     return;
   }
   const size_t stride = static_cast<size_t>(w) + 1;
@@ -440,6 +488,9 @@ void PrepareGlyphSample(GlyphSample& sample) {
       sample.cornerInk[(m + 1) * stride + l + 1] = sample.cornerInk[m * stride + l + 1] + row;
     }
   }
+  sample.edgeInk.resize(static_cast<size_t>(h) + static_cast<size_t>(w) + 2);
+  for (int32_t m = 0; m <= h; ++m) sample.edgeInk[static_cast<size_t>(m)] = sample.cornerInk[m * stride + w];
+  for (int32_t l = 0; l <= w; ++l) sample.edgeInk[static_cast<size_t>(h + 1 + l)] = sample.cornerInk[h * stride + l];
 }
 
 namespace {
@@ -477,6 +528,7 @@ double TakeLimit(const std::vector<CharHypothesis>& hs) {
 
 void PageGlyphCache::Heads(CachedGlyphHeads& heads) const {
   std::shared_lock<std::shared_mutex> hold(entriesLock_);
+  heads.outlines = outlines_.data();
   if (heads.changes == changes_) return;
   heads.list.assign(heads_.begin(), heads_.begin() + count_);
   heads.changes = changes_;
@@ -578,6 +630,7 @@ int32_t PageGlyphCache::Insert(const std::shared_ptr<GlyphSample>& sample,
   const char16_t code = CodeOf(first.model);
   if (code == 'm' && ModelInkDensity(first.model) > 0.75 && first.shapeDistance > kDistanceStrict * 0.956) return -1;
   const FirstMatch firstMatch{hypotheses->front().shapeFit, hypotheses->front().box, first};
+  const SampleOutline outline = OutlineOf(*sample);
 
   if (threads_) threads_->Lock(kCacheLock);
   int32_t result = 0;
@@ -600,6 +653,7 @@ int32_t PageGlyphCache::Insert(const std::shared_ptr<GlyphSample>& sample,
       entryZones_.emplace_back();
       std::copy_n(sample->zones, kZoneCount, entryZones_.back().begin());
       entryGates_.push_back(EntryGate{sample->spreadX, sample->spreadY, sample->cellSize, WholeGrid(*sample)});
+      outlines_.push_back(outline);
       ++count_;
       ++changes_;
     }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "ocr/glyphs/glyph_features.h"
 #include "ocr/model/image.h"
 #include "ocr/model/image_view.h"
+#include "ocr/model/threading.h"
+#include "ocr/recognize/char_hypothesis.h"
 #include "ocr/recognize/line_ink_profile.h"
 #include "ocr/recognize/model_access.h"
 #include "ocr/recognize/page_glyph_cache.h"
@@ -281,6 +284,71 @@ TEST(LineInkProfileTest, ACachedGlyphFitsTheWholeOfItsInkAndEndsWhereItEnds) {
       EXPECT_NEAR(c.offsetX, (t.firstRight - t.left + 1) / 2.0, 1.0);
     }
   }
+}
+
+// The search along a line turns most cached glyphs away by outlines of
+// their ink before it reads their samples: at every start column it must
+// keep each glyph the full comparison takes, with the same fit, end and
+// anchor, and none that it surely turns away.
+TEST(LineInkProfileTest, TheCacheSearchKeepsWhatTheFullComparisonTakes) {
+  const double em = 12 * 300 / 72.0;
+  FontModel font;
+  font.fontIndex = 0;
+  const GlyphModel* letter = &testing::HandModel(font, 0, u'a');
+  OWinMultiThreadedAPI threads;
+  PageGlyphCache cache(&threads);
+  std::vector<std::shared_ptr<GlyphSample>> samples;
+  std::vector<double> fits;
+  for (const char16_t code : std::u16string(u"ocelxmnrwi")) {
+    for (const double size : {0.9, 1.0, 1.1}) {
+      samples.push_back(std::make_shared<GlyphSample>(SampleOf(code, em * size)));
+      fits.push_back(0.1 * (samples.size() % 3));
+      CharHypothesis h;
+      GlyphMatch g;
+      g.model = letter;
+      g.shapeDistance = g.penalizedDistance = fits.back();
+      g.box = ORectD{0, 0, 10, 10};
+      h.glyphMatches = {g};
+      ComputeStatistics(h);
+      ASSERT_EQ(cache.Add(samples.back(), {h}), 0);
+    }
+  }
+  int32_t taken = 0;
+  for (const char16_t* pair : {u"oc", u"ex", u"rn", u"wi"}) {
+    TouchingPair t(pair[0], pair[1], em);
+    ImageView view;
+    ImageView::InitFromRect(ORect{2, t.left, t.right + 1, t.image->height - 3}, t.image, view);
+    OImage::Release(t.image);
+    view.background = OColor::Grey(255);
+    view.threshold = kMinInkContrast * 255;
+    ImageView::MeasureContrast(view);
+    LineInkProfile profile;
+    BuildLineInkProfile(profile, view);
+    CachedGlyphHeads heads;
+    for (int32_t start = 0; start < profile.columns; ++start) {
+      SCOPED_TRACE(std::string(pair, pair + 2) + " from column " + std::to_string(start));
+      std::vector<SegmentCandidate> found;
+      FindCachedGlyphsAt(cache, profile, start, found, heads);
+      size_t next = 0;
+      for (size_t i = 0; i < samples.size(); ++i) {
+        SegmentCandidate c;
+        c.startColumn = start;
+        const double score = MatchCachedGlyphAt(profile, *samples[i], fits[i], c);
+        const bool kept = next < found.size() && found[next].cacheIndex == static_cast<int32_t>(i);
+        if (score < 0.2) EXPECT_TRUE(kept) << "entry " << i;
+        if (score > 0.34) EXPECT_FALSE(kept) << "entry " << i;
+        if (!kept) continue;
+        EXPECT_EQ(found[next].score, score);
+        EXPECT_EQ(found[next].endColumn, c.endColumn);
+        EXPECT_EQ(found[next].offsetX, c.offsetX);
+        EXPECT_EQ(found[next].offsetY, c.offsetY);
+        ++next;
+        ++taken;
+      }
+      EXPECT_EQ(next, found.size());
+    }
+  }
+  EXPECT_GT(taken, 0);
 }
 
 TEST(SegmentSearchTest, TouchingPairsAreReadApart) {

@@ -41,6 +41,10 @@ struct LineInkProfile {
   static constexpr int32_t kGridPad = 2;
   static constexpr int32_t kGridSlack = 8;
   std::vector<std::vector<std::vector<float>>> paddedGrids;
+  // Of the same grids, (gridHeight(d) + 1) rows of gridWidth(d) + 1 sums:
+  // the ink of the cells above and left of each cell corner. They bound a
+  // cached glyph's figure before its grid is read.
+  std::vector<std::vector<std::vector<double>>> cornerSums;
   int32_t maxCellSize = 0;
   int32_t columns = 0;  // factor x view width
   int32_t rows = 0;     // factor x view height

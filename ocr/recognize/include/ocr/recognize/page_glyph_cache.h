@@ -35,13 +35,35 @@ struct GlyphSample {
   // PrepareGlyphSample (BuildGlyphSample calls it); a sample whose grid
   // changes afterwards must be prepared again.
   std::vector<double> cornerInk;  // (gridHeight + 1) x (gridWidth + 1): ink of rows < m and columns < l
+  // The same sums' last column, then their last row: what a placement
+  // hanging over one side of a line reads, in a few lines of memory.
+  std::vector<double> edgeInk;
   bool Prepared() const {
-    return cornerInk.size() == (static_cast<size_t>(gridHeight) + 1) * (static_cast<size_t>(gridWidth) + 1);
+    return cornerInk.size() == (static_cast<size_t>(gridHeight) + 1) * (static_cast<size_t>(gridWidth) + 1) &&
+           edgeInk.size() == static_cast<size_t>(gridHeight) + static_cast<size_t>(gridWidth) + 2;
   }
 };
 
 // Fills the sample's sums from its grid.
 void PrepareGlyphSample(GlyphSample& sample);
+
+// What a search along a line reads of a cached glyph before its grid: the
+// sample's shape, and its ink in kBlocks x kBlocks blocks of its grid (block
+// b of a side of n cells spans cells b n / kBlocks up to (b + 1) n /
+// kBlocks), which bound from below how far the line lies from it at a
+// placement, and its heaviest cell.
+struct SampleOutline {
+  static constexpr int32_t kBlocks = 5;
+  float centerX = 0, centerY = 0, spreadX = 0, spreadY = 0;
+  int32_t gridWidth = 0, gridHeight = 0, cellSize = 0;
+  int32_t heaviest = -1;  // cell index; -1 without a whole grid
+  float heaviestInk = 0;
+  bool whole = false;     // the grid holds all its cells
+  double ink = 0;         // of all cells
+  float blocks[kBlocks * kBlocks] = {};  // row-major
+};
+
+SampleOutline OutlineOf(const GlyphSample& sample);
 
 // A figure, or an estimate of it that lies within `error` (0: exact).
 struct FigureEstimate {
@@ -100,6 +122,9 @@ struct CachedGlyphHead {
 // taken at.
 struct CachedGlyphHeads {
   std::vector<CachedGlyphHead> list;
+  // The entries' outlines, in entry order: never changed once stored, so
+  // they are read in place, not copied.
+  const SampleOutline* outlines = nullptr;
   uint64_t changes = UINT64_MAX;  // none taken yet
 };
 
@@ -192,6 +217,7 @@ class PageGlyphCache {
     bool whole = false;
   };
   std::vector<EntryGate> entryGates_;
+  std::vector<SampleOutline> outlines_;  // written with the zones
   std::atomic<int32_t> misses_{0};
   OMultiThreadedAPI* threads_ = nullptr;
   int32_t periodCount_ = 0;
