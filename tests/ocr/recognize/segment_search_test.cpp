@@ -241,6 +241,21 @@ struct TouchingPair {
   int32_t left = 0, firstRight = 0, right = 0;  // ink columns of the pair and of its first glyph
 };
 
+// The ink profile of a line that holds just the pair, taking the pair's
+// image reference.
+LineInkProfile ProfileOfPair(TouchingPair& t) {
+  ImageView view;
+  ImageView::InitFromRect(ORect{2, t.left, t.right + 1, t.image->height - 3}, t.image, view);
+  OImage::Release(t.image);
+  t.image = nullptr;
+  view.background = OColor::Grey(255);
+  view.threshold = kMinInkContrast * 255;
+  ImageView::MeasureContrast(view);
+  LineInkProfile profile;
+  BuildLineInkProfile(profile, view);
+  return profile;
+}
+
 // A page's cached sample of a glyph rendered on its own, built as the
 // classifier builds it.
 GlyphSample SampleOf(char16_t code, double em) {
@@ -264,14 +279,7 @@ TEST(LineInkProfileTest, ACachedGlyphFitsTheWholeOfItsInkAndEndsWhereItEnds) {
   const GlyphSample o = SampleOf(u'o', em);
   for (const char16_t next : {u'l', u'c', u'x'}) {
     TouchingPair t(u'o', next, em);
-    ImageView view;
-    ImageView::InitFromRect(ORect{2, t.left, t.right + 1, t.image->height - 3}, t.image, view);
-    OImage::Release(t.image);
-    view.background = OColor::Grey(255);
-    view.threshold = kMinInkContrast * 255;
-    ImageView::MeasureContrast(view);
-    LineInkProfile profile;
-    BuildLineInkProfile(profile, view);
+    const LineInkProfile profile = ProfileOfPair(t);
     ASSERT_EQ(profile.factor, 2);
     const int32_t lastColumn = 2 * (t.firstRight - t.left) + 1;
     for (const int32_t start : {0, 4}) {
@@ -316,14 +324,7 @@ TEST(LineInkProfileTest, TheCacheSearchKeepsWhatTheFullComparisonTakes) {
   int32_t taken = 0;
   for (const char16_t* pair : {u"oc", u"ex", u"rn", u"wi"}) {
     TouchingPair t(pair[0], pair[1], em);
-    ImageView view;
-    ImageView::InitFromRect(ORect{2, t.left, t.right + 1, t.image->height - 3}, t.image, view);
-    OImage::Release(t.image);
-    view.background = OColor::Grey(255);
-    view.threshold = kMinInkContrast * 255;
-    ImageView::MeasureContrast(view);
-    LineInkProfile profile;
-    BuildLineInkProfile(profile, view);
+    const LineInkProfile profile = ProfileOfPair(t);
     CachedGlyphHeads heads;
     for (int32_t start = 0; start < profile.columns; ++start) {
       SCOPED_TRACE(std::string(pair, pair + 2) + " from column " + std::to_string(start));
@@ -335,8 +336,12 @@ TEST(LineInkProfileTest, TheCacheSearchKeepsWhatTheFullComparisonTakes) {
         c.startColumn = start;
         const double score = MatchCachedGlyphAt(profile, *samples[i], fits[i], c);
         const bool kept = next < found.size() && found[next].cacheIndex == static_cast<int32_t>(i);
-        if (score < 0.2) EXPECT_TRUE(kept) << "entry " << i;
-        if (score > 0.34) EXPECT_FALSE(kept) << "entry " << i;
+        if (score < 0.2) {
+          EXPECT_TRUE(kept) << "entry " << i;
+        }
+        if (score > 0.34) {
+          EXPECT_FALSE(kept) << "entry " << i;
+        }
         if (!kept) continue;
         EXPECT_EQ(found[next].score, score);
         EXPECT_EQ(found[next].endColumn, c.endColumn);
