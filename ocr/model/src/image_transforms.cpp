@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+#endif
 #include <memory>
 #include <vector>
 
@@ -34,6 +36,8 @@ struct RotationBand {
   double matrix[9] = {};
 };
 
+// Four pixels at a time where the processor has AVX2, chosen at run time.
+#if defined(__x86_64__) || defined(__i386__)
 const bool kHaveWideRows = __builtin_cpu_supports("avx2");
 
 // Pixels [x, x + 4) of row y of a grey band, when all four read inside the
@@ -75,6 +79,13 @@ const bool kHaveWideRows = __builtin_cpu_supports("avx2");
   for (int k = 0; k < 4; ++k) out[x + k] = static_cast<uint8_t>(levels[k]);
   return true;
 }
+#else
+// Other processors rotate one pixel at a time.
+constexpr bool kHaveWideRows = false;
+bool RotateFourGrey(const uint8_t*, size_t, int32_t, int32_t, const double*, int32_t, int32_t, uint8_t*) {
+  return false;
+}
+#endif
 
 void RotateImageBand(RotationBand& b) {
   const OImage& src = *b.source;

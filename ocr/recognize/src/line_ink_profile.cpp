@@ -1,7 +1,9 @@
 // The ink profile of a run and the cached glyphs that fit in it.
 #include "ocr/recognize/line_ink_profile.h"
 
+#if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -229,6 +231,7 @@ void BuildLineInkProfile(LineInkProfile& profile, const ImageView& view) {
 
 namespace {
 
+#if defined(__x86_64__) || defined(__i386__)
 // One row of an exact figure's cells, four at a time: each cell's line
 // value and its difference from the sample, by the plain loop's operations
 // in its order (Placements::Exact), so the same to the bit. Column l reads
@@ -260,6 +263,12 @@ namespace {
 }
 
 const bool kHaveWideCells = __builtin_cpu_supports("avx2");
+#else
+// Other processors work the cells out one at a time.
+constexpr bool kHaveWideCells = false;
+void ExactCellsWide(const float*, const float*, const int32_t*, const double*, double, const float*, int32_t, double,
+                    double*, double*) {}
+#endif
 
 // The cell a sample column or row at `at` reads first, and the weight of
 // the next one: cell values stand at the cells' centres.

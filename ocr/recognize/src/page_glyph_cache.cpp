@@ -335,12 +335,21 @@ template <bool kWide>
   return FigureEstimate{s + outside + 1.0 - c, error};
 }
 
+#if defined(__x86_64__) || defined(__i386__)
 [[gnu::target("avx2")]] FigureEstimate EstimateFigureWide(const ReadableGrid& grid, const GlyphSample& sample,
                                                           int32_t x0, int32_t y0, double fx, double fy, double scale) {
   return EstimateFigure<true>(grid, sample, x0, y0, fx, fy, scale);
 }
 
 const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+#else
+// Other processors take the plain sums.
+constexpr bool kHaveAvx2 = false;
+FigureEstimate EstimateFigureWide(const ReadableGrid& grid, const GlyphSample& sample, int32_t x0, int32_t y0,
+                                  double fx, double fy, double scale) {
+  return EstimateFigure<false>(grid, sample, x0, y0, fx, fy, scale);
+}
+#endif
 
 }  // namespace
 
