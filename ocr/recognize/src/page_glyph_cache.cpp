@@ -661,7 +661,7 @@ int32_t PageGlyphCache::Insert(const std::shared_ptr<GlyphSample>& sample,
       firstMatches_.push_back(firstMatch);
       entryZones_.emplace_back();
       std::copy_n(sample->zones, kZoneCount, entryZones_.back().begin());
-      entryGates_.push_back(EntryGate{sample->spreadX, sample->spreadY, sample->cellSize, WholeGrid(*sample)});
+      entryGates_.push_back(EntryGate{outline.spreadX, outline.spreadY, outline.cellSize, outline.whole});
       outlines_.push_back(outline);
       ++count_;
       ++changes_;

@@ -102,13 +102,17 @@ GlyphModel& HandModel(FontModel& font, int32_t style, char16_t code) {
   return g;
 }
 
-bool ReadRenderedGlyph(RenderedGlyph& glyph, ImageView& view, GlyphFeatures& features) {
-  ImageView::InitFromRect(ORect{0, 0, glyph.image->width - 1, glyph.image->height - 1}, glyph.image, view);
-  OImage::Release(glyph.image);
-  glyph.image = nullptr;
+void ViewOnPaper(OImage*& image, const ORect& rect, ImageView& view) {
+  ImageView::InitFromRect(rect, image, view);
+  OImage::Release(image);
+  image = nullptr;
   view.background = OColor::Grey(255);
   view.threshold = kMinInkContrast * 255;
   ImageView::MeasureContrast(view);
+}
+
+bool ReadRenderedGlyph(RenderedGlyph& glyph, ImageView& view, GlyphFeatures& features) {
+  ViewOnPaper(glyph.image, ORect{0, 0, glyph.image->width - 1, glyph.image->height - 1}, view);
   ORect ink;
   float cx = 0, cy = 0;
   ImageView::FindInkBounds(view, ink, cx, cy);

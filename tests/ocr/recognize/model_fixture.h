@@ -58,6 +58,11 @@ struct RenderedGlyph {
 };
 RenderedGlyph RenderGlyph(const std::string& fontPath, char16_t code, double pixelSize, int32_t margin = 3);
 
+// Makes `view` a view of `rect` of `image` on white paper, at the ink
+// threshold the classifier reads with, its contrast measured. The view takes
+// over the caller's reference, and `image` is cleared.
+void ViewOnPaper(OImage*& image, const ORect& rect, ImageView& view);
+
 // Reads a rendered glyph as a page's glyph is read: a view of it on white
 // whose rectangle is the refined ink box, and the features of that ink.
 // False when the glyph has no ink. The glyph's image reference passes to

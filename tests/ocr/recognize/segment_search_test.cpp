@@ -245,12 +245,7 @@ struct TouchingPair {
 // image reference.
 LineInkProfile ProfileOfPair(TouchingPair& t) {
   ImageView view;
-  ImageView::InitFromRect(ORect{2, t.left, t.right + 1, t.image->height - 3}, t.image, view);
-  OImage::Release(t.image);
-  t.image = nullptr;
-  view.background = OColor::Grey(255);
-  view.threshold = kMinInkContrast * 255;
-  ImageView::MeasureContrast(view);
+  testing::ViewOnPaper(t.image, ORect{2, t.left, t.right + 1, t.image->height - 3}, view);
   LineInkProfile profile;
   BuildLineInkProfile(profile, view);
   return profile;
