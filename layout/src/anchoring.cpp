@@ -246,6 +246,21 @@ bool IsColumnBesideFlow(PDFObjectDomain& page, PDFObjectDomain& flow, const PDFO
   return GutterStaysWhite(page, flow, x, gutter, em);
 }
 
+// Whether a text block that is no column by itself ends or starts one that
+// is: wholly beside the flow's text (the span of all its lines), it shares
+// the width of a column beside the flow above or below it (the column's
+// last line, a note under it). A book reads it with that column, as plain
+// text does.
+bool ContinuesColumnBeside(const RECT& flowText, const std::vector<RECT>& columns, const PDFObject& x) {
+  const RECT& b = x.chainBox;
+  if (x.GetType() != kTypeDomain || (b.left < flowText.right && b.right > flowText.left)) return false;
+  for (const RECT& c : columns) {
+    const int shared = std::min(b.right, c.right) - std::max(b.left, c.left);
+    if (2 * shared > std::min(b.right - b.left, c.right - c.left)) return true;
+  }
+  return false;
+}
+
 void AnchorObject(PDFObjectDomain& flow, PDFTextRun* line, PDFObject* x) {
   const FLOWING_LINE_DESC& d = *line->lineExtents;
   PDFTextRun* z = line->LastRun();
@@ -345,15 +360,27 @@ void ReflowText(PDFObjectDomain& domain, bool selfIsFlow, bool skipEmptyLines) {
   }
   // A book reads a block or table in another column of the page whole, in
   // column order, instead of cutting it into the flow's column.
+  const bool book = doc && (doc->GetOutputType() == kOutputEpub || doc->GetOutputType() == kOutputMobi);
   std::vector<int> gutters;
-  if (doc && (doc->GetOutputType() == kOutputEpub || doc->GetOutputType() == kOutputMobi))
-    gutters = ColumnGutters(domain);
+  if (book) gutters = ColumnGutters(domain);
   const int flowColumn = ColumnOf(gutters, *flow);
+  std::vector<bool> column(domain.GetCount(), false);
+  std::vector<RECT> columns;
+  for (int i = 0; i < domain.GetCount(); ++i) {
+    PDFObject* x = domain.GetAt(i);
+    if (!x || x->deleted || x->background || x == flow || x->prev || !IsAnchorable(x)) continue;
+    if (!WellFormed(x->chainBox) || !IsColumnBesideFlow(domain, *flow, *x)) continue;
+    column[i] = true;
+    columns.push_back(x->chainBox);
+  }
+  int flowLines = 0;
+  const RECT flowText = LevelLinesSpan(*flow, INT_MIN, INT_MAX, &flowLines);
+  const bool continuations = book && !columns.empty() && flowLines > 0;
   for (int i = 0; i < domain.GetCount(); ++i) {
     PDFObject* x = domain.GetAt(i);
     if (!x || x->deleted || x->background || x == flow || x->prev || !IsAnchorable(x)) continue;
     if (!WellFormed(x->chainBox)) continue;
-    if (IsColumnBesideFlow(domain, *flow, *x)) continue;
+    if (column[i] || (continuations && ContinuesColumnBeside(flowText, columns, *x))) continue;
     if (!gutters.empty() && (x->GetType() == kTypeDomain || x->GetType() == kTypeTable) &&
         ColumnOf(gutters, *x) != flowColumn)
       continue;

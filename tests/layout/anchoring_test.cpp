@@ -140,6 +140,57 @@ TEST_F(Anchoring, ABlockLeftOfALineIsReadBeforeIt) {
   }
 }
 
+// A book reads a column beside the flow whole, in page order, though the
+// white between them is narrower than a gutter of the page. A line of its
+// own under that column, wholly beside the flow's text and level with one
+// of its lines (the column's last line, a note under it), ends the column
+// and stays with it instead of cutting into the flow. With no
+// column over it (a note in the margin), or on a Word page, which places
+// what it anchors where the page shows it, the line is anchored at the
+// flow's line beside it.
+TEST_F(Anchoring, ALineUnderAColumnBesideTheFlowStaysWithTheColumn) {
+  struct Case {
+    const char* name;
+    int output;
+    bool column;
+    const char* where;
+  } cases[] = {
+      {"book, under a column", kOutputEpub, true, "page"},
+      {"book, beside the flow alone", kOutputEpub, false, "flow line f"},
+      {"Word, under a column", kOutputWord, true, "flow line f"},
+  };
+  for (const Case& c : cases) {
+    layoutkit::FakeDocument doc(c.output);
+    layoutkit::PageBuilder page(12240, 15840, &doc);
+    flow_ = page.AddDomain(RECT{0, 0, 12240, 15840});
+    flow_->SetDocument(&doc);
+    flow_->mainFlow = 1;
+    for (int k = 0; k < 6; ++k)
+      page.AddRun(u"flow line " + std::u16string(1, u'a' + k), 1000, 2000 + 300 * k, 240, flow_)->quad =
+          RectToQuad(RECT{1000, 1808 + 300 * k, 5800, 2060 + 300 * k});
+    layout::BuildFlowingLines(*flow_, RECT{720, 1808, 11520, 15000});
+    flow_->SortObjects();
+    // The page fitting widens the flow's lines to the margins, over the
+    // column beside them.
+    for (int i = 0; i < flow_->GetCount(); ++i) static_cast<PDFTextRun*>(flow_->GetAt(i))->lineExtents->right = 11520;
+    if (c.column) {
+      PDFObjectDomain* column = page.AddDomain(RECT{6100, 1808, 11200, 2960});
+      column->SetDocument(&doc);
+      for (int k = 0; k < 4; ++k)
+        page.AddRun(u"column", 6100, 2000 + 300 * k, 240, column)->quad =
+            RectToQuad(RECT{6100, 1808 + 300 * k, 11200, 2060 + 300 * k});
+      column->UpdateBounds(false);
+    }
+    PDFObjectDomain* line = page.AddDomain(RECT{6100, 3308, 9000, 3560});
+    line->SetDocument(&doc);
+    page.AddRun(u"a line under the column", 6100, 3500, 240, line);
+    line->UpdateBounds(false);
+    layout::ReflowText(page.Page(), false, true);
+    EXPECT_EQ(Where(line), c.where) << c.name;
+  }
+  flow_ = nullptr;
+}
+
 TEST_F(Anchoring, SpacerLinesAnchorOnlyWhenEmptyLinesAreNotSkipped) {
   struct Case {
     bool skip;
