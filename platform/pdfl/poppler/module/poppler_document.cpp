@@ -4,6 +4,7 @@
 // the files to adapt.
 
 #include "module_parts.h"
+#include "pdfl/render/image_enlargement.h"
 #include "pdfl/render/page_geometry.h"
 #include "pdfl/render/render_request.h"
 #include "pdfl/render/text_run_angle.h"
@@ -226,7 +227,8 @@ std::optional<std::array<double, 6>> PixelGridMatrix(const std::array<double, 6>
 // Clips are never dropped, so kept content is clipped as in the full page.
 class KindFilterOutputDev final : public SplashOutputDev {
  public:
-  KindFilterOutputDev(SplashColorMode mode, SplashColorPtr paper) : SplashOutputDev(mode, 4, false, paper, true) {}
+  KindFilterOutputDev(SplashColorMode mode, SplashColorPtr paper)
+      : SplashOutputDev(mode, 4, false, paper, true), grey_(mode == splashModeMono8) {}
 
   void SetWatch(DrawWatch* watch) { watch_ = watch; }
   // The document's cross-reference table, for the dictionaries of thinned
@@ -357,6 +359,7 @@ class KindFilterOutputDev final : public SplashOutputDev {
       const std::array<double, 6> ctm{state->getCTM()[0], state->getCTM()[1], state->getCTM()[2],
                                       state->getCTM()[3], state->getCTM()[4], state->getCTM()[5]};
       const std::optional<std::array<double, 6>> grid = PixelGridMatrix(ctm, width, height);
+      if (!grid && !mask_colors && DrawEnlarged(state, ctm, str, width, height, color_map)) return;
       Thinned thin(*this, state, str, width, height, color_map->getNumPixelComps(), color_map->getBits(), inline_img);
       if (!thin.stream) return;
       if (grid) state->setCTM((*grid)[0], (*grid)[1], (*grid)[2], (*grid)[3], (*grid)[4], (*grid)[5]);
@@ -546,6 +549,46 @@ class KindFilterOutputDev final : public SplashOutputDev {
     bool inline_img;
   };
 
+  // Draws an image that `ctm` enlarges as its samples resampled to the
+  // device pixels it covers (see image_enlargement.h), put on them pixel
+  // for pixel as PixelGridMatrix puts a scan; false when Splash is to draw
+  // it as it is. The samples are read in full, as an inline image's must.
+  bool DrawEnlarged(GfxState* state, const std::array<double, 6>& ctm, Stream* str, int width, int height,
+                    GfxImageColorMap* color_map) {
+    const std::optional<Enlargement> plan = PlanEnlargement(ctm, width, height, getBitmapWidth(), getBitmapHeight());
+    if (!plan || !str) return false;
+    const int comps = grey_ ? 1 : 3;
+    const std::size_t row_bytes = static_cast<std::size_t>(width) * comps;
+    std::vector<std::uint8_t> samples(row_bytes * static_cast<std::size_t>(height), 0xff);
+    ImageStream rows(str, width, color_map->getNumPixelComps(), color_map->getBits());
+    rows.reset();
+    for (int y = 0; y < height; ++y) {
+      unsigned char* line = rows.getLine();
+      if (!line) break;  // short data: the rest stays paper white
+      unsigned char* out = samples.data() + row_bytes * static_cast<std::size_t>(y);
+      if (grey_) {
+        color_map->getGrayLine(line, out, width);
+      } else {
+        color_map->getRGBLine(line, out, width);
+      }
+    }
+    rows.close();
+    std::vector<std::uint8_t> pixels = EnlargeSamples(samples.data(), width, height, comps, *plan);
+    MemStream stream(reinterpret_cast<char*>(pixels.data()), 0, static_cast<Goffset>(pixels.size()),
+                     Object(new Dict(xref_)));
+    Object decode(objNull);
+    GfxImageColorMap map(8, &decode,
+                         grey_ ? static_cast<GfxColorSpace*>(new GfxDeviceGrayColorSpace())
+                               : static_cast<GfxColorSpace*>(new GfxDeviceRGBColorSpace()));
+    if (!map.isOk()) return false;
+    const double w = plan->width - 0.5, h = plan->height - 0.5;
+    state->setCTM(w, 0, 0, -h, plan->left + 0.25, plan->top + 0.25 + h);
+    Object none;
+    SplashOutputDev::drawImage(state, &none, &stream, plan->width, plan->height, &map, false, nullptr, false);
+    state->setCTM(ctm[0], ctm[1], ctm[2], ctm[3], ctm[4], ctm[5]);
+    return true;
+  }
+
   Kind PaintKind() const { return string_depth_ > 0 ? Kind::kText : Kind::kPathOrShading; }
 
   bool Draws(Kind kind) const {
@@ -595,6 +638,7 @@ class KindFilterOutputDev final : public SplashOutputDev {
   poppler::Jbig2Check jbig2_check_ = nullptr;
   DrawWatch* watch_ = nullptr;
   XRef* xref_ = nullptr;
+  bool grey_;  // the bitmap's pixels are grey levels, else RGB
 };
 
 std::optional<GooString> PasswordOrNone(const std::string& password) {
