@@ -198,6 +198,13 @@ TextRunAngle GlyphAngle(GfxState* state) {
   return ClassifyTextRunAngle(m11, -m12, m21, -m22);
 }
 
+// The matrix that draws an image of width x height pixels on as many device
+// pixels from (left, top) on, one for one (see PixelGridMatrix).
+std::array<double, 6> GridMatrix(double left, double top, int width, int height) {
+  const double w = width - 0.5, h = height - 0.5;
+  return {w, 0, 0, -h, left + 0.25, top + 0.25 + h};
+}
+
 // A scanned page's image drawn at the rendering's own resolution covers
 // its own number of device pixels, give or take the fraction of a pixel
 // that the page size in points and the 16.16 scale leave over. Splash
@@ -210,10 +217,7 @@ TextRunAngle GlyphAngle(GfxState* state) {
 std::optional<std::array<double, 6>> PixelGridMatrix(const std::array<double, 6>& ctm, int width, int height) {
   if (ctm[1] != 0 || ctm[2] != 0 || ctm[0] <= 0 || ctm[3] >= 0 || width < 1 || height < 1) return std::nullopt;
   if (std::fabs(ctm[0] - width) >= 1 || std::fabs(-ctm[3] - height) >= 1) return std::nullopt;
-  const double left = std::round(ctm[4]);
-  const double top = std::round(ctm[5] + ctm[3]);
-  const double w = width - 0.5, h = height - 0.5;
-  return std::array<double, 6>{w, 0, 0, -h, left + 0.25, top + 0.25 + h};
+  return GridMatrix(std::round(ctm[4]), std::round(ctm[5] + ctm[3]), width, height);
 }
 
 // Splash output that leaves out the content kinds the caller excludes.
@@ -581,8 +585,8 @@ class KindFilterOutputDev final : public SplashOutputDev {
                          grey_ ? static_cast<GfxColorSpace*>(new GfxDeviceGrayColorSpace())
                                : static_cast<GfxColorSpace*>(new GfxDeviceRGBColorSpace()));
     if (!map.isOk()) return false;
-    const double w = plan->width - 0.5, h = plan->height - 0.5;
-    state->setCTM(w, 0, 0, -h, plan->left + 0.25, plan->top + 0.25 + h);
+    const std::array<double, 6> grid = GridMatrix(plan->left, plan->top, plan->width, plan->height);
+    state->setCTM(grid[0], grid[1], grid[2], grid[3], grid[4], grid[5]);
     Object none;
     SplashOutputDev::drawImage(state, &none, &stream, plan->width, plan->height, &map, false, nullptr, false);
     state->setCTM(ctm[0], ctm[1], ctm[2], ctm[3], ctm[4], ctm[5]);
