@@ -577,7 +577,9 @@ class KindFilterOutputDev final : public SplashOutputDev {
       }
     }
     rows.close();
-    std::vector<std::uint8_t> pixels = EnlargeSamples(samples.data(), width, height, comps, *plan);
+    // A scan of two levels has exact edges; one of many carries noise there.
+    const EnlargementKernel kernel = color_map->getBits() == 1 ? EnlargementKernel::kSharp : EnlargementKernel::kSoft;
+    std::vector<std::uint8_t> pixels = EnlargeSamples(samples.data(), width, height, comps, *plan, kernel);
     MemStream stream(reinterpret_cast<char*>(pixels.data()), 0, static_cast<Goffset>(pixels.size()),
                      Object(new Dict(xref_)));
     Object decode(objNull);

@@ -13,26 +13,43 @@ constexpr double kMostFactor = 4.0;
 // part beyond the bitmap is clipped away) before it is left to Splash.
 constexpr double kMostBitmapShare = 4.0;
 
-// The four source indices and Catmull-Rom weights of each output position
-// along one axis.
+// The four source indices and kernel weights of each output position along
+// one axis.
 struct Taps {
   std::array<int, 4> index{};
   std::array<float, 4> weight{};
 };
 
-std::vector<Taps> AxisTaps(int out_size, int out_start, double origin, double scale, int in_size) {
+// The cubics of Mitchell and Netravali's family: B = 0, C = 1/2 is
+// Catmull-Rom, B = C = 1/3 their own softer choice. `d` is the distance
+// from the sample, in source pixels.
+struct Cubic {
+  double b, c;
+  double operator()(double d) const {
+    d = std::fabs(d);
+    if (d < 1) return ((12 - 9 * b - 6 * c) * d * d * d + (-18 + 12 * b + 6 * c) * d * d + (6 - 2 * b)) / 6;
+    if (d < 2)
+      return ((-b - 6 * c) * d * d * d + (6 * b + 30 * c) * d * d + (-12 * b - 48 * c) * d + (8 * b + 24 * c)) / 6;
+    return 0;
+  }
+};
+
+Cubic KernelCubic(EnlargementKernel kernel) {
+  return kernel == EnlargementKernel::kSharp ? Cubic{0, 0.5} : Cubic{1.0 / 3, 1.0 / 3};
+}
+
+std::vector<Taps> AxisTaps(int out_size, int out_start, double origin, double scale, int in_size, Cubic cubic) {
   std::vector<Taps> taps(static_cast<std::size_t>(out_size));
   for (int i = 0; i < out_size; ++i) {
     // The output pixel's centre in source pixels, centres at whole numbers.
     const double u = (out_start + i + 0.5 - origin) / scale - 0.5;
     const double base = std::floor(u);
     const double t = u - base;
-    const double t2 = t * t, t3 = t2 * t;
     Taps& tap = taps[static_cast<std::size_t>(i)];
-    tap.weight = {static_cast<float>((-t3 + 2 * t2 - t) / 2), static_cast<float>((3 * t3 - 5 * t2 + 2) / 2),
-                  static_cast<float>((-3 * t3 + 4 * t2 + t) / 2), static_cast<float>((t3 - t2) / 2)};
-    for (int k = 0; k < 4; ++k)
+    for (int k = 0; k < 4; ++k) {
+      tap.weight[static_cast<std::size_t>(k)] = static_cast<float>(cubic(t + 1 - k));
       tap.index[static_cast<std::size_t>(k)] = std::clamp(static_cast<int>(base) - 1 + k, 0, in_size - 1);
+    }
   }
   return taps;
 }
@@ -62,9 +79,10 @@ std::optional<Enlargement> PlanEnlargement(const std::array<double, 6>& ctm, int
 }
 
 std::vector<std::uint8_t> EnlargeSamples(const std::uint8_t* samples, int width, int height, int comps,
-                                         const Enlargement& plan) {
-  const std::vector<Taps> across = AxisTaps(plan.width, plan.left, plan.origin_x, plan.scale_x, width);
-  const std::vector<Taps> down = AxisTaps(plan.height, plan.top, plan.origin_y, plan.scale_y, height);
+                                         const Enlargement& plan, EnlargementKernel kernel) {
+  const Cubic cubic = KernelCubic(kernel);
+  const std::vector<Taps> across = AxisTaps(plan.width, plan.left, plan.origin_x, plan.scale_x, width, cubic);
+  const std::vector<Taps> down = AxisTaps(plan.height, plan.top, plan.origin_y, plan.scale_y, height, cubic);
   const std::size_t out_row = static_cast<std::size_t>(plan.width) * comps;
   const std::size_t in_row = static_cast<std::size_t>(width) * comps;
   // Source rows resampled across, four at a time: the rows an output row

@@ -39,5 +39,40 @@ TEST(ImageEnlargementTest, OnlyUprightEnlargementsUnderFourTimesAreResampled) {
   }
 }
 
+TEST(ImageEnlargementTest, KernelsKeepPaperFlatAndStrokesDarkInPlace) {
+  // Grey paper (200) with a stroke two pixels wide at columns 5 and 6,
+  // enlarged half as much again: the stroke lands on device columns 7.5 to
+  // 10.5. Neither kernel may change the paper's level away from the stroke
+  // or move and grey the stroke; the soft one also keeps the light halo
+  // beside it small, where compression noise would otherwise be amplified.
+  constexpr int kWidth = 12, kHeight = 4;
+  std::vector<std::uint8_t> samples(kWidth * kHeight, 200);
+  for (int y = 0; y < kHeight; ++y) samples[y * kWidth + 5] = samples[y * kWidth + 6] = 0;
+  const std::optional<Enlargement> plan = PlanEnlargement({18, 0, 0, -6, 0, 6}, kWidth, kHeight, 100, 100);
+  ASSERT_TRUE(plan.has_value());
+  ASSERT_EQ(plan->width, 18);
+  struct Case {
+    const char* name;
+    EnlargementKernel kernel;
+    int most_halo;
+  } cases[] = {
+      {"sharp", EnlargementKernel::kSharp, 255},
+      {"soft", EnlargementKernel::kSoft, 204},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::uint8_t> out = EnlargeSamples(samples.data(), kWidth, kHeight, 1, *plan, c.kernel);
+    ASSERT_EQ(out.size(), static_cast<std::size_t>(plan->width * plan->height));
+    for (int y = 0; y < plan->height; ++y) {
+      const std::uint8_t* row = out.data() + y * plan->width;
+      for (const int x : {0, 1, 2, 3, 15, 16, 17}) EXPECT_EQ(row[x], 200) << x << ", " << y;
+      EXPECT_LE(row[8], 8) << y;
+      EXPECT_LE(row[9], 8) << y;
+      EXPECT_EQ(row[7], row[10]) << y;  // not shifted
+      for (const int x : {4, 5, 6, 11, 12, 13}) EXPECT_LE(row[x], c.most_halo) << x << ", " << y;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pdfl::render

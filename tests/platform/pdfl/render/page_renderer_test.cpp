@@ -550,6 +550,8 @@ TEST(PageRendererTest, ScansDrawnLargerKeepTheirStrokesSharp) {
   // pixels wide at columns 100 and 101. Each stroke must come out as dark
   // as the scan has it and where the scan has it; a bilinear blend greys a
   // thin stroke, and Splash's own shifts the picture by a third of a pixel.
+  // Images of many levels are enlarged with a softer kernel, which greys a
+  // stroke of one pixel a little more.
   std::string bits(25, '\xFF'), bytes(200, '\xFF'), rgb(600, '\xFF');
   for (const int x : {50, 100, 101}) {
     bits[static_cast<std::size_t>(x / 8)] = static_cast<char>(bits[static_cast<std::size_t>(x / 8)] & ~(0x80 >> (x % 8)));
@@ -562,13 +564,14 @@ TEST(PageRendererTest, ScansDrawnLargerKeepTheirStrokesSharp) {
     std::string dict;
     std::string row;
     PixelFormat format;
+    int thin_core;  // the thin stroke's darkest level at most
   } cases[] = {
       {"1-bit grey", "<< /Type /XObject /Subtype /Image /ColorSpace /DeviceGray /BitsPerComponent 1" + size, bits,
-       PixelFormat::kGrey8},
+       PixelFormat::kGrey8, 25},
       {"8-bit grey", "<< /Type /XObject /Subtype /Image /ColorSpace /DeviceGray /BitsPerComponent 8" + size, bytes,
-       PixelFormat::kGrey8},
+       PixelFormat::kGrey8, 48},
       {"RGB", "<< /Type /XObject /Subtype /Image /ColorSpace /DeviceRGB /BitsPerComponent 8" + size, rgb,
-       PixelFormat::kRgb24},
+       PixelFormat::kRgb24, 48},
   };
   ScratchFolder folder;
   for (const Case& c : cases) {
@@ -581,8 +584,8 @@ TEST(PageRendererTest, ScansDrawnLargerKeepTheirStrokesSharp) {
     const Image page = RenderWholePage(*renderer, 0, 300, c.format);
     const int row = page.height - 75;  // the image lies in the page's bottom left corner
     const auto level = [&](int x) { return static_cast<int>(page.At(x, row)[0]); };
-    // The thin stroke covers device columns 75 to 76.5: its core is black.
-    EXPECT_LE(std::min(level(75), level(76)), 25);
+    // The thin stroke covers device columns 75 to 76.5: its core is dark.
+    EXPECT_LE(std::min(level(75), level(76)), c.thin_core);
     // The wide one covers 150 to 153, centred on column 151: black there,
     // the same on either side (the drawing is not shifted), paper beyond.
     EXPECT_LE(level(151), 8);
