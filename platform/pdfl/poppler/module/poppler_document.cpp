@@ -4,6 +4,7 @@
 // the files to adapt.
 
 #include "module_parts.h"
+#include "pdfl/render/image_enlargement.h"
 #include "pdfl/render/page_geometry.h"
 #include "pdfl/render/render_request.h"
 #include "pdfl/render/text_run_angle.h"
@@ -197,6 +198,13 @@ TextRunAngle GlyphAngle(GfxState* state) {
   return ClassifyTextRunAngle(m11, -m12, m21, -m22);
 }
 
+// The matrix that draws an image of width x height pixels on as many device
+// pixels from (left, top) on, one for one (see PixelGridMatrix).
+std::array<double, 6> GridMatrix(double left, double top, int width, int height) {
+  const double w = width - 0.5, h = height - 0.5;
+  return {w, 0, 0, -h, left + 0.25, top + 0.25 + h};
+}
+
 // A scanned page's image drawn at the rendering's own resolution covers
 // its own number of device pixels, give or take the fraction of a pixel
 // that the page size in points and the 16.16 scale leave over. Splash
@@ -209,10 +217,7 @@ TextRunAngle GlyphAngle(GfxState* state) {
 std::optional<std::array<double, 6>> PixelGridMatrix(const std::array<double, 6>& ctm, int width, int height) {
   if (ctm[1] != 0 || ctm[2] != 0 || ctm[0] <= 0 || ctm[3] >= 0 || width < 1 || height < 1) return std::nullopt;
   if (std::fabs(ctm[0] - width) >= 1 || std::fabs(-ctm[3] - height) >= 1) return std::nullopt;
-  const double left = std::round(ctm[4]);
-  const double top = std::round(ctm[5] + ctm[3]);
-  const double w = width - 0.5, h = height - 0.5;
-  return std::array<double, 6>{w, 0, 0, -h, left + 0.25, top + 0.25 + h};
+  return GridMatrix(std::round(ctm[4]), std::round(ctm[5] + ctm[3]), width, height);
 }
 
 // Splash output that leaves out the content kinds the caller excludes.
@@ -226,7 +231,8 @@ std::optional<std::array<double, 6>> PixelGridMatrix(const std::array<double, 6>
 // Clips are never dropped, so kept content is clipped as in the full page.
 class KindFilterOutputDev final : public SplashOutputDev {
  public:
-  KindFilterOutputDev(SplashColorMode mode, SplashColorPtr paper) : SplashOutputDev(mode, 4, false, paper, true) {}
+  KindFilterOutputDev(SplashColorMode mode, SplashColorPtr paper)
+      : SplashOutputDev(mode, 4, false, paper, true), grey_(mode == splashModeMono8) {}
 
   void SetWatch(DrawWatch* watch) { watch_ = watch; }
   // The document's cross-reference table, for the dictionaries of thinned
@@ -357,6 +363,7 @@ class KindFilterOutputDev final : public SplashOutputDev {
       const std::array<double, 6> ctm{state->getCTM()[0], state->getCTM()[1], state->getCTM()[2],
                                       state->getCTM()[3], state->getCTM()[4], state->getCTM()[5]};
       const std::optional<std::array<double, 6>> grid = PixelGridMatrix(ctm, width, height);
+      if (!grid && !mask_colors && DrawEnlarged(state, ctm, str, width, height, color_map)) return;
       Thinned thin(*this, state, str, width, height, color_map->getNumPixelComps(), color_map->getBits(), inline_img);
       if (!thin.stream) return;
       if (grid) state->setCTM((*grid)[0], (*grid)[1], (*grid)[2], (*grid)[3], (*grid)[4], (*grid)[5]);
@@ -546,6 +553,48 @@ class KindFilterOutputDev final : public SplashOutputDev {
     bool inline_img;
   };
 
+  // Draws an image that `ctm` enlarges as its samples resampled to the
+  // device pixels it covers (see image_enlargement.h), put on them pixel
+  // for pixel as PixelGridMatrix puts a scan; false when Splash is to draw
+  // it as it is. The samples are read in full, as an inline image's must.
+  bool DrawEnlarged(GfxState* state, const std::array<double, 6>& ctm, Stream* str, int width, int height,
+                    GfxImageColorMap* color_map) {
+    const std::optional<Enlargement> plan = PlanEnlargement(ctm, width, height, getBitmapWidth(), getBitmapHeight());
+    if (!plan || !str) return false;
+    const int comps = grey_ ? 1 : 3;
+    const std::size_t row_bytes = static_cast<std::size_t>(width) * comps;
+    std::vector<std::uint8_t> samples(row_bytes * static_cast<std::size_t>(height), 0xff);
+    ImageStream rows(str, width, color_map->getNumPixelComps(), color_map->getBits());
+    rows.reset();
+    for (int y = 0; y < height; ++y) {
+      unsigned char* line = rows.getLine();
+      if (!line) break;  // short data: the rest stays paper white
+      unsigned char* out = samples.data() + row_bytes * static_cast<std::size_t>(y);
+      if (grey_) {
+        color_map->getGrayLine(line, out, width);
+      } else {
+        color_map->getRGBLine(line, out, width);
+      }
+    }
+    rows.close();
+    // A scan of two levels has exact edges; one of many carries noise there.
+    const EnlargementKernel kernel = color_map->getBits() == 1 ? EnlargementKernel::kSharp : EnlargementKernel::kSoft;
+    std::vector<std::uint8_t> pixels = EnlargeSamples(samples.data(), width, height, comps, *plan, kernel);
+    MemStream stream(reinterpret_cast<char*>(pixels.data()), 0, static_cast<Goffset>(pixels.size()),
+                     Object(new Dict(xref_)));
+    Object decode(objNull);
+    GfxImageColorMap map(8, &decode,
+                         grey_ ? static_cast<GfxColorSpace*>(new GfxDeviceGrayColorSpace())
+                               : static_cast<GfxColorSpace*>(new GfxDeviceRGBColorSpace()));
+    if (!map.isOk()) return false;
+    const std::array<double, 6> grid = GridMatrix(plan->left, plan->top, plan->width, plan->height);
+    state->setCTM(grid[0], grid[1], grid[2], grid[3], grid[4], grid[5]);
+    Object none;
+    SplashOutputDev::drawImage(state, &none, &stream, plan->width, plan->height, &map, false, nullptr, false);
+    state->setCTM(ctm[0], ctm[1], ctm[2], ctm[3], ctm[4], ctm[5]);
+    return true;
+  }
+
   Kind PaintKind() const { return string_depth_ > 0 ? Kind::kText : Kind::kPathOrShading; }
 
   bool Draws(Kind kind) const {
@@ -595,6 +644,7 @@ class KindFilterOutputDev final : public SplashOutputDev {
   poppler::Jbig2Check jbig2_check_ = nullptr;
   DrawWatch* watch_ = nullptr;
   XRef* xref_ = nullptr;
+  bool grey_;  // the bitmap's pixels are grey levels, else RGB
 };
 
 std::optional<GooString> PasswordOrNone(const std::string& password) {

@@ -544,6 +544,56 @@ TEST(PageRendererTest, ImagesOfBillionsOfPixelsAreDrawnAtTheirSizeOnThePage) {
   }
 }
 
+TEST(PageRendererTest, ScansDrawnLargerKeepTheirStrokesSharp) {
+  // A 200 dpi scan on a page drawn at 300 dpi: 200 x 100 pixels on a page of
+  // 72 x 36 points, with a stroke one pixel wide at column 50 and one two
+  // pixels wide at columns 100 and 101. Each stroke must come out as dark
+  // as the scan has it and where the scan has it; a bilinear blend greys a
+  // thin stroke, and Splash's own shifts the picture by a third of a pixel.
+  // Images of many levels are enlarged with a softer kernel, which greys a
+  // stroke of one pixel a little more.
+  std::string bits(25, '\xFF'), bytes(200, '\xFF'), rgb(600, '\xFF');
+  for (const int x : {50, 100, 101}) {
+    bits[static_cast<std::size_t>(x / 8)] = static_cast<char>(bits[static_cast<std::size_t>(x / 8)] & ~(0x80 >> (x % 8)));
+    bytes[static_cast<std::size_t>(x)] = '\0';
+    rgb.replace(static_cast<std::size_t>(x) * 3, 3, 3, '\0');
+  }
+  const std::string size = " /Width 200 /Height 100 /Filter /FlateDecode >>";
+  struct Case {
+    const char* name;
+    std::string dict;
+    std::string row;
+    PixelFormat format;
+    int thin_core;  // the thin stroke's darkest level at most
+  } cases[] = {
+      {"1-bit grey", "<< /Type /XObject /Subtype /Image /ColorSpace /DeviceGray /BitsPerComponent 1" + size, bits,
+       PixelFormat::kGrey8, 25},
+      {"8-bit grey", "<< /Type /XObject /Subtype /Image /ColorSpace /DeviceGray /BitsPerComponent 8" + size, bytes,
+       PixelFormat::kGrey8, 48},
+      {"RGB", "<< /Type /XObject /Subtype /Image /ColorSpace /DeviceRGB /BitsPerComponent 8" + size, rgb,
+       PixelFormat::kRgb24, 48},
+  };
+  ScratchFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder.File("scan.pdf");
+    std::ofstream(path, std::ios::binary)
+        << pdfl_test::SinglePagePdf("q 72 0 0 36 0 0 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>",
+                                    {pdfl_test::Stream(c.dict, DeflatedRows(c.row, 100))});
+    auto renderer = PageRenderer::Open(path);
+    const Image page = RenderWholePage(*renderer, 0, 300, c.format);
+    const int row = page.height - 75;  // the image lies in the page's bottom left corner
+    const auto level = [&](int x) { return static_cast<int>(page.At(x, row)[0]); };
+    // The thin stroke covers device columns 75 to 76.5: its core is dark.
+    EXPECT_LE(std::min(level(75), level(76)), c.thin_core);
+    // The wide one covers 150 to 153, centred on column 151: black there,
+    // the same on either side (the drawing is not shifted), paper beyond.
+    EXPECT_LE(level(151), 8);
+    for (const int k : {1, 2}) EXPECT_NEAR(level(151 - k), level(151 + k), 2) << k;
+    for (const int x : {72, 79, 147, 155}) EXPECT_EQ(level(x), 255) << x;
+  }
+}
+
 TEST(PageRendererTest, DisagreeingReadersRenderFromAPrivateRepairedCopy) {
   struct Case {
     const char* file;
