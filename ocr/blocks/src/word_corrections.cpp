@@ -305,6 +305,22 @@ int32_t ResolveIAndL(PageRegion& region) {
   return 0;
 }
 
+namespace {
+
+// The pack has no class for the registered sign; its circled letter reads
+// as '@'. An at sign sits on the base line or hangs below it, while the
+// registered sign is set raised like a superscript: a glyph read as '@'
+// whose bottom stands above the base line by more than a third of its own
+// height is the registered sign.
+bool IsRaisedAt(const TextLine& line, const GlyphMatch& match) {
+  constexpr double kRaised = 1.0 / 3;  // of the glyph's height; an '@' stands at or below 0
+  if (!match.model || match.model->code != '@' || line.baseLine < 0 || !ORectD::IsValid(match.box)) return false;
+  const double height = match.box.bottom - match.box.top;
+  return height > 0 && line.baseLine - match.box.bottom > kRaised * height;
+}
+
+}  // namespace
+
 int32_t AssignElementCodes(PageRegion& region) {
   if (!region.page || !region.page->document) return -1;
   const ODocument& doc = *region.page->document;
@@ -316,6 +332,10 @@ int32_t AssignElementCodes(PageRegion& region) {
       if (record.kind != kCharRecognised) continue;
       const CharHypothesis* h = ChosenHypothesis(record);
       if (!h || h->glyphMatches.empty() || !h->glyphMatches.front().model) continue;
+      if (h->glyphMatches.size() == 1 && IsRaisedAt(line, h->glyphMatches.front())) {
+        record.code = u'\u00AE';
+        continue;
+      }
       const char16_t c = language.MapChar(h->glyphMatches.front().model->code);
       record.code = c == 0xFFFF ? static_cast<char16_t>(doc.replacementCode) : c;
     }

@@ -173,4 +173,29 @@ TEST(WordCorrections, ElementCodesNeedALanguage) {
   EXPECT_EQ(kit.region().lines[0].characters[1].code, 126);
 }
 
+// The registered sign, which the pack has no class for, reads as '@'; set
+// raised above the base line (100) it is written as the sign, while an '@'
+// on the line or hanging below it, and other raised glyphs, keep their codes.
+TEST(WordCorrections, RaisedAtSignIsTheRegisteredSign) {
+  const struct {
+    char glyph;
+    double top, bottom;
+    char16_t expected;
+  } cases[] = {
+      {'@', 62, 82, u'\u00AE'},  // a superscript after a word
+      {'@', 80, 104, u'@'},       // hangs below the line
+      {'@', 82, 100, u'@'},       // on the line
+      {'@', 78, 96, u'@'},        // raised by less than a third of its height
+      {'o', 62, 82, u'o'},        // a raised letter is no sign
+  };
+  for (const auto& c : cases) {
+    WordKit kit;
+    ocr::AddEnglishLanguage(kit.document());
+    kit.Add({&kit.Model(0, c.glyph), ocr::ORectD{c.top, 0, 20, c.bottom}}, true);
+    kit.region().lines.back().baseLine = 100;
+    EXPECT_EQ(ocr::AssignElementCodes(kit.region()), 0);
+    EXPECT_EQ(kit.region().lines[0].characters[0].code, c.expected) << c.glyph << " " << c.top << "-" << c.bottom;
+  }
+}
+
 }  // namespace
