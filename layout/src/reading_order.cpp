@@ -463,6 +463,41 @@ bool ColumnBeside(const std::vector<FlowLine>& lines, const RECT& b) {
   return count >= kColumnLines && span.right - span.left >= kColumnEms * em;
 }
 
+// The blocks read after one line of the flow, in page order, which reads
+// blocks side by side column by column. Where they pair off as the cells of
+// a table's rows (each level with at most one block beside it, and at least
+// two such pairs), they are read row by row instead, as a book reads them
+// at the lines beside them: a row's cells in the page's direction, the rows
+// and the blocks across them from the top.
+void ReadCellsInRows(std::vector<int>& blocks, const std::vector<RECT>& boxes, bool rightToLeft) {
+  const std::size_t n = blocks.size();
+  const auto level = [](const RECT& a, const RECT& b) { return a.top < b.bottom && b.top < a.bottom; };
+  std::vector<int> partner(n, -1);
+  int pairs = 0;
+  for (std::size_t a = 0; a < n; ++a)
+    for (std::size_t b = a + 1; b < n; ++b) {
+      if (WidthsOverlap(boxes[a], boxes[b]) || !level(boxes[a], boxes[b])) continue;
+      if (partner[a] >= 0 || partner[b] >= 0) return;  // more than a row's two cells: columns
+      partner[a] = static_cast<int>(b);
+      partner[b] = static_cast<int>(a);
+      ++pairs;
+    }
+  if (pairs < 2) return;
+  std::vector<std::size_t> order(n);
+  for (std::size_t k = 0; k < n; ++k) order[k] = k;
+  const auto rowTop = [&](std::size_t k) {
+    const int p = partner[k];
+    return p < 0 ? boxes[k].top : std::min(boxes[k].top, boxes[static_cast<std::size_t>(p)].top);
+  };
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (rowTop(a) != rowTop(b)) return rowTop(a) < rowTop(b);
+    return rightToLeft ? boxes[a].right > boxes[b].right : boxes[a].left < boxes[b].left;
+  });
+  std::vector<int> sorted;
+  for (std::size_t k : order) sorted.push_back(blocks[k]);
+  blocks.swap(sorted);
+}
+
 }  // namespace
 
 int ReadBlocksInFlow(PDFObjectDomain& page) {
@@ -480,6 +515,7 @@ int ReadBlocksInFlow(PDFObjectDomain& page) {
   for (const FlowLine& l : lines) text = internal::Union(text, l.box);
   // The blocks each line takes after it, in page order.
   std::vector<std::vector<int>> after(lines.size());
+  std::vector<std::vector<RECT>> afterBoxes(lines.size());
   int moved = 0;
   for (int i = 0; i < page.GetCount(); ++i) {
     PDFObject* o = page.GetAt(i);
@@ -492,9 +528,12 @@ int ReadBlocksInFlow(PDFObjectDomain& page) {
     for (std::size_t k = 0; k < lines.size() && lines[k].box.top <= b.top; ++k) line = k;
     if (line == lines.size()) continue;
     after[line].push_back(i);
+    afterBoxes[line].push_back(b);
     ++moved;
   }
   if (moved == 0 || !flow->Reserve(flow->GetCount() + moved)) return 0;
+  const bool rightToLeft = ReadsRightToLeft(page);
+  for (std::size_t k = 0; k < lines.size(); ++k) ReadCellsInRows(after[k], afterBoxes[k], rightToLeft);
   // The flow's list anew: each line, then the blocks read after it.
   std::vector<PDFObject*> entries;
   std::size_t line = 0;

@@ -127,11 +127,44 @@ int CellCount(const TableGrid& grid) {
   return n;
 }
 
+// Boxes the recogniser set apart as a table nested in a cell of the outer
+// grid, though each box sits under a column of that grid and they stand
+// under more than one column: they are the outer table's own cells, drawn
+// with their sides where the rows around them leave theirs undrawn (the
+// recogniser then merges those rows into one cell across the columns). A
+// table truly nested in a cell has its inner sides inside that cell's column.
+bool CellsOfOuterGrid(const TableGrid& outer, const TableGrid& boxes, int margin) {
+  std::vector<int> sides;
+  for (const TableGridRow& row : outer.rows)
+    for (const TableGridCell& cell : row.cells) {
+      sides.push_back(cell.left);
+      sides.push_back(cell.right);
+    }
+  std::sort(sides.begin(), sides.end());
+  sides.erase(std::unique(sides.begin(), sides.end()), sides.end());
+  auto column = [&](int x) {
+    for (std::size_t k = 0; k < sides.size(); ++k)
+      if (std::abs(sides[k] - x) <= margin) return static_cast<int>(k);
+    return -1;
+  };
+  std::vector<int> columns;
+  for (const TableGridRow& row : boxes.rows)
+    for (const TableGridCell& cell : row.cells) {
+      const int left = column(cell.left), right = column(cell.right);
+      if (left < 0 || right < 0 || right <= left) return false;
+      columns.push_back(left);
+    }
+  std::sort(columns.begin(), columns.end());
+  return std::unique(columns.begin(), columns.end()) - columns.begin() > 1;
+}
+
 // The lattice tables join the recogniser's: one where it found nothing, or
 // instead of the one grid it found over the same rectangle when that grid
 // has no merged cells and the lattice has more cells (the recogniser joins
 // cells whose shared side is left undrawn; a cell drawn across columns is
-// merged on purpose and stays).
+// merged on purpose and stays). Boxes the recogniser nested in the grid
+// that are cells of its columns show that its merged cells were not drawn
+// so: the lattice stands for the grid and the boxes together.
 void AddPartialBorderTables(std::vector<TableCandidate> lattices, std::vector<TableCandidate>* candidates) {
   constexpr int kMargin = 60;
   auto same = [](int a, int b) { return std::abs(a - b) <= kMargin; };
@@ -143,15 +176,28 @@ void AddPartialBorderTables(std::vector<TableCandidate> lattices, std::vector<Ta
       const TableGrid& g = *c.grid;
       if (g.right > l.left && l.right > g.left && g.bottom > l.top && l.bottom > g.top) overlapping.push_back(i);
     }
-    if (overlapping.size() > 1) continue;
-    if (overlapping.size() == 1) {
+    // The outer grid first: the one that holds every other.
+    std::stable_sort(overlapping.begin(), overlapping.end(),
+                     [&](std::size_t a, std::size_t b) { return GridArea((*candidates)[a]) > GridArea((*candidates)[b]); });
+    bool nestedBoxes = overlapping.size() > 1;
+    int boxCells = 0;
+    for (std::size_t k = 1; k < overlapping.size() && nestedBoxes; ++k) {
+      const TableGrid& outer = *(*candidates)[overlapping.front()].grid;
+      const TableGrid& inner = *(*candidates)[overlapping[k]].grid;
+      nestedBoxes = inner.left >= outer.left - kMargin && inner.right <= outer.right + kMargin &&
+                    inner.top >= outer.top - kMargin && inner.bottom <= outer.bottom + kMargin &&
+                    CellsOfOuterGrid(outer, inner, kMargin);
+      boxCells += CellCount(inner);
+    }
+    if (overlapping.size() > 1 && !nestedBoxes) continue;
+    if (!overlapping.empty()) {
       TableCandidate& c = (*candidates)[overlapping.front()];
       const TableGrid& g = *c.grid;
-      if (c.useAlternative || RulingTableRecognizer::HasSpannedCells(g) || !same(g.left, l.left) ||
+      if ((!nestedBoxes && (c.useAlternative || RulingTableRecognizer::HasSpannedCells(g))) || !same(g.left, l.left) ||
           !same(g.right, l.right) || !same(g.top, l.top) || !same(g.bottom, l.bottom) ||
-          CellCount(*l.grid) <= CellCount(g))
+          CellCount(*l.grid) <= CellCount(g) + boxCells)
         continue;
-      c.kind = kRulingRejectedGrid;
+      for (std::size_t i : overlapping) (*candidates)[i].kind = kRulingRejectedGrid;
     }
     candidates->push_back(std::move(l));
   }

@@ -638,6 +638,52 @@ TEST(ReadingOrder, PlainTextReadsATableBetweenParagraphsInPlace) {
   }
 }
 
+// Plain text reads the blocks under the flow's last line after it. Cells of
+// a table without rules that stand as blocks of their own (an office
+// suite's short labels, each level with the middle of its description of
+// one or more lines) come in page order column by column; they are read row
+// by row, a label before its description and both before the next label.
+// Two columns of paragraphs, whose blocks do not pair off, stay column by
+// column.
+TEST(ReadingOrder, PlainTextReadsCellsStandingAsBlocksRowByRow) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, RECT>> blocks;  // in page order
+    std::vector<std::string> read;
+  } cases[] = {
+      {"labels beside their descriptions",
+       {{"label1", RECT{1000, 2400, 2500, 2600}},
+        {"label2", RECT{1000, 3300, 2500, 3500}},
+        {"label3", RECT{1000, 4300, 2500, 4500}},
+        {"desc1", RECT{4000, 2400, 9000, 2600}},
+        {"desc2", RECT{4000, 3000, 9000, 3800}},
+        {"desc3", RECT{4000, 4200, 9000, 4600}},
+        {"after", RECT{1000, 5000, 9000, 5600}}},
+       {"label1", "desc1", "label2", "desc2", "label3", "desc3", "after"}},
+      {"two columns of paragraphs",
+       {{"left1", RECT{1000, 2400, 4500, 3400}},
+        {"left2", RECT{1000, 3600, 4500, 4600}},
+        {"right1", RECT{5000, 2400, 9000, 4000}},
+        {"right2", RECT{5000, 4200, 9000, 4600}}},
+       {"left1", "left2", "right1", "right2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    layoutkit::FakeDocument doc(kOutputText);
+    PageBuilder b(12240, 15840, &doc);
+    AddNamedBlock(b, doc, "flow", RECT{1000, 1000, 9000, 2000})->mainFlow = 1;
+    for (const auto& [name, box] : c.blocks) AddNamedBlock(b, doc, name, box);
+    layout::ReadBlocksInFlow(b.Page());
+    std::vector<std::string> read;
+    const auto* flow = static_cast<const PDFObjectDomain*>(b.Page().GetAt(0));
+    for (int i = 0; i < flow->GetCount(); ++i)
+      if (flow->GetAt(i)->GetType() == kTypeDomain)
+        read.push_back(platform::Utf16ToUtf8(
+            static_cast<const PDFTextRun*>(static_cast<const PDFObjectDomain*>(flow->GetAt(i))->GetAt(0))->text));
+    EXPECT_EQ(read, c.read);
+  }
+}
+
 // A page whose text runs right to left reads the blocks of a row from the
 // right: two blocks side by side, two columns under a heading across them,
 // and a heading set beside the last line of the block above it (its row,

@@ -790,6 +790,83 @@ TEST(CollectHVLinesFromPathsForNewTable, RulesAPageImplies) {
   }
 }
 
+// Per-cell borders where a lower row's cells are boxed one by one and the
+// row above them draws no sides between its cells: the recogniser sees one
+// cell across those rows with the boxes as a table nested in it. Boxes that
+// stand under more than one of the outer grid's columns are its cells, and
+// every word keeps its own row and column; boxes under one column alone may
+// be a table nested in that cell, and the grid stays as the recogniser drew it.
+TEST(CollectHVLinesFromPathsForNewTable, BoxesUnderTheColumnsOfAMergedCell) {
+  const int xs[] = {1000, 2500, 4000, 5500, 7000, 8500}, ys[] = {1000, 1500, 2000, 2500};
+  const pagemodel::COLORREF red = 0x0000FF, blue = 0xFF0000, black = 0;
+  auto box = [](layoutkit::PageBuilder& p, int left, int top, int right, int bottom, pagemodel::COLORREF colour) {
+    p.AddRule(left, top, right, top, 10, colour);
+    p.AddRule(left, bottom, right, bottom, 10, colour);
+    p.AddRule(left, top, left, bottom, 10, colour);
+    p.AddRule(right, top, right, bottom, 10, colour);
+  };
+  struct Case {
+    const char* name;
+    bool boxesUnderColumns;
+    std::vector<int> cellsPerRow;
+    std::vector<std::u16string> texts;  // cell by cell, row by row
+  } cases[] = {
+      {"boxes under the first and third columns", true, {5, 5, 5},
+       {u"cellA0", u"cellA1", u"cellA2", u"cellA3", u"cellA4", u"cellB0", u"cellB1", u"cellB2", u"cellB3", u"cellB4",
+        u"cellC0", u"cellC1", u"cellC2", u"cellC3", u"cellC4"}},
+      {"two boxes filling the lower half of one cell", false, {5, 5}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    layoutkit::FakeDocument doc(pagemodel::kOutputEpub);
+    layoutkit::PageBuilder page(12240, 15840, &doc);
+    // The first row: boxes and cells ruled above and below only.
+    for (int k = 0; k < 5; ++k) {
+      if (k % 2 == 0) {
+        box(page, xs[k], ys[0], xs[k + 1], ys[1], blue);
+      } else {
+        page.AddRule(xs[k], ys[0], xs[k + 1], ys[0], 10, red);
+        page.AddRule(xs[k], ys[1], xs[k + 1], ys[1], 10, red);
+      }
+    }
+    // Below it the table's outer sides, the last column's cells and the boxes.
+    page.AddRule(xs[0], ys[1], xs[0], ys[3], 10, black);
+    page.AddRule(xs[5], ys[1], xs[5], ys[3], 10, black);
+    page.AddRule(xs[4], ys[1], xs[4], ys[3], 10, black);
+    page.AddRule(xs[4], ys[3], xs[5], ys[3], 10, black);
+    for (int r = 0; r < 3; ++r)
+      for (int k = 0; k < 5; ++k)
+        page.AddLine(u"cell" + std::u16string(1, u'A' + r) + std::u16string(1, u'0' + k), xs[k] + 100,
+                     ys[r] + 350);
+    if (c.boxesUnderColumns) {
+      for (int k : {0, 2}) box(page, xs[k], ys[2], xs[k + 1], ys[3], blue);
+    } else {
+      // Two boxes side by side filling the lower half of the first column.
+      box(page, xs[0], ys[2], xs[0] + 750, ys[3], blue);
+      box(page, xs[0] + 750, ys[2], xs[1], ys[3], blue);
+    }
+    layout::CollectHVLinesFromPathsForNewTable(page.Page());
+    std::vector<pagemodel::PDFTable*> tables;
+    for (int i = 0; i < page.Page().GetCount(); ++i)
+      if (page.Page().GetAt(i)->GetType() == pagemodel::kTypeTable)
+        tables.push_back(static_cast<pagemodel::PDFTable*>(page.Page().GetAt(i)));
+    ASSERT_FALSE(tables.empty());
+    pagemodel::PDFTable& table = *tables.front();
+    ASSERT_EQ(table.GetRowCount(), static_cast<int>(c.cellsPerRow.size()));
+    for (int r = 0; r < table.GetRowCount(); ++r) EXPECT_EQ(table.GetCellCountInRow(r), c.cellsPerRow[r]) << r;
+    if (c.texts.empty()) continue;
+    ASSERT_EQ(table.GetCellCount(), static_cast<int>(c.texts.size()));
+    for (int i = 0; i < table.GetCellCount(); ++i) {
+      const pagemodel::PDFObjectDomain& cell = *table.GetCell(i)->GetContentDomain();
+      std::u16string text;
+      for (int k = 0; k < cell.GetCount(); ++k)
+        if (cell.GetAt(k)->GetType() == pagemodel::kTypeTextRun)
+          text += static_cast<const pagemodel::PDFTextRun*>(cell.GetAt(k))->text;
+      EXPECT_TRUE(text == c.texts[static_cast<std::size_t>(i)]) << "cell " << i;
+    }
+  }
+}
+
 // A cell whose symbol is built of marks on two base lines, one over the
 // other, still reads as one line and the table stays; the same marks beside
 // the word are a second column inside the cell, and the grid is refused.
