@@ -186,14 +186,18 @@ void JoinLineTails(const PageInk& ink, RectList& pieces, size_t first, double hc
 // Print on the rows of horizontal rule `rule` within block `b`, more than a
 // quarter of Hc to its left or right: the rule then ends or starts a line of
 // text (a heading drawn out with a long dash) and separates nothing; cutting
-// the block at its rows would drop that line.
+// the block at its rows would drop that line. Letters cross those rows in
+// many pixels; a speck of noise beside a rule, in fewer than Hc / 2, is none.
 bool PrintBesideRule(const PageInk& ink, const ORect& rule, const ORect& b, double hc) {
   const int32_t margin = std::max(1, static_cast<int32_t>(hc / 4));
+  const int32_t enough = std::max(1, static_cast<int32_t>(hc / 2));
   const int32_t left = std::max(b.left, 0), right = std::min(b.right, ink.Width() - 1);
-  const int32_t top = std::max(rule.top, 0), bottom = std::min(rule.bottom, ink.Height() - 1);
-  for (int32_t y = top; y <= bottom; ++y) {
-    if (rule.left - margin > left && ink.RowHasInk(y, left, rule.left - margin)) return true;
-    if (rule.right + margin < right && ink.RowHasInk(y, rule.right + margin, right)) return true;
+  int32_t inked = 0;
+  for (int32_t y = std::max(rule.top, 0); y <= std::min(rule.bottom, ink.Height() - 1); ++y) {
+    for (int32_t x = left; x <= right; ++x) {
+      if (x > rule.left - margin && x < rule.right + margin) continue;
+      if (ink.Ink(x, y) && ++inked >= enough) return true;
+    }
   }
   return false;
 }

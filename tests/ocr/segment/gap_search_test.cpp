@@ -123,8 +123,9 @@ TEST(GapSearch, HorizontalRuleAsThickAsALineIsNoRule) {
 }
 
 TEST(GapSearch, HorizontalRuleWithPrintOnItsRowsIsPartOfTheLine) {
-  // Paragraphs above and below a thin rule; the rule either stands alone or
-  // draws out a line of text beside it, which a cut at its rows would drop.
+  // Paragraphs above and below a thin rule; the rule either stands alone
+  // (a speck beside it is no print) or draws out a line of text beside it,
+  // which a cut at its rows would drop.
   const ORect b{10, 10, 189, 189};
   struct Case {
     ORect rule;
@@ -133,6 +134,7 @@ TEST(GapSearch, HorizontalRuleWithPrintOnItsRowsIsPartOfTheLine) {
   };
   const std::vector<Case> cases{
       {{62, 12, 187, 64}, {}, 2},                    // alone on its rows: a separator
+      {{62, 40, 187, 64}, {{63, 20, 64, 21}}, 2},    // a speck of noise beside it
       {{62, 90, 187, 64}, {{56, 12, 80, 70}}, 1},    // a heading ends in it
       {{62, 12, 100, 64}, {{56, 120, 187, 70}}, 1},  // a line starts after it
   };
