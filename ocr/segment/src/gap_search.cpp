@@ -183,6 +183,25 @@ void JoinLineTails(const PageInk& ink, RectList& pieces, size_t first, double hc
   pieces.swap(joined);
 }
 
+// Print on the rows of horizontal rule `rule` within block `b`, more than a
+// quarter of Hc to its left or right: the rule then ends or starts a line of
+// text (a heading drawn out with a long dash) and separates nothing; cutting
+// the block at its rows would drop that line. Letters cross those rows in
+// many pixels; a speck of noise beside a rule, in fewer than Hc / 2, is none.
+bool PrintBesideRule(const PageInk& ink, const ORect& rule, const ORect& b, double hc) {
+  const int32_t margin = std::max(1, static_cast<int32_t>(hc / 4));
+  const int32_t enough = std::max(1, static_cast<int32_t>(hc / 2));
+  const int32_t left = std::max(b.left, 0), right = std::min(b.right, ink.Width() - 1);
+  int32_t inked = 0;
+  for (int32_t y = std::max(rule.top, 0); y <= std::min(rule.bottom, ink.Height() - 1); ++y) {
+    for (int32_t x = left; x <= right; ++x) {
+      if (x > rule.left - margin && x < rule.right + margin) continue;
+      if (ink.Ink(x, y) && ++inked >= enough) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool FindRowGap(const PageInk& ink, const ORect& r, int32_t margin, int32_t startRow, int32_t startColumn,
@@ -308,6 +327,7 @@ uint8_t SplitAtHorizontalRules(const PageInk& ink, const RectList& rules, RectLi
         if (hc < thickness && thickness < 2 * hc) continue;  // as thick as a line of text
         const int32_t gy = (r.top + r.bottom) / 2;
         if (!Meets(b, r) || b.right < b.left || gy < b.top || gy > b.bottom) continue;
+        if (PrintBesideRule(ink, r, b, hc)) continue;
         if (gy < (b.top + b.bottom) / 2 && HasBlankRowAbove(ink, r, b, hc)) {
           if (b.right >= b.left && r.top - d >= b.top) {
             out.push_back({b.top, b.left, b.right, r.top - d});

@@ -122,6 +122,36 @@ TEST(GapSearch, HorizontalRuleAsThickAsALineIsNoRule) {
   }
 }
 
+TEST(GapSearch, HorizontalRuleWithPrintOnItsRowsIsPartOfTheLine) {
+  // Paragraphs above and below a thin rule; the rule either stands alone
+  // (a speck beside it is no print) or draws out a line of text beside it,
+  // which a cut at its rows would drop.
+  const ORect b{10, 10, 189, 189};
+  struct Case {
+    ORect rule;
+    std::vector<ORect> beside;
+    size_t pieces;
+  };
+  const std::vector<Case> cases{
+      {{62, 12, 187, 64}, {}, 2},                    // alone on its rows: a separator
+      {{62, 40, 187, 64}, {{63, 20, 64, 21}}, 2},    // a speck of noise beside it
+      {{62, 90, 187, 64}, {{56, 12, 80, 70}}, 1},    // a heading ends in it
+      {{62, 12, 100, 64}, {{56, 120, 187, 70}}, 1},  // a line starts after it
+  };
+  for (const Case& c : cases) {
+    Drawing d(200, 200);
+    d.Ink({12, 12, 187, 40}).Ink(c.rule).Ink({100, 12, 187, 180});
+    for (const ORect& r : c.beside) d.Ink(r);
+    RectList blocks{b}, out;
+    const uint8_t changed = ocr::SplitAtHorizontalRules(d.Measure(), {c.rule}, blocks, out, 10.0);
+    EXPECT_EQ(out.size(), c.pieces) << c.rule.left;
+    EXPECT_EQ(changed, c.pieces == 1 ? 0 : 255) << c.rule.left;
+    if (c.pieces == 1 && !out.empty()) {
+      EXPECT_TRUE(SameRect(out[0], b));
+    }
+  }
+}
+
 TEST(GapSearch, ColumnsAndRowBands) {
   // Two columns 24 blank columns apart on a page 320 wide (gap W / 16 = 20)
   // in a block lower than 7 Hc: two pieces in the first pass.
