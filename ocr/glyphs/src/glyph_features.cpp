@@ -99,26 +99,8 @@ struct Frame {
   double M = 0, t = 0, q = 0;
   const int* origin = nullptr;
   size_t pitch = 0;
-  const double* ratios = nullptr;  // v / M for every grey distance v
   int At(int32_t x, int32_t y) const { return origin[static_cast<size_t>(y - T) * pitch + (x - L)]; }
-  // A pixel's ink as a share of the largest contrast.
-  double Ratio(int v) const { return static_cast<unsigned>(v) < kGreyLevels ? ratios[v] : v / M; }
-
-  static constexpr unsigned kGreyLevels = 256;
 };
-
-// The shares of every grey distance for a largest contrast: a view's boxes
-// share it, and a division per pixel costs more than a look-up (the
-// thread's table, the same quotients).
-const double* RatiosFor(double M) {
-  thread_local double forContrast = 0;
-  thread_local double ratios[Frame::kGreyLevels];
-  if (!(forContrast == M)) {
-    for (unsigned v = 0; v < Frame::kGreyLevels; ++v) ratios[v] = static_cast<int>(v) / M;
-    forContrast = M;
-  }
-  return ratios;
-}
 
 // False when nothing of the box can be measured. Each pixel's ink is read
 // once, for every pass over it; a box inside ink read before for the same
@@ -137,7 +119,6 @@ bool FrameOf(Frame& f, const ImageView& view, const ORect& box, const GlyphInk* 
   if (!(f.M > 0)) return false;
   f.t = std::max(view.threshold, kMinInkContrast * f.M);
   f.q = f.t / f.M;
-  f.ratios = RatiosFor(f.M);
   thread_local std::vector<int> pixels;
   if (shared && shared->Covers(view, f.T, f.L, f.B, f.R)) {
     f.origin = shared->At(f.L, f.T);
@@ -220,7 +201,7 @@ void Measure(GlyphFeatures& record, const ImageView& view, const ORect& box, con
     for (int32_t y = T; y <= B; ++y) {
       const int32_t k = y - T;
       const int v = inkAt(x, y);
-      const double r = frame.Ratio(v);
+      const double r = v / M;
       variation.Step(r);
       const bool isInk = v > t;
       if (isInk) {
@@ -274,7 +255,7 @@ void Measure(GlyphFeatures& record, const ImageView& view, const ORect& box, con
     for (int32_t x = L; x <= R; ++x) {
       const int32_t c = x - L;
       const int v = inkAt(x, y);
-      const double r = frame.Ratio(v);
+      const double r = v / M;
       variation.Step(r);
       const bool isInk = v > t;
       if (isInk) {
@@ -337,7 +318,7 @@ void MeasureShape(GlyphShape& shape, const ImageView& view, const ORect& box, co
     for (int32_t k = 0; k < frame.H; ++k) {
       const int v = frame.At(frame.L + c, frame.T + k);
       if (!(v > t)) continue;
-      const double r = frame.Ratio(v);
+      const double r = v / M;
       ink += v;
       weight += r;
       spreadX += columnSpread * r;
