@@ -4,6 +4,7 @@
 // search, and the alignment costs are combined with the coarse figures.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "ocr/model/document.h"
@@ -19,6 +20,51 @@ namespace {
 
 using recognize_internal::Fold;
 
+// Four zone figures side by side, as two pairs (the processor's narrowest
+// vectors). Each lane takes the same operations in the same order as a
+// scalar figure would, so the lanes hold the scalar results to the bit;
+// sums across the lanes are taken lane after lane.
+using Pair = double __attribute__((vector_size(16)));
+using PairBits = int64_t __attribute__((vector_size(16)));
+
+struct Zones4 {
+  Pair low, high;  // lanes 0 and 1, 2 and 3
+
+  Zones4() = default;
+  Zones4(double a, double b, double c, double e) : low{a, b}, high{c, e} {}
+  Zones4(Pair l, Pair h) : low(l), high(h) {}
+  double operator[](int k) const { return k < 2 ? low[k] : high[k - 2]; }
+  void Set(int k, double v) {
+    if (k < 2)
+      low[k] = v;
+    else
+      high[k - 2] = v;
+  }
+  Zones4& operator+=(const Zones4& o) {
+    low += o.low;
+    high += o.high;
+    return *this;
+  }
+};
+
+inline Zones4 operator+(const Zones4& a, const Zones4& b) { return {a.low + b.low, a.high + b.high}; }
+inline Zones4 operator-(const Zones4& a, const Zones4& b) { return {a.low - b.low, a.high - b.high}; }
+inline Zones4 operator*(const Zones4& a, const Zones4& b) { return {a.low * b.low, a.high * b.high}; }
+
+inline Zones4 Magnitude(const Zones4& v) {
+  const PairBits mask = {INT64_MAX, INT64_MAX};
+  return {reinterpret_cast<Pair>(reinterpret_cast<PairBits>(v.low) & mask),
+          reinterpret_cast<Pair>(reinterpret_cast<PairBits>(v.high) & mask)};
+}
+
+// The lanes added from the first on, as a loop from 0 would add them.
+inline double SumInOrder(const Zones4& v) { return ((v.low[0] + v.low[1]) + v.high[0]) + v.high[1]; }
+
+inline Zones4 ProfileBytes(const uint8_t* p) {
+  return Zones4(static_cast<double>(p[0]), static_cast<double>(p[1]), static_cast<double>(p[2]),
+                static_cast<double>(p[3]));
+}
+
 // One axis of the glyph: its lines (columns or rows) of the chosen variant.
 struct GlyphAxis {
   const ZoneProfile* lines;
@@ -30,14 +76,14 @@ struct GlyphAxis {
 // The same axis of the model, its profile bytes already weighted.
 struct ModelAxis {
   const uint8_t* profiles;  // 4 per line
-  double weights[4];
+  Zones4 weights;
   const uint8_t* inkCounts;
   const uint8_t* centroids;
   int32_t count;
 };
 
 struct Window {
-  double s[4] = {0, 0, 0, 0};
+  Zones4 s{0, 0, 0, 0};
   double inkCount = 0;
   double centroid = -1;
 };
@@ -46,13 +92,13 @@ struct Window {
 // its centroid as a fraction. A window adds the same figures for each
 // of its whole lines, and neighbouring windows share all but one line.
 struct LineTerms {
-  double s[4];
+  Zones4 s;
   double centroid;
 };
 
 LineTerms WholeLine(const ModelAxis& m, int32_t line) {
   LineTerms t;
-  for (int k = 0; k < 4; ++k) t.s[k] = m.profiles[4 * line + k] * m.weights[k];
+  t.s = ProfileBytes(m.profiles + 4 * line) * m.weights;
   t.centroid = m.centroids[line] / 255.0;
   return t;
 }
@@ -68,7 +114,7 @@ Window WindowAt(const ModelAxis& m, Whole&& whole, int32_t j, int32_t n, double 
     if (line < 0 || line >= m.count) continue;
     if (line != j || f == 1.0) {
       const LineTerms& t = whole(line);
-      for (int k = 0; k < 4; ++k) w.s[k] += t.s[k];
+      w.s += t.s;
       weightSum += 1.0;
       inkSum += m.inkCounts[line];
       if (m.inkCounts[line] != 0) {
@@ -78,7 +124,8 @@ Window WindowAt(const ModelAxis& m, Whole&& whole, int32_t j, int32_t n, double 
       continue;
     }
     const double weight = f;
-    for (int k = 0; k < 4; ++k) w.s[k] += weight * m.profiles[4 * line + k] * m.weights[k];
+    const Zones4 weights4(weight, weight, weight, weight);
+    w.s += weights4 * ProfileBytes(m.profiles + 4 * line) * m.weights;
     weightSum += weight;
     inkSum += weight * m.inkCounts[line];
     if (m.inkCounts[line] != 0) {
@@ -96,28 +143,41 @@ size_t FourthRootIndex(double x) {
   return static_cast<size_t>(x * 65535);
 }
 
-// A scored position of one glyph line, all its cost but the change and
-// centroid terms.
-struct Position {
-  const Window* window;
-  double d;     // profile difference
-  double jump;  // jump term, when `jumped`
-  int32_t j;
-  bool jumped, countMismatch;
-};
-
-// A flag of its own type: stores through a character type could alias the
-// glyph's figures, which the position loop would then read anew each time.
-enum class Mark : uint8_t { kNo, kYes };
-
-// The windows of one alignment, kept by each thread between calls. Reached
-// through a call so that the thread's storage is looked up once per
-// alignment, not at every use.
+// The windows of one alignment, kept by each thread between calls. Marks
+// are stamps of the call that made them: a call moves the stamp on instead
+// of clearing its marks. Reached through a call so that the thread's
+// storage is looked up once per alignment, not at every use.
 struct AlignScratch {
   std::vector<Window> windows;
   std::vector<LineTerms> lines;
-  std::vector<Mark> known, visited, lineKnown;
-  std::vector<Position> positions;
+  std::vector<double> jumps;
+  std::vector<uint32_t> known, visited, lineKnown, jumpKnown;
+  uint32_t stamp = 0;
+
+  // Room for a call's marks (the records only grow), and the call's own
+  // stamp.
+  uint32_t Begin(size_t spanned, size_t modelLines, size_t jumpSizes) {
+    Grow(windows, spanned);
+    Grow(lines, modelLines);
+    Grow(jumps, jumpSizes);
+    Grow(known, spanned);
+    Grow(visited, modelLines);
+    Grow(lineKnown, modelLines);
+    Grow(jumpKnown, jumpSizes);
+    if (++stamp == 0) {
+      // The stamps wrapped: older marks would read as this call's.
+      for (std::vector<uint32_t>* marks : {&known, &visited, &lineKnown, &jumpKnown})
+        std::fill(marks->begin(), marks->end(), 0);
+      stamp = 1;
+    }
+    return stamp;
+  }
+
+ private:
+  template <typename T>
+  static void Grow(std::vector<T>& v, size_t size) {
+    if (v.size() < size) v.resize(size);
+  }
 };
 
 [[gnu::noinline]] AlignScratch& ThreadAlignScratch() {
@@ -151,34 +211,45 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
   // lines; past them a window is empty.
   const int32_t first = 1 - n;
   const int32_t spanned = std::max(m.count + 2 * n - 2, 0);
+  const size_t modelLines = static_cast<size_t>(std::max(m.count, 0));
+  // A step between two best positions spans at most the positions there are.
+  const size_t jumpSizes = static_cast<size_t>(spanned) + 2;
   AlignScratch& scratch = ThreadAlignScratch();
-  std::vector<Window>& windows = scratch.windows;
-  std::vector<Mark>& known = scratch.known;
-  std::vector<Mark>& visited = scratch.visited;
-  std::vector<Position>& positions = scratch.positions;
-  std::vector<LineTerms>& lines = scratch.lines;
-  std::vector<Mark>& lineKnown = scratch.lineKnown;
-  windows.resize(static_cast<size_t>(spanned));
-  lines.resize(static_cast<size_t>(std::max(m.count, 0)));
-  lineKnown.assign(static_cast<size_t>(std::max(m.count, 0)), Mark::kNo);
-  known.assign(static_cast<size_t>(spanned), Mark::kNo);
-  visited.assign(static_cast<size_t>(std::max(m.count, 0)), Mark::kNo);
+  const uint32_t now = scratch.Begin(static_cast<size_t>(spanned), modelLines, jumpSizes);
+  Window* const windows = scratch.windows.data();
+  LineTerms* const lines = scratch.lines.data();
+  double* const jumps = scratch.jumps.data();
+  uint32_t* const known = scratch.known.data();
+  uint32_t* const visited = scratch.visited.data();
+  uint32_t* const lineKnown = scratch.lineKnown.data();
+  uint32_t* const jumpKnown = scratch.jumpKnown.data();
   const Window empty;
   auto wholeLine = [&](int32_t line) -> const LineTerms& {
-    if (lineKnown[static_cast<size_t>(line)] == Mark::kNo) {
-      lines[static_cast<size_t>(line)] = WholeLine(m, line);
-      lineKnown[static_cast<size_t>(line)] = Mark::kYes;
+    if (lineKnown[line] != now) {
+      lines[line] = WholeLine(m, line);
+      lineKnown[line] = now;
     }
-    return lines[static_cast<size_t>(line)];
+    return lines[line];
   };
   auto windowAt = [&](int32_t j) -> const Window& {
     const int32_t i = j - first;
     if (i < 0 || i >= spanned) return empty;
-    if (known[static_cast<size_t>(i)] == Mark::kNo) {
-      windows[static_cast<size_t>(i)] = WindowAt(m, wholeLine, j, n, f);
-      known[static_cast<size_t>(i)] = Mark::kYes;
+    if (known[i] != now) {
+      windows[i] = WindowAt(m, wholeLine, j, n, f);
+      known[i] = now;
     }
-    return windows[static_cast<size_t>(i)];
+    return windows[i];
+  };
+  // The jump term of a change of step by `apart` positions, worked out once
+  // per size.
+  auto jumpOf = [&](int32_t apart) {
+    const size_t k = static_cast<size_t>(apart);
+    if (k >= jumpSizes) return 1.125 * std::fabs(static_cast<double>(apart)) / step;
+    if (jumpKnown[k] != now) {
+      jumps[k] = 1.125 * std::fabs(static_cast<double>(apart)) / step;
+      jumpKnown[k] = now;
+    }
+    return jumps[k];
   };
 
   double expected = 0, change = 0;
@@ -202,52 +273,26 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
     if (lo <= -n) lo = 1 - n;
     if (hi >= n + m.count) hi = std::max(n + m.count - 1, lo + n);
 
-    // Each position is written in place once its terms are known: a record
-    // built aside and copied in would be read back before its small stores
-    // have landed.
-    if (positions.size() < static_cast<size_t>(std::max(hi - lo, 0))) positions.resize(static_cast<size_t>(hi - lo));
-    size_t count = 0;
     // A position reads the visited mark only of a model line left of it:
     // the line's whole range is marked at once.
-    for (int32_t j = std::max(lo, 0); j < std::min(hi, m.count); ++j) visited[static_cast<size_t>(j)] = Mark::kYes;
+    for (int32_t j = std::max(lo, 0); j < std::min(hi, m.count); ++j) visited[j] = now;
     // The line's own figures, the same at every position.
-    const double zoneInk[4] = {col.zoneInk[0], col.zoneInk[1], col.zoneInk[2], col.zoneInk[3]};
-    float lineChange[4] = {0, 0, 0, 0};
-    if (gi >= 1)
-      for (int k = 0; k < 4; ++k) lineChange[k] = col.zoneInk[k] - g.lines[gi - 1].zoneInk[k];
+    const Zones4 zoneInk(col.zoneInk[0], col.zoneInk[1], col.zoneInk[2], col.zoneInk[3]);
+    Zones4 lineChange(0, 0, 0, 0);
+    if (gi >= 1) {
+      const ZoneProfile& before = g.lines[gi - 1];
+      // Differences in single precision, as the figures are kept.
+      lineChange = Zones4(col.zoneInk[0] - before.zoneInk[0], col.zoneInk[1] - before.zoneInk[1],
+                          col.zoneInk[2] - before.zoneInk[2], col.zoneInk[3] - before.zoneInk[3]);
+    }
     const bool faint = ink < 0.002;
     const double glyphCentroid = (g.centroids[gi] - offset) * stretch;
     const double lineMass = width * ink;
     const double inkCount = g.inkCounts[gi];
-    for (int32_t j = std::max(lo, lo + n - 1); j < hi; ++j) {
-      const Window& win = windowAt(j);
-      double d = 0;
-      for (int k = 0; k < 4; ++k) d += std::fabs(zoneInk[k] - win.s[k]);
-      d *= width;
-      double jump = 0;
-      bool jumped = false;
-      if (havePrevious) {
-        const int32_t stepNow = j - previousBest;
-        if (std::fabs(step - stepNow) > 1) {
-          jumped = true;
-          jump = havePreviousStep ? 1.125 * std::fabs(static_cast<double>(previousStep - stepNow)) / step
-                                  : 1.125 * std::fabs(step - stepNow) / step;
-        }
-      }
-      const bool countMismatch = std::fabs(inkCount - win.inkCount) >= 2.0;
-      Position& at = positions[count++];
-      at.window = &win;
-      at.d = d;
-      at.jump = jump;
-      at.j = j;
-      at.jumped = jumped;
-      at.countMismatch = countMismatch;
-    }
 
     // The centroid term's step: the centroid's offset, weighed by the ink.
-    auto rootAt = [&](const Position& at) {
-      const Window& win = *at.window;
-      const double sumS = win.s[0] + win.s[1] + win.s[2] + win.s[3];
+    auto rootAt = [&](const Window& win) {
+      const double sumS = SumInOrder(win.s);
       double p = 0.5;
       if (!(sumS < 1e-10) && !faint) p = glyphCentroid - win.centroid;
       const double mass = std::min(1.0, std::max(lineMass, width * sumS));
@@ -256,13 +301,11 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
     // The change term: the glyph line's change from the line before against
     // the window's change from the one a step back (the profile difference
     // on the first line and at the model's start).
-    auto changeAt = [&](const Position& at) {
-      if (gi < 1 || at.j < n) return at.d;
-      const int32_t r = std::min(at.j - n, m.count - 1);
-      const Window& old = (r >= 0 && visited[static_cast<size_t>(r)] == Mark::kYes) ? windowAt(r) : empty;
-      double t = 0;
-      for (int k = 0; k < 4; ++k) t += std::fabs(lineChange[k] - (at.window->s[k] - old.s[k]));
-      return width * t;
+    auto changeAt = [&](const Window& win, int32_t j, double d) {
+      if (gi < 1 || j < n) return d;
+      const int32_t r = std::min(j - n, m.count - 1);
+      const Window& old = (r >= 0 && visited[r] == now) ? windowAt(r) : empty;
+      return width * SumInOrder(Magnitude(lineChange - (win.s - old.s)));
     };
 
     // The cost is 8 D + the centroid term, then the change, jump and count
@@ -270,28 +313,40 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
     // negative and rounded sums only grow with their terms, so a position
     // that the terms without them already price at the best cost or above
     // cannot win: its change is not worked out, nor, when the change makes
-    // it so, its centroid term.
+    // it so, its centroid term. Positions are scored as they are reached.
     double bestCost = kNone, bestD = kNone;
     int32_t bestPos = 0;
     const Window* bestWindow = &empty;
     bool scored = false;
-    for (size_t i = 0; i < count; ++i) {
-      const Position& at = positions[i];
+    for (int32_t j = std::max(lo, lo + n - 1); j < hi; ++j) {
+      const Window& win = windowAt(j);
+      const double d = SumInOrder(Magnitude(zoneInk - win.s)) * width;
+      double jump = 0;
+      bool jumped = false;
+      if (havePrevious) {
+        const int32_t stepNow = j - previousBest;
+        if (std::fabs(step - stepNow) > 1) {
+          jumped = true;
+          jump = havePreviousStep ? jumpOf(std::abs(previousStep - stepNow))
+                                  : 1.125 * std::fabs(step - stepNow) / step;
+        }
+      }
+      const bool countMismatch = std::fabs(inkCount - win.inkCount) >= 2.0;
       auto addTail = [&](double cost) {
-        if (at.jumped) cost += at.jump;
-        if (at.countMismatch) cost += countWeight * 2.2;
+        if (jumped) cost += jump;
+        if (countMismatch) cost += countWeight * 2.2;
         return cost;
       };
-      if (scored && addTail(8.0 * at.d) >= bestCost) continue;
-      const double change = changeAt(at);
-      if (scored && addTail(8.0 * at.d + change) >= bestCost) continue;
-      const double cost = addTail(8.0 * at.d + 2 * FourthRootOfStep(rootAt(at)) + change);
+      if (scored && addTail(8.0 * d) >= bestCost) continue;
+      const double change = changeAt(win, j, d);
+      if (scored && addTail(8.0 * d + change) >= bestCost) continue;
+      const double cost = addTail(8.0 * d + 2 * FourthRootOfStep(rootAt(win)) + change);
       if (!scored || cost < bestCost) {
         scored = true;
         bestCost = cost;
-        bestD = at.d;
-        bestPos = at.j;
-        bestWindow = at.window;
+        bestD = d;
+        bestPos = j;
+        bestWindow = &win;
       }
     }
     const Window bestSums = *bestWindow;
@@ -304,11 +359,10 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
     total += bestCost;
     const double meanSoFar = total / width;
     if (meanSoFar > costLimit || meanSoFar + 0.5 * result.largestDifference > boundLimit) return result;
-    double dG = 0, dS = 0;
-    for (int k = 0; k < 4; ++k) {
-      dG += gi == 0 ? 0 : std::fabs(col.zoneInk[k] - g.lines[gi - 1].zoneInk[k]);
-      dS += std::fabs(bestSums.s[k] - previousBestSums.s[k]);
-    }
+    double dG = 0;
+    if (gi != 0)
+      for (int k = 0; k < 4; ++k) dG += std::fabs(col.zoneInk[k] - g.lines[gi - 1].zoneInk[k]);
+    const double dS = SumInOrder(Magnitude(bestSums.s - previousBestSums.s));
     if (gi == 0) dG = ink;
     if (havePrevious) {
       previousStep = bestPos - previousBest;
@@ -416,8 +470,8 @@ double GlyphDistance(const FeatureVariants& features, ModelCandidate& c, double 
   ModelAxis rows{
       model->rowProfiles, {}, model->rowInkCounts, model->rowCentroids, static_cast<int32_t>(model->modelHeight)};
   for (int k = 0; k < 4; ++k) {
-    columns.weights[k] = model->columnNormalisers[k] / norm;
-    rows.weights[k] = model->rowNormalisers[k] / norm;
+    columns.weights.Set(k, model->columnNormalisers[k] / norm);
+    rows.weights.Set(k, model->rowNormalisers[k] / norm);
   }
   if (!columns.inkCounts || !columns.centroids || !rows.inkCounts || !rows.centroids) return Reject(c);
 

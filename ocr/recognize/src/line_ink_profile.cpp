@@ -416,20 +416,29 @@ bool SurelyFarOff(const LineInkProfile& profile, const SampleOutline& o, const I
   const int32_t x0 = CellAt((seg.centerX + d - phase) / d + (0.5 - o.centerX), fx);
   const int32_t y0 = CellAt(seg.centerY / d + (0.5 - o.centerY), fy);
   const size_t stride = static_cast<size_t>(gw) + 1;
-  auto sumAt = [&](int32_t x, int32_t y) {
-    return sums[static_cast<size_t>(std::min(std::max(y, 0), gh)) * stride +
-                static_cast<size_t>(std::min(std::max(x, 0), gw))];
-  };
   // The line's ink above and left of each block corner, read bilinearly as
-  // the sample's cells read it.
+  // the sample's cells read it. The corners of a row share their rows of
+  // sums and those of a column their columns: each is placed once.
   constexpr int32_t k = SampleOutline::kBlocks;
-  double corner[k + 1][k + 1];
+  size_t left[k + 1], right[k + 1], upper[k + 1], lower[k + 1];
+  auto clamped = [](int32_t v, int32_t most) { return static_cast<size_t>(std::min(std::max(v, 0), most)); };
+  for (int32_t b = 0; b <= k; ++b) {
+    const int32_t x = x0 + o.gridWidth * b / k;
+    left[b] = clamped(x, gw);
+    right[b] = clamped(x + 1, gw);
+  }
   for (int32_t c = 0; c <= k; ++c) {
     const int32_t y = y0 + o.gridHeight * c / k;
+    upper[c] = clamped(y, gh) * stride;
+    lower[c] = clamped(y + 1, gh) * stride;
+  }
+  double corner[k + 1][k + 1];
+  for (int32_t c = 0; c <= k; ++c) {
+    const double* above = sums.data() + upper[c];
+    const double* below = sums.data() + lower[c];
     for (int32_t b = 0; b <= k; ++b) {
-      const int32_t x = x0 + o.gridWidth * b / k;
-      corner[c][b] = (1 - fy) * ((1 - fx) * sumAt(x, y) + fx * sumAt(x + 1, y)) +
-                     fy * ((1 - fx) * sumAt(x, y + 1) + fx * sumAt(x + 1, y + 1));
+      corner[c][b] = (1 - fy) * ((1 - fx) * above[left[b]] + fx * above[right[b]]) +
+                     fy * ((1 - fx) * below[left[b]] + fx * below[right[b]]);
     }
   }
   const double inv = 1.0 / seg.share;

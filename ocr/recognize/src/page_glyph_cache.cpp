@@ -626,20 +626,25 @@ int32_t PageGlyphCache::Add(const std::shared_ptr<GlyphSample>& sample, const st
 
 void PageGlyphCache::AddAll(const PageGlyphCache& other) {
   std::vector<CachedGlyph> entries;
+  // A stored sample never changes: its outline is taken along, not worked
+  // out again.
+  std::vector<SampleOutline> outlines;
   {
     std::shared_lock<std::shared_mutex> hold(other.entriesLock_);
     entries.assign(other.entries_.begin(), other.entries_.begin() + other.count_);
+    outlines.assign(other.outlines_.begin(), other.outlines_.begin() + other.count_);
   }
-  for (const CachedGlyph& e : entries) Insert(e.sample, e.hypotheses);
+  for (size_t i = 0; i < entries.size(); ++i) Insert(entries[i].sample, entries[i].hypotheses, &outlines[i]);
 }
 
 int32_t PageGlyphCache::Insert(const std::shared_ptr<GlyphSample>& sample,
-                               const std::shared_ptr<const std::vector<CharHypothesis>>& hypotheses) {
+                               const std::shared_ptr<const std::vector<CharHypothesis>>& hypotheses,
+                               const SampleOutline* known) {
   const GlyphMatch& first = hypotheses->front().glyphMatches[0];
   const char16_t code = CodeOf(first.model);
   if (code == 'm' && ModelInkDensity(first.model) > 0.75 && first.shapeDistance > kDistanceStrict * 0.956) return -1;
   const FirstMatch firstMatch{hypotheses->front().shapeFit, hypotheses->front().box, first};
-  const SampleOutline outline = OutlineOf(*sample);
+  const SampleOutline outline = known ? *known : OutlineOf(*sample);
 
   if (threads_) threads_->Lock(kCacheLock);
   int32_t result = 0;

@@ -316,15 +316,25 @@ TEST(LineInkProfileTest, TheCacheSearchKeepsWhatTheFullComparisonTakes) {
       ASSERT_EQ(cache.Add(samples.back(), {h}), 0);
     }
   }
+  // A cache filled from another, as a job's cache is from the page's,
+  // searches alike: the outlines it takes along are its samples'.
+  PageGlyphCache copy(&threads);
+  copy.AddAll(cache);
   int32_t taken = 0;
   for (const char16_t* pair : {u"oc", u"ex", u"rn", u"wi"}) {
     TouchingPair t(pair[0], pair[1], em);
     const LineInkProfile profile = ProfileOfPair(t);
-    CachedGlyphHeads heads;
+    CachedGlyphHeads heads, copyHeads;
     for (int32_t start = 0; start < profile.columns; ++start) {
       SCOPED_TRACE(std::string(pair, pair + 2) + " from column " + std::to_string(start));
-      std::vector<SegmentCandidate> found;
+      std::vector<SegmentCandidate> found, foundInCopy;
       FindCachedGlyphsAt(cache, profile, start, found, heads);
+      FindCachedGlyphsAt(copy, profile, start, foundInCopy, copyHeads);
+      ASSERT_EQ(foundInCopy.size(), found.size());
+      for (size_t k = 0; k < found.size(); ++k) {
+        EXPECT_EQ(foundInCopy[k].cacheIndex, found[k].cacheIndex);
+        EXPECT_EQ(foundInCopy[k].score, found[k].score);
+      }
       size_t next = 0;
       for (size_t i = 0; i < samples.size(); ++i) {
         SegmentCandidate c;

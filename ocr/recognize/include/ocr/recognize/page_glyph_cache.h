@@ -181,8 +181,11 @@ class PageGlyphCache {
   void Heads(CachedGlyphHeads& heads) const;
 
  private:
+  // `outline`: the sample's, where another cache already holds it (null:
+  // worked out here).
   int32_t Insert(const std::shared_ptr<GlyphSample>& sample,
-                 const std::shared_ptr<const std::vector<CharHypothesis>>& hypotheses);
+                 const std::shared_ptr<const std::vector<CharHypothesis>>& hypotheses,
+                 const SampleOutline* outline = nullptr);
 
   // Lookups share it; additions hold it alone.
   mutable std::shared_mutex entriesLock_;
