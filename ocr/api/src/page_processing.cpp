@@ -37,6 +37,7 @@ constexpr int32_t kReadAcrossLines = -2;
 // the turn. A share of too few characters says nothing: then the turn is
 // read whole.
 constexpr int32_t kTurnReadsWorse = -3;
+constexpr int32_t kRecognitionStopped = -5;  // RecognisePage's answer to a cancel
 constexpr double kSampleTextShare = 0.25;
 constexpr int32_t kSampleLeastChars = 100;
 constexpr double kSampleWorseFactor = 0.5;
@@ -183,7 +184,7 @@ int32_t DocumentJob::RecognisePage(OPage* page, int32_t skew10, OFileProgressHan
   // must not see the run go on after it said no.
   if (final_state > kTaskDone || listener.CancelledByCaller()) {
     Log(u"Recognition cancelled");
-    return -5;
+    return kRecognitionStopped;
   }
 
   int32_t text_regions = 0;
@@ -271,8 +272,8 @@ size_t SampleRegionCount(const OPage& page) {
 
 }  // namespace
 
-bool DocumentJob::SampleReadsWorse(OPage* page, int32_t skew10, OFileProgressHandler& listener,
-                                   const std::function<void()>& meanwhile, double firstShare) {
+int32_t DocumentJob::ReadTurnSample(OPage* page, int32_t skew10, OFileProgressHandler& listener,
+                                    const std::function<void()>& meanwhile, double firstShare) {
   size_t keep = SampleRegionCount(*page);
   std::vector<PageRegion*> sample;
   for (PageRegion* region : page->regions) {
@@ -284,9 +285,12 @@ bool DocumentJob::SampleReadsWorse(OPage* page, int32_t skew10, OFileProgressHan
     }
   }
   page->regions.swap(sample);
-  if (RecognisePage(page, skew10, listener, meanwhile) != 0 || !params) return false;
+  const int32_t r = RecognisePage(page, skew10, listener, meanwhile);
+  if (r == kRecognitionStopped) return r;
+  if (r != 0 || !params) return 0;
   const int32_t recognised = params->recognisedChars;
-  return recognised >= kSampleLeastChars && params->validatedChars < kSampleWorseFactor * firstShare * recognised;
+  const bool worse = recognised >= kSampleLeastChars && params->validatedChars < kSampleWorseFactor * firstShare * recognised;
+  return worse ? kTurnReadsWorse : 0;
 }
 
 int32_t DocumentJob::ProcessTurnedPage(OPage* page, OFileProgressHandler& listener, int32_t fragmentLimit,
@@ -316,7 +320,9 @@ int32_t DocumentJob::ProcessTurnedPage(OPage* page, OFileProgressHandler& listen
   if (!turned || SampleRegionCount(*page) >= static_cast<size_t>(text_regions)) {
     return RecognisePage(page, skew10, listener, meanwhile);
   }
-  if (SampleReadsWorse(page, skew10, listener, meanwhile, firstShare)) {
+  const int32_t sampled = ReadTurnSample(page, skew10, listener, meanwhile, firstShare);
+  if (sampled == kRecognitionStopped) return sampled;
+  if (sampled == kTurnReadsWorse) {
     if (params) params->skew10 = skew10;
     platform::DiagnosticLog::Write(u"Turned page reads worse on a sample: not recognised whole");
     return kTurnReadsWorse;

@@ -91,9 +91,10 @@ class DocumentJob {
   int32_t ProcessTurnedPage(OPage* page, OFileProgressHandler& listener, int32_t fragmentLimit,
                             const std::function<void()>& meanwhile = {}, double firstShare = 0);
   // Recognises only the first text regions of the localised page, about a
-  // quarter of its text; true when they read far worse than `firstShare`.
-  bool SampleReadsWorse(OPage* page, int32_t skew10, OFileProgressHandler& listener,
-                        const std::function<void()>& meanwhile, double firstShare);
+  // quarter of its text: -3 when they read far worse than `firstShare`, -5
+  // when cancelled, else 0.
+  int32_t ReadTurnSample(OPage* page, int32_t skew10, OFileProgressHandler& listener,
+                         const std::function<void()>& meanwhile, double firstShare);
   // `meanwhile` runs while each turn is recognised, as for the page itself.
   int32_t RetryInQuarterTurns(OFileProgressHandler& listener, OPage* page, int32_t pageNumber, bool forced,
                               const std::function<void()>& meanwhile = {});
