@@ -255,33 +255,42 @@ namespace {
 
 double RegionArea(const PageRegion& r) { return (r.box.right - r.box.left) * (r.box.bottom - r.box.top); }
 
-// How many of the page's first text regions, in page order, make up a
-// quarter of its text.
-size_t SampleRegionCount(const OPage& page) {
+// The text regions of a turn's sample: in page order, those that fit in a
+// quarter of the page's text beside the ones taken before them (a large
+// block would make the sample the page); the smallest one when none fits.
+std::vector<bool> SampleRegions(const OPage& page) {
+  const size_t n = page.regions.size();
   double text = 0;
-  for (const PageRegion* region : page.regions) text += region->kind == kRegionText ? RegionArea(*region) : 0.0;
-  size_t count = 0;
-  double taken = 0;
-  for (const PageRegion* region : page.regions) {
-    if (region->kind != kRegionText || !(taken < kSampleTextShare * text)) continue;
-    taken += RegionArea(*region);
-    ++count;
+  size_t smallest = n;
+  for (size_t i = 0; i < n; ++i) {
+    const PageRegion& region = *page.regions[i];
+    if (region.kind != kRegionText) continue;
+    text += RegionArea(region);
+    if (smallest == n || RegionArea(region) < RegionArea(*page.regions[smallest])) smallest = i;
   }
-  return count;
+  std::vector<bool> taken(n, false);
+  double area = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const PageRegion& region = *page.regions[i];
+    if (region.kind != kRegionText || area + RegionArea(region) > kSampleTextShare * text) continue;
+    area += RegionArea(region);
+    taken[i] = true;
+  }
+  if (area == 0 && smallest < n) taken[smallest] = true;
+  return taken;
 }
 
 }  // namespace
 
 int32_t DocumentJob::ReadTurnSample(OPage* page, int32_t skew10, OFileProgressHandler& listener,
                                     const std::function<void()>& meanwhile, double firstShare) {
-  size_t keep = SampleRegionCount(*page);
+  const std::vector<bool> taken = SampleRegions(*page);
   std::vector<PageRegion*> sample;
-  for (PageRegion* region : page->regions) {
-    if (region->kind == kRegionText && keep > 0) {
-      --keep;
-      sample.push_back(region);
+  for (size_t i = 0; i < page->regions.size(); ++i) {
+    if (taken[i]) {
+      sample.push_back(page->regions[i]);
     } else {
-      delete region;
+      delete page->regions[i];
     }
   }
   page->regions.swap(sample);
@@ -317,7 +326,8 @@ int32_t DocumentJob::ProcessTurnedPage(OPage* page, OFileProgressHandler& listen
     return kReadAcrossLines;
   }
   // A sample that would hold every text region is the whole reading.
-  if (!turned || SampleRegionCount(*page) >= static_cast<size_t>(text_regions)) {
+  const std::vector<bool> sample = SampleRegions(*page);
+  if (!turned || std::count(sample.begin(), sample.end(), true) >= text_regions) {
     return RecognisePage(page, skew10, listener, meanwhile);
   }
   const int32_t sampled = ReadTurnSample(page, skew10, listener, meanwhile, firstShare);
