@@ -30,6 +30,17 @@ namespace {
 constexpr int32_t kFragmentedRegions = 100;
 constexpr int32_t kFragmentFactor = 4;
 constexpr int32_t kReadAcrossLines = -2;
+// A turn is kept only when it validates more characters than the page's
+// first reading. A page that is upright already reads as noise when turned,
+// and a quarter of its text shows that as well as the whole: a sample whose
+// share of validated characters falls below half the first reading's ends
+// the turn. A share of too few characters says nothing: then the turn is
+// read whole.
+constexpr int32_t kTurnReadsWorse = -3;
+constexpr int32_t kRecognitionStopped = -5;  // RecognisePage's answer to a cancel
+constexpr double kSampleTextShare = 0.25;
+constexpr int32_t kSampleLeastChars = 100;
+constexpr double kSampleWorseFactor = 0.5;
 // How often the driver, waiting for a page, looks whether pages read ahead
 // have ended and others may follow them.
 constexpr int32_t kMeanwhileMs = 20;
@@ -90,6 +101,7 @@ class FirstReading {
     record.averageWordLength10 = record_.averageWordLength10;
   }
   int32_t ValidatedChars() const { return record_.validatedChars; }
+  int32_t RecognisedChars() const { return record_.recognisedChars; }
 
  private:
   OWinImage image_;
@@ -172,7 +184,7 @@ int32_t DocumentJob::RecognisePage(OPage* page, int32_t skew10, OFileProgressHan
   // must not see the run go on after it said no.
   if (final_state > kTaskDone || listener.CancelledByCaller()) {
     Log(u"Recognition cancelled");
-    return -5;
+    return kRecognitionStopped;
   }
 
   int32_t text_regions = 0;
@@ -239,18 +251,100 @@ int32_t DocumentJob::RecognisePage(OPage* page, int32_t skew10, OFileProgressHan
   return 0;
 }
 
+namespace {
+
+double RegionArea(const PageRegion& r) { return (r.box.right - r.box.left) * (r.box.bottom - r.box.top); }
+
+// The text regions of a turn's sample: in page order, those that fit in a
+// quarter of the page's text beside the ones taken before them (a large
+// block would make the sample the page); the smallest one when none fits.
+std::vector<bool> SampleRegions(const OPage& page) {
+  const size_t n = page.regions.size();
+  double text = 0;
+  size_t smallest = n;
+  for (size_t i = 0; i < n; ++i) {
+    const PageRegion& region = *page.regions[i];
+    if (region.kind != kRegionText) continue;
+    text += RegionArea(region);
+    if (smallest == n || RegionArea(region) < RegionArea(*page.regions[smallest])) smallest = i;
+  }
+  std::vector<bool> taken(n, false);
+  double area = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const PageRegion& region = *page.regions[i];
+    if (region.kind != kRegionText || area + RegionArea(region) > kSampleTextShare * text) continue;
+    area += RegionArea(region);
+    taken[i] = true;
+  }
+  if (area == 0 && smallest < n) taken[smallest] = true;
+  return taken;
+}
+
+}  // namespace
+
+int32_t DocumentJob::ReadTurnSample(OPage* page, int32_t skew10, OFileProgressHandler& listener,
+                                    const std::function<void()>& meanwhile, double firstShare) {
+  const std::vector<bool> taken = SampleRegions(*page);
+  std::vector<PageRegion*> sample;
+  for (size_t i = 0; i < page->regions.size(); ++i) {
+    if (taken[i]) {
+      sample.push_back(page->regions[i]);
+    } else {
+      delete page->regions[i];
+    }
+  }
+  page->regions.swap(sample);
+  const int32_t r = RecognisePage(page, skew10, listener, meanwhile);
+  if (r == kRecognitionStopped) return r;
+  if (r != 0 || !params) return 0;
+  const int32_t recognised = params->recognisedChars;
+  const bool worse = recognised >= kSampleLeastChars && params->validatedChars < kSampleWorseFactor * firstShare * recognised;
+  return worse ? kTurnReadsWorse : 0;
+}
+
 int32_t DocumentJob::ProcessTurnedPage(OPage* page, OFileProgressHandler& listener, int32_t fragmentLimit,
-                                       const std::function<void()>& meanwhile) {
+                                       const std::function<void()>& meanwhile, double firstShare) {
   LogTimedBlock block(u"Processing page");
+  // The turned image before its straightening: a sample that does not end
+  // the turn leaves the page to be read whole from it, as without a sample.
+  std::unique_ptr<OWinImage> turned;
+  const int32_t status = page->status;
+  const OColor background = page->background;
+  const double rotation = page->rotation;
+  if (firstShare > 0 && page->image) {
+    turned = std::make_unique<OWinImage>(page->document);
+    turned->CopyFrom(*page->image);
+  }
   PageLog log;
-  const int32_t skew10 = StraightenAndLocalize(page, log);
+  int32_t skew10 = StraightenAndLocalize(page, log);
   int32_t text_regions = 0;
   for (const PageRegion* region : page->regions) text_regions += region->kind == kRegionText ? 1 : 0;
-  if (text_regions <= fragmentLimit) return RecognisePage(page, skew10, listener, meanwhile);
-  // The next turn undoes this straightening as it undoes a recognised one's.
-  if (params) params->skew10 = skew10;
-  platform::DiagnosticLog::Write(u"Turned page breaks into %d text regions: not recognised", text_regions);
-  return kReadAcrossLines;
+  if (text_regions > fragmentLimit) {
+    // The next turn undoes this straightening as it undoes a recognised one's.
+    if (params) params->skew10 = skew10;
+    platform::DiagnosticLog::Write(u"Turned page breaks into %d text regions: not recognised", text_regions);
+    return kReadAcrossLines;
+  }
+  // A sample that would hold every text region is the whole reading.
+  const std::vector<bool> sample = SampleRegions(*page);
+  if (!turned || std::count(sample.begin(), sample.end(), true) >= text_regions) {
+    return RecognisePage(page, skew10, listener, meanwhile);
+  }
+  const int32_t sampled = ReadTurnSample(page, skew10, listener, meanwhile, firstShare);
+  if (sampled == kRecognitionStopped) return sampled;
+  if (sampled == kTurnReadsWorse) {
+    if (params) params->skew10 = skew10;
+    platform::DiagnosticLog::Write(u"Turned page reads worse on a sample: not recognised whole");
+    return kTurnReadsWorse;
+  }
+  page->ClearRegions();
+  page->image->CopyFrom(*turned);
+  page->image->modified = 255;  // the swap file, if any, holds the straightened copy
+  page->status = status;
+  page->background = background;
+  page->rotation = rotation;
+  skew10 = StraightenAndLocalize(page, log);
+  return RecognisePage(page, skew10, listener, meanwhile);
 }
 
 int32_t DocumentJob::RetryInQuarterTurns(OFileProgressHandler& listener, OPage* page, int32_t /*pageNumber*/, bool forced,
@@ -279,6 +373,9 @@ int32_t DocumentJob::RetryInQuarterTurns(OFileProgressHandler& listener, OPage* 
   // goes back to it, rather than to a reading of an image that every turn
   // and its straightening has resampled again.
   FirstReading first(*page, rec);
+  // A forced retry has no reading to compare a sample with, and a page that
+  // read as too few characters would give its sample too few to judge.
+  const bool sampled = !forced && first.RecognisedChars() * kSampleTextShare >= kSampleLeastChars;
   // The regions the first reading ended with stand for what its
   // localisation found: recognition turns text regions into pictures but
   // makes none.
@@ -299,8 +396,8 @@ int32_t DocumentJob::RetryInQuarterTurns(OFileProgressHandler& listener, OPage* 
     RotateImage(*page->image, fill, &document, turn.turn);
     rec.retriesRun = k;
     rec.retryQuarterTurns = turn.quarterTurns;
-    r = ProcessTurnedPage(page, listener, fragmentLimit, meanwhile);
-    if (r == kReadAcrossLines) continue;
+    r = ProcessTurnedPage(page, listener, fragmentLimit, meanwhile, sampled ? q0 : 0.0);
+    if (r == kReadAcrossLines || r == kTurnReadsWorse) continue;
     // A turn that confirms no more words than the page as it stood reads no
     // better: a contents page's leader dots turned over pass as quote marks
     // and raise no suspicion. A forced retry has no reading to compare with.

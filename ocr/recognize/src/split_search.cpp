@@ -139,6 +139,11 @@ int32_t RecognizeWithSplitSearch(ImageView& view, RecognitionContext& context, C
     if (part(leftView, l2) == kCancelled) return kCancelled;
     if (l2.hypotheses.empty() || !(l2.hypotheses[0].shapeFit < kDistanceAcceptable)) continue;
     lastGood = p;
+    // The pair's fit is at least the left side's over the square root of
+    // two, and a left side holding a stem sliver is refused with any right
+    // side: such a cut cannot beat the best, so its right side is not read.
+    const double leftFit = l2.hypotheses[0].shapeFit;
+    if (leftFit * leftFit * 0.5 >= best * best || HoldsStemSliver(l2)) continue;
     ImageView rightView = view;
     rightView.rectangle = ORect{saved.top, x + 1, saved.right, saved.bottom};
     CharRecord r2;

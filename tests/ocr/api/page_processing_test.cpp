@@ -203,5 +203,60 @@ TEST_F(PageProcessing, TurnsReadAcrossTheLinesAreNotRecognised) {
   }
 }
 
+// A page already upright reads as noise in every turn. A turn of a page of
+// several text blocks is first read on its first blocks, a quarter of its
+// text; only a sample that validates at least half the first reading's
+// share of its characters leads to reading the turn whole.
+TEST_F(PageProcessing, TurnsAreFirstReadOnASample) {
+  struct Case {
+    const char* name;
+    FakePagePlan upright;
+    std::vector<FakePagePlan> readings;  // each recognition after the upright one, in order
+    int attempts;                        // recognitions of the page
+    int blocksRead;                      // text blocks recognised over all of them
+    int validated;                       // of the reading kept
+  };
+  // Eight blocks of 60 characters, all confirmed, in words of two letters:
+  // doubtful, so the turns are tried.
+  auto blocks = [](int recognised, int validated, int wordLength) {
+    FakePagePlan plan = Counts(recognised, validated, 0, wordLength, 0);
+    plan.textRegions = 8;
+    return plan;
+  };
+  const FakePagePlan upright = blocks(60, 60, 2), noise = blocks(60, 3, 2);
+  const FakePagePlan readable = blocks(60, 45, 5), better = blocks(80, 80, 5);
+  const FakePagePlan fewUpright = blocks(40, 40, 2);  // a quarter of it too few characters to judge
+  FakePagePlan oneBlock = upright;                    // its sample would be the whole page
+  oneBlock.textRegions = 1;
+  oneBlock.recognised = oneBlock.validated = 480;
+  FakePagePlan oneBlockNoise = noise;
+  oneBlockNoise.textRegions = 1;
+  const Case cases[] = {
+      {"every sample reads worse", upright, {noise, noise, noise}, 4, 8 + 3 * 2, 480},
+      {"a sample reads well: the turn is read whole", upright, {readable, better}, 3, 8 + 2 + 8, 640},
+      {"few characters upright: turns read whole", fewUpright, {noise, noise, noise}, 4, 8 + 3 * 8, 320},
+      {"a sample of every block is the turn's reading", oneBlock, {oneBlockNoise, oneBlockNoise, oneBlockNoise}, 4,
+       1 + 3, 480},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    files_.clear();
+    MakePages(1);
+    params_.rotationAllowed = 1;
+    FakeStages stages;
+    stages.plan = [&c, noise](int, int attempt) {
+      if (attempt == 0) return c.upright;
+      if (attempt - 1 < static_cast<int>(c.readings.size())) return c.readings[attempt - 1];
+      return noise;
+    };
+    DocumentJob job(&stages);
+    EXPECT_EQ(job.Run(&params_), 0);
+    EXPECT_EQ(stages.recognitionAttempts[1], c.attempts);
+    EXPECT_EQ(static_cast<int>(stages.FinishOrder().size()), c.blocksRead);
+    EXPECT_EQ(params_.validatedChars, c.validated);
+    EXPECT_EQ(params_.textRegions, c.upright.textRegions);  // no sample is left as the reading
+  }
+}
+
 }  // namespace
 }  // namespace ocr_test

@@ -84,9 +84,17 @@ class DocumentJob {
                         const std::function<void()>& meanwhile = {}, EarlyRecognition* early = nullptr);
   // A turned page's autorotation, localisation and recognition; -2, with
   // no recognition, when the localisation finds more than `fragmentLimit`
-  // text regions.
+  // text regions. With `firstShare` (the share of its recognised
+  // characters that the page's first reading validated) above 0, a sample
+  // of the turned page is read first; -3, without reading the rest, when
+  // it validates far fewer.
   int32_t ProcessTurnedPage(OPage* page, OFileProgressHandler& listener, int32_t fragmentLimit,
-                            const std::function<void()>& meanwhile = {});
+                            const std::function<void()>& meanwhile = {}, double firstShare = 0);
+  // Recognises only the first text regions of the localised page, about a
+  // quarter of its text: -3 when they read far worse than `firstShare`, -5
+  // when cancelled, else 0.
+  int32_t ReadTurnSample(OPage* page, int32_t skew10, OFileProgressHandler& listener,
+                         const std::function<void()>& meanwhile, double firstShare);
   // `meanwhile` runs while each turn is recognised, as for the page itself.
   int32_t RetryInQuarterTurns(OFileProgressHandler& listener, OPage* page, int32_t pageNumber, bool forced,
                               const std::function<void()>& meanwhile = {});
