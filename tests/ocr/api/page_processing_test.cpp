@@ -22,7 +22,24 @@ FakePagePlan Counts(int recognised, int validated, int suspicious, int wordLengt
   return plan;
 }
 
-using PageProcessing = DriverFixture;
+class PageProcessing : public DriverFixture {
+ protected:
+  // Runs one page with the orientation retry allowed: it recognises as
+  // `upright`, then as each of `turns` in turn and as `otherwise` after them.
+  void RunTurns(FakeStages& stages, const FakePagePlan& upright, const std::vector<FakePagePlan>& turns,
+                const FakePagePlan& otherwise) {
+    files_.clear();
+    MakePages(1);
+    params_.rotationAllowed = 1;
+    stages.plan = [&upright, &turns, &otherwise](int, int attempt) {
+      if (attempt == 0) return upright;
+      if (attempt - 1 < static_cast<int>(turns.size())) return turns[attempt - 1];
+      return otherwise;
+    };
+    DocumentJob job(&stages);
+    EXPECT_EQ(job.Run(&params_), 0);  // a page that recognised upright is kept either way
+  }
+};
 
 TEST_F(PageProcessing, StatisticsOfAPage) {
   MakePages(1);
@@ -90,17 +107,8 @@ TEST_F(PageProcessing, OrientationRetryTable) {
   };
   for (const RetryCase& c : cases) {
     SCOPED_TRACE(c.name);
-    files_.clear();
-    MakePages(1);
-    params_.rotationAllowed = 1;
     FakeStages stages;
-    stages.plan = [&c, poor](int, int attempt) {
-      if (attempt == 0) return c.upright;
-      if (attempt - 1 < static_cast<int>(c.turns.size())) return c.turns[attempt - 1];
-      return poor;
-    };
-    DocumentJob job(&stages);
-    EXPECT_EQ(job.Run(&params_), 0);  // a page that recognised upright is kept either way
+    RunTurns(stages, c.upright, c.turns, poor);
     EXPECT_EQ(params_.retriesRun, c.retries);
     EXPECT_EQ(params_.retryQuarterTurns, c.quarterTurns);
   }
@@ -240,17 +248,8 @@ TEST_F(PageProcessing, TurnsAreFirstReadOnASample) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    files_.clear();
-    MakePages(1);
-    params_.rotationAllowed = 1;
     FakeStages stages;
-    stages.plan = [&c, noise](int, int attempt) {
-      if (attempt == 0) return c.upright;
-      if (attempt - 1 < static_cast<int>(c.readings.size())) return c.readings[attempt - 1];
-      return noise;
-    };
-    DocumentJob job(&stages);
-    EXPECT_EQ(job.Run(&params_), 0);
+    RunTurns(stages, c.upright, c.readings, noise);
     EXPECT_EQ(stages.recognitionAttempts[1], c.attempts);
     EXPECT_EQ(static_cast<int>(stages.FinishOrder().size()), c.blocksRead);
     EXPECT_EQ(params_.validatedChars, c.validated);
