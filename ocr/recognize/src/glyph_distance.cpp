@@ -359,11 +359,8 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
     total += bestCost;
     const double meanSoFar = total / width;
     if (meanSoFar > costLimit || meanSoFar + 0.5 * result.largestDifference > boundLimit) return result;
-    double dG = 0;
-    if (gi != 0)
-      for (int k = 0; k < 4; ++k) dG += std::fabs(col.zoneInk[k] - g.lines[gi - 1].zoneInk[k]);
+    const double dG = gi == 0 ? ink : SumInOrder(Magnitude(lineChange));
     const double dS = SumInOrder(Magnitude(bestSums.s - previousBestSums.s));
-    if (gi == 0) dG = ink;
     if (havePrevious) {
       previousStep = bestPos - previousBest;
       havePreviousStep = true;
