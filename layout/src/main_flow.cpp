@@ -110,9 +110,14 @@ void MergeIntoFlow(PDFObjectDomain* flow, PDFObjectDomain* other, bool* sortPend
   other->UpdateBounds(false);
 }
 
+// Books, and plain text and positioned HTML, which read a page's blocks
+// as a book does but anchor nothing: none writes a block where the page
+// shows it.
 bool ReflowsText(const PDFObjectDomain& domain) {
   const PageModelDocument* doc = domain.GetDocument();
-  return doc && (doc->GetOutputType() == kOutputEpub || doc->GetOutputType() == kOutputMobi);
+  if (!doc) return false;
+  const int type = doc->GetOutputType();
+  return type == kOutputEpub || type == kOutputMobi || type == kOutputText || type == kOutputHtml;
 }
 
 // The baselines of the domain's non-empty lines; false when a line is not
@@ -197,7 +202,8 @@ int MergeSplitLines(PDFObjectDomain& domain) {
   // A reflowed book writes the blocks left beside the flow after all of it,
   // far from where the page shows them: there a formula or a figure's text
   // whose own lines overlap one another goes into the flow too, when none of
-  // its lines shares a line with the flow's.
+  // its lines shares a line with the flow's. Plain text and positioned HTML
+  // take in the same blocks, so that every reading of the page agrees.
   const bool reflow = ReflowsText(domain);
   // A block across a gutter from the flow is another column of the page.
   const std::vector<int> gutters = ColumnGutters(domain);

@@ -181,7 +181,13 @@ PageLayoutResult RunPageLayoutPasses(PDFObjectDomain& page, const PageLayoutOpti
   page.RemoveEmptyShapes();
   page.Compact();
   const bool margins = ComputeMargins(page, o);
-  if (margins) FitPage(page, o, s);
+  if (margins) {
+    FitPage(page, o, s);
+  } else if ((s.PlainText() || s.Html()) && page.CountSubdomains(nullptr) >= 2) {
+    // Plain text and positioned HTML fit no page, but their flow takes in
+    // the blocks a book's takes in, so that they read the blocks it reads.
+    MergeSplitLines(page);
+  }
   FitTextBoxesToContent(page);
   if (margins && !s.Html()) {
     const RECT content = ContentRect(o);

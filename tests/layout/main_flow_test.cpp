@@ -123,13 +123,14 @@ TEST(MainFlow, BlocksTakenInOneAfterAnotherLeaveTheFlowInLayoutOrder) {
 
 // A block whose own lines overlap (a fraction, a formula) is left beside
 // the flow by the Word output, but an e-book, which would write it after the
-// whole flow, takes it in where no line of it lies on a line of the flow.
+// whole flow, takes it in where no line of it lies on a line of the flow;
+// plain text and positioned HTML take in what the book takes in.
 TEST(MainFlow, EbookFlowTakesInBlocksWhoseOwnLinesOverlap) {
   struct Case {
     int output, numerator;  // baseline of the block's first line
     int merged;
   } cases[] = {{kOutputEpub, 2900, 1}, {kOutputMobi, 2900, 1}, {kOutputWord, 2900, 0},
-               {kOutputEpub, 2300, 0}};
+               {kOutputText, 2900, 1}, {kOutputHtml, 2900, 1}, {kOutputEpub, 2300, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.output) + " " + std::to_string(c.numerator));
     layoutkit::FakeDocument doc(c.output);
