@@ -463,13 +463,31 @@ bool ColumnBeside(const std::vector<FlowLine>& lines, const RECT& b) {
   return count >= kColumnLines && span.right - span.left >= kColumnEms * em;
 }
 
+// Whether the block stands before the flow's line `line`, level with it,
+// and before the lines under it that are level with the block too, its
+// middle no lower than their foot: a borderless table's name beside its
+// description in the flow. It is read before them, as a row is read in the
+// page's direction and as a book anchors it.
+bool LevelBeforeLines(const std::vector<FlowLine>& lines, std::size_t line, const RECT& b, bool rightToLeft) {
+  const auto before = [&](const RECT& l) { return rightToLeft ? b.left >= l.right : b.right <= l.left; };
+  if (!before(lines[line].box) || lines[line].box.bottom <= b.top) return false;
+  int foot = lines[line].box.bottom;
+  for (std::size_t k = line + 1; k < lines.size() && lines[k].box.top < b.bottom && before(lines[k].box); ++k)
+    foot = std::max(foot, lines[k].box.bottom);
+  return b.top + b.bottom <= 2 * foot;
+}
+
 // The blocks read after one line of the flow, in page order, which reads
 // blocks side by side column by column. Where they pair off as the cells of
 // a table's rows (each level with at most one block beside it, and at least
-// two such pairs), they are read row by row instead, as a book reads them
-// at the lines beside them: a row's cells in the page's direction, the rows
-// and the blocks across them from the top.
-void ReadCellsInRows(std::vector<int>& blocks, const std::vector<RECT>& boxes, bool rightToLeft) {
+// two such pairs, each with a cell of one line: a name, a value), they are
+// read row by row instead, as a book reads them at the lines beside them: a
+// row's cells in the page's direction, the rows and the blocks across them
+// from the top. Two paragraphs level side by side are a passage set in
+// columns, read column by column.
+void ReadCellsInRows(std::vector<int>& blocks, const std::vector<Block>& cells, bool rightToLeft) {
+  std::vector<RECT> boxes;
+  for (const Block& c : cells) boxes.push_back(c.box);
   const std::size_t n = blocks.size();
   const auto level = [](const RECT& a, const RECT& b) { return a.top < b.bottom && b.top < a.bottom; };
   std::vector<int> partner(n, -1);
@@ -478,6 +496,7 @@ void ReadCellsInRows(std::vector<int>& blocks, const std::vector<RECT>& boxes, b
     for (std::size_t b = a + 1; b < n; ++b) {
       if (WidthsOverlap(boxes[a], boxes[b]) || !level(boxes[a], boxes[b])) continue;
       if (partner[a] >= 0 || partner[b] >= 0) return;  // more than a row's two cells: columns
+      if (cells[a].lines > 1 && cells[b].lines > 1) return;
       partner[a] = static_cast<int>(b);
       partner[b] = static_cast<int>(a);
       ++pairs;
@@ -511,29 +530,31 @@ int ReadBlocksInFlow(PDFObjectDomain& page) {
   if (lines.empty()) return 0;
   const std::vector<int> gutters = ColumnGutters(page);
   const int flowColumn = ColumnOf(gutters, *flow);
+  const bool rightToLeft = ReadsRightToLeft(page);
   RECT text = lines.front().box;
   for (const FlowLine& l : lines) text = internal::Union(text, l.box);
   // The blocks each line takes after it, in page order.
   std::vector<std::vector<int>> after(lines.size());
-  std::vector<std::vector<RECT>> afterBoxes(lines.size());
+  std::vector<std::vector<Block>> afterBlocks(lines.size());
   int moved = 0;
   for (int i = 0; i < page.GetCount(); ++i) {
     PDFObject* o = page.GetAt(i);
     if (!IsBlock(o) || o == flow) continue;
-    const RECT b = MakeBlock(o, true).box;
+    const Block block = MakeBlock(o, true);
+    const RECT& b = block.box;
     if (b.right <= b.left || b.bottom <= b.top) continue;
     if (!gutters.empty() && ColumnOf(gutters, b) != flowColumn) continue;
     if (!WidthsOverlap(b, text) || ColumnBeside(lines, b)) continue;
     std::size_t line = lines.size();
     for (std::size_t k = 0; k < lines.size() && lines[k].box.top <= b.top; ++k) line = k;
     if (line == lines.size()) continue;
+    if (line > 0 && LevelBeforeLines(lines, line, b, rightToLeft)) --line;
     after[line].push_back(i);
-    afterBoxes[line].push_back(b);
+    afterBlocks[line].push_back(block);
     ++moved;
   }
   if (moved == 0 || !flow->Reserve(flow->GetCount() + moved)) return 0;
-  const bool rightToLeft = ReadsRightToLeft(page);
-  for (std::size_t k = 0; k < lines.size(); ++k) ReadCellsInRows(after[k], afterBoxes[k], rightToLeft);
+  for (std::size_t k = 0; k < lines.size(); ++k) ReadCellsInRows(after[k], afterBlocks[k], rightToLeft);
   // The flow's list anew: each line, then the blocks read after it.
   std::vector<PDFObject*> entries;
   std::size_t line = 0;

@@ -643,8 +643,8 @@ TEST(ReadingOrder, PlainTextReadsATableBetweenParagraphsInPlace) {
 // suite's short labels, each level with the middle of its description of
 // one or more lines) come in page order column by column; they are read row
 // by row, a label before its description and both before the next label.
-// Two columns of paragraphs, whose blocks do not pair off, stay column by
-// column.
+// Two columns of paragraphs stay column by column, whether their blocks do
+// not pair off or stand level two by two.
 TEST(ReadingOrder, PlainTextReadsCellsStandingAsBlocksRowByRow) {
   struct Case {
     const char* name;
@@ -666,6 +666,12 @@ TEST(ReadingOrder, PlainTextReadsCellsStandingAsBlocksRowByRow) {
         {"right1", RECT{5000, 2400, 9000, 4000}},
         {"right2", RECT{5000, 4200, 9000, 4600}}},
        {"left1", "left2", "right1", "right2"}},
+      {"two columns of paragraphs level two by two",
+       {{"left1", RECT{1000, 2400, 4500, 3400}},
+        {"left2", RECT{1000, 3600, 4500, 4600}},
+        {"right1", RECT{5000, 2400, 9000, 3400}},
+        {"right2", RECT{5000, 3600, 9000, 4600}}},
+       {"left1", "left2", "right1", "right2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -680,6 +686,43 @@ TEST(ReadingOrder, PlainTextReadsCellsStandingAsBlocksRowByRow) {
       if (flow->GetAt(i)->GetType() == kTypeDomain)
         read.push_back(platform::Utf16ToUtf8(
             static_cast<const PDFTextRun*>(static_cast<const PDFObjectDomain*>(flow->GetAt(i))->GetAt(0))->text));
+    EXPECT_EQ(read, c.read);
+  }
+}
+
+// A name standing as a block of its own beside a description whose lines
+// the flow took in (a borderless table's row) is read before the
+// description, as a book anchors it, when it stands level with the
+// description's lines; a name level with none of them is read where it
+// stands.
+TEST(ReadingOrder, PlainTextReadsANameBeforeTheFlowLinesBesideIt) {
+  struct Case {
+    const char* name;
+    RECT box;
+    std::vector<std::string> read;
+  } cases[] = {
+      {"level with the middle of two lines", RECT{1000, 1420, 2500, 1620}, {"flow", "name", "desc1", "desc2"}},
+      {"under the first of them", RECT{1000, 1600, 2500, 1800}, {"flow", "desc1", "name", "desc2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    layoutkit::FakeDocument doc(kOutputText);
+    PageBuilder b(12240, 15840, &doc);
+    PDFObjectDomain* flow = AddNamedBlock(b, doc, "flow", RECT{1000, 1000, 9000, 1200});
+    flow->mainFlow = 1;
+    for (const auto& [text, y] : {std::pair{u"desc1", 1500}, std::pair{u"desc2", 1740}}) {
+      PDFTextRun* r = b.AddRun(text, 4000, y, kSize, flow);
+      r->quad = RectToQuad(RECT{4000, y - 160, 9000, y + 40});
+    }
+    flow->UpdateBounds(false);
+    AddNamedBlock(b, doc, "name", c.box);
+    layout::ReadBlocksInFlow(b.Page());
+    std::vector<std::string> read;
+    for (int i = 0; i < flow->GetCount(); ++i) {
+      const PDFObject* o = flow->GetAt(i);
+      if (o->GetType() == kTypeDomain) o = static_cast<const PDFObjectDomain*>(o)->GetAt(0);
+      read.push_back(platform::Utf16ToUtf8(static_cast<const PDFTextRun*>(o)->text));
+    }
     EXPECT_EQ(read, c.read);
   }
 }
