@@ -548,7 +548,7 @@ int ReadBlocksInFlow(PDFObjectDomain& page) {
     std::size_t line = lines.size();
     for (std::size_t k = 0; k < lines.size() && lines[k].box.top <= b.top; ++k) line = k;
     if (line == lines.size()) continue;
-    if (line > 0 && LevelBeforeLines(lines, line, b, rightToLeft)) --line;
+    if (line > 0 && o->GetType() == kTypeDomain && LevelBeforeLines(lines, line, b, rightToLeft)) --line;
     after[line].push_back(i);
     afterBlocks[line].push_back(block);
     ++moved;

@@ -36,9 +36,10 @@ bool OrderBlocksForReading(pagemodel::PDFObjectDomain& page);
 // table or block of the page that stands under the main flow's text, below
 // one of its lines, moves into the flow after the last line whose top is
 // not below its own, so that it is read there, as a book reads what it
-// anchors. A block in another column, or with several of the flow's lines
-// of a column's width beside it, stays where the page order put it.
-// Returns how many moved.
+// anchors; a block level before that line and the lines beside it (a name
+// beside its description) goes after the line before. A block in another
+// column, or with several of the flow's lines of a column's width beside
+// it, stays where the page order put it. Returns how many moved.
 int ReadBlocksInFlow(pagemodel::PDFObjectDomain& page);
 
 // The white gutters, as x positions, that run down the whole page between
