@@ -105,6 +105,7 @@ class PunctuationPass {
   void Glyph(const TextLine& line, CharRecord& record, GlyphMatch& match, size_t g) {
     if (!match.model) return;
     int32_t c = match.model->code;
+    if (c == 'C') BracketRule(line, record, match, g);
     if (c == ',' || c == '\'' || c == '`' || c == kLeftQuote)
       RoundnessRule(record, match, g, {'.'}, '.', true);
     else if (c == '.')
@@ -168,6 +169,31 @@ class PunctuationPass {
         c = '-';
         return;
       }
+    }
+  }
+
+  // Under blur an opening bracket reads best as a capital C from a box that
+  // the line's band cut off at the base line. Another reading of the glyph
+  // as '(' whose box goes on below the line shows ink that no capital has
+  // there: the bracket's model is taken when its height above the base line
+  // fits that box better than the capital's does.
+  void BracketRule(const TextLine& line, const CharRecord& record, GlyphMatch& match, size_t g) {
+    if (!r_.fontModel || line.baseLine < 0) return;
+    const double size = SizeOf(record);
+    if (!(size > 0)) return;
+    const double cx = (match.box.left + match.box.right) / 2, cy = (match.box.top + match.box.bottom) / 2;
+    const double capital = Expected(FontModel::GetGlyphModel(*r_.fontModel, *match.model));
+    for (const CharHypothesis& h : record.hypotheses) {
+      if (g >= h.glyphMatches.size()) continue;
+      const GlyphMatch& alt = h.glyphMatches[g];
+      if (!alt.model || alt.model->code != '(' || !ORectD::IsValid(alt.box)) continue;
+      if (cx < alt.box.left || cx > alt.box.right || cy < alt.box.top || cy > alt.box.bottom) continue;
+      const double observed = (line.baseLine - alt.box.bottom) / size;
+      const double bracket = Expected(FontModel::GetGlyphModel(*r_.fontModel, *alt.model));
+      if (!(observed < -0.15) || !(std::fabs(bracket - observed) < std::fabs(capital - observed))) continue;
+      match.model = alt.model;
+      match.shapeDistance = alt.shapeDistance;
+      return;
     }
   }
 

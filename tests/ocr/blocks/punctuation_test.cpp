@@ -23,7 +23,8 @@ class MarkKit : public BlockKit {
       char code;
       int32_t height, baseline;
     } marks[] = {{'\'', 6, 16}, {',', 6, 3},   {'.', 3, 3},  {'-', 2, 7},  {'_', 2, -1},
-                 {'p', 14, 10}, {'P', 14, 14}, {'~', 4, 10}, {'a', 10, 10}};
+                 {'p', 14, 10}, {'P', 14, 14}, {'~', 4, 10}, {'a', 10, 10}, {'C', 14, 14},
+                 {'(', 18, 14}};
     for (const auto& m : marks) {
       ocr::GlyphModel& g = Model(0, m.code);
       g.modelHeight = m.height;
@@ -125,6 +126,28 @@ TEST(Punctuation, PeriodAndCommaByTheRoundnessOfTheInk) {
     if (c.expected != c.mark) {
       EXPECT_DOUBLE_EQ(mark.hypotheses[0].glyphMatches[0].shapeDistance, 0.06);
     }
+  }
+}
+
+// A blurred "(" read as "C" from a box cut off at the base line: another
+// reading of the glyph as "(" whose box reaches below the line shows it.
+TEST(Punctuation, ABracketReachingBelowTheLineIsNoCapital) {
+  const struct {
+    char alternative;
+    double bottom;  // of the alternative's box
+    char expected;
+  } cases[] = {
+      {'(', 104, '('},  // a bracket's depth below the line
+      {'(', 101, 'C'},  // hardly below it: a capital's bottom fits as well
+      {'a', 104, 'C'},  // no bracket reading
+  };
+  for (const auto& c : cases) {
+    MarkKit kit;
+    ocr::CharRecord& glyph = kit.AddMark('C', 100);
+    kit.AddReading(glyph, c.alternative, 0.08);
+    glyph.hypotheses.back().glyphMatches[0].box = ocr::ORectD{84, 19, 26, c.bottom};
+    ocr::ResolvePunctuation(kit.region(), nullptr);
+    EXPECT_EQ(Read(glyph), c.expected) << c.alternative << " to " << c.bottom;
   }
 }
 
