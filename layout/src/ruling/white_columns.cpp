@@ -27,12 +27,6 @@ constexpr int kSameBaseline = 10;
 // Cells in one column share their sides to this much.
 constexpr int kSameSide = 10;
 
-int MedianHeight(std::vector<int> h) {
-  if (h.empty()) return 0;
-  std::nth_element(h.begin(), h.begin() + static_cast<std::ptrdiff_t>(h.size() / 2), h.end());
-  return h[h.size() / 2];
-}
-
 // The words of a cell, those whose middle lies in it.
 std::vector<RECT> WordsIn(const TableGridCell& cell, const std::vector<RECT>& words) {
   std::vector<RECT> in;
@@ -119,11 +113,7 @@ void SplitColumnsAtWhiteGaps(std::vector<TableCandidate>* candidates, const std:
   for (TableCandidate& c : *candidates) {
     if (c.kind != kRulingAccepted || !c.grid || c.useAlternative || c.grid->rows.empty()) continue;
     TableGrid& grid = *c.grid;
-    std::vector<int> heights;
-    for (const RECT& w : words)
-      if (w.left >= grid.left && w.right <= grid.right && w.top >= grid.top && w.bottom <= grid.bottom)
-        heights.push_back(Height(w));
-    const int height = MedianHeight(heights);
+    const int height = MedianWordHeight(grid, words);
     if (height <= 0 || !PlainColumns(grid, kSameSide * height / 100)) continue;
     // Each column parts as often as it has gaps; its parts are asked again.
     for (std::size_t k = 0; k < grid.rows.front().cells.size();) {
