@@ -312,7 +312,9 @@ int CollectHVLinesFromPathsForNewTable(PDFObjectDomain& domain, const PageEndTab
       candidates = recognizer.TakeTables();
     }
     AddPartialBorderTables(FindPartialBorderTables(lines), &candidates);
-    AddUnruledColumns(&candidates, internal::WordBoxes(domain));
+    const std::vector<RECT> words = internal::WordBoxes(domain);
+    AddUnruledColumns(&candidates, words);
+    SplitColumnsAtWhiteGaps(&candidates, words);
     made = FinishCandidates(domain, rules, candidates);
   }
   // A rule under a header needs no other, and the part of a table carried

@@ -118,6 +118,13 @@ struct TableCandidate {
 // every row, close to its side and not going on above or below it.
 void AddUnruledColumns(std::vector<TableCandidate>* candidates, const std::vector<pagemodel::RECT>& words);
 
+// Parts each column of an accepted plain grid (every row's cells under the
+// first row's) at a white gap wider than a few spaces that runs down all its
+// rows, with a row's words on both sides of it on one baseline and no more
+// than one line on either side of it in any cell: two columns the producer
+// drew no side between. The new sides are borders of no thickness.
+void SplitColumnsAtWhiteGaps(std::vector<TableCandidate>* candidates, const std::vector<pagemodel::RECT>& words);
+
 // Turns the cell frames of one table into rows, bands and spans, and judges
 // the result: kind 1 (a well-formed table) or 2.
 class TableCellGrid {

@@ -59,6 +59,17 @@ inline int MedianHeight(const TextLine& line) {
   return h[h.size() / 2];
 }
 
+// The middle height of the words wholly inside the grid; 0 when none is.
+inline int MedianWordHeight(const TableGrid& grid, const std::vector<RECT>& words) {
+  std::vector<int> h;
+  for (const RECT& w : words)
+    if (w.left >= grid.left && w.right <= grid.right && w.top >= grid.top && w.bottom <= grid.bottom)
+      h.push_back(Height(w));
+  if (h.empty()) return 0;
+  std::nth_element(h.begin(), h.begin() + static_cast<std::ptrdiff_t>(h.size() / 2), h.end());
+  return h[h.size() / 2];
+}
+
 // The column (between edges) a word lies in, or -1 when it crosses an edge.
 inline int ColumnOf(const RECT& w, const std::vector<int>& edges) {
   for (std::size_t c = 0; c + 1 < edges.size(); ++c)

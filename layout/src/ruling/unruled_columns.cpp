@@ -32,12 +32,6 @@ constexpr int kRunsOn = 150;
 // The column's text lies this far inside its cells.
 constexpr int kPad = 20;
 
-int MedianHeight(std::vector<int> h) {
-  if (h.empty()) return 0;
-  std::nth_element(h.begin(), h.begin() + static_cast<std::ptrdiff_t>(h.size() / 2), h.end());
-  return h[h.size() / 2];
-}
-
 // The words of the column beside the grid's right side (mirrored: its left
 // side), their span across; false when there is none that fills every row.
 bool ColumnBeside(const TableGrid& grid, const std::vector<RECT>& words, int height, int* nearEdge, int* farEdge) {
@@ -116,11 +110,7 @@ void AddUnruledColumns(std::vector<TableCandidate>* candidates, const std::vecto
     // A grid of merged cells keeps the columns it has.
     if (c.kind != kRulingAccepted || !c.grid || c.useAlternative || c.grid->rows.size() < 2) continue;
     TableGrid& grid = *c.grid;
-    std::vector<int> heights;
-    for (const RECT& w : words)
-      if (w.left >= grid.left && w.right <= grid.right && w.top >= grid.top && w.bottom <= grid.bottom)
-        heights.push_back(Height(w));
-    const int height = MedianHeight(heights);
+    const int height = MedianWordHeight(grid, words);
     if (height <= 0) continue;
     std::vector<RECT> mirrored;
     for (const RECT& w : words) mirrored.push_back(Mirror(w));
