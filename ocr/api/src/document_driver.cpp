@@ -101,9 +101,14 @@ void EnlargeToReadingResolution(imagekit::Image& picture) {
   const int nx = std::max(dx, kReadingResolution), ny = std::max(dy, kReadingResolution);
   const int64_t w = static_cast<int64_t>(picture.Width()) * nx / dx;
   const int64_t h = static_cast<int64_t>(picture.Height()) * ny / dy;
-  if (w > INT32_MAX || h > INT32_MAX) return;
   // Too large for the kit: the page is read as it is.
-  if (!picture.Resample(static_cast<int>(w), static_cast<int>(h), imagekit::ResampleFilter::Bilinear)) return;
+  if (static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > imagekit::kMaxPixels) return;
+  // The converter's kernels for the same scan drawn at 300 dpi: sharp for
+  // two levels, soft for grey with its noise. A grey page stays one channel.
+  const bool twoLevels = picture.Bpp() == 1;
+  if (picture.IsGrey() && !picture.GrayScale()) return;
+  const auto filter = twoLevels ? imagekit::ResampleFilter::CatmullRom : imagekit::ResampleFilter::Mitchell;
+  if (!picture.Resample(static_cast<int>(w), static_cast<int>(h), filter)) return;
   picture.SetXDpi(nx);
   picture.SetYDpi(ny);
 }

@@ -354,8 +354,8 @@ TEST_F(Driver, ScansBelow300DpiAreReadEnlargedTo300Dpi) {
   const struct {
     int dpi;
     int32_t readDpi, width, height;
-  } cases[] = {{200, 300, 60, 45}, {150, 300, 80, 60}, {149, 149, 40, 30}, {72, 72, 40, 30},
-               {300, 300, 40, 30}, {400, 400, 40, 30}};
+  } cases[] = {{200, 300, 60, 45}, {150, 300, 80, 60}, {149, 149, 40, 30},
+               {72, 72, 40, 30},   {300, 300, 40, 30}, {400, 400, 40, 30}};
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.dpi << " dpi");
     files_ = {dir_.path() + "/p1.png"};
