@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -83,6 +84,33 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
 int32_t RoundedResolution(int dpi) {
   // The kit already rounds the file's real resolution (+0.5, truncated).
   return dpi <= 72 ? 72 : dpi;
+}
+
+// The glyph models and the pixel measures of the recognition are made for
+// pages of 300 dpi; at 200 dpi letters touch and thin strokes break at
+// those measures. A scan of a lower stated resolution is read from an image
+// enlarged to 300 dpi, as the converter draws its pages for the OCR. Below
+// half of it (a resolution of 72 is no statement) the page stays as it is:
+// more than twice enlarged, the letters are guessed rather than seen.
+constexpr int kReadingResolution = 300;
+
+void EnlargeToReadingResolution(imagekit::Image& picture) {
+  const int dx = picture.XDpi(), dy = picture.YDpi();
+  if (2 * dx < kReadingResolution || 2 * dy < kReadingResolution) return;
+  if (dx >= kReadingResolution && dy >= kReadingResolution) return;
+  const int nx = std::max(dx, kReadingResolution), ny = std::max(dy, kReadingResolution);
+  const int64_t w = static_cast<int64_t>(picture.Width()) * nx / dx;
+  const int64_t h = static_cast<int64_t>(picture.Height()) * ny / dy;
+  // Too large for the kit: the page is read as it is.
+  if (static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > imagekit::kMaxPixels) return;
+  // The converter's kernels for the same scan drawn at 300 dpi: sharp for
+  // two levels, soft for grey with its noise. A grey page stays one channel.
+  const bool twoLevels = picture.Bpp() == 1;
+  if (picture.IsGrey() && !picture.GrayScale()) return;
+  const auto filter = twoLevels ? imagekit::ResampleFilter::CatmullRom : imagekit::ResampleFilter::Mitchell;
+  if (!picture.Resample(static_cast<int>(w), static_cast<int>(h), filter)) return;
+  picture.SetXDpi(nx);
+  picture.SetYDpi(ny);
 }
 
 }  // namespace
@@ -193,6 +221,7 @@ int32_t DocumentJob::LoadPageImage(OPage* page, const std::u16string& path, Page
       if (logEnabled)
         log.Write(u"!! Not valid image dimensions: width = %d, height = %d", picture.Width(), picture.Height());
     } else {
+      EnlargeToReadingResolution(picture);
       result = page->image->LoadFromKitImage(picture);
       if (result == 0) {
         page->dpiX = RoundedResolution(picture.XDpi());

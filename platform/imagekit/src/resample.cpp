@@ -1,4 +1,5 @@
-// Resampling with separable filters: bilinear (triangle) and Lanczos-3.
+// Resampling with separable filters: bilinear (triangle), Lanczos-3 and two
+// cubics of the Mitchell-Netravali family.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -20,10 +21,43 @@ double Sinc(double x) { return x == 0 ? 1 : std::sin(kPi * x) / (kPi * x); }
 
 double Lanczos3(double x) { return std::fabs(x) < 3 ? Sinc(x) * Sinc(x / 3) : 0; }
 
+double Cubic(double x, double b, double c) {
+  x = std::fabs(x);
+  if (x < 1) return ((12 - 9 * b - 6 * c) * x * x * x + (-18 + 12 * b + 6 * c) * x * x + (6 - 2 * b)) / 6;
+  if (x < 2)
+    return ((-b - 6 * c) * x * x * x + (6 * b + 30 * c) * x * x + (-12 * b - 48 * c) * x + (8 * b + 24 * c)) / 6;
+  return 0;
+}
+
+double Support(ResampleFilter filter) {
+  switch (filter) {
+    case ResampleFilter::Lanczos:
+      return 3.0;
+    case ResampleFilter::CatmullRom:
+    case ResampleFilter::Mitchell:
+      return 2.0;
+    default:
+      return 1.0;
+  }
+}
+
+double Weight(ResampleFilter filter, double d) {
+  switch (filter) {
+    case ResampleFilter::Lanczos:
+      return Lanczos3(d);
+    case ResampleFilter::CatmullRom:
+      return Cubic(d, 0, 0.5);
+    case ResampleFilter::Mitchell:
+      return Cubic(d, 1.0 / 3, 1.0 / 3);
+    default:
+      return Triangle(d);
+  }
+}
+
 // For every output position, the source indices it reads (edge pixels
 // repeated) and their normalised weights.
 struct Contributions {
-  std::vector<int> first;       // start into indices/weights per output
+  std::vector<int> first;  // start into indices/weights per output
   std::vector<int> count;
   std::vector<int> indices;
   std::vector<double> weights;
@@ -33,7 +67,7 @@ Contributions Weigh(int srcSize, int dstSize, ResampleFilter filter) {
   const double scale = static_cast<double>(srcSize) / dstSize;
   // Shrinking widens the filter so every source pixel contributes.
   const double stretch = std::max(1.0, scale);
-  const double support = (filter == ResampleFilter::Lanczos ? 3.0 : 1.0) * stretch;
+  const double support = Support(filter) * stretch;
   Contributions c;
   for (int i = 0; i < dstSize; ++i) {
     const double centre = (i + 0.5) * scale - 0.5;
@@ -44,7 +78,7 @@ Contributions Weigh(int srcSize, int dstSize, ResampleFilter filter) {
     const std::size_t start = c.weights.size();
     for (int j = lo; j <= hi; ++j) {
       const double d = (j - centre) / stretch;
-      const double w = filter == ResampleFilter::Lanczos ? Lanczos3(d) : Triangle(d);
+      const double w = Weight(filter, d);
       if (w == 0) continue;
       c.indices.push_back(std::clamp(j, 0, srcSize - 1));
       c.weights.push_back(w);

@@ -349,6 +349,34 @@ TEST_F(Driver, PageResolutionIsRoundedAndNeverBelow72) {
   }
 }
 
+TEST_F(Driver, ScansBelow300DpiAreReadEnlargedTo300Dpi) {
+  // The page's bar lies on rows 10 to 12 of 30 (page_files.cpp).
+  const struct {
+    int dpi;
+    int32_t readDpi, width, height;
+  } cases[] = {{200, 300, 60, 45}, {150, 300, 80, 60}, {149, 149, 40, 30},
+               {72, 72, 40, 30},   {300, 300, 40, 30}, {400, 400, 40, 30}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.dpi << " dpi");
+    files_ = {dir_.path() + "/p1.png"};
+    ASSERT_TRUE(WritePagePng(files_[0], 40, 30, c.dpi));
+    params_.endPage = 1;
+    FakeStages stages;
+    DocumentJob job(&stages);
+    ASSERT_EQ(job.Run(&params_), 0);
+    const ocr::OPage& page = *job.document.pages[0];
+    EXPECT_EQ(page.dpiX, c.readDpi);
+    EXPECT_EQ(page.dpiY, c.readDpi);
+    ASSERT_EQ(page.image->width, c.width);
+    ASSERT_EQ(page.image->height, c.height);
+    // The bar stays dark and in its place, the paper around it white.
+    const int32_t bar = c.height * 11 / 30, x = c.width / 2;
+    EXPECT_LT(page.image->GetPixel(x, bar).ToGray(), 64);
+    EXPECT_GT(page.image->GetPixel(x, c.height / 6).ToGray(), 240);
+    EXPECT_GT(page.image->GetPixel(x, c.height * 5 / 6).ToGray(), 240);
+  }
+}
+
 TEST_F(Driver, UnreadablePageOrEmptyPathEndsTheRun) {
   MakePages(2);
   ASSERT_TRUE(platform::WriteFileAtomic(files_[0], "not an image"));

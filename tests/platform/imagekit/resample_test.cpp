@@ -24,7 +24,6 @@ std::vector<int> Values(const Image& img) {
   return out;
 }
 
-
 // The filter as first written, pixel by pixel through the public accessors:
 // the reference the row-wise implementation must match bit for bit.
 namespace reference {
@@ -36,6 +35,14 @@ double Triangle(double x) {
 }
 double Sinc(double x) { return x == 0 ? 1 : std::sin(kPi * x) / (kPi * x); }
 double Lanczos3(double x) { return std::fabs(x) < 3 ? Sinc(x) * Sinc(x / 3) : 0; }
+double Cubic(double x, double b, double c) {
+  x = std::fabs(x);
+  if (x < 1) return ((12 - 9 * b - 6 * c) * x * x * x + (-18 + 12 * b + 6 * c) * x * x + (6 - 2 * b)) / 6;
+  if (x < 2)
+    return ((-b - 6 * c) * x * x * x + (6 * b + 30 * c) * x * x + (-12 * b - 48 * c) * x + (8 * b + 24 * c)) / 6;
+  return 0;
+}
+bool IsCubic(ResampleFilter f) { return f == ResampleFilter::CatmullRom || f == ResampleFilter::Mitchell; }
 
 struct Contributions {
   std::vector<int> first, count, indices;
@@ -45,7 +52,7 @@ struct Contributions {
 Contributions Weigh(int srcSize, int dstSize, ResampleFilter filter) {
   const double scale = static_cast<double>(srcSize) / dstSize;
   const double stretch = std::max(1.0, scale);
-  const double support = (filter == ResampleFilter::Lanczos ? 3.0 : 1.0) * stretch;
+  const double support = (filter == ResampleFilter::Lanczos ? 3.0 : IsCubic(filter) ? 2.0 : 1.0) * stretch;
   Contributions c;
   for (int i = 0; i < dstSize; ++i) {
     const double centre = (i + 0.5) * scale - 0.5;
@@ -56,7 +63,10 @@ Contributions Weigh(int srcSize, int dstSize, ResampleFilter filter) {
     const std::size_t start = c.weights.size();
     for (int j = lo; j <= hi; ++j) {
       const double d = (j - centre) / stretch;
-      const double w = filter == ResampleFilter::Lanczos ? Lanczos3(d) : Triangle(d);
+      const double w = filter == ResampleFilter::Lanczos      ? Lanczos3(d)
+                       : filter == ResampleFilter::CatmullRom ? Cubic(d, 0, 0.5)
+                       : filter == ResampleFilter::Mitchell   ? Cubic(d, 1.0 / 3, 1.0 / 3)
+                                                              : Triangle(d);
       if (w == 0) continue;
       c.indices.push_back(std::clamp(j, 0, srcSize - 1));
       c.weights.push_back(w);
@@ -110,7 +120,8 @@ Image Resample(const Image& src, int newWidth, int newHeight, ResampleFilter fil
         double v = 0;
         for (int k = 0; k < vertical.count[y]; ++k) {
           const int at = vertical.first[y] + k;
-          v += vertical.weights[at] * mid[(static_cast<std::size_t>(vertical.indices[at]) * newWidth + x) * channels + ch];
+          v += vertical.weights[at] *
+               mid[(static_cast<std::size_t>(vertical.indices[at]) * newWidth + x) * channels + ch];
         }
         const std::uint8_t b = ToByte(v);
         if (ch == colourChannels)
@@ -158,6 +169,9 @@ TEST(ImageResample, KnownValuesOnTinyRows) {
       {{0, 100, 200, 100}, 2, ResampleFilter::Bilinear, {63, 138}},
       {{90, 90, 90}, 7, ResampleFilter::Lanczos, {90, 90, 90, 90, 90, 90, 90}},
       {{90, 90, 90, 90, 90, 90, 90}, 3, ResampleFilter::Lanczos, {90, 90, 90}},
+      // A step doubled: Catmull-Rom keeps it steeper than Mitchell's cubic.
+      {{0, 0, 255, 255}, 8, ResampleFilter::CatmullRom, {0, 0, 0, 52, 203, 255, 255, 255}},
+      {{0, 0, 255, 255}, 8, ResampleFilter::Mitchell, {0, 0, 0, 62, 193, 255, 255, 255}},
   };
   for (const auto& c : cases) {
     Image img = GreyRow(c.source);
@@ -210,17 +224,15 @@ TEST(ImageResample, MatchesThePixelByPixelFilterExactly) {
     std::vector<Rgb> palette;  // empty: the kit's own
     bool alpha;
   } sources[] = {
-      {"one bit", 1, greyPair, false},      {"one bit, coloured", 1, tintedPair, false},
-      {"grey", 8, ramp, false},             {"grey with alpha", 8, ramp, true},
-      {"short palette", 8, colours, false}, {"colour", 24, {}, false},
+      {"one bit", 1, greyPair, false},     {"one bit, coloured", 1, tintedPair, false}, {"grey", 8, ramp, false},
+      {"grey with alpha", 8, ramp, true},  {"short palette", 8, colours, false},        {"colour", 24, {}, false},
       {"colour with alpha", 24, {}, true},
   };
-  const struct {
-    int w, h;
-  } sizes[] = {{37, 23}, {9, 61}, {80, 5}, {4, 4}, {6, 1}};
+  const struct { int w, h; } sizes[] = {{37, 23}, {9, 61}, {80, 5}, {4, 4}, {6, 1}};
   std::uint32_t seed = 1;
   for (const auto& source : sources)
-    for (ResampleFilter filter : {ResampleFilter::Bilinear, ResampleFilter::Lanczos})
+    for (ResampleFilter filter :
+         {ResampleFilter::Bilinear, ResampleFilter::Lanczos, ResampleFilter::CatmullRom, ResampleFilter::Mitchell})
       for (const auto& size : sizes) {
         Image img = Noisy(23, 17, source.bpp, source.palette, ++seed);
         if (source.alpha) {
@@ -283,7 +295,7 @@ TEST(ImageResample, ResampleToIsACopyResampled) {
       EXPECT_EQ(out.JpegQuality(), 55);
       std::vector<std::uint8_t> a, b;
       ASSERT_TRUE(out.Encode(ImageType::Png, a) && expected.Encode(ImageType::Png, b));
-      EXPECT_EQ(a, b);  // alpha, transparent colour and PNG settings too
+      EXPECT_EQ(a, b);             // alpha, transparent colour and PNG settings too
       EXPECT_EQ(img.Width(), 23);  // the source stays as it was
     }
   Image img = Grey(5, 5), out = Grey(3, 3);

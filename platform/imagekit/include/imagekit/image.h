@@ -41,7 +41,10 @@ enum JpegOption : unsigned {
 // TIFF compression codes (the TIFF tag values).
 enum class TiffCompression : int { None = 1, Group4 = 4, Lzw = 5 };
 
-enum class ResampleFilter { Bilinear, Lanczos };
+// The cubics are Mitchell and Netravali's: Catmull-Rom (B = 0, C = 1/2)
+// keeps the exact edges of a two-level image steep; Mitchell's own B = C =
+// 1/3 overshoots far less next to the noise of a grey scan.
+enum class ResampleFilter { Bilinear, Lanczos, CatmullRom, Mitchell };
 
 class Image {
  public:
