@@ -147,20 +147,30 @@ void RotateImageBand(RotationBand& b) {
         continue;
       }
       if (bilevel) {
-        const uint8_t* top = source + static_cast<size_t>(y0) * sourceStride;
+        // Both columns' bits of a row in one 16-bit window, the left one
+        // topmost. The window's second byte may lie past the row's last
+        // pixel (in the next row or the buffer's spare byte): only the two
+        // bits at the top are kept. x0 and x are not negative here.
+        const auto column = static_cast<uint32_t>(x0);
+        const uint8_t* top = source + static_cast<size_t>(y0) * sourceStride + column / 8;
         const uint8_t* below = top + sourceStride;
-        auto level = [](const uint8_t* row, int32_t column) -> uint8_t {
-          return (row[column / 8] & (0x80 >> (column % 8))) ? 255 : 0;
-        };
-        const uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
-        const uint8_t a = level(top, x0), c = level(top, x1), d = level(below, x0), e = level(below, x1);
+        const uint32_t shift = column % 8;
+        const uint32_t upper = ((uint32_t{top[0]} << 8 | top[1]) << shift) >> 14 & 3;
+        const uint32_t lower = ((uint32_t{below[0]} << 8 | below[1]) << shift) >> 14 & 3;
+        const uint32_t quad = upper << 2 | lower;  // a c d e, a highest
         // Four equal levels mix to that level (within rounding, far from
         // the threshold either way): most of a page is paper.
-        const bool white = a == c && a == d && a == e ? a != 0 : mix(a, c, d, e) >= 128;
+        bool white = quad == 15;
+        if (quad != 0 && quad != 15) {
+          auto level = [&](uint32_t b) -> uint8_t { return (quad >> b & 1) ? 255 : 0; };
+          white = mix(level(3), level(2), level(1), level(0)) >= 128;
+        }
+        const auto at = static_cast<uint32_t>(x);
+        const uint8_t bit = static_cast<uint8_t>(0x80 >> (at % 8));
         if (white) {
-          out[x / 8] |= bit;
+          out[at / 8] |= bit;
         } else {
-          out[x / 8] &= static_cast<uint8_t>(~bit);
+          out[at / 8] &= static_cast<uint8_t>(~bit);
         }
         wrote = true;
         continue;

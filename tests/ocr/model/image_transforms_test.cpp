@@ -78,7 +78,8 @@ TEST(Transforms, GreyRotationMatchesTheColourOne) {
 }
 
 // A one-bit page is rotated bit by bit: the same pixels as the same page
-// held in grey, black below 128 (away from the filled corners).
+// held in grey, black below 128, out to the last column, whose right
+// neighbour's bit would lie in the row's spare bits or past them.
 TEST(Transforms, OneBitRotationMatchesTheGreyOne) {
   ocr::ODocument owner;
   OImage bits(&owner), grey(&owner);
@@ -98,8 +99,8 @@ TEST(Transforms, OneBitRotationMatchesTheGreyOne) {
     ocr::RotateImage(turnedBits, OColor::Grey(255), &owner, angle);
     ocr::RotateImage(turnedGrey, OColor::Grey(255), &owner, angle);
     int differing = 0, black = 0;
-    for (int y = 5; y < h - 5; ++y)
-      for (int x = 5; x < w - 5; ++x) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
         differing += turnedBits.GetPixel(x, y).blue != (turnedGrey.GetPixel(x, y).blue >= 128 ? 255 : 0);
         black += turnedBits.GetPixel(x, y).blue == 0;
       }
