@@ -6,6 +6,7 @@
 #include <new>
 
 #include "image_access.h"
+#include "imagekit/cubic_kernel.h"
 
 namespace imagekit {
 namespace {
@@ -20,14 +21,6 @@ double Triangle(double x) {
 double Sinc(double x) { return x == 0 ? 1 : std::sin(kPi * x) / (kPi * x); }
 
 double Lanczos3(double x) { return std::fabs(x) < 3 ? Sinc(x) * Sinc(x / 3) : 0; }
-
-double Cubic(double x, double b, double c) {
-  x = std::fabs(x);
-  if (x < 1) return ((12 - 9 * b - 6 * c) * x * x * x + (-18 + 12 * b + 6 * c) * x * x + (6 - 2 * b)) / 6;
-  if (x < 2)
-    return ((-b - 6 * c) * x * x * x + (6 * b + 30 * c) * x * x + (-12 * b - 48 * c) * x + (8 * b + 24 * c)) / 6;
-  return 0;
-}
 
 double Support(ResampleFilter filter) {
   switch (filter) {
@@ -46,9 +39,9 @@ double Weight(ResampleFilter filter, double d) {
     case ResampleFilter::Lanczos:
       return Lanczos3(d);
     case ResampleFilter::CatmullRom:
-      return Cubic(d, 0, 0.5);
+      return CubicWeight(d, 0, 0.5);
     case ResampleFilter::Mitchell:
-      return Cubic(d, 1.0 / 3, 1.0 / 3);
+      return CubicWeight(d, 1.0 / 3, 1.0 / 3);
     default:
       return Triangle(d);
   }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "imagekit/cubic_kernel.h"
+
 namespace pdfl::render {
 
 namespace {
@@ -20,18 +22,11 @@ struct Taps {
   std::array<float, 4> weight{};
 };
 
-// The cubics of Mitchell and Netravali's family: B = 0, C = 1/2 is
-// Catmull-Rom, B = C = 1/3 their own softer choice. `d` is the distance
-// from the sample, in source pixels.
+// A cubic of Mitchell and Netravali's family; `d` is the distance from the
+// sample, in source pixels.
 struct Cubic {
   double b, c;
-  double operator()(double d) const {
-    d = std::fabs(d);
-    if (d < 1) return ((12 - 9 * b - 6 * c) * d * d * d + (-18 + 12 * b + 6 * c) * d * d + (6 - 2 * b)) / 6;
-    if (d < 2)
-      return ((-b - 6 * c) * d * d * d + (6 * b + 30 * c) * d * d + (-12 * b - 48 * c) * d + (8 * b + 24 * c)) / 6;
-    return 0;
-  }
+  double operator()(double d) const { return imagekit::CubicWeight(d, b, c); }
 };
 
 Cubic KernelCubic(EnlargementKernel kernel) {
