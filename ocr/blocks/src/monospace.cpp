@@ -252,13 +252,14 @@ bool KeepsOnePitch(const std::vector<PitchGlyph>& glyphs, const std::vector<doub
   }
   // A leader's dots keep one pitch too, a wide one, and spaced-out glyphs
   // of several faces may fall on a pitch by chance.
-  const int32_t ones = wide < kEachKind ? narrow : wide;
+  // A lone wide advance among narrow ones keeps the cell too ("Bits2").
+  const int32_t ones = wide < kEachKind ? narrow + wide : wide;
   if (ones < kLeast || (wide >= kEachKind && narrow > 0)) return false;
   int32_t letters = 0;
   for (size_t k = first - 1; k <= last; ++k) letters += glyphs[k].letterOrDigit;
   for (size_t k = first; k <= last; ++k)
     if (cells[k] != 1) return false;
-  const double cell = em > 0 ? (wide < kEachKind ? narrowSum : wideSum) / ones / em : 0;
+  const double cell = em > 0 ? (wide < kEachKind ? narrowSum + wideSum : wideSum) / ones / em : 0;
   return cell >= kCellLeast && cell <= kCellMost && 2 * letters > static_cast<int32_t>(last - first + 2);
 }
 

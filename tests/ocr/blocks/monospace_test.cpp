@@ -213,6 +213,8 @@ TEST(Monospace, TypewriterWordsOfOneKindAreJoinedByTheirCells) {
       {2, "fill it (till)", "f i l l i t ( t i l l )"},
       {3, ". . . . . . . .", ". . . . . . . ."},  // a leader is no word
       {3, "&Message", "&Message"},
+      {3, "Bits2", "Bits2"},  // one wide advance among narrow ones
+      {1, "Bits2", "B i t s 2"},
       {1, "message", "m e s s a g e"},
       {1, "MESSAGE", "M E S S A G E"},
   };
