@@ -92,6 +92,27 @@ void LevelRange(const OImage& image, const ORect& r, uint8_t& lo, uint8_t& hi) {
   hi = set ? 255 : 0;
 }
 
+// The darkest and the lightest level of a 24- or 32-bit colour image inside
+// r (clipped, not empty), read straight from its rows: weighted grey
+// against a colour reference, the blue byte otherwise (as GrayDistance).
+void ColourLevelRange(const OImage& image, const ORect& r, bool weighted, uint8_t& lo, uint8_t& hi) {
+  const int32_t step = image.bitsPerPixel / 8;
+  uint8_t a = 255, b = 0;
+  for (int32_t y = r.top; y <= r.bottom; ++y) {
+    const uint8_t* p = image.Row(y) + static_cast<size_t>(step) * r.left;
+    for (int32_t x = r.left; x <= r.right; ++x, p += step) {
+      const uint8_t v =
+          weighted ? static_cast<uint8_t>((uint32_t{p[2]} * 19584 + uint32_t{p[1]} * 38464 + uint32_t{p[0]} * 7488) >> 16)
+                   : p[0];
+      a = std::min(a, v);
+      b = std::max(b, v);
+    }
+    if (a == 0 && b == 255) break;
+  }
+  lo = a;
+  hi = b;
+}
+
 // Counts the levels (255 - level) of a grey or one-bit image over the
 // half-open ranges [x0, x1) x [y0, y1) into h.
 void CountLevels(const OImage& image, int32_t x0, int32_t x1, int32_t y0, int32_t y1, int64_t* h) {
@@ -191,6 +212,16 @@ int32_t ImageView::MeasureContrast(ImageView& view) {
     // are looked for. Whole pages are measured this way.
     uint8_t lo = 255, hi = 0;
     LevelRange(image, r, lo, hi);
+    const int ref = view.background.ToGray();
+    view.maxContrast = std::max(std::abs(int{lo} - ref), std::abs(int{hi} - ref));
+    return 0;
+  }
+  if (image.format == kFormatColour && (image.bitsPerPixel == 24 || image.bitsPerPixel == 32) && image.HasPixels() &&
+      ORect::IsValid(r)) {
+    // Colour pages (phone shots) too: only the extremes of the grey each
+    // pixel is compared by can be farthest from the background's.
+    uint8_t lo = 255, hi = 0;
+    ColourLevelRange(image, r, view.background.kind == kColorRgb, lo, hi);
     const int ref = view.background.ToGray();
     view.maxContrast = std::max(std::abs(int{lo} - ref), std::abs(int{hi} - ref));
     return 0;

@@ -2,6 +2,7 @@
 // on small drawn images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "ocr/model/image.h"
@@ -219,6 +220,41 @@ TEST(ImageViewTest, OneBitPageMeasuresAsItsGreyCopy) {
   whole.background = bits.background;
   ImageView::MeasureContrast(whole);
   EXPECT_EQ(whole.maxContrast, 255);
+}
+
+// Colour pages are measured from their rows: the largest contrast must be
+// the pixel-by-pixel one for either depth, a colour or a grey reference,
+// views inside, across and beyond the page, and none at all.
+TEST(ImageViewTest, ColourContrastIsThePixelByPixelOne) {
+  const int w = 23, h = 9;
+  const OColor references[] = {OColor::Rgb(240, 200, 90), OColor::Grey(180)};
+  const ORect rects[] = {
+      {1, 2, 20, 7},     // top, left, right, bottom: inside
+      {0, 0, 22, 8},     // the whole page
+      {3, 15, 40, 30},   // beyond its right and bottom
+      {2, 9, 8, 5},      // no columns at all
+  };
+  for (const int bpp : {24, 32}) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(ocr::StrideFor(w, bpp)) * h);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>((i * 37 + i / 5 * 11) % 256);
+    OPage page(nullptr);
+    OImage& image = *page.image;
+    ASSERT_EQ(image.CreateFromBuffer(w, h, bytes.data(), bytes.size(), bpp), 0);
+    for (const OColor& reference : references) {
+      for (const ORect& r : rects) {
+        double expected = -1.0;
+        for (int y = std::max(r.top, 0); y <= std::min(r.bottom, h - 1); ++y)
+          for (int x = std::max(r.left, 0); x <= std::min(r.right, w - 1); ++x)
+            expected = std::max<double>(expected, ocr::GrayDistance(image.GetPixel(x, y), reference));
+        ImageView view;
+        ImageView::InitFromRect(r, page.image, view);
+        view.background = reference;
+        ImageView::MeasureContrast(view);
+        EXPECT_EQ(view.maxContrast, expected) << bpp << " bits, " << int{reference.kind} << ", " << r.left << ","
+                                              << r.top;
+      }
+    }
+  }
 }
 
 }  // namespace
