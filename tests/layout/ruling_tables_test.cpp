@@ -582,10 +582,7 @@ TEST(CollectHVLinesFromPathsForNewTable, RuledGridBecomesATableOnce) {
     // rules are gone from the drawing.
     EXPECT_EQ(page.Page().CountPlainTextChars(), 5) << c.name;
     EXPECT_EQ(Count(page.Page(), pagemodel::kTypeShape), 0) << c.name;
-    pagemodel::PDFTable* table = nullptr;
-    for (int i = 0; i < page.Page().GetCount(); ++i)
-      if (page.Page().GetAt(i)->GetType() == pagemodel::kTypeTable)
-        table = static_cast<pagemodel::PDFTable*>(page.Page().GetAt(i));
+    pagemodel::PDFTable* table = page.LastTable();
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->GetRowCount(), 4);
     EXPECT_EQ(table->GetCellCountInRow(0), 2);
@@ -777,10 +774,7 @@ TEST(CollectHVLinesFromPathsForNewTable, RulesAPageImplies) {
     layoutkit::PageBuilder page(12240, 15840, &doc);
     c.draw(page);
     EXPECT_EQ(layout::CollectHVLinesFromPathsForNewTable(page.Page()), static_cast<int>(c.rowsPerTable.size()));
-    std::vector<pagemodel::PDFTable*> tables;
-    for (int i = 0; i < page.Page().GetCount(); ++i)
-      if (page.Page().GetAt(i)->GetType() == pagemodel::kTypeTable)
-        tables.push_back(static_cast<pagemodel::PDFTable*>(page.Page().GetAt(i)));
+    const std::vector<pagemodel::PDFTable*> tables = page.Tables();
     ASSERT_EQ(tables.size(), c.rowsPerTable.size());
     for (std::size_t t = 0; t < tables.size(); ++t) {
       EXPECT_EQ(tables[t]->GetRowCount(), c.rowsPerTable[t]);
@@ -846,10 +840,7 @@ TEST(CollectHVLinesFromPathsForNewTable, BoxesUnderTheColumnsOfAMergedCell) {
       box(page, xs[0] + 750, ys[2], xs[1], ys[3], blue);
     }
     layout::CollectHVLinesFromPathsForNewTable(page.Page());
-    std::vector<pagemodel::PDFTable*> tables;
-    for (int i = 0; i < page.Page().GetCount(); ++i)
-      if (page.Page().GetAt(i)->GetType() == pagemodel::kTypeTable)
-        tables.push_back(static_cast<pagemodel::PDFTable*>(page.Page().GetAt(i)));
+    const std::vector<pagemodel::PDFTable*> tables = page.Tables();
     ASSERT_FALSE(tables.empty());
     pagemodel::PDFTable& table = *tables.front();
     ASSERT_EQ(table.GetRowCount(), static_cast<int>(c.cellsPerRow.size()));
@@ -1058,10 +1049,7 @@ TEST(CollectHVLinesFromPathsForNewTable, TablesRuledUnderTheirHeader) {
     c.draw(page, z);
     const int before = page.Page().CountPlainTextChars();
     EXPECT_EQ(layout::CollectHVLinesFromPathsForNewTable(page.Page()), c.rows ? 1 : 0);
-    pagemodel::PDFTable* table = nullptr;
-    for (int i = 0; i < page.Page().GetCount(); ++i)
-      if (page.Page().GetAt(i)->GetType() == pagemodel::kTypeTable)
-        table = static_cast<pagemodel::PDFTable*>(page.Page().GetAt(i));
+    pagemodel::PDFTable* table = page.LastTable();
     if (!c.rows) {
       EXPECT_EQ(table, nullptr);
       EXPECT_EQ(page.Page().CountPlainTextChars(), before);

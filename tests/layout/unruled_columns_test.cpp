@@ -70,10 +70,7 @@ TEST(AddUnruledColumns, ColumnBesideARuledTable) {
     c.draw(page);
     const int outside = page.Page().CountPlainTextChars() - 48;
     ASSERT_EQ(layout::CollectHVLinesFromPathsForNewTable(page.Page()), 1) << c.name;
-    pagemodel::PDFTable* table = nullptr;
-    for (int i = 0; i < page.Page().GetCount(); ++i)
-      if (page.Page().GetAt(i)->GetType() == pagemodel::kTypeTable)
-        table = static_cast<pagemodel::PDFTable*>(page.Page().GetAt(i));
+    pagemodel::PDFTable* table = page.LastTable();
     ASSERT_NE(table, nullptr) << c.name;
     ASSERT_EQ(table->GetRowCount(), 4) << c.name;
     for (int r = 0; r < 4; ++r) {

@@ -56,10 +56,7 @@ TEST(SplitColumnsAtWhiteGaps, ColumnsWithNoSideDrawnBetweenThem) {
     for (int row = 0; row < 3; ++row) page.AddRun(u"note", 7100, 1000 + 500 * row + 200, 160);
     for (const Word& w : c.words) page.AddRun(w.text, w.x, 1000 + 500 * w.row + 200 + w.dy, 160);
     ASSERT_EQ(layout::CollectHVLinesFromPathsForNewTable(page.Page()), 1) << c.name;
-    pagemodel::PDFTable* table = nullptr;
-    for (int i = 0; i < page.Page().GetCount(); ++i)
-      if (page.Page().GetAt(i)->GetType() == pagemodel::kTypeTable)
-        table = static_cast<pagemodel::PDFTable*>(page.Page().GetAt(i));
+    pagemodel::PDFTable* table = page.LastTable();
     ASSERT_NE(table, nullptr) << c.name;
     ASSERT_EQ(table->GetRowCount(), 3) << c.name;
     c.cells.push_back(std::vector<int>(c.cells.front().size(), 0));

@@ -79,10 +79,7 @@ TEST(WordTables, BorderPiecesInPrintOrderBecomeATable) {
     EXPECT_EQ(Count(page.Page(), kTypeTable), c.tables) << c.name;
     EXPECT_EQ(Count(page.Page(), kTypeImage), c.imagesLeft) << c.name;
     if (c.tables) {
-      PDFTable* table = nullptr;
-      for (int i = 0; i < page.Page().GetCount(); ++i)
-        if (page.Page().GetAt(i)->GetType() == kTypeTable)
-          table = static_cast<PDFTable*>(page.Page().GetAt(i));
+      PDFTable* table = page.LastTable();
       ASSERT_NE(table, nullptr);
       EXPECT_EQ(table->GetCellCount(), 4);
       for (int i = 0; i < table->GetCellCount(); ++i)

@@ -160,4 +160,17 @@ PathSegment PageBuilder::Close() {
   return s;
 }
 
+std::vector<pagemodel::PDFTable*> PageBuilder::Tables() {
+  std::vector<pagemodel::PDFTable*> tables;
+  for (int i = 0; i < page_->GetCount(); ++i)
+    if (page_->GetAt(i)->GetType() == pagemodel::kTypeTable)
+      tables.push_back(static_cast<pagemodel::PDFTable*>(page_->GetAt(i)));
+  return tables;
+}
+
+pagemodel::PDFTable* PageBuilder::LastTable() {
+  const std::vector<pagemodel::PDFTable*> tables = Tables();
+  return tables.empty() ? nullptr : tables.back();
+}
+
 }  // namespace layoutkit

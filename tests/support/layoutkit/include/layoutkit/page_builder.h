@@ -13,6 +13,7 @@
 #include "pagemodel/domain.h"
 #include "pagemodel/image.h"
 #include "pagemodel/shape.h"
+#include "pagemodel/table.h"
 #include "pagemodel/text_run.h"
 
 namespace layoutkit {
@@ -27,6 +28,10 @@ class PageBuilder {
   // Hands the page root over; the builder must not be used afterwards.
   std::unique_ptr<pagemodel::PDFObjectDomain> Release() { return std::move(page_); }
   FixtureFont& Font() { return font_; }
+  // The tables on the page's top level, in page order.
+  std::vector<pagemodel::PDFTable*> Tables();
+  // The last of them, or null when the page has none.
+  pagemodel::PDFTable* LastTable();
 
   // One run holding the whole text, its baseline starting at (x, baseline).
   pagemodel::PDFTextRun* AddRun(const std::u16string& text, int x, int baseline,
