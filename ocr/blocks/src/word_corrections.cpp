@@ -119,6 +119,12 @@ void SwitchTo(const ModelSwitcher& to, WordGlyph& w, int32_t code) {
   if (ShapeAllows(w, code)) to.To(*w.match, code);
 }
 
+// A small letter read well, other than the 'l' that shares the '1' shape.
+bool WellReadSmallLetter(const WordGlyph& w) {
+  const GlyphModel* m = w.match->model;
+  return w.good && m && m->isLetter && m->isLower && m->code != 'l';
+}
+
 // The digit a glyph stands for when its token is a number: digits as they
 // are, the letter shapes digits share as those digits; 0 for any other.
 int32_t DigitShape(int32_t c) {
@@ -217,14 +223,25 @@ int32_t ResolveDigitsAndLetters(PageRegion& region) {
     // A word of nothing but shared shapes ("l0", "1l") counts neither side;
     // a well-read '0' or '1' in it then decides: it is a number.
     const bool number = letters < digits || (letters == 0 && digits == 0 && goodZeroOne > 0);
-    for (WordGlyph& w : word) {
+    std::vector<bool> wellReadLower(word.size());
+    for (size_t j = 0; j < word.size(); ++j) wellReadLower[j] = WellReadSmallLetter(word[j]);
+    for (size_t j = 0; j < word.size(); ++j) {
+      WordGlyph& w = word[j];
       const int32_t c = w.match->model ? w.match->model->code : -1;
       if (c == '0' && letters > digits)
         SwitchTo(to, w, 'o');
       else if ((c == 'O' || c == 'o') && number)
         SwitchTo(to, w, '0');
-      else if (c == '1' && letters > digits && (goodLower > 0 || digits == 0))
-        SwitchTo(to, w, 'l');
+      else if (c == '1' && letters > digits && (goodLower > 0 || digits == 0)) {
+        // Held between two well-read small letters in a word with no other
+        // digit ("samp1e", "g1pk"), a '1' is an 'l' even where the face draws
+        // the two apart: the word outweighs the shape.
+        const bool inside = digits == 0 && j > 0 && j + 1 < word.size() && wellReadLower[j - 1] && wellReadLower[j + 1];
+        if (inside)
+          to.To(*w.match, 'l');
+        else
+          SwitchTo(to, w, 'l');
+      }
       else if (c == 'l' && (number || (digits > 0 && goodLower == 0)))
         SwitchTo(to, w, '1');
       else if (c == 'I' && number)  // a serif '1' reads as 'I' too: "I00"

@@ -100,6 +100,9 @@ TEST(WordCorrections, ShapeDrawnApartKeepsItsReading) {
       {"lp", "I ", 0.15, "lp"},       {"lp", "I ", 0.07, "Ip"},  // a serif 'l' and 'I' are one shape
       {"s11", " ll", 0.16, "s11"},    {"s11", " ll", 0.06, "sll"},    {"lll", "III", 0.16, "lll"},
       {"c0de", " o  ", 0.16, "c0de"}, {"c0de", " o  ", 0.07, "code"},
+      // Between two well-read small letters the word outweighs the shape,
+      // unless another digit is in the word.
+      {"samp1e", "    l ", 0.16, "sample"}, {"g1pk3", " l   ", 0.16, "g1pk3"},
   };
   for (const auto& c : cases) {
     WordKit kit;
