@@ -101,9 +101,7 @@ void ColourLevelRange(const OImage& image, const ORect& r, bool weighted, uint8_
   for (int32_t y = r.top; y <= r.bottom; ++y) {
     const uint8_t* p = image.Row(y) + static_cast<size_t>(step) * r.left;
     for (int32_t x = r.left; x <= r.right; ++x, p += step) {
-      const uint8_t v =
-          weighted ? static_cast<uint8_t>((uint32_t{p[2]} * 19584 + uint32_t{p[1]} * 38464 + uint32_t{p[0]} * 7488) >> 16)
-                   : p[0];
+      const uint8_t v = weighted ? OColor::Rgb(p[2], p[1], p[0]).ToGray() : p[0];
       a = std::min(a, v);
       b = std::max(b, v);
     }
