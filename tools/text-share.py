@@ -21,13 +21,24 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import unicodedata
 import zipfile
 
 LIGATURES = {0xFB00: "ff", 0xFB01: "fi", 0xFB02: "fl", 0xFB03: "ffi", 0xFB04: "ffl", 0xFB05: "st", 0xFB06: "st"}
 
 
+def arabic_presentation_form(c):
+    return 0xFB50 <= c <= 0xFDFF or 0xFE70 <= c <= 0xFEFF
+
+
 def letters(text):
-    """The letters and digits of a text, as the convert tests count them."""
+    """The letters and digits of a text, as the convert tests count them.
+    Texts that Unicode holds equal are counted alike: both sides are composed
+    (NFC), so an accent or vowel sign given apart or in another order than
+    its canonical one still matches, and an Arabic letter given in one of its
+    contextual presentation forms counts as the letter itself."""
+    text = unicodedata.normalize("NFC", "".join(
+        unicodedata.normalize("NFKC", ch) if arabic_presentation_form(ord(ch)) else ch for ch in text))
     out = []
     for ch in text:
         c = ord(ch)

@@ -88,6 +88,18 @@ TEST(FontUnicode, JudgeToUnicodeReadsWholeMaps) {
   controls[66] = std::u16string(1, 1);
   controls[67] = std::u16string(1, 2);
   EXPECT_FALSE(JudgeToUnicode(controls, false, nullptr, &out));
+
+  // A lone U+0000 says the glyph stands for no text (a ligature of vowel
+  // signs beside Arabic letters): those codes get nothing, the map stands.
+  auto nothing = Table(0x600);
+  nothing[0x555] = u"\u0627";
+  nothing[0x556] = u"\u0628";
+  nothing[0x584] = std::u16string(1, 0);
+  nothing[0x586] = std::u16string(1, 0);
+  ASSERT_TRUE(JudgeToUnicode(nothing, false, nullptr, &out));
+  EXPECT_EQ(out[0x555], 0x627);
+  EXPECT_EQ(out[0x584], kCodeNone);
+  EXPECT_EQ(out[0x586], kCodeNone);
 }
 
 TEST(FontUnicode, JudgeToUnicodeValues) {

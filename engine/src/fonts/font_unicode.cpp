@@ -129,6 +129,13 @@ int TranslationValue(const std::u16string& t) {
   }
 }
 
+// A lone U+0000 is how producers (Chromium's among them) say that a glyph,
+// such as a ligature of vowel signs whose characters another glyph already
+// gave, stands for no text: nothing is given for that code. Counting it as a
+// control value would throw away the whole map, and the font's letters would
+// then be guessed from their shapes (an alef read as "l").
+bool GivesNothing(const std::u16string& t) { return t.empty() || (t.size() == 1 && t[0] == 0); }
+
 }  // namespace
 
 bool JudgeToUnicode(const std::vector<std::u16string>& translations, bool symbolFamily,
@@ -141,7 +148,7 @@ bool JudgeToUnicode(const std::vector<std::u16string>& translations, bool symbol
   int translated = 0, same = 0, echo = 0, zero = 0;
   for (int code = 0; code < size; ++code) {
     const std::u16string& t = translations[code];
-    if (t.empty()) continue;
+    if (GivesNothing(t)) continue;
     ++translated;
     if ((t.size() == 3 && t[0] == t[1] && t[1] == t[2]) ||
         (t.size() == 5 && t[0] == t[2] && t[2] == t[4] && t[1] == t[3]) ||
@@ -160,7 +167,7 @@ bool JudgeToUnicode(const std::vector<std::u16string>& translations, bool symbol
 
   for (int code = 0; code < size; ++code) {
     const std::u16string& t = translations[code];
-    if (t.empty()) continue;
+    if (GivesNothing(t)) continue;
     int value = first_unit_only ? t[0] : TranslationValue(t);
     if (value == u'.' && isBlankDot && isBlankDot(code)) value = u' ';
     (*out)[code] = value;
