@@ -1102,12 +1102,25 @@ TEST(CollectHVLinesFromPathsForNewTable, LinesOfOneRuledBox) {
       if (*l.right) page.AddLine(l.right, 5100, top + 220);
     }
   }
-  page.AddRule(1000, 1000 + 300 * line, 9000, 1000 + 300 * line, 10);
+  // A box of rows laid out by their producer (FOP's): a row two lines high,
+  // then one whose right cell is empty, their sides meeting end to end. The
+  // empty cell is a cell, not a line carried on.
+  const int top = 1000 + 300 * line;
+  page.AddRule(1000, top, 9000, top, 10);
+  for (int x : {1000, 5000, 9000}) {
+    page.AddRule(x, top + 4, x, top + 600, 10);
+    page.AddRule(x, top + 600, x, top + 900, 10);
+  }
+  page.AddLine(u"rowA", 1100, top + 220);
+  page.AddLine(u"one", 5100, top + 220);
+  page.AddLine(u"two", 5100, top + 520);
+  page.AddLine(u"rowB", 1100, top + 820);
+  page.AddRule(1000, top + 900, 9000, top + 900, 10);
   ASSERT_EQ(layout::CollectHVLinesFromPathsForNewTable(page.Page()), 1);
   pagemodel::PDFTable* table = page.LastTable();
   ASSERT_NE(table, nullptr);
   // Letters in each row's two cells.
-  const std::vector<std::pair<int, int>> want = {{4, 8}, {10, 4}, {2, 4}, {2, 4}, {4, 16}};
+  const std::vector<std::pair<int, int>> want = {{4, 8}, {10, 4}, {2, 4}, {2, 4}, {4, 16}, {4, 6}, {4, 0}};
   ASSERT_EQ(table->GetRowCount(), static_cast<int>(want.size()));
   for (int r = 0; r < table->GetRowCount(); ++r)
     for (int k = 0; k < 2; ++k) {

@@ -3,7 +3,8 @@
 // a ruled box holding several lines meet end to end inside it). A line that
 // fills only some of the columns there is no row of its own: it carries on
 // the line above it (an explanation that wraps), or, first in its box, the
-// line below it (text set beside the middle of another cell's lines).
+// line below it (text set beside the middle of another cell's lines). Only
+// rows one line high are such source lines.
 #include <algorithm>
 
 #include "text_columns.h"
@@ -17,10 +18,21 @@ namespace continuation_rows {
 
 using namespace ruling;
 
-bool HasWords(const TableGridCell& cell, const std::vector<RECT>& words) {
-  return std::any_of(words.begin(), words.end(), [&](const RECT& w) {
+std::vector<RECT> WordsIn(const TableGridCell& cell, const std::vector<RECT>& words) {
+  std::vector<RECT> in;
+  for (const RECT& w : words) {
     const int x = (w.left + w.right) / 2, y = Middle(w);
-    return x > cell.left && x < cell.right && y > cell.top && y < cell.bottom;
+    if (x > cell.left && x < cell.right && y > cell.top && y < cell.bottom) in.push_back(w);
+  }
+  return in;
+}
+
+// No cell of the row holds more than one line: a source line of its own.
+// A row whose cells hold several lines is a row the producer laid out
+// itself (FOP's), and its empty cells are cells left empty.
+bool OneLine(const TableGridRow& row, const std::vector<RECT>& words) {
+  return std::all_of(row.cells.begin(), row.cells.end(), [&](const TableGridCell& c) {
+    return LinesOver(WordsIn(c, words), 0, 0, true).size() <= 1;
   });
 }
 
@@ -33,7 +45,7 @@ bool OpenBelow(const TableGridRow& row) {
 // Text in some of the row's cells and none in others.
 bool Partial(const TableGridRow& row, const std::vector<RECT>& words) {
   int filled = 0;
-  for (const TableGridCell& c : row.cells) filled += HasWords(c, words);
+  for (const TableGridCell& c : row.cells) filled += !WordsIn(c, words).empty();
   return filled > 0 && filled < static_cast<int>(row.cells.size());
 }
 
@@ -60,12 +72,14 @@ void JoinContinuationRows(std::vector<TableCandidate>* candidates, const std::ve
       continue;
     // joinUp[r]: row r joins the row above it.
     std::vector<bool> joinUp(n, false);
+    std::vector<bool> oneLine(n);
+    for (std::size_t r = 0; r < n; ++r) oneLine[r] = OneLine(grid.rows[r], words);
     for (std::size_t r = 0; r < n; ++r) {
-      if (!Partial(grid.rows[r], words)) continue;
+      if (!oneLine[r] || !Partial(grid.rows[r], words)) continue;
       const bool openAbove = r > 0 && OpenBelow(grid.rows[r - 1]);
-      if (openAbove)
+      if (openAbove && oneLine[r - 1])
         joinUp[r] = true;
-      else if (r + 1 < n && OpenBelow(grid.rows[r]))
+      else if (!openAbove && r + 1 < n && OpenBelow(grid.rows[r]) && oneLine[r + 1])
         joinUp[r + 1] = true;
     }
     if (std::none_of(joinUp.begin(), joinUp.end(), [](bool b) { return b; })) continue;
