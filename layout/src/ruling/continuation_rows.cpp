@@ -18,15 +18,6 @@ namespace continuation_rows {
 
 using namespace ruling;
 
-std::vector<RECT> WordsIn(const TableGridCell& cell, const std::vector<RECT>& words) {
-  std::vector<RECT> in;
-  for (const RECT& w : words) {
-    const int x = (w.left + w.right) / 2, y = Middle(w);
-    if (x > cell.left && x < cell.right && y > cell.top && y < cell.bottom) in.push_back(w);
-  }
-  return in;
-}
-
 // No cell of the row holds more than one line: a source line of its own.
 // A row whose cells hold several lines is a row the producer laid out
 // itself (FOP's), and its empty cells are cells left empty.
