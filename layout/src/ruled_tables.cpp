@@ -311,8 +311,10 @@ int CollectHVLinesFromPathsForNewTable(PDFObjectDomain& domain, const PageEndTab
       BookRunTime(doc, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
       candidates = recognizer.TakeTables();
     }
-    AddPartialBorderTables(FindPartialBorderTables(lines), &candidates);
     const std::vector<RECT> words = internal::WordBoxes(domain);
+    std::vector<TableCandidate> lattices = FindPartialBorderTables(lines);
+    JoinContinuationRows(&lattices, words);
+    AddPartialBorderTables(std::move(lattices), &candidates);
     AddUnruledColumns(&candidates, words);
     SplitColumnsAtWhiteGaps(&candidates, words);
     made = FinishCandidates(domain, rules, candidates);

@@ -1071,3 +1071,64 @@ TEST(CollectHVLinesFromPathsForNewTable, TablesRuledUnderTheirHeader) {
 }
 
 }  // namespace
+
+namespace {
+
+// LaTeX draws a column's sides anew for every source line, so the sides of
+// a ruled box holding several lines meet end to end inside it. Two columns,
+// a line every 300 twips, rules across at the boxes' edges only; each box
+// holds the lines listed, left and right text (empty where none). A line
+// filling one column only carries on the line above, or the one below when
+// it opens its box; lines filling both columns stay rows of their own.
+TEST(CollectHVLinesFromPathsForNewTable, LinesOfOneRuledBox) {
+  struct Line {
+    const char16_t* left;
+    const char16_t* right;
+  };
+  const std::vector<std::vector<Line>> boxes = {
+      {{u"keyA", u"expl"}, {u"", u"wrap"}},                      // a wrapped explanation
+      {{u"log", u""}, {u"sin", u"math"}, {u"cosh", u""}},         // one explanation beside three lines
+      {{u"re", u"cplx"}, {u"im", u"mode"}},                       // two rows in one box
+      {{u"", u"first"}, {u"wait", u"second"}, {u"", u"third"}}};  // one keyword beside three lines
+  layoutkit::FakeDocument doc(pagemodel::kOutputEpub);
+  layoutkit::PageBuilder page(12240, 15840, &doc);
+  int line = 0;
+  for (const auto& box : boxes) {
+    page.AddRule(1000, 1000 + 300 * line, 9000, 1000 + 300 * line, 10);
+    for (const Line& l : box) {
+      const int top = 1000 + 300 * line++;
+      for (int x : {1000, 5000, 9000}) page.AddRule(x, top + 4, x, top + 300, 10);
+      if (*l.left) page.AddLine(l.left, 1100, top + 220);
+      if (*l.right) page.AddLine(l.right, 5100, top + 220);
+    }
+  }
+  // A box of rows laid out by their producer (FOP's): a row two lines high,
+  // then one whose right cell is empty, their sides meeting end to end. The
+  // empty cell is a cell, not a line carried on.
+  const int top = 1000 + 300 * line;
+  page.AddRule(1000, top, 9000, top, 10);
+  for (int x : {1000, 5000, 9000}) {
+    page.AddRule(x, top + 4, x, top + 600, 10);
+    page.AddRule(x, top + 600, x, top + 900, 10);
+  }
+  page.AddLine(u"rowA", 1100, top + 220);
+  page.AddLine(u"one", 5100, top + 220);
+  page.AddLine(u"two", 5100, top + 520);
+  page.AddLine(u"rowB", 1100, top + 820);
+  page.AddRule(1000, top + 900, 9000, top + 900, 10);
+  ASSERT_EQ(layout::CollectHVLinesFromPathsForNewTable(page.Page()), 1);
+  pagemodel::PDFTable* table = page.LastTable();
+  ASSERT_NE(table, nullptr);
+  // Letters in each row's two cells.
+  const std::vector<std::pair<int, int>> want = {{4, 8}, {10, 4}, {2, 4}, {2, 4}, {4, 16}, {4, 6}, {4, 0}};
+  ASSERT_EQ(table->GetRowCount(), static_cast<int>(want.size()));
+  for (int r = 0; r < table->GetRowCount(); ++r)
+    for (int k = 0; k < 2; ++k) {
+      ASSERT_GE(table->SelectCell(r, k), 0);
+      const int letters = table->GetCurrentCellDomain()->CountPlainTextChars();
+      EXPECT_EQ(letters, k ? want[static_cast<std::size_t>(r)].second : want[static_cast<std::size_t>(r)].first)
+          << "row " << r << " column " << k;
+    }
+}
+
+}  // namespace

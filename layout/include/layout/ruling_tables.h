@@ -125,6 +125,11 @@ void AddUnruledColumns(std::vector<TableCandidate>* candidates, const std::vecto
 // drew no side between. The new sides are borders of no thickness.
 void SplitColumnsAtWhiteGaps(std::vector<TableCandidate>* candidates, const std::vector<pagemodel::RECT>& words);
 
+// Joins the rows of lattice tables that no drawn rule parts where one of
+// them fills only some of its columns: it carries on the row above, or the
+// row below when a rule is drawn above it.
+void JoinContinuationRows(std::vector<TableCandidate>* candidates, const std::vector<pagemodel::RECT>& words);
+
 // Turns the cell frames of one table into rows, bands and spans, and judges
 // the result: kind 1 (a well-formed table) or 2.
 class TableCellGrid {

@@ -29,6 +29,16 @@ struct TextLine {
 inline int Height(const RECT& r) { return r.bottom - r.top; }
 inline int Middle(const RECT& r) { return (r.top + r.bottom) / 2; }
 
+// The words of a cell, those whose middle lies in it.
+inline std::vector<RECT> WordsIn(const TableGridCell& cell, const std::vector<RECT>& words) {
+  std::vector<RECT> in;
+  for (const RECT& w : words) {
+    const int x = (w.left + w.right) / 2, y = Middle(w);
+    if (x > cell.left && x < cell.right && y > cell.top && y < cell.bottom) in.push_back(w);
+  }
+  return in;
+}
+
 // The words as lines, top down. Only words over [left, right] (and those
 // reaching into it) are taken unless all is set; a word that crosses either
 // end, or lies beyond it, marks its line as sticking out.

@@ -27,16 +27,6 @@ constexpr int kSameBaseline = 10;
 // Cells in one column share their sides to this much.
 constexpr int kSameSide = 10;
 
-// The words of a cell, those whose middle lies in it.
-std::vector<RECT> WordsIn(const TableGridCell& cell, const std::vector<RECT>& words) {
-  std::vector<RECT> in;
-  for (const RECT& w : words) {
-    const int x = (w.left + w.right) / 2, y = Middle(w);
-    if (x > cell.left && x < cell.right && y > cell.top && y < cell.bottom) in.push_back(w);
-  }
-  return in;
-}
-
 // The x where the column of cells (one per row, index k of each) parts in
 // two at a white gap; INT_MIN when it does not. The gap is empty in every
 // row; some row has words on both sides of it on one baseline, read
