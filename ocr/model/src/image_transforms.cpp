@@ -79,12 +79,40 @@ const bool kHaveWideRows = __builtin_cpu_supports("avx2");
   for (int k = 0; k < 4; ++k) out[x + k] = static_cast<uint8_t>(levels[k]);
   return true;
 }
+
+// A pixel's four bytes as four lanes.
+[[gnu::target("avx2")]] inline __m256d CornerChannels(const uint8_t* p) {
+  uint32_t word;
+  std::memcpy(&word, p, sizeof word);
+  return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(word))));
+}
+
+// The three channel mixes of one colour pixel at once, from its corners'
+// first bytes (`p00`, `p01` the top and bottom rows' left pixels), each lane
+// the same operations as the pixel loop's mix in the same order, so the
+// same bytes. Each corner is read as a 32-bit word: the fourth byte of the
+// last pixel is the buffer's spare one, and its lane is dropped.
+[[gnu::target("avx2")]] void MixColourPixel(const uint8_t* p00, const uint8_t* p01, int32_t bytes, double fx,
+                                            double fy, uint8_t* out) {
+  const __m256d a = CornerChannels(p00), c = CornerChannels(p00 + bytes), d = CornerChannels(p01),
+                e = CornerChannels(p01 + bytes);
+  const __m256d vx = _mm256_set1_pd(fx), vy = _mm256_set1_pd(fy);
+  const __m256d gx = _mm256_set1_pd(1 - fx), gy = _mm256_set1_pd(1 - fy);
+  __m256d v = _mm256_mul_pd(_mm256_mul_pd(a, gx), gy);
+  v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(c, vx), gy));
+  v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(d, gx), vy));
+  v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(e, vx), vy));
+  alignas(16) int32_t levels[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(levels), _mm256_cvttpd_epi32(v));
+  for (int k = 0; k < 3; ++k) out[k] = static_cast<uint8_t>(levels[k]);
+}
 #else
 // Other processors rotate one pixel at a time.
 constexpr bool kHaveWideRows = false;
 bool RotateFourGrey(const uint8_t*, size_t, int32_t, int32_t, const double*, int32_t, int32_t, uint8_t*) {
   return false;
 }
+void MixColourPixel(const uint8_t*, const uint8_t*, int32_t, double, double, uint8_t*) {}
 #endif
 
 void RotateImageBand(RotationBand& b) {
@@ -180,7 +208,11 @@ void RotateImageBand(RotationBand& b) {
         const uint8_t* p00 = source + static_cast<size_t>(y0) * sourceStride + static_cast<size_t>(x0) * bytes;
         const uint8_t* p01 = p00 + sourceStride;
         uint8_t* o = out + static_cast<size_t>(x) * bytes;
-        for (int32_t k = 0; k < 3; ++k) o[k] = mix(p00[k], p00[bytes + k], p01[k], p01[bytes + k]);
+        if (kHaveWideRows) {
+          MixColourPixel(p00, p01, bytes, fx, fy, o);
+        } else {
+          for (int32_t k = 0; k < 3; ++k) o[k] = mix(p00[k], p00[bytes + k], p01[k], p01[bytes + k]);
+        }
         if (bytes == 4) o[3] = 0;
         wrote = true;
         continue;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "ocr/model/document.h"
 #include "ocr/model/image.h"
@@ -75,6 +76,40 @@ TEST(Transforms, GreyRotationMatchesTheColourOne) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) differing += grey.GetPixel(x, y).blue != colour.GetPixel(x, y).blue;
   EXPECT_EQ(differing, 0);
+}
+
+// Each channel of a colour page, of 24 or 32 bits, is rotated as a grey
+// page of that channel alone: the three differ, so a channel taking
+// another's place or mixing the wrong corner shows. Rows of 24 bits with
+// no padding reach the buffer's spare byte at the last pixel.
+TEST(Transforms, ColourRotationMatchesTheGreyOneInEveryChannel) {
+  ocr::ODocument owner;
+  const int w = 36, h = 23;
+  auto level = [](int channel, int x, int y) {
+    return static_cast<uint8_t>((x * (37 + 20 * channel) + y * (91 - 30 * channel) + 60 * channel) % 251);
+  };
+  for (const int bits : {24, 32}) {
+    OImage colour(&owner);
+    std::vector<uint8_t> buffer(static_cast<size_t>(ocr::StrideFor(w, bits)) * h, 0);
+    ASSERT_EQ(colour.CreateFromBuffer(w, h, buffer.data(), buffer.size(), bits), 0);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) colour.SetPixel(y, x, OColor::Rgb(level(2, x, y), level(1, x, y), level(0, x, y)));
+    ocr::RotateImage(colour, OColor::Rgb(200, 200, 200), &owner, 7.3);
+    for (int channel = 0; channel < 3; ++channel) {
+      OImage grey(&owner);
+      grey.Create(ocr::kFormatGrey, nullptr, w, h, OColor::Grey(255));
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) grey.SetPixel(y, x, OColor::Grey(level(channel, x, y)));
+      ocr::RotateImage(grey, OColor::Grey(200), &owner, 7.3);
+      int differing = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const OColor c = colour.GetPixel(x, y);
+          differing += (channel == 0 ? c.blue : channel == 1 ? c.green : c.red) != grey.GetPixel(x, y).blue;
+        }
+      EXPECT_EQ(differing, 0) << bits << " bits, channel " << channel;
+    }
+  }
 }
 
 // A one-bit page is rotated bit by bit: the same pixels as the same page

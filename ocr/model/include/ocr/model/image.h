@@ -47,12 +47,16 @@ class OImage {
   // is not 4-bit.
   int32_t ExpandFrom4Bit();
 
-  // Grey and one-bit pixels are read inline: every stage reads them one by
-  // one.
+  // Grey, one-bit and loaded true-colour pixels are read inline: every
+  // stage reads them one by one.
   OColor GetPixel(int32_t x, int32_t y) const {
     const uint8_t* row = Row(y);
     if (format == kFormatGrey) return OColor::Grey(row[x]);
     if (format == kFormatBilevel) return OColor::Grey((row[x / 8] & (0x80 >> (x % 8))) ? 255 : 0);
+    if (format == kFormatColour && bitsPerPixel == 24) {
+      const uint8_t* p = row + 3 * static_cast<size_t>(x);
+      return OColor{p[0], p[1], p[2], kColorRgb};
+    }
     return GetOtherPixel(x, y);
   }
   // GetPixel for the formats it does not read inline.
