@@ -18,17 +18,21 @@ namespace engine {
 // Encodings of record bytes; the numbers are shared with the writers.
 enum ImageFormat : int { kImageRawDib = 0, kImageJpeg = 1, kImagePng = 2, kImageGif = 3 };
 
-// Every picture the document makes, decodes, resamples or renders stays
-// within this many pixels; sizes are worked out in 64 bits.
+// Every picture the document makes, resamples or renders stays within this
+// many pixels; sizes are worked out in 64 bits.
 constexpr std::uint64_t kImagePixelCap = 25'000'000;
-// Images past the cap are left out, not read: the conversion tells the user
-// how many.
-constexpr const char* kImageTooLargeCounter = "image.tooLarge";
 // The images read from one page hold at most this many pixels together:
-// a scan of a hundred thousand pixels square cut into strips below the cap
-// would otherwise cost gigabytes and minutes. Images past it are left out
-// and counted.
-constexpr std::uint64_t kPageImagePixelBudget = 4 * kImagePixelCap;
+// a scan of a hundred thousand pixels square cut into strips would
+// otherwise cost gigabytes and minutes. Images past it are left out and
+// counted.
+constexpr std::uint64_t kPageImagePixelBudget = 100'000'000;
+// One image read from the PDF may take the page's whole budget: a letter
+// page scanned at 600 dpi is 34 million pixels, and leaving it out would
+// leave a scanned book without its text.
+constexpr std::uint64_t kReadImagePixelCap = kPageImagePixelBudget;
+// Images past that cap are left out, not read: the conversion tells the
+// user how many.
+constexpr const char* kImageTooLargeCounter = "image.tooLarge";
 constexpr const char* kImagePastPageBudgetCounter = "image.pastPageBudget";
 // Record sides are at most this many pixels.
 constexpr int kMaxImageSide = 65535;

@@ -112,7 +112,7 @@ pagemodel::PDFObject* ReadOneBitImage(PDEImage image, const PDEImageAttrs& attrs
   // A few kilobytes of fax code declare a bitmap of gigabytes: the size is
   // checked before either buffer is made, as for every other image.
   if (width <= 0 || height <= 0) return nullptr;
-  if (std::uint64_t(width) * std::uint64_t(height) > kImagePixelCap) {
+  if (std::uint64_t(width) * std::uint64_t(height) > kReadImagePixelCap) {
     CountStatistic(doc, kImageTooLargeCounter);
     return nullptr;
   }
@@ -204,7 +204,7 @@ std::vector<std::uint8_t> DecodeImageSamples(PDEImage image, int* components, in
   if (comps < 1 || comps > kMaxColorComponents) return {};
   if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) return {};
   if (attrs.width <= 0 || attrs.height <= 0) return {};
-  if (std::uint64_t(attrs.width) * std::uint64_t(attrs.height) > kImagePixelCap) {
+  if (std::uint64_t(attrs.width) * std::uint64_t(attrs.height) > kReadImagePixelCap) {
     CountStatistic(document, kImageTooLargeCounter);
     return {};
   }
@@ -335,7 +335,7 @@ pagemodel::PDFObject* ReadImage(PDEImage image, const ASFixedMatrix* matrix, con
     return MakeImageObject(held, matrix, state, fillAlpha, strokeAlpha, interpolate, clip, opaqueAllowed);
   // An image past the cap is refused below with its own notice.
   const std::uint64_t declared = std::uint64_t(std::max(attrs.width, 0)) * std::uint64_t(std::max(attrs.height, 0));
-  if (declared <= kImagePixelCap) {
+  if (declared <= kReadImagePixelCap) {
     if (ctx.store->GetPixelsRead() + declared > kPageImagePixelBudget) {
       CountStatistic(doc, kImagePastPageBudgetCounter);
       return nullptr;

@@ -229,7 +229,7 @@ bool PageAnalyzer::AnalyzePage(int pageIndex, int* width, int* height, const Mar
   if (beyondRange_ > 0)
     pageNotes_.push_back(std::to_string(beyondRange_) +
                          " characters placed farther than 32767 points from the page's origin were left out");
-  const std::string cap = std::to_string(kImagePixelCap / 1'000'000) + " million pixels";
+  const std::string cap = std::to_string(kReadImagePixelCap / 1'000'000) + " million pixels";
   if (imagesTooLarge_ == 1) pageNotes_.push_back("an image larger than " + cap + " was left out");
   if (imagesTooLarge_ > 1)
     pageNotes_.push_back(std::to_string(imagesTooLarge_) + " images larger than " + cap + " were left out");

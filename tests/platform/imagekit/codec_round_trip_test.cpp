@@ -309,6 +309,6 @@ TEST(ImageCodecs, BrokenInputIsRefusedWithoutReadingPastIt) {
   Image back;
   EXPECT_FALSE(back.CreateFromDib(shortDib.data(), shortDib.size()));
   // Beyond the pixel limit nothing is made, whatever the file claims.
-  EXPECT_FALSE(back.Create(5001, 5000, 24));
+  EXPECT_FALSE(back.Create(10001, 10000, 24));
   EXPECT_TRUE(back.Create(5000, 5000, 1));
 }

@@ -209,7 +209,7 @@ TEST(ImageResample, ColourAndAlphaResampleTogether) {
   ASSERT_TRUE(paletted.Resample(6, 6, ResampleFilter::Lanczos));
   EXPECT_EQ(paletted.Bpp(), 24);
   EXPECT_FALSE(paletted.Resample(0, 5, ResampleFilter::Bilinear));
-  EXPECT_FALSE(paletted.Resample(6000, 6000, ResampleFilter::Bilinear));
+  EXPECT_FALSE(paletted.Resample(12000, 12000, ResampleFilter::Bilinear));
   EXPECT_EQ(paletted.Width(), 6);
 }
 

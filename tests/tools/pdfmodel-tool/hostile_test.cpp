@@ -212,7 +212,7 @@ TEST_F(HostileTest, PagesThatLoseContentSaySo) {
   // Page 2's stream breaks off after its first words; page 3 has a
   // page box of no size; page 4's second line lies far outside its box;
   // page 5 is a million points wide, its second line past what a page's
-  // place can hold; page 6 holds a 1-bit image of 36 million pixels.
+  // place can hold; page 6 holds a 1-bit image of 121 million pixels.
   // Comments of pseudo-random digits between the two lines keep the
   // compressed stream long enough for the first line to come out whole.
   std::string filler;
@@ -223,9 +223,9 @@ TEST_F(HostileTest, PagesThatLoseContentSaySo) {
   // Page 7 draws five images of 25 million pixels each, one past what a
   // page may read.
   std::vector<pdfl_test::PdfObject> objects = {
-      pdfl_test::Stream("<< /Type /XObject /Subtype /Image /Width 6000 /Height 6000 /ColorSpace /DeviceGray "
+      pdfl_test::Stream("<< /Type /XObject /Subtype /Image /Width 11000 /Height 11000 /ColorSpace /DeviceGray "
                         "/BitsPerComponent 1 /Filter /FlateDecode >>",
-                        Deflate(std::string(6000 * 750, '\x55')))};
+                        Deflate(std::string(11000 * 1375, '\x55')))};
   std::string fiveNames, fiveDraws;
   for (int i = 0; i < 5; ++i) {
     objects.push_back(pdfl_test::Stream("<< /Type /XObject /Subtype /Image /Width 5000 /Height 5000 /ColorSpace "
@@ -255,13 +255,30 @@ TEST_F(HostileTest, PagesThatLoseContentSaySo) {
                            "lossy.pdf: page 4: ", "characters outside the page box were left out",
                            "lossy.pdf: page 5: 3 characters placed farther than 32767 points from the page's origin "
                            "were left out",
-                           "lossy.pdf: page 6: an image larger than 25 million pixels was left out",
+                           "lossy.pdf: page 6: an image larger than 100 million pixels was left out",
                            "lossy.pdf: page 7: an image past the page's 100 million pixels of images was left out"})
     EXPECT_NE(errors.find(line), std::string::npos) << line << "\n" << errors;
   EXPECT_EQ(errors.find("page 1:"), std::string::npos) << errors;
   const std::string text = Capture("unzip -p " + Quote(book) + " 'OEBPS/Text/*.xhtml'");
   for (const char* kept : {"Sound page", "Before the damage", "Inside", "Near", "Beside", "Within"})
     EXPECT_NE(text.find(kept), std::string::npos) << kept;
+}
+
+// A letter page scanned at 600 dpi is one image of 34 million pixels: it is
+// read, not left out as too large, so the book keeps the scan.
+TEST_F(HostileTest, ScanAt600DpiIsKept) {
+  const int w = 5100, h = 6600;
+  const std::string pdf = dir_.Write(
+      "scan.pdf",
+      PagesOf({{"<< >>", "q 612 0 0 792 0 0 cm /Im Do Q", "[0 0 612 792]", "/XObject << /Im 4 0 R >>"}},
+              {pdfl_test::Stream("<< /Type /XObject /Subtype /Image /Width " + std::to_string(w) + " /Height " +
+                                     std::to_string(h) +
+                                     " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /FlateDecode >>",
+                                 Deflate(std::string(std::size_t(w / 8) * h, '\x0F')))}));
+  const std::string book = dir_.path() + "/scan.epub";
+  ASSERT_EQ(Convert(pdf, book, "--ocr", "never"), 0) << Errors();
+  EXPECT_EQ(Errors().find("left out"), std::string::npos) << Errors();
+  EXPECT_NE(Capture("unzip -l " + Quote(book)).find("Images/image0."), std::string::npos);
 }
 
 TEST_F(HostileTest, LongestNamesConvert) {

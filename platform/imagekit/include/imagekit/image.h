@@ -14,8 +14,9 @@
 
 namespace imagekit {
 
-// Largest image the kit creates or decodes, in pixels.
-constexpr std::uint64_t kMaxPixels = 25'000'000;
+// Largest image the kit creates or decodes, in pixels: a letter page
+// scanned at 600 dpi (34 million) fits.
+constexpr std::uint64_t kMaxPixels = 100'000'000;
 
 // The kit's type numbers (the system stores them; keep the values).
 enum class ImageType : int { Unknown = 0, Bmp = 1, Gif = 2, Jpeg = 3, Png = 4, Tiff = 6 };

@@ -110,7 +110,7 @@ TEST_F(ImageTest, BrokenOrHugeImagesRaise) {
     std::string dict;
     ASInt32 code;
   } cases[] = {
-      {"beyond the pixel cap", "/Width 10000 /Height 10000 /ColorSpace /DeviceGray /BitsPerComponent 8",
+      {"beyond the pixel cap", "/Width 20000 /Height 10000 /ColorSpace /DeviceGray /BitsPerComponent 8",
        pdErrImageTooLarge},
       {"overflowing 32 bits", "/Width 2147483647 /Height 2147483647 /ColorSpace /DeviceRGB /BitsPerComponent 16",
        pdErrImageTooLarge},

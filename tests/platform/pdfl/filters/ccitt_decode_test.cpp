@@ -94,7 +94,7 @@ TEST(DecodeCcitt, RefusesBadSizesAndSurvivesGarbage) {
   EXPECT_THROW(DecodeCcitt(garbage.data(), garbage.size(), bad), FilterError);
   struct Size {
     int columns, rows;
-  } tooLarge[] = {{100000, 100000}, {2000000000, 0}, {30000000, 1}};
+  } tooLarge[] = {{100000, 100000}, {2000000000, 0}, {300000000, 1}};
   for (const auto& s : tooLarge) {
     CcittParams huge;
     huge.k = -1;

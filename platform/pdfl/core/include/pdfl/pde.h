@@ -271,7 +271,7 @@ struct PDEImageAttrs {
 };
 
 // Images larger than this many pixels are refused (pdErrImageTooLarge).
-constexpr ASInt32 kPDEImageMaxPixels = 25000000;
+constexpr ASInt32 kPDEImageMaxPixels = 100000000;
 
 void PDEImageGetAttrs(PDEImage image, PDEImageAttrs* attrs, ASUns32 size);
 // Null for a stencil mask.

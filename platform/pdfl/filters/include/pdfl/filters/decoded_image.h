@@ -9,8 +9,9 @@
 
 namespace pdfl::filters {
 
-// Largest image (in pixels) a decoder produces unless the caller sets another cap.
-constexpr std::uint64_t kDefaultMaxPixels = 25'000'000;
+// Largest image (in pixels) a decoder produces unless the caller sets another
+// cap: a letter page scanned at 600 dpi (34 million) and more fit.
+constexpr std::uint64_t kDefaultMaxPixels = 100'000'000;
 
 // The one error the decoders throw: unreadable data, a size beyond the cap,
 // or parameters that make no sense (zero columns, negative sizes).
