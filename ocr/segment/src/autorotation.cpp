@@ -66,6 +66,7 @@ class SkewEstimate {
   bool Background(int32_t x, int32_t y) const { return Contrast(x, y) < half_; }
   bool RowHasInk(int32_t y) const;
   void ProcessBand(int32_t top, int32_t bottom);
+  void MeasureFromBelow(int32_t top, int32_t bottom, int32_t left);
   void AddToLine(std::vector<ORect>& list, const ORect& c, bool second);
   bool FindFrameInterior(const ORect& r, int32_t inset, int32_t& column, int32_t& firstRow) const;
   void MeasureTopEdgeAngle(const ORect& r, int32_t inset, int32_t lo, int32_t hi, double tolerance);
@@ -86,6 +87,11 @@ class SkewEstimate {
   int32_t runningCount_ = 0;
   double runningSum_ = 0;
   std::vector<ORect> frames_;
+  // Bands measured from above only, kept for a second look from below.
+  struct Band {
+    int32_t top, bottom, left;
+  };
+  std::vector<Band> unmeasuredFromBelow_;
   // A grey page's contrast of each level: the scan asks for most pixels
   // of the page, some several times.
   int levelContrast_[256] = {};
@@ -288,10 +294,25 @@ void SkewEstimate::ProcessBand(int32_t top, int32_t bottom) {
     }
     x += skip;
   }
-  if (bottom - top <= h_ / 2) return;
   // A band taller than half the page: its lines are measured again from below.
+  if (bottom - top > h_ / 2) {
+    MeasureFromBelow(top, bottom, startLeft);
+  } else {
+    unmeasuredFromBelow_.push_back({top, bottom, startLeft});
+  }
+}
+
+// Follows the lowest component of each column. From above, a band of
+// several tilted lines can give nothing: when its leftmost letters belong to
+// a lower line than the one running on to the right, the line collector
+// settles on them and the line that runs on never lines up with them. From
+// below, the lowest line is followed instead.
+void SkewEstimate::MeasureFromBelow(int32_t top, int32_t bottom, int32_t left) {
+  ImageView band(view_);
+  band.rectangle.top = top;
+  band.rectangle.bottom = bottom;
   std::vector<ORect> upward;
-  for (int32_t x = startLeft; x < w_ - d_;) {
+  for (int32_t x = left; x < w_ - d_;) {
     int32_t skip = 1;
     for (int32_t y = bottom; y > top; --y) {
       if (y + 1 >= h_ || !Ink(x, y) || Contrast(x, y + 1) < half_) continue;
@@ -345,6 +366,14 @@ int32_t SkewEstimate::Run(double& angle) {
       const int32_t end = ink ? y + 1 : y;
       if (end - g >= 3) ProcessBand(g, std::min(end, h_ - d_));
       g = -1;
+    }
+  }
+  // A page of a few tilted lines may give no angle from above: its bands
+  // are measured from below as well.
+  if (task_.angles.empty()) {
+    for (const Band& b : unmeasuredFromBelow_) {
+      if (task_.CancelRequested()) return -5;
+      MeasureFromBelow(b.top, b.bottom, b.left);
     }
   }
   angle = RobustMeanAngle(task_.angles);

@@ -81,6 +81,33 @@ TEST(Autorotation, EstimatesTiltsOfGreyAndBilevelPages) {
   }
 }
 
+// A nearly empty page: an indented paragraph of three lines over a line
+// that starts further left. Tilted, the lines share rows; read from above,
+// the low line's first letters come first and then hide under the others.
+void DrawFewLines(OPage& page) {
+  page.image->Create(ocr::kFormatGrey, nullptr, kWidth, kHeight, OColor::Grey(250));
+  page.dpiX = page.dpiY = 200;
+  auto line = [&](int base, int left, int right, int word) {
+    for (int x = left, i = 0; x + 12 < right; x += 14, ++i) {
+      if (i % word == word - 1) continue;  // a word space
+      const int h = i % 4 == 1 ? 24 : 17;
+      for (int y = base - h; y < base; ++y)
+        for (int dx = 0; dx < 12; ++dx) page.image->SetPixel(y, x + dx, OColor::Grey(20));
+    }
+  };
+  for (int i = 0; i < 3; ++i) line(200 + 36 * i, 220 + 5 * i, 800, 5 + 2 * i);
+  line(308, 120, 800, 6);
+}
+
+TEST(Autorotation, EstimatesTiltsOfAFewLines) {
+  for (double tilt : {3.0, -3.0, 2.0, -2.0}) {
+    OPage page(nullptr);
+    DrawFewLines(page);
+    Tilt(page, tilt);
+    EXPECT_NEAR(Estimate(page), -tilt, 0.15) << tilt;
+  }
+}
+
 TEST(Autorotation, BlankPageAndCancelledEstimate) {
   OPage page(nullptr);
   page.image->Create(ocr::kFormatGrey, nullptr, 400, 500, OColor::Grey(255));
