@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "rect_measures.h"
+#include "text_backdrop.h"
 
 namespace ocr {
 namespace segment_internal {
@@ -34,6 +35,32 @@ bool IsLineFrame(const PageInk& ink, const std::vector<OPoint>& contour, const O
   if (on * 10 > all) return false;
   inner = ORect{r.top + band, r.left + band, r.right - band, r.bottom - band};
   return true;
+}
+
+bool IsFrameUnderBar(const PageInk& ink, const std::vector<OPoint>& contour, const ORect& r, int32_t dpi, ORect& bar,
+                     ORect& inner) {
+  // The bar starts within a line's width of the top (its edge, blurred or
+  // a little askew, is not yet solid) and ends at the first row down that
+  // is mostly paper: the frame's inside, blank under the bar but for the
+  // lines' sides.
+  const int32_t band = std::max(3, dpi / 30);
+  const int32_t left = r.left + Width(r) / 10, right = r.right - Width(r) / 10;
+  if (right <= left) return false;
+  auto mostlyInk = [&](int32_t y) {
+    int64_t on = 0;
+    for (int32_t x = left; x <= right; ++x) on += ink.Ink(x, y) ? 1 : 0;
+    return 2 * on >= right - left + 1;
+  };
+  int32_t y = r.top;
+  while (y <= r.top + band && !mostlyInk(y)) ++y;
+  if (y > r.top + band) return false;
+  while (y <= r.bottom && mostlyInk(y)) ++y;
+  bar = ORect{r.top, r.left, r.right, y - 1};
+  if (y > r.bottom || !IsOneLineBackdrop(bar, dpi) || !IsTextBackdrop(ink, bar, dpi)) return false;
+  // Below the bar the box is a frame of lines whose top line is the bar's
+  // lowest rows; the outline above them lies on the bar's sides.
+  const ORect below{std::max(r.top, y - band), r.left, r.right, r.bottom};
+  return IsLineFrame(ink, contour, below, dpi, inner);
 }
 
 }  // namespace segment_internal

@@ -19,5 +19,12 @@ namespace segment_internal {
 // box (ink up to the lines) and a rule (no inside) are not.
 bool IsLineFrame(const PageInk& ink, const std::vector<OPoint>& contour, const ORect& r, int32_t dpi, ORect& inner);
 
+// True when the component is such a frame whose top side is a dark bar one
+// line high that carries light print, as a note's heading is set: `bar` is
+// then the bar and `inner` the frame's inside below it. Taken whole for a
+// picture, the box would take the heading and the note with it.
+bool IsFrameUnderBar(const PageInk& ink, const std::vector<OPoint>& contour, const ORect& r, int32_t dpi, ORect& bar,
+                     ORect& inner);
+
 }  // namespace segment_internal
 }  // namespace ocr

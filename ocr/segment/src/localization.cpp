@@ -20,6 +20,7 @@ namespace {
 
 using segment_internal::BackdropInset;
 using segment_internal::Height;
+using segment_internal::IsFrameUnderBar;
 using segment_internal::IsLineFrame;
 using segment_internal::IsOneLineBackdrop;
 using segment_internal::IsTextBackdrop;
@@ -73,6 +74,9 @@ class RegionScan {
   // now or before), which the line then passes over.
   bool PassOverBar(const ORect& r);
   void EnterFrame(const ORect& frame, const ORect& inner);
+  // A frame of lines topped by a dark bar of light print: true when `r` is
+  // one, and then the bar is filed as a line of its own and the frame entered.
+  bool EnterFrameUnderBar(const ORect& r);
   // Files a rule and moves the margins it sets; false when it is none.
   bool FileRule(const ORect& r);
   int32_t Probe(const ORect& r, uint8_t atEnd);
@@ -199,6 +203,14 @@ void RegionScan::EnterFrame(const ORect& frame, const ORect& inner) {
   minimumLeft_ = x0_ = std::max(inner.left + 1, 3);
 }
 
+bool RegionScan::EnterFrameUnderBar(const ORect& r) {
+  ORect bar, inner;
+  if (!IsFrameUnderBar(ink_, points_, r, dpiY_, bar, inner)) return false;
+  bars_.push_back(bar);
+  EnterFrame(r, inner);
+  return true;
+}
+
 bool RegionScan::FileRule(const ORect& r) {
   const int32_t w = Width(r), h = Height(r);
   if (h > hb8_ && w <= hb8s_) {
@@ -261,6 +273,7 @@ RegionScan::Step RegionScan::WideComponent(int32_t& x, const ORect& r) {
     EnterFrame(r, inner);
     return kEndRow;
   }
+  if (EnterFrameUnderBar(r)) return kEndRow;
   others_.push_back(r);
   return kNextColumn;
 }
@@ -306,6 +319,7 @@ RegionScan::Step RegionScan::TallComponent(int32_t& x, const ORect& r) {
     EnterFrame(r, inner);
     return kEndRow;
   }
+  if (EnterFrameUnderBar(r)) return kEndRow;
   others_.push_back(r);
   return kNextColumn;
 }

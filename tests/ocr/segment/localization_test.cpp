@@ -1,7 +1,7 @@
 // Region localisation on small drawn pages: lines of characters become
 // text regions and dark blocks pictures, light lines on an even dark box
-// or bar text; frames and tables come through the table probe; cancellation and
-// tiny pages append nothing.
+// or bar text, also a bar atop a frame; frames and tables come through the
+// table probe; cancellation and tiny pages append nothing.
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -211,6 +211,49 @@ TEST(Localization, ALightNumberOnADarkBarBesideAHeadingIsReadWithTheHeading) {
     }
     EXPECT_TRUE(heading);
     EXPECT_TRUE(number);
+  }
+}
+
+TEST(Localization, AFrameUnderADarkBarOfLightPrintKeepsBothAsText) {
+  // A note: a frame of thin lines whose top side is a dark bar one line high
+  // with its heading in light print. Bar and frame are one ink component; the
+  // heading is read on the bar and the note inside the frame. Blotchy ink in
+  // place of the bar is no bar of print, and the box stays a picture.
+  const struct {
+    const char* what;
+    bool even;
+  } cases[] = {{"even dark bar", true}, {"blotchy ink", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DrawnPage p(800, 1000);
+    const ORect box{400, 100, 699, 549}, bar{400, 100, 699, 430};
+    p.Outline(box, 3);
+    for (int y = bar.top; y <= bar.bottom; ++y)
+      for (int x = bar.left; x <= bar.right; ++x) p.page.image->Row(y)[x] = c.even ? 50 : (x * 7 + y * 13) % 97;
+    p.Text(410, 120, 200, 1, 230);  // the heading, rows 410..421
+    p.Text(450, 130, 650, 3);       // the note, rows 450..501, columns 130..644
+    p.Text(700, 100, 500, 2);       // the body below the box
+    ASSERT_EQ(p.Localize(), 0);
+    const auto pictures = p.Boxes(ocr::kRegionPicture);
+    const auto text = p.Boxes(ocr::kRegionText);
+    if (!c.even) {
+      ASSERT_EQ(pictures.size(), 1u);
+      ExpectAround(pictures[0], box, 1);
+      continue;
+    }
+    EXPECT_TRUE(pictures.empty());
+    bool heading = false, note = false;
+    for (const ORect& t : text) {
+      if (t.top >= bar.top && t.bottom <= bar.bottom) {
+        heading = true;
+        ExpectAround(t, {410, 120, 192, 421}, 600);
+      } else if (t.top > bar.bottom && t.bottom < box.bottom) {
+        note = true;
+        ExpectAround(t, {450, 130, 644, 501}, 6);
+      }
+    }
+    EXPECT_TRUE(heading);
+    EXPECT_TRUE(note);
   }
 }
 
