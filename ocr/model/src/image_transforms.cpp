@@ -40,6 +40,18 @@ struct RotationBand {
 #if defined(__x86_64__) || defined(__i386__)
 const bool kHaveWideRows = __builtin_cpu_supports("avx2");
 
+// Four bilinear mixes at once of corners a (top left), c (top right), d
+// (bottom left) and e (bottom right), with weights f and 1 - f as g: the
+// pixel loop's operations in its order, so the same levels.
+[[gnu::target("avx2")]] inline void MixCorners(__m256d a, __m256d c, __m256d d, __m256d e, __m256d fx, __m256d fy,
+                                               __m256d gx, __m256d gy, int32_t* levels) {
+  __m256d v = _mm256_mul_pd(_mm256_mul_pd(a, gx), gy);
+  v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(c, fx), gy));
+  v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(d, gx), fy));
+  v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(e, fx), fy));
+  _mm_store_si128(reinterpret_cast<__m128i*>(levels), _mm256_cvttpd_epi32(v));
+}
+
 // Pixels [x, x + 4) of row y of a grey band, when all four read inside the
 // source: the same operations as the pixel loop below in the same order, so
 // the same bytes. False, with nothing written, when one of them does not.
@@ -69,13 +81,8 @@ const bool kHaveWideRows = __builtin_cpu_supports("avx2");
   const __m256d e = _mm256_set_pd(top[3][stride + 1], top[2][stride + 1], top[1][stride + 1], top[0][stride + 1]);
   const __m256d fx = _mm256_sub_pd(sx, _mm256_cvtepi32_pd(ix)), fy = _mm256_sub_pd(sy, _mm256_cvtepi32_pd(iy));
   const __m256d one = _mm256_set1_pd(1.0);
-  const __m256d gx = _mm256_sub_pd(one, fx), gy = _mm256_sub_pd(one, fy);
-  __m256d v = _mm256_mul_pd(_mm256_mul_pd(a, gx), gy);
-  v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(c, fx), gy));
-  v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(d, gx), fy));
-  v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(e, fx), fy));
   alignas(16) int32_t levels[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(levels), _mm256_cvttpd_epi32(v));
+  MixCorners(a, c, d, e, fx, fy, _mm256_sub_pd(one, fx), _mm256_sub_pd(one, fy), levels);
   for (int k = 0; k < 4; ++k) out[x + k] = static_cast<uint8_t>(levels[k]);
   return true;
 }
@@ -96,14 +103,9 @@ const bool kHaveWideRows = __builtin_cpu_supports("avx2");
                                             double fy, uint8_t* out) {
   const __m256d a = CornerChannels(p00), c = CornerChannels(p00 + bytes), d = CornerChannels(p01),
                 e = CornerChannels(p01 + bytes);
-  const __m256d vx = _mm256_set1_pd(fx), vy = _mm256_set1_pd(fy);
-  const __m256d gx = _mm256_set1_pd(1 - fx), gy = _mm256_set1_pd(1 - fy);
-  __m256d v = _mm256_mul_pd(_mm256_mul_pd(a, gx), gy);
-  v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(c, vx), gy));
-  v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(d, gx), vy));
-  v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(e, vx), vy));
   alignas(16) int32_t levels[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(levels), _mm256_cvttpd_epi32(v));
+  MixCorners(a, c, d, e, _mm256_set1_pd(fx), _mm256_set1_pd(fy), _mm256_set1_pd(1 - fx), _mm256_set1_pd(1 - fy),
+             levels);
   for (int k = 0; k < 3; ++k) out[k] = static_cast<uint8_t>(levels[k]);
 }
 #else
