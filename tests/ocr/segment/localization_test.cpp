@@ -245,8 +245,10 @@ TEST(Localization, AFrameUnderADarkBarOfLightPrintKeepsBothAsText) {
     bool heading = false, note = false;
     for (const ORect& t : text) {
       if (t.top >= bar.top && t.bottom <= bar.bottom) {
+        // The bar is filed as one line: its region spans the heading.
         heading = true;
-        ExpectAround(t, {410, 120, 192, 421}, 600);
+        EXPECT_LE(t.left, 120);
+        EXPECT_GE(t.right, 192);
       } else if (t.top > bar.bottom && t.bottom < box.bottom) {
         note = true;
         ExpectAround(t, {450, 130, 644, 501}, 6);
