@@ -316,6 +316,7 @@ int CollectHVLinesFromPathsForNewTable(PDFObjectDomain& domain, const PageEndTab
     JoinContinuationRows(&lattices, words);
     AddPartialBorderTables(std::move(lattices), &candidates);
     AddUnruledColumns(&candidates, words);
+    SplitRowsAtSideEnds(&candidates, lines, words);
     SplitColumnsAtWhiteGaps(&candidates, words);
     made = FinishCandidates(domain, rules, candidates);
   }

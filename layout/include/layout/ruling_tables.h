@@ -120,10 +120,19 @@ void AddUnruledColumns(std::vector<TableCandidate>* candidates, const std::vecto
 
 // Parts each column of an accepted plain grid (every row's cells under the
 // first row's) at a white gap wider than a few spaces that runs down all its
-// rows, with a row's words on both sides of it on one baseline and no more
-// than one line on either side of it in any cell: two columns the producer
-// drew no side between. The new sides are borders of no thickness.
+// rows, with a row's words on both sides of it on one baseline and, in any
+// cell, one line at most on one side of it, standing on the first line of
+// the other side: two columns the producer drew no side between. The new
+// sides are borders of no thickness.
 void SplitColumnsAtWhiteGaps(std::vector<TableCandidate>* candidates, const std::vector<pagemodel::RECT>& words);
+
+// Parts a row of each accepted grid (without merged cells) where a drawn
+// side of one of its cells (one of the page's rulings) starts or ends inside
+// it, between its lines of text, with no other piece of that side carrying
+// on: producers that border each cell on its own draw a side only as tall
+// as its cell. The new edges are borders of no thickness.
+void SplitRowsAtSideEnds(std::vector<TableCandidate>* candidates, const std::vector<RulingLine>& lines,
+                         const std::vector<pagemodel::RECT>& words);
 
 // Joins the rows of lattice tables that no drawn rule parts where one of
 // them fills only some of its columns: it carries on the row above, or the
