@@ -14,8 +14,9 @@ namespace {
 // then 7000..8000 holding a note in each row and 8000..9000 empty: each
 // case sets the words of the first column's first two rows (the last row's
 // is empty). Words a clear white gap apart in every row stand in columns of
-// their own; words a space apart, or lines under each other beside the gap
-// (rows the rules did not part), stay in one cell.
+// their own, also where one side's text wraps beside a single line standing
+// on its first; words a space apart, or lines under each other beside the
+// gap (rows the rules did not part), stay in one cell.
 TEST(SplitColumnsAtWhiteGaps, ColumnsWithNoSideDrawnBetweenThem) {
   // One run a word, 80 twips a letter, 160 high.
   struct Word {
@@ -40,6 +41,12 @@ TEST(SplitColumnsAtWhiteGaps, ColumnsWithNoSideDrawnBetweenThem) {
        {{2, 2, 2}, {2, 0, 2}}},
       {"words a space apart", {{0, 1100, 0, u"alpha"}, {0, 1540, 0, u"beta"}, {1, 1100, 0, u"gamma"}}, {{10}, {5}}},
       {"no row has words on both sides", {{0, 1100, 0, u"alpha"}, {1, 4100, 0, u"delta"}}, {{5}, {5}}},
+      {"a text wrapping beside a one-line cell",
+       {{0, 1100, 0, u"alpha"}, {0, 4100, 0, u"beta"}, {0, 4100, 200, u"more"}, {1, 1100, 0, u"gamma"}},
+       {{5, 8}, {5, 0}}},
+      {"a one-line cell beside a wrapping text's second line",
+       {{0, 1100, 200, u"alpha"}, {0, 4100, 0, u"beta"}, {0, 4100, 200, u"more"}, {1, 1100, 0, u"gamma"}},
+       {{14}, {5}}},
       {"two lines beside the gap in one cell",
        {{0, 1100, 0, u"alpha"},
         {0, 1100, 200, u"again"},

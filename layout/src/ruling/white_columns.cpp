@@ -27,13 +27,24 @@ constexpr int kSameBaseline = 10;
 // Cells in one column share their sides to this much.
 constexpr int kSameSide = 10;
 
+// Whether a cell's lines on the two sides of a gap are one row of the
+// table: one line at most on each side, or one line on one side standing on
+// the first line of the other, a text wrapping beside a short one. More
+// lines on both sides are rows the rules did not part.
+bool OneRowBeside(const std::vector<TextLine>& a, const std::vector<TextLine>& b, int height) {
+  if (a.size() <= 1 && b.size() <= 1) return true;
+  if (std::min(a.size(), b.size()) != 1) return false;
+  const TextLine& single = a.size() == 1 ? a.front() : b.front();
+  const TextLine& first = a.size() == 1 ? b.front() : a.front();
+  return std::abs(single.box.bottom - first.box.bottom) * 100 <= kSameBaseline * height;
+}
+
 // The x where the column of cells (one per row, index k of each) parts in
 // two at a white gap; INT_MIN when it does not. The gap is empty in every
 // row; some row has words on both sides of it on one baseline, read
-// across; and no cell holds more than one line on either side: lines under
-// each other beside a gap are rows the rules did not part, and parting
-// their columns alone would read each column's rows before the next
-// column's.
+// across; and no cell holds lines under each other on both sides: those
+// are rows the rules did not part, and parting their columns alone would
+// read each column's rows before the next column's.
 int WhiteGap(const TableGrid& grid, std::size_t k, const std::vector<RECT>& words, int height) {
   std::vector<std::vector<RECT>> cells;
   std::vector<std::pair<int, int>> ink;
@@ -57,7 +68,7 @@ int WhiteGap(const TableGrid& grid, std::size_t k, const std::vector<RECT>& word
         for (const RECT& w : c) (w.right <= x ? before : after).push_back(w);
         for (const RECT& a : before)
           for (const RECT& b : after) across = across || std::abs(a.bottom - b.bottom) * 100 <= kSameBaseline * height;
-        oneLine = oneLine && LinesOver(before, 0, 0, true).size() <= 1 && LinesOver(after, 0, 0, true).size() <= 1;
+        oneLine = oneLine && OneRowBeside(LinesOver(before, 0, 0, true), LinesOver(after, 0, 0, true), height);
       }
       if (across && oneLine) return x;
     }
