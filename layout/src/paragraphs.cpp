@@ -11,6 +11,7 @@
 #include "layout/text_box_style.h"
 #include "pass_util.h"
 #include "platform/unicode_properties.h"
+#include "row_lines.h"
 #include "platform/scripts.h"
 
 namespace layout {
@@ -319,9 +320,9 @@ struct LRPair {
 
 class ParagraphBuilder {
  public:
-  ParagraphBuilder(PDFObjectDomain& domain, const RECT& content, bool cellMode)
+  ParagraphBuilder(PDFObjectDomain& domain, const RECT& content, bool cellMode, std::vector<int> rows)
       : domain_(domain), content_(content), cellMode_(cellMode),
-        flowing_(IsFlowingLayout(domain)) {}
+        flowing_(IsFlowingLayout(domain)), rows_(std::move(rows)) {}
 
   void Run(std::vector<FLOWING_LINE_DESC*> lines) {
     lines_ = std::move(lines);
@@ -343,6 +344,10 @@ class ParagraphBuilder {
   }
 
  private:
+  bool IsRow(size_t i) const {
+    return std::find(rows_.begin(), rows_.end(), lines_[i]->run ? internal::LineBaselineOf(*lines_[i]->run).baseline : INT_MIN) != rows_.end();
+  }
+
   void Close(size_t start, size_t count) {
     if (count == 0) return;
     tParagraph p;
@@ -361,6 +366,11 @@ class ParagraphBuilder {
         Close(i, 1);
         start = ++i;
         continue;
+      }
+      // A row of a table is a paragraph of its own.
+      if (i > start && ((IsRow(i - 1) && IsRow(i)) || internal::StartsRow(lines_, i))) {
+        Close(start, i - start);
+        start = i;
       }
       const size_t count = i - start + 1;
       tParagraph cand;
@@ -671,6 +681,7 @@ class ParagraphBuilder {
   RECT content_;
   bool cellMode_;
   bool flowing_;
+  std::vector<int> rows_;  // baselines of the lines that are rows of a table
   std::vector<FLOWING_LINE_DESC*> lines_;
   std::vector<std::vector<PDFTextRun*>> lineRuns_;
   std::vector<tParagraph> paras_;
@@ -681,15 +692,24 @@ class ParagraphBuilder {
 
 }  // namespace
 
-void BuildParagraphs(PDFObjectDomain& domain, const RECT& content, bool cellMode) {
+namespace {
+
+// rows: the baselines of the domain's lines that are rows of a table.
+void BuildParagraphs(PDFObjectDomain& domain, const RECT& content, bool cellMode, std::vector<int> rows) {
+  const std::vector<internal::RowLines> rowBlocks =
+      cellMode ? std::vector<internal::RowLines>{} : internal::RowBlocks(domain);
   for (int i = 0; i < domain.GetCount(); ++i) {
     PDFObject* o = domain.GetAt(i);
     if (PDFTable* table = internal::AsTable(o)) {
       internal::ForEachCellWithContent(*table, [](PDFObjectDomain& cell, const RECT& r) {
-        BuildParagraphs(cell, r, true);
+        BuildParagraphs(cell, r, true, {});
       });
     } else if (PDFObjectDomain* nested = internal::AsNestedDomain(o)) {
-      if (!nested->deleted) BuildParagraphs(*nested, content, false);
+      if (nested->deleted) continue;
+      std::vector<int> nestedRows;
+      for (const internal::RowLines& b : rowBlocks)
+        if (b.block == nested) nestedRows = b.baselines;
+      BuildParagraphs(*nested, content, false, std::move(nestedRows));
     }
   }
   if (!domain.IsSingleLine(nullptr)) return;
@@ -704,7 +724,13 @@ void BuildParagraphs(PDFObjectDomain& domain, const RECT& content, bool cellMode
     lines.push_back(r->lineExtents.get());
   }
   if (lines.empty()) return;
-  ParagraphBuilder(domain, area, cellMode).Run(std::move(lines));
+  ParagraphBuilder(domain, area, cellMode, std::move(rows)).Run(std::move(lines));
+}
+
+}  // namespace
+
+void BuildParagraphs(PDFObjectDomain& domain, const RECT& content, bool cellMode) {
+  BuildParagraphs(domain, content, cellMode, {});
 }
 
 }  // namespace layout

@@ -259,3 +259,49 @@ TEST(ParagraphBreaks, ALineEndsItsParagraphWhenTheNextWordWouldHaveFittedAtTheBl
 }
 
 }  // namespace
+
+// The rows of a table set without rules, a short name beside each
+// description: a description that nearly fills its column does not run on
+// into the next row's, whether the page reads the columns one at a time or
+// each row across. A note of two lines beside a paragraph is no such table.
+TEST(ParagraphBreaks, RowsOfATableWithoutRulesStayApart) {
+  struct Row {
+    const char16_t* description;
+    const char16_t* name;
+  };
+  const std::vector<Row> rows = {
+      {u"a flag that is true or false or left open", u"bool"},
+      {u"integer", u"int"},
+      {u"a number with a fraction", u"real"},
+      {u"a curve through some points and handles", u"path"},
+      {u"drawing canvas", u"pic"},
+  };
+  struct Case {
+    const char* name;
+    int nameX;  // where the names stand
+  } cases[] = {
+      {"names in a column of their own", kLeft + 6000},
+      {"names read across after a wide white", kLeft + 5200},
+  };
+  for (const Case& c : cases) {
+    layoutkit::FakeDocument doc(kOutputEpub);
+    PageBuilder b(kPageWidth, kPageHeight, &doc);
+    int y = 2600;
+    for (const Row& r : rows) {
+      AddLine(b, r.description, kLeft, y);
+      AddLine(b, r.name, c.nameX, y);
+      y += kParagraphPitch;
+    }
+    const std::vector<std::string> got = Analyse(b);
+    // Every paragraph holds one row, or one cell of one.
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      int held = 0;
+      for (const Row& r : rows) {
+        const std::u16string d(r.description), n(r.name);
+        const std::string ds(d.begin(), d.end()), ns(n.begin(), n.end());
+        held += got[i].find(ds) != std::string::npos || got[i] == ns;
+      }
+      EXPECT_EQ(held, 1) << c.name << " paragraph " << i << "\n" << Joined(got);
+    }
+  }
+}

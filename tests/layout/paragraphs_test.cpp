@@ -269,6 +269,38 @@ TEST_F(Paragraphs, ANumberedListingKeepsItsBreaks) {
   EXPECT_EQ(ParagraphText(*flow_), "10 aaaa bbbb cc|11 dd ee");
 }
 
+// Two blocks side by side: lines at the left (1000..2560) and, further
+// right, short names. Where the names stand on the lines' baselines, one
+// to one, the blocks are the columns of a table and each line a row of its
+// own, though the next line's first word would not have fitted on it; a
+// note of two lines beside a longer paragraph, or names off the baselines,
+// leave the lines to the wrap test.
+TEST(ParagraphRows, LinesBesideAColumnOfNamesAreRows) {
+  struct Case {
+    const char* name;
+    std::vector<int> names;  // baselines of the names
+    const char* left;
+  } cases[] = {
+      {"a name on every line", {2000, 2240, 2480, 2720}, "aaaa bbbb cccc dd|eeeeeeee|ffff gggg hhhh ii|jjjjjjj"},
+      {"a note of two lines", {2000, 2240}, "aaaa bbbb cccc dd eeeeeeee|ffff gggg hhhh ii jjjjjjj"},
+      {"names between the lines", {2120, 2360, 2600, 2840}, "aaaa bbbb cccc dd eeeeeeee|ffff gggg hhhh ii jjjjjjj"},
+  };
+  const std::vector<const char16_t*> lines = {u"aaaa bbbb cccc dd", u"eeeeeeee", u"ffff gggg hhhh ii", u"jjjjjjj"};
+  for (const Case& c : cases) {
+    layoutkit::FakeDocument doc(kOutputEpub);
+    layoutkit::PageBuilder page(12240, 15840, &doc);
+    PDFObjectDomain* left = page.AddDomain(RECT{kLeft, 1800, kRight, 2800});
+    PDFObjectDomain* right = page.AddDomain(RECT{4000, 1800, 5000, 2900});
+    for (PDFObjectDomain* d : {left, right}) d->SetDocument(&doc);
+    for (std::size_t i = 0; i < lines.size(); ++i) page.AddLine(lines[i], kLeft, 2000 + 240 * static_cast<int>(i), 200, left);
+    for (int y : c.names) page.AddLine(u"nn", 4000, y, 200, right);
+    layout::BuildFlowingLines(*left, RECT{kLeft, 1840, kRight, 15000});
+    layout::BuildFlowingLines(*right, RECT{4000, 1840, 5000, 15000});
+    layout::BuildParagraphs(page.Page(), RECT{kLeft, 1840, 5000, 15000}, false);
+    EXPECT_EQ(ParagraphText(*left), c.left) << c.name;
+  }
+}
+
 TEST(ParagraphEdges, LinesAreClassifiedAgainstTheBox) {
   struct Case {
     int left, textRight;
