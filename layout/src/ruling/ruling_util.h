@@ -84,5 +84,20 @@ inline void RemoveRepeats(std::vector<int>& values) {
   values.swap(kept);
 }
 
+// After rows of a grid were joined or parted: every cell's row index, the
+// grid's frames (row by row) and its row bands, from the rows as they are.
+inline void RenumberRows(TableGrid& grid) {
+  grid.frames.clear();
+  grid.rowBands.clear();
+  for (std::size_t r = 0; r < grid.rows.size(); ++r) {
+    TableGridRow& row = grid.rows[r];
+    for (TableGridCell& cell : row.cells) {
+      cell.row = static_cast<int>(r);
+      grid.frames.push_back(cell.frame);
+    }
+    grid.rowBands.push_back(GridBand{row.top, row.bottom - row.top});
+  }
+}
+
 }  // namespace ruling
 }  // namespace layout

@@ -123,16 +123,7 @@ void SplitRowsAtSideEnds(std::vector<TableCandidate>* candidates, const std::vec
     }
     if (!split) continue;
     grid.rows.swap(rows);
-    grid.frames.clear();
-    grid.rowBands.clear();
-    for (std::size_t r = 0; r < grid.rows.size(); ++r) {
-      TableGridRow& row = grid.rows[r];
-      for (TableGridCell& cell : row.cells) {
-        cell.row = static_cast<int>(r);
-        grid.frames.push_back(cell.frame);
-      }
-      grid.rowBands.push_back(GridBand{row.top, row.bottom - row.top});
-    }
+    RenumberRows(grid);
   }
 }
 
