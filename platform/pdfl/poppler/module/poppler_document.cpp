@@ -5,6 +5,7 @@
 
 #include "module_parts.h"
 #include "pdfl/render/image_enlargement.h"
+#include "pdfl/render/image_reduction.h"
 #include "pdfl/render/page_geometry.h"
 #include "pdfl/render/render_request.h"
 #include "pdfl/render/text_run_angle.h"
@@ -363,7 +364,10 @@ class KindFilterOutputDev final : public SplashOutputDev {
       const std::array<double, 6> ctm{state->getCTM()[0], state->getCTM()[1], state->getCTM()[2],
                                       state->getCTM()[3], state->getCTM()[4], state->getCTM()[5]};
       const std::optional<std::array<double, 6>> grid = PixelGridMatrix(ctm, width, height);
-      if (!grid && !mask_colors && DrawEnlarged(state, ctm, str, width, height, color_map)) return;
+      if (!grid && !mask_colors &&
+          (DrawEnlarged(state, ctm, str, width, height, color_map) ||
+           DrawReduced(state, ctm, str, width, height, color_map)))
+        return;
       Thinned thin(*this, state, str, width, height, color_map->getNumPixelComps(), color_map->getBits(), inline_img);
       if (!thin.stream) return;
       if (grid) state->setCTM((*grid)[0], (*grid)[1], (*grid)[2], (*grid)[3], (*grid)[4], (*grid)[5]);
@@ -569,17 +573,47 @@ class KindFilterOutputDev final : public SplashOutputDev {
     for (int y = 0; y < height; ++y) {
       unsigned char* line = rows.getLine();
       if (!line) break;  // short data: the rest stays paper white
-      unsigned char* out = samples.data() + row_bytes * static_cast<std::size_t>(y);
-      if (grey_) {
-        color_map->getGrayLine(line, out, width);
-      } else {
-        color_map->getRGBLine(line, out, width);
-      }
+      DeviceLine(color_map, line, samples.data() + row_bytes * static_cast<std::size_t>(y), width);
     }
     rows.close();
     // A scan of two levels has exact edges; one of many carries noise there.
     const EnlargementKernel kernel = color_map->getBits() == 1 ? EnlargementKernel::kSharp : EnlargementKernel::kSoft;
-    std::vector<std::uint8_t> pixels = EnlargeSamples(samples.data(), width, height, comps, *plan, kernel);
+    return DrawDevicePixels(state, ctm, EnlargeSamples(samples.data(), width, height, comps, *plan, kernel), *plan);
+  }
+
+  // Draws an image that `ctm` reduces as the mean of the image area under
+  // each device pixel it covers (see image_reduction.h), put on them as
+  // DrawEnlarged puts its pixels; false when Splash is to draw it as it
+  // is. An image large enough to be thinned first is left to Splash.
+  bool DrawReduced(GfxState* state, const std::array<double, 6>& ctm, Stream* str, int width, int height,
+                   GfxImageColorMap* color_map) {
+    const std::optional<ImagePlacement> plan = PlanReduction(ctm, width, height);
+    if (!plan || !str || ThinTarget(ctm.data(), width, height, getBitmapWidth(), getBitmapHeight())) return false;
+    ImageStream rows(str, width, color_map->getNumPixelComps(), color_map->getBits());
+    rows.reset();
+    std::vector<std::uint8_t> pixels =
+        ReduceRows(width, height, grey_ ? 1 : 3, *plan, [&](std::uint8_t* out) {
+          unsigned char* line = rows.getLine();
+          if (line) DeviceLine(color_map, line, out, width);
+          return line != nullptr;
+        });
+    rows.close();
+    return DrawDevicePixels(state, ctm, std::move(pixels), *plan);
+  }
+
+  // One image row in the bitmap's pixel format.
+  void DeviceLine(GfxImageColorMap* color_map, unsigned char* line, std::uint8_t* out, int width) const {
+    if (grey_) {
+      color_map->getGrayLine(line, out, width);
+    } else {
+      color_map->getRGBLine(line, out, width);
+    }
+  }
+
+  // Puts `pixels` (the bitmap's format, plan.width x plan.height, rows
+  // packed) on the device pixels `plan` covers, one for one.
+  bool DrawDevicePixels(GfxState* state, const std::array<double, 6>& ctm, std::vector<std::uint8_t> pixels,
+                        const ImagePlacement& plan) {
     MemStream stream(reinterpret_cast<char*>(pixels.data()), 0, static_cast<Goffset>(pixels.size()),
                      Object(new Dict(xref_)));
     Object decode(objNull);
@@ -587,10 +621,10 @@ class KindFilterOutputDev final : public SplashOutputDev {
                          grey_ ? static_cast<GfxColorSpace*>(new GfxDeviceGrayColorSpace())
                                : static_cast<GfxColorSpace*>(new GfxDeviceRGBColorSpace()));
     if (!map.isOk()) return false;
-    const std::array<double, 6> grid = GridMatrix(plan->left, plan->top, plan->width, plan->height);
+    const std::array<double, 6> grid = GridMatrix(plan.left, plan.top, plan.width, plan.height);
     state->setCTM(grid[0], grid[1], grid[2], grid[3], grid[4], grid[5]);
     Object none;
-    SplashOutputDev::drawImage(state, &none, &stream, plan->width, plan->height, &map, false, nullptr, false);
+    SplashOutputDev::drawImage(state, &none, &stream, plan.width, plan.height, &map, false, nullptr, false);
     state->setCTM(ctm[0], ctm[1], ctm[2], ctm[3], ctm[4], ctm[5]);
     return true;
   }

@@ -53,24 +53,15 @@ std::vector<Taps> AxisTaps(int out_size, int out_start, double origin, double sc
 
 std::optional<Enlargement> PlanEnlargement(const std::array<double, 6>& ctm, int width, int height,
                                            int bitmap_width, int bitmap_height) {
-  if (ctm[1] != 0 || ctm[2] != 0 || ctm[0] <= 0 || ctm[3] >= 0 || width < 1 || height < 1) return std::nullopt;
-  Enlargement plan;
-  plan.origin_x = ctm[4];
-  plan.origin_y = ctm[5] + ctm[3];
-  plan.left = static_cast<int>(std::lround(plan.origin_x));
-  plan.top = static_cast<int>(std::lround(plan.origin_y));
-  const double right = std::round(ctm[4] + ctm[0]), bottom = std::round(ctm[5]);
-  if (!(right - plan.left < 1e8 && bottom - plan.top < 1e8)) return std::nullopt;  // also NaN
-  plan.width = static_cast<int>(right) - plan.left;
-  plan.height = static_cast<int>(bottom) - plan.top;
-  plan.scale_x = ctm[0] / width;
-  plan.scale_y = -ctm[3] / height;
+  const std::optional<Enlargement> placed = UprightPlacement(ctm, width, height);
+  if (!placed) return std::nullopt;
+  const Enlargement& plan = *placed;
   // Within a pixel of its own size the image is drawn pixel for pixel.
   if (plan.width <= width + 1 || plan.height <= height + 1) return std::nullopt;
   if (plan.scale_x >= kMostFactor || plan.scale_y >= kMostFactor) return std::nullopt;
   const double bitmap = static_cast<double>(std::max(bitmap_width, 1)) * std::max(bitmap_height, 1);
   if (static_cast<double>(plan.width) * plan.height > kMostBitmapShare * bitmap) return std::nullopt;
-  return plan;
+  return placed;
 }
 
 std::vector<std::uint8_t> EnlargeSamples(const std::uint8_t* samples, int width, int height, int comps,

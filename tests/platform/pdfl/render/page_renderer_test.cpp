@@ -594,6 +594,59 @@ TEST(PageRendererTest, ScansDrawnLargerKeepTheirStrokesSharp) {
   }
 }
 
+TEST(PageRendererTest, ScansDrawnSmallerKeepTheirInkWhereverItFalls) {
+  // A 400 dpi scan on a page drawn at 300 dpi: 400 x 100 pixels on 72 x 18
+  // points. Its left half holds strokes one pixel wide at every
+  // phase against the device pixels, its right half alternate ink and
+  // paper columns. Each stroke must keep its ink, three quarters of a
+  // black device pixel, and the stripes must come out an even middle grey:
+  // averaging whole-pixel boxes of varying size makes a stroke a black
+  // pixel or a half-grey one by where it falls, and the stripes black,
+  // white and grey.
+  const std::vector<int> strokes{40, 61, 82, 103, 124};
+  std::string bits(50, '\xFF'), bytes(400, '\xFF'), rgb(1200, '\xFF');
+  auto ink = [&](int x) {
+    bits[static_cast<std::size_t>(x / 8)] = static_cast<char>(bits[static_cast<std::size_t>(x / 8)] & ~(0x80 >> (x % 8)));
+    bytes[static_cast<std::size_t>(x)] = '\0';
+    rgb.replace(static_cast<std::size_t>(x) * 3, 3, 3, '\0');
+  };
+  for (const int x : strokes) ink(x);
+  for (int x = 200; x < 400; x += 2) ink(x);
+  const std::string size = " /Width 400 /Height 100 /Filter /FlateDecode >>";
+  struct Case {
+    const char* name;
+    std::string dict;
+    std::string row;
+    PixelFormat format;
+  } cases[] = {
+      {"1-bit grey", "<< /Type /XObject /Subtype /Image /ColorSpace /DeviceGray /BitsPerComponent 1" + size, bits,
+       PixelFormat::kGrey8},
+      {"8-bit grey", "<< /Type /XObject /Subtype /Image /ColorSpace /DeviceGray /BitsPerComponent 8" + size, bytes,
+       PixelFormat::kGrey8},
+      {"RGB", "<< /Type /XObject /Subtype /Image /ColorSpace /DeviceRGB /BitsPerComponent 8" + size, rgb,
+       PixelFormat::kRgb24},
+  };
+  ScratchFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder.File("scan.pdf");
+    std::ofstream(path, std::ios::binary)
+        << pdfl_test::SinglePagePdf("q 72 0 0 18 0 0 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>",
+                                    {pdfl_test::Stream(c.dict, DeflatedRows(c.row, 100))});
+    auto renderer = PageRenderer::Open(path);
+    const Image page = RenderWholePage(*renderer, 0, 300, c.format);
+    const int row = page.height - 37;  // the image lies in the page's bottom left corner
+    const auto level = [&](int x) { return static_cast<int>(page.At(x, row)[0]); };
+    for (const int stroke : strokes) {
+      const int at = stroke * 3 / 4;
+      int sum = 0;
+      for (int x = at - 2; x <= at + 2; ++x) sum += 255 - level(x);
+      EXPECT_NEAR(sum, 191, 4) << "stroke at " << stroke;
+    }
+    for (int x = 151; x < 299; ++x) EXPECT_NEAR(level(x), 128, 66) << x;
+  }
+}
+
 TEST(PageRendererTest, DisagreeingReadersRenderFromAPrivateRepairedCopy) {
   struct Case {
     const char* file;

@@ -14,15 +14,12 @@
 #include <optional>
 #include <vector>
 
+#include "pdfl/render/image_placement.h"
+
 namespace pdfl::render {
 
-// Where an enlarged image lands: the device pixels it covers, the device
-// position of its top left corner, and device pixels per image pixel.
-struct Enlargement {
-  int left = 0, top = 0, width = 0, height = 0;
-  double origin_x = 0, origin_y = 0;
-  double scale_x = 1, scale_y = 1;
-};
+// Where an enlarged image lands.
+using Enlargement = ImagePlacement;
 
 // The enlargement of an image of width x height pixels under the device
 // matrix `ctm` (y down), in a bitmap of the given sides; nullopt when the
