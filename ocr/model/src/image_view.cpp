@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include "ocr/model/image.h"
@@ -570,9 +571,19 @@ int32_t ImageView::FillComponent(const ImageView& view, OExactArea& area, int32_
   const OImage& img = *view.image;
   if (!Inside(img, x, y)) return -2;
   const double t = std::max(view.threshold, kMinInkContrast * view.maxContrast);
-  auto ink = [&](int32_t px, int32_t py) { return GrayDistance(img.GetPixel(px, py), view.background) >= t; };
-  if (!ink(x, y)) return -3;
+  if (GrayDistance(img.GetPixel(x, y), view.background) < t) return -3;
   if (mask && Inside(*mask, x + mdx, y + mdy) && mask->GetPixel(x + mdx, y + mdy).ToGray() >= 129) return -3;
+  // The fill asks for a pixel's contrast several times over: each grey's
+  // answer is looked up, the grey being the weighted one only where both
+  // the pixel and the background are coloured (as GrayDistance).
+  const bool weighted = view.background.kind == kColorRgb;
+  const int reference = view.background.ToGray();
+  bool inkOf[256];
+  for (int v = 0; v < 256; ++v) inkOf[v] = std::abs(v - reference) >= t;
+  auto ink = [&](int32_t px, int32_t py) {
+    const OColor p = img.GetPixel(px, py);
+    return inkOf[weighted && p.kind == kColorRgb ? p.ToGray() : p.blue];
+  };
 
   area.AddPixel({x, y});
   std::vector<OPoint> frontier{{x, y}};
@@ -582,7 +593,7 @@ int32_t ImageView::FillComponent(const ImageView& view, OExactArea& area, int32_
     for (const OPoint& p : frontier) {
       for (int32_t ny = p.y - 1; ny <= p.y + 1; ++ny) {
         for (int32_t nx = p.x - 1; nx <= p.x + 1; ++nx) {
-          if (!Inside(img, nx, ny) || !ink(nx, ny) || area.ContainsPixel({nx, ny})) continue;
+          if (!Inside(img, nx, ny) || area.ContainsPixel({nx, ny}) || !ink(nx, ny)) continue;
           area.AddPixel({nx, ny});
           next.push_back({nx, ny});
         }
