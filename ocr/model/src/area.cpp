@@ -192,12 +192,6 @@ int32_t OExactArea::Clear() {
   return 0;
 }
 
-bool OExactArea::MaskBit(OPoint p) const {
-  const int32_t dx = p.x - maskBox.left;
-  const size_t at = static_cast<size_t>(p.y - maskBox.top) * static_cast<size_t>(stride) + static_cast<size_t>(dx / 8);
-  return (mask[at] >> (dx % 8)) & 1;
-}
-
 bool OExactArea::AddPixel(const OPoint& p) {
   if (!ORect::IsValid(maskBox) || mask.empty() || points.empty()) {
     mask.assign(128, 0);
@@ -236,10 +230,6 @@ bool OExactArea::AddPixel(const OPoint& p) {
   mask[static_cast<size_t>(p.y - maskBox.top) * static_cast<size_t>(stride) + static_cast<size_t>(dx / 8)] |=
       static_cast<uint8_t>(1u << (dx % 8));
   return true;
-}
-
-bool OExactArea::ContainsPixel(const OPoint& p) const {
-  return ORect::ContainsPoint(box, p) && !mask.empty() && MaskBit(p);
 }
 
 int32_t OExactArea::GetPixelAt(int32_t n, OPoint& out) const {

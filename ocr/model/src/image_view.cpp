@@ -1,8 +1,8 @@
 #include "ocr/model/image_view.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include "ocr/model/image.h"
@@ -135,6 +135,27 @@ void CountLevels(const OImage& image, int32_t x0, int32_t x1, int32_t y0, int32_
   const int64_t all = static_cast<int64_t>(x1 - x0) * std::max(y1 - y0, 0);
   h[0] += white;
   h[255] += all - white;
+}
+
+// Calls visit(red, green, blue) for every pixel of the half-open ranges
+// [x0, x1) x [y0, y1) inside the image; 24- and 32-bit rows are read straight, the general
+// reader's call per pixel being most of a colour page's histogram.
+template <class Visit>
+void ForEachColour(const OImage& image, int32_t x0, int32_t x1, int32_t y0, int32_t y1, Visit visit) {
+  if (image.format == kFormatColour && (image.bitsPerPixel == 24 || image.bitsPerPixel == 32) && image.HasPixels()) {
+    const int32_t step = image.bitsPerPixel / 8;
+    for (int32_t y = y0; y < y1; ++y) {
+      const uint8_t* p = image.Row(y) + static_cast<size_t>(step) * x0;
+      for (int32_t x = x0; x < x1; ++x, p += step) visit(p[2], p[1], p[0]);
+    }
+    return;
+  }
+  for (int32_t y = y0; y < y1; ++y) {
+    for (int32_t x = x0; x < x1; ++x) {
+      const OColor c = image.GetPixel(x, y);
+      visit(c.red, c.green, c.blue);
+    }
+  }
 }
 
 }  // namespace
@@ -302,13 +323,11 @@ void ImageView::EstimateBackground(OPage* page, ImageView* view) {
   } else if (format == kFormatColour) {
     std::vector<int64_t> hist[3] = {std::vector<int64_t>(256, 0), std::vector<int64_t>(256, 0),
                                     std::vector<int64_t>(256, 0)};  // red, green, blue
-    auto channels = [](const OColor& p) { return std::array<int, 3>{p.red, p.green, p.blue}; };
-    for (int32_t y = y0; y < y1; ++y) {
-      for (int32_t x = x0; x < x1; ++x) {
-        const auto v = channels(img->GetPixel(x, y));
-        for (int i = 0; i < 3; ++i) ++hist[i][v[i]];
-      }
-    }
+    ForEachColour(*img, x0, x1, y0, y1, [&](uint8_t r, uint8_t g, uint8_t b) {
+      ++hist[0][r];
+      ++hist[1][g];
+      ++hist[2][b];
+    });
     uint8_t peaks[3];
     double spreads[3];
     for (int i = 0; i < 3; ++i) PeakOf(kFormatColour, hist[i].data(), peaks[i], spreads[i]);
@@ -326,14 +345,12 @@ void ImageView::EstimateBackground(OPage* page, ImageView* view) {
         const int hi = static_cast<int>(peaks[top] + spreads[top]);
         for (int i = 0; i < 3; ++i)
           if (i != top) std::fill(hist[i].begin(), hist[i].end(), 0);
-        for (int32_t y = y0; y < y1; ++y) {
-          for (int32_t x = x0; x < x1; ++x) {
-            const auto v = channels(img->GetPixel(x, y));
-            if (v[top] < lo || v[top] > hi) continue;
-            for (int i = 0; i < 3; ++i)
-              if (i != top) ++hist[i][v[i]];
-          }
-        }
+        ForEachColour(*img, x0, x1, y0, y1, [&](uint8_t r, uint8_t g, uint8_t b) {
+          const int v[3] = {r, g, b};
+          if (v[top] < lo || v[top] > hi) return;
+          for (int i = 0; i < 3; ++i)
+            if (i != top) ++hist[i][v[i]];
+        });
         for (int i = 0; i < 3; ++i)
           if (i != top) PeakOf(kFormatColour, hist[i].data(), peaks[i], spreads[i]);
       }
@@ -570,9 +587,19 @@ int32_t ImageView::FillComponent(const ImageView& view, OExactArea& area, int32_
   const OImage& img = *view.image;
   if (!Inside(img, x, y)) return -2;
   const double t = std::max(view.threshold, kMinInkContrast * view.maxContrast);
-  auto ink = [&](int32_t px, int32_t py) { return GrayDistance(img.GetPixel(px, py), view.background) >= t; };
-  if (!ink(x, y)) return -3;
+  if (GrayDistance(img.GetPixel(x, y), view.background) < t) return -3;
   if (mask && Inside(*mask, x + mdx, y + mdy) && mask->GetPixel(x + mdx, y + mdy).ToGray() >= 129) return -3;
+  // The fill asks for a pixel's contrast several times over: each grey's
+  // answer is looked up, the grey being the weighted one only where both
+  // the pixel and the background are coloured (as GrayDistance).
+  const bool weighted = view.background.kind == kColorRgb;
+  const int reference = view.background.ToGray();
+  bool inkOf[256];
+  for (int v = 0; v < 256; ++v) inkOf[v] = std::abs(v - reference) >= t;
+  auto ink = [&](int32_t px, int32_t py) {
+    const OColor p = img.GetPixel(px, py);
+    return inkOf[weighted && p.kind == kColorRgb ? p.ToGray() : p.blue];
+  };
 
   area.AddPixel({x, y});
   std::vector<OPoint> frontier{{x, y}};
@@ -582,7 +609,7 @@ int32_t ImageView::FillComponent(const ImageView& view, OExactArea& area, int32_
     for (const OPoint& p : frontier) {
       for (int32_t ny = p.y - 1; ny <= p.y + 1; ++ny) {
         for (int32_t nx = p.x - 1; nx <= p.x + 1; ++nx) {
-          if (!Inside(img, nx, ny) || !ink(nx, ny) || area.ContainsPixel({nx, ny})) continue;
+          if (!Inside(img, nx, ny) || area.ContainsPixel({nx, ny}) || !ink(nx, ny)) continue;
           area.AddPixel({nx, ny});
           next.push_back({nx, ny});
         }

@@ -60,6 +60,12 @@ class SkewEstimate {
  private:
   int Contrast(int32_t x, int32_t y) const {
     if (img_.format == kFormatGrey) return levelContrast_[img_.Row(y)[x]];
+    if (img_.format == kFormatColour && img_.bitsPerPixel == 24) {
+      // A colour pixel compares its weighted grey against a coloured
+      // background and its blue byte against a grey one (as GrayDistance).
+      const uint8_t* p = img_.Row(y) + 3 * static_cast<size_t>(x);
+      return levelContrast_[weighted_ ? OColor::Rgb(p[2], p[1], p[0]).ToGray() : p[0]];
+    }
     return GrayDistance(img_.GetPixel(x, y), page_.background);
   }
   bool Ink(int32_t x, int32_t y) const { return Contrast(x, y) > half_; }
@@ -92,9 +98,10 @@ class SkewEstimate {
     int32_t top, bottom, left;
   };
   std::vector<Band> unmeasuredFromBelow_;
-  // A grey page's contrast of each level: the scan asks for most pixels
-  // of the page, some several times.
+  // The contrast of each grey level: the scan asks for most pixels of the
+  // page, some several times.
   int levelContrast_[256] = {};
+  bool weighted_ = false;
 };
 
 bool SkewEstimate::RowHasInk(int32_t y) const {
@@ -330,6 +337,7 @@ void SkewEstimate::MeasureFromBelow(int32_t top, int32_t bottom, int32_t left) {
 int32_t SkewEstimate::Run(double& angle) {
   if (page_.background.kind == kColorUnset) ImageView::EstimateBackground(&page_, nullptr);
   for (int v = 0; v < 256; ++v) levelContrast_[v] = GrayDistance(OColor::Grey(static_cast<uint8_t>(v)), page_.background);
+  weighted_ = page_.background.kind == kColorRgb;
   w_ = img_.width;
   h_ = img_.height;
   const int32_t dpi = page_.GetDpiX();

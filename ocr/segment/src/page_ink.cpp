@@ -1,6 +1,7 @@
 #include "ocr/segment/page_ink.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "ocr/model/image.h"
 
@@ -25,6 +26,9 @@ PageInk::PageInk(const OImage& image, OColor background, bool grey, const ORect&
         for (int32_t x = 0; x < width_; ++x) out[x] = of[(row[x / 8] & (0x80 >> (x % 8))) ? 255 : 0];
       }
     }
+  } else if (image.format == kFormatColour && (image.bitsPerPixel == 24 || image.bitsPerPixel == 32) &&
+             image.HasPixels()) {
+    ColourContrasts(image, background, grey);
   } else {
     for (int32_t y = 0; y < height_; ++y) {
       uint8_t* out = contrast_.data() + static_cast<size_t>(y) * width_;
@@ -38,6 +42,33 @@ PageInk::PageInk(const OImage& image, OColor background, bool grey, const ORect&
     for (int32_t x = left; x <= right; ++x) best = std::max(best, Contrast(x, y));
   maxContrast_ = best;
   half_ = 0.5 * maxContrast_;
+}
+
+// True-colour rows read straight, each channel's distances looked up: the
+// general pixel reader and the distance call per pixel were most of the
+// page scan's cost on colour pages. Against a grey background both measures
+// compare the blue byte; against a coloured one the grey measure compares
+// weighted greys and the other takes the largest channel distance.
+void PageInk::ColourContrasts(const OImage& image, OColor background, bool grey) {
+  const int32_t step = image.bitsPerPixel / 8;
+  uint8_t blue[256], green[256], red[256];
+  const int reference = background.kind == kColorRgb && grey ? background.ToGray() : background.blue;
+  for (int v = 0; v < 256; ++v) {
+    blue[v] = static_cast<uint8_t>(std::abs(v - reference));
+    green[v] = static_cast<uint8_t>(std::abs(v - background.green));
+    red[v] = static_cast<uint8_t>(std::abs(v - background.red));
+  }
+  for (int32_t y = 0; y < height_; ++y) {
+    uint8_t* out = contrast_.data() + static_cast<size_t>(y) * width_;
+    const uint8_t* p = image.Row(y);
+    if (background.kind != kColorRgb) {
+      for (int32_t x = 0; x < width_; ++x, p += step) out[x] = blue[p[0]];
+    } else if (grey) {
+      for (int32_t x = 0; x < width_; ++x, p += step) out[x] = blue[OColor::Rgb(p[2], p[1], p[0]).ToGray()];
+    } else {
+      for (int32_t x = 0; x < width_; ++x, p += step) out[x] = std::max({blue[p[0]], green[p[1]], red[p[2]]});
+    }
+  }
 }
 
 bool PageInk::RowHasInk(int32_t y, int32_t left, int32_t right) const {

@@ -94,25 +94,47 @@ double SteepestStep(const PaperLight& light) {
   return steepest;
 }
 
+// Where pixel position `x` (a column or a row) falls between cell centres:
+// the nearer cell on its low side and the share of the next one. Past the
+// outer centres the slope of the last two cells goes on: a gutter's shadow
+// darkens fastest at the page's very edge.
+struct Between {
+  int32_t first = 0;
+  int32_t second = 0;
+  double weight = 0;
+};
+
+Between BetweenCentres(int32_t x, int32_t cell, int32_t count) {
+  Between b;
+  const double position = (x + 0.5) / cell - 0.5;
+  b.first = std::clamp(static_cast<int32_t>(std::floor(position)), 0, std::max(count - 2, 0));
+  b.weight = count > 1 ? position - b.first : 0.0;
+  b.second = std::min(b.first + 1, count - 1);
+  return b;
+}
+
 // The paper level interpolated between cell centres for every column of
-// pixel row `y`. Past the outer centres the slope of the last two cells
-// goes on: a gutter's shadow darkens fastest at the page's very edge.
-void LevelsOfRow(const PaperLight& light, int32_t y, int32_t width, std::vector<double>& out) {
-  auto between = [](double position, int32_t count, int32_t& first, double& weight) {
-    first = std::clamp(static_cast<int32_t>(std::floor(position)), 0, std::max(count - 2, 0));
-    weight = count > 1 ? position - first : 0.0;
-  };
-  int32_t r0 = 0, c0 = 0;
-  double wy = 0, wx = 0;
-  between((y + 0.5) / light.cell - 0.5, light.rows, r0, wy);
-  const int32_t r1 = std::min(r0 + 1, light.rows - 1);
-  std::vector<double> across(light.columns);
-  for (int32_t c = 0; c < light.columns; ++c) across[c] = light.At(c, r0) * (1 - wy) + light.At(c, r1) * wy;
-  out.resize(width);
-  for (int32_t x = 0; x < width; ++x) {
-    between((x + 0.5) / light.cell - 0.5, light.columns, c0, wx);
-    const int32_t c1 = std::min(c0 + 1, light.columns - 1);
-    out[x] = std::max(across[c0] * (1 - wx) + across[c1] * wx, 1.0);
+// pixel row `y`; `columns` holds each column's place between the centres.
+void LevelsOfRow(const PaperLight& light, int32_t y, const std::vector<Between>& columns, std::vector<double>& across,
+                 std::vector<double>& out) {
+  const Between r = BetweenCentres(y, light.cell, light.rows);
+  for (int32_t c = 0; c < light.columns; ++c)
+    across[c] = light.At(c, r.first) * (1 - r.weight) + light.At(c, r.second) * r.weight;
+  for (size_t x = 0; x < columns.size(); ++x) {
+    const Between& b = columns[x];
+    out[x] = std::max(across[b.first] * (1 - b.weight) + across[b.second] * b.weight, 1.0);
+  }
+}
+
+// Multiplies the first min(bytes, 3) channels of each pixel of a row by its
+// gain in 16.16 fixed point, rounded, capped at 255.
+template <int32_t kBytes>
+void LiftRow(uint8_t* row, const int32_t* gains, int32_t width) {
+  constexpr int32_t kChannels = kBytes < 3 ? kBytes : 3;
+  for (int32_t x = 0; x < width; ++x, row += kBytes) {
+    const uint32_t g16 = static_cast<uint32_t>(gains[x]);
+    for (int32_t k = 0; k < kChannels; ++k)
+      row[k] = static_cast<uint8_t>(std::min<uint64_t>(255, (uint64_t{row[k]} * g16 + 32768) >> 16));
   }
 }
 
@@ -165,17 +187,24 @@ bool EvenOutPageLight(OImage& image, int32_t dpi) {
   const double top = *brightest;
   if (SteepestStep(light) > kSteepestStep * top) return false;
   const int32_t bytes = BytesPerPixel(image);
-  std::vector<double> levels;
+  std::vector<Between> columns(image.width);
+  for (int32_t x = 0; x < image.width; ++x) columns[x] = BetweenCentres(x, light.cell, light.columns);
+  std::vector<double> across(light.columns), levels(image.width);
+  std::vector<int32_t> gains(image.width);
   for (int32_t y = 0; y < image.height; ++y) {
-    LevelsOfRow(light, y, image.width, levels);
+    LevelsOfRow(light, y, columns, across, levels);
+    // A level is at least 1 and at most 255, so the gain's 16.16 form fits
+    // an int32; the division is a loop of its own so that it is done a
+    // vector of pixels at a time.
+    for (int32_t x = 0; x < image.width; ++x)
+      gains[x] = static_cast<int32_t>(std::max(top / levels[x], 1.0) * 65536.0 + 0.5);
     uint8_t* row = image.Row(y);
-    for (int32_t x = 0; x < image.width; ++x) {
-      const double gain = std::max(top / levels[x], 1.0);
-      const uint64_t g16 = static_cast<uint64_t>(gain * 65536.0 + 0.5);
-      uint8_t* p = row + x * bytes;
-      for (int32_t k = 0; k < std::min(bytes, 3); ++k)
-        p[k] = static_cast<uint8_t>(std::min<uint64_t>(255, (p[k] * g16 + 32768) >> 16));
-    }
+    if (bytes == 1)
+      LiftRow<1>(row, gains.data(), image.width);
+    else if (bytes == 3)
+      LiftRow<3>(row, gains.data(), image.width);
+    else
+      LiftRow<4>(row, gains.data(), image.width);
   }
   image.modified = 255;
   return true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "ocr/model/image.h"
@@ -252,6 +253,62 @@ TEST(ImageViewTest, ColourContrastIsThePixelByPixelOne) {
         ImageView::MeasureContrast(view);
         EXPECT_EQ(view.maxContrast, expected) << bpp << " bits, " << int{reference.kind} << ", " << r.left << ","
                                               << r.top;
+      }
+    }
+  }
+}
+
+// 24- and 32-bit rows are counted straight from the rows: the background
+// and its spread come out as from the same colours read one by one through
+// a palette, for paper whose one channel dominates and paper of even
+// channels, over the whole page and over a view.
+TEST(ImageViewTest, ColourBackgroundFromRowsAsFromPixels) {
+  const int w = 37, h = 29;
+  const OColor papers[] = {OColor::Rgb(60, 120, 230), OColor::Rgb(200, 200, 200), OColor::Rgb(230, 200, 150)};
+  for (const OColor& paper : papers) {
+    // Forty colours: the paper with a little noise, and some ink.
+    std::vector<OColor> palette;
+    for (int i = 0; i < 40; ++i) {
+      const int n = i % 7 - 3, ink = i >= 32 ? 120 : 0;
+      auto level = [&](int v) { return static_cast<uint8_t>(std::clamp(v + n * (i % 3 + 1) - ink, 0, 255)); };
+      palette.push_back(OColor::Rgb(level(paper.red), level(paper.green), level(paper.blue)));
+    }
+    std::vector<uint8_t> indices(static_cast<size_t>(ocr::StrideFor(w, 8)) * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) indices[y * ocr::StrideFor(w, 8) + x] = static_cast<uint8_t>((x * 7 + y * 13) % 40);
+    OPage reference(nullptr);
+    ASSERT_EQ(reference.image->CreateFromBuffer(w, h, indices.data(), indices.size(), 8), 0);
+    reference.image->format = ocr::kFormatColour;  // the indices name palette colours
+    reference.image->palette = palette;
+    for (const int bpp : {24, 32}) {
+      const int stride = ocr::StrideFor(w, bpp), step = bpp / 8;
+      std::vector<uint8_t> bytes(static_cast<size_t>(stride) * h);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const OColor c = palette[indices[y * ocr::StrideFor(w, 8) + x]];
+          uint8_t* p = &bytes[y * stride + x * step];
+          p[0] = c.blue;
+          p[1] = c.green;
+          p[2] = c.red;
+        }
+      OPage page(nullptr);
+      ASSERT_EQ(page.image->CreateFromBuffer(w, h, bytes.data(), bytes.size(), bpp), 0);
+      ImageView::EstimateBackground(&page, nullptr);
+      ImageView::EstimateBackground(&reference, nullptr);
+      ImageView view, referenceView;
+      ImageView::InitFromRect(ORect{3, 5, 30, 20}, page.image, view);
+      ImageView::InitFromRect(ORect{3, 5, 30, 20}, reference.image, referenceView);
+      ImageView::EstimateBackground(&page, &view);
+      ImageView::EstimateBackground(&reference, &referenceView);
+      const std::pair<OColor, double> got[] = {{page.background, page.contrastThreshold},
+                                               {view.background, view.threshold}};
+      const std::pair<OColor, double> want[] = {{reference.background, reference.contrastThreshold},
+                                                {referenceView.background, referenceView.threshold}};
+      for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(testing::Message() << bpp << " bits, paper " << int{paper.red} << (i ? ", view" : ", page"));
+        EXPECT_EQ(got[i].first.kind, ocr::kColorRgb);
+        EXPECT_TRUE(got[i].first.SameChannels(want[i].first));
+        EXPECT_EQ(got[i].second, want[i].second);
       }
     }
   }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "ocr/model/document.h"
 #include "ocr/model/image_transforms.h"
@@ -58,6 +59,25 @@ void ToBilevel(OPage& page) {
   page.image->CopyFrom(bits);
 }
 
+// Grey to 24-bit colour under a warm light: the channels differ, the red
+// brightest.
+void ToColour(OPage& page) {
+  const ocr::OImage& grey = *page.image;
+  const int stride = ocr::StrideFor(grey.width, 24);
+  std::vector<uint8_t> bytes(static_cast<size_t>(stride) * grey.height);
+  for (int y = 0; y < grey.height; ++y)
+    for (int x = 0; x < grey.width; ++x) {
+      const int v = grey.GetPixel(x, y).blue;
+      uint8_t* p = &bytes[static_cast<size_t>(y) * stride + 3 * x];
+      p[0] = static_cast<uint8_t>(v * 3 / 4);  // blue
+      p[1] = static_cast<uint8_t>(v * 9 / 10);  // green
+      p[2] = static_cast<uint8_t>(v);  // red
+    }
+  ocr::OImage colour;
+  ASSERT_EQ(colour.CreateFromBuffer(grey.width, grey.height, bytes.data(), bytes.size(), 24), 0);
+  page.image->CopyFrom(colour);
+}
+
 double Estimate(OPage& page) {
   ocr::OAutorotePageTask task;
   task.page = &page;
@@ -66,18 +86,22 @@ double Estimate(OPage& page) {
   return angle;
 }
 
-TEST(Autorotation, EstimatesTiltsOfGreyAndBilevelPages) {
+TEST(Autorotation, EstimatesTiltsOfGreyBilevelAndColourPages) {
   struct Case {
     double tilt;
-    bool bilevel;
-  } cases[] = {{0.5, false}, {-0.5, false}, {2, false}, {-2, true}, {5, false}, {-5, false}, {5, true}, {0, false}};
+    int32_t format;
+  } cases[] = {{0.5, ocr::kFormatGrey},  {-0.5, ocr::kFormatGrey},   {2, ocr::kFormatGrey},
+               {-2, ocr::kFormatBilevel}, {5, ocr::kFormatGrey},     {-5, ocr::kFormatGrey},
+               {5, ocr::kFormatBilevel},  {0, ocr::kFormatGrey},     {-2, ocr::kFormatColour},
+               {5, ocr::kFormatColour}};
   for (const Case& c : cases) {
     OPage page(nullptr);
     DrawTextPage(page);
     Tilt(page, c.tilt);
-    if (c.bilevel) ToBilevel(page);
+    if (c.format == ocr::kFormatBilevel) ToBilevel(page);
+    if (c.format == ocr::kFormatColour) ToColour(page);
     // The estimate is the angle that straightens the page again.
-    EXPECT_NEAR(Estimate(page), -c.tilt, 0.15) << c.tilt << (c.bilevel ? " bi-level" : " grey");
+    EXPECT_NEAR(Estimate(page), -c.tilt, 0.15) << c.tilt << " format " << c.format;
   }
 }
 

@@ -1,6 +1,8 @@
 // The page scan's contrasts read the same whatever format holds the levels.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "ocr/model/image.h"
 #include "ocr/segment/page_ink.h"
 
@@ -40,6 +42,38 @@ TEST(PageInk, SameContrastsInEveryFormat) {
       EXPECT_GT(reference.MaxContrast(), 0);
       EXPECT_EQ(one.MaxContrast(), reference.MaxContrast());
       EXPECT_EQ(many.MaxContrast(), reference.MaxContrast());
+    }
+  }
+}
+
+// True-colour pages are read straight from their rows: every pixel's
+// contrast is still the two measures' own, in 24- and 32-bit rows, for
+// colours whose channels differ, against a grey and a coloured background.
+TEST(PageInk, ColourRowsGiveEachPixelsOwnContrast) {
+  const int w = 23, h = 7;
+  for (const int bits : {24, 32}) {
+    const int bytes = bits / 8;
+    const int stride = (w * bytes + 3) / 4 * 4;
+    std::vector<uint8_t> buffer(static_cast<size_t>(stride) * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        for (int k = 0; k < bytes; ++k) buffer[y * stride + x * bytes + k] = static_cast<uint8_t>((x * 37 + y * 11 + k * 89) % 256);
+    OImage colour(nullptr);
+    ASSERT_EQ(colour.CreateFromBuffer(w, h, buffer.data(), buffer.size(), bits), 0);
+    for (const OColor background : {OColor::Grey(230), OColor::Rgb(240, 200, 180), OColor::Rgb(20, 90, 160)}) {
+      for (const bool byGrey : {true, false}) {
+        const PageInk ink(colour, background, byGrey, ORect{0, 0, w - 1, h - 1});
+        int differing = 0, largest = 0;
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            const OColor p = colour.GetPixel(x, y);
+            const int want = byGrey ? ocr::GrayDistance(p, background) : ocr::MaxChannelDistance(p, background);
+            differing += ink.Contrast(x, y) != want;
+            largest = std::max(largest, want);
+          }
+        EXPECT_EQ(differing, 0) << bits << " " << byGrey << " " << int{background.red};
+        EXPECT_EQ(ink.MaxContrast(), largest);
+      }
     }
   }
 }

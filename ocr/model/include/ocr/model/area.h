@@ -5,6 +5,7 @@
 // pixels added one by one next to each other rarely reallocate.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -81,7 +82,10 @@ class OExactArea : public OArea {
   // A pixel added twice is listed twice; callers that need a set test
   // ContainsPixel first.
   bool AddPixel(const OPoint& p) override;
-  bool ContainsPixel(const OPoint& p) const override;
+  // Inline: fills ask it for every neighbour of every pixel they add.
+  bool ContainsPixel(const OPoint& p) const override {
+    return ORect::ContainsPoint(box, p) && !mask.empty() && MaskBit(p);
+  }
   int32_t Offset(int32_t dx, int32_t dy) override;
   void Draw(OImage& image, OColor colour, int32_t dx, int32_t dy) const override;
   int32_t GetRowExtent(int32_t y, int32_t& first, int32_t& last) const override;
@@ -95,7 +99,11 @@ class OExactArea : public OArea {
   std::vector<OPoint> points;
 
  private:
-  bool MaskBit(OPoint p) const;
+  bool MaskBit(OPoint p) const {
+    const int32_t dx = p.x - maskBox.left;
+    const size_t at = static_cast<size_t>(p.y - maskBox.top) * static_cast<size_t>(stride) + static_cast<size_t>(dx / 8);
+    return (mask[at] >> (dx % 8)) & 1;
+  }
 };
 
 }  // namespace ocr

@@ -33,6 +33,7 @@ class PageInk {
   bool ColumnHasInk(int32_t x, int32_t top, int32_t bottom) const;
 
  private:
+  void ColourContrasts(const OImage& image, OColor background, bool grey);
   bool On(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
 
   int32_t width_ = 0;
