@@ -59,8 +59,9 @@ class RegionScan {
 
   void ScanRow();
   bool InLists(int32_t& x, int32_t y, uint8_t direction) const;
-  // Traces the ink component whose edge is at (x, y); false when the trace fails.
-  bool Trace(int32_t direction, int32_t x, int32_t y, ORect& r);
+  // Traces the ink component whose edge is at (x, y), ink being above
+  // `factor` times the page's largest contrast; false when the trace fails.
+  bool Trace(int32_t direction, int32_t x, int32_t y, ORect& r, double factor = 0.5);
   Step WideComponent(int32_t& x, const ORect& r);
   Step TallComponent(int32_t& x, const ORect& r);
   // Seen again in the same row: true when the scan must move down.
@@ -77,12 +78,20 @@ class RegionScan {
   // A frame of lines topped by a dark bar of light print: true when `r` is
   // one, and then the bar is filed as a line of its own and the frame entered.
   bool EnterFrameUnderBar(const ORect& r);
+  // A thin piece of a frame drawn fainter than the print, as a one-pixel
+  // line of a low-resolution scan blurs when enlarged: its line breaks into
+  // such pieces at the page's half contrast. Traced again at half the
+  // piece's own contrast, the frame is whole; true when it is one of lines
+  // around paper, which is then entered.
+  bool EnterFaintFrame(int32_t x, const ORect& piece);
   // Files a rule and moves the margins it sets; false when it is none.
   bool FileRule(const ORect& r);
   int32_t Probe(const ORect& r, uint8_t atEnd);
   int32_t ProbeFramed(const ORect& r, ORect& inner);
   void GrowLine(const ORect& r);
   void MakeRegions();
+  // The innermost entered frame that holds the centre of `r`; -1 for none.
+  int32_t FrameOf(const ORect& r) const;
   RectList SplitBlocks(RectList blocks);
   RectList SeparateFromPictures(const RectList& blocks, const RectList& pictures);
   const RectList& TableBoxes() const;
@@ -108,7 +117,7 @@ class RegionScan {
   int32_t charCount_ = 0, heightSum_ = 0;
   double hc_ = 0;
   RectList chars_, lineGroups_, singleGroups_, others_, verticalRules_, horizontalRules_, large_, enteredFrames_,
-      skipRects_, bars_;
+      skipRects_, bars_, faintOthers_;
   TableList tables_;
   mutable RectList tableBoxes_;
 };
@@ -127,10 +136,10 @@ const RectList& RegionScan::TableBoxes() const {
   return tableBoxes_;
 }
 
-bool RegionScan::Trace(int32_t direction, int32_t x, int32_t y, ORect& r) {
+bool RegionScan::Trace(int32_t direction, int32_t x, int32_t y, ORect& r, double factor) {
   points_.clear();
   OSimpleArea area;
-  if (ImageView::TraceToEdge(&page_, direction, area, view_, false, &points_, nullptr, 0, 0, grey_, x, y, 0.5) != 0)
+  if (ImageView::TraceToEdge(&page_, direction, area, view_, false, &points_, nullptr, 0, 0, grey_, x, y, factor) != 0)
     return false;
   r = area.GetRect();
   return true;
@@ -211,6 +220,38 @@ bool RegionScan::EnterFrameUnderBar(const ORect& r) {
   return true;
 }
 
+bool RegionScan::EnterFaintFrame(int32_t x, const ORect& piece) {
+  for (const ORect& f : faintOthers_)
+    if (Inside(piece, f)) return false;
+  // A piece of line: its ink, a stroke thinner than a frame's line, runs
+  // along its box (a straight piece or a corner).
+  const int32_t band = std::max(3, dpiY_ / 30);
+  int peak = 0;
+  int64_t inkCount = 0;
+  for (int32_t y = piece.top; y <= piece.bottom; ++y) {
+    for (int32_t px = piece.left; px <= piece.right; ++px) {
+      peak = std::max(peak, ink_.Contrast(px, y));
+      inkCount += ink_.Ink(px, y) ? 1 : 0;
+    }
+  }
+  if (inkCount > int64_t{band} * (Width(piece) + Height(piece))) return false;
+  // As dark as the darkest print: the page's trace has seen it whole.
+  if (peak >= ink_.MaxContrast()) return false;
+  const std::vector<OPoint> pieceOutline = points_;
+  ORect r, inner;
+  const bool traced = Trace(6, x, m_, r, 0.5 * peak / ink_.MaxContrast());
+  const bool large = traced && (Width(r) > wb5_ || Height(r) > hb5_);
+  if (!large || !IsLineFrame(ink_, points_, r, dpiY_, inner)) {
+    // Not a frame: its other pieces need no second trace.
+    if (large) faintOthers_.push_back(r);
+    points_ = pieceOutline;
+    return false;
+  }
+  PaintAndKeep(r);
+  EnterFrame(r, inner);
+  return true;
+}
+
 bool RegionScan::FileRule(const ORect& r) {
   const int32_t w = Width(r), h = Height(r);
   if (h > hb8_ && w <= hb8s_) {
@@ -242,6 +283,9 @@ RegionScan::Step RegionScan::WideComponent(int32_t& x, const ORect& r) {
       EnterFrame(r, inner);
       return kEndRow;
     }
+    // A note of many lines under its heading's bar: its blank rows would
+    // be taken for a gap between columns, and the bar's print lost.
+    if (EnterFrameUnderBar(r)) return kEndRow;
     int32_t gapColumn = 0, gapRow = 0;
     if (FindRowGap(ink_, r, hb5s_, t0_, x0_, gapColumn, gapRow)) {
       ORect a;
@@ -460,6 +504,7 @@ void RegionScan::ScanRow() {
     if (!ink_.Background(x - 1, m_) || mark_[static_cast<size_t>(m_) * w_ + x] != 255) continue;
     ORect r;
     if (!Trace(6, x, m_, r)) continue;
+    if (EnterFaintFrame(x, r)) return;
     const int32_t w = Width(r), h = Height(r);
     if ((lowResolution_ && w < 10 && h < 10) || (w < dpiX_ / 30 && h < dpiY_ / 30) || (w < 3 && h < 3)) {
       m_ = r.bottom + 1;
@@ -559,6 +604,17 @@ RectList RegionScan::SeparateFromPictures(const RectList& blocks, const RectList
   return kept;
 }
 
+int32_t RegionScan::FrameOf(const ORect& r) const {
+  const OPoint centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  int32_t best = -1;
+  for (size_t i = 0; i < enteredFrames_.size(); ++i) {
+    const ORect& f = enteredFrames_[i];
+    if (ORect::ContainsPoint(f, centre) && (best < 0 || Area(f) < Area(enteredFrames_[best])))
+      best = static_cast<int32_t>(i);
+  }
+  return best;
+}
+
 void RegionScan::MakeRegions() {
   hc_ = charCount_ > 0 ? static_cast<double>(heightSum_) / charCount_ : 0.0;
   FilterCharacterHeights(chars_, hc_, dpiY_);
@@ -592,7 +648,17 @@ void RegionScan::MakeRegions() {
     const RectList lines = lineGroups_;
     FilterTextBlocks(lines, RectList(), TableBoxes(), lineGroups_);
   }
-  ChainTextLines(lineGroups_, text, hc_);
+  // The lines of a frame's inside were scanned together; chained with the
+  // lines above or below the frame, one block would hold the frame's lines
+  // between them, and they would be read as a line of dashes that takes the
+  // framed line with it.
+  for (size_t i = 0; i < lineGroups_.size();) {
+    const int32_t frame = FrameOf(lineGroups_[i]);
+    size_t n = i + 1;
+    while (n < lineGroups_.size() && FrameOf(lineGroups_[n]) == frame) ++n;
+    ChainTextLines(RectList(lineGroups_.begin() + i, lineGroups_.begin() + n), text, hc_);
+    i = n;
+  }
   if (task_.blockSplitting) text = SeparateFromPictures(SplitBlocks(text), pictures);
   if (task_.textBlockFilter) {
     const RectList copy = text;

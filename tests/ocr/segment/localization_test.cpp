@@ -1,6 +1,7 @@
 // Region localisation on small drawn pages: lines of characters become
 // text regions and dark blocks pictures, light lines on an even dark box
-// or bar text, also a bar atop a frame; frames and tables come through the
+// or bar text, also a bar atop a frame; frames, faint ones too, keep their
+// lines apart from the text around them; frames and tables come through the
 // table probe; cancellation and tiny pages append nothing.
 #include <gtest/gtest.h>
 
@@ -218,21 +219,24 @@ TEST(Localization, AFrameUnderADarkBarOfLightPrintKeepsBothAsText) {
   // A note: a frame of thin lines whose top side is a dark bar one line high
   // with its heading in light print. Bar and frame are one ink component; the
   // heading is read on the bar and the note inside the frame. Blotchy ink in
-  // place of the bar is no bar of print, and the box stays a picture.
+  // place of the bar is no bar of print, and the box stays a picture. A note
+  // of many lines, its box taller than a fifth of the page, is such a frame
+  // too.
   const struct {
     const char* what;
     bool even;
-  } cases[] = {{"even dark bar", true}, {"blotchy ink", false}};
+    int bottom, lines;
+  } cases[] = {{"even dark bar", true, 549, 3}, {"blotchy ink", false, 549, 3}, {"tall note", true, 659, 9}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     DrawnPage p(800, 1000);
-    const ORect box{400, 100, 699, 549}, bar{400, 100, 699, 430};
+    const ORect box{400, 100, 699, c.bottom}, bar{400, 100, 699, 430};
     p.Outline(box, 3);
     for (int y = bar.top; y <= bar.bottom; ++y)
       for (int x = bar.left; x <= bar.right; ++x) p.page.image->Row(y)[x] = c.even ? 50 : (x * 7 + y * 13) % 97;
-    p.Text(410, 120, 200, 1, 230);  // the heading, rows 410..421
-    p.Text(450, 130, 650, 3);       // the note, rows 450..501, columns 130..644
-    p.Text(700, 100, 500, 2);       // the body below the box
+    p.Text(410, 120, 200, 1, 230);       // the heading, rows 410..421
+    p.Text(450, 130, 650, c.lines);      // the note, from row 450, columns 130..644
+    p.Text(c.bottom + 30, 100, 500, 2);  // the body below the box
     ASSERT_EQ(p.Localize(), 0);
     const auto pictures = p.Boxes(ocr::kRegionPicture);
     const auto text = p.Boxes(ocr::kRegionText);
@@ -251,11 +255,50 @@ TEST(Localization, AFrameUnderADarkBarOfLightPrintKeepsBothAsText) {
         EXPECT_GE(t.right, 192);
       } else if (t.top > bar.bottom && t.bottom < box.bottom) {
         note = true;
-        ExpectAround(t, {450, 130, 644, 501}, 6);
+        ExpectAround(t, {450, 130, 644, 450 + 20 * c.lines - 9}, 6);
       }
     }
     EXPECT_TRUE(heading);
     EXPECT_TRUE(note);
+  }
+}
+
+TEST(Localization, AFramedLineUnderAParagraphIsABlockOfItsOwn) {
+  // A command boxed by thin lines just below the sentence that introduces
+  // it. Chained with that sentence, the block would hold the frame's top
+  // line between the two, which reads as a line of dashes and takes the
+  // framed line with it. A frame scanned from a low-resolution page is
+  // fainter than the print, only its darkest specks above the page's ink
+  // line: it must still be found whole.
+  const struct {
+    const char* what;
+    uint8_t line, specks;
+  } cases[] = {{"dark frame", 0, 0}, {"faint frame with darker specks", 150, 90}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DrawnPage p(800, 1000);
+    p.Text(300, 100, 600, 1);  // the sentence, rows 300..311
+    const ORect box{330, 90, 700, 370};
+    p.Fill({box.top, box.left, box.right, box.top + 1}, c.line);
+    p.Fill({box.bottom - 1, box.left, box.right, box.bottom}, c.line);
+    p.Fill({box.top, box.left, box.left + 1, box.bottom}, c.line);
+    p.Fill({box.top, box.right - 1, box.right, box.bottom}, c.line);
+    for (int x = box.left + 20; x + 3 < box.right; x += 40) p.Fill({box.top, x, x + 3, box.top + 1}, c.specks);
+    p.Text(345, 110, 300, 1);  // the framed line, rows 345..356, columns 110..295
+    p.Text(400, 100, 600, 2);  // the next paragraph
+    ASSERT_EQ(p.Localize(), 0);
+    EXPECT_TRUE(p.Boxes(ocr::kRegionPicture).empty());
+    bool framed = false;
+    for (const ORect& t : p.Boxes(ocr::kRegionText)) {
+      // No block reaches across a line of the frame.
+      EXPECT_FALSE(t.top < box.top && t.bottom > box.top) << t.top << ".." << t.bottom;
+      EXPECT_FALSE(t.top < box.bottom && t.bottom > box.bottom) << t.top << ".." << t.bottom;
+      if (t.top > box.top && t.bottom < box.bottom) {
+        framed = true;
+        ExpectAround(t, {345, 110, 295, 356}, 12);
+      }
+    }
+    EXPECT_TRUE(framed);
   }
 }
 
