@@ -8,6 +8,7 @@
 #include "ocr/model/page.h"
 #include "ocr/recognize/overlap_rects.h"
 #include "ocr/recognize/recognition_task.h"
+#include "paper_contrast.h"
 
 namespace ocr {
 namespace {
@@ -44,6 +45,43 @@ bool BelowTheLetters(const std::vector<OSimpleArea>& found, const ORect& r, cons
   std::nth_element(bottoms.begin(), middle, bottoms.end());
   return r.bottom > *middle + std::max(2.0, 0.05 * view.scale * view.lineHeight);
 }
+
+// The first pixel of a row from `x` on dark enough to seed a component;
+// `right` + 1 when there is none. Nearly every pixel of a line is paper: a
+// grey row is read byte after byte and a one-bit row eight pixels at a time.
+class SeedInk {
+ public:
+  SeedInk(const OImage& image, const OColor& background, double level) : contrast_(image, background) {
+    for (int32_t v = 0; v < 256; ++v) dark_[v] = contrast_.OfLevel(static_cast<uint8_t>(v)) > level;
+    level_ = level;
+  }
+  int32_t Next(int32_t x, int32_t y, int32_t right) const {
+    const OImage& image = contrast_.Image();
+    const uint8_t* row = image.Row(y);
+    if (image.format == kFormatGrey) {
+      while (x <= right && !dark_[row[x]]) ++x;
+      return x;
+    }
+    if (image.format == kFormatBilevel) {
+      // A set bit reads as white (255), a clear one as black (0).
+      const uint32_t whiteDark = dark_[255] ? 0xFF : 0, blackDark = dark_[0] ? 0xFF : 0;
+      while (x <= right) {
+        const uint32_t bits = row[x / 8];
+        const uint32_t dark = ((bits & whiteDark) | (~bits & blackDark)) & (0xFFu >> (x % 8));
+        if (dark) return std::min(right + 1, (x & ~7) + __builtin_clz(dark) - 24);
+        x = (x & ~7) + 8;
+      }
+      return right + 1;
+    }
+    while (x <= right && !(contrast_.At(x, y) > level_)) ++x;
+    return x;
+  }
+
+ private:
+  PaperContrast contrast_;
+  double level_;
+  bool dark_[256];
+};
 
 }  // namespace
 
@@ -147,9 +185,18 @@ int32_t ExtractInkComponents(const OArea* source, std::vector<StrokeSpan>* spans
     return false;
   };
 
+  // A pixel too light to seed is passed over before the seed's other tests:
+  // they only read, so the order changes nothing.
+  const SeedInk ink(image, view.background, seedLevel);
   for (int32_t y = rect.top; y <= rect.bottom; ++y) {
     int32_t repeats = 0;
     for (int32_t x = rect.left; x <= rect.right;) {
+      const int32_t dark = ink.Next(x, y, rect.right);
+      if (dark != x) {
+        repeats = 0;
+        x = dark;
+        continue;
+      }
       if (seed(x, y) && ++repeats <= kMaxReexamine) continue;
       repeats = 0;
       ++x;

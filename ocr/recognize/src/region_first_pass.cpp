@@ -24,6 +24,7 @@
 #include "ocr/recognize/recognize_glyph.h"
 #include "ocr/recognize/text_bands.h"
 #include "lock_ids.h"
+#include "paper_contrast.h"
 #include "rect_measures.h"
 
 namespace ocr {
@@ -345,11 +346,11 @@ int32_t RecognizeRegionFirstPass(OSingleThreadedTask* subTask, ORecognitionTask*
   }
   const ORect rect = view.rectangle;
   std::vector<double> profile(static_cast<size_t>(std::max(0, Height(rect))), 0.0);
-  if (view.maxContrast > 0) {
+  if (view.maxContrast > 0 && view.image) {
+    const PaperContrast contrast(*view.image, view.background);
     for (int32_t y = rect.top; y <= rect.bottom; ++y) {
       double sum = 0;
-      for (int32_t x = rect.left; x <= rect.right; ++x)
-        sum += GrayDistance(view.image->GetPixel(x, y), view.background) / view.maxContrast;
+      for (int32_t x = rect.left; x <= rect.right; ++x) sum += contrast.At(x, y) / view.maxContrast;
       profile[static_cast<size_t>(y - rect.top)] = sum;
     }
   }

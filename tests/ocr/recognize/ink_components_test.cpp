@@ -83,6 +83,45 @@ TEST(InkComponents, FindsEachBlobOnceAndNothingOnAnEmptyView) {
   EXPECT_EQ(out[0].box.left, 5);
 }
 
+// The seeds are read from the pixel rows of each format: a page in one bit,
+// in grey or in colour, against grey or colour paper, yields the same
+// components, and a faint mark seeds none.
+TEST(InkComponents, EveryPixelFormatSeedsTheSameComponents) {
+  struct Case {
+    const char* what;
+    int32_t format;
+    OColor paper;
+    bool faint;  // a light grey blob the format can hold
+  };
+  const Case cases[] = {
+      {"grey", kFormatGrey, OColor::Grey(255), true},
+      {"grey on colour paper", kFormatGrey, OColor::Rgb(255, 255, 255), true},
+      {"one bit", kFormatBilevel, OColor::Grey(255), false},
+      {"colour", kFormatColour, OColor::Rgb(255, 255, 255), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InkSheet s(70, 30);
+    s.page->image->Create(c.format, nullptr, 70, 30, OColor::Grey(255));
+    s.view.background = c.paper;
+    s.Ink(5, 5, 9, 20);
+    s.Ink(19, 3, 30, 12);  // its first column off a byte's edge
+    s.Ink(63, 10, 64, 11);
+    if (c.faint) {
+      for (int32_t x = 40; x <= 50; ++x) s.page->image->SetPixel(15, x, OColor::Grey(180));
+    }
+    std::vector<OSimpleArea> out;
+    ASSERT_EQ(ExtractInkComponents(nullptr, nullptr, nullptr, s.view, out, -1, nullptr, 0.5), 0);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].box.left, 19);
+    EXPECT_EQ(out[0].box.right, 30);
+    EXPECT_EQ(out[1].box.left, 5);
+    EXPECT_EQ(out[1].box.bottom, 20);
+    EXPECT_EQ(out[2].box.left, 63);
+    EXPECT_EQ(out[2].box.right, 64);
+  }
+}
+
 TEST(InkComponents, ExcludedRectanglesOfTheRegionYieldNothing) {
   InkSheet s(80, 30);
   s.Ink(5, 5, 9, 20);    // free
