@@ -1,6 +1,7 @@
 #include "row_lines.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "layout/reading_order.h"
@@ -24,6 +25,9 @@ struct Block {
   const PDFObjectDomain* domain;
   RECT box;
   std::vector<LineBaseline> lines;
+  // Baselines of the block's lines without text: an empty cell's line, which
+  // holds its row's place in the column.
+  std::vector<int> blanks;
 };
 
 bool Level(const LineBaseline& a, const LineBaseline& b) {
@@ -34,9 +38,23 @@ bool HasLevel(const std::vector<LineBaseline>& lines, const LineBaseline& l) {
   return std::any_of(lines.begin(), lines.end(), [&](const LineBaseline& o) { return Level(o, l); });
 }
 
+// Whether the column x holds a line beside l: one of its lines with text
+// level with l, or, nearer to l than any of those, a line without text (a
+// heading across the table stands beside an empty cell, whose line need not
+// share the heading's baseline).
+bool Beside(const Block& x, const LineBaseline& l) {
+  if (HasLevel(x.lines, l)) return true;
+  if (x.blanks.empty()) return false;
+  auto distance = [&](int baseline) { return std::abs(baseline - l.baseline); };
+  int blank = INT_MAX, text = INT_MAX;
+  for (int b : x.blanks) blank = std::min(blank, distance(b));
+  for (const LineBaseline& o : x.lines) text = std::min(text, distance(o.baseline));
+  return blank < text;
+}
+
 // The lines of a level with one of b's, when a and b are two columns of a
-// table: every line of either in the rows of the other has one of the
-// other's level with it, the lines of one all lie in the other's rows, and
+// table: every line of either in the rows of the other has a line of the
+// other beside it (Beside), the lines of one all lie in the other's rows, and
 // they pair with more than half of the other's lines (a note of a few lines
 // beside a paragraph is no table). Empty otherwise.
 std::vector<int> RowsBeside(const Block& a, const Block& b) {
@@ -47,13 +65,13 @@ std::vector<int> RowsBeside(const Block& a, const Block& b) {
   std::size_t inA = 0, inB = 0;
   for (const LineBaseline& l : a.lines) {
     if (!within(l, b)) continue;
-    if (!HasLevel(b.lines, l)) return {};
+    if (!Beside(b, l)) return {};
     rows.push_back(l.baseline);
     ++inB;
   }
   for (const LineBaseline& l : b.lines) {
     if (!within(l, a)) continue;
-    if (!HasLevel(a.lines, l)) return {};
+    if (!Beside(a, l)) return {};
     ++inA;
   }
   const bool wholeA = inB == a.lines.size(), wholeB = inA == b.lines.size();
@@ -79,6 +97,13 @@ std::vector<int> ColumnStarts(const FLOWING_LINE_DESC& line, int* em) {
   return starts;
 }
 
+// Whether the chain that starts at head holds any text other than white.
+bool HasText(const PDFTextRun& head) {
+  for (const PDFTextRun* r = &head; r; r = r->NextRun())
+    if (!r->text.empty() && !r->IsWhiteSpace(true)) return true;
+  return false;
+}
+
 }  // namespace
 
 std::vector<RowLines> RowBlocks(const PDFObjectDomain& page) {
@@ -89,8 +114,11 @@ std::vector<RowLines> RowBlocks(const PDFObjectDomain& page) {
     Block b{d, TextBox(*d), {}};
     for (int k = 0; k < d->GetCount(); ++k) {
       const PDFTextRun* r = AsRun(d->GetAt(k));
-      if (!r || r->deleted || r->prev || r->IsChainWhiteSpace(true)) continue;
-      b.lines.push_back(LineBaselineOf(*r));
+      if (!r || r->deleted || r->prev) continue;
+      if (HasText(*r))
+        b.lines.push_back(LineBaselineOf(*r));
+      else
+        b.blanks.push_back(r->originY);
     }
     if (b.lines.size() >= 2) blocks.push_back(std::move(b));
   }

@@ -21,8 +21,9 @@ struct RowLines {
 // block, in the same column of the page, stands another whose lines, in
 // the rows the two share, stand on the same baselines as the block's, one
 // to one (a name and its description side by side, read a column at a
-// time). The lines of one of the two all lie in those rows, and they are
-// more than half of the other's.
+// time); a line beside an empty line of the other (a heading across the
+// table) is a row of its own. The lines of one of the two all lie in those
+// rows, and they are more than half of the other's.
 std::vector<RowLines> RowBlocks(const pagemodel::PDFObjectDomain& page);
 
 // Whether line j of the lines starts a row of its own: it and the line

@@ -5,6 +5,7 @@
 // their own, and so do the entries of a table of contents.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -263,7 +264,9 @@ TEST(ParagraphBreaks, ALineEndsItsParagraphWhenTheNextWordWouldHaveFittedAtTheBl
 // The rows of a table set without rules, a short name beside each
 // description: a description that nearly fills its column does not run on
 // into the next row's, whether the page reads the columns one at a time or
-// each row across. A note of two lines beside a paragraph is no such table.
+// each row across, and with a heading across the table whose row holds an
+// empty line in the names' column, a little off the heading's baseline. A
+// note of two lines beside a paragraph is no such table.
 TEST(ParagraphBreaks, RowsOfATableWithoutRulesStayApart) {
   struct Row {
     const char16_t* description;
@@ -276,26 +279,35 @@ TEST(ParagraphBreaks, RowsOfATableWithoutRulesStayApart) {
       {u"a curve through some points and handles", u"path"},
       {u"drawing canvas", u"pic"},
   };
+  const char* const heading = "Drawing";
   struct Case {
     const char* name;
     int nameX;  // where the names stand
+    bool heading;
   } cases[] = {
-      {"names in a column of their own", kLeft + 6000},
-      {"names read across after a wide white", kLeft + 5200},
+      {"names in a column of their own", kLeft + 6000, false},
+      {"names read across after a wide white", kLeft + 5200, false},
+      {"a heading beside an empty cell", kLeft + 6000, true},
   };
   for (const Case& c : cases) {
     layoutkit::FakeDocument doc(kOutputEpub);
     PageBuilder b(kPageWidth, kPageHeight, &doc);
     int y = 2600;
-    for (const Row& r : rows) {
-      AddLine(b, r.description, kLeft, y);
-      AddLine(b, r.name, c.nameX, y);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      if (c.heading && k == 3) {
+        y += kParagraphPitch / 2;
+        AddLine(b, std::u16string(heading, heading + std::strlen(heading)), kLeft, y);
+        b.AddRun(u"", c.nameX, y + kParagraphPitch / 6, kSize);
+        y += 3 * kParagraphPitch / 2;
+      }
+      AddLine(b, rows[k].description, kLeft, y);
+      AddLine(b, rows[k].name, c.nameX, y);
       y += kParagraphPitch;
     }
     const std::vector<std::string> got = Analyse(b);
-    // Every paragraph holds one row, or one cell of one.
+    // Every paragraph holds one row, or one cell of one, or the heading.
     for (std::size_t i = 0; i < got.size(); ++i) {
-      int held = 0;
+      int held = c.heading && got[i] == heading;
       for (const Row& r : rows) {
         const std::u16string d(r.description), n(r.name);
         const std::string ds(d.begin(), d.end()), ns(n.begin(), n.end());
