@@ -292,7 +292,10 @@ bool RemoveCoveredSpaces(PDFObjectDomain& domain) {
   for (size_t k = 0; k < runs.size(); ++k) {
     PDFTextRun* s = runs[k];
     if (k > 0 && s->originY != runs[k - 1]->originY) lineStart = k;
-    if (s->deleted || !s->IsWhiteSpace(false)) continue;
+    // A glyph without text is a blank too: a mark drawn over its letter (no
+    // advance of its own, or set back over the letter) would otherwise part
+    // the word it belongs to. One with a place of its own stays a blank.
+    if (s->deleted || !s->IsWhiteSpace(true)) continue;
     for (size_t t = lineStart; t < runs.size() && runs[t]->originY == s->originY; ++t) {
       PDFTextRun* other = runs[t];
       if (other == s || other->deleted) continue;

@@ -309,6 +309,38 @@ void Collect(const pagemodel::PDFObjectDomain& domain, std::vector<const PDFShap
   }
 }
 
+// A glyph without text between two letters: a mark with no advance, or one
+// set back over its letter, belongs to the word; one with a place of its
+// own parts it.
+TEST_F(ContentWalkTest, AGlyphWithoutTextPartsAWordOnlyWhereItTakesAPlace) {
+  struct Case {
+    const char* name;
+    const char* widths;  // of a, the glyph without text, b
+    const char* show;
+    const char16_t* text;
+  } cases[] = {
+      {"no advance", "500 0 500", "<010203> Tj", u"ab"},
+      {"set back over its letter", "500 300 500", "[<01> 400 <02> 300 <03>] TJ", u"ab"},
+      {"a place of its own", "500 500 500", "<010203> Tj", u"a b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::PDFDocument document;
+    const std::string resources =
+        std::string("<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Custom /FirstChar 1 /LastChar 3 "
+                    "/Widths [") + c.widths + "] /Encoding << /Differences [1 /a /g123xyz /b] >> >> >> >>";
+    ASSERT_TRUE(walk_test::OpenBytes(document, dir_, "mark.pdf",
+                                     SinglePagePdf(std::string("BT /F1 10 Tf 20 50 Td ") + c.show + " ET", resources)));
+    engine::PageAnalyzer analyzer(document);
+    int width = 0, height = 0;
+    ASSERT_TRUE(analyzer.AnalyzePage(0, &width, &height, nullptr, nullptr));
+    std::vector<const PDFShape*> shapes;
+    std::u16string text;
+    Collect(document.GetPageDomain(), &shapes, &text);
+    EXPECT_EQ(text, c.text);
+  }
+}
+
 TEST_F(ContentWalkTest, FormBoundingBoxClipsTheFormsContent) {
   // A 100-point square and two words drawn by a form placed at (20, 20);
   // only what lies inside the form's box survives the analysed page.

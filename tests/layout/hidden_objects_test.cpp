@@ -178,17 +178,23 @@ TEST(ComposeAccents, AccentOverItsBaseComposes) {
   }
 }
 
+// A glyph without text counts as a blank: a mark over its letter goes, one
+// with a place of its own stays.
 TEST(RemoveCoveredSpaces, BlankUnderRealTextGoes) {
   const struct {
     const char* name;
     RECT blank;
     int baselineShift;
+    bool unmapped;
     bool kept;
   } cases[] = {
-      {"inside the word", {20, 20, 60, 80}, 0, false},
-      {"over 75 % of itself", {-20, 0, 80, 100}, 0, false},
-      {"70 % of both boxes", {30, 0, 130, 100}, 0, true},
-      {"inside but on another baseline", {20, 20, 60, 80}, 1, true},
+      {"inside the word", {20, 20, 60, 80}, 0, false, false},
+      {"over 75 % of itself", {-20, 0, 80, 100}, 0, false, false},
+      {"70 % of both boxes", {30, 0, 130, 100}, 0, false, true},
+      {"inside but on another baseline", {20, 20, 60, 80}, 1, false, true},
+      {"no text, set back over the word", {40, 0, 80, 100}, 0, true, false},
+      {"no text and no advance, at the word's end", {100, 0, 100, 100}, 0, true, false},
+      {"no text, a place of its own", {110, 0, 160, 100}, 0, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,6 +203,7 @@ TEST(RemoveCoveredSpaces, BlankUnderRealTextGoes) {
     word->box = RECT{0, 0, 100, 100};
     PDFTextRun* blank = b.AddRun(u" ", 0, 80 + c.baselineShift);
     blank->box = c.blank;
+    blank->unmapped = c.unmapped;
     EXPECT_TRUE(layout::RemoveCoveredSpaces(b.Page()));
     EXPECT_EQ(b.Page().GetCount(), c.kept ? 2 : 1);
   }
