@@ -309,6 +309,14 @@ void Collect(const pagemodel::PDFObjectDomain& domain, std::vector<const PDFShap
   }
 }
 
+// Analyses the document's first page and collects its shapes and text.
+void AnalyseFirstPage(engine::PDFDocument& document, std::vector<const PDFShape*>* shapes, std::u16string* text) {
+  engine::PageAnalyzer analyzer(document);
+  int width = 0, height = 0;
+  ASSERT_TRUE(analyzer.AnalyzePage(0, &width, &height, nullptr, nullptr));
+  Collect(document.GetPageDomain(), shapes, text);
+}
+
 // A glyph without text between two letters: a mark with no advance, or one
 // set back over its letter, belongs to the word; one with a place of its
 // own parts it.
@@ -331,12 +339,9 @@ TEST_F(ContentWalkTest, AGlyphWithoutTextPartsAWordOnlyWhereItTakesAPlace) {
                     "/Widths [") + c.widths + "] /Encoding << /Differences [1 /a /g123xyz /b] >> >> >> >>";
     ASSERT_TRUE(walk_test::OpenBytes(document, dir_, "mark.pdf",
                                      SinglePagePdf(std::string("BT /F1 10 Tf 20 50 Td ") + c.show + " ET", resources)));
-    engine::PageAnalyzer analyzer(document);
-    int width = 0, height = 0;
-    ASSERT_TRUE(analyzer.AnalyzePage(0, &width, &height, nullptr, nullptr));
     std::vector<const PDFShape*> shapes;
     std::u16string text;
-    Collect(document.GetPageDomain(), &shapes, &text);
+    ASSERT_NO_FATAL_FAILURE(AnalyseFirstPage(document, &shapes, &text));
     EXPECT_EQ(text, c.text);
   }
 }
@@ -362,12 +367,9 @@ TEST_F(ContentWalkTest, FormBoundingBoxClipsTheFormsContent) {
                       {Stream(std::string("<< /Type /XObject /Subtype /Form /BBox ") + c.bbox + " /Resources << " +
                                   font + " >> >>",
                               form)})));
-    engine::PageAnalyzer analyzer(document);
-    int width = 0, height = 0;
-    ASSERT_TRUE(analyzer.AnalyzePage(0, &width, &height, nullptr, nullptr));
     std::vector<const PDFShape*> shapes;
     std::u16string text;
-    Collect(document.GetPageDomain(), &shapes, &text);
+    ASSERT_NO_FATAL_FAILURE(AnalyseFirstPage(document, &shapes, &text));
     ASSERT_EQ(shapes.size(), 1u);
     const pagemodel::RECT b = pagemodel::QuadBounds(shapes[0]->quad);
     EXPECT_NEAR(b.left, 400, 20);
