@@ -102,10 +102,24 @@ class LineWidths {
     }
     return k.firstWord;
   }
-  // The right edge of the block's widest line: a line of a left-aligned
-  // paragraph that ends short has room up to it, however short the lines
-  // of the paragraph being tried are (two lines alone tell no measure).
-  int blockRight = INT_MIN;
+  // The block's lines with text: where each starts and where its text ends.
+  std::vector<std::pair<int, int>> edges;
+
+  // The block's measure for a paragraph whose lines start at left: the right
+  // end of the widest line that starts there or further left. A line of a
+  // left-aligned paragraph that ends short has room up to it, however short
+  // the lines of the paragraph being tried are (two lines alone tell no
+  // measure). A line that starts further right, such as a centred title
+  // wider than the column below it, tells nothing of the column's measure.
+  int MeasureRight(int left) {
+    auto found = measures_.find(left);
+    if (found != measures_.end()) return found->second;
+    int right = INT_MIN;
+    for (const auto& e : edges)
+      if (e.first <= left + kEdgeTolerance) right = std::max(right, e.second);
+    measures_.emplace(left, right);
+    return right;
+  }
 
   bool Listing(const FLOWING_LINE_DESC& line) {
     Known& k = Find(line);
@@ -124,6 +138,7 @@ class LineWidths {
   Known& Find(const FLOWING_LINE_DESC& line) { return known_[&line]; }
 
   std::unordered_map<const FLOWING_LINE_DESC*, Known> known_;
+  std::unordered_map<int, int> measures_;
 };
 
 int WrittenWidthOf(const FLOWING_LINE_DESC& line, LineWidths* widths) {
@@ -157,8 +172,9 @@ bool FirstWordFitsBefore(const tParagraph& p, size_t j, LineWidths* widths) {
   const FLOWING_LINE_DESC* before = p.lines[j - 1];
   const bool leftEdge = p.alignment == kAlignLeft || p.alignment == kAlignJustify ||
                         p.alignment == kAlignJustifyOrLeft;
-  const bool measure = leftEdge && widths && widths->blockRight > p.right && !HasRightToLeft(*before);
-  const int right = measure ? widths->blockRight : p.right;
+  const int measureRight = leftEdge && widths ? widths->MeasureRight(p.left) : INT_MIN;
+  const bool measure = measureRight > p.right && !HasRightToLeft(*before);
+  const int right = measure ? measureRight : p.right;
   int room = right - p.left;
   if (j == 1 && leftEdge) room = right - p.lines[0]->left;
   room -= WrittenWidthOf(*before, widths);
@@ -331,14 +347,15 @@ class ParagraphBuilder {
       for (PDFTextRun* r = d->run; r; r = r->NextRun()) runs.push_back(r);
       lineRuns_.push_back(std::move(runs));
     }
-    for (const FLOWING_LINE_DESC* d : lines_) widths_.blockRight = std::max(widths_.blockRight, d->textRight);
+    for (const FLOWING_LINE_DESC* d : lines_)
+      if (!IsBlankLine(d)) widths_.edges.emplace_back(d->left, d->textRight);
     FindBreaks();
     ResolveJustifyOrLeft();
     SnapEdges();
     // Writing the paragraphs changes their lines' spacing and chains.
-    const int blockRight = widths_.blockRight;
+    std::vector<std::pair<int, int>> edges = std::move(widths_.edges);
     widths_ = LineWidths();
-    widths_.blockRight = blockRight;
+    widths_.edges = std::move(edges);
     for (size_t i = 0; i < paras_.size(); ++i) WriteFormat(i);
     AdjustSpacing();
   }

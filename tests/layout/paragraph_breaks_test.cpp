@@ -54,7 +54,7 @@ int AddGlyph(PageBuilder& b, char16_t c, int x, int baseline, int size) {
 // a break), and draws them one run a character. Justified lines but the last
 // are spread to the column's right edge by widening their spaces.
 int AddParagraph(PageBuilder& b, const std::u16string& text, int baseline, bool justified,
-                 int firstIndent = 0, int size = kSize) {
+                 int firstIndent = 0, int size = kSize, int right = kRight) {
   const int space = Width(u" ", size);
   std::vector<std::vector<std::u16string>> lines(1);
   int end = kLeft + firstIndent;  // right end of the current line's text
@@ -62,7 +62,7 @@ int AddParagraph(PageBuilder& b, const std::u16string& text, int baseline, bool 
   auto place = [&] {
     if (word.empty()) return;
     const int needed = (lines.back().empty() ? 0 : space) + Width(word, size);
-    if (!lines.back().empty() && end + needed > kRight) {
+    if (!lines.back().empty() && end + needed > right) {
       lines.emplace_back();
       end = kLeft;
     }
@@ -88,7 +88,7 @@ int AddParagraph(PageBuilder& b, const std::u16string& text, int baseline, bool 
     int natural = 0;
     for (size_t k = 0; k < words.size(); ++k) natural += Width(words[k], size) + (k ? space : 0);
     const int gaps = static_cast<int>(words.size()) - 1;
-    const int extra = justified && i + 1 < lines.size() && gaps > 0 ? kRight - start - natural : 0;
+    const int extra = justified && i + 1 < lines.size() && gaps > 0 ? right - start - natural : 0;
     int pos = start;
     for (size_t k = 0; k < words.size(); ++k) {
       if (k) {
@@ -256,6 +256,24 @@ TEST(ParagraphBreaks, ALineEndsItsParagraphWhenTheNextWordWouldHaveFittedAtTheBl
     }
     const std::vector<std::string> got = Analyse(b);
     EXPECT_EQ(got, expected) << c.name << "\n" << Joined(got);
+  }
+}
+
+// A centred title wider than the column under it tells nothing of the
+// column's measure: the column's lines, justified or ragged, still join into
+// their paragraph instead of each seeming to end short of the title's right.
+TEST(ParagraphBreaks, ATitleWiderThanTheColumnDoesNotBreakTheColumnsParagraphs) {
+  constexpr int kColumnRight = 6000;
+  const std::u16string title = u"a title centred over the page wider than the column";
+  for (bool justified : {true, false}) {
+    layoutkit::FakeDocument doc(kOutputEpub);
+    PageBuilder b(kPageWidth, kPageHeight, &doc);
+    AddLine(b, title, (kPageWidth - Width(title, kSize)) / 2, 2000);
+    AddParagraph(b, kRagged, 2000 + 2 * kParagraphPitch, justified, 0, kSize, kColumnRight);
+    const std::vector<std::string> expected = {std::string(title.begin(), title.end()),
+                                               std::string(kRagged.begin(), kRagged.end())};
+    const std::vector<std::string> got = Analyse(b);
+    EXPECT_EQ(got, expected) << (justified ? "justified" : "ragged") << "\n" << Joined(got);
   }
 }
 
