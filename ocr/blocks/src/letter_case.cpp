@@ -1,5 +1,7 @@
 #include "ocr/blocks/letter_case.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -130,17 +132,32 @@ GlyphLetters ChosenLetters(const PageRegion& region) {
       const CharHypothesis* h = record.kind == kCharRecognised ? ChosenHypothesis(record) : nullptr;
       if (!h) continue;
       for (const GlyphMatch& g : h->glyphMatches)
-        if (g.model) letters[Corner(g.box)] = g.model->code;
+        if (g.model) letters[Corner(g.box)] = {g.model->code, g.box};
     }
   return letters;
 }
 
 GlyphCorners CaseChangedSince(const PageRegion& region, const GlyphLetters& before) {
+  double widest = 0;
+  for (const auto& [corner, letter] : before) widest = std::max(widest, letter.box.right - letter.box.left);
+  const auto holdsCentre = [](const ORectD& box, const ORectD& other) {
+    const double x = (other.left + other.right) / 2, y = (other.top + other.bottom) / 2;
+    return box.left <= x && x <= box.right && box.top <= y && y <= box.bottom;
+  };
   GlyphCorners changed;
-  for (const auto& [corner, code] : ChosenLetters(region)) {
-    const auto was = before.find(corner);
-    if (was != before.end() && was->second != code && FoldAsciiCase(static_cast<char16_t>(was->second)) == FoldAsciiCase(static_cast<char16_t>(code)))
+  for (const auto& [corner, now] : ChosenLetters(region)) {
+    const char16_t folded = FoldAsciiCase(static_cast<char16_t>(now.code));
+    const double centre = (now.box.left + now.box.right) / 2;
+    // Only glyphs starting at most the widest glyph's width left of the
+    // centre can hold it.
+    auto it = before.lower_bound({static_cast<int64_t>(std::floor(centre - widest)) - 1, INT64_MIN});
+    for (; it != before.end() && it->first.first <= centre + 1; ++it) {
+      const ChosenLetter& was = it->second;
+      if (was.code == now.code || FoldAsciiCase(static_cast<char16_t>(was.code)) != folded) continue;
+      if (!holdsCentre(was.box, now.box) || !holdsCentre(now.box, was.box)) continue;
       changed.insert(corner);
+      break;
+    }
   }
   return changed;
 }

@@ -136,6 +136,31 @@ TEST(LetterCase, OnlyGlyphsWhoseCaseChangedSinceAreJudgedAgain) {
   EXPECT_EQ(kit.Text(), "uOu uuo");
 }
 
+// The step's new reading may fit its model a pixel or two off the old box:
+// the glyph in the same place still counts as changed, its neighbour's place
+// does not.
+TEST(LetterCase, ACaseChangeIsFoundWhereTheNewBoxIsShifted) {
+  const struct {
+    double dx, dy;
+    size_t changed;
+  } cases[] = {{0, 0, 1}, {1, -1, 1}, {-2, 2, 1}, {10, 0, 0}};
+  for (const auto& c : cases) {
+    CaseKit kit;
+    kit.AddLine("uoo", "sss");
+    kit.region().fontSize = 20;
+    const ocr::GlyphLetters before = ocr::ChosenLetters(kit.region());
+    ocr::CharRecord& first = kit.region().lines[0].characters[1];
+    ocr::GlyphMatch& g = first.hypotheses[0].glyphMatches[0];
+    g.model = &kit.Model(0, 'O');
+    first.code = u'O';
+    g.box.left += c.dx, g.box.right += c.dx, g.box.top += c.dy, g.box.bottom += c.dy;
+    const ocr::GlyphCorners changed = ocr::CaseChangedSince(kit.region(), before);
+    EXPECT_EQ(changed.size(), c.changed) << c.dx << ", " << c.dy;
+    ocr::CorrectLetterCaseBySize(kit.region(), &changed);
+    EXPECT_EQ(kit.Text(), c.changed ? "uoo" : "uOo") << c.dx << ", " << c.dy;
+  }
+}
+
 TEST(LetterCase, BlockWithoutFontModelOrSizeIsLeftAlone) {
   CaseKit kit;
   kit.AddLine("uOu", "sss");

@@ -7,6 +7,8 @@
 #include <set>
 #include <utility>
 
+#include "ocr/model/geometry.h"
+
 namespace ocr {
 
 class PageRegion;
@@ -21,11 +23,17 @@ class PageRegion;
 using GlyphCorners = std::set<std::pair<int64_t, int64_t>>;
 int32_t CorrectLetterCaseBySize(PageRegion& region, const GlyphCorners* only = nullptr);
 
-// The letters the block's chosen readings hold, by glyph box corner.
-using GlyphLetters = std::map<std::pair<int64_t, int64_t>, int32_t>;
+// The letters the block's chosen readings hold, with their glyph boxes, by
+// glyph box corner.
+struct ChosenLetter {
+  int32_t code = 0;
+  ORectD box;
+};
+using GlyphLetters = std::map<std::pair<int64_t, int64_t>, ChosenLetter>;
 GlyphLetters ChosenLetters(const PageRegion& region);
-// The glyphs that now read as the other case of the letter they read as in
-// `before`.
+// The glyphs that now read as the other case of the letter a glyph in the
+// same place read as in `before` (each box holding the other's centre: a
+// new reading may fit its model a pixel off).
 GlyphCorners CaseChangedSince(const PageRegion& region, const GlyphLetters& before);
 
 }  // namespace ocr
