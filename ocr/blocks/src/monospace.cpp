@@ -176,8 +176,10 @@ bool IsNarrowCode(int32_t code) {
 
 struct PitchGlyph {
   double centre = 0;
+  double left = 0, right = 0;  // the ink's edges
   bool narrow = false;
   bool letterOrDigit = false;
+  bool capital = false;  // an upper-case letter
   int32_t element = 0;  // of the line
   int32_t last = 0;     // element, when the glyph was read as two
 };
@@ -202,15 +204,38 @@ std::vector<PitchGlyph> PitchGlyphs(const TextLine& line, double em) {
       const double c = Centre(g.box);
       if (tick && IsTick(g) && c - glyphs.back().centre < kTicksApart * em) {
         glyphs.back().centre = (glyphs.back().centre + c) / 2;
+        glyphs.back().right = g.box.right;
         glyphs.back().last = i;
         tick = false;
         continue;
       }
       tick = IsTick(g);
-      glyphs.push_back({c, g.model && IsNarrowCode(g.model->code), g.model && (g.model->isLetter || g.model->isDigit), i, i});
+      glyphs.push_back({c, g.box.left, g.box.right, g.model && IsNarrowCode(g.model->code),
+                        g.model && (g.model->isLetter || g.model->isDigit), g.model && g.model->isLetter && !g.model->isLower, i, i});
     }
   }
   return glyphs;
+}
+
+// A proportional face's capitals advance nearly alike, so a run of them
+// may keep a pitch, and a narrow glyph after a word gap ("THE I", ", T")
+// falls on it with the gap. A typewriter face centres a narrow glyph in its
+// cell, with matching blanks on its two sides; such a narrow glyph has the
+// gap on one side alone. Runs holding lower-case letters or digits are left
+// to the advances: narrow lower-case letters' blanks vary with the face's
+// shapes, and a proportional face's digits share one advance anyway.
+// Glyph k's blanks lie in advances k and k + 1.
+bool OneSidedBlank(const std::vector<PitchGlyph>& glyphs, const std::vector<int32_t>& cells, size_t first,
+                   size_t last, double pitch) {
+  constexpr double kBlanksApart = 0.25;  // of the pitch: a word gap is 0.35-0.5 of a capital's advance
+  for (size_t k = first - 1; k <= last; ++k)
+    if (glyphs[k].letterOrDigit && !glyphs[k].capital) return false;
+  for (size_t k = first; k < last; ++k) {
+    if (!glyphs[k].narrow || cells[k] != 1 || cells[k + 1] != 1) continue;
+    const double before = glyphs[k].left - glyphs[k - 1].right, after = glyphs[k + 1].left - glyphs[k].right;
+    if (std::fabs(before - after) > kBlanksApart * pitch) return true;
+  }
+  return false;
 }
 
 // Whether the one-pitch advances of a run (advance k: from glyph k - 1 to
@@ -246,6 +271,8 @@ bool KeepsOnePitch(const std::vector<PitchGlyph>& glyphs, const std::vector<doub
       ++wide;
     }
   }
+  if (narrow + wide > 0 && OneSidedBlank(glyphs, cells, first, last, (narrowSum + wideSum) / (narrow + wide)))
+    return false;
   if (narrow >= kEachKind && wide >= kEachKind) {
     const double n = narrowSum / narrow, w = wideSum / wide;
     return std::fabs(n - w) <= kKindsApart * w;

@@ -53,6 +53,7 @@ class BlockKit {
     m.bold = bold ? 255 : 0;
     m.italic = italic ? 255 : 0;
     m.isLetter = (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z') ? 255 : 0;
+    m.isLower = code >= 'a' && code <= 'z' ? 1 : 0;
     m.isDigit = code >= '0' && code <= '9' ? 255 : 0;
     m.isQuoteMark = std::strchr("\"',.`", code) ? 255 : 0;
     m.hasBody = std::strchr("',-._`", code) ? 0 : 255;

@@ -193,6 +193,36 @@ TEST(Monospace, FixedPitchRunsLoseTheSpacesInsideTheirWords) {
   }
 }
 
+// Capitals of a proportional face advance alike, and a narrow glyph after a
+// word gap ("THE I", ", T") falls on their pitch with the gap: the space is
+// on one side of it only, where a typewriter cell would put its blank on
+// both sides. Such words keep their spaces; typewriter capitals spaced out
+// letter by letter are still joined.
+TEST(Monospace, CapitalsBesideANarrowGlyphKeepTheirWordGaps) {
+  const struct {
+    int32_t family;
+    const char* text;
+    bool spacedOut;
+    const char* expected;
+  } cases[] = {
+      {1, "LIMITATION, THE IMPLIED WARRANTIES", false, "LIMITATION, THE IMPLIED WARRANTIES"},
+      {2, "LIMITATION, THE IMPLIED WARRANTIES", false, "LIMITATION, THE IMPLIED WARRANTIES"},
+      {1, "TO, THE IMPLIED WARRANTIES OF", false, "TO, THE IMPLIED WARRANTIES OF"},
+      {2, "TO, THE IMPLIED WARRANTIES OF", false, "TO, THE IMPLIED WARRANTIES OF"},
+      {3, "TO, THE IMPLIED WARRANTIES OF", true, "TO, THE IMPLIED WARRANTIES OF"},
+  };
+  for (const auto& c : cases) {
+    BlockKit kit;
+    kit.AddModelFonts();
+    if (c.spacedOut)
+      AddSpacedOutLine(kit, c.text, c.family);
+    else
+      AddSetLine(kit, c.text, c.family);
+    ocr::JoinFixedPitchRuns(kit.region());
+    EXPECT_EQ(LineText(kit.region().lines[0]), c.expected) << "family " << c.family;
+  }
+}
+
 // A typewriter word of narrow letters, or of wide ones only, has too few
 // glyphs of the other kind to compare its advances by; its letters
 // advancing by a typewriter cell of the block's size prove the pitch, which
