@@ -382,10 +382,24 @@ class Placements {
   ReadableGrid readable_;
   // The exact figure's working rows: each sample column's lower grid cell
   // (the higher is the next) and the weight of the higher, each sample
-  // row's two grid rows, and one row's line values and differences.
-  mutable std::vector<int32_t> columnCells_;
-  mutable std::vector<double> columnWeights_, lines_, differences_;
-  mutable std::vector<Tap> rowTaps_;
+  // row's two grid rows, and one row's line values and differences. The
+  // thread's own: a search makes a placement set per entry and start column,
+  // and rows of their own would be allocated anew each time.
+  struct Scratch {
+    std::vector<int32_t> columnCells;
+    std::vector<double> columnWeights, lines, differences;
+    std::vector<Tap> rowTaps;
+  };
+  static Scratch& ThreadScratch() {
+    thread_local Scratch scratch;
+    return scratch;
+  }
+  Scratch& scratch_ = ThreadScratch();
+  std::vector<int32_t>& columnCells_ = scratch_.columnCells;
+  std::vector<double>& columnWeights_ = scratch_.columnWeights;
+  std::vector<double>& lines_ = scratch_.lines;
+  std::vector<double>& differences_ = scratch_.differences;
+  std::vector<Tap>& rowTaps_ = scratch_.rowTaps;
 };
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "ocr/recognize/page_glyph_cache.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -115,6 +119,41 @@ int32_t OntoBorder(double cell, int32_t size) {
   return cell >= size ? size : static_cast<int32_t>(cell);
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+const bool kWideExact = __builtin_cpu_supports("avx2");
+
+// Four cells of a row of ExactDistanceFigure at a time, by the plain
+// loop's operations in its order, so the same to the bit; the sums still
+// take the cells one after another.
+[[gnu::target("avx2")]] void ExactRowWide(const float* low, const float* high, const int32_t* lefts,
+                                          const int32_t* rights, const double* weights, double tY,
+                                          const float* want, int32_t count, double& sum, double& total) {
+  const __m256d one = _mm256_set1_pd(1.0), gy = _mm256_set1_pd(1 - tY), wy = _mm256_set1_pd(tY);
+  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+  alignas(32) double values[4], differences[4];
+  for (int32_t l = 0; l + 4 <= count; l += 4) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lefts + l));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rights + l));
+    const __m256d tX = _mm256_loadu_pd(weights + l), gx = _mm256_sub_pd(one, tX);
+    __m256d v = _mm256_mul_pd(_mm256_mul_pd(gx, gy), _mm256_cvtps_pd(_mm_i32gather_ps(low, a, 4)));
+    v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(tX, gy), _mm256_cvtps_pd(_mm_i32gather_ps(low, b, 4))));
+    v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(gx, wy), _mm256_cvtps_pd(_mm_i32gather_ps(high, a, 4))));
+    v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(tX, wy), _mm256_cvtps_pd(_mm_i32gather_ps(high, b, 4))));
+    const __m256d wanted = _mm256_cvtps_pd(_mm_loadu_ps(want + l));
+    _mm256_store_pd(values, v);
+    _mm256_store_pd(differences, _mm256_and_pd(_mm256_sub_pd(v, wanted), magnitude));
+    for (int32_t k = 0; k < 4; ++k) {
+      sum += differences[k];
+      total += values[k];
+    }
+  }
+}
+#else
+constexpr bool kWideExact = false;
+void ExactRowWide(const float*, const float*, const int32_t*, const int32_t*, const double*, double, const float*,
+                  int32_t, double&, double&) {}
+#endif
+
 // The figure of the placement (dx, dy) of q (its padded grid `g`) under c,
 // cell by cell in double precision.
 double ExactDistanceFigure(const ReadableGrid& g, const GlyphSample& c, double dx, double dy) {
@@ -131,13 +170,17 @@ double ExactDistanceFigure(const ReadableGrid& g, const GlyphSample& c, double d
     rights[static_cast<size_t>(l)] = OntoBorder(colCell + 1, g.width);
     weights[static_cast<size_t>(l)] = colAt - colCell;
   }
+  const size_t wide = kWideExact ? (sw & ~size_t{3}) : 0;
   double sum = 0, total = 0;
   for (int32_t m = 0; m < c.gridHeight; ++m) {
     const double rowAt = m + dy, rowCell = std::floor(rowAt), tY = rowAt - rowCell;
     const float* low = g.origin + static_cast<ptrdiff_t>(OntoBorder(rowCell, g.height)) * g.pitch;
     const float* high = g.origin + static_cast<ptrdiff_t>(OntoBorder(rowCell + 1, g.height)) * g.pitch;
     const float* want = &c.grid[static_cast<size_t>(m) * sw];
-    for (size_t l = 0; l < sw; ++l) {
+    if (wide > 0)
+      ExactRowWide(low, high, lefts.data(), rights.data(), weights.data(), tY, want, static_cast<int32_t>(wide), sum,
+                   total);
+    for (size_t l = wide; l < sw; ++l) {
       const double tX = weights[l];
       const int32_t a = lefts[l], b = rights[l];
       const double v = (1 - tX) * (1 - tY) * low[a] + tX * (1 - tY) * low[b] + (1 - tX) * tY * high[a] + tX * tY * high[b];
