@@ -400,57 +400,43 @@ TEST(Localization, AFrameAroundOneLineIsScannedFromInside) {
 
 // The table analysis answering the probe: a ruled 3 x 3 table with a word in
 // each cell becomes one table region holding its nine cells, and the
-// paragraph under it stays text.
+// paragraph under it stays text. So does a table ruled in lines fainter than
+// its print, as a low-resolution scan's hairlines come out enlarged, with
+// only specks of them as dark as the print: traced at the lines' own
+// contrast it is whole, and it stays a table even where its caption, set
+// close under it, touches its bottom line.
 TEST(Localization, RuledTableBecomesOneTableRegionWithItsCells) {
-  DrawnPage d(1200, 900);
-  d.page.dpiX = d.page.dpiY = 300;
-  const int xs[] = {100, 400, 700, 1000}, ys[] = {100, 250, 400, 550};
-  for (int y : ys) d.Fill({y, xs[0], xs[3] + 2, y + 2});
-  for (int x : xs) d.Fill({ys[0], x, x + 2, ys[3] + 2});
-  for (int row = 0; row < 3; ++row)
-    for (int column = 0; column < 3; ++column) d.Text(ys[row] + 60, xs[column] + 100, xs[column] + 200, 1);
-  d.Text(650, 100, 1000, 4);
-  ASSERT_EQ(d.Localize(ocr::AnalyzerTableProbe()), 0);
-  int tables = 0;
-  for (const ocr::PageRegion* r : d.page.regions) {
-    if (r->kind != ocr::kRegionTable) continue;
-    ++tables;
-    ASSERT_TRUE(r->table);
-    std::size_t cells = 0;
-    for (const auto& row : r->table->rows) cells += row.cells.size();
-    EXPECT_EQ(cells, 9u);
+  const struct {
+    const char* what;
+    uint8_t rulings, specks;
+    bool caption;
+  } cases[] = {{"dark rulings", 0, 0, false}, {"faint rulings touched by the caption", 150, 90, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DrawnPage d(1200, 900);
+    d.page.dpiX = d.page.dpiY = 300;
+    const int xs[] = {100, 400, 700, 1000}, ys[] = {100, 250, 400, 550};
+    for (int y : ys) d.Fill({y, xs[0], xs[3] + 2, y + 2}, c.rulings);
+    for (int x : xs) d.Fill({ys[0], x, x + 2, ys[3] + 2}, c.rulings);
+    for (int x = xs[0] + 40; x + 4 < xs[3]; x += 90) d.Fill({ys[0], x, x + 4, ys[0] + 2}, c.specks);
+    for (int row = 0; row < 3; ++row)
+      for (int column = 0; column < 3; ++column) d.Text(ys[row] + 60, xs[column] + 100, xs[column] + 200, 1);
+    if (c.caption) d.Text(ys[3] + 3, 120, 500, 1);
+    d.Text(650, 100, 1000, 4);
+    ASSERT_EQ(d.Localize(ocr::AnalyzerTableProbe()), 0);
+    EXPECT_TRUE(d.Boxes(ocr::kRegionPicture).empty());
+    int tables = 0;
+    for (const ocr::PageRegion* r : d.page.regions) {
+      if (r->kind != ocr::kRegionTable) continue;
+      ++tables;
+      ASSERT_TRUE(r->table);
+      std::size_t cells = 0;
+      for (const auto& row : r->table->rows) cells += row.cells.size();
+      EXPECT_EQ(cells, 9u);
+    }
+    EXPECT_EQ(tables, 1);
+    EXPECT_FALSE(d.Boxes(ocr::kRegionText).empty());
   }
-  EXPECT_EQ(tables, 1);
-  EXPECT_FALSE(d.Boxes(ocr::kRegionText).empty());
-}
-
-// A table ruled in lines fainter than its print, as a low-resolution scan's
-// hairlines come out enlarged, with only specks of them as dark as the print:
-// traced at the lines' own contrast it is whole, and it stays a table even
-// where its caption, set close under it, touches its bottom line.
-TEST(Localization, AFaintlyRuledTableIsATable) {
-  DrawnPage d(1200, 900);
-  d.page.dpiX = d.page.dpiY = 300;
-  const int xs[] = {100, 400, 700, 1000}, ys[] = {100, 250, 400, 550};
-  for (int y : ys) d.Fill({y, xs[0], xs[3] + 2, y + 2}, 150);
-  for (int x : xs) d.Fill({ys[0], x, x + 2, ys[3] + 2}, 150);
-  for (int x = xs[0] + 40; x + 4 < xs[3]; x += 90) d.Fill({ys[0], x, x + 4, ys[0] + 2}, 90);
-  for (int row = 0; row < 3; ++row)
-    for (int column = 0; column < 3; ++column) d.Text(ys[row] + 60, xs[column] + 100, xs[column] + 200, 1);
-  d.Text(ys[3] + 3, 120, 500, 1);  // the caption
-  d.Text(650, 100, 1000, 4);
-  ASSERT_EQ(d.Localize(ocr::AnalyzerTableProbe()), 0);
-  EXPECT_TRUE(d.Boxes(ocr::kRegionPicture).empty());
-  int tables = 0;
-  for (const ocr::PageRegion* r : d.page.regions) {
-    if (r->kind != ocr::kRegionTable) continue;
-    ++tables;
-    ASSERT_TRUE(r->table);
-    std::size_t cells = 0;
-    for (const auto& row : r->table->rows) cells += row.cells.size();
-    EXPECT_EQ(cells, 9u);
-  }
-  EXPECT_EQ(tables, 1);
 }
 
 // A table the page scan passed by (its ruling too broken to stop at) and the
