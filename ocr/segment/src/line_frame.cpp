@@ -37,6 +37,46 @@ bool IsLineFrame(const PageInk& ink, const std::vector<OPoint>& contour, const O
   return true;
 }
 
+bool IsLineFrameWithPrintOutside(const PageInk& ink, const std::vector<OPoint>& contour, const ORect& r, int32_t dpi,
+                                 ORect& frame, ORect& inner) {
+  const int32_t band = std::max(3, dpi / 30);
+  const int32_t w = Width(r), h = Height(r);
+  if (contour.empty() || w <= 2 * band || h <= 2 * band) return false;
+  // The outline runs along each side of the frame for most of its length:
+  // the outermost rows and columns where it does are the frame's sides.
+  std::vector<int32_t> rows(static_cast<size_t>(h), 0), columns(static_cast<size_t>(w), 0);
+  for (const OPoint& p : contour) {
+    if (!ORect::ContainsPoint(r, p)) continue;
+    ++rows[static_cast<size_t>(p.y - r.top)];
+    ++columns[static_cast<size_t>(p.x - r.left)];
+  }
+  auto side = [&](const std::vector<int32_t>& counts, int32_t length, bool fromEnd) {
+    const int32_t n = static_cast<int32_t>(counts.size());
+    for (int32_t k = 0; k < n; ++k) {
+      const int32_t i = fromEnd ? n - 1 - k : k;
+      int32_t along = 0;
+      for (int32_t j = std::max(0, i - band / 2); j <= std::min(n - 1, i + band / 2); ++j) along += counts[j];
+      if (2 * along >= length) return i;
+    }
+    return -1;
+  };
+  const int32_t top = side(rows, w, false), bottom = side(rows, w, true);
+  const int32_t left = side(columns, h, false), right = side(columns, h, true);
+  if (top < 0 || left < 0 || bottom <= top || right <= left) return false;
+  frame = ORect{r.top + top, r.left + left, r.left + right, r.top + bottom};
+  // What lies past the sides is one line of print at most.
+  const int32_t line = dpi / 5;
+  if (frame.top - r.top > line || r.bottom - frame.bottom > line || frame.left - r.left > line ||
+      r.right - frame.right > line)
+    return false;
+  if (Same(frame, r)) return false;
+  const ORect near{frame.top - band, frame.left - band, frame.right + band, frame.bottom + band};
+  std::vector<OPoint> framed;
+  for (const OPoint& p : contour)
+    if (ORect::ContainsPoint(near, p)) framed.push_back(p);
+  return IsLineFrame(ink, framed, frame, dpi, inner);
+}
+
 bool IsFrameUnderBar(const PageInk& ink, const std::vector<OPoint>& contour, const ORect& r, int32_t dpi, ORect& bar,
                      ORect& inner) {
   // The bar starts within a line's width of the top (its edge, blurred or

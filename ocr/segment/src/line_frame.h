@@ -19,6 +19,13 @@ namespace segment_internal {
 // box (ink up to the lines) and a rule (no inside) are not.
 bool IsLineFrame(const PageInk& ink, const std::vector<OPoint>& contour, const ORect& r, int32_t dpi, ORect& inner);
 
+// True when the component is such a frame with a line of print outside it
+// that touches one of its lines ("continued on the next page" set close
+// under a box): `frame` is then the box of the lines alone. Print inside
+// the box or more than a line of it outside is no such frame.
+bool IsLineFrameWithPrintOutside(const PageInk& ink, const std::vector<OPoint>& contour, const ORect& r, int32_t dpi,
+                                 ORect& frame, ORect& inner);
+
 // True when the component is such a frame whose top side is a dark bar one
 // line high that carries light print, as a note's heading is set: `bar` is
 // then the bar and `inner` the frame's inside below it. Taken whole for a

@@ -22,6 +22,7 @@ using segment_internal::BackdropInset;
 using segment_internal::Height;
 using segment_internal::IsFrameUnderBar;
 using segment_internal::IsLineFrame;
+using segment_internal::IsLineFrameWithPrintOutside;
 using segment_internal::IsOneLineBackdrop;
 using segment_internal::IsTextBackdrop;
 using segment_internal::Same;
@@ -82,7 +83,8 @@ class RegionScan {
   // line of a low-resolution scan blurs when enlarged: its line breaks into
   // such pieces at the page's half contrast. Traced again at half the
   // piece's own contrast, the frame is whole; true when it is one of lines
-  // around paper, which is then entered.
+  // around paper, which is then entered, also with a line of print touching
+  // it from outside, or when it is a table ruled as faintly, which is filed.
   bool EnterFaintFrame(int32_t x, const ORect& piece);
   // Files a rule and moves the margins it sets; false when it is none.
   bool FileRule(const ORect& r);
@@ -241,6 +243,29 @@ bool RegionScan::EnterFaintFrame(int32_t x, const ORect& piece) {
   ORect r, inner;
   const bool traced = Trace(6, x, m_, r, 0.5 * peak / ink_.MaxContrast());
   const bool large = traced && (Width(r) > wb5_ || Height(r) > hb5_);
+  if (large && !IsLineFrame(ink_, points_, r, dpiY_, inner)) {
+    // Ruled cells rather than a frame: a table's faint rulings break at the
+    // page's threshold as a frame's lines do, and the pieces make no table.
+    task_.probeInkContrast = 0.5 * peak;
+    const int32_t code = ProbeFramed(r, inner);
+    task_.probeInkContrast = 0;
+    if (code == 1) {
+      PaintAndKeep(r);
+      return true;
+    }
+    ORect frame;
+    if (IsLineFrameWithPrintOutside(ink_, points_, r, dpiY_, frame, inner)) {
+      // The print's outline stays unmarked: the scan reads it after the frame.
+      const int32_t band = std::max(3, dpiY_ / 30);
+      const ORect near{frame.top - band, frame.left - band, frame.right + band, frame.bottom + band};
+      points_.erase(std::remove_if(points_.begin(), points_.end(),
+                                   [&](const OPoint& p) { return !ORect::ContainsPoint(near, p); }),
+                    points_.end());
+      PaintAndKeep(frame);
+      EnterFrame(frame, inner);
+      return true;
+    }
+  }
   if (!large || !IsLineFrame(ink_, points_, r, dpiY_, inner)) {
     // Not a frame: its other pieces need no second trace.
     if (large) faintOthers_.push_back(r);

@@ -77,6 +77,8 @@ static int32_t RunProbe(TableProbeContext& task, std::vector<TableListEntry>& ta
   view.background = page->background;
   view.threshold = page->contrastThreshold;
   ImageView::MeasureContrast(view);
+  // Rulings drawn fainter than the print are ink at their own contrast.
+  if (task.inkContrast > 0) view.threshold = std::min(view.threshold, task.inkContrast);
   OTableAnalyzer analyzer;
   analyzer.Analyze(page, &view);
   TableAnalysisResult result;

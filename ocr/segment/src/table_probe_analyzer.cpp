@@ -18,6 +18,7 @@ TableProbeContext ContextOf(const OLocalizePageTask& task) {
   context.tableProbing = task.tableProbing;
   context.probeOnce = task.probeOnce;
   context.tableContainment = task.tableContainment;
+  context.inkContrast = task.probeInkContrast;
   context.probedRects.insert(task.probedRects.begin(), task.probedRects.end());
   context.probedTables = task.probedTables;
   return context;

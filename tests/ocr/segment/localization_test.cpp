@@ -1,8 +1,9 @@
 // Region localisation on small drawn pages: lines of characters become
 // text regions and dark blocks pictures, light lines on an even dark box
 // or bar text, also a bar atop a frame; frames, faint ones too, keep their
-// lines apart from the text around them; frames and tables come through the
-// table probe; cancellation and tiny pages append nothing.
+// lines apart from the text around them, print touching them too; frames and
+// tables, faintly ruled ones too, come through the table probe; cancellation
+// and tiny pages append nothing.
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -269,11 +270,15 @@ TEST(Localization, AFramedLineUnderAParagraphIsABlockOfItsOwn) {
   // line between the two, which reads as a line of dashes and takes the
   // framed line with it. A frame scanned from a low-resolution page is
   // fainter than the print, only its darkest specks above the page's ink
-  // line: it must still be found whole.
+  // line: it must still be found whole, also when a line of print set close
+  // under it ("continued on the next page") touches its bottom line.
   const struct {
     const char* what;
     uint8_t line, specks;
-  } cases[] = {{"dark frame", 0, 0}, {"faint frame with darker specks", 150, 90}};
+    bool printUnder;
+  } cases[] = {{"dark frame", 0, 0, false},
+               {"faint frame with darker specks", 150, 90, false},
+               {"faint frame touched by print under it", 150, 90, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     DrawnPage p(800, 1000);
@@ -285,11 +290,14 @@ TEST(Localization, AFramedLineUnderAParagraphIsABlockOfItsOwn) {
     p.Fill({box.top, box.right - 1, box.right, box.bottom}, c.line);
     for (int x = box.left + 20; x + 3 < box.right; x += 40) p.Fill({box.top, x, x + 3, box.top + 1}, c.specks);
     p.Text(345, 110, 300, 1);  // the framed line, rows 345..356, columns 110..295
-    p.Text(400, 100, 600, 2);  // the next paragraph
+    // The print under the frame, rows 371..382.
+    if (c.printUnder) p.Text(box.bottom + 1, 500, 690, 1);
+    p.Text(420, 100, 600, 2);  // the next paragraph
     ASSERT_EQ(p.Localize(), 0);
     EXPECT_TRUE(p.Boxes(ocr::kRegionPicture).empty());
-    bool framed = false;
+    bool framed = false, under = !c.printUnder;
     for (const ORect& t : p.Boxes(ocr::kRegionText)) {
+      under = under || (t.top > box.bottom - 5 && t.top <= box.bottom + 1 && t.left <= 500 && t.right >= 685);
       // No block reaches across a line of the frame.
       EXPECT_FALSE(t.top < box.top && t.bottom > box.top) << t.top << ".." << t.bottom;
       EXPECT_FALSE(t.top < box.bottom && t.bottom > box.bottom) << t.top << ".." << t.bottom;
@@ -299,6 +307,7 @@ TEST(Localization, AFramedLineUnderAParagraphIsABlockOfItsOwn) {
       }
     }
     EXPECT_TRUE(framed);
+    EXPECT_TRUE(under);
   }
 }
 
@@ -391,28 +400,43 @@ TEST(Localization, AFrameAroundOneLineIsScannedFromInside) {
 
 // The table analysis answering the probe: a ruled 3 x 3 table with a word in
 // each cell becomes one table region holding its nine cells, and the
-// paragraph under it stays text.
+// paragraph under it stays text. So does a table ruled in lines fainter than
+// its print, as a low-resolution scan's hairlines come out enlarged, with
+// only specks of them as dark as the print: traced at the lines' own
+// contrast it is whole, and it stays a table even where its caption, set
+// close under it, touches its bottom line.
 TEST(Localization, RuledTableBecomesOneTableRegionWithItsCells) {
-  DrawnPage d(1200, 900);
-  d.page.dpiX = d.page.dpiY = 300;
-  const int xs[] = {100, 400, 700, 1000}, ys[] = {100, 250, 400, 550};
-  for (int y : ys) d.Fill({y, xs[0], xs[3] + 2, y + 2});
-  for (int x : xs) d.Fill({ys[0], x, x + 2, ys[3] + 2});
-  for (int row = 0; row < 3; ++row)
-    for (int column = 0; column < 3; ++column) d.Text(ys[row] + 60, xs[column] + 100, xs[column] + 200, 1);
-  d.Text(650, 100, 1000, 4);
-  ASSERT_EQ(d.Localize(ocr::AnalyzerTableProbe()), 0);
-  int tables = 0;
-  for (const ocr::PageRegion* r : d.page.regions) {
-    if (r->kind != ocr::kRegionTable) continue;
-    ++tables;
-    ASSERT_TRUE(r->table);
-    std::size_t cells = 0;
-    for (const auto& row : r->table->rows) cells += row.cells.size();
-    EXPECT_EQ(cells, 9u);
+  const struct {
+    const char* what;
+    uint8_t rulings, specks;
+    bool caption;
+  } cases[] = {{"dark rulings", 0, 0, false}, {"faint rulings touched by the caption", 150, 90, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DrawnPage d(1200, 900);
+    d.page.dpiX = d.page.dpiY = 300;
+    const int xs[] = {100, 400, 700, 1000}, ys[] = {100, 250, 400, 550};
+    for (int y : ys) d.Fill({y, xs[0], xs[3] + 2, y + 2}, c.rulings);
+    for (int x : xs) d.Fill({ys[0], x, x + 2, ys[3] + 2}, c.rulings);
+    for (int x = xs[0] + 40; x + 4 < xs[3]; x += 90) d.Fill({ys[0], x, x + 4, ys[0] + 2}, c.specks);
+    for (int row = 0; row < 3; ++row)
+      for (int column = 0; column < 3; ++column) d.Text(ys[row] + 60, xs[column] + 100, xs[column] + 200, 1);
+    if (c.caption) d.Text(ys[3] + 3, 120, 500, 1);
+    d.Text(650, 100, 1000, 4);
+    ASSERT_EQ(d.Localize(ocr::AnalyzerTableProbe()), 0);
+    EXPECT_TRUE(d.Boxes(ocr::kRegionPicture).empty());
+    int tables = 0;
+    for (const ocr::PageRegion* r : d.page.regions) {
+      if (r->kind != ocr::kRegionTable) continue;
+      ++tables;
+      ASSERT_TRUE(r->table);
+      std::size_t cells = 0;
+      for (const auto& row : r->table->rows) cells += row.cells.size();
+      EXPECT_EQ(cells, 9u);
+    }
+    EXPECT_EQ(tables, 1);
+    EXPECT_FALSE(d.Boxes(ocr::kRegionText).empty());
   }
-  EXPECT_EQ(tables, 1);
-  EXPECT_FALSE(d.Boxes(ocr::kRegionText).empty());
 }
 
 // A table the page scan passed by (its ruling too broken to stop at) and the

@@ -41,6 +41,7 @@ class OLocalizePageTask : public OSingleThreadedTask {
   uint8_t tableContainment = 255;  // the probe refuses rectangles inside tables
   uint8_t textBlockFilter = 255;   // text blocks mostly picture or table are dropped
   uint8_t distanceKind = 0;        // 0 MaxChannelDistance, else GrayDistance
+  double probeInkContrast = 0;     // above 0: the next probe's ink contrast
   std::set<ORect, RectOrder> probedRects;
   RectList probedTables;
   TableProbe* probe;

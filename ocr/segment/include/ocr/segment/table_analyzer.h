@@ -55,6 +55,9 @@ struct TableProbeContext {
   uint8_t tableProbing = 255;      // 0: the probe answers "nothing" at once
   uint8_t probeOnce = 255;         // refuse rectangles already probed
   uint8_t tableContainment = 255;  // refuse rectangles inside known tables
+  // Above 0: ink is what stands out from the paper by this much, for rulings
+  // drawn fainter than the page's ink threshold; 0: the page's threshold.
+  double inkContrast = 0;
   std::set<ORect, RectLess> probedRects;
   std::vector<ORect> probedTables;
 };
