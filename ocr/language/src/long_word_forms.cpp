@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/files.h"
 #include "platform/text_codec.h"
 
 namespace ocr {
@@ -79,97 +80,175 @@ AffixFile ReadAffixes(std::istream& in) {
   return file;
 }
 
+// The forms are gathered as spans of one buffer and put in order by their
+// first eight units before any string is made: the dictionary gives some
+// hundred thousand forms, and sorting the strings themselves, unit by unit
+// through their traits, took longer than everything else in loading it.
+class FormList {
+ public:
+  // The form `head` + `tail`, ASCII letters in lower case.
+  void Add(std::u16string_view head, std::u16string_view tail = {}) {
+    const size_t start = units_.size(), length = head.size() + tail.size();
+    units_.resize(start + length);
+    char16_t* out = units_.data() + start;
+    for (char16_t c : head) *out++ = FoldAsciiCase(c);
+    for (char16_t c : tail) *out++ = FoldAsciiCase(c);
+    const char16_t* form = units_.data() + start;
+    Entry e{0, 0, start, length};
+    for (size_t i = 0; i < std::min<size_t>(length, 8); ++i)
+      (i < 4 ? e.high : e.low) |= uint64_t{form[i]} << (16 * (3 - i % 4));
+    entries_.push_back(e);
+  }
+
+  // The forms in order, each once.
+  std::vector<std::u16string> Sorted() {
+    // A unit past a form's end counts as 0, below every unit of a longer
+    // form: forms with different keys are in the keys' order, and forms
+    // with equal keys are compared whole.
+    std::sort(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) {
+      if (a.high != b.high) return a.high < b.high;
+      if (a.low != b.low) return a.low < b.low;
+      return View(a) < View(b);
+    });
+    std::vector<std::u16string> out;
+    out.reserve(entries_.size());
+    for (const Entry& e : entries_)
+      if (out.empty() || out.back() != View(e)) out.emplace_back(View(e));
+    return out;
+  }
+
+ private:
+  struct Entry {
+    uint64_t high, low;  // the first eight units, four in each
+    size_t start, length;
+  };
+  std::u16string_view View(const Entry& e) const { return {units_.data() + e.start, e.length}; }
+
+  std::vector<char16_t> units_;
+  std::vector<Entry> entries_;
+};
+
 }  // namespace
 
 std::unique_ptr<const LongWordForms> ReadLongWordForms(const std::string& affixPath, const std::string& wordsPath,
                                                        size_t shortest) {
-  std::ifstream affixStream(affixPath), wordsStream(wordsPath);
-  if (!affixStream || !wordsStream) return nullptr;
+  std::ifstream affixStream(affixPath);
+  std::string words;
+  if (!affixStream || !platform::ReadFile(wordsPath, words)) return nullptr;
   const AffixFile affixes = ReadAffixes(affixStream);
   if (affixes.refused) return nullptr;
+  // The rules and facts of each flag byte, looked up for every stem.
+  struct FlagRules {
+    const std::vector<Affix>* prefixes = nullptr;
+    const std::vector<Affix>* suffixes = nullptr;
+    std::ptrdiff_t prefixGrowth = 0, suffixGrowth = 0;  // the most an affix lengthens a word
+    bool compound = false;
+  };
+  std::vector<FlagRules> flagRules(256);
+  auto rulesOf = [&](char flag) -> FlagRules& { return flagRules[static_cast<unsigned char>(flag)]; };
   auto growth = [](const std::vector<Affix>& rules) {
     std::ptrdiff_t most = 0;
     for (const Affix& a : rules)
       most = std::max(most, static_cast<std::ptrdiff_t>(a.add.size()) - static_cast<std::ptrdiff_t>(a.strip.size()));
     return most;
   };
-  std::map<char, std::ptrdiff_t> prefixGrowth, suffixGrowth;
-  for (const auto& [flag, rules] : affixes.prefixes) prefixGrowth[flag] = growth(rules);
-  for (const auto& [flag, rules] : affixes.suffixes) suffixGrowth[flag] = growth(rules);
+  for (const auto& [flag, rules] : affixes.prefixes) {
+    rulesOf(flag).prefixes = &rules;
+    rulesOf(flag).prefixGrowth = growth(rules);
+  }
+  for (const auto& [flag, rules] : affixes.suffixes) {
+    rulesOf(flag).suffixes = &rules;
+    rulesOf(flag).suffixGrowth = growth(rules);
+  }
+  for (char flag : affixes.compoundFlags) rulesOf(flag).compound = true;
 
-  auto out = std::make_unique<LongWordForms>();
-  out->shortest = shortest;
-  std::vector<std::u16string>& forms = out->forms;
-  std::string line;
-  std::getline(wordsStream, line);  // the word count
-  while (std::getline(wordsStream, line)) {
+  FormList list;
+  std::u16string stem;
+  std::vector<char16_t> made;
+  std::vector<size_t> madeEnds;
+  // Lines as getline reads them: the first is the word count, and a last
+  // line without its line end is a line too.
+  size_t lineStart = words.find('\n');
+  lineStart = lineStart == std::string::npos ? words.size() : lineStart + 1;
+  while (lineStart < words.size()) {
+    size_t lineEnd = words.find('\n', lineStart);
+    if (lineEnd == std::string::npos) lineEnd = words.size();
+    const std::string_view line(words.data() + lineStart, lineEnd - lineStart);
+    lineStart = lineEnd + 1;
     // word[/flags][<tab or space>morphology]; a "\/" is a slash of the word.
-    std::string word, flags;
+    std::string word;
     size_t i = 0;
     for (; i < line.size() && line[i] != '/' && line[i] != '\t' && line[i] != ' '; ++i) {
       if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '/') ++i;
       word.push_back(line[i]);
     }
-    if (i < line.size() && line[i] == '/')
-      for (++i; i < line.size() && line[i] != '\t' && line[i] != ' '; ++i) flags.push_back(line[i]);
+    std::string_view flags;
+    if (i < line.size() && line[i] == '/') {
+      const size_t first = ++i;
+      while (i < line.size() && line[i] != '\t' && line[i] != ' ') ++i;
+      flags = line.substr(first, i - first);
+    }
     if (word.empty()) continue;
-    if (affixes.noSuggest && flags.find(affixes.noSuggest) != std::string::npos) continue;
-    const bool compoundPart =
-        std::any_of(flags.begin(), flags.end(), [&](char f) { return affixes.compoundFlags.count(f) > 0; });
+    if (affixes.noSuggest && flags.find(affixes.noSuggest) != std::string_view::npos) continue;
+    const bool compoundPart = std::any_of(flags.begin(), flags.end(), [&](char f) { return rulesOf(f).compound; });
     if (compoundPart) {
       // Compounds of such parts are words of letters only when a part is:
       // without digits in every part, or affixes on a part, the list is not
       // sure to hold them all.
       const bool digit = std::any_of(word.begin(), word.end(), ::isdigit);
-      const bool affixed = std::any_of(flags.begin(), flags.end(),
-                                       [&](char f) { return prefixGrowth.count(f) || suffixGrowth.count(f); });
+      const bool affixed = std::any_of(flags.begin(), flags.end(), [&](char f) {
+        return rulesOf(f).prefixes != nullptr || rulesOf(f).suffixes != nullptr;
+      });
       if (!digit || affixed) return nullptr;
     }
     std::ptrdiff_t pre = 0, suf = 0;
     for (char f : flags) {
-      const auto p = prefixGrowth.find(f);
-      if (p != prefixGrowth.end()) pre = std::max(pre, p->second);
-      const auto s = suffixGrowth.find(f);
-      if (s != suffixGrowth.end()) suf = std::max(suf, s->second);
+      pre = std::max(pre, rulesOf(f).prefixGrowth);
+      suf = std::max(suf, rulesOf(f).suffixGrowth);
     }
     // Bytes are at least as many as UTF-16 units: most stems stop here.
     if (static_cast<std::ptrdiff_t>(word.size()) + pre + suf < static_cast<std::ptrdiff_t>(shortest)) continue;
-    std::u16string stem;
-    if (affixes.utf8) {
+    const bool ascii =
+        std::all_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (affixes.utf8 && !ascii) {
       stem = platform::Utf8ToUtf16(word);
     } else {
-      for (char c : word) stem.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+      stem.assign(word.size(), u'\0');
+      for (size_t k = 0; k < word.size(); ++k) stem[k] = static_cast<char16_t>(static_cast<unsigned char>(word[k]));
     }
     if (static_cast<std::ptrdiff_t>(stem.size()) + pre + suf < static_cast<std::ptrdiff_t>(shortest)) continue;
-    std::vector<std::u16string> made{stem};
+    // The stem and its suffixed forms, as [start, end) of `made`; prefixes
+    // go before each of them.
+    made.assign(stem.begin(), stem.end());
+    madeEnds.assign(1, made.size());
     for (char f : flags) {
-      const auto found = affixes.suffixes.find(f);
-      if (found == affixes.suffixes.end()) continue;
-      for (const Affix& a : found->second) {
+      const std::vector<Affix>* rules = rulesOf(f).suffixes;
+      if (!rules) continue;
+      for (const Affix& a : *rules) {
         if (stem.size() < a.strip.size() || stem.compare(stem.size() - a.strip.size(), a.strip.size(), a.strip) != 0)
           continue;
-        made.push_back(stem.substr(0, stem.size() - a.strip.size()) + a.add);
+        made.insert(made.end(), stem.begin(), stem.end() - static_cast<std::ptrdiff_t>(a.strip.size()));
+        made.insert(made.end(), a.add.begin(), a.add.end());
+        madeEnds.push_back(made.size());
       }
     }
-    const size_t unprefixed = made.size();
     for (char f : flags) {
-      const auto found = affixes.prefixes.find(f);
-      if (found == affixes.prefixes.end()) continue;
-      for (const Affix& a : found->second)
-        for (size_t k = 0; k < unprefixed; ++k) {
-          const std::u16string& base = made[k];
-          if (base.compare(0, a.strip.size(), a.strip) != 0) continue;
-          made.push_back(a.add + base.substr(a.strip.size()));
+      const std::vector<Affix>* rules = rulesOf(f).prefixes;
+      if (!rules) continue;
+      for (const Affix& a : *rules)
+        for (size_t k = 0, begin = 0; k < madeEnds.size(); begin = madeEnds[k++]) {
+          const std::u16string_view base(made.data() + begin, madeEnds[k] - begin);
+          if (base.substr(0, a.strip.size()) != a.strip) continue;
+          const std::u16string_view rest = base.substr(a.strip.size());
+          if (a.add.size() + rest.size() >= shortest) list.Add(a.add, rest);
         }
     }
-    for (std::u16string& m : made) {
-      if (m.size() < shortest) continue;
-      for (char16_t& c : m) c = FoldAsciiCase(c);
-      forms.push_back(std::move(m));
-    }
+    for (size_t k = 0, begin = 0; k < madeEnds.size(); begin = madeEnds[k++])
+      if (madeEnds[k] - begin >= shortest) list.Add({made.data() + begin, madeEnds[k] - begin});
   }
-  std::sort(forms.begin(), forms.end());
-  forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
+  auto out = std::make_unique<LongWordForms>();
+  out->shortest = shortest;
+  out->forms = list.Sorted();
   return out;
 }
 

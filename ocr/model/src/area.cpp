@@ -133,11 +133,29 @@ int32_t OSimpleArea::GetPixelAt(int32_t n, OPoint& out) const {
   return found ? 0 : -4;
 }
 
+// Row by row, each row's pixels clipped to the image at once, and a grey
+// image's bytes written straight: masks and cleared components are drawn
+// pixel by pixel on every page.
 void OSimpleArea::Draw(OImage& image, OColor colour, int32_t dx, int32_t dy) const {
-  Walk([&](int32_t x, int32_t y) {
-    if (InsideImage(image, x + dx, y + dy)) image.SetPixel(y + dy, x + dx, colour);
-    return true;
-  });
+  if (!ORect::IsValid(box)) return;
+  const bool grey = image.format == kFormatGrey;
+  const uint8_t level = colour.ToGray();
+  for (int32_t y = std::max(box.top, -dy); y <= std::min(box.bottom, image.height - 1 - dy); ++y) {
+    const size_t row = static_cast<size_t>(y - extentBox.top);
+    const int32_t first = std::max({rowLefts[row], box.left, -dx});
+    const int32_t last = std::min({rowRights[row], box.right, image.width - 1 - dx});
+    uint8_t* const pixels = image.Row(y + dy);
+    for (int32_t x = first; x <= last; ++x) {
+      const size_t column = static_cast<size_t>(x - extentBox.left);
+      if (y < columnTops[column] || y > columnBottoms[column]) continue;
+      if (grey) {
+        pixels[x + dx] = level;
+        image.modified = 255;
+      } else {
+        image.SetPixel(y + dy, x + dx, colour);
+      }
+    }
+  }
 }
 
 int32_t OSimpleArea::GetRowExtent(int32_t y, int32_t& first, int32_t& last) const {

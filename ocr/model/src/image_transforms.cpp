@@ -117,6 +117,20 @@ bool RotateFourGrey(const uint8_t*, size_t, int32_t, int32_t, const double*, int
 void MixColourPixel(const uint8_t*, const uint8_t*, int32_t, double, double, uint8_t*) {}
 #endif
 
+// Whether bits [first, last] of a one-bit row are all set (1: white), all
+// clear (0: black) or neither (-1). Only the row's own bytes are read.
+int EvenBits(const uint8_t* row, uint32_t first, uint32_t last) {
+  bool set = true, clear = true;
+  for (uint32_t byte = first / 8; byte <= last / 8; ++byte) {
+    uint8_t mask = 0xFF;
+    if (byte == first / 8) mask &= static_cast<uint8_t>(0xFF >> (first % 8));
+    if (byte == last / 8) mask &= static_cast<uint8_t>(0xFF << (7 - last % 8));
+    set = set && (row[byte] & mask) == mask;
+    clear = clear && (row[byte] & mask) == 0;
+  }
+  return set ? 1 : clear ? 0 : -1;
+}
+
 void RotateImageBand(RotationBand& b) {
   const OImage& src = *b.source;
   // Every pixel is worked out on its own: row by row, the source rows it
@@ -146,7 +160,35 @@ void RotateImageBand(RotationBand& b) {
     uint8_t* const out = grey || bilevel || bytes > 0 ? band.Row(y - firstRow) : nullptr;
     bool wrote = false;
     int32_t wideUntil = firstColumn;  // pixels before it are written four at a time
+    // The source position of (x, y): (x, y, 1) times the matrix, as
+    // MultiplyMatrix3x3 works it out.
+    const auto sourceX = [&](int32_t x) { return x * m0 + y * m3 + 1.0 * m6; };
+    const auto sourceY = [&](int32_t x) { return x * m1 + y * m4 + 1.0 * m7; };
     for (int32_t x = firstColumn; x < columnEnd; ++x) {
+      // Eight one-bit pixels of one byte whose corners all lie inside the
+      // source and are all white or all black take that level, as each
+      // would on its own: most of a page is paper. The source positions
+      // move monotonically along the row, so the ends bound the corners.
+      if (bilevel && x % 8 == 0 && x + 8 <= columnEnd) {
+        const double ax = sourceX(x), bx = sourceX(x + 7), ay = sourceY(x), by = sourceY(x + 7);
+        const auto left = static_cast<int32_t>(std::min(ax, bx)), right = static_cast<int32_t>(std::max(ax, bx)) + 1;
+        const auto top = static_cast<int32_t>(std::min(ay, by)), bottom = static_cast<int32_t>(std::max(ay, by)) + 1;
+        int level = -1;
+        if (std::min(ax, bx) >= 0 && std::min(ay, by) >= 0 && right < sourceWidth && bottom < sourceHeight) {
+          level = EvenBits(source + static_cast<size_t>(top) * sourceStride, static_cast<uint32_t>(left),
+                           static_cast<uint32_t>(right));
+          for (int32_t row = top + 1; row <= bottom && level >= 0; ++row)
+            if (EvenBits(source + static_cast<size_t>(row) * sourceStride, static_cast<uint32_t>(left),
+                         static_cast<uint32_t>(right)) != level)
+              level = -1;
+        }
+        if (level >= 0) {
+          out[x / 8] = level ? 0xFF : 0x00;
+          wrote = true;
+          x += 7;
+          continue;
+        }
+      }
       if (grey && kHaveWideRows && x >= wideUntil && x + 4 <= columnEnd) {
         if (RotateFourGrey(source, sourceStride, sourceWidth, sourceHeight, b.matrix, x, y, out)) {
           wrote = true;
@@ -155,10 +197,8 @@ void RotateImageBand(RotationBand& b) {
         }
         wideUntil = x + 4;  // near the edge: these four one at a time
       }
-      // The source position: (x, y, 1) times the matrix, as
-      // MultiplyMatrix3x3 works it out.
-      const double sx = x * m0 + y * m3 + 1.0 * m6;
-      const double sy = x * m1 + y * m4 + 1.0 * m7;
+      const double sx = sourceX(x);
+      const double sy = sourceY(x);
       const auto x0 = static_cast<int32_t>(sx);
       const auto y0 = static_cast<int32_t>(sy);
       const int32_t x1 = x0 + 1;

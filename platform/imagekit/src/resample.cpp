@@ -88,7 +88,15 @@ Contributions Weigh(int srcSize, int dstSize, ResampleFilter filter) {
   return c;
 }
 
-std::uint8_t ToByte(double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+// The nearest level, halves away from zero, within 0..255: what lround and
+// a clamp give, without a library call for each of a page's pixels. A
+// double less its whole part is exact, so the half is tested exactly.
+std::uint8_t ToByte(double v) {
+  if (!(v > 0)) return 0;
+  if (v >= 255) return 255;
+  const int whole = static_cast<int>(v);
+  return static_cast<std::uint8_t>(whole + (v - whole >= 0.5 ? 1 : 0));
+}
 
 }  // namespace
 

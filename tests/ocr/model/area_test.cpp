@@ -80,6 +80,39 @@ TEST(SimpleArea, HullMembershipCountAndDraw) {
     }
 }
 
+// A drawn area covers exactly its own pixels, moved by the offset and cut at
+// the image's sides, on grey and one-bit images. A frame with a short leg
+// and a short foot, upright and upside down, has rows that reach past a
+// column's ends at either side; it is placed to reach past each side of the
+// image in turn.
+TEST(SimpleArea, DrawCoversItsPixelsCutAtTheImage) {
+  const struct {
+    int format;
+    int dx, dy;
+  } cases[] = {{ocr::kFormatGrey, 10, 10},   {ocr::kFormatGrey, 3, 12},     {ocr::kFormatGrey, 17, 5},
+               {ocr::kFormatGrey, 12, 17},   {ocr::kFormatBilevel, 10, 10}, {ocr::kFormatBilevel, 3, 12},
+               {ocr::kFormatBilevel, 17, 5}, {ocr::kFormatBilevel, 30, 30}};
+  for (const int flip : {1, -1}) {
+    OSimpleArea a;
+    for (int i = -9; i <= 9; ++i) {
+      a.AddPixel({i, -9 * flip});             // top
+      a.AddPixel({-9, i});                    // long leg
+      if (i <= 0) a.AddPixel({9, i * flip});  // short leg
+      if (i <= 0) a.AddPixel({i, 9 * flip});  // short foot
+    }
+    for (const auto& c : cases) {
+      ocr::OImage image;
+      image.Create(c.format, nullptr, 21, 22, ocr::OColor::Grey(255));
+      a.Draw(image, ocr::OColor::Grey(0), c.dx, c.dy);
+      int wrong = 0;
+      for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+          wrong += (image.GetPixel(x, y).blue == 0) != a.ContainsPixel({x - c.dx, y - c.dy});
+      EXPECT_EQ(wrong, 0) << c.format << " at " << c.dx << "," << c.dy << ", flip " << flip;
+    }
+  }
+}
+
 TEST(ExactArea, MaskPlacementAndGrowth) {
   struct Case {
     OPoint p;

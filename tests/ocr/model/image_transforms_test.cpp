@@ -114,33 +114,50 @@ TEST(Transforms, ColourRotationMatchesTheGreyOneInEveryChannel) {
 
 // A one-bit page is rotated bit by bit: the same pixels as the same page
 // held in grey, black below 128, out to the last column, whose right
-// neighbour's bit would lie in the row's spare bits or past them.
+// neighbour's bit would lie in the row's spare bits or past them. Fine
+// stripes mix nearly every pixel; paper with a black block and specks has
+// long runs of one level, taken eight pixels at a time, with edges at every
+// place in a byte. A black fill shows a pixel written that no source
+// pixel reaches.
 TEST(Transforms, OneBitRotationMatchesTheGreyOne) {
+  const struct {
+    const char* name;
+    int w, h;
+    uint8_t fill;
+    bool (*black)(int x, int y);
+  } pages[] = {
+      // Rows of six bytes, the last one partly used.
+      {"stripes", 45, 29, 255, [](int x, int y) { return (x * 7 + y * 3) % 11 < 5; }},
+      {"paper", 203, 97, 0,
+       [](int x, int y) { return (x >= 37 && x < 141 && y >= 29 && y < 71) || (x * 13 + y * 29) % 211 == 0; }},
+  };
   ocr::ODocument owner;
-  OImage bits(&owner), grey(&owner);
-  const int w = 45, h = 29;  // rows of six bytes, the last one partly used
-  bits.Create(ocr::kFormatBilevel, nullptr, w, h, OColor::Grey(255));
-  grey.Create(ocr::kFormatGrey, nullptr, w, h, OColor::Grey(255));
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const uint8_t v = (x * 7 + y * 3) % 11 < 5 ? 0 : 255;
-      bits.SetPixel(y, x, OColor::Grey(v));
-      grey.SetPixel(y, x, OColor::Grey(v));
-    }
-  for (const double angle : {2.5, -7.3}) {
-    OImage turnedBits(&owner), turnedGrey(&owner);
-    turnedBits.CopyFrom(bits);
-    turnedGrey.CopyFrom(grey);
-    ocr::RotateImage(turnedBits, OColor::Grey(255), &owner, angle);
-    ocr::RotateImage(turnedGrey, OColor::Grey(255), &owner, angle);
-    int differing = 0, black = 0;
+  for (const auto& page : pages) {
+    const int w = page.w, h = page.h;
+    OImage bits(&owner), grey(&owner);
+    bits.Create(ocr::kFormatBilevel, nullptr, w, h, OColor::Grey(255));
+    grey.Create(ocr::kFormatGrey, nullptr, w, h, OColor::Grey(255));
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
-        differing += turnedBits.GetPixel(x, y).blue != (turnedGrey.GetPixel(x, y).blue >= 128 ? 255 : 0);
-        black += turnedBits.GetPixel(x, y).blue == 0;
+        const uint8_t v = page.black(x, y) ? 0 : 255;
+        bits.SetPixel(y, x, OColor::Grey(v));
+        grey.SetPixel(y, x, OColor::Grey(v));
       }
-    EXPECT_EQ(differing, 0) << angle;
-    EXPECT_GT(black, 0) << angle;
+    for (const double angle : {2.5, -7.3, 31.0}) {
+      OImage turnedBits(&owner), turnedGrey(&owner);
+      turnedBits.CopyFrom(bits);
+      turnedGrey.CopyFrom(grey);
+      ocr::RotateImage(turnedBits, OColor::Grey(page.fill), &owner, angle);
+      ocr::RotateImage(turnedGrey, OColor::Grey(page.fill), &owner, angle);
+      int differing = 0, black = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          differing += turnedBits.GetPixel(x, y).blue != (turnedGrey.GetPixel(x, y).blue >= 128 ? 255 : 0);
+          black += turnedBits.GetPixel(x, y).blue == 0;
+        }
+      EXPECT_EQ(differing, 0) << page.name << " " << angle;
+      EXPECT_GT(black, 0) << page.name << " " << angle;
+    }
   }
 }
 
