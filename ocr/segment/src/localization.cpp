@@ -91,6 +91,9 @@ class RegionScan {
   int32_t Probe(const ORect& r, uint8_t atEnd);
   int32_t ProbeFramed(const ORect& r, ORect& inner);
   void GrowLine(const ORect& r);
+  // A dash close beside a lone component `r`, on either side, as around a
+  // page number ("-2-"); `g` then takes it in and the answer is true.
+  bool TakeDashBeside(const ORect& r, ORect& g);
   void MakeRegions();
   // The innermost entered frame that holds the centre of `r`; -1 for none.
   int32_t FrameOf(const ORect& r) const;
@@ -393,6 +396,39 @@ RegionScan::Step RegionScan::TallComponent(int32_t& x, const ORect& r) {
   return kNextColumn;
 }
 
+bool RegionScan::TakeDashBeside(const ORect& r, ORect& g) {
+  // A dash sits below the middle of a digit, on rows the line's search
+  // never looks at, and is far shorter than a character, so it never joins
+  // by height. It is looked for within a digit's height of the component,
+  // between its top and bottom rows: shorter than a quarter of it, twice as
+  // wide as high and at least a quarter as wide as the component is high,
+  // which leaves specks, dots and rules out.
+  const int32_t h = Height(r);
+  bool found = false;
+  for (const int32_t side : {1, -1}) {
+    const int32_t from = side > 0 ? r.right + 2 : r.left - 2;
+    bool met = false;
+    for (int32_t step = 0; step < h && !met; ++step) {
+      const int32_t x = from + side * step;
+      if (x < 1 || x >= w_ - 1) break;
+      for (int32_t y = r.top + 1; y < r.bottom; ++y) {
+        if (!ink_.Ink(x, y) || !ink_.Background(x - side, y)) continue;
+        met = true;
+        ORect d;
+        if (!Trace(side > 0 ? 6 : 2, x, y, d)) break;
+        const int32_t dw = Width(d), dh = Height(d);
+        if (4 * dh <= h && dw >= 2 * dh && 4 * dw >= h && dw <= 2 * h && d.top > r.top && d.bottom < r.bottom) {
+          g.left = std::min(g.left, d.left - 5);
+          g.right = std::max(g.right, d.right + 5);
+          found = true;
+        }
+        break;
+      }
+    }
+  }
+  return found;
+}
+
 // Grows a line of characters sideways from `r`, first to the right, then to
 // the left, and files it as a line group or, alone, as a single group or a
 // probed component.
@@ -482,6 +518,7 @@ void RegionScan::GrowLine(const ORect& r) {
     }
   }
 
+  if (!grew) grew = TakeDashBeside(r, g);
   if (grew) {
     g = Clamped(g, w_, h_);
     lineGroups_.push_back(g);

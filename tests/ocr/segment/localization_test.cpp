@@ -106,6 +106,33 @@ TEST(Localization, CharacterLinesBecomeTextAndADarkBlockAPicture) {
   EXPECT_EQ(p.page.regions.front()->kind, ocr::kRegionText);  // text first, then pictures
 }
 
+TEST(Localization, APageNumberBetweenDashesIsALineOfText) {
+  // A footer "-2-" under a paragraph: the dashes are far shorter than the
+  // digit and sit below its middle, yet the three make a line. A digit-sized speck with marks that
+  // are no dashes beside it (square dots, or a dash a gap away) stays out.
+  const struct {
+    const char* what;
+    ORect before, after;  // the marks left and right of the 8 x 12 digit at 400..411, 396..403
+    bool text;
+  } cases[] = {{"dashes below the digit's middle", {407, 386, 391, 408}, {407, 408, 413, 408}, true},
+               {"one dash after", {0, 0, -1, -1}, {405, 408, 413, 406}, true},
+               {"square dots", {405, 390, 391, 406}, {405, 408, 409, 406}, false},
+               {"dash a gap away", {405, 366, 371, 406}, {405, 428, 433, 406}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DrawnPage p(800, 1000);
+    p.Text(100, 100, 500, 5);  // 155 characters: enough to measure a line by
+    p.Fill({400, 396, 403, 411});
+    if (c.before.right >= 0) p.Fill(c.before);
+    p.Fill(c.after);
+    ASSERT_EQ(p.Localize(), 0);
+    const auto text = p.Boxes(ocr::kRegionText);
+    ASSERT_EQ(text.size(), c.text ? 2u : 1u);
+    ExpectAround(text[0], {100, 100, 495, 191}, 6);
+    if (c.text) ExpectAround(text[1], {400, c.before.right >= 0 ? c.before.left : 396, c.after.right, 411}, 11);
+  }
+}
+
 TEST(Localization, DarkScannerEdgesAreNeitherTextNorPicture) {
   // Black strips down the left edge and along the top, as a scanner lid leaves them.
   DrawnPage p(800, 1000);
