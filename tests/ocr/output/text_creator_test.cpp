@@ -120,6 +120,51 @@ TEST(TextOutput, BulletReadAsADotIsWrittenAsABullet) {
   EXPECT_EQ(creator.text.substr(0, 2), u"\u2022 ");
 }
 
+// A table row whose cells hold lines side by side, with no ruling between
+// them, reads line by line as the book does; cells whose lines are not in
+// step keep the row cell after cell.
+TEST(TextOutput, TableRowOfSideBySideLinesReadsLineByLine) {
+  const struct {
+    std::vector<std::vector<std::u16string>> cells;  // per cell, its lines (0.3 inch apart)
+    std::vector<double> shift;                       // per cell, its lines' offset down, inches
+    const char16_t* written;
+  } cases[] = {
+      {{{u"byte", u"char", u"bool"}, {u"int", u"char", u"bool"}}, {0, 0},
+       u"byte int \r\nchar char \r\nbool bool \r\n\r\n"},
+      {{{u"byte", u"char", u"bool"}, {u"int", u"", u"bool"}, {u""}}, {0, 0, 0},  // a line and a cell missing
+       u"byte int \r\nchar \r\nbool bool \r\n\r\n"},
+      {{{u"a b c"}, {u"one", u"two"}}, {0, 0}, u"a b c one\r\ntwo \r\n\r\n"},  // one line beside two
+      {{{u"one", u"two"}, {u"three", u"four"}}, {0, 0.15}, u"one\r\ntwo three\r\nfour \r\n\r\n"},  // out of step
+  };
+  for (const auto& c : cases) {
+    ODocument document;
+    OPage* page = AddFixturePage(document, 850, 1100, 100);
+    std::vector<std::u16string> firstLines;
+    for (const auto& lines : c.cells) firstLines.push_back(lines[0]);
+    PageRegion* table = ocr_test::AddTableRegion(page, firstLines, 1.0, 1.0, 2.0, 1.0);
+    for (size_t k = 0; k < c.cells.size(); ++k) {
+      PageRegion* cell = table->table->rows[0].cells[k].region;
+      const TextLine model = cell->lines[0];
+      cell->lines.clear();
+      for (size_t j = 0; j < c.cells[k].size(); ++j) {
+        if (c.cells[k][j].empty()) continue;
+        TextLine& line = cell->lines.emplace_back(model);
+        line.characters.clear();
+        for (char16_t ch : c.cells[k][j]) {
+          CharRecord& e = line.characters.emplace_back(ch == u' ' ? kCharSpace : kCharRecognised);
+          if (ch != u' ') e.code = ch;
+        }
+        const double top = (1.0 + 0.3 * static_cast<double>(j) + c.shift[k]) * 100;
+        line.box = ORectD{top, 100 + 200.0 * static_cast<double>(k), 250 + 200.0 * static_cast<double>(k), top + 20};
+      }
+    }
+    OTXTCreator creator;
+    std::u16string out;
+    creator.AppendPageText(page, out);
+    EXPECT_EQ(out, c.written) << c.cells.size() << " " << c.cells[0].size();
+  }
+}
+
 TEST(TextOutput, FailedBuildWritesNothing) {
   ODocument document;
   ocr_test::BuildFixtureDocument(document);

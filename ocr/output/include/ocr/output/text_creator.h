@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ocr/model/output_settings.h"
 
@@ -12,6 +13,7 @@ namespace ocr {
 class ODocument;
 class OPage;
 class PageRegion;
+struct RegionTableRow;
 
 class OTXTCreatorSettings : public OFormatSettingsBase {
  public:
@@ -33,6 +35,9 @@ class OTXTCreator {
   void AppendPageText(OPage* page, std::u16string& out);
   void RegionTextOf(PageRegion* region, std::u16string& out, bool endWithLineBreak);
   void TableTextOf(PageRegion* region, std::u16string& out);
+  // One row's cells on one line; with `lines`, only each cell's line of that
+  // index (-1: none), for a row read line by line.
+  void AppendRowText(RegionTableRow& row, const std::vector<int32_t>& lines, std::u16string& out);
 
   std::u16string text;
   OTXTCreatorSettings settings;
