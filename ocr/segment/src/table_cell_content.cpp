@@ -219,8 +219,11 @@ bool SplitBoxesAtRowGaps(std::vector<ORect>& in, std::vector<ORect>& out, const 
         ++empty;
       }
       if (y == endY && emitted > 0) {
+        // The last piece passes by the length the pieces above it pass by:
+        // held to one and a half average heights, a last line without
+        // descenders fell away, and the cell's content box lost that line.
         const ORect piece{d, b.left, b.right, e};
-        if (e - d > 1.5 * a && !Same(piece, b)) {
+        if (e - d >= 1.1 * a && !Same(piece, b)) {
           out.push_back(piece);
           ++emitted;
           changed = true;

@@ -547,6 +547,37 @@ TEST(CellContent, ALineBoxHoldsTheGlyphsItsChainSteppedOver) {
   }
 }
 
+TEST(CellContent, TheContentBoxHoldsTheCellsLastLine) {
+  // Three lines of five glyphs without descenders. Lines far apart are cut
+  // into pieces of one line each; the last piece is no shorter than the
+  // others and must stay, or the cell's last line of text is lost.
+  struct Case {
+    const char* name;
+    int gap;  // empty rows between lines
+  };
+  for (const Case& c : {Case{"lines cut apart", 40}, Case{"lines kept as one block", 20}}) {
+    SCOPED_TRACE(c.name);
+    OPage page(nullptr);
+    Blank(page, 400, 300);
+    std::vector<Box> boxes;
+    int top = 40, bottom = 0;
+    for (int line = 0; line < 3; ++line, top += 23 + c.gap)
+      for (int k = 0; k < 5; ++k) {
+        boxes.push_back({100 + 22 * k, top, 116 + 22 * k, top + 22});
+        bottom = top + 22;
+      }
+    Draw(page, boxes);
+    ocr::TableInkImage ink;
+    ink.page = &page;
+    ASSERT_EQ(ink.FindTextBoxes(ORect{20, 20, 380, 280}), 0);
+    ASSERT_FALSE(ink.textBoxes.empty());
+    ORect all = ink.textBoxes[0];
+    for (const ORect& b : ink.textBoxes) ORect::Union(all, b);
+    EXPECT_LE(all.top, 40);
+    EXPECT_GE(all.bottom, bottom);
+  }
+}
+
 TEST(RegionTableRecords, CopiesOwnTheirTablesAndCellRegions) {
   ocr::PageRegion region;
   region.kind = ocr::kRegionTable;
