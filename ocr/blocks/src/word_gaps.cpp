@@ -83,10 +83,12 @@ const GlyphModel* SoleGlyph(const CharRecord& e) {
   return h && h->glyphMatches.size() == 1 ? h->glyphMatches.front().model : nullptr;
 }
 
-// A lone '.' (a full stop, or one dot of a leader).
+// A lone '.' (a full stop, or one dot of a leader). A leader's dot drawn
+// soft, as when a scan is drawn smaller than its own pixels, may still read
+// as ',' when the gaps are measured: the punctuation pass settles it later.
 bool IsDot(const CharRecord& e) {
   const GlyphModel* m = SoleGlyph(e);
-  return m && m->code == '.';
+  return m && (m->code == '.' || m->code == ',');
 }
 
 bool IsOneOf(const GlyphModel* m, std::u16string_view codes) {

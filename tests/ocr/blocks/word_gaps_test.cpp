@@ -157,6 +157,9 @@ TEST(WordGaps, LeaderDotsAreNoLetterSpacing) {
   } cases[] = {
       {dots, dots},
       {letters, "abeeeeeeeeeeeeeeeecd"},
+      // soft dots of which some still read as commas
+      {"ab . . . , , , , , , , , . . . . . cd", "ab . . . , , , , , , , , . . . . . cd"},
+      {"ab , , , , , , , , , , , , , , , , cd", "ab , , , , , , , , , , , , , , , , cd"},
   };
   for (const auto& c : cases) {
     GapsKit kit;
