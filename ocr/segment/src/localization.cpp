@@ -30,6 +30,12 @@ using segment_internal::Width;
 
 int64_t Area(const ORect& r) { return int64_t{Width(r)} * Height(r); }
 
+// Print whose letters are no darker than this share of the page's largest
+// contrast is faint (grey print); black print reaches near the largest
+// contrast in its stems even where thin serifs and hairlines fall below
+// half of it.
+constexpr double kFaintPrint = 0.8;
+
 bool Inside(const ORect& inner, const ORect& outer) {
   return ORect::ContainsPoint(outer, {inner.left, inner.top}) &&
          ORect::ContainsPoint(outer, {inner.right, inner.bottom});
@@ -90,7 +96,22 @@ class RegionScan {
   bool FileRule(const ORect& r);
   int32_t Probe(const ORect& r, uint8_t atEnd);
   int32_t ProbeFramed(const ORect& r, ORect& inner);
-  void GrowLine(const ORect& r);
+  // Too small for a character: the scan passes it by.
+  bool IsSpeck(const ORect& r) const {
+    const int32_t w = Width(r), h = Height(r);
+    return (lowResolution_ && w < 10 && h < 10) || (w < dpiX_ / 30 && h < dpiY_ / 30) || (w < 3 && h < 3);
+  }
+  // The largest contrast within `r`.
+  int PeakContrast(const ORect& r) const;
+  // `factor`: the share of the page's largest contrast above which a pixel
+  // is ink for the line's characters.
+  void GrowLine(const ORect& r, double factor = 0.5);
+  // A speck of a line printed fainter than the page's darkest print: at the
+  // page's half contrast only the cores of its strokes are ink, and the
+  // letters fall apart into specks (grey listing text of a low-resolution
+  // scan). Traced again at half the speck's own contrast, a letter comes out
+  // whole; true when it does and a line of such letters is grown from it.
+  bool GrowFaintLine(int32_t x, const ORect& speck);
   // A dash close beside a lone component `r`, on either side, as around a
   // page number ("-2-"); `g` then takes it in and the answer is true.
   bool TakeDashBeside(const ORect& r, ORect& g);
@@ -432,8 +453,13 @@ bool RegionScan::TakeDashBeside(const ORect& r, ORect& g) {
 // Grows a line of characters sideways from `r`, first to the right, then to
 // the left, and files it as a line group or, alone, as a single group or a
 // probed component.
-void RegionScan::GrowLine(const ORect& r) {
+void RegionScan::GrowLine(const ORect& r, double factor) {
   ORect g{r.top - 5, r.left - 5, r.right + 5, r.bottom + 5};
+  const double level = factor * ink_.MaxContrast();
+  auto ink = [&](int32_t x, int32_t y) { return x >= 0 && y >= 0 && x < w_ && y < h_ && ink_.Contrast(x, y) > level; };
+  auto background = [&](int32_t x, int32_t y) {
+    return x >= 0 && y >= 0 && x < w_ && y < h_ && ink_.Contrast(x, y) < level;
+  };
   int32_t c = std::max((r.top + r.bottom) / 2, 0);
   int32_t mw = Width(r), mh = Height(r);
   bool grew = false;
@@ -455,7 +481,7 @@ void RegionScan::GrowLine(const ORect& r) {
 
   for (int32_t x = r.right + 5; x < rightLimit_; ++x) {
     ORect r2;
-    if (!ink_.Ink(x, c) || !ink_.Background(x - 1, c) || !Trace(6, x, c, r2)) continue;
+    if (!ink(x, c) || !background(x - 1, c) || !Trace(6, x, c, r2, factor)) continue;
     if (PassOverBar(r2)) {
       x = r2.right;
       continue;
@@ -490,7 +516,7 @@ void RegionScan::GrowLine(const ORect& r) {
   }
   for (int32_t x = r.left - 5; x > x0_; --x) {
     ORect r2;
-    if (!ink_.Ink(x, c) || !ink_.Background(x + 1, c) || !Trace(2, x, c, r2)) continue;
+    if (!ink(x, c) || !background(x + 1, c) || !Trace(2, x, c, r2, factor)) continue;
     if (PassOverBar(r2)) {
       x = r2.left;
       continue;
@@ -519,6 +545,9 @@ void RegionScan::GrowLine(const ORect& r) {
   }
 
   if (!grew) grew = TakeDashBeside(r, g);
+  // A faint letter alone is taken for no print: specks and smudges are
+  // lighter than the print too.
+  if (!grew && factor < 0.5) return;
   if (grew) {
     g = Clamped(g, w_, h_);
     lineGroups_.push_back(g);
@@ -539,6 +568,30 @@ void RegionScan::GrowLine(const ORect& r) {
   }
   g = Clamped(g, w_, h_);
   if (Probe(g, 0) == 2) skipRects_.push_back(g);
+}
+
+int RegionScan::PeakContrast(const ORect& r) const {
+  int peak = 0;
+  for (int32_t y = std::max(r.top, 0); y <= std::min(r.bottom, h_ - 1); ++y)
+    for (int32_t x = std::max(r.left, 0); x <= std::min(r.right, w_ - 1); ++x)
+      peak = std::max(peak, ink_.Contrast(x, y));
+  return peak;
+}
+
+bool RegionScan::GrowFaintLine(int32_t x, const ORect& speck) {
+  const int peak = PeakContrast(speck);
+  if (peak >= ink_.MaxContrast()) return false;
+  const double factor = 0.5 * peak / ink_.MaxContrast();
+  const std::vector<OPoint> speckOutline = points_;
+  ORect r;
+  const bool letter = Trace(6, x, m_, r, factor) && Width(r) < wb5_ && Height(r) < hb5_ && !IsSpeck(r);
+  if (!letter || PeakContrast(r) >= kFaintPrint * ink_.MaxContrast()) {
+    points_ = speckOutline;
+    return false;
+  }
+  const size_t lines = lineGroups_.size();
+  GrowLine(r, factor);
+  return lineGroups_.size() > lines;
 }
 
 void RegionScan::ScanRow() {
@@ -568,7 +621,8 @@ void RegionScan::ScanRow() {
     if (!Trace(6, x, m_, r)) continue;
     if (EnterFaintFrame(x, r)) return;
     const int32_t w = Width(r), h = Height(r);
-    if ((lowResolution_ && w < 10 && h < 10) || (w < dpiX_ / 30 && h < dpiY_ / 30) || (w < 3 && h < 3)) {
+    if (IsSpeck(r)) {
+      if (GrowFaintLine(x, r)) return;
       m_ = r.bottom + 1;
       return;
     }

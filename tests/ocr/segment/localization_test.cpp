@@ -2,7 +2,8 @@
 // text regions and dark blocks pictures, light lines on an even dark box
 // or bar text, also a bar atop a frame; frames, faint ones too, keep their
 // lines apart from the text around them, print touching them too; frames and
-// tables, faintly ruled ones too, come through the table probe; cancellation
+// tables, faintly ruled ones too, come through the table probe; grey print
+// that breaks into specks at the ink line is still a line; cancellation
 // and tiny pages append nothing.
 #include <gtest/gtest.h>
 
@@ -144,6 +145,36 @@ TEST(Localization, DarkScannerEdgesAreNeitherTextNorPicture) {
   const auto text = p.Boxes(ocr::kRegionText);
   ASSERT_EQ(text.size(), 1u);
   ExpectAround(text[0], {100, 100, 495, 191}, 6);
+}
+
+TEST(Localization, GreyPrintThatFallsIntoSpecksAtTheInkLineIsStillALine) {
+  // A grey listing line under black print, as a low-resolution scan blurs
+  // it: at half the page's largest contrast only a speck in the core of each
+  // letter is ink. Grey specks that no letter surrounds stay noise, and
+  // black letters whose hairlines break off keep their line as it was.
+  const struct {
+    const char* what;
+    uint8_t letter, core;  // shades; 255 draws nothing
+    bool line;
+  } cases[] = {{"grey letters with darker cores", 150, 90, true},
+               {"grey specks alone", 255, 90, false},
+               {"black letters", 0, 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DrawnPage p(800, 1000);
+    p.Text(100, 100, 500, 3);  // rows 100..151
+    for (int x = 100; x + 7 <= 400; x += 13) {
+      if (c.letter != 255) p.Fill({200, x, x + 7, 211}, c.letter);
+      p.Fill({203, x + 3, x + 4, 204}, c.core);
+    }
+    ASSERT_EQ(p.Localize(), 0);
+    EXPECT_TRUE(p.Boxes(ocr::kRegionPicture).empty());
+    const auto text = p.Boxes(ocr::kRegionText);
+    ASSERT_EQ(text.size(), c.line ? 2u : 1u);
+    ExpectAround(text[0], {100, 100, 495, 151}, 6);
+    // The box may stop at the letters' cores, where the page's ink ends.
+    if (c.line) ExpectNear(text[1], {200, 100, 393, 211}, 6);
+  }
 }
 
 TEST(Localization, CancelledOrTinyPagesGetNoRegions) {
@@ -483,9 +514,7 @@ TEST(Localization, ATableFoundLateKeepsTheLinesBesideItWhole) {
       others.push_back(r);
       return 0;
     }
-    int32_t ProbeFramedComponent(ocr::OLocalizePageTask&, ocr::TableList&, const ORect&, ORect&) override {
-      return -1;
-    }
+    int32_t ProbeFramedComponent(ocr::OLocalizePageTask&, ocr::TableList&, const ORect&, ORect&) override { return -1; }
     void HandOver(ocr::RegionTable*, ocr::PageRegion*) override {}
   } probe;
   DrawnPage d(1400, 700);
@@ -494,7 +523,7 @@ TEST(Localization, ATableFoundLateKeepsTheLinesBesideItWhole) {
   d.Text(100, 1020, 1100, 1);  // words 15 pixels apart beyond the table's edge
   d.Text(100, 1120, 1200, 1);
   d.Text(120, 100, 600, 1);
-  d.Text(160, 100, 900, 12);        // the table's rows, down to row 391
+  d.Text(160, 100, 900, 12);       // the table's rows, down to row 391
   d.Fill({340, 1000, 1060, 400});  // the probe meets this blot below the rows the scan took
   ASSERT_EQ(d.Localize(probe), 0);
   int text = 0;
