@@ -222,7 +222,16 @@ bool OExactArea::AddPixel(const OPoint& p) {
     box = ORect{p.y, p.x, p.x, p.y};
     points.clear();
   } else {
-    ORect::AddPoint(box, p);
+    // ORect::AddPoint worked out here: a call per pixel was a tenth of a
+    // fill's time.
+    if (box.right < box.left) {
+      box = ORect{p.y, p.x, p.x, p.y};
+    } else {
+      box.right = std::max(box.right, p.x);
+      box.left = std::min(box.left, p.x);
+      box.bottom = std::max(box.bottom, p.y);
+      box.top = std::min(box.top, p.y);
+    }
     if (!ORect::ContainsPoint(maskBox, p)) {
       const int32_t top = GrowthFor(maskBox.top - p.y);
       const int32_t bottom = GrowthFor(p.y - maskBox.bottom);

@@ -43,13 +43,27 @@ const bool kHaveWideRows = __builtin_cpu_supports("avx2");
 // Four bilinear mixes at once of corners a (top left), c (top right), d
 // (bottom left) and e (bottom right), with weights f and 1 - f as g: the
 // pixel loop's operations in its order, so the same levels.
-[[gnu::target("avx2")]] inline void MixCorners(__m256d a, __m256d c, __m256d d, __m256d e, __m256d fx, __m256d fy,
-                                               __m256d gx, __m256d gy, int32_t* levels) {
+[[gnu::target("avx2")]] inline __m128i MixCorners(__m256d a, __m256d c, __m256d d, __m256d e, __m256d fx, __m256d fy,
+                                                  __m256d gx, __m256d gy) {
   __m256d v = _mm256_mul_pd(_mm256_mul_pd(a, gx), gy);
   v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(c, fx), gy));
   v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(d, gx), fy));
   v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(e, fx), fy));
-  _mm_store_si128(reinterpret_cast<__m128i*>(levels), _mm256_cvttpd_epi32(v));
+  return _mm256_cvttpd_epi32(v);
+}
+[[gnu::target("avx2")]] inline void MixCorners(__m256d a, __m256d c, __m256d d, __m256d e, __m256d fx, __m256d fy,
+                                               __m256d gx, __m256d gy, int32_t* levels) {
+  _mm_store_si128(reinterpret_cast<__m128i*>(levels), MixCorners(a, c, d, e, fx, fy, gx, gy));
+}
+
+// Whether the four pixels' top left corners (x0, y0) have their right and
+// lower neighbours inside the source too.
+[[gnu::target("avx2")]] inline bool CornersInside(__m128i x0, __m128i y0, int32_t width, int32_t height) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i outside =
+      _mm_or_si128(_mm_or_si128(_mm_cmplt_epi32(x0, zero), _mm_cmpgt_epi32(x0, _mm_set1_epi32(width - 2))),
+                   _mm_or_si128(_mm_cmplt_epi32(y0, zero), _mm_cmpgt_epi32(y0, _mm_set1_epi32(height - 2))));
+  return _mm_movemask_epi8(outside) == 0;
 }
 
 // Pixels [x, x + 4) of row y of a grey band, when all four read inside the
@@ -68,22 +82,89 @@ const bool kHaveWideRows = __builtin_cpu_supports("avx2");
       0xF)
     return false;
   const __m128i ix = _mm256_cvttpd_epi32(sx), iy = _mm256_cvttpd_epi32(sy);
+  if (!CornersInside(ix, iy, width, height)) return false;
   alignas(16) int32_t x0[4], y0[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(x0), ix);
   _mm_store_si128(reinterpret_cast<__m128i*>(y0), iy);
-  for (int k = 0; k < 4; ++k)
-    if (x0[k] < 0 || x0[k] + 1 >= width || y0[k] < 0 || y0[k] + 1 >= height) return false;
-  const uint8_t* top[4];
-  for (int k = 0; k < 4; ++k) top[k] = source + static_cast<size_t>(y0[k]) * stride + x0[k];
-  const __m256d a = _mm256_set_pd(top[3][0], top[2][0], top[1][0], top[0][0]);
-  const __m256d c = _mm256_set_pd(top[3][1], top[2][1], top[1][1], top[0][1]);
-  const __m256d d = _mm256_set_pd(top[3][stride], top[2][stride], top[1][stride], top[0][stride]);
-  const __m256d e = _mm256_set_pd(top[3][stride + 1], top[2][stride + 1], top[1][stride + 1], top[0][stride + 1]);
+  // Each pixel's two left and right corners of a row as one 16-bit word,
+  // the left one in its low byte.
+  alignas(16) uint32_t upper[4], lower[4];
+  for (int k = 0; k < 4; ++k) {
+    const uint8_t* top = source + static_cast<size_t>(y0[k]) * stride + x0[k];
+    upper[k] = top[0] | uint32_t{top[1]} << 8;
+    lower[k] = top[stride] | uint32_t{top[stride + 1]} << 8;
+  }
+  const __m128i up = _mm_load_si128(reinterpret_cast<const __m128i*>(upper));
+  const __m128i down = _mm_load_si128(reinterpret_cast<const __m128i*>(lower));
+  const __m128i low = _mm_set1_epi32(0xFF);
+  const __m256d a = _mm256_cvtepi32_pd(_mm_and_si128(up, low)), c = _mm256_cvtepi32_pd(_mm_srli_epi32(up, 8));
+  const __m256d d = _mm256_cvtepi32_pd(_mm_and_si128(down, low)), e = _mm256_cvtepi32_pd(_mm_srli_epi32(down, 8));
   const __m256d fx = _mm256_sub_pd(sx, _mm256_cvtepi32_pd(ix)), fy = _mm256_sub_pd(sy, _mm256_cvtepi32_pd(iy));
   const __m256d one = _mm256_set1_pd(1.0);
-  alignas(16) int32_t levels[4];
-  MixCorners(a, c, d, e, fx, fy, _mm256_sub_pd(one, fx), _mm256_sub_pd(one, fy), levels);
-  for (int k = 0; k < 4; ++k) out[x + k] = static_cast<uint8_t>(levels[k]);
+  // Each level's low byte, as a byte cast keeps it.
+  const __m128i levels =
+      _mm_and_si128(MixCorners(a, c, d, e, fx, fy, _mm256_sub_pd(one, fx), _mm256_sub_pd(one, fy)), low);
+  const auto four = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(levels, levels), levels)));
+  std::memcpy(out + x, &four, 4);
+  return true;
+}
+
+// Pixels [x, x + 4) of row y of a 24- or 32-bit colour band of `bytes` a
+// pixel, when all four read inside the source: each channel's four mixes at
+// once, the same operations as the pixel loop below in the same order, so
+// the same bytes. False, with nothing written, when one of them does not.
+// Each corner is read as a 32-bit word, as MixColourPixel reads it.
+[[gnu::target("avx2")]] bool RotateFourColour(const uint8_t* source, size_t stride, int32_t width, int32_t height,
+                                              int32_t bytes, const double* m, int32_t x, int32_t y, uint8_t* out) {
+  const __m256d xs = _mm256_set_pd(x + 3, x + 2, x + 1, x);
+  const double yd = y;
+  const __m256d sx = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(xs, _mm256_set1_pd(m[0])), _mm256_set1_pd(yd * m[3])),
+                                   _mm256_set1_pd(1.0 * m[6]));
+  const __m256d sy = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(xs, _mm256_set1_pd(m[1])), _mm256_set1_pd(yd * m[4])),
+                                   _mm256_set1_pd(1.0 * m[7]));
+  const __m256d zero = _mm256_setzero_pd();
+  if (_mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GE_OQ), _mm256_cmp_pd(sy, zero, _CMP_GE_OQ))) !=
+      0xF)
+    return false;
+  const __m128i ix = _mm256_cvttpd_epi32(sx), iy = _mm256_cvttpd_epi32(sy);
+  if (!CornersInside(ix, iy, width, height)) return false;
+  alignas(16) int32_t x0[4], y0[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(x0), ix);
+  _mm_store_si128(reinterpret_cast<__m128i*>(y0), iy);
+  // The four corners' words of the four pixels, one pixel a lane.
+  alignas(16) uint32_t words[4][4];  // top left, top right, bottom left, bottom right
+  for (int k = 0; k < 4; ++k) {
+    const uint8_t* top = source + static_cast<size_t>(y0[k]) * stride + static_cast<size_t>(x0[k]) * bytes;
+    std::memcpy(&words[0][k], top, 4);
+    std::memcpy(&words[1][k], top + bytes, 4);
+    std::memcpy(&words[2][k], top + stride, 4);
+    std::memcpy(&words[3][k], top + stride + bytes, 4);
+  }
+  __m128i corner[4];
+  for (int c = 0; c < 4; ++c) corner[c] = _mm_load_si128(reinterpret_cast<const __m128i*>(words[c]));
+  const __m256d fx = _mm256_sub_pd(sx, _mm256_cvtepi32_pd(ix)), fy = _mm256_sub_pd(sy, _mm256_cvtepi32_pd(iy));
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d gx = _mm256_sub_pd(one, fx), gy = _mm256_sub_pd(one, fy);
+  const __m128i low = _mm_set1_epi32(0xFF);
+  // Each pixel's three levels as the low bytes of its word, the fourth zero.
+  __m128i pixels = _mm_setzero_si128();
+  for (int channel = 0; channel < 3; ++channel) {
+    __m256d level[4];
+    for (int c = 0; c < 4; ++c)
+      level[c] = _mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(corner[c], 8 * channel), low));
+    const __m128i levels = _mm_and_si128(MixCorners(level[0], level[1], level[2], level[3], fx, fy, gx, gy), low);
+    pixels = _mm_or_si128(pixels, _mm_slli_epi32(levels, 8 * channel));
+  }
+  uint8_t* o = out + static_cast<size_t>(x) * bytes;
+  if (bytes == 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), pixels);
+  } else {
+    const int8_t z = -1;  // a zero byte
+    pixels = _mm_shuffle_epi8(pixels, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, z, z, z, z));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), pixels);
+    const auto last = static_cast<uint32_t>(_mm_extract_epi32(pixels, 2));
+    std::memcpy(o + 8, &last, 4);
+  }
   return true;
 }
 
@@ -112,6 +193,9 @@ const bool kHaveWideRows = __builtin_cpu_supports("avx2");
 // Other processors rotate one pixel at a time.
 constexpr bool kHaveWideRows = false;
 bool RotateFourGrey(const uint8_t*, size_t, int32_t, int32_t, const double*, int32_t, int32_t, uint8_t*) {
+  return false;
+}
+bool RotateFourColour(const uint8_t*, size_t, int32_t, int32_t, int32_t, const double*, int32_t, int32_t, uint8_t*) {
   return false;
 }
 void MixColourPixel(const uint8_t*, const uint8_t*, int32_t, double, double, uint8_t*) {}
@@ -189,8 +273,9 @@ void RotateImageBand(RotationBand& b) {
           continue;
         }
       }
-      if (grey && kHaveWideRows && x >= wideUntil && x + 4 <= columnEnd) {
-        if (RotateFourGrey(source, sourceStride, sourceWidth, sourceHeight, b.matrix, x, y, out)) {
+      if ((grey || bytes > 0) && kHaveWideRows && x >= wideUntil && x + 4 <= columnEnd) {
+        if (grey ? RotateFourGrey(source, sourceStride, sourceWidth, sourceHeight, b.matrix, x, y, out)
+                 : RotateFourColour(source, sourceStride, sourceWidth, sourceHeight, bytes, b.matrix, x, y, out)) {
           wrote = true;
           x += 3;
           continue;

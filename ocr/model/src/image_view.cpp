@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "ocr/model/colour_greys.h"
 #include "ocr/model/image.h"
 #include "ocr/model/page.h"
 
@@ -97,13 +98,22 @@ void LevelRange(const OImage& image, const ORect& r, uint8_t& lo, uint8_t& hi) {
 // against a colour reference, the blue byte otherwise (as GrayDistance).
 void ColourLevelRange(const OImage& image, const ORect& r, bool weighted, uint8_t& lo, uint8_t& hi) {
   const int32_t step = image.bitsPerPixel / 8;
+  const int32_t n = r.right - r.left + 1;
+  std::vector<uint8_t> greys(weighted ? static_cast<size_t>(n) : 0);
   uint8_t a = 255, b = 0;
   for (int32_t y = r.top; y <= r.bottom; ++y) {
     const uint8_t* p = image.Row(y) + static_cast<size_t>(step) * r.left;
-    for (int32_t x = r.left; x <= r.right; ++x, p += step) {
-      const uint8_t v = weighted ? OColor::Rgb(p[2], p[1], p[0]).ToGray() : p[0];
-      a = std::min(a, v);
-      b = std::max(b, v);
+    if (weighted) {
+      WeightedGreys(p, n, step, greys.data());
+      for (const uint8_t v : greys) {
+        a = std::min(a, v);
+        b = std::max(b, v);
+      }
+    } else {
+      for (int32_t x = r.left; x <= r.right; ++x, p += step) {
+        a = std::min(a, p[0]);
+        b = std::max(b, p[0]);
+      }
     }
     if (a == 0 && b == 255) break;
   }
@@ -521,6 +531,55 @@ bool ProbeCounts(const ImageView& view, double r, int32_t x, int32_t y, int32_t 
 
 double ResolutionFactor(int32_t resolution) { return resolution <= 300 ? 1.0 : resolution / 300.0; }
 
+// FillComponent's fill from `seed` (already in the area), one ring of
+// neighbours at a time: -1 as soon as it has grown past 50000 pixels that
+// fill more than 0.15 of their box, 0 when no ink is left to take.
+template <class Ink>
+int32_t GrowFill(const OImage& img, OExactArea& area, OPoint seed, Ink ink) {
+  const int32_t lastX = img.width - 1, lastY = img.height - 1;
+  // Most neighbours asked about are taken already. The area's mask answers
+  // alone: it covers the area's box, and only taken pixels are set in it.
+  // Its place and rows are read again after every pixel taken (it grows).
+  const uint8_t* mask = nullptr;
+  int32_t maskLeft = 0, maskTop = 0;
+  uint32_t maskWidth = 0, maskHeight = 0;
+  size_t stride = 0;
+  const auto readMask = [&]() {
+    mask = area.mask.data();
+    maskLeft = area.maskBox.left;
+    maskTop = area.maskBox.top;
+    maskWidth = static_cast<uint32_t>(area.maskBox.right - area.maskBox.left + 1);
+    maskHeight = static_cast<uint32_t>(area.maskBox.bottom - area.maskBox.top + 1);
+    stride = static_cast<size_t>(area.stride);
+  };
+  readMask();
+  std::vector<OPoint> frontier{seed};
+  std::vector<OPoint> next;
+  while (!frontier.empty()) {
+    next.clear();
+    for (const OPoint& p : frontier) {
+      const int32_t left = std::max(p.x - 1, 0), right = std::min(p.x + 1, lastX);
+      const int32_t bottom = std::min(p.y + 1, lastY);
+      for (int32_t ny = std::max(p.y - 1, 0); ny <= bottom; ++ny) {
+        for (int32_t nx = left; nx <= right; ++nx) {
+          const auto dx = static_cast<uint32_t>(nx - maskLeft);
+          const auto dy = static_cast<uint32_t>(ny - maskTop);
+          if (dx < maskWidth && dy < maskHeight && (mask[dy * stride + dx / 8] >> (dx % 8)) & 1) continue;
+          if (!ink(nx, ny)) continue;
+          area.AddPixel({nx, ny});
+          readMask();
+          next.push_back({nx, ny});
+        }
+      }
+    }
+    const ORect& b = area.box;
+    const double count = area.GetPixelCount();
+    if (count > 50000 && count / (b.bottom - b.top + 1) / (b.right - b.left + 1) > 0.15) return -1;
+    frontier.swap(next);
+  }
+  return 0;
+}
+
 }  // namespace
 
 bool ImageView::ProbeRunThrough(const OExactArea& blob, const ImageView& view, int32_t resolution, int32_t x, int32_t y,
@@ -602,24 +661,20 @@ int32_t ImageView::FillComponent(const ImageView& view, OExactArea& area, int32_
   };
 
   area.AddPixel({x, y});
-  std::vector<OPoint> frontier{{x, y}};
-  std::vector<OPoint> next;
-  while (!frontier.empty()) {
-    next.clear();
-    for (const OPoint& p : frontier) {
-      for (int32_t ny = p.y - 1; ny <= p.y + 1; ++ny) {
-        for (int32_t nx = p.x - 1; nx <= p.x + 1; ++nx) {
-          if (!Inside(img, nx, ny) || area.ContainsPixel({nx, ny}) || !ink(nx, ny)) continue;
-          area.AddPixel({nx, ny});
-          next.push_back({nx, ny});
-        }
-      }
-    }
-    const ORect& b = area.box;
-    const double count = area.GetPixelCount();
-    if (count > 50000 && count / (b.bottom - b.top + 1) / (b.right - b.left + 1) > 0.15) return -1;
-    frontier.swap(next);
+  // Most of the fill's time is its test of every neighbour: 24-bit colour
+  // and grey rows are read straight.
+  int32_t grown;
+  if (img.format == kFormatColour && img.bitsPerPixel == 24 && img.HasPixels()) {
+    grown = GrowFill(img, area, {x, y}, [&](int32_t px, int32_t py) {
+      const uint8_t* q = img.Row(py) + 3 * static_cast<size_t>(px);
+      return inkOf[weighted ? OColor{q[0], q[1], q[2], kColorRgb}.ToGray() : q[0]];
+    });
+  } else if (img.format == kFormatGrey && img.HasPixels()) {
+    grown = GrowFill(img, area, {x, y}, [&](int32_t px, int32_t py) { return inkOf[img.Row(py)[px]]; });
+  } else {
+    grown = GrowFill(img, area, {x, y}, ink);
   }
+  if (grown != 0) return grown;
   const ORect& b = area.box;
   const double bw = b.right - b.left + 1;
   const double bh = b.bottom - b.top + 1;

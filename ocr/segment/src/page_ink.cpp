@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "ocr/model/image.h"
 
@@ -17,13 +18,20 @@ PageInk::PageInk(const OImage& image, OColor background, bool grey, const ORect&
     // One channel: each of the 256 levels is measured once.
     uint8_t of[256];
     for (int v = 0; v < 256; ++v) of[v] = contrast(OColor::Grey(static_cast<uint8_t>(v)));
+    // A one-bit row's whole bytes are written eight contrasts at a time.
+    uint8_t eight[256][8];
+    if (image.format == kFormatBilevel)
+      for (int b = 0; b < 256; ++b)
+        for (int k = 0; k < 8; ++k) eight[b][k] = of[(b & (0x80 >> k)) ? 255 : 0];
     for (int32_t y = 0; y < height_; ++y) {
       uint8_t* out = contrast_.data() + static_cast<size_t>(y) * width_;
       const uint8_t* row = image.Row(y);
       if (image.format == kFormatGrey) {
         for (int32_t x = 0; x < width_; ++x) out[x] = of[row[x]];
       } else {
-        for (int32_t x = 0; x < width_; ++x) out[x] = of[(row[x / 8] & (0x80 >> (x % 8))) ? 255 : 0];
+        int32_t x = 0;
+        for (; x + 8 <= width_; x += 8) std::memcpy(out + x, eight[row[x / 8]], 8);
+        for (; x < width_; ++x) out[x] = of[(row[x / 8] & (0x80 >> (x % 8))) ? 255 : 0];
       }
     }
   } else if (image.format == kFormatColour && (image.bitsPerPixel == 24 || image.bitsPerPixel == 32) &&

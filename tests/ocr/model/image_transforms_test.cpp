@@ -112,6 +112,57 @@ TEST(Transforms, ColourRotationMatchesTheGreyOneInEveryChannel) {
   }
 }
 
+// Grey and true-colour pages are rotated four pixels at a time where all
+// four read inside the page: the same levels as a palette page, which is
+// rotated through the pixel reader and writer one pixel at a time, for
+// widths that leave every remainder of four and for angles that cross the
+// page's edges at many places.
+TEST(Transforms, FourPixelRotationMatchesThePixelByPixelOne) {
+  ocr::ODocument owner;
+  const int h = 23;
+  for (const int w : {36, 37, 38, 39}) {
+    auto level = [](int x, int y) { return static_cast<uint8_t>((x * 37 + y * 91) % 251); };
+    std::vector<uint8_t> indices(static_cast<size_t>(ocr::StrideFor(w, 8)) * h);
+    OImage plain(&owner);
+    ASSERT_EQ(plain.CreateFromBuffer(w, h, indices.data(), indices.size(), 8), 0);
+    plain.format = ocr::kFormatColour;  // the indices name palette colours, level i at index i
+    plain.palette.clear();
+    for (int i = 0; i < 256; ++i) plain.palette.push_back(OColor::Grey(static_cast<uint8_t>(i)));
+    OImage grey(&owner);
+    grey.Create(ocr::kFormatGrey, nullptr, w, h, OColor::Grey(255));
+    std::vector<uint8_t> bytes24(static_cast<size_t>(ocr::StrideFor(w, 24)) * h);
+    std::vector<uint8_t> bytes32(static_cast<size_t>(ocr::StrideFor(w, 32)) * h);
+    OImage colour24(&owner), colour32(&owner);
+    ASSERT_EQ(colour24.CreateFromBuffer(w, h, bytes24.data(), bytes24.size(), 24), 0);
+    ASSERT_EQ(colour32.CreateFromBuffer(w, h, bytes32.data(), bytes32.size(), 32), 0);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        plain.Row(y)[x] = level(x, y);
+        grey.SetPixel(y, x, OColor::Grey(level(x, y)));
+        colour24.SetPixel(y, x, OColor::Rgb(level(x, y), level(x, y), level(x, y)));
+        colour32.SetPixel(y, x, OColor::Rgb(level(x, y), level(x, y), level(x, y)));
+      }
+    for (const double angle : {7.3, -31.0}) {
+      OImage expected(&owner);
+      expected.CopyFrom(plain);
+      ocr::RotateImage(expected, OColor::Grey(200), &owner, angle);
+      for (const OImage* source : {&grey, &colour24, &colour32}) {
+        OImage turned(&owner);
+        turned.CopyFrom(*source);
+        ocr::RotateImage(turned, source == &grey ? OColor::Grey(200) : OColor::Rgb(200, 200, 200), &owner, angle);
+        int differing = 0;
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            const OColor c = turned.GetPixel(x, y);
+            const uint8_t want = expected.GetPixel(x, y).blue;
+            differing += c.blue != want || c.green != want || c.red != want;
+          }
+        EXPECT_EQ(differing, 0) << w << " wide, " << angle << " degrees, " << source->bitsPerPixel << " bits";
+      }
+    }
+  }
+}
+
 // A one-bit page is rotated bit by bit: the same pixels as the same page
 // held in grey, black below 128, out to the last column, whose right
 // neighbour's bit would lie in the row's spare bits or past them. Fine

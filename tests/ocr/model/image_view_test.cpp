@@ -175,6 +175,73 @@ TEST(ImageViewTest, FillBridgesDashGapsUpToSeven) {
   EXPECT_EQ(area.GetPixelCount(), 0);
 }
 
+// The fill reads 24-bit colour and grey rows straight and other formats
+// through the pixel reader: one picture held in grey, in 24-bit colour
+// (against a coloured and a grey background) and in 32-bit colour gives the
+// same pixels in the same order and the same answer. The cases: dashes
+// bridged and a blob rejected, a fill along the image's edges, a fill grown
+// too dense, and a start off the ink.
+TEST(ImageViewTest, FillTakesTheSamePixelsInEveryFormat) {
+  const struct {
+    const char* name;
+    int w, h, x, y;
+    bool (*ink)(int x, int y);
+  } pictures[] = {
+      {"dashes", 120, 30, 6, 9,
+       [](int x, int y) { return (y >= 9 && y <= 10 && x % 35 < 30) || (x >= 60 && x < 70 && y >= 14 && y < 24); }},
+      {"edges", 40, 25, 0, 0, [](int x, int y) { return x == 0 || y == 0 || x == 39 || (x + y) % 9 == 0; }},
+      {"dense", 300, 300, 150, 150, [](int x, int y) { return (x * 7 + y * 3) % 5 != 0; }},
+      {"paper", 20, 20, 3, 3, [](int, int) { return false; }},
+  };
+  for (const auto& picture : pictures) {
+    const int w = picture.w, h = picture.h;
+    OPage grey(nullptr);
+    grey.image->Create(ocr::kFormatGrey, nullptr, w, h, OColor::Grey(255));
+    std::vector<uint8_t> bytes24(static_cast<size_t>(ocr::StrideFor(w, 24)) * h);
+    std::vector<uint8_t> bytes32(static_cast<size_t>(ocr::StrideFor(w, 32)) * h);
+    OPage colour24(nullptr), colour32(nullptr);
+    ASSERT_EQ(colour24.image->CreateFromBuffer(w, h, bytes24.data(), bytes24.size(), 24), 0);
+    ASSERT_EQ(colour32.image->CreateFromBuffer(w, h, bytes32.data(), bytes32.size(), 32), 0);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        // Ink of several hues, its weighted grey and its blue byte both far
+        // from the paper's grey, its green byte near it.
+        const bool ink = picture.ink(x, y);
+        const auto v = static_cast<uint8_t>(ink ? (x * 13 + y * 5) % 60 : 235 + (x + y) % 20);
+        grey.image->SetPixel(y, x, OColor::Grey(v));
+        const OColor c = OColor::Rgb(v, static_cast<uint8_t>(ink ? 200 + (x * 3) % 50 : v), v);
+        colour24.image->SetPixel(y, x, c);
+        colour32.image->SetPixel(y, x, c);
+      }
+    auto fill = [&](OPage& page, OColor background, OExactArea& area) {
+      ImageView view;
+      ImageView::InitFromRect(ORect{0, 0, w - 1, h - 1}, page.image, view);
+      view.background = background;
+      view.threshold = 60;
+      ImageView::MeasureContrast(view);
+      return ImageView::FillComponent(view, area, 300, nullptr, 0, 0, false, picture.x, picture.y);
+    };
+    OExactArea expected;
+    const int32_t code = fill(grey, OColor::Grey(245), expected);
+    struct {
+      const char* name;
+      OPage* page;
+      OColor background;
+    } others[] = {{"24 bits, colour", &colour24, OColor::Rgb(245, 245, 245)},
+                  {"24 bits, grey", &colour24, OColor::Grey(245)},
+                  {"32 bits, colour", &colour32, OColor::Rgb(245, 245, 245)}};
+    for (const auto& other : others) {
+      OExactArea area;
+      EXPECT_EQ(fill(*other.page, other.background, area), code) << picture.name << ", " << other.name;
+      ASSERT_EQ(area.points.size(), expected.points.size()) << picture.name << ", " << other.name;
+      int differing = 0;
+      for (size_t i = 0; i < area.points.size(); ++i)
+        differing += area.points[i].x != expected.points[i].x || area.points[i].y != expected.points[i].y;
+      EXPECT_EQ(differing, 0) << picture.name << ", " << other.name;
+    }
+  }
+}
+
 // A one-bit page and its grey copy hold the same levels: the background,
 // its spread and the largest contrast come out the same over views whose
 // edges fall inside a byte, over none, and over the whole page.
