@@ -94,12 +94,16 @@ struct Window {
 struct LineTerms {
   Zones4 s;
   double centroid;
+  double inkCount;
+  bool inked;
 };
 
 LineTerms WholeLine(const ModelAxis& m, int32_t line) {
   LineTerms t;
   t.s = ProfileBytes(m.profiles + 4 * line) * m.weights;
   t.centroid = m.centroids[line] / 255.0;
+  t.inkCount = m.inkCounts[line];
+  t.inked = m.inkCounts[line] != 0;
   return t;
 }
 
@@ -110,26 +114,28 @@ template <typename Whole>
 Window WindowAt(const ModelAxis& m, Whole&& whole, int32_t j, int32_t n, double f) {
   Window w;
   double weightSum = 0, inkSum = 0, centroidSum = 0, centroidWeight = 0;
-  for (int32_t line = j - n + 1; line <= j; ++line) {
-    if (line < 0 || line >= m.count) continue;
-    if (line != j || f == 1.0) {
-      const LineTerms& t = whole(line);
-      w.s += t.s;
-      weightSum += 1.0;
-      inkSum += m.inkCounts[line];
-      if (m.inkCounts[line] != 0) {
-        centroidSum += t.centroid;
-        centroidWeight += 1.0;
-      }
-      continue;
+  // Only the lines inside the model add anything; line j, the last, is
+  // taken with weight f unless f is 1. The sums run in line order.
+  const bool partial = f != 1.0 && j < m.count;
+  const int32_t wholeEnd = partial ? j : std::min(j + 1, m.count);
+  for (int32_t line = std::max(j - n + 1, 0); line < wholeEnd; ++line) {
+    const LineTerms& t = whole(line);
+    w.s += t.s;
+    weightSum += 1.0;
+    inkSum += t.inkCount;
+    if (t.inked) {
+      centroidSum += t.centroid;
+      centroidWeight += 1.0;
     }
+  }
+  if (partial && j >= 0) {
     const double weight = f;
     const Zones4 weights4(weight, weight, weight, weight);
-    w.s += weights4 * ProfileBytes(m.profiles + 4 * line) * m.weights;
+    w.s += weights4 * ProfileBytes(m.profiles + 4 * j) * m.weights;
     weightSum += weight;
-    inkSum += weight * m.inkCounts[line];
-    if (m.inkCounts[line] != 0) {
-      centroidSum += weight * (m.centroids[line] / 255.0);
+    inkSum += weight * m.inkCounts[j];
+    if (m.inkCounts[j] != 0) {
+      centroidSum += weight * (m.centroids[j] / 255.0);
       centroidWeight += weight;
     }
   }
