@@ -239,7 +239,7 @@ PaddedGrid::PaddedGrid(const float* cells, int32_t width, int32_t height) { Fill
 
 void PaddedGrid::Fill(const float* cells, int32_t width, int32_t height) {
   // One empty column each side, one empty row above and below, and room to
-  // read four cells past the last.
+  // read eight cells past the last row's.
   const int32_t pitch = width + 2;
   cells_.assign(static_cast<size_t>(pitch) * (height + 2) + 8, 0.0f);
   for (int32_t y = 0; y < height; ++y)
@@ -279,9 +279,11 @@ double Sum4(Floats4 v) {
 
 namespace {
 
-// kWide: eight cells at a time while a row has eight left, on processors
-// with AVX2. Each lane still gathers at most one add per four cells of a
-// row, so the bound on the rounding holds for both.
+// kWide: eight cells at a time, on processors with AVX2: a row's last
+// group takes the cells left and drops the other lanes, so most rows of a
+// glyph are one or two groups. Each lane gathers at most one add per eight
+// cells of a row (kWide) or per four (the plain sums), which bounds the
+// rounding.
 template <bool kWide>
 [[gnu::always_inline]] inline FigureEstimate EstimateFigure(const ReadableGrid& grid, const GlyphSample& sample,
                                                             int32_t x0, int32_t y0, double fx, double fy,
@@ -319,61 +321,99 @@ template <bool kWide>
   }
   const float wa = static_cast<float>(scale * (1 - fx) * (1 - fy)), wb = static_cast<float>(scale * fx * (1 - fy));
   const float wc = static_cast<float>(scale * (1 - fx) * fy), we = static_cast<float>(scale * fx * fy);
-  const int32_t n = lB - lA + 1, whole = n & ~3, rest = n - whole;
-  static const Ints4 kKeep[4] = {{0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
-  const Ints4 keep = kKeep[rest], magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+  const int32_t n = lB - lA + 1;
   const float* end = sample.grid.data() + sample.grid.size();
-  Floats4 sum = {0, 0, 0, 0}, covered = {0, 0, 0, 0};
-  [[maybe_unused]] Floats8 wideSum = {0, 0, 0, 0, 0, 0, 0, 0}, wideCovered = {0, 0, 0, 0, 0, 0, 0, 0};
-  for (int32_t m = mA; m <= mB; ++m) {
-    const float* low = grid.origin + static_cast<ptrdiff_t>(y0 + m) * grid.pitch + x0 + lA;
-    const float* high = low + grid.pitch;
-    const float* want = &sample.grid[static_cast<size_t>(m) * sw + lA];
-    int32_t l = 0;
-    if constexpr (kWide) {
-      const Floats8 wa8 = {wa, wa, wa, wa, wa, wa, wa, wa}, wb8 = {wb, wb, wb, wb, wb, wb, wb, wb};
-      const Floats8 wc8 = {wc, wc, wc, wc, wc, wc, wc, wc}, we8 = {we, we, we, we, we, we, we, we};
-      for (; l + 8 <= whole; l += 8) {
-        Floats8 a, b, c, e, w;
+  double s = 0, c = 0;
+  int32_t adds = 0;
+  if constexpr (kWide) {
+    const int32_t whole = n & ~7, rest = n - whole;
+    static const Ints8 kKeep8[8] = {{0, 0, 0, 0, 0, 0, 0, 0},     {-1, 0, 0, 0, 0, 0, 0, 0},
+                                    {-1, -1, 0, 0, 0, 0, 0, 0},   {-1, -1, -1, 0, 0, 0, 0, 0},
+                                    {-1, -1, -1, -1, 0, 0, 0, 0}, {-1, -1, -1, -1, -1, 0, 0, 0},
+                                    {-1, -1, -1, -1, -1, -1, 0, 0}, {-1, -1, -1, -1, -1, -1, -1, 0}};
+    const Ints8 magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff,
+                             0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+    const Ints8 keep = kKeep8[rest], keepMagnitude = magnitude & keep;
+    const Floats8 wa8 = {wa, wa, wa, wa, wa, wa, wa, wa}, wb8 = {wb, wb, wb, wb, wb, wb, wb, wb};
+    const Floats8 wc8 = {wc, wc, wc, wc, wc, wc, wc, wc}, we8 = {we, we, we, we, we, we, we, we};
+    Floats8 sum = {0, 0, 0, 0, 0, 0, 0, 0}, covered = {0, 0, 0, 0, 0, 0, 0, 0};
+    for (int32_t m = mA; m <= mB; ++m) {
+      const float* low = grid.origin + static_cast<ptrdiff_t>(y0 + m) * grid.pitch + x0 + lA;
+      const float* high = low + grid.pitch;
+      const float* want = &sample.grid[static_cast<size_t>(m) * sw + lA];
+      int32_t l = 0;
+      for (; l < whole; l += 8) {
+        Floats8 a, b, cc, e, w;
         Load8(a, low + l);
         Load8(b, low + l + 1);
-        Load8(c, high + l);
+        Load8(cc, high + l);
         Load8(e, high + l + 1);
         Load8(w, want + l);
-        const Floats8 line = wa8 * a + wb8 * b + wc8 * c + we8 * e;
-        const Ints8 magnitude8 = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff,
-                                  0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
-        wideSum += reinterpret_cast<Floats8>(reinterpret_cast<Ints8>(line - w) & magnitude8);
-        wideCovered += line;
+        const Floats8 line = wa8 * a + wb8 * b + wc8 * cc + we8 * e;
+        sum += reinterpret_cast<Floats8>(reinterpret_cast<Ints8>(line - w) & magnitude);
+        covered += line;
+      }
+      if (rest) {
+        // The lanes past the window are dropped; the grid has room to be
+        // read past them, and only the sample's last row cannot be read
+        // past its end.
+        Floats8 a, b, cc, e, w;
+        Load8(a, low + l);
+        Load8(b, low + l + 1);
+        Load8(cc, high + l);
+        Load8(e, high + l + 1);
+        if (want + l + 8 <= end) {
+          Load8(w, want + l);
+        } else {
+          float tail[8] = {};
+          std::copy_n(want + l, rest, tail);
+          Load8(w, tail);
+        }
+        const Floats8 line =
+            reinterpret_cast<Floats8>(reinterpret_cast<Ints8>(wa8 * a + wb8 * b + wc8 * cc + we8 * e) & keep);
+        sum += reinterpret_cast<Floats8>(reinterpret_cast<Ints8>(line - w) & keepMagnitude);
+        covered += line;
       }
     }
-    for (; l < whole; l += 4) {
-      const Floats4 line = wa * Load4(low + l) + wb * Load4(low + l + 1) + wc * Load4(high + l) + we * Load4(high + l + 1);
-      sum += Keep4(line - Load4(want + l), magnitude);
-      covered += line;
+    s = Sum8(sum);
+    c = Sum8(covered);
+    adds = (mB - mA + 1) * ((n + 7) / 8);
+  } else {
+    const int32_t whole = n & ~3, rest = n - whole;
+    static const Ints4 kKeep[4] = {{0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
+    const Ints4 keep = kKeep[rest], magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+    Floats4 sum = {0, 0, 0, 0}, covered = {0, 0, 0, 0};
+    for (int32_t m = mA; m <= mB; ++m) {
+      const float* low = grid.origin + static_cast<ptrdiff_t>(y0 + m) * grid.pitch + x0 + lA;
+      const float* high = low + grid.pitch;
+      const float* want = &sample.grid[static_cast<size_t>(m) * sw + lA];
+      int32_t l = 0;
+      for (; l < whole; l += 4) {
+        const Floats4 line =
+            wa * Load4(low + l) + wb * Load4(low + l + 1) + wc * Load4(high + l) + we * Load4(high + l + 1);
+        sum += Keep4(line - Load4(want + l), magnitude);
+        covered += line;
+      }
+      if (rest) {
+        // As above, four lanes wide.
+        const float* w = want + l;
+        const Floats4 wanted =
+            w + 4 <= end ? Load4(w) : Floats4{w[0], rest > 1 ? w[1] : 0.0f, rest > 2 ? w[2] : 0.0f, 0.0f};
+        const Floats4 line = Keep4(
+            wa * Load4(low + l) + wb * Load4(low + l + 1) + wc * Load4(high + l) + we * Load4(high + l + 1), keep);
+        sum += Keep4(line - wanted, magnitude & keep);
+        covered += line;
+      }
     }
-    if (rest) {
-      // The lanes past the window are dropped; only the sample's last row
-      // cannot be read past its end.
-      const float* w = want + l;
-      const Floats4 wanted = w + 4 <= end ? Load4(w) : Floats4{w[0], rest > 1 ? w[1] : 0.0f, rest > 2 ? w[2] : 0.0f, 0.0f};
-      const Floats4 line =
-          Keep4(wa * Load4(low + l) + wb * Load4(low + l + 1) + wc * Load4(high + l) + we * Load4(high + l + 1), keep);
-      sum += Keep4(line - wanted, magnitude & keep);
-      covered += line;
-    }
-  }
-  double s = Sum4(sum), c = Sum4(covered);
-  if constexpr (kWide) {
-    s += Sum8(wideSum);
-    c += Sum8(wideCovered);
+    s = Sum4(sum);
+    c = Sum4(covered);
+    adds = (mB - mA + 1) * ((n + 3) / 4);
   }
   // Each cell's value lies within 6.3 units of the last place (2^-24 of
   // it) of the one made in double precision (and rounded to single), its
-  // difference from the sample within one more, and each of the four sums
+  // difference from the sample within one more, and each lane of the sums
   // gathers a rounding per add: (adds + 12) units of both sums bound it all,
   // and one more unit the sums in double precision.
-  const int32_t adds = (mB - mA + 1) * ((n + 3) / 4);
   const double error = (adds + 13) * ((s + c) * 0x1p-24) + 1e-10;
   return FigureEstimate{s + outside + 1.0 - c, error};
 }

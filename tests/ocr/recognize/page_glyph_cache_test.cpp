@@ -257,11 +257,11 @@ TEST_F(PageGlyphCacheTest, LookupsWhileAddingSeeWholeEntries) {
   EXPECT_EQ(cache.Count(), 1500);
 }
 
-// The four-wide estimate decides placements only through its bound: the
-// figure made cell by cell in double precision (with or without the
-// single-precision rounding of each value the line search makes) must lie
-// within it, for windows inside the grid, past any of its edges or wholly
-// outside it, and for widths that leave a partial group of four.
+// The estimate decides placements only through its bound: the figure made
+// cell by cell in double precision (with or without the single-precision
+// rounding of each value the line search makes) must lie within it, for
+// windows inside the grid, past any of its edges or wholly outside it, and
+// for widths of one, two or three groups of eight, whole or partial.
 TEST(SampleFigureEstimate, TheFigureMadeCellByCellLiesWithinItsBound) {
   std::mt19937 random(25);
   std::uniform_real_distribution<float> ink(0.0f, 0.05f);
@@ -273,7 +273,7 @@ TEST(SampleFigureEstimate, TheFigureMadeCellByCellLiesWithinItsBound) {
     std::vector<float> cells(static_cast<size_t>(gw) * gh);
     for (float& v : cells) v = dice(0, 3) == 0 ? 0.0f : ink(random);
     GlyphSample sample;
-    sample.gridWidth = dice(1, 13);
+    sample.gridWidth = dice(1, 21);
     sample.gridHeight = dice(1, 11);
     sample.grid.resize(static_cast<size_t>(sample.gridWidth) * sample.gridHeight);
     for (float& v : sample.grid) v = dice(0, 3) == 0 ? 0.0f : ink(random);

@@ -73,7 +73,7 @@ struct FigureEstimate {
 
 // A grid read bilinearly under a prepared sample by EstimateSampleFigure:
 // `origin` is its cell (0, 0) and rows lie `pitch` floats apart. Row -1 and
-// row `height`, column -1 and column `width` read zeros, and four more
+// row `height`, column -1 and column `width` read zeros, and eight more
 // floats past the end of row `height` can be read.
 struct ReadableGrid {
   const float* origin = nullptr;
