@@ -189,6 +189,26 @@ void Walker::Character(TextLine& line, size_t i) {
       }
     }
   }
+  // The reverse of the m's split: an m's ink cut after its first stem reads
+  // as "rn" as well as it reads as "m" or better ("freedorn", "pararneter").
+  // The joined reading is held to the fit of the pair: only the word it makes
+  // may choose it. It is added after the walk, so that it is not split again.
+  for (size_t j = 0; j < n; ++j) {
+    const std::vector<GlyphMatch>& ms = c.hypotheses[j].glyphMatches;
+    for (size_t k = 0; k + 1 < ms.size(); ++k) {
+      if (CodeOf(ms[k]) != u'r' || CodeOf(ms[k + 1]) != u'n') continue;
+      const GlyphModel* mm = ReplacementModel(ms[k].model, u'm');
+      if (!mm) continue;
+      CharHypothesis copy = c.hypotheses[j];
+      ORectD box = ms[k].box;
+      ORectD::Union(ms[k + 1].box, box);
+      copy.glyphMatches[k] = NewMatch(ms[k], ms[k].model, mm, box);
+      copy.glyphMatches.erase(copy.glyphMatches.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+      Append(c, std::move(copy));
+      NoBetterThan(c.hypotheses[j], c.hypotheses.back());
+      break;
+    }
+  }
   context_.AddCharacter(c, false, nullptr);
 }
 

@@ -31,6 +31,15 @@ const GlyphModel* FirstModel(const CharRecord& r) {
   return r.hypotheses[0].glyphMatches[0].model;
 }
 
+// A reading of letters is judged with its height price, as a whole glyph is:
+// a capital pair such as "TI" touching at the bar reads as a lower-case "n"
+// by shape alone. A dot or quote has no body to price by height.
+double PricedFit(const CharHypothesis& h) {
+  const bool bodied = std::all_of(h.glyphMatches.begin(), h.glyphMatches.end(),
+                                  [](const GlyphMatch& m) { return IsOrdinaryGlyph(m.model); });
+  return bodied && !h.glyphMatches.empty() ? h.penalizedFit : h.shapeFit;
+}
+
 bool Italic(const GlyphModel* m) { return m && m->italic; }
 
 bool SingleCode(const CharHypothesis& h, char16_t code) {
@@ -109,7 +118,7 @@ int32_t RecognizeWithSplitSearch(ImageView& view, RecognitionContext& context, C
     const int32_t r = read(copy, left);
     if (r == kCancelled) return kCancelled;
     if (!left.hypotheses.empty()) {
-      best = left.hypotheses[0].shapeFit;
+      best = PricedFit(left.hypotheses[0]);
       whole = true;
       for (CharHypothesis& hy : left.hypotheses) {
         hy.shapeFitAll = hy.shapeFit;
@@ -142,7 +151,7 @@ int32_t RecognizeWithSplitSearch(ImageView& view, RecognitionContext& context, C
     // The pair's fit is at least the left side's over the square root of
     // two, and a left side holding a stem sliver is refused with any right
     // side: such a cut cannot beat the best, so its right side is not read.
-    const double leftFit = l2.hypotheses[0].shapeFit;
+    const double leftFit = PricedFit(l2.hypotheses[0]);
     if (leftFit * leftFit * 0.5 >= best * best || HoldsStemSliver(l2)) continue;
     ImageView rightView = view;
     rightView.rectangle = ORect{saved.top, x + 1, saved.right, saved.bottom};
@@ -151,7 +160,7 @@ int32_t RecognizeWithSplitSearch(ImageView& view, RecognitionContext& context, C
     if (r2.hypotheses.empty() || !(r2.hypotheses[0].shapeFit < kDistanceAcceptable)) continue;
     if (r2.hypotheses[0].glyphMatches.size() > 9) break;  // not a pair of characters
     if (HoldsStemSliver(l2) || HoldsStemSliver(r2)) continue;
-    const double fl = l2.hypotheses[0].shapeFit, fr = r2.hypotheses[0].shapeFit;
+    const double fl = PricedFit(l2.hypotheses[0]), fr = PricedFit(r2.hypotheses[0]);
     if (Italic(FirstModel(l2)) != Italic(FirstModel(r2))) {
       ReplaceSlantedStrokes(l2, context);
       ReplaceSlantedStrokes(r2, context);

@@ -123,6 +123,24 @@ TEST(ConfusableReadingsTest, AnMMayBeIPlusNHeldToTheFitOfTheM) {
     EXPECT_GE(c.hypotheses[2].*fit, c.hypotheses[0].*fit * 1.05 - 1e-12);
 }
 
+// "freedorn", "pararneter": an m cut after its first stem reads as "rn" as
+// well as or better than as "m". The joined reading is held to the pair's
+// fit and is not split again.
+TEST(ConfusableReadingsTest, AnRBeforeAnNMayBeAnMHeldToTheFitOfThePair) {
+  Pack pack;
+  PageRegion region = OneLine({Reading({Match(pack.Model(u'r'), 0, 8), Match(pack.Model(u'n'), 8, 20, 0.06),
+                                        Match(pack.Model(u'e'), 20, 27, 0.1)})});
+  AddConfusableReadings(&pack.doc, region);
+  const CharRecord& c = region.lines[0].characters[0];
+  ASSERT_EQ(Readings(c), (std::vector<std::u16string>{u"rne", u"me"}));
+  const GlyphMatch& m = c.hypotheses[1].glyphMatches[0];
+  EXPECT_EQ(m.box.left, 0.0);
+  EXPECT_EQ(m.box.right, 20.0);
+  for (double CharHypothesis::*fit : {&CharHypothesis::shapeFit, &CharHypothesis::penalizedFit,
+                                      &CharHypothesis::shapeFitAll, &CharHypothesis::penalizedFitAll})
+    EXPECT_GE(c.hypotheses[1].*fit, c.hypotheses[0].*fit * 1.05 - 1e-12);
+}
+
 TEST(ConfusableReadingsTest, LigatureAndLookAlikePairs) {
   Pack pack;
   const struct {

@@ -36,6 +36,14 @@ CharHypothesis Reading(const GlyphModel* model, double fit, ORectD box) {
   return h;
 }
 
+// A reading whose height price adds `price` to its shape distance.
+CharHypothesis PricedReading(const GlyphModel* model, double fit, double price, ORectD box) {
+  CharHypothesis h = Reading(model, fit, box);
+  h.glyphMatches[0].penalizedDistance = fit + price;
+  ComputeStatistics(h);
+  return h;
+}
+
 // A white image of `w` x `h` pixels with `specks` dots of ink spread over it.
 struct Blob {
   Blob(int32_t w, int32_t h, int32_t specks = 0) {
@@ -139,6 +147,50 @@ TEST(SplitSearchTest, TheBestCutCombinesTwoReadings) {
     if (k.best.size() == 2) {
       EXPECT_NEAR(c.hypotheses[0].shapeFit, std::sqrt((0.04 * 0.04 + 0.05 * 0.05) / 2), 1e-12);
     }
+  }
+}
+
+// Touching capitals read as one lower-case letter by shape ("TI" as an "n"
+// as high as the capitals): the letters' height price decides between the
+// whole and the pair. Dots and quotes have no body to price: a colon whose
+// place is odd stays a colon rather than two periods.
+TEST(SplitSearchTest, LettersAreJudgedWithTheirHeightPriceMarksByShape) {
+  const GlyphModel n = Model(u'n'), t = Model(u'T'), i = Model(u'I'), colon = Model(u':', true),
+                   dot = Model(u'.', true);
+  RecognitionContext context(nullptr);
+  struct Case {
+    const char* name;
+    const GlyphModel* whole;
+    double wholePrice;
+    const GlyphModel* left;
+    const GlyphModel* right;
+    std::u16string best;
+  };
+  const Case cases[] = {
+      {"a lower-case letter at a capital's height", &n, 0.06, &t, &i, u"TI"},
+      {"a lower-case letter at its own height", &n, 0.005, &t, &i, u"n"},
+      {"a mark whose place is odd", &colon, 0.1, &dot, &dot, u":"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Blob b(30, 24);
+    const int32_t middle = 2 + 14;
+    const GlyphPartReader reader = [&](ImageView& part, CharRecord& out) {
+      const ORect& p = part.rectangle;
+      const ORectD box{10, double(p.left), double(p.right), 20};
+      if (p.left == 2 && p.right == 31) {
+        out.hypotheses.push_back(PricedReading(k.whole, 0.06, k.wholePrice, box));
+      } else if (p.left == 2 && std::abs(p.right - middle) <= 1) {
+        out.hypotheses.push_back(Reading(k.left, 0.08, box));
+      } else if (p.right == 31 && std::abs(p.left - middle - 1) <= 1) {
+        out.hypotheses.push_back(Reading(k.right, 0.08, box));
+      }
+      return 0;
+    };
+    CharRecord c(kCharUnresolved);
+    RecognizeWithSplitSearch(b.view, context, c, reader);
+    ASSERT_FALSE(c.hypotheses.empty());
+    EXPECT_EQ(Codes(c.hypotheses[0]), k.best);
   }
 }
 
