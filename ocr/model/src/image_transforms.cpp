@@ -66,23 +66,34 @@ const bool kHaveWideRows = __builtin_cpu_supports("avx2");
   return _mm_movemask_epi8(outside) == 0;
 }
 
+// The source positions (sx, sy) of pixels [x, x + 4) of row y and their top
+// left corners (ix, iy), as the pixel loop works them out; false when one of
+// the four has a corner outside the source.
+[[gnu::target("avx2")]] inline bool SourcesInside(const double* m, int32_t x, int32_t y, int32_t width, int32_t height,
+                                                  __m256d& sx, __m256d& sy, __m128i& ix, __m128i& iy) {
+  const __m256d xs = _mm256_set_pd(x + 3, x + 2, x + 1, x);
+  const double yd = y;
+  sx = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(xs, _mm256_set1_pd(m[0])), _mm256_set1_pd(yd * m[3])),
+                     _mm256_set1_pd(1.0 * m[6]));
+  sy = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(xs, _mm256_set1_pd(m[1])), _mm256_set1_pd(yd * m[4])),
+                     _mm256_set1_pd(1.0 * m[7]));
+  const __m256d zero = _mm256_setzero_pd();
+  if (_mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GE_OQ), _mm256_cmp_pd(sy, zero, _CMP_GE_OQ))) !=
+      0xF)
+    return false;
+  ix = _mm256_cvttpd_epi32(sx);
+  iy = _mm256_cvttpd_epi32(sy);
+  return CornersInside(ix, iy, width, height);
+}
+
 // Pixels [x, x + 4) of row y of a grey band, when all four read inside the
 // source: the same operations as the pixel loop below in the same order, so
 // the same bytes. False, with nothing written, when one of them does not.
 [[gnu::target("avx2")]] bool RotateFourGrey(const uint8_t* source, size_t stride, int32_t width, int32_t height,
                                             const double* m, int32_t x, int32_t y, uint8_t* out) {
-  const __m256d xs = _mm256_set_pd(x + 3, x + 2, x + 1, x);
-  const double yd = y;
-  const __m256d sx = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(xs, _mm256_set1_pd(m[0])), _mm256_set1_pd(yd * m[3])),
-                                   _mm256_set1_pd(1.0 * m[6]));
-  const __m256d sy = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(xs, _mm256_set1_pd(m[1])), _mm256_set1_pd(yd * m[4])),
-                                   _mm256_set1_pd(1.0 * m[7]));
-  const __m256d zero = _mm256_setzero_pd();
-  if (_mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GE_OQ), _mm256_cmp_pd(sy, zero, _CMP_GE_OQ))) !=
-      0xF)
-    return false;
-  const __m128i ix = _mm256_cvttpd_epi32(sx), iy = _mm256_cvttpd_epi32(sy);
-  if (!CornersInside(ix, iy, width, height)) return false;
+  __m256d sx, sy;
+  __m128i ix, iy;
+  if (!SourcesInside(m, x, y, width, height, sx, sy, ix, iy)) return false;
   alignas(16) int32_t x0[4], y0[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(x0), ix);
   _mm_store_si128(reinterpret_cast<__m128i*>(y0), iy);
@@ -116,18 +127,9 @@ const bool kHaveWideRows = __builtin_cpu_supports("avx2");
 // Each corner is read as a 32-bit word, as MixColourPixel reads it.
 [[gnu::target("avx2")]] bool RotateFourColour(const uint8_t* source, size_t stride, int32_t width, int32_t height,
                                               int32_t bytes, const double* m, int32_t x, int32_t y, uint8_t* out) {
-  const __m256d xs = _mm256_set_pd(x + 3, x + 2, x + 1, x);
-  const double yd = y;
-  const __m256d sx = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(xs, _mm256_set1_pd(m[0])), _mm256_set1_pd(yd * m[3])),
-                                   _mm256_set1_pd(1.0 * m[6]));
-  const __m256d sy = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(xs, _mm256_set1_pd(m[1])), _mm256_set1_pd(yd * m[4])),
-                                   _mm256_set1_pd(1.0 * m[7]));
-  const __m256d zero = _mm256_setzero_pd();
-  if (_mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GE_OQ), _mm256_cmp_pd(sy, zero, _CMP_GE_OQ))) !=
-      0xF)
-    return false;
-  const __m128i ix = _mm256_cvttpd_epi32(sx), iy = _mm256_cvttpd_epi32(sy);
-  if (!CornersInside(ix, iy, width, height)) return false;
+  __m256d sx, sy;
+  __m128i ix, iy;
+  if (!SourcesInside(m, x, y, width, height, sx, sy, ix, iy)) return false;
   alignas(16) int32_t x0[4], y0[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(x0), ix);
   _mm_store_si128(reinterpret_cast<__m128i*>(y0), iy);
