@@ -66,24 +66,37 @@ const bool kHaveWideRows = __builtin_cpu_supports("avx2");
   return _mm_movemask_epi8(outside) == 0;
 }
 
-// The source positions (sx, sy) of pixels [x, x + 4) of row y and their top
-// left corners (ix, iy), as the pixel loop works them out; false when one of
-// the four has a corner outside the source.
+// The source positions of pixels [x, x + 4) of one row, their top left
+// corners and the positions' fractions past them, as the pixel loop works
+// them out.
+struct FourSources {
+  __m256d sx, sy, fx, fy;
+  __m128i ix, iy;
+  alignas(16) int32_t x0[4], y0[4];
+};
+
+// Fills `s` for pixels [x, x + 4) of row y; false when one of the four has
+// a corner outside the source.
 [[gnu::target("avx2")]] inline bool SourcesInside(const double* m, int32_t x, int32_t y, int32_t width, int32_t height,
-                                                  __m256d& sx, __m256d& sy, __m128i& ix, __m128i& iy) {
+                                                  FourSources& s) {
   const __m256d xs = _mm256_set_pd(x + 3, x + 2, x + 1, x);
   const double yd = y;
-  sx = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(xs, _mm256_set1_pd(m[0])), _mm256_set1_pd(yd * m[3])),
-                     _mm256_set1_pd(1.0 * m[6]));
-  sy = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(xs, _mm256_set1_pd(m[1])), _mm256_set1_pd(yd * m[4])),
-                     _mm256_set1_pd(1.0 * m[7]));
+  s.sx = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(xs, _mm256_set1_pd(m[0])), _mm256_set1_pd(yd * m[3])),
+                       _mm256_set1_pd(1.0 * m[6]));
+  s.sy = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(xs, _mm256_set1_pd(m[1])), _mm256_set1_pd(yd * m[4])),
+                       _mm256_set1_pd(1.0 * m[7]));
   const __m256d zero = _mm256_setzero_pd();
-  if (_mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GE_OQ), _mm256_cmp_pd(sy, zero, _CMP_GE_OQ))) !=
+  if (_mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(s.sx, zero, _CMP_GE_OQ), _mm256_cmp_pd(s.sy, zero, _CMP_GE_OQ))) !=
       0xF)
     return false;
-  ix = _mm256_cvttpd_epi32(sx);
-  iy = _mm256_cvttpd_epi32(sy);
-  return CornersInside(ix, iy, width, height);
+  s.ix = _mm256_cvttpd_epi32(s.sx);
+  s.iy = _mm256_cvttpd_epi32(s.sy);
+  if (!CornersInside(s.ix, s.iy, width, height)) return false;
+  _mm_store_si128(reinterpret_cast<__m128i*>(s.x0), s.ix);
+  _mm_store_si128(reinterpret_cast<__m128i*>(s.y0), s.iy);
+  s.fx = _mm256_sub_pd(s.sx, _mm256_cvtepi32_pd(s.ix));
+  s.fy = _mm256_sub_pd(s.sy, _mm256_cvtepi32_pd(s.iy));
+  return true;
 }
 
 // Pixels [x, x + 4) of row y of a grey band, when all four read inside the
@@ -91,17 +104,13 @@ const bool kHaveWideRows = __builtin_cpu_supports("avx2");
 // the same bytes. False, with nothing written, when one of them does not.
 [[gnu::target("avx2")]] bool RotateFourGrey(const uint8_t* source, size_t stride, int32_t width, int32_t height,
                                             const double* m, int32_t x, int32_t y, uint8_t* out) {
-  __m256d sx, sy;
-  __m128i ix, iy;
-  if (!SourcesInside(m, x, y, width, height, sx, sy, ix, iy)) return false;
-  alignas(16) int32_t x0[4], y0[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(x0), ix);
-  _mm_store_si128(reinterpret_cast<__m128i*>(y0), iy);
+  FourSources s;
+  if (!SourcesInside(m, x, y, width, height, s)) return false;
   // Each pixel's two left and right corners of a row as one 16-bit word,
   // the left one in its low byte.
   alignas(16) uint32_t upper[4], lower[4];
   for (int k = 0; k < 4; ++k) {
-    const uint8_t* top = source + static_cast<size_t>(y0[k]) * stride + x0[k];
+    const uint8_t* top = source + static_cast<size_t>(s.y0[k]) * stride + s.x0[k];
     upper[k] = top[0] | uint32_t{top[1]} << 8;
     lower[k] = top[stride] | uint32_t{top[stride + 1]} << 8;
   }
@@ -110,7 +119,7 @@ const bool kHaveWideRows = __builtin_cpu_supports("avx2");
   const __m128i low = _mm_set1_epi32(0xFF);
   const __m256d a = _mm256_cvtepi32_pd(_mm_and_si128(up, low)), c = _mm256_cvtepi32_pd(_mm_srli_epi32(up, 8));
   const __m256d d = _mm256_cvtepi32_pd(_mm_and_si128(down, low)), e = _mm256_cvtepi32_pd(_mm_srli_epi32(down, 8));
-  const __m256d fx = _mm256_sub_pd(sx, _mm256_cvtepi32_pd(ix)), fy = _mm256_sub_pd(sy, _mm256_cvtepi32_pd(iy));
+  const __m256d fx = s.fx, fy = s.fy;
   const __m256d one = _mm256_set1_pd(1.0);
   // Each level's low byte, as a byte cast keeps it.
   const __m128i levels =
@@ -127,16 +136,12 @@ const bool kHaveWideRows = __builtin_cpu_supports("avx2");
 // Each corner is read as a 32-bit word, as MixColourPixel reads it.
 [[gnu::target("avx2")]] bool RotateFourColour(const uint8_t* source, size_t stride, int32_t width, int32_t height,
                                               int32_t bytes, const double* m, int32_t x, int32_t y, uint8_t* out) {
-  __m256d sx, sy;
-  __m128i ix, iy;
-  if (!SourcesInside(m, x, y, width, height, sx, sy, ix, iy)) return false;
-  alignas(16) int32_t x0[4], y0[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(x0), ix);
-  _mm_store_si128(reinterpret_cast<__m128i*>(y0), iy);
+  FourSources s;
+  if (!SourcesInside(m, x, y, width, height, s)) return false;
   // The four corners' words of the four pixels, one pixel a lane.
   alignas(16) uint32_t words[4][4];  // top left, top right, bottom left, bottom right
   for (int k = 0; k < 4; ++k) {
-    const uint8_t* top = source + static_cast<size_t>(y0[k]) * stride + static_cast<size_t>(x0[k]) * bytes;
+    const uint8_t* top = source + static_cast<size_t>(s.y0[k]) * stride + static_cast<size_t>(s.x0[k]) * bytes;
     std::memcpy(&words[0][k], top, 4);
     std::memcpy(&words[1][k], top + bytes, 4);
     std::memcpy(&words[2][k], top + stride, 4);
@@ -144,7 +149,7 @@ const bool kHaveWideRows = __builtin_cpu_supports("avx2");
   }
   __m128i corner[4];
   for (int c = 0; c < 4; ++c) corner[c] = _mm_load_si128(reinterpret_cast<const __m128i*>(words[c]));
-  const __m256d fx = _mm256_sub_pd(sx, _mm256_cvtepi32_pd(ix)), fy = _mm256_sub_pd(sy, _mm256_cvtepi32_pd(iy));
+  const __m256d fx = s.fx, fy = s.fy;
   const __m256d one = _mm256_set1_pd(1.0);
   const __m256d gx = _mm256_sub_pd(one, fx), gy = _mm256_sub_pd(one, fy);
   const __m128i low = _mm_set1_epi32(0xFF);
