@@ -14,6 +14,11 @@ if(ORVANT_SANITIZE)
   # of -O1, which still keeps every check and readable reports; the test
   # bodies themselves stay at -O0 (orvant_add_test).
   add_compile_options($<$<CONFIG:Debug>:-O1>)
+  # The instrumentation describes every global and string to the runtime by
+  # address; in a position-independent program each of those addresses is a
+  # load-time relocation, a quarter of each test program's size. Fixed
+  # addresses need none and the sanitizers check the same.
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 
 option(ORVANT_TSAN "Build with ThreadSanitizer" OFF)
@@ -40,6 +45,11 @@ add_compile_options(-Wall -Wextra)
 # Line tables are all that backtraces and sanitizer reports use; full debug
 # information tripled the size of the test builds and filled the CI disk.
 add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
+# Every test program links the big static libraries again, so the two test
+# builds hold dozens of copies of the same code; with the ccache they once
+# filled the CI disk. The linker compresses the copies' line tables (a tenth
+# of a program), which the sanitizers' and the debugger's readers unpack.
+add_link_options($<$<CONFIG:Debug,RelWithDebInfo>:-Wl,--compress-debug-sections=zlib>)
 
 find_package(Threads REQUIRED)
 # Off builds the programs alone (tools/run.sh), without GoogleTest.
