@@ -193,6 +193,10 @@ TEST_F(CrashReportTest, EachFaultEndsWithItsOwnSignalAndCause) {
                   std::string::npos,
               c.unreadable_instruction);
     EXPECT_NE(report.find("] =====\n"), std::string::npos);
+    // An ended report starts the report program each time; wait for it, or
+    // it writes into the folder while the fixture removes it.
+    EXPECT_NE(WaitForArguments().find(ReportPath()), std::string::npos);
+    std::remove((folder_.path() + "/args.txt").c_str());
   }
 }
 
