@@ -124,11 +124,14 @@ class PunctuationPass {
   // stop's model, which stands for bullets (the pack has no bullet class).
   // A dash, quote or comma keeps its reading: its ink is a bar, a wedge or
   // tailed; a leader's first dot keeps it too: a bullet is twice as tall.
+  // With no bullet class to match, a small bullet is often left unresolved
+  // with such a reading; the ink's height and roundness settle it as well.
   void LeadingBullet(TextLine& line) {
     constexpr double kRoundInk = 0.8;       // bullets measure 0.85 and more
     constexpr double kBulletHeight = 0.22;  // of the size: full stops 0.15 at most, bullets about 0.3
     std::vector<CharRecord>& chars = line.characters;
-    if (!roundness_ || chars.size() < 3 || chars[0].kind != kCharRecognised) return;
+    if (!roundness_ || chars.size() < 3) return;
+    if (chars[0].kind != kCharRecognised && chars[0].kind != kCharUnresolved) return;
     if (chars[1].kind != kCharSpace && chars[1].kind != kCharTab) return;
     CharRecord& record = chars[0];
     if (record.chosen < 0 || static_cast<size_t>(record.chosen) >= record.hypotheses.size()) return;
@@ -144,6 +147,7 @@ class PunctuationPass {
     if (!dot) return;
     match.model = dot;
     record.code = static_cast<char16_t>(dot->utf16);
+    record.kind = kCharRecognised;
   }
 
   // The element's size in pixels: its style's, else the block's.

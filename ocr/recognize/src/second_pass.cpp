@@ -406,18 +406,25 @@ int32_t SecondPass::FirstSweep() {
 }
 
 // A glyph about to be given up that sits on the base line as a comma or a
-// period does is read once more as one glyph, and taken as the mark when
-// that is what it reads as: given up, the comma would vanish from the text.
+// period does, or high on the line as a quote does, is read once more as one
+// glyph, and taken as the mark when that is what it reads as: given up, the
+// mark would vanish from the text.
 void SecondPass::TakeMarkOnBaseLine(TextLine& line, size_t index, const ImageView& view) {
   CharRecord& p = line.characters[index];
   if (p.kind != kCharUnrecognised || !services_.readWhole) return;
   const double baseLine = LocalBaseLine(line, index);
   const double s = view.scale > 0 ? view.scale : 1.0;
-  if (baseLine < 0 || !SitsOnBaseLineAsMark(p.box, baseLine, view.lineHeight / s)) return;
+  if (baseLine < 0) return;
+  const bool low = SitsOnBaseLineAsMark(p.box, baseLine, view.lineHeight / s);
+  const bool high = !low && SitsHighAsQuote(p.box, baseLine, view.lineHeight / s);
+  if (!low && !high) return;
   ImageView copy = view;
   CharRecord whole;
   if (services_.readWhole(copy, secondSweep_, whole) != 0) return;
-  TakeBaseLineMark(p, whole);
+  if (low)
+    TakeBaseLineMark(p, whole);
+  else
+    TakeQuoteMark(p, whole);
 }
 
 int32_t SecondPass::ReReadUnresolved(size_t lineIndex, size_t index, bool& removed) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "ocr/model/document.h"
@@ -169,11 +170,24 @@ bool SitsOnBaseLineAsMark(const ORectD& box, double baseLine, double lineHeight)
   return box.top > baseLine - largest && box.top < baseLine && box.bottom >= baseLine - 0.05 * lineHeight;
 }
 
-bool TakeBaseLineMark(CharRecord& record, const CharRecord& whole) {
-  const auto mark = [](const CharHypothesis& h) {
+bool SitsHighAsQuote(const ORectD& box, double baseLine, double lineHeight) {
+  if (!(lineHeight > 0) || !ORectD::IsValid(box)) return false;
+  const double largest = LargestMarkSize(lineHeight);
+  const double speck = largest / 5.0;
+  const double w = box.right - box.left + 1, h = box.bottom - box.top + 1;
+  if (!(w > speck && h > speck) || h > 1.5 * largest || w > 2 * largest) return false;
+  return box.bottom <= baseLine - largest && box.top >= baseLine - lineHeight;
+}
+
+namespace {
+
+// Takes the readings of `whole` that read one glyph as one of `codes` no
+// worse than kMarkOnBaseLineFit, when its first reading is one of them.
+bool TakeWholeMark(CharRecord& record, const CharRecord& whole, std::initializer_list<char16_t> codes) {
+  const auto mark = [codes](const CharHypothesis& h) {
     if (h.glyphMatches.size() != 1) return false;
     const char16_t c = Code(h.glyphMatches[0]);
-    return (c == u',' || c == u'.') && h.shapeFit <= kMarkOnBaseLineFit;
+    return std::find(codes.begin(), codes.end(), c) != codes.end() && h.shapeFit <= kMarkOnBaseLineFit;
   };
   if (whole.hypotheses.empty() || !mark(whole.hypotheses[0])) return false;
   std::vector<CharHypothesis> kept;
@@ -184,6 +198,16 @@ bool TakeBaseLineMark(CharRecord& record, const CharRecord& whole) {
   record.chosen = 0;
   record.code = Code(record.hypotheses[0].glyphMatches[0]);
   return true;
+}
+
+}  // namespace
+
+bool TakeBaseLineMark(CharRecord& record, const CharRecord& whole) {
+  return TakeWholeMark(record, whole, {u',', u'.'});
+}
+
+bool TakeQuoteMark(CharRecord& record, const CharRecord& whole) {
+  return TakeWholeMark(record, whole, {u'\'', u'"', u'`', u'\u2018', u'\u2019', u'\u201c', u'\u201d'});
 }
 
 void BringSoundReadingFirst(CharRecord& record) {

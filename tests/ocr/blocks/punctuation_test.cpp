@@ -193,29 +193,40 @@ namespace {
 // A round mark alone before a line's first blank is the item's bullet: it
 // takes the full stop's model, which the list markers and writers take for
 // a bullet, whatever its height made of it. Bars, wedges, marks as small as
-// a full stop and marks joined to the text keep their readings.
+// a full stop and marks joined to the text keep their readings. A bullet
+// the classifier left unresolved is settled the same way; a mark that is
+// no bullet stays unresolved.
 TEST(Punctuation, ARoundMarkStartingALineIsItsBullet) {
   const struct {
     const char* name;
     char mark;
     double bottom, height, roundness;
-    bool blank;
+    bool blank, unsure;
     char expected;
   } cases[] = {
-      {"quote's height", '\'', 90, 7, 0.9, true, '.'},  {"dash's height", '-', 95, 7, 0.9, true, '.'},
-      {"comma's height", ',', 103, 7, 0.9, true, '.'},   {"a quote's wedge", '\'', 90, 7, 0.6, true, '\''},
-      {"a leader's dot", '\'', 90, 3, 0.9, true, '\''}, {"joined to the text", '\'', 90, 7, 0.9, false, '\''},
+      {"quote's height", '\'', 90, 7, 0.9, true, false, '.'},
+      {"dash's height", '-', 95, 7, 0.9, true, false, '.'},
+      {"comma's height", ',', 103, 7, 0.9, true, false, '.'},
+      {"a quote's wedge", '\'', 90, 7, 0.6, true, false, '\''},
+      {"a leader's dot", '\'', 90, 3, 0.9, true, false, '\''},
+      {"joined to the text", '\'', 90, 7, 0.9, false, false, '\''},
+      {"unresolved, quote's height", '\'', 90, 7, 0.9, true, true, '.'},
+      {"unresolved wedge", '\'', 90, 7, 0.6, true, true, '\''},
   };
   for (const auto& c : cases) {
     MarkKit kit;
-    kit.Add({&kit.Model(0, c.mark), ocr::ORectD{c.bottom - c.height + 1, 20, 20 + c.height - 1, c.bottom}}, true);
+    ocr::CharRecord& mark =
+        kit.Add({&kit.Model(0, c.mark), ocr::ORectD{c.bottom - c.height + 1, 20, 20 + c.height - 1, c.bottom}}, true);
+    if (c.unsure) mark.kind = ocr::kCharUnresolved;
     ocr::TextLine& line = kit.region().lines.back();
     line.baseLine = 100;
     if (c.blank) line.characters.emplace_back(ocr::kCharSpace);
     kit.Add({&kit.Model(0, 'a'), ocr::ORectD{80, 40, 50, 100}});
     const double roundness = c.roundness;
     ocr::ResolvePunctuation(kit.region(), [&](const ocr::CharRecord&, const ocr::ORectD&) { return roundness; });
-    EXPECT_EQ(Read(line.characters[0]), c.expected) << c.name;
+    const ocr::CharRecord& first = line.characters[0];
+    EXPECT_EQ(Read(first), c.expected) << c.name;
+    EXPECT_EQ(first.kind, c.unsure && c.expected != '.' ? ocr::kCharUnresolved : ocr::kCharRecognised) << c.name;
   }
 }
 

@@ -137,6 +137,26 @@ TEST(SecondPassRulesTest, MarksOnTheBaseLineAreToldFromSpecksQuotesAndLetters) {
   for (const auto& c : cases) EXPECT_EQ(SitsOnBaseLineAsMark(c.box, 200, 40), c.sits) << c.name;
 }
 
+// The same line: what sits high on it as a quote does, and what does not.
+TEST(SecondPassRulesTest, QuotesHighOnTheLineAreToldFromCommasSpecksAndStrokes) {
+  const struct {
+    const char* name;
+    ORectD box;  // top, left, right, bottom
+    bool sits;
+  } cases[] = {
+      {"a quote, high on the line", {172, 100, 106, 183}, true},
+      {"a blurred straight quote", {170, 100, 106, 186}, true},
+      {"a double quote", {172, 100, 120, 183}, true},
+      {"a comma on the base line", {194, 100, 107, 205}, false},
+      {"a mark just above the base line", {184, 100, 106, 192}, false},
+      {"a speck", {172, 100, 101, 173}, false},
+      {"a stroke taller than a quote", {165, 100, 104, 186}, false},
+      {"three marks wide", {172, 100, 130, 183}, false},
+      {"ink above the line", {150, 100, 106, 158}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SitsHighAsQuote(c.box, 200, 40), c.sits) << c.name;
+}
+
 // The base line beside a mark comes from the nearest well-read letters that
 // stand on it: descenders, quotes, poor readings and unresolved records do
 // not count, nor letters further back than the nearest four.
@@ -163,9 +183,11 @@ TEST(SecondPassRulesTest, TheBaseLineBesideAMarkIsTheNearestLettersOwn) {
   EXPECT_DOUBLE_EQ(LocalBaseLine(line, line.characters.size() - 1), 200.0);
 }
 
-TEST(SecondPassRulesTest, AMarkOnTheBaseLineTakesOnlyCommaAndPeriodReadings) {
+// A mark on the base line takes only comma and period readings; one high on
+// the line only quote readings.
+TEST(SecondPassRulesTest, AGivenUpMarkTakesOnlyTheReadingsItsPlaceAllows) {
   const GlyphModel comma = Model(u',', true), dot = Model(u'.', true), quote = Model(u'\'', true),
-                   tilde = Model(u'~');
+                   quotes = Model(u'"', true), tilde = Model(u'~');
   auto whole = [](std::vector<std::pair<const GlyphModel*, double>> readings) {
     CharRecord w(kCharRecognised);
     for (const auto& r : readings) w.hypotheses.push_back(Read({r.first}, r.second).hypotheses[0]);
@@ -173,20 +195,25 @@ TEST(SecondPassRulesTest, AMarkOnTheBaseLineTakesOnlyCommaAndPeriodReadings) {
   };
   const struct {
     const char* name;
+    bool high;
     CharRecord whole;
     char16_t code;  // 0: not taken
     size_t kept;
   } cases[] = {
-      {"a comma fitting worse than acceptable", whole({{&comma, 0.19}, {&quote, 0.2}, {&dot, 0.22}}), u',', 2},
-      {"a period", whole({{&dot, 0.2}}), u'.', 1},
-      {"a quote first", whole({{&quote, 0.15}, {&comma, 0.19}}), 0, 0},
-      {"a comma fitting too poorly", whole({{&comma, 0.3}}), 0, 0},
-      {"no reading", whole({}), 0, 0},
+      {"a comma fitting worse than acceptable", false, whole({{&comma, 0.19}, {&quote, 0.2}, {&dot, 0.22}}), u',', 2},
+      {"a period", false, whole({{&dot, 0.2}}), u'.', 1},
+      {"a quote first", false, whole({{&quote, 0.15}, {&comma, 0.19}}), 0, 0},
+      {"a comma fitting too poorly", false, whole({{&comma, 0.3}}), 0, 0},
+      {"no reading", false, whole({}), 0, 0},
+      {"a quote high on the line", true, whole({{&quote, 0.18}, {&comma, 0.2}, {&quotes, 0.22}}), u'\'', 2},
+      {"a double quote", true, whole({{&quotes, 0.19}}), u'"', 1},
+      {"a comma first, high on the line", true, whole({{&comma, 0.17}, {&quote, 0.19}}), 0, 0},
+      {"a quote fitting too poorly", true, whole({{&quote, 0.3}}), 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CharRecord record = Read({&tilde}, kUnusableScore, kCharUnrecognised);
-    EXPECT_EQ(TakeBaseLineMark(record, c.whole), c.code != 0);
+    EXPECT_EQ(c.high ? TakeQuoteMark(record, c.whole) : TakeBaseLineMark(record, c.whole), c.code != 0);
     if (c.code == 0) {
       EXPECT_EQ(record.kind, kCharUnrecognised);
       EXPECT_EQ(record.hypotheses[0].glyphMatches[0].model, &tilde);
@@ -549,20 +576,24 @@ TEST(SecondPassTest, MarksReadOnSpecksLeaveTheLine) {
 // A blurred comma the first pass gave up carries only the stand-in; the split
 // search reads it as a comma, but worse than acceptable, and finds no cut.
 // Sitting on the base line of the letters before it, it is taken as the
-// comma it reads as, instead of vanishing from the text; the same ink high
-// on the line, or a speck, is still given up.
+// comma it reads as, instead of vanishing from the text. High on the line it
+// is read again as a quote would be, and taken only when it reads as one; a
+// speck is still given up unread.
 TEST(SecondPassTest, AMarkOnTheBaseLineIsNotGivenUp) {
-  const GlyphModel tilde = Model(u'~'), comma = Model(u',', true);
+  const GlyphModel tilde = Model(u'~'), comma = Model(u',', true), quote = Model(u'\'', true);
   GlyphModel n = Model(u'n');
   n.utf16 = u'n';  // the context takes the base line from letters that stand on it
   const struct {
     const char* name;
     ORectD box;  // of the given-up glyph; the letters stand on row 195
-    int32_t kind;
+    const GlyphModel* reads;
+    int32_t kind, wholeReads;
   } cases[] = {
-      {"a comma on the base line", {189, 262, 269, 200}, kCharRecognised},
-      {"the same ink high on the line", {166, 262, 269, 177}, kCharUnrecognised},
-      {"a speck on the base line", {194, 262, 263, 195}, kCharUnrecognised},
+      {"a comma on the base line", {189, 262, 269, 200}, &comma, kCharRecognised, 1},
+      {"the same ink high on the line", {166, 262, 269, 177}, &comma, kCharUnrecognised, 1},
+      {"a quote high on the line", {166, 262, 269, 177}, &quote, kCharRecognised, 1},
+      {"a quote on the base line", {189, 262, 269, 200}, &quote, kCharUnrecognised, 1},
+      {"a speck on the base line", {194, 262, 263, 195}, &comma, kCharUnrecognised, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -570,18 +601,18 @@ TEST(SecondPassTest, AMarkOnTheBaseLineIsNotGivenUp) {
     f.task.secondPassItemsExpected = 200;
     f.services.resegment = [](ResegmentRequest&) { return 0; };
     int wholeReads = 0;
-    const auto readComma = [&](ImageView& view, CharRecord& out) {
-      out = Read({&comma}, 0.19);
+    const auto readMark = [&](ImageView& view, CharRecord& out) {
+      out = Read({c.reads}, 0.19);
       out.box = out.hypotheses[0].box = out.hypotheses[0].glyphMatches[0].box = PageBoxOf(view);
     };
     f.services.splitSearch = [&](ImageView& view, RecognitionContext&, CharRecord&) {
       CharRecord unused;
-      readComma(view, unused);  // not acceptable: nothing is kept
+      readMark(view, unused);  // not acceptable: nothing is kept
       return -9;
     };
     f.services.readWhole = [&](ImageView& view, RecognitionContext&, CharRecord& out) {
       ++wholeReads;
-      readComma(view, out);
+      readMark(view, out);
       return 0;
     };
     f.Add(Read({&n}, 0.05), 200);
@@ -592,13 +623,11 @@ TEST(SecondPassTest, AMarkOnTheBaseLineIsNotGivenUp) {
     ASSERT_EQ(f.chars().size(), 3u);
     const CharRecord& r = f.chars()[2];
     EXPECT_EQ(r.kind, c.kind);
-    if (c.kind == kCharRecognised) {
-      EXPECT_EQ(wholeReads, 1);
-      EXPECT_EQ(r.hypotheses[0].glyphMatches[0].model, &comma);
-    } else {
-      EXPECT_EQ(wholeReads, 0);  // ink that cannot be a comma is not read again
+    EXPECT_EQ(wholeReads, c.wholeReads);
+    if (c.kind == kCharRecognised)
+      EXPECT_EQ(r.hypotheses[0].glyphMatches[0].model, c.reads);
+    else
       EXPECT_EQ(r.code, u'~');
-    }
   }
 }
 

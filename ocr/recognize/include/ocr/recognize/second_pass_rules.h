@@ -66,6 +66,16 @@ constexpr double kMarkOnBaseLineFit = 0.25;
 // recognised. False, and the record unchanged, otherwise.
 bool TakeBaseLineMark(CharRecord& record, const CharRecord& whole);
 
+// Whether such ink sits high on the line as a quote does: more than a
+// speck, at most one and a half of the largest mark tall (a straight quote
+// is taller than a comma) and two wide (a double quote), its bottom a
+// mark's height or more above the base line and its top within the line.
+bool SitsHighAsQuote(const ORectD& box, double baseLine, double lineHeight);
+
+// As TakeBaseLineMark, for a glyph that `SitsHighAsQuote` and the quote
+// readings of `whole`.
+bool TakeQuoteMark(CharRecord& record, const CharRecord& whole);
+
 // Moves the reading with no poor glyph and the smallest penalised fit to the
 // front, the ones it passes keeping their order.
 void BringSoundReadingFirst(CharRecord& record);
