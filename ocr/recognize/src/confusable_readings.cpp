@@ -18,6 +18,32 @@ int32_t CodeOf(const GlyphMatch& m) { return m.model ? m.model->code : 0; }
 bool LooksLikeDotlessI(int32_t c) { return c == u'l' || c == u'1' || c == u'I' || c == u'z'; }
 bool LooksLikeL(int32_t c) { return c == u'l' || c == u'1' || c == u'I'; }
 
+bool IsLetter(int32_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+bool IsCapital(int32_t c) { return c >= u'A' && c <= u'Z'; }
+
+// The glyph next to record `i` of the line on the left (`side` -1) or the
+// right (+1) in the neighbour's first reading; an empty match at the line's
+// end or beside a space record.
+GlyphMatch NeighbourMatch(const TextLine& line, size_t i, int32_t side) {
+  if ((side < 0 && i == 0) || (side > 0 && i + 1 >= line.characters.size())) return GlyphMatch();
+  const CharRecord& r = line.characters[side < 0 ? i - 1 : i + 1];
+  if (r.kind == kCharSpace || r.hypotheses.empty() || r.hypotheses[0].glyphMatches.empty()) return GlyphMatch();
+  const std::vector<GlyphMatch>& ms = r.hypotheses[0].glyphMatches;
+  return side < 0 ? ms.back() : ms.front();
+}
+
+// A lower-case letter between capitals that stands as tall as they do:
+// touching capitals read as one x-height letter by shape ("TI" as "n").
+bool AtCapitalHeight(const GlyphMatch& m, const GlyphMatch& left, const GlyphMatch& right) {
+  if (!IsCapital(CodeOf(left)) || !IsCapital(CodeOf(right))) return false;
+  const double h = m.box.bottom - m.box.top;
+  const double capital = std::min(left.box.bottom - left.box.top, right.box.bottom - right.box.top);
+  // Half-way between an x-height of about 0.7 of the capitals' and their
+  // own height.
+  return capital > 0 && h >= 0.85 * capital;
+}
+
 double Proportion(const GlyphModel* m) {
   return m && m->modelHeight > 0 ? static_cast<double>(m->modelWidth) / m->modelHeight : 0.0;
 }
@@ -115,6 +141,8 @@ void Walker::Character(TextLine& line, size_t i) {
       const bool hasNext = k + 1 < matches;
       const GlyphMatch next = hasNext ? c.hypotheses[j].glyphMatches[k + 1] : GlyphMatch();
       const int32_t nextCode = hasNext ? CodeOf(next) : 0;
+      const GlyphMatch leftOf = k > 0 ? c.hypotheses[j].glyphMatches[k - 1] : NeighbourMatch(line, i, -1);
+      const GlyphMatch rightOf = hasNext ? next : NeighbourMatch(line, i, +1);
       auto split = [&](char16_t first, char16_t second, double top) {
         const GlyphModel* m1 = ReplacementModel(q.model, first);
         const GlyphModel* m2 = ReplacementModel(q.model, second);
@@ -181,6 +209,35 @@ void Walker::Character(TextLine& line, size_t i) {
         const size_t before = c.hypotheses.size();
         split(u'f', u'i', q.box.top);
         if (c.hypotheses.size() > before) NoBetterThan(c.hypotheses[j], c.hypotheses.back());
+        fSeen = false;
+      } else if (j == 0 && code == u'6' && IsLetter(CodeOf(leftOf)) && IsLetter(CodeOf(rightOf))) {
+        // The "ti" ligature of some text faces has no model either: its
+        // t's arched foot joined to the i reads as a "6". Only between
+        // letters (the gap of a space is not a record yet, so a figure
+        // after a word would pass a one-sided test), in the best reading
+        // only (a poor reading's 6 between letters made "name)" "ramtil"),
+        // and held to the fit of the 6: only the word it makes may choose
+        // it.
+        const size_t first = c.hypotheses.size();
+        split(u't', u'i', q.box.top);
+        if (c.hypotheses.size() > first) NoBetterThan(c.hypotheses[j], c.hypotheses.back());
+        fSeen = false;
+      } else if (j == 0 && (code == u'n' || code == u'r') && AtCapitalHeight(q, leftOf, rightOf)) {
+        // "WARRANnES", "SUBSTnUTE", "FrTNESS": small capitals touching at
+        // their bars. In the best reading only, like the 6 above; the
+        // capitals the ink may be are held to the fit of the letter read:
+        // only the word they make may choose them.
+        const size_t first = c.hypotheses.size();
+        if (code == u'n') {
+          split(u'T', u'I', q.box.top);
+          split(u'I', u'T', q.box.top);
+        }
+        if (const GlyphModel* alone = ReplacementModel(q.model, code == u'n' ? u'T' : u'I')) {
+          CharHypothesis copy = c.hypotheses[j];
+          copy.glyphMatches[k] = NewMatch(q, q.model, alone, q.box);
+          Append(c, std::move(copy));
+        }
+        for (size_t a = first; a < c.hypotheses.size(); ++a) NoBetterThan(c.hypotheses[j], c.hypotheses[a]);
         fSeen = false;
       } else if (code == u't' && hasNext) {
         // fSeen unchanged

@@ -1,5 +1,6 @@
 // Look-alike ink gains its other readings: m as r + n or i + n, the i of an
-// fi ligature read as l 1 I z, the whole ligature read as h, and tl as fl.
+// fi ligature read as l 1 I z, the whole ligature read as h, tl as fl, the
+// ti ligature read as 6, and touching capitals read as n or r.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -29,7 +30,8 @@ struct Pack {
       char16_t code;
       uint32_t width;
     } glyphs[] = {{u'm', 12}, {u'r', 6}, {u'n', 8}, {u'f', 6}, {u'i', 3}, {u'l', 3},
-                  {u't', 5},  {u'1', 5}, {u'I', 3}, {u'z', 6}, {u'e', 7}, {u'h', 8}, {u'c', 6}};
+                  {u't', 5},  {u'1', 5}, {u'I', 3}, {u'z', 6}, {u'e', 7}, {u'h', 8}, {u'c', 6},
+                  {u'6', 7}, {u'2', 7}, {u'T', 7}, {u'A', 8}, {u'E', 7}};
     for (const auto& g : glyphs) {
       if (!withModels && g.code != u'm' && g.code != u't' && g.code != u'1') continue;
       GlyphModel& m = testing::HandModel(*font, 0, g.code);
@@ -186,6 +188,107 @@ TEST(ConfusableReadingsTest, AnHMayBeTheFiLigature) {
   for (double CharHypothesis::*fit : {&CharHypothesis::shapeFit, &CharHypothesis::penalizedFit,
                                       &CharHypothesis::shapeFitAll, &CharHypothesis::penalizedFitAll})
     EXPECT_GE(c.hypotheses[1].*fit, c.hypotheses[0].*fit * 1.05 - 1e-12);
+}
+
+// "no6ces", "Ar6s6c": the ti ligature has no model and reads as 6. Between
+// letters, of its own reading or its neighbours', the 6 may be "ti", held
+// to the fit of the 6; elsewhere it stays a figure.
+TEST(ConfusableReadingsTest, ASixBesideALetterMayBeTheTiLigature) {
+  Pack pack;
+  auto word = [&](std::u16string codes) {
+    std::vector<GlyphMatch> ms;
+    for (size_t k = 0; k < codes.size(); ++k) ms.push_back(Match(pack.Model(codes[k]), 7.0 * k, 7.0 * k + 7, 0.05));
+    return Reading(ms);
+  };
+  const struct {
+    std::vector<std::u16string> line;  // the records; u" " is a space
+    size_t record;                     // the one holding the 6
+    std::vector<std::u16string> expected;
+  } cases[] = {
+      {{u"e6c"}, 0, {u"e6c", u"etic"}},
+      {{u"r", u"6", u"c"}, 1, {u"6", u"ti"}},
+      {{u"r6", u"c"}, 0, {u"r6", u"rti"}},
+      // "6 Gri", "Page 6", "Paragraph 6,": a letter on one side only.
+      {{u"6", u"e"}, 0, {u"6"}},
+      {{u"r", u"6"}, 1, {u"6"}},
+      {{u"r", u"6", u"2"}, 1, {u"6"}},
+      {{u"26"}, 0, {u"26"}},
+      {{u"6"}, 0, {u"6"}},
+      {{u"r", u" ", u"6", u" ", u"c"}, 2, {u"6"}},
+  };
+  for (const auto& t : cases) {
+    std::vector<CharRecord> records;
+    std::string trace;
+    for (const std::u16string& r : t.line) {
+      records.push_back(r == u" " ? CharRecord(kCharSpace) : word(r));
+      trace += std::string(r.begin(), r.end()) + "|";
+    }
+    SCOPED_TRACE(trace);
+    PageRegion region = OneLine(records);
+    AddConfusableReadings(&pack.doc, region);
+    const CharRecord& c = region.lines[0].characters[t.record];
+    ASSERT_EQ(Readings(c), t.expected);
+    if (t.expected.size() < 2) continue;
+    for (double CharHypothesis::*fit : {&CharHypothesis::shapeFit, &CharHypothesis::penalizedFit,
+                                        &CharHypothesis::shapeFitAll, &CharHypothesis::penalizedFitAll})
+      EXPECT_GE(c.hypotheses[1].*fit, c.hypotheses[0].*fit * 1.05 - 1e-12);
+  }
+  // A 6 of a poorer reading stays a 6: "name)" became "ramtil" when the 6
+  // of some poor reading "ram6l" could turn into "ti".
+  CharRecord two = word(u"eee");
+  two.hypotheses.push_back(word(u"e6c").hypotheses[0]);
+  PageRegion region = OneLine({two});
+  AddConfusableReadings(&pack.doc, region);
+  EXPECT_EQ(Readings(region.lines[0].characters[0]), (std::vector<std::u16string>{u"eee", u"e6c"}));
+}
+
+// "WARRANnES", "FrTNESS": small capitals touching at their bars read as one
+// lower-case letter. Between capitals and as tall as they are, an n may be
+// "TI", "IT" or "T" and an r may be "I", each held to the fit of the letter
+// read; an x-height letter or one beside a lower-case letter stays as read.
+TEST(ConfusableReadingsTest, ALowerCaseLetterAtCapitalHeightMayBeCapitals) {
+  Pack pack;
+  const struct {
+    std::u16string read;  // the middle glyph is examined
+    double height;        // of the middle glyph; the others are 10 tall
+    std::vector<std::u16string> expected;
+  } cases[] = {
+      {u"AnE", 10, {u"AnE", u"ATIE", u"AITE", u"ATE"}},
+      {u"ArE", 9, {u"ArE", u"AIE"}},
+      {u"AnE", 7, {u"AnE"}},  // an x-height n
+      {u"AnT", 8, {u"AnT"}},
+      {u"enE", 10, {u"enE"}},  // beside a lower-case letter
+      {u"Ane", 10, {u"Ane"}},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(std::string(t.read.begin(), t.read.end()) + " " + std::to_string(t.height));
+    std::vector<GlyphMatch> ms;
+    for (size_t k = 0; k < t.read.size(); ++k) ms.push_back(Match(pack.Model(t.read[k]), 8.0 * k, 8.0 * k + 8));
+    ms[1].box.top = 10 - t.height;
+    PageRegion region = OneLine({Reading(ms)});
+    AddConfusableReadings(&pack.doc, region);
+    const CharRecord& c = region.lines[0].characters[0];
+    ASSERT_EQ(Readings(c), t.expected);
+    for (size_t h = 1; h < c.hypotheses.size(); ++h) {
+      EXPECT_EQ(c.hypotheses[h].glyphMatches.back().box.left, 16.0);  // the right capital is untouched
+      for (double CharHypothesis::*fit : {&CharHypothesis::shapeFit, &CharHypothesis::penalizedFit,
+                                          &CharHypothesis::shapeFitAll, &CharHypothesis::penalizedFitAll})
+        EXPECT_GE(c.hypotheses[h].*fit, c.hypotheses[0].*fit * 1.05 - 1e-12);
+    }
+  }
+  // The capitals may be the neighbouring records' readings.
+  PageRegion region = OneLine({Reading({Match(pack.Model(u'A'), 0, 8)}), Reading({Match(pack.Model(u'r'), 8, 16)}),
+                               Reading({Match(pack.Model(u'E'), 16, 24)})});
+  AddConfusableReadings(&pack.doc, region);
+  EXPECT_EQ(Readings(region.lines[0].characters[1]), (std::vector<std::u16string>{u"r", u"I"}));
+  // A poorer reading's n stays as read.
+  CharRecord two = Reading({Match(pack.Model(u'A'), 0, 8), Match(pack.Model(u'E'), 8, 16)});
+  two.hypotheses.push_back(
+      Reading({Match(pack.Model(u'A'), 0, 8), Match(pack.Model(u'n'), 8, 16), Match(pack.Model(u'E'), 16, 24)})
+          .hypotheses[0]);
+  PageRegion poorer = OneLine({two});
+  AddConfusableReadings(&pack.doc, poorer);
+  EXPECT_EQ(Readings(poorer.lines[0].characters[0]), (std::vector<std::u16string>{u"AE", u"AnE"}));
 }
 
 TEST(ConfusableReadingsTest, AnMUnderTheHookOfAnFMayBeIPlusN) {

@@ -1,9 +1,11 @@
 // Ink that reads equally well one way or another: "m" as "r" + "n", the
 // dotless i of an "fi" ligature as l, I, 1 or z, the whole ligature read
-// as "h", "tl" as the "fl" ligature, and an "m" under the hook of an "f" as
-// "i" + "n". Every such
-// pattern in a character's readings gains the other reading as one more
-// hypothesis; which one wins is left to the word and block analysis.
+// as "h", "tl" as the "fl" ligature, an "m" under the hook of an "f" as
+// "i" + "n", the "ti" ligature between letters as "6", and capitals
+// touching at their bars as an "n" or "r" as tall as the capitals beside
+// them. Every such pattern in a character's readings gains the other
+// reading as one more hypothesis; which one wins is left to the word and
+// block analysis.
 #pragma once
 
 #include <cstdint>
