@@ -84,6 +84,13 @@ function(orvant_add_library name)
   # another file of the library also defines must be given one definition in
   # a header of the library's src/, or a name of its own.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  # The libraries are built as position-independent code for the plug-in,
+  # and GCC then assumes any function of theirs may be replaced at load
+  # time: it inlines none into its callers, not even a few-line helper
+  # called once per candidate model. Nothing replaces them.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -fno-semantic-interposition)
+  endif()
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 

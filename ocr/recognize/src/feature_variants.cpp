@@ -32,10 +32,9 @@ const GlyphFeatures& FeatureVariants::operator[](int32_t bits) const {
   return record;
 }
 
-const GlyphShape& FeatureVariants::Shape(int32_t bits) const {
+const GlyphShape& FeatureVariants::MakeShape(int32_t bits) const {
   const uint32_t bit = 1u << (bits & 15);
   GlyphShape& shape = shapes_[bits & 15];
-  if (shaped_ & bit) return shape;
   ORect box;
   if (measured_ & bit) {
     shape = ShapeOf(records_[bits & 15]);

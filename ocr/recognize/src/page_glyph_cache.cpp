@@ -157,9 +157,17 @@ void ExactRowWide(const float*, const float*, const int32_t*, const int32_t*, co
 // The figure of the placement (dx, dy) of q (its padded grid `g`) under c,
 // cell by cell in double precision.
 double ExactDistanceFigure(const ReadableGrid& g, const GlyphSample& c, double dx, double dy) {
-  // Every row reads the same columns with the same weights.
-  thread_local std::vector<int32_t> lefts, rights;
-  thread_local std::vector<double> weights;
+  // Every row reads the same columns with the same weights. The thread's
+  // columns are one record: each thread-local object of a shared library
+  // costs a lookup per call.
+  struct Columns {
+    std::vector<int32_t> lefts, rights;
+    std::vector<double> weights;
+  };
+  thread_local Columns columns;
+  std::vector<int32_t>& lefts = columns.lefts;
+  std::vector<int32_t>& rights = columns.rights;
+  std::vector<double>& weights = columns.weights;
   const size_t sw = static_cast<size_t>(c.gridWidth);
   lefts.resize(sw);
   rights.resize(sw);

@@ -28,12 +28,19 @@ class FeatureVariants {
 
   const GlyphFeatures& operator[](int32_t bits) const;
   // The shape figures of variant `bits`, equal to those of (*this)[bits].
-  const GlyphShape& Shape(int32_t bits) const;
+  // Asked for once per candidate model: a shape already worked out is
+  // returned without a call.
+  const GlyphShape& Shape(int32_t bits) const {
+    if (shaped_ & (1u << (bits & 15))) return shapes_[bits & 15];
+    return MakeShape(bits);
+  }
 
  private:
   // The box of variant `bits`; false when it leaves `within` (the variant
   // is variant 0 then).
   bool BoxOf(int32_t bits, ORect& box) const;
+  // Works out the shape of variant `bits` and keeps it.
+  const GlyphShape& MakeShape(int32_t bits) const;
 
   const GlyphFeatures* records_;
   GlyphFeatures* toMeasure_ = nullptr;  // the same records, when measured on demand
