@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/text_codec.h"
@@ -82,14 +83,17 @@ AffixFile ReadAffixes(std::istream& in) {
 
 // The forms are gathered as spans of one buffer and put in order by their
 // first eight units before any string is made: the dictionary gives some
-// hundred thousand forms, and sorting the strings themselves, unit by unit
+// quarter million forms, and sorting the strings themselves, unit by unit
 // through their traits, took longer than everything else in loading it.
 class FormList {
  public:
   // The form `head` + `tail`, ASCII letters in lower case.
   void Add(std::u16string_view head, std::u16string_view tail = {}) {
-    const size_t start = units_.size(), length = head.size() + tail.size();
-    units_.resize(start + length);
+    const size_t start = used_, length = head.size() + tail.size();
+    // Grown by doubling, not form by form: every form would otherwise pay a
+    // call to clear the units it is about to write.
+    if (start + length > units_.size()) units_.resize(std::max(2 * units_.size(), start + length + 4096));
+    used_ += length;
     char16_t* out = units_.data() + start;
     for (char16_t c : head) *out++ = FoldAsciiCase(c);
     for (char16_t c : tail) *out++ = FoldAsciiCase(c);
@@ -105,11 +109,12 @@ class FormList {
     // A unit past a form's end counts as 0, below every unit of a longer
     // form: forms with different keys are in the keys' order, and forms
     // with equal keys are compared whole.
-    std::sort(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) {
-      if (a.high != b.high) return a.high < b.high;
-      if (a.low != b.low) return a.low < b.low;
-      return View(a) < View(b);
-    });
+    SortByKey();
+    for (auto run = entries_.begin(); run != entries_.end();) {
+      const auto end = std::find_if(run, entries_.end(), [&](const Entry& e) { return !SameKey(e, *run); });
+      if (end - run > 1) std::sort(run, end, [this](const Entry& a, const Entry& b) { return View(a) < View(b); });
+      run = end;
+    }
     std::vector<std::u16string> out;
     out.reserve(entries_.size());
     for (const Entry& e : entries_)
@@ -123,8 +128,30 @@ class FormList {
     size_t start, length;
   };
   std::u16string_view View(const Entry& e) const { return {units_.data() + e.start, e.length}; }
+  static bool SameKey(const Entry& a, const Entry& b) { return a.high == b.high && a.low == b.low; }
+
+  // A stable sort by the key, a unit at a time from the last: a few passes
+  // over the entries in place of some eighteen comparisons each. A unit
+  // that every form has alike takes no pass.
+  void SortByKey() {
+    std::vector<Entry> moved(entries_.size());
+    std::vector<size_t> place(size_t{1} << 16);
+    for (int pass = 0; pass < 8; ++pass) {
+      const int shift = 16 * (pass % 4);
+      const bool high = pass >= 4;
+      const auto unit = [&](const Entry& e) { return static_cast<size_t>(((high ? e.high : e.low) >> shift) & 0xFFFF); };
+      std::fill(place.begin(), place.end(), 0);
+      for (const Entry& e : entries_) ++place[unit(e)];
+      if (entries_.empty() || place[unit(entries_.front())] == entries_.size()) continue;
+      size_t next = 0;
+      for (size_t& p : place) next += std::exchange(p, next);
+      for (const Entry& e : entries_) moved[place[unit(e)]++] = e;
+      entries_.swap(moved);
+    }
+  }
 
   std::vector<char16_t> units_;
+  size_t used_ = 0;
   std::vector<Entry> entries_;
 };
 

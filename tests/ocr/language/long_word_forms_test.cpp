@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 
 #include "dictionary_folder.h"
 #include "platform/files.h"
@@ -99,6 +100,36 @@ TEST(LongWordForms, StemsAndAffixesOrNoListAtAll) {
   EXPECT_NE(read("COMPOUNDRULE 1\nCOMPOUNDRULE x*y\n", "1/x\n1st/y\n"), nullptr);
   EXPECT_NE(read("TRY esia\nREP 2\nREP f ph\nREP alot a_lot\n", ""), nullptr);
   EXPECT_EQ(ReadLongWordForms(affix, temp.path() + "/missing.dic", 12), nullptr);
+}
+
+// The list's order is the strings' own, whatever the forms share: eight
+// first units and more, a form ending where another goes on, letter case,
+// units past Latin-1 and surrogates, and a word given twice.
+TEST(LongWordForms, FormsComeInTheStringsOrderOnce) {
+  platform::TempFolder temp("orvant-forms-");
+  ASSERT_TRUE(temp.ok());
+  const std::string affix = temp.path() + "/t.aff", words = temp.path() + "/t.dic";
+  std::ofstream(affix) << "SET UTF-8\n";
+  const char* const listed[] = {"interactions", "interact", "Interaction", "inter", "interactive", "a", "zebra",
+                                "\xC3\xA9t\xC3\xA9", "\xE2\x84\xB5leph", "\xF0\x9F\x98\x80smile", "abcdefgh",
+                                "abcdefghi", "abcdefgh\xC3\xA9", "abcdefgg", "ABCDEFGHIJ", "interaction", "z",
+                                "\xE2\x84\xB5"};
+  {
+    std::ofstream out(words);
+    out << std::size(listed) << "\n";
+    for (const char* w : listed) out << w << "\n";
+  }
+  const auto list = ReadLongWordForms(affix, words, 1);
+  ASSERT_NE(list, nullptr);
+  std::vector<std::u16string> expected;
+  for (const char* w : listed) {
+    std::u16string form = platform::Utf8ToUtf16(w);
+    for (char16_t& c : form) c = FoldAsciiCase(c);
+    expected.push_back(form);
+  }
+  std::sort(expected.begin(), expected.end());
+  expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+  EXPECT_EQ(list->forms, expected);
 }
 
 }  // namespace
