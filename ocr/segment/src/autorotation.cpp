@@ -7,6 +7,7 @@
 #include "ocr/model/image_transforms.h"
 #include "ocr/model/image_view.h"
 #include "ocr/model/page.h"
+#include "ocr/segment/one_bit_rows.h"
 #include "ocr/segment/page_light.h"
 
 #include "rect_measures.h"
@@ -60,6 +61,8 @@ class SkewEstimate {
  private:
   int Contrast(int32_t x, int32_t y) const {
     if (img_.format == kFormatGrey) return levelContrast_[img_.Row(y)[x]];
+    // A one-bit pixel reads as black or white grey.
+    if (img_.format == kFormatBilevel) return levelContrast_[Bit(img_.Row(y), x) ? 255 : 0];
     if (img_.format == kFormatColour && img_.bitsPerPixel == 24) {
       // A colour pixel compares its weighted grey against a coloured
       // background and its blue byte against a grey one (as GrayDistance).
@@ -70,7 +73,9 @@ class SkewEstimate {
   }
   bool Ink(int32_t x, int32_t y) const { return Contrast(x, y) > half_; }
   bool Background(int32_t x, int32_t y) const { return Contrast(x, y) < half_; }
+  static int Bit(const uint8_t* row, int32_t x) { return row[x >> 3] >> (7 - (x & 7)) & 1; }
   bool RowHasInk(int32_t y) const;
+  bool OneBitRowHasInk(int32_t y) const;
   void ProcessBand(int32_t top, int32_t bottom);
   void MeasureFromBelow(int32_t top, int32_t bottom, int32_t left);
   void AddToLine(std::vector<ORect>& list, const ORect& c, bool second);
@@ -104,7 +109,23 @@ class SkewEstimate {
   bool weighted_ = false;
 };
 
+// A one-bit row holds two contrasts only: ink after background is the
+// first pixel of the background's bit followed by one of the ink's.
+bool SkewEstimate::OneBitRowHasInk(int32_t y) const {
+  int background = -1, ink = -1;
+  for (const int bit : {0, 1}) {
+    const int c = levelContrast_[bit ? 255 : 0];
+    if (c < half_) background = bit;
+    if (c > half_) ink = bit;
+  }
+  if (background < 0 || ink < 0) return false;
+  const uint8_t* row = img_.Row(y);
+  const int32_t first = FindOneBitPixel(row, leftBound_, w_ - d_, background);
+  return first >= 0 && FindOneBitPixel(row, first + 1, w_ - d_, ink) >= 0;
+}
+
 bool SkewEstimate::RowHasInk(int32_t y) const {
+  if (img_.format == kFormatBilevel) return OneBitRowHasInk(y);
   bool background = false;
   for (int32_t x = leftBound_; x <= w_ - d_; ++x) {
     const int c = Contrast(x, y);

@@ -105,6 +105,42 @@ TEST(Autorotation, EstimatesTiltsOfGreyBilevelAndColourPages) {
   }
 }
 
+// A one-bit page is read a byte at a time where it can be: it gives the
+// very angle of the same pixels held as grey, on dark print and on light
+// print over a dark page, with specks between the lines.
+TEST(Autorotation, OneBitPagesReadAsTheirGreyLevels) {
+  struct Case {
+    double tilt;
+    bool inverted;
+  } cases[] = {{-2, false}, {0.5, false}, {5, false}, {-3, true}, {0, true}};
+  for (const Case& c : cases) {
+    OPage bits(nullptr);
+    DrawTextPage(bits);
+    Tilt(bits, c.tilt);
+    ToBilevel(bits);
+    unsigned seed = 99;
+    for (int i = 0; i < 400; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      const int x = static_cast<int>(seed >> 8) % kWidth, y = static_cast<int>(seed >> 4) % kHeight;
+      bits.image->SetPixel(y, x, OColor::Grey(0));
+    }
+    OPage grey(nullptr);
+    grey.image->Create(ocr::kFormatGrey, nullptr, bits.image->width, bits.image->height, OColor::Grey(0));
+    grey.dpiX = grey.dpiY = bits.dpiX;
+    for (int y = 0; y < bits.image->height; ++y)
+      for (int x = 0; x < bits.image->width; ++x) {
+        const bool white = bits.image->GetPixel(x, y).blue != 0;
+        if (c.inverted) bits.image->SetPixel(y, x, OColor::Grey(white ? 0 : 255));
+        grey.image->SetPixel(y, x, OColor::Grey(white != c.inverted ? 255 : 0));
+      }
+    for (OPage* page : {&bits, &grey}) {
+      page->background = OColor::Grey(c.inverted ? 0 : 255);
+      page->contrastThreshold = 10;
+    }
+    EXPECT_EQ(Estimate(bits), Estimate(grey)) << c.tilt << (c.inverted ? " inverted" : "");
+  }
+}
+
 // A nearly empty page: an indented paragraph of three lines over a line
 // that starts further left. Tilted, the lines share rows; read from above,
 // the low line's first letters come first and then hide under the others.
