@@ -7,8 +7,8 @@
 #include "ocr/model/image_transforms.h"
 #include "ocr/model/image_view.h"
 #include "ocr/model/page.h"
-#include "ocr/segment/one_bit_rows.h"
 #include "ocr/segment/page_light.h"
+#include "ocr/segment/row_search.h"
 
 #include "rect_measures.h"
 
@@ -106,6 +106,9 @@ class SkewEstimate {
   // The contrast of each grey level: the scan asks for most pixels of the
   // page, some several times.
   int levelContrast_[256] = {};
+  // The levels whose contrast is below half the largest (paper) and above it
+  // (ink), once that is known.
+  bool paperLevel_[256] = {}, inkLevel_[256] = {};
   bool weighted_ = false;
 };
 
@@ -114,9 +117,8 @@ class SkewEstimate {
 bool SkewEstimate::OneBitRowHasInk(int32_t y) const {
   int background = -1, ink = -1;
   for (const int bit : {0, 1}) {
-    const int c = levelContrast_[bit ? 255 : 0];
-    if (c < half_) background = bit;
-    if (c > half_) ink = bit;
+    if (paperLevel_[bit ? 255 : 0]) background = bit;
+    if (inkLevel_[bit ? 255 : 0]) ink = bit;
   }
   if (background < 0 || ink < 0) return false;
   const uint8_t* row = img_.Row(y);
@@ -126,6 +128,11 @@ bool SkewEstimate::OneBitRowHasInk(int32_t y) const {
 
 bool SkewEstimate::RowHasInk(int32_t y) const {
   if (img_.format == kFormatBilevel) return OneBitRowHasInk(y);
+  if (img_.format == kFormatGrey) {
+    const uint8_t* row = img_.Row(y);
+    const int32_t first = FindMarkedLevel(row, leftBound_, w_ - d_, paperLevel_);
+    return first >= 0 && FindMarkedLevel(row, first + 1, w_ - d_, inkLevel_) >= 0;
+  }
   bool background = false;
   for (int32_t x = leftBound_; x <= w_ - d_; ++x) {
     const int c = Contrast(x, y);
@@ -377,6 +384,10 @@ int32_t SkewEstimate::Run(double& angle) {
   view_.threshold = page_.contrastThreshold;
   ImageView::MeasureContrast(view_);
   half_ = view_.maxContrast / 2;
+  for (int v = 0; v < 256; ++v) {
+    paperLevel_[v] = levelContrast_[v] < half_;
+    inkLevel_[v] = levelContrast_[v] > half_;
+  }
   if (view_.maxContrast <= 0) {  // a blank page
     angle = RobustMeanAngle(task_.angles);
     return 0;

@@ -2,7 +2,7 @@
 // by pixel: ranges starting and ending inside and on the edges of bytes,
 // whole bytes of either level before the pixel, a range holding none, and
 // an empty range.
-#include "ocr/segment/one_bit_rows.h"
+#include "ocr/segment/row_search.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ int32_t ReadPixelByPixel(const std::vector<uint8_t>& row, int32_t from, int32_t 
   return -1;
 }
 
-TEST(OneBitRows, FirstPixelOfABitAsReadPixelByPixel) {
+TEST(RowSearch, FirstPixelOfABitAsReadPixelByPixel) {
   const std::vector<std::vector<uint8_t>> rows = {
       {0xFF, 0xFF, 0xFF, 0xFF, 0xFF},  // paper only
       {0x00, 0x00, 0x00, 0x00, 0x00},  // ink only

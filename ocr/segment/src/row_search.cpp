@@ -1,4 +1,4 @@
-#include "ocr/segment/one_bit_rows.h"
+#include "ocr/segment/row_search.h"
 
 namespace ocr {
 
@@ -12,6 +12,12 @@ int32_t FindOneBitPixel(const uint8_t* row, int32_t from, int32_t to, int value)
     if ((row[x >> 3] >> (7 - (x & 7)) & 1) == value) return x;
     ++x;
   }
+  return -1;
+}
+
+int32_t FindMarkedLevel(const uint8_t* row, int32_t from, int32_t to, const bool* wanted) {
+  for (int32_t x = from < 0 ? 0 : from; x <= to; ++x)
+    if (wanted[row[x]]) return x;
   return -1;
 }
 

@@ -1,5 +1,5 @@
-// Searches along the rows of one-bit images, a byte at a time where the
-// bytes allow: most of a page is paper.
+// Searches along image rows for the first pixel of a kind, a byte or a
+// level at a time: most of a page is paper, passed over quickly.
 #pragma once
 
 #include <cstdint>
@@ -11,5 +11,9 @@ namespace ocr {
 // no such bit are passed over whole; only bytes of pixels in the range are
 // read.
 int32_t FindOneBitPixel(const uint8_t* row, int32_t from, int32_t to, int value);
+
+// The first pixel x in [from, to] of a row of one byte a pixel whose level
+// is marked in `wanted` (256 entries), or -1.
+int32_t FindMarkedLevel(const uint8_t* row, int32_t from, int32_t to, const bool* wanted);
 
 }  // namespace ocr
