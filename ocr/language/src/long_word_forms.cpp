@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/text_codec.h"
@@ -80,36 +81,38 @@ AffixFile ReadAffixes(std::istream& in) {
   return file;
 }
 
-// The forms are gathered as spans of one buffer and put in order by their
-// first eight units before any string is made: the dictionary gives some
-// hundred thousand forms, and sorting the strings themselves, unit by unit
-// through their traits, took longer than everything else in loading it.
+// The forms are gathered as spans of one buffer and put in order by a key
+// of their first units before any string is made: the dictionary gives
+// some quarter million forms, and sorting the strings themselves, unit by
+// unit through their traits, took longer than everything else in loading
+// it.
 class FormList {
  public:
   // The form `head` + `tail`, ASCII letters in lower case.
   void Add(std::u16string_view head, std::u16string_view tail = {}) {
-    const size_t start = units_.size(), length = head.size() + tail.size();
-    units_.resize(start + length);
+    const size_t start = used_, length = head.size() + tail.size();
+    // Grown by doubling, not form by form: every form would otherwise pay a
+    // call to clear the units it is about to write.
+    if (start + length > units_.size()) units_.resize(std::max(2 * units_.size(), start + length + 4096));
+    used_ += length;
     char16_t* out = units_.data() + start;
     for (char16_t c : head) *out++ = FoldAsciiCase(c);
     for (char16_t c : tail) *out++ = FoldAsciiCase(c);
     const char16_t* form = units_.data() + start;
-    Entry e{0, 0, start, length};
-    for (size_t i = 0; i < std::min<size_t>(length, 8); ++i)
-      (i < 4 ? e.high : e.low) |= uint64_t{form[i]} << (16 * (3 - i % 4));
-    entries_.push_back(e);
+    for (size_t i = 0; i < std::min(length, kMostKeyUnits); ++i) seen_[form[i]] = 1;
+    entries_.push_back(Entry{0, start, length});
   }
 
   // The forms in order, each once.
   std::vector<std::u16string> Sorted() {
-    // A unit past a form's end counts as 0, below every unit of a longer
-    // form: forms with different keys are in the keys' order, and forms
-    // with equal keys are compared whole.
-    std::sort(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) {
-      if (a.high != b.high) return a.high < b.high;
-      if (a.low != b.low) return a.low < b.low;
-      return View(a) < View(b);
-    });
+    MakeKeys();
+    SortByKey();
+    // Forms with equal keys begin alike: they are compared whole.
+    for (auto run = entries_.begin(); run != entries_.end();) {
+      const auto end = std::find_if(run, entries_.end(), [&](const Entry& e) { return e.key != run->key; });
+      if (end - run > 1) std::sort(run, end, [this](const Entry& a, const Entry& b) { return View(a) < View(b); });
+      run = end;
+    }
     std::vector<std::u16string> out;
     out.reserve(entries_.size());
     for (const Entry& e : entries_)
@@ -118,14 +121,58 @@ class FormList {
   }
 
  private:
+  static constexpr size_t kMostKeyUnits = 16;
   struct Entry {
-    uint64_t high, low;  // the first eight units, four in each
+    uint64_t key;
     size_t start, length;
   };
   std::u16string_view View(const Entry& e) const { return {units_.data() + e.start, e.length}; }
 
+  // Each unit a form begins with is replaced by its rank among the units
+  // seen there, 0 standing for none past the form's end: the ranks keep the
+  // units' order and take a few bits each, so that a key of 64 bits holds
+  // ten units of a dictionary of letters, in the order of the forms'
+  // beginnings.
+  void MakeKeys() {
+    std::vector<uint32_t> rank(seen_.size(), 0);
+    uint32_t distinct = 0;
+    for (size_t u = 0; u < seen_.size(); ++u)
+      if (seen_[u]) rank[u] = ++distinct;
+    bits_ = 1;
+    while ((uint64_t{1} << bits_) <= distinct) ++bits_;
+    const size_t units = std::min<size_t>(64 / bits_, kMostKeyUnits);
+    for (Entry& e : entries_) {
+      const char16_t* form = units_.data() + e.start;
+      uint64_t key = 0;
+      for (size_t i = 0; i < units; ++i) key = key << bits_ | (i < e.length ? rank[form[i]] : 0);
+      e.key = key;
+    }
+    keyBits_ = static_cast<int>(units) * bits_;
+  }
+
+  // A stable sort by the key, sixteen bits a pass from the lowest: a few
+  // passes over the entries in place of some eighteen comparisons each.
+  // Bits that every key has alike take no pass.
+  void SortByKey() {
+    std::vector<Entry> moved(entries_.size());
+    std::vector<size_t> place(size_t{1} << 16);
+    for (int shift = 0; shift < keyBits_; shift += 16) {
+      const auto digit = [shift](const Entry& e) { return static_cast<size_t>(e.key >> shift & 0xFFFF); };
+      std::fill(place.begin(), place.end(), 0);
+      for (const Entry& e : entries_) ++place[digit(e)];
+      if (entries_.empty() || place[digit(entries_.front())] == entries_.size()) continue;
+      size_t next = 0;
+      for (size_t& p : place) next += std::exchange(p, next);
+      for (const Entry& e : entries_) moved[place[digit(e)]++] = e;
+      entries_.swap(moved);
+    }
+  }
+
   std::vector<char16_t> units_;
+  size_t used_ = 0;
+  std::vector<uint8_t> seen_ = std::vector<uint8_t>(size_t{1} << 16, 0);
   std::vector<Entry> entries_;
+  int bits_ = 1, keyBits_ = 0;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "ocr/model/image_view.h"
 #include "ocr/model/page.h"
 #include "ocr/segment/page_light.h"
+#include "ocr/segment/row_search.h"
 
 #include "rect_measures.h"
 
@@ -60,6 +61,8 @@ class SkewEstimate {
  private:
   int Contrast(int32_t x, int32_t y) const {
     if (img_.format == kFormatGrey) return levelContrast_[img_.Row(y)[x]];
+    // A one-bit pixel reads as black or white grey.
+    if (img_.format == kFormatBilevel) return levelContrast_[Bit(img_.Row(y), x) ? 255 : 0];
     if (img_.format == kFormatColour && img_.bitsPerPixel == 24) {
       // A colour pixel compares its weighted grey against a coloured
       // background and its blue byte against a grey one (as GrayDistance).
@@ -70,7 +73,9 @@ class SkewEstimate {
   }
   bool Ink(int32_t x, int32_t y) const { return Contrast(x, y) > half_; }
   bool Background(int32_t x, int32_t y) const { return Contrast(x, y) < half_; }
+  static int Bit(const uint8_t* row, int32_t x) { return row[x >> 3] >> (7 - (x & 7)) & 1; }
   bool RowHasInk(int32_t y) const;
+  bool OneBitRowHasInk(int32_t y) const;
   void ProcessBand(int32_t top, int32_t bottom);
   void MeasureFromBelow(int32_t top, int32_t bottom, int32_t left);
   void AddToLine(std::vector<ORect>& list, const ORect& c, bool second);
@@ -101,10 +106,33 @@ class SkewEstimate {
   // The contrast of each grey level: the scan asks for most pixels of the
   // page, some several times.
   int levelContrast_[256] = {};
+  // The levels whose contrast is below half the largest (paper) and above it
+  // (ink), once that is known.
+  bool paperLevel_[256] = {}, inkLevel_[256] = {};
   bool weighted_ = false;
 };
 
+// A one-bit row holds two contrasts only: ink after background is the
+// first pixel of the background's bit followed by one of the ink's.
+bool SkewEstimate::OneBitRowHasInk(int32_t y) const {
+  int background = -1, ink = -1;
+  for (const int bit : {0, 1}) {
+    if (paperLevel_[bit ? 255 : 0]) background = bit;
+    if (inkLevel_[bit ? 255 : 0]) ink = bit;
+  }
+  if (background < 0 || ink < 0) return false;
+  const uint8_t* row = img_.Row(y);
+  const int32_t first = FindOneBitPixel(row, leftBound_, w_ - d_, background);
+  return first >= 0 && FindOneBitPixel(row, first + 1, w_ - d_, ink) >= 0;
+}
+
 bool SkewEstimate::RowHasInk(int32_t y) const {
+  if (img_.format == kFormatBilevel) return OneBitRowHasInk(y);
+  if (img_.format == kFormatGrey) {
+    const uint8_t* row = img_.Row(y);
+    const int32_t first = FindMarkedLevel(row, leftBound_, w_ - d_, paperLevel_);
+    return first >= 0 && FindMarkedLevel(row, first + 1, w_ - d_, inkLevel_) >= 0;
+  }
   bool background = false;
   for (int32_t x = leftBound_; x <= w_ - d_; ++x) {
     const int c = Contrast(x, y);
@@ -356,6 +384,10 @@ int32_t SkewEstimate::Run(double& angle) {
   view_.threshold = page_.contrastThreshold;
   ImageView::MeasureContrast(view_);
   half_ = view_.maxContrast / 2;
+  for (int v = 0; v < 256; ++v) {
+    paperLevel_[v] = levelContrast_[v] < half_;
+    inkLevel_[v] = levelContrast_[v] > half_;
+  }
   if (view_.maxContrast <= 0) {  // a blank page
     angle = RobustMeanAngle(task_.angles);
     return 0;

@@ -106,24 +106,30 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, Image& out) {
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   const std::size_t rowBytes = png_get_rowbytes(png, info);
-  rows.resize(rowBytes * height);
+  if (!img.Create(static_cast<int>(width), static_cast<int>(height), bpp)) png_error(png, "no memory");
+  const bool alpha = channels == 2 || channels == 4;
+  // Rows without alpha come in the image's own layout: a page is read into
+  // its rows at once, not through a second copy of it.
+  const bool inPlace = !alpha && rowBytes == (channels == 0 ? (width + 7) / 8 : std::size_t{width} * channels);
+  if (!inPlace) rows.resize(rowBytes * height);
   rowPointers.resize(height);
-  for (png_uint_32 y = 0; y < height; ++y) rowPointers[y] = rows.data() + y * rowBytes;
+  for (png_uint_32 y = 0; y < height; ++y)
+    rowPointers[y] = inPlace ? img.Row(static_cast<int>(y)) : rows.data() + y * rowBytes;
   png_read_image(png, rowPointers.data());
   png_read_end(png, nullptr);
 
-  if (!img.Create(static_cast<int>(width), static_cast<int>(height), bpp)) png_error(png, "no memory");
   if (type == PNG_COLOR_TYPE_PALETTE && bpp <= 8)
     img.SetPalette(palette);
   else if (bpp == 1)
     img.SetPalette({Rgb::Of(0, 0, 0), Rgb::Of(255, 255, 255)});
-  const bool alpha = channels == 2 || channels == 4;
   if (alpha) img.AlphaCreate();
   for (png_uint_32 y = 0; y < height; ++y) {
     const std::uint8_t* src = rowPointers[y];
     std::uint8_t* dst = img.Row(static_cast<int>(y));
-    if (channels == 0) {
-      std::memcpy(dst, src, rowBytes);
+    if (inPlace) {
+      if (type != PNG_COLOR_TYPE_PALETTE || bpp != 8) continue;
+      for (png_uint_32 x = 0; x < width; ++x)
+        if (dst[x] >= palette.size()) dst[x] = 0;
       continue;
     }
     for (png_uint_32 x = 0; x < width; ++x) {

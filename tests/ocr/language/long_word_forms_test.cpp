@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "dictionary_folder.h"
 #include "platform/files.h"
@@ -31,6 +33,8 @@ TEST(LongWordForms, TheInstalledDictionarysLongSuggestionsAreListed) {
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->shortest, 12u);
   EXPECT_GT(list->forms.size(), 10000u);
+  // In order and each once: searches walk the list by binary search.
+  EXPECT_EQ(std::adjacent_find(list->forms.begin(), list->forms.end(), std::greater_equal<>()), list->forms.end());
   for (const char16_t* word : {u"antidisestablishmentarianism", u"Supercalifragilisticexpialidocious",
                                u"misrepresentations", u"uncharacteristically"})
     EXPECT_TRUE(Listed(*list, word)) << platform::Utf16ToUtf8(word);
@@ -99,6 +103,39 @@ TEST(LongWordForms, StemsAndAffixesOrNoListAtAll) {
   EXPECT_NE(read("COMPOUNDRULE 1\nCOMPOUNDRULE x*y\n", "1/x\n1st/y\n"), nullptr);
   EXPECT_NE(read("TRY esia\nREP 2\nREP f ph\nREP alot a_lot\n", ""), nullptr);
   EXPECT_EQ(ReadLongWordForms(affix, temp.path() + "/missing.dic", 12), nullptr);
+}
+
+// The list's order is the strings' own, whatever the forms share: many
+// first units, a form ending where another goes on, letter case, units past
+// Latin-1 and surrogates, an alphabet of some fifty units, and a word given
+// twice.
+TEST(LongWordForms, FormsComeInTheStringsOrderOnce) {
+  platform::TempFolder temp("orvant-forms-");
+  ASSERT_TRUE(temp.ok());
+  const std::string affix = temp.path() + "/t.aff", words = temp.path() + "/t.dic";
+  std::ofstream(affix) << "SET UTF-8\n";
+  const char* const listed[] = {"interactions", "interact", "Interaction", "inter", "interactive", "a", "zebra",
+                                "\xC3\xA9t\xC3\xA9", "\xE2\x84\xB5leph", "\xF0\x9F\x98\x80smile", "abcdefgh",
+                                "abcdefghi", "abcdefgh\xC3\xA9", "abcdefgg", "ABCDEFGHIJ", "interaction", "z",
+                                "\xE2\x84\xB5", "characteristically", "characteristical", "Characteristic",
+                                "\xCE\xB1\xCE\xB2\xCE\xB3\xCE\xB4\xCE\xB5\xCE\xB6\xCE\xB7\xCE\xB8\xCE\xB9\xCE\xBA\xCE\xBB\xCE\xBC"
+                                "\xCE\xBD\xCE\xBE\xCE\xBF\xCF\x80\xCF\x81\xCF\x83\xCF\x84\xCF\x85\xCF\x86\xCF\x87\xCF\x88\xCF\x89"};
+  {
+    std::ofstream out(words);
+    out << std::size(listed) << "\n";
+    for (const char* w : listed) out << w << "\n";
+  }
+  const auto list = ReadLongWordForms(affix, words, 1);
+  ASSERT_NE(list, nullptr);
+  std::vector<std::u16string> expected;
+  for (const char* w : listed) {
+    std::u16string form = platform::Utf8ToUtf16(w);
+    for (char16_t& c : form) c = FoldAsciiCase(c);
+    expected.push_back(form);
+  }
+  std::sort(expected.begin(), expected.end());
+  expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+  EXPECT_EQ(list->forms, expected);
 }
 
 }  // namespace

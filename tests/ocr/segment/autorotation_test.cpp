@@ -105,6 +105,53 @@ TEST(Autorotation, EstimatesTiltsOfGreyBilevelAndColourPages) {
   }
 }
 
+// One-bit and grey rows are searched a byte or a level at a time: they give
+// the very angle of the same levels in the blue of a colour page, which is
+// read pixel by pixel, on dark print and on light print over a dark page,
+// with specks between the lines.
+TEST(Autorotation, OneBitAndGreyPagesReadAsTheirLevelsInColour) {
+  struct Case {
+    double tilt;
+    bool inverted;
+  } cases[] = {{-2, false}, {0.5, false}, {5, false}, {-3, true}, {0, true}};
+  for (const Case& c : cases) {
+    OPage bits(nullptr);
+    DrawTextPage(bits);
+    Tilt(bits, c.tilt);
+    ToBilevel(bits);
+    unsigned seed = 99;
+    for (int i = 0; i < 400; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      const int x = static_cast<int>(seed >> 8) % kWidth, y = static_cast<int>(seed >> 4) % kHeight;
+      bits.image->SetPixel(y, x, OColor::Grey(0));
+    }
+    const int w = bits.image->width, h = bits.image->height, stride = ocr::StrideFor(w, 24);
+    OPage grey(nullptr), colour(nullptr);
+    grey.image->Create(ocr::kFormatGrey, nullptr, w, h, OColor::Grey(0));
+    std::vector<uint8_t> bytes(static_cast<size_t>(stride) * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const bool white = bits.image->GetPixel(x, y).blue != 0;
+        if (c.inverted) bits.image->SetPixel(y, x, OColor::Grey(white ? 0 : 255));
+        const uint8_t level = white != c.inverted ? 255 : 0;
+        grey.image->SetPixel(y, x, OColor::Grey(level));
+        uint8_t* p = &bytes[static_cast<size_t>(y) * stride + 3 * x];
+        p[0] = level;  // blue, the level a grey background compares
+        p[1] = static_cast<uint8_t>(x);
+        p[2] = static_cast<uint8_t>(y);
+      }
+    ASSERT_EQ(colour.image->CreateFromBuffer(w, h, bytes.data(), bytes.size(), 24), 0);
+    for (OPage* page : {&bits, &grey, &colour}) {
+      page->dpiX = page->dpiY = 200;
+      page->background = OColor::Grey(c.inverted ? 0 : 255);
+      page->contrastThreshold = 10;
+    }
+    const double plain = Estimate(colour);
+    EXPECT_EQ(Estimate(bits), plain) << c.tilt << (c.inverted ? " inverted" : "");
+    EXPECT_EQ(Estimate(grey), plain) << c.tilt << (c.inverted ? " inverted" : "");
+  }
+}
+
 // A nearly empty page: an indented paragraph of three lines over a line
 // that starts further left. Tilted, the lines share rows; read from above,
 // the low line's first letters come first and then hide under the others.

@@ -1,6 +1,7 @@
 // The largest and smallest value around every cell, against the window
 // read cell by cell: reaches from none to past the whole grid, single rows
-// and columns, and windows cut off at every edge.
+// and columns, windows cut off at every edge, and grids several windows
+// high or wide, their last block whole or cut short.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,7 +28,8 @@ TEST(WindowExtremes, EveryCellHoldsTheExtremeOfItsCutOffWindow) {
   struct Case {
     int32_t columns, rows, reach;
   };
-  const Case cases[] = {{1, 1, 3}, {17, 1, 2}, {1, 23, 4}, {9, 7, 0}, {31, 19, 6}, {12, 5, 40}, {40, 26, 7}};
+  const Case cases[] = {{1, 1, 3}, {17, 1, 2}, {1, 23, 4}, {9, 7, 0}, {31, 19, 6}, {12, 5, 40}, {40, 26, 7},
+                      {6, 39, 6}, {5, 40, 6}, {3, 27, 1}, {70, 3, 2}};
   std::mt19937 random(11);
   std::uniform_int_distribution<int32_t> level(0, 255);
   for (const Case& c : cases) {
