@@ -35,6 +35,9 @@ int64_t Area(const ORect& r) { return int64_t{Width(r)} * Height(r); }
 // contrast in its stems even where thin serifs and hairlines fall below
 // half of it.
 constexpr double kFaintPrint = 0.8;
+// A blot or a speck of dirt is inked over at least this share of its box;
+// a character leaves paper between its strokes.
+constexpr double kSolidShare = 0.7;
 
 bool Inside(const ORect& inner, const ORect& outer) {
   return ORect::ContainsPoint(outer, {inner.left, inner.top}) &&
@@ -142,6 +145,11 @@ class RegionScan {
 
   int32_t charCount_ = 0, heightSum_ = 0;
   double hc_ = 0;
+  // A lone component as dark as the page's print with paper inside its box.
+  bool LooksPrinted(const ORect& r) const;
+
+  // The single groups that look like a character of print.
+  RectList printedSingles_;
   RectList chars_, lineGroups_, singleGroups_, others_, verticalRules_, horizontalRules_, large_, enteredFrames_,
       skipRects_, bars_, faintOthers_;
   TableList tables_;
@@ -561,6 +569,7 @@ void RegionScan::GrowLine(const ORect& r, double factor) {
     if (std::fabs((g.bottom - g.top) - avg) <= static_cast<int32_t>(1.5 * avg)) {
       g = Clamped(g, w_, h_);
       singleGroups_.push_back(g);
+      if (LooksPrinted(r)) printedSingles_.push_back(g);
       x0_ = minimumLeft_;
       m_ = g.bottom + 5;
       return;
@@ -568,6 +577,15 @@ void RegionScan::GrowLine(const ORect& r, double factor) {
   }
   g = Clamped(g, w_, h_);
   if (Probe(g, 0) == 2) skipRects_.push_back(g);
+}
+
+bool RegionScan::LooksPrinted(const ORect& r) const {
+  int64_t inkCount = 0;
+  for (int32_t y = r.top; y <= r.bottom; ++y)
+    for (int32_t x = r.left; x <= r.right; ++x) inkCount += ink_.Ink(x, y) ? 1 : 0;
+  const double share = static_cast<double>(inkCount) / Area(r);
+  const double peak = static_cast<double>(PeakContrast(r)) / ink_.MaxContrast();
+  return share < kSolidShare && peak >= kFaintPrint;
 }
 
 int RegionScan::PeakContrast(const ORect& r) const {
@@ -737,8 +755,15 @@ void RegionScan::MakeRegions() {
   // Without any character the sizes are measured against a 6-point line.
   if (!(hc_ > 0)) hc_ = dpiY_ / 12.0;
 
+  // A character of print alone under every line is a page number at the
+  // foot. Elsewhere a lone character (a brace closing a listing, a label
+  // beside a column) would split the block it belongs to.
+  int32_t linesBottom = 0;
+  for (const ORect& g : lineGroups_) linesBottom = std::max(linesBottom, g.bottom);
   for (const ORect& s : singleGroups_) {
-    if (Width(s) > 3 * hc_ || Height(s) > 3 * hc_) {
+    const bool pageNumber = s.top > linesBottom && std::any_of(printedSingles_.begin(), printedSingles_.end(),
+                                                               [&](const ORect& p) { return Same(p, s); });
+    if (Width(s) > 3 * hc_ || Height(s) > 3 * hc_ || pageNumber) {
       lineGroups_.push_back(s);
     } else {
       Probe(s, 255);

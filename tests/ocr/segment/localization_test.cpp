@@ -3,8 +3,8 @@
 // or bar text, also a bar atop a frame; frames, faint ones too, keep their
 // lines apart from the text around them, print touching them too; frames and
 // tables, faintly ruled ones too, come through the table probe; grey print
-// that breaks into specks at the ink line is still a line; cancellation
-// and tiny pages append nothing.
+// that breaks into specks at the ink line is still a line, and so is a
+// page number alone at the foot; cancellation and tiny pages append nothing.
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -131,6 +131,41 @@ TEST(Localization, APageNumberBetweenDashesIsALineOfText) {
     ASSERT_EQ(text.size(), c.text ? 2u : 1u);
     ExpectAround(text[0], {100, 100, 495, 191}, 6);
     if (c.text) ExpectAround(text[1], {400, c.before.right >= 0 ? c.before.left : 396, c.after.right, 411}, 11);
+  }
+}
+
+TEST(Localization, ADigitAloneUnderTheTextIsAPageNumber) {
+  // A page number at the foot with no dashes: one component, a line of its
+  // own. A solid blot, a digit fainter than the print, or a digit alone
+  // between two paragraphs (a label, a brace of a listing) stays out.
+  const struct {
+    const char* what;
+    int top;  // of the 10 x 14 mark at columns 396..405
+    bool solid;
+    uint8_t shade;
+    bool text;
+  } cases[] = {{"digit at the foot", 400, false, 0, true},
+               {"blot at the foot", 400, true, 0, false},
+               {"faint digit at the foot", 400, false, 80, false},
+               {"digit between paragraphs", 300, false, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DrawnPage p(800, 1000);
+    p.Text(100, 100, 500, 5);  // 155 characters: enough to measure a line by
+    const bool between = c.top < 400;
+    if (between) p.Text(500, 100, 500, 5);
+    const int t = c.top;
+    if (c.solid) {
+      p.Fill({t, 396, 405, t + 13}, c.shade);
+    } else {  // a "3": three bars and the stem on their right
+      for (const int bar : {0, 6, 12}) p.Fill({t + bar, 396, 405, t + bar + 1}, c.shade);
+      p.Fill({t, 404, 405, t + 13}, c.shade);
+    }
+    ASSERT_EQ(p.Localize(), 0);
+    const auto text = p.Boxes(ocr::kRegionText);
+    ASSERT_EQ(text.size(), (between ? 2u : 1u) + (c.text ? 1u : 0u));
+    ExpectAround(text[0], {100, 100, 495, 191}, 6);
+    if (c.text) ExpectAround(text[1], {t, 396, 405, t + 13}, 6);
   }
 }
 
