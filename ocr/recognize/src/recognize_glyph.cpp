@@ -15,6 +15,7 @@
 #include "ocr/recognize/char_assignment.h"
 #include "ocr/recognize/char_hypothesis.h"
 #include "ocr/recognize/classifier_terms.h"
+#include "ocr/recognize/context_reading.h"
 #include "ocr/recognize/feature_variants.h"
 #include "ocr/recognize/fit_checks.h"
 #include "ocr/recognize/glyph_scoring.h"
@@ -320,22 +321,6 @@ class GlyphScratch {
   GlyphInk* ink = nullptr;
 };
 
-const GlyphModel* FirstModel(const CharRecord& r) {
-  return r.hypotheses.empty() || r.hypotheses[0].glyphMatches.empty() ? nullptr : r.hypotheses[0].glyphMatches[0].model;
-}
-
-// Whether the whole pack's reading of a glyph replaces the poor one of the
-// context's fonts: it must fit at least fairly. A mark both read alike
-// keeps the context's reading: a comma or a stop looks the same in every
-// style, and another style's says nothing but would sway the line.
-bool BetterThanContext(const CharRecord& full, const CharRecord& fromContext) {
-  if (full.hypotheses.empty() || !(full.hypotheses[0].shapeFit < kDistanceFair)) return false;
-  const GlyphModel* a = FirstModel(full);
-  const GlyphModel* b = FirstModel(fromContext);
-  if (!a || !b || a->code != b->code) return true;
-  return a->isLetter || a->isDigit;
-}
-
 }  // namespace
 
 int32_t RecognizeGlyph(PageRegion* region, RecognitionContext* context, GlyphRecognitionTask& task, ImageView& view,
@@ -471,18 +456,18 @@ int32_t RecognizeGlyph(PageRegion* region, RecognitionContext* context, GlyphRec
   CandidateSet& set = *scratch.set;
   set.Reset();
   CharRecord record(kCharRecognised);
-  CharRecord fromContext(kCharUnrecognised);  // a poor reading by the context's fonts
+  CharRecord fromContext(kCharUnrecognised);  // the context's fonts' reading, when not good
   bool done = false;
   if (!skipContextShortcut && context && (small || features[0].density < 0.7) &&
       SelectCandidatesFromContext(set, document, *context, glyphList) == 0) {
     ScoreGlyphCandidates(set, document, context, view, variants, record, 0);
     // The context's fonts and styles are those of the text read so far. A
-    // letter they do not fit at least fairly (the first italic word after
-    // upright lines) is classified in full, or the context, fed with the
-    // misreadings, would keep the rest of the line from its own style. A
-    // small mark keeps the context's reading: its few classes look alike in
-    // every style.
-    if (glyphList || (!record.hypotheses.empty() && record.hypotheses[0].shapeFit < kDistanceFair)) {
+    // letter they do not fit well (the first italic word after upright
+    // lines, a letter of the page's face that none of them draws alike) is
+    // classified in full, or the context, fed with the misreadings, would
+    // keep the rest of the line from its own style. A small mark keeps the
+    // context's reading: its few classes look alike in every style.
+    if (glyphList || ContextReadingIsGood(record)) {
       ++task.fastClassified;
       record.source = kSourceContext;
       done = true;
@@ -500,7 +485,14 @@ int32_t RecognizeGlyph(PageRegion* region, RecognitionContext* context, GlyphRec
                             record.hypotheses[0].glyphMatches[0].model &&
                             record.hypotheses[0].glyphMatches[0].model->isQuoteMark;
     if (set.CountTop() > 0 && !quoteOrDot && IsConfidentReading(record)) {
-      if (!out) context->RecordGlyphSpread(record, features[0]);
+      // A fair reading of the context's fonts stands unless this one fits closer.
+      const bool fair = !fromContext.hypotheses.empty() && fromContext.hypotheses[0].shapeFit < kDistanceFair;
+      if (fair && !BetterThanContext(record, fromContext)) {
+        record = std::move(fromContext);
+        record.source = kSourceContext;
+      } else if (!out) {
+        context->RecordGlyphSpread(record, features[0]);
+      }
       ++task.fastClassified;
       done = true;
     } else {
