@@ -36,6 +36,8 @@ int32_t LookAlikeGroup(int32_t code) {
 // (a typewriter "b" as a serif "h") where the pack holds the face.
 bool ContextReadingIsGood(const CharRecord& fromContext) { return FirstFit(fromContext) < kDistanceGood; }
 
+bool ContextReadingIsFair(const CharRecord& fromContext) { return FirstFit(fromContext) < kDistanceFair; }
+
 // Against a poor reading of the context's fonts the whole pack's must fit
 // at least fairly; a mark both read alike keeps the context's reading: a
 // comma or a stop looks the same in every style, and another style's says
@@ -48,7 +50,7 @@ bool BetterThanContext(const CharRecord& full, const CharRecord& fromContext) {
   const GlyphModel* a = FirstModel(full);
   const GlyphModel* b = FirstModel(fromContext);
   if (!a || !b) return true;
-  if (FirstFit(fromContext) < kDistanceFair) {
+  if (ContextReadingIsFair(fromContext)) {
     if (a->code == b->code) return false;
     const int32_t group = LookAlikeGroup(a->code);
     if (group != 0 && group == LookAlikeGroup(b->code)) return false;

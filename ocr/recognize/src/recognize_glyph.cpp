@@ -486,8 +486,7 @@ int32_t RecognizeGlyph(PageRegion* region, RecognitionContext* context, GlyphRec
                             record.hypotheses[0].glyphMatches[0].model->isQuoteMark;
     if (set.CountTop() > 0 && !quoteOrDot && IsConfidentReading(record)) {
       // A fair reading of the context's fonts stands unless this one fits closer.
-      const bool fair = !fromContext.hypotheses.empty() && fromContext.hypotheses[0].shapeFit < kDistanceFair;
-      if (fair && !BetterThanContext(record, fromContext)) {
+      if (ContextReadingIsFair(fromContext) && !BetterThanContext(record, fromContext)) {
         record = std::move(fromContext);
         record.source = kSourceContext;
       } else if (!out) {

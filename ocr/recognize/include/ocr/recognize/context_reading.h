@@ -10,6 +10,9 @@ namespace ocr {
 // pack is not asked.
 bool ContextReadingIsGood(const CharRecord& fromContext);
 
+// Whether they fit it at least fairly: such a reading is only in doubt.
+bool ContextReadingIsFair(const CharRecord& fromContext);
+
 // Whether the whole pack's reading of a glyph replaces the context's one.
 bool BetterThanContext(const CharRecord& full, const CharRecord& fromContext);
 
