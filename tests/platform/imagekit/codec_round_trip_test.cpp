@@ -289,6 +289,15 @@ TEST(ImageCodecs, BrokenInputIsRefusedWithoutReadingPastIt) {
     EXPECT_FALSE(back.IsValid());
     const Bytes garbage(64, 0x3C);
     EXPECT_FALSE(back.Decode(garbage.data(), garbage.size(), type));
+    // A file cut in its pixel data (a download broken off) is refused too,
+    // not handed on with rows missing. A cut JPEG is shown as far as it goes,
+    // as viewers show it.
+    if (type == ImageType::Jpeg) continue;
+    Bytes whole;
+    ASSERT_TRUE(Colour(120, 90).Encode(type, whole));
+    const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
+    EXPECT_FALSE(back.Decode(cut.data(), cut.size(), type));
+    EXPECT_FALSE(back.IsValid());
   }
   Image none;
   EXPECT_FALSE(none.Decode(nullptr, 0, ImageType::Unknown));
