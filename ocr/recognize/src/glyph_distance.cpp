@@ -14,6 +14,7 @@
 #include "ocr/recognize/glyph_scoring.h"
 #include "ocr/recognize/model_access.h"
 #include "ocr/recognize/models.h"
+#include "ocr/recognize/variant_choice.h"
 
 namespace ocr {
 namespace {
@@ -398,17 +399,7 @@ double Reject(ModelCandidate& c) {
 
 }  // namespace
 
-int32_t ChooseFeatureVariant(const GlyphFeatures& v, const GlyphModel& m) {
-  if (m.extentFigure == 0 || m.auxFigure == 0) return 0;
-  const double kx = v.spreadX / static_cast<double>(m.extentFigure);
-  const double ky = v.spreadY / static_cast<double>(m.auxFigure);
-  int32_t bits = 0;
-  if (v.centreX - m.referenceX * kx < -0.5) bits |= 1;
-  if (v.centreY - m.referenceY * ky < -0.5) bits |= 2;
-  if (v.width + 0.5 < (static_cast<double>(m.inkWidth) - m.referenceX) * kx + v.centreX) bits |= 4;
-  if (v.height + 0.5 < (static_cast<double>(m.inkHeight) - m.referenceY) * ky + v.centreY) bits |= 8;
-  return bits;
-}
+int32_t ChooseFeatureVariant(const GlyphFeatures& v, const GlyphModel& m) { return VariantChoice(v).Of(m); }
 
 double GlyphDistance(const FeatureVariants& features, ModelCandidate& c, double cutOff, double ceiling) {
   const GlyphFeatures& v0 = features[0];

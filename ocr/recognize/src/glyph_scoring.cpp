@@ -14,6 +14,7 @@
 #include "ocr/recognize/model_access.h"
 #include "ocr/recognize/models.h"
 #include "ocr/recognize/recognition_context.h"
+#include "ocr/recognize/variant_choice.h"
 #include "ocr/recognize/char_hypothesis.h"
 
 namespace ocr {
@@ -70,6 +71,7 @@ double GridAllowance(const GlyphFeatures& v0, double scale) {
 void ScoreCoarse(CandidateSet& set, const FeatureVariants& features, double grid) {
   const GlyphFeatures& v0 = features[0];
   const double tolerance = CoarseInkTolerance(v0);
+  const VariantChoice variantFor(v0);
   double sum = 0, best = kNone;
   // The models lie scattered through the pack, and each is read here for
   // the first time: they are asked for some candidates ahead, and their
@@ -89,7 +91,7 @@ void ScoreCoarse(CandidateSet& set, const FeatureVariants& features, double grid
     }
     const GlyphModel& m = *c->model;
     const float* zones = m.zones();
-    c->featureIndex = ChooseFeatureVariant(v0, m);
+    c->featureIndex = variantFor.Of(m);
     const GlyphShape& v = features.Shape(c->featureIndex);
     if (v.spreadX == 0 || v.spreadY == 0 || !zones || m.auxFigure == 0 || m.extentFigure == 0 || v0.spreadX == 0) {
       RejectCoarse(*c);

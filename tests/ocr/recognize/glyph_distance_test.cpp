@@ -3,6 +3,7 @@
 // work for speed, and none of that may move a distance.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "model_fixture.h"
@@ -139,6 +140,49 @@ TEST(GlyphDistance, RenderedGlyphsKeepTheirDistances) {
   }
   // The ceiling does end some comparisons: most pairs lie well above it.
   EXPECT_GT(endedEarly, 20);
+}
+
+// The variant sets a side's bit where the model, scaled to the glyph's
+// spread and placed on its centre, sticks out of that side by more than
+// half a pixel.
+TEST(GlyphDistance, TheVariantGrowsTheSidesTheModelSticksOutOf) {
+  auto glyph = std::make_unique<GlyphFeatures>();
+  glyph->width = 20;
+  glyph->height = 30;
+  glyph->centreX = 10;
+  glyph->centreY = 15;
+  glyph->spreadX = 5;
+  glyph->spreadY = 7.5f;
+  // The models' reference lengths are twice the glyph's spread: half a
+  // model pixel a glyph pixel.
+  const struct {
+    float referenceX, referenceY;
+    uint32_t inkWidth, inkHeight;
+    float extentFigure;
+    int32_t bits;
+  } cases[] = {
+      {20, 30, 40, 60, 10, 0},                // fits the box
+      {21, 30, 40, 60, 10, 0},                // half a pixel out on the left: not more
+      {21.2f, 30, 40, 60, 10, 1},             // left
+      {20, 31.2f, 40, 60, 10, 2},             // top
+      {20, 30, 42, 60, 10, 4},                // right
+      {20, 30, 40, 62, 10, 8},                // bottom
+      {21.2f, 31.2f, 44, 64, 10, 15},         // every side
+      {21.2f, 31.2f, 44, 64, 0, 0},           // no reference length
+      {18, 28, 36, 56, 10, 0},                // smaller than the box
+      {20, 30, 41, 61, 10, 0},                // half a pixel out right and below
+  };
+  for (const auto& c : cases) {
+    GlyphModel model;
+    model.referenceX = c.referenceX;
+    model.referenceY = c.referenceY;
+    model.inkWidth = c.inkWidth;
+    model.inkHeight = c.inkHeight;
+    model.extentFigure = c.extentFigure;
+    model.auxFigure = 15;
+    EXPECT_EQ(ChooseFeatureVariant(*glyph, model), c.bits)
+        << c.referenceX << " " << c.referenceY << " " << c.inkWidth << " " << c.inkHeight;
+  }
 }
 
 }  // namespace
