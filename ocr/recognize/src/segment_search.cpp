@@ -72,14 +72,6 @@ void MoveHypothesis(CharHypothesis& h, double dx, double dy) {
 
 bool IsStroke(char16_t c) { return c == u'i' || c == u'l' || c == u'I' || c == u'1' || c == u'|'; }
 
-// Sorts by density, ascending; stable, and a figure that is not a number
-// goes last so that the order stays strict.
-void SortByDensity(std::vector<SegmentCandidate>& list) {
-  std::stable_sort(list.begin(), list.end(), [](const SegmentCandidate& a, const SegmentCandidate& b) {
-    return CandidateDensity(a) < CandidateDensity(b);
-  });
-}
-
 }  // namespace
 
 double CandidateDensity(const SegmentCandidate& c) {
@@ -296,41 +288,61 @@ int32_t SegmentSearch::FillCell(int32_t start) {
   }
   list.erase(list.begin());
   // Cached glyphs are placed on the view and priced for their height here.
-  // A path reads only a cached glyph's fit, box and first match, so only
-  // those are copied: a whole reading for every fitting entry at every
-  // start column cost more than the placing.
+  // A path reads only a cached glyph's fit, box and first match, and only
+  // the first candidate of each glyph class is kept whole (below): the
+  // others are placed on a scratch reading just to be priced, and the kept
+  // ones once more for their own. A reading for every fitting entry at
+  // every start column cost more than the placing.
   const double s = view_.scale > 0 ? view_.scale : 1.0;
-  for (SegmentCandidate& c : list) {
-    if (!c.fromCache) continue;
-    c.reading.hypotheses.resize(1);
-    CharHypothesis& h = c.reading.hypotheses[0];
-    if (!cache_->FirstMatchOf(c.cacheIndex, h)) {
-      c.reading.hypotheses.clear();
-      c.penalizedScore = kUnusableScore;
-      continue;
-    }
+  const ODocument* document = context_.document;
+  auto place = [&](const SegmentCandidate& c, CharHypothesis& h) {
+    if (!cache_->FirstMatchOf(c.cacheIndex, h)) return false;
     const GlyphMatch& m = h.glyphMatches[0];
     MoveHypothesis(h, view_.rectangle.left / s + view_.pageOffsetX + c.offsetX - m.anchorX,
                    view_.rectangle.top / s + view_.pageOffsetY + c.offsetY - m.anchorY);
-    c.penalizedScore = c.score + GlyphHeightPenalty(h, 0, context_, false);
+    return true;
+  };
+  std::vector<int32_t> classOf(list.size(), -1);
+  std::vector<uint8_t> placed(list.size(), 0);
+  CharHypothesis scratch;
+  for (size_t i = 0; i < list.size(); ++i) {
+    SegmentCandidate& c = list[i];
+    if (!c.fromCache) continue;
+    if (!place(c, scratch)) {
+      c.penalizedScore = kUnusableScore;
+      classOf[i] = ClassOfCode(document, 0);
+      continue;
+    }
+    placed[i] = 1;
+    c.penalizedScore = c.score + GlyphHeightPenalty(scratch, 0, context_, false);
+    classOf[i] = ClassOfCode(document, FirstCode(scratch));
   }
-  SortByDensity(list);
+  // By density, ascending; stable, and a figure that is not a number goes
+  // last so that the order stays strict.
+  std::vector<size_t> order(list.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return CandidateDensity(list[a]) < CandidateDensity(list[b]); });
   // Cached candidates of one glyph class are one candidate: the first keeps
   // its place; near equals lend it their end column and offsets.
-  const ODocument* document = context_.document;
   std::vector<SegmentCandidate> kept;
   std::vector<size_t> classAt(0);
   std::vector<int32_t> classes;
-  for (SegmentCandidate& c : list) {
+  for (size_t i : order) {
+    SegmentCandidate& c = list[i];
     if (!c.fromCache) {
       kept.push_back(std::move(c));
       continue;
     }
-    const int32_t cls = ClassOfCode(document, CodeOf(c));
+    const int32_t cls = classOf[i];
     auto found = std::find(classes.begin(), classes.end(), cls);
     if (found == classes.end() || cls < 0) {
       c.mergeCount = 1;
       c.endSum = c.endColumn;
+      if (placed[i]) {
+        c.reading.hypotheses.resize(1);
+        place(c, c.reading.hypotheses[0]);
+      }
       classes.push_back(cls);
       classAt.push_back(kept.size());
       kept.push_back(std::move(c));
