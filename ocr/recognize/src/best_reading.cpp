@@ -131,6 +131,9 @@ class WordSearch {
   // search: a search asks for them for every one of thousands of choices.
   void PrepareReadings();
   void Consider(const std::vector<int32_t>& choice);
+  // Whether the glyphs alone fit the choice too much worse than the first
+  // reading for a word of the language to outweigh them.
+  bool FitsTooPoorly(const std::vector<int32_t>& choice) const;
   // The last record keeps its first reading when that is a lone closing
   // mark: a suggestion need not spell it.
   bool EndsInClosingMark() const;
@@ -151,6 +154,8 @@ class WordSearch {
   std::vector<int32_t> bestChoice_, bestRuns_;
   int32_t bestResult_ = kWordImplausible;
   double bestScore_ = kNoFigure;
+  // The fit, uneased, that a choice may not pass for the language to prefer it.
+  double fitBound_ = kNoFigure;
   bool taken_ = false;
   int32_t suggestionVisits_ = 0;
   // Consider's word and run lengths, kept from one choice to the next: a
@@ -296,6 +301,7 @@ void WordSearch::Consider(const std::vector<int32_t>& choice) {
   const int32_t result = Evaluate(word, runs);
   if (result < kWordPartlyPlausible) return;
   const double score = Score(choice, runs);
+  if (score <= bestScore_ && FitsTooPoorly(choice)) return;
   if (score < bestScore_ || (score == bestScore_ && !taken_)) {
     taken_ = true;
     bestScore_ = score;
@@ -303,6 +309,10 @@ void WordSearch::Consider(const std::vector<int32_t>& choice) {
     bestRuns_ = runs;
     bestResult_ = result;
   }
+}
+
+bool WordSearch::FitsTooPoorly(const std::vector<int32_t>& choice) const {
+  return Score(choice, {}) > fitBound_;
 }
 
 bool WordSearch::EndsInClosingMark() const {
@@ -394,7 +404,7 @@ void WordSearch::MatchSuggestion(const std::vector<int32_t>& codes, size_t p, st
     // A dictionary word: every glyph stands in a confirmed run of its length.
     const std::vector<int32_t> runs(codes.size() + 1, static_cast<int32_t>(codes.size()));
     const double score = Score(full, runs);
-    if (score <= bestScore_) {
+    if (score <= bestScore_ && !FitsTooPoorly(full)) {
       bestScore_ = score;
       bestChoice_ = full;
       bestRuns_ = runs;
@@ -449,6 +459,7 @@ bool WordSearch::Run(bool applyPartial) {
   bestRuns_ = runs;
   bestResult_ = base == kWordPartlyPlausible ? kWordPartlyPlausible : kWordImplausible;
   bestScore_ = Score(choice, runs);
+  fitBound_ = Score(choice, {}) * kMostFitLossForWord;
 
   // One record changed at a time.
   struct Alternative {

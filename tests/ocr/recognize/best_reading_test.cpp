@@ -142,6 +142,42 @@ TEST_F(BestReadingTest, AnAlternativeThatSpellsAWordIsPromotedAndEased) {
   }
 }
 
+// A word of the language wins only while its glyphs, uneased, fit at most
+// 1.3 times as poorly as the first reading's: the first reading "dolores"
+// (each glyph 0.05) against "deletes", whose three changed glyphs fit at
+// `changed` (the word's fit 1.09, 1.28, 1.31 and 1.4 times the first
+// reading's), found among the records' readings or suggested by the
+// dictionary. Eased as a word, each would win.
+TEST_F(BestReadingTest, AWordThatFitsFarWorseThanTheReadingLoses) {
+  struct Case {
+    double changed;
+    bool suggested;
+    bool wins;
+  };
+  for (const Case& c : {Case{0.06, false, true}, Case{0.079, false, true}, Case{0.082, false, false},
+                        Case{0.09, false, false}, Case{0.079, true, true}, Case{0.09, true, false}}) {
+    SCOPED_TRACE(::testing::Message() << c.changed << (c.suggested ? " suggested" : ""));
+    language->words.clear();
+    language->suggestions.clear();
+    if (c.suggested)
+      language->suggestions = {u"deletes"};
+    else
+      language->words[u"deletes"] = {kWordPlausible, 7};
+    std::vector<std::vector<std::pair<std::u16string, double>>> spec;
+    for (char16_t ch : std::u16string(u"dolores")) spec.push_back({{std::u16string(1, ch), 0.05}});
+    spec[1].push_back({u"e", c.changed});
+    spec[3].push_back({u"e", c.changed});
+    spec[4].push_back({u"t", c.changed});
+    // Suggestions are asked only once the combinations pass their bound.
+    if (c.suggested)
+      for (auto& r : spec)
+        for (char16_t ch : std::u16string(u"vwxyz")) r.push_back({std::u16string(1, ch), 0.2});
+    auto records = Records(spec);
+    EXPECT_EQ(Choose(records), c.wins);
+    EXPECT_EQ(FirstReadings(records), c.wins ? u"deletes" : u"dolores");
+  }
+}
+
 // Two records of three readings: the base, 4 single changes and the 8
 // choices with at most one alternative per record, each judged once.
 TEST_F(BestReadingTest, CombinationsTakeAtMostOneAlternativePerRecord) {
@@ -205,11 +241,11 @@ TEST_F(BestReadingTest, TheCombinationBoundStopsTheSearchAndCallsForSuggestions)
   std::vector<std::vector<std::pair<std::u16string, double>>> spec(
       8, {{u"a", 0.05}, {u"b", 0.06}, {u"c", 0.07}, {u"d", 0.08}, {u"e", 0.09}});
   auto records = Records(spec);
-  language->suggestions = {u"aaaaeeee"};
+  language->suggestions = {u"aaaaaabb"};
   EXPECT_TRUE(Choose(records));
   EXPECT_EQ(language->checks, 1 + 8 * 4 + (kMaxWordCombinations - 1));
   EXPECT_EQ(language->suggestionCalls, 1);
-  EXPECT_EQ(FirstReadings(records), u"aaaaeeee");
+  EXPECT_EQ(FirstReadings(records), u"aaaaaabb");
 
   // Within the bound the suggestions are not asked.
   auto small = Records({{{u"a", 0.05}, {u"b", 0.06}}, {{u"a", 0.05}, {u"b", 0.06}}});
@@ -320,7 +356,7 @@ TEST_F(BestReadingTest, GluedRunsSpellingNoLongWordAreNotPutToTheDictionary) {
   LongFormsValidator* longWords = validator.get();
   language->validator = std::move(validator);
   longWords->list.shortest = 16;
-  longWords->list.forms = {u"aaaaaaaaeeeeeeee", u"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb", u"ccccccccccccccccx"};
+  longWords->list.forms = {u"aaaaaaaabbbbbbbb", u"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb", u"ccccccccccccccccx"};
   using Readings = std::vector<std::pair<std::u16string, double>>;
   const Readings five = {{u"a", 0.05}, {u"b", 0.06}, {u"c", 0.07}, {u"d", 0.08}, {u"e", 0.09}};
   const struct {
@@ -344,12 +380,12 @@ TEST_F(BestReadingTest, GluedRunsSpellingNoLongWordAreNotPutToTheDictionary) {
     spec[2] = c.changed;
     auto records = Records(spec);
     longWords->known = c.known;
-    language->suggestions = {u"aaAaaaaaeeeeeeee"};
+    language->suggestions = {u"aaAaaaaabbbbbbbb"};
     language->suggestionCalls = language->withoutDictionary = 0;
     Choose(records);
     EXPECT_EQ(language->suggestionCalls, 1);
     EXPECT_EQ(language->withoutDictionary, c.askDictionary ? 0 : 1);
-    if (c.changed[1].first == u"A") EXPECT_EQ(FirstReadings(records), u"aaAaaaaaeeeeeeee");
+    if (c.changed[1].first == u"A") EXPECT_EQ(FirstReadings(records), u"aaAaaaaabbbbbbbb");
   }
 }
 

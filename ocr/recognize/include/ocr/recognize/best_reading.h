@@ -23,6 +23,12 @@ constexpr int32_t kMaxWordCombinations = 20000;
 // The largest share of its fit a reading is eased by for standing in a
 // confirmed run of the chosen word.
 constexpr double kMostRunEasing = 0.6;
+// How much worse than the first reading the glyphs, uneased, may fit a
+// reading the language prefers. The easing alone lets a dictionary word
+// win at twice the first reading's fit or more, and on a blurred page a
+// word the dictionary lacks ("dolores", "labore") was read right and then
+// lost to any word its letters' poorer readings spell ("deletes", "inhere").
+constexpr double kMostFitLossForWord = 1.3;
 
 // Judges recognised words for one recognition task: finds the language in
 // use and, when the document has several and none is selected, lets each
