@@ -27,8 +27,10 @@ double GlyphHeightPenalty(const CharHypothesis& h, int32_t index, const Recognit
   const double proportion = flat ? z->widthSizeFactor : z->sizeFactor;
   if (!(proportion > 0)) return 0;
   const double expected = s / proportion;
-  const double height = m.box.bottom - m.box.top;
-  const double g = 1.5 * std::fabs(expected - height) / s;
+  // A flat glyph's proportion is the width's: its length is what the size
+  // predicts, not its thickness, which a scan thins or thickens at will.
+  const double measured = flat ? m.box.right - m.box.left : m.box.bottom - m.box.top;
+  const double g = 1.5 * std::fabs(expected - measured) / s;
   const double penalty = g <= 0.15 ? g * g / 6 + 0.1 * g : 0.01875 + 0.15 * (g - 0.15);
 
   if (context.IsAfterLastCharacter(h.box, reverse) && context.baselineCount > 0) {

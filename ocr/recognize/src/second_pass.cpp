@@ -408,7 +408,8 @@ int32_t SecondPass::FirstSweep() {
 // A glyph about to be given up that sits on the base line as a comma or a
 // period does, or high on the line as a quote does, is read once more as one
 // glyph, and taken as the mark when that is what it reads as: given up, the
-// mark would vanish from the text.
+// mark would vanish from the text. A wedge read as the other mark of the
+// pair (a quote low, a comma high) is the one its place makes it.
 void SecondPass::TakeMarkOnBaseLine(TextLine& line, size_t index, const ImageView& view) {
   CharRecord& p = line.characters[index];
   if (p.kind != kCharUnrecognised || !services_.readWhole) return;
@@ -421,10 +422,12 @@ void SecondPass::TakeMarkOnBaseLine(TextLine& line, size_t index, const ImageVie
   ImageView copy = view;
   CharRecord whole;
   if (services_.readWhole(copy, secondSweep_, whole) != 0) return;
-  if (low)
-    TakeBaseLineMark(p, whole);
-  else
-    TakeQuoteMark(p, whole);
+  const ODocument* document = secondSweep_.document;
+  if (low) {
+    if (!TakeBaseLineMark(p, whole)) TakeBaseLineMark(p, TurnedMark(whole, {u'\'', u'`', u'\u2018'}, u',', document));
+  } else if (!TakeQuoteMark(p, whole)) {
+    TakeQuoteMark(p, TurnedMark(whole, {u','}, u'\'', document));
+  }
 }
 
 int32_t SecondPass::ReReadUnresolved(size_t lineIndex, size_t index, bool& removed) {

@@ -206,6 +206,19 @@ bool TakeBaseLineMark(CharRecord& record, const CharRecord& whole) {
   return TakeWholeMark(record, whole, {u',', u'.'});
 }
 
+CharRecord TurnedMark(const CharRecord& whole, std::initializer_list<char16_t> shapes, char16_t mark,
+                      const ODocument* document) {
+  CharRecord turned(whole.kind);
+  if (whole.hypotheses.empty() || whole.hypotheses[0].glyphMatches.size() != 1) return turned;
+  const GlyphMatch& first = whole.hypotheses[0].glyphMatches[0];
+  if (std::find(shapes.begin(), shapes.end(), Code(first)) == shapes.end()) return turned;
+  const GlyphModel* model = FontSlot(FontOf(document, first.model), StyleOf(first.model), ClassOfCode(document, mark));
+  if (!model) return turned;
+  turned.hypotheses.push_back(whole.hypotheses[0]);
+  turned.hypotheses[0].glyphMatches[0].model = model;
+  return turned;
+}
+
 bool TakeQuoteMark(CharRecord& record, const CharRecord& whole) {
   return TakeWholeMark(record, whole, {u'\'', u'"', u'`', u'\u2018', u'\u2019', u'\u201c', u'\u201d'});
 }

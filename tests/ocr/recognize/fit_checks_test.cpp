@@ -52,6 +52,36 @@ TEST_F(FitChecksTest, HeightPenaltyGrowsWithTheMismatch) {
   EXPECT_NEAR(GlyphHeightPenalty(Reading(letter, 11), 0, context, false), 0.05 * 0.05 / 6 + 0.005, 1e-12);
 }
 
+// A flat glyph's model gives its width at the size: an underscore of the
+// right length is not priced however thin the scan drew it, one too long or
+// too short is.
+TEST_F(FitChecksTest, AFlatGlyphIsPricedByItsLength) {
+  GlyphModel* bar = &testing::HandModel(*doc.glyphModels->fonts[0], 0, u'_');
+  bar->widthSizeFactor = 1.5f;  // 20 pixels long at size 30
+  bar->sizeFactor = 10.0f;
+  bar->extentFigure = 4.0f;
+  bar->auxFigure = 1.0f;
+  RecognitionContext context(&doc);
+  context.sizeEstimate = 30;
+  struct Case {
+    double width, height, penalty;
+  } cases[] = {
+      {20, 2, 0.0},
+      {20, 4, 0.0},
+      {26, 2, 0.01875 + 0.15 * 0.15},  // 6 pixels too long: g = 0.3
+      {17, 3, 0.15 * 0.15 / 6 + 0.1 * 0.15},
+  };
+  for (const Case& c : cases) {
+    CharHypothesis h;
+    GlyphMatch g;
+    g.model = bar;
+    g.box = ORectD{100, 10, 10 + c.width, 100 + c.height};  // top, left, right, bottom
+    h.glyphMatches = {g};
+    ComputeStatistics(h);
+    EXPECT_NEAR(GlyphHeightPenalty(h, 0, context, false), c.penalty, 1e-9) << c.width << "x" << c.height;
+  }
+}
+
 // A glyph read after the last character of the line is priced for where it
 // stands against the line's base line too; reading in reverse, a glyph
 // before it is. The letter sits on the base line in its model.

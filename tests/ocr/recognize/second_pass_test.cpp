@@ -9,7 +9,9 @@
 #include <mutex>
 #include <vector>
 
+#include "model_fixture.h"
 #include "ocr/glyphs/glyph_model.h"
+#include "ocr/glyphs/language_pack.h"
 #include "ocr/model/document.h"
 #include "ocr/model/image.h"
 #include "ocr/model/image_view.h"
@@ -18,6 +20,7 @@
 #include "ocr/recognize/best_reading.h"
 #include "ocr/recognize/char_assignment.h"
 #include "ocr/recognize/char_hypothesis.h"
+#include "ocr/recognize/model_access.h"
 #include "ocr/recognize/recognition_context.h"
 #include "ocr/recognize/recognition_task.h"
 #include "ocr/recognize/second_pass.h"
@@ -222,6 +225,57 @@ TEST(SecondPassRulesTest, AGivenUpMarkTakesOnlyTheReadingsItsPlaceAllows) {
     EXPECT_EQ(record.kind, kCharRecognised);
     EXPECT_EQ(record.code, c.code);
     EXPECT_EQ(record.hypotheses.size(), c.kept);
+  }
+}
+
+// A wedge read as a quote low on the line is taken as the comma of its font
+// and style, one read as a comma high on the line as the quote; other
+// readings and a font without the mark give nothing to take.
+TEST(SecondPassRulesTest, AWedgeIsTheMarkItsPlaceMakesIt) {
+  ODocument doc;
+  doc.glyphModels = std::make_shared<GlyphModels>();
+  doc.classMap.assign(65536, 0xFFFF);
+  for (int32_t k = 0; k < kGlyphClasses; ++k) doc.classMap[testing::ClassCode(k)] = static_cast<uint16_t>(k);
+  auto font = std::make_unique<FontModel>();
+  font->fontIndex = 0;
+  font->classCount = kGlyphClasses;
+  const GlyphModel* boldQuote = &testing::HandModel(*font, 2, u'\'');
+  const GlyphModel* boldComma = &testing::HandModel(*font, 2, u',');
+  const GlyphModel* quote = &testing::HandModel(*font, 0, u'\'');
+  const GlyphModel* backtick = &testing::HandModel(*font, 0, u'`');
+  const GlyphModel* n = &testing::HandModel(*font, 0, u'n');
+  const GlyphModel* italicComma = &testing::HandModel(*font, 1, u',');  // no italic quote
+  doc.glyphModels->fonts.push_back(std::move(font));
+  const GlyphModel* comma = FontSlot(doc.glyphModels->fonts[0].get(), 0, ClassOfCode(&doc, u','));
+  ASSERT_EQ(comma, nullptr);  // the plain style has no comma: a backtick low stays
+  const struct {
+    const char* name;
+    const GlyphModel* read;
+    bool low;
+    const GlyphModel* taken;  // null: nothing
+  } cases[] = {
+      {"a bold quote low", boldQuote, true, boldComma},
+      {"a bold comma high", boldComma, false, boldQuote},
+      {"a backtick low, no plain comma", backtick, true, nullptr},
+      {"a comma high, no italic quote", italicComma, false, nullptr},
+      {"a letter", n, true, nullptr},
+      {"a quote high is no comma", quote, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CharRecord whole = Read({c.read}, 0.2);
+    const CharRecord turned = c.low ? TurnedMark(whole, {u'\'', u'`', u'\u2018'}, u',', &doc)
+                                    : TurnedMark(whole, {u','}, u'\'', &doc);
+    if (!c.taken) {
+      EXPECT_TRUE(turned.hypotheses.empty());
+      continue;
+    }
+    ASSERT_EQ(turned.hypotheses.size(), 1u);
+    EXPECT_EQ(turned.hypotheses[0].glyphMatches[0].model, c.taken);
+    EXPECT_EQ(turned.hypotheses[0].shapeFit, whole.hypotheses[0].shapeFit);
+    CharRecord record = Read({n}, kUnusableScore, kCharUnrecognised);
+    EXPECT_TRUE(c.low ? TakeBaseLineMark(record, turned) : TakeQuoteMark(record, turned));
+    EXPECT_EQ(record.code, c.low ? u',' : u'\'');
   }
 }
 

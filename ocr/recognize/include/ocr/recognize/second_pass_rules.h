@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "ocr/model/page.h"
 
 namespace ocr {
 
 class ImageView;
+class ODocument;
 class RecognitionContext;
 
 // Expensive re-readings allowed per page: 5 % of the glyph matches the
@@ -75,6 +77,14 @@ bool SitsHighAsQuote(const ORectD& box, double baseLine, double lineHeight);
 // As TakeBaseLineMark, for a glyph that `SitsHighAsQuote` and the quote
 // readings of `whole`.
 bool TakeQuoteMark(CharRecord& record, const CharRecord& whole);
+
+// A comma and a closing quote are one wedge set low or high on the line, and
+// a blurred or broken wedge reads as either: `whole` with its first reading,
+// when that is one glyph read as one of `shapes`, taken as `mark` in the same
+// font and style. A record without readings when it is not, or when the font
+// has no such mark.
+CharRecord TurnedMark(const CharRecord& whole, std::initializer_list<char16_t> shapes, char16_t mark,
+                      const ODocument* document);
 
 // Moves the reading with no poor glyph and the smallest penalised fit to the
 // front, the ones it passes keeping their order.
