@@ -370,6 +370,17 @@ class Placements {
     return EstimateSampleFigure(readable_, sample_, x0, y0, fx, fy, inv_);
   }
 
+  // Estimate(i, js[k]) for up to kMaxRowPlacements steps js, which read the
+  // same columns: each within its own bound.
+  void Estimates(int32_t i, const int32_t* js, int32_t count, FigureEstimate* out) const {
+    double fx = 0;
+    const int32_t x0 = CellAt(gcx_ + (0.5 - sample_.centerX) + i * stepX_, fx);
+    int32_t y0s[kMaxRowPlacements];
+    double fys[kMaxRowPlacements];
+    for (int32_t k = 0; k < count; ++k) y0s[k] = CellAt(gcy_ + (0.5 - sample_.centerY) + js[k] * stepY_, fys[k]);
+    EstimateSampleFigures(readable_, sample_, x0, fx, y0s, fys, count, inv_, out);
+  }
+
  private:
   struct Tap {
     int32_t low, high;  // the two rows, offsets into the padded grid
@@ -571,11 +582,27 @@ double MatchWithin(const LineInkProfile& profile, const SampleOutline& outline, 
     exactly(v, i, j);
     return v.value > kFarOff;
   };
+  // A step's three placements read the same columns and are estimated
+  // together, but for the first step's first: the search often stops
+  // there.
+  static constexpr int32_t kRows[kMaxRowPlacements] = {0, 1, -1};
   auto tryStep = [&](int32_t i) {
     bool improved = false;
-    for (int32_t j : {0, 1, -1}) {
+    FigureEstimate estimates[kMaxRowPlacements];
+    int32_t from = 0;
+    if (i == 0) {
+      estimates[0] = placements.Estimate(0, 0);
+      from = 1;
+    }
+    bool estimated = from == kMaxRowPlacements;
+    for (int32_t k = 0; k < kMaxRowPlacements; ++k) {
       if (stop) break;
-      FigureEstimate v = placements.Estimate(i, j);
+      const int32_t j = kRows[k];
+      if (k >= from && !estimated) {
+        placements.Estimates(i, kRows + k, kMaxRowPlacements - k, estimates + k);
+        estimated = true;
+      }
+      FigureEstimate v = estimates[k];
       if (!below(v, i, j)) continue;
       improved = true;
       bestI = i;

@@ -287,6 +287,35 @@ double Sum4(Floats4 v) {
 
 namespace {
 
+// The sample's ink outside its cells [lA, lB] x [mA, mB] (a range that is
+// not empty), from its sums. Row 0 and column 0 of the sums are zeros: they
+// are not read, and leaving out a zero changes no sum. A placement hanging
+// over one side only reads the edge sums, the same values as the whole
+// table's.
+[[gnu::always_inline]] inline double OutsideInk(const GlyphSample& sample, int32_t lA, int32_t lB, int32_t mA,
+                                                int32_t mB) {
+  const int32_t sw = sample.gridWidth, sh = sample.gridHeight;
+  if (lA == 0 && mA == 0 && lB == sw - 1 && mB == sh - 1) return 0;
+  const double* lastColumn = sample.edgeInk.data();
+  const double* lastRow = lastColumn + sh + 1;
+  double inside = 0;
+  if (lA == 0 && lB == sw - 1) {
+    inside = lastColumn[mB + 1];
+    if (mA > 0) inside -= lastColumn[mA];
+  } else if (mA == 0 && mB == sh - 1) {
+    inside = lastRow[lB + 1];
+    if (lA > 0) inside -= lastRow[lA];
+  } else {
+    const double* corner = sample.cornerInk.data();
+    const size_t cs = static_cast<size_t>(sw) + 1;
+    inside = corner[(mB + 1) * cs + lB + 1];
+    if (mA > 0) inside -= corner[mA * cs + lB + 1];
+    if (lA > 0) inside -= corner[(mB + 1) * cs + lA];
+    if (mA > 0 && lA > 0) inside += corner[mA * cs + lA];
+  }
+  return lastColumn[sh] - inside;
+}
+
 // kWide: eight cells at a time, on processors with AVX2: a row's last
 // group takes the cells left and drops the other lanes, so most rows of a
 // glyph are one or two groups. Each lane gathers at most one add per eight
@@ -301,32 +330,8 @@ template <bool kWide>
   // they add their own ink.
   const int32_t lA = std::max(0, -1 - x0), lB = std::min(sw - 1, grid.width - 1 - x0);
   const int32_t mA = std::max(0, -1 - y0), mB = std::min(sh - 1, grid.height - 1 - y0);
-  double outside = 0;
-  if (lA > 0 || mA > 0 || lB < sw - 1 || mB < sh - 1) {
-    const double* lastColumn = sample.edgeInk.data();
-    const double* lastRow = lastColumn + sh + 1;
-    const double all = lastColumn[sh];
-    if (lA > lB || mA > mB) return FigureEstimate{all + 1.0, 1e-10};
-    // Row 0 and column 0 of the sums are zeros: they are not read, and
-    // leaving out a zero changes no sum. A placement hanging over one side
-    // only reads the edge sums, the same values as the whole table's.
-    double inside = 0;
-    if (lA == 0 && lB == sw - 1) {
-      inside = lastColumn[mB + 1];
-      if (mA > 0) inside -= lastColumn[mA];
-    } else if (mA == 0 && mB == sh - 1) {
-      inside = lastRow[lB + 1];
-      if (lA > 0) inside -= lastRow[lA];
-    } else {
-      const double* corner = sample.cornerInk.data();
-      const size_t cs = static_cast<size_t>(sw) + 1;
-      inside = corner[(mB + 1) * cs + lB + 1];
-      if (mA > 0) inside -= corner[mA * cs + lB + 1];
-      if (lA > 0) inside -= corner[(mB + 1) * cs + lA];
-      if (mA > 0 && lA > 0) inside += corner[mA * cs + lA];
-    }
-    outside = all - inside;
-  }
+  if (lA > lB || mA > mB) return FigureEstimate{sample.edgeInk[static_cast<size_t>(sh)] + 1.0, 1e-10};
+  const double outside = OutsideInk(sample, lA, lB, mA, mB);
   const float wa = static_cast<float>(scale * (1 - fx) * (1 - fy)), wb = static_cast<float>(scale * fx * (1 - fy));
   const float wc = static_cast<float>(scale * (1 - fx) * fy), we = static_cast<float>(scale * fx * fy);
   const int32_t n = lB - lA + 1;
@@ -432,6 +437,105 @@ template <bool kWide>
   return EstimateFigure<true>(grid, sample, x0, y0, fx, fy, scale);
 }
 
+// EstimateSampleFigures eight cells at a time. Each cell's value comes
+// from two rounded products and their sum across, then two more and their
+// sum down, with weights rounded to single precision: within 7 units of
+// the last place of the value made in double precision, and 8 of that
+// value rounded to single. Both sums of a cell thus lie within 17 units of
+// the cell's share of them, and each lane of the sums gathers a rounding
+// per add, as in EstimateFigure.
+[[gnu::target("avx2")]] void EstimateFiguresWide(const ReadableGrid& grid, const GlyphSample& sample, int32_t x0,
+                                                 double fx, const int32_t* y0s, const double* fys, int32_t count,
+                                                 double scale, FigureEstimate* out) {
+  const int32_t sw = sample.gridWidth, sh = sample.gridHeight;
+  const int32_t lA = std::max(0, -1 - x0), lB = std::min(sw - 1, grid.width - 1 - x0);
+  int32_t mAs[kMaxRowPlacements], mBs[kMaxRowPlacements];
+  int32_t rLo = std::numeric_limits<int32_t>::max(), rHi = std::numeric_limits<int32_t>::min();
+  for (int32_t k = 0; k < count; ++k) {
+    mAs[k] = std::max(0, -1 - y0s[k]);
+    mBs[k] = std::min(sh - 1, grid.height - 1 - y0s[k]);
+    if (lA > lB || mAs[k] > mBs[k]) continue;
+    rLo = std::min(rLo, y0s[k] + mAs[k]);
+    rHi = std::max(rHi, y0s[k] + mBs[k] + 1);
+  }
+  const int32_t n = lB - lA + 1, groups = (n + 7) / 8, stride = 8 * groups;
+  // The rows weighed across, on the stack: a glyph's grid holds about 200
+  // cells, and a larger one is estimated placement by placement.
+  constexpr int32_t kRoom = 4096;
+  if (rLo <= rHi && (rHi - rLo + 1) * stride > kRoom) {
+    for (int32_t k = 0; k < count; ++k) out[k] = EstimateFigure<true>(grid, sample, x0, y0s[k], fx, fys[k], scale);
+    return;
+  }
+  alignas(32) float across[kRoom];
+  const float wl = static_cast<float>(scale * (1 - fx)), wr = static_cast<float>(scale * fx);
+  const Floats8 wl8 = {wl, wl, wl, wl, wl, wl, wl, wl}, wr8 = {wr, wr, wr, wr, wr, wr, wr, wr};
+  for (int32_t r = rLo; r <= rHi; ++r) {
+    const float* row = grid.origin + static_cast<ptrdiff_t>(r) * grid.pitch + x0 + lA;
+    float* to = across + static_cast<ptrdiff_t>(r - rLo) * stride;
+    for (int32_t g = 0; g < stride; g += 8) {
+      Floats8 a, b;
+      Load8(a, row + g);
+      Load8(b, row + g + 1);
+      const Floats8 h = wl8 * a + wr8 * b;
+      std::memcpy(to + g, &h, sizeof h);
+    }
+  }
+  static const Ints8 kKeep8[8] = {{0, 0, 0, 0, 0, 0, 0, 0},     {-1, 0, 0, 0, 0, 0, 0, 0},
+                                  {-1, -1, 0, 0, 0, 0, 0, 0},   {-1, -1, -1, 0, 0, 0, 0, 0},
+                                  {-1, -1, -1, -1, 0, 0, 0, 0}, {-1, -1, -1, -1, -1, 0, 0, 0},
+                                  {-1, -1, -1, -1, -1, -1, 0, 0}, {-1, -1, -1, -1, -1, -1, -1, 0}};
+  const Ints8 magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff,
+                           0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+  const int32_t whole = n & ~7, rest = n - whole;
+  const Ints8 keep = kKeep8[rest > 0 ? rest : 0], keepMagnitude = magnitude & keep;
+  const float* end = sample.grid.data() + sample.grid.size();
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t mA = mAs[k], mB = mBs[k], y0 = y0s[k];
+    if (lA > lB || mA > mB) {
+      out[k] = FigureEstimate{sample.edgeInk[static_cast<size_t>(sh)] + 1.0, 1e-10};
+      continue;
+    }
+    const double outside = OutsideInk(sample, lA, lB, mA, mB);
+    const float wu = static_cast<float>(1 - fys[k]), wd = static_cast<float>(fys[k]);
+    const Floats8 wu8 = {wu, wu, wu, wu, wu, wu, wu, wu}, wd8 = {wd, wd, wd, wd, wd, wd, wd, wd};
+    Floats8 sum = {0, 0, 0, 0, 0, 0, 0, 0}, covered = {0, 0, 0, 0, 0, 0, 0, 0};
+    for (int32_t m = mA; m <= mB; ++m) {
+      const float* upper = across + static_cast<ptrdiff_t>(y0 + m - rLo) * stride;
+      const float* lower = upper + stride;
+      const float* want = &sample.grid[static_cast<size_t>(m) * sw + lA];
+      int32_t l = 0;
+      for (; l < whole; l += 8) {
+        Floats8 a, b, w;
+        Load8(a, upper + l);
+        Load8(b, lower + l);
+        Load8(w, want + l);
+        const Floats8 line = wu8 * a + wd8 * b;
+        sum += reinterpret_cast<Floats8>(reinterpret_cast<Ints8>(line - w) & magnitude);
+        covered += line;
+      }
+      if (rest) {
+        Floats8 a, b, w;
+        Load8(a, upper + l);
+        Load8(b, lower + l);
+        if (want + l + 8 <= end) {
+          Load8(w, want + l);
+        } else {
+          float tail[8] = {};
+          std::copy_n(want + l, rest, tail);
+          Load8(w, tail);
+        }
+        const Floats8 line = reinterpret_cast<Floats8>(reinterpret_cast<Ints8>(wu8 * a + wd8 * b) & keep);
+        sum += reinterpret_cast<Floats8>(reinterpret_cast<Ints8>(line - w) & keepMagnitude);
+        covered += line;
+      }
+    }
+    const double s = Sum8(sum), c = Sum8(covered);
+    const int32_t adds = (mB - mA + 1) * groups;
+    const double error = (adds + 18) * ((s + c) * 0x1p-24) + 1e-10;
+    out[k] = FigureEstimate{s + outside + 1.0 - c, error};
+  }
+}
+
 const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
 #else
 // Other processors take the plain sums.
@@ -448,6 +552,18 @@ FigureEstimate EstimateSampleFigure(const ReadableGrid& grid, const GlyphSample&
                                     double fx, double fy, double scale) {
   return kHaveAvx2 ? EstimateFigureWide(grid, sample, x0, y0, fx, fy, scale)
                    : EstimateFigure<false>(grid, sample, x0, y0, fx, fy, scale);
+}
+
+void EstimateSampleFigures(const ReadableGrid& grid, const GlyphSample& sample, int32_t x0, double fx,
+                           const int32_t* y0s, const double* fys, int32_t count, double scale, FigureEstimate* out) {
+  count = std::min(std::max(count, 0), kMaxRowPlacements);
+#if defined(__x86_64__) || defined(__i386__)
+  if (kHaveAvx2) {
+    EstimateFiguresWide(grid, sample, x0, fx, y0s, fys, count, scale, out);
+    return;
+  }
+#endif
+  for (int32_t k = 0; k < count; ++k) out[k] = EstimateSampleFigure(grid, sample, x0, y0s[k], fx, fys[k], scale);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <thread>
 
 #include "model_fixture.h"
@@ -261,7 +262,9 @@ TEST_F(PageGlyphCacheTest, LookupsWhileAddingSeeWholeEntries) {
 // cell by cell in double precision (with or without the single-precision
 // rounding of each value the line search makes) must lie within it, for
 // windows inside the grid, past any of its edges or wholly outside it, and
-// for widths of one, two or three groups of eight, whole or partial.
+// for widths of one, two or three groups of eight, whole or partial. So
+// must each figure of placements estimated together, which read the same
+// columns at rows a few apart.
 TEST(SampleFigureEstimate, TheFigureMadeCellByCellLiesWithinItsBound) {
   std::mt19937 random(25);
   std::uniform_real_distribution<float> ink(0.0f, 0.05f);
@@ -283,24 +286,38 @@ TEST(SampleFigureEstimate, TheFigureMadeCellByCellLiesWithinItsBound) {
     auto at = [&](int32_t x, int32_t y) -> double {
       return x < 0 || y < 0 || x >= gw || y >= gh ? 0.0 : cells[static_cast<size_t>(y) * gw + x];
     };
-    for (const bool single : {false, true}) {
+    auto plain = [&](int32_t top, double down, bool single) {
       double sum = 0, covered = 0;
       for (int32_t m = 0; m < sample.gridHeight; ++m) {
         for (int32_t l = 0; l < sample.gridWidth; ++l) {
-          const int32_t x = x0 + l, y = y0 + m;
-          const double v = (1 - fx) * (1 - fy) * at(x, y) + fx * (1 - fy) * at(x + 1, y) + (1 - fx) * fy * at(x, y + 1) +
-                           fx * fy * at(x + 1, y + 1);
+          const int32_t x = x0 + l, y = top + m;
+          const double v = (1 - fx) * (1 - down) * at(x, y) + fx * (1 - down) * at(x + 1, y) +
+                           (1 - fx) * down * at(x, y + 1) + fx * down * at(x + 1, y + 1);
           const double line = scale * (single ? static_cast<float>(v) : v);
           sum += std::fabs(line - sample.grid[static_cast<size_t>(m) * sample.gridWidth + l]);
           covered += line;
         }
       }
-      const PaddedGrid padded(cells.data(), gw, gh);
+      return sum + 1.0 - covered;
+    };
+    const PaddedGrid padded(cells.data(), gw, gh);
+    const int32_t count = dice(1, kMaxRowPlacements);
+    int32_t tops[kMaxRowPlacements] = {y0, y0 + dice(-2, 2), y0 + dice(-2, 2)};
+    double downs[kMaxRowPlacements] = {fy, part(random), part(random)};
+    FigureEstimate together[kMaxRowPlacements];
+    EstimateSampleFigures(padded.Readable(), sample, x0, fx, tops, downs, count, scale, together);
+    for (const bool single : {false, true}) {
+      const std::string where = "round " + std::to_string(round) + ", grid " + std::to_string(gw) + "x" +
+                                std::to_string(gh) + ", sample " + std::to_string(sample.gridWidth) + "x" +
+                                std::to_string(sample.gridHeight) + " at " + std::to_string(x0) + ",";
       const FigureEstimate e = EstimateSampleFigure(padded.Readable(), sample, x0, y0, fx, fy, scale);
-      ASSERT_LE(std::fabs(e.value - (sum + 1.0 - covered)), e.error)
-          << "round " << round << ", grid " << gw << "x" << gh << ", sample " << sample.gridWidth << "x"
-          << sample.gridHeight << " at " << x0 << "," << y0;
+      ASSERT_LE(std::fabs(e.value - plain(y0, fy, single)), e.error) << where << y0;
       widest = std::max(widest, e.error);
+      for (int32_t k = 0; k < count; ++k) {
+        ASSERT_LE(std::fabs(together[k].value - plain(tops[k], downs[k], single)), together[k].error)
+            << where << tops[k] << " (" << k << " of " << count << " together)";
+        widest = std::max(widest, together[k].error);
+      }
     }
   }
   // Narrow enough to tell placements apart.

@@ -102,6 +102,15 @@ class PaddedGrid {
 FigureEstimate EstimateSampleFigure(const ReadableGrid& grid, const GlyphSample& sample, int32_t x0, int32_t y0,
                                     double fx, double fy, double scale);
 
+// The same for up to kMaxRowPlacements placements that read the same
+// columns (x0, fx), placement k at rows y0s[k] with weight fys[k]: the
+// grid's rows are weighed across once for all of them, and each placement
+// then weighs two of those rows. Each figure lies within its own bound,
+// which may differ from EstimateSampleFigure's.
+constexpr int32_t kMaxRowPlacements = 3;
+void EstimateSampleFigures(const ReadableGrid& grid, const GlyphSample& sample, int32_t x0, double fx,
+                           const int32_t* y0s, const double* fys, int32_t count, double scale, FigureEstimate* out);
+
 struct CachedGlyph {
   std::shared_ptr<GlyphSample> sample;
   // Replaced whole, never changed in place: caches that took the entry from
