@@ -361,17 +361,9 @@ class Placements {
     return sum + 1.0 - covered;
   }
 
-  FigureEstimate Estimate(int32_t i, int32_t j) const {
-    // Consecutive sample columns (and rows) read consecutive cells with one
-    // weight.
-    double fx = 0, fy = 0;
-    const int32_t x0 = CellAt(gcx_ + (0.5 - sample_.centerX) + i * stepX_, fx);
-    const int32_t y0 = CellAt(gcy_ + (0.5 - sample_.centerY) + j * stepY_, fy);
-    return EstimateSampleFigure(readable_, sample_, x0, y0, fx, fy, inv_);
-  }
-
-  // Estimate(i, js[k]) for up to kMaxRowPlacements steps js, which read the
-  // same columns: each within its own bound.
+  // The estimates of (i, js[k]) for up to kMaxRowPlacements steps js, which
+  // read the same columns. Consecutive sample columns (and rows) read
+  // consecutive cells with one weight.
   void Estimates(int32_t i, const int32_t* js, int32_t count, FigureEstimate* out) const {
     double fx = 0;
     const int32_t x0 = CellAt(gcx_ + (0.5 - sample_.centerX) + i * stepX_, fx);
@@ -591,7 +583,7 @@ double MatchWithin(const LineInkProfile& profile, const SampleOutline& outline, 
     FigureEstimate estimates[kMaxRowPlacements];
     int32_t from = 0;
     if (i == 0) {
-      estimates[0] = placements.Estimate(0, 0);
+      placements.Estimates(0, kRows, 1, estimates);
       from = 1;
     }
     bool estimated = from == kMaxRowPlacements;

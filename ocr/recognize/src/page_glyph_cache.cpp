@@ -458,11 +458,16 @@ template <bool kWide>
     rLo = std::min(rLo, y0s[k] + mAs[k]);
     rHi = std::max(rHi, y0s[k] + mBs[k] + 1);
   }
-  const int32_t n = lB - lA + 1, groups = (n + 7) / 8, stride = 8 * groups;
-  // The rows weighed across, on the stack: a glyph's grid holds about 200
-  // cells, and a larger one is estimated placement by placement.
+  // The rows weighed across, one after another as the sample's rows lie
+  // when the placement spans all its columns, so that a placement's cells
+  // are one run; else each row padded to whole groups of eight.
+  const int32_t n = lB - lA + 1, groups = (n + 7) / 8;
+  const bool flat = n == sw;
+  const int32_t stride = flat ? sw : 8 * groups;
+  // On the stack: a glyph's grid holds a few hundred cells, and a larger
+  // one is estimated placement by placement.
   constexpr int32_t kRoom = 4096;
-  if (rLo <= rHi && (rHi - rLo + 1) * stride > kRoom) {
+  if (rLo <= rHi && (rHi - rLo + 1) * stride + 8 > kRoom) {
     for (int32_t k = 0; k < count; ++k) out[k] = EstimateFigure<true>(grid, sample, x0, y0s[k], fx, fys[k], scale);
     return;
   }
@@ -470,9 +475,11 @@ template <bool kWide>
   const float wl = static_cast<float>(scale * (1 - fx)), wr = static_cast<float>(scale * fx);
   const Floats8 wl8 = {wl, wl, wl, wl, wl, wl, wl, wl}, wr8 = {wr, wr, wr, wr, wr, wr, wr, wr};
   for (int32_t r = rLo; r <= rHi; ++r) {
+    // A row's last group may spill into the next row's room, which that
+    // row then fills.
     const float* row = grid.origin + static_cast<ptrdiff_t>(r) * grid.pitch + x0 + lA;
     float* to = across + static_cast<ptrdiff_t>(r - rLo) * stride;
-    for (int32_t g = 0; g < stride; g += 8) {
+    for (int32_t g = 0; g < n; g += 8) {
       Floats8 a, b;
       Load8(a, row + g);
       Load8(b, row + g + 1);
@@ -480,14 +487,14 @@ template <bool kWide>
       std::memcpy(to + g, &h, sizeof h);
     }
   }
+  // The lanes read past the last row are dropped, but they are read.
+  if (rLo <= rHi) std::fill_n(across + static_cast<ptrdiff_t>(rHi - rLo + 1) * stride, 8, 0.0f);
   static const Ints8 kKeep8[8] = {{0, 0, 0, 0, 0, 0, 0, 0},     {-1, 0, 0, 0, 0, 0, 0, 0},
                                   {-1, -1, 0, 0, 0, 0, 0, 0},   {-1, -1, -1, 0, 0, 0, 0, 0},
                                   {-1, -1, -1, -1, 0, 0, 0, 0}, {-1, -1, -1, -1, -1, 0, 0, 0},
                                   {-1, -1, -1, -1, -1, -1, 0, 0}, {-1, -1, -1, -1, -1, -1, -1, 0}};
   const Ints8 magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff,
                            0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
-  const int32_t whole = n & ~7, rest = n - whole;
-  const Ints8 keep = kKeep8[rest > 0 ? rest : 0], keepMagnitude = magnitude & keep;
   const float* end = sample.grid.data() + sample.grid.size();
   for (int32_t k = 0; k < count; ++k) {
     const int32_t mA = mAs[k], mB = mBs[k], y0 = y0s[k];
@@ -499,10 +506,11 @@ template <bool kWide>
     const float wu = static_cast<float>(1 - fys[k]), wd = static_cast<float>(fys[k]);
     const Floats8 wu8 = {wu, wu, wu, wu, wu, wu, wu, wu}, wd8 = {wd, wd, wd, wd, wd, wd, wd, wd};
     Floats8 sum = {0, 0, 0, 0, 0, 0, 0, 0}, covered = {0, 0, 0, 0, 0, 0, 0, 0};
-    for (int32_t m = mA; m <= mB; ++m) {
-      const float* upper = across + static_cast<ptrdiff_t>(y0 + m - rLo) * stride;
+    // `count` cells from `upper` (the row below lies `stride` further) and
+    // `want`, as one run.
+    auto run = [&](const float* upper, const float* want, int32_t cells) {
       const float* lower = upper + stride;
-      const float* want = &sample.grid[static_cast<size_t>(m) * sw + lA];
+      const int32_t whole = cells & ~7, rest = cells - whole;
       int32_t l = 0;
       for (; l < whole; l += 8) {
         Floats8 a, b, w;
@@ -514,6 +522,8 @@ template <bool kWide>
         covered += line;
       }
       if (rest) {
+        // The lanes past the run are dropped; only the sample's last row
+        // cannot be read past its end.
         Floats8 a, b, w;
         Load8(a, upper + l);
         Load8(b, lower + l);
@@ -524,13 +534,23 @@ template <bool kWide>
           std::copy_n(want + l, rest, tail);
           Load8(w, tail);
         }
+        const Ints8 keep = kKeep8[rest];
         const Floats8 line = reinterpret_cast<Floats8>(reinterpret_cast<Ints8>(wu8 * a + wd8 * b) & keep);
-        sum += reinterpret_cast<Floats8>(reinterpret_cast<Ints8>(line - w) & keepMagnitude);
+        sum += reinterpret_cast<Floats8>(reinterpret_cast<Ints8>(line - w) & (magnitude & keep));
         covered += line;
       }
+    };
+    int32_t adds = 0;
+    if (flat) {
+      const int32_t cells = (mB - mA + 1) * sw;
+      run(across + static_cast<ptrdiff_t>(y0 + mA - rLo) * stride, &sample.grid[static_cast<size_t>(mA) * sw], cells);
+      adds = (cells + 7) / 8;
+    } else {
+      for (int32_t m = mA; m <= mB; ++m)
+        run(across + static_cast<ptrdiff_t>(y0 + m - rLo) * stride, &sample.grid[static_cast<size_t>(m) * sw + lA], n);
+      adds = (mB - mA + 1) * groups;
     }
     const double s = Sum8(sum), c = Sum8(covered);
-    const int32_t adds = (mB - mA + 1) * groups;
     const double error = (adds + 18) * ((s + c) * 0x1p-24) + 1e-10;
     out[k] = FigureEstimate{s + outside + 1.0 - c, error};
   }
