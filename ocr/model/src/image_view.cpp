@@ -580,7 +580,9 @@ int32_t GrowFill(const OImage& img, OExactArea& area, OPoint seed, Ink ink) {
     }
     const ORect& b = area.box;
     const double count = area.GetPixelCount();
-    if (count > 50000 && count / (b.bottom - b.top + 1) / (b.right - b.left + 1) > 0.15) return -1;
+    if (count > model_internal::kSolidBlobPixels &&
+        count / (b.bottom - b.top + 1) / (b.right - b.left + 1) > model_internal::kSolidBlobShare)
+      return -1;
     frontier.swap(next);
   }
   return 0;

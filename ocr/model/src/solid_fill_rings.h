@@ -14,10 +14,14 @@
 
 namespace ocr::model_internal {
 
+// A fill gives up on a blob of more than this many pixels that fill more
+// than this share of their box.
+constexpr int64_t kSolidBlobPixels = 50000;
+constexpr double kSolidBlobShare = 0.15;
+
 // Whether the fill from `seed` (ink), taking the untaken ink neighbours of
-// the last ring's pixels as its next ring, would give up as a solid blob:
-// more than 50000 pixels that fill more than 0.15 of their box at the end of
-// a ring. When it would, `area` holds the pixels it has taken by then, row
+// the last ring's pixels as its next ring, would give up as a solid blob
+// (see above) at the end of a ring. When it would, `area` holds the pixels it has taken by then, row
 // by row. False when the fill would end first, or when it reaches the edge
 // of the window looked at (`reach` pixels around the seed): the plain fill
 // then decides.
@@ -27,7 +31,7 @@ bool SolidFillRings(const OImage& img, OPoint seed, Ink ink, int32_t reach, OExa
   const int32_t y0 = std::max(seed.y - reach, 0), y1 = std::min(seed.y + reach + 1, img.height);
   const int32_t rows = y1 - y0, words = (x1 - x0 + 63) / 64;
   const size_t cells = static_cast<size_t>(rows) * static_cast<size_t>(words);
-  std::vector<uint64_t> inkBits(cells, 0), taken1(cells, 0), front(cells, 0), next(cells, 0);
+  std::vector<uint64_t> inkBits(cells, 0), taken(cells, 0), front(cells, 0), next(cells, 0);
   std::vector<uint8_t> inkKnown(cells, 0);
   const auto at = [words](int32_t r, int32_t w) { return static_cast<size_t>(r) * words + w; };
   const auto inkWord = [&](int32_t r, int32_t w) {
@@ -45,7 +49,7 @@ bool SolidFillRings(const OImage& img, OPoint seed, Ink ink, int32_t reach, OExa
   const bool openLeft = x0 > 0, openRight = x1<img.width, openTop = y0> 0, openBottom = y1 < img.height;
   const int32_t sr = seed.y - y0, sw = (seed.x - x0) / 64;
   const uint64_t seedBit = uint64_t{1} << ((seed.x - x0) % 64);
-  taken1[at(sr, sw)] = front[at(sr, sw)] = seedBit;
+  taken[at(sr, sw)] = front[at(sr, sw)] = seedBit;
   int32_t fr0 = sr, fr1 = sr, fw0 = sw, fw1 = sw;  // the last ring's rows and words
   int64_t count = 1;
   ORect box{seed.y, seed.x, seed.x, seed.y};
@@ -72,7 +76,7 @@ bool SolidFillRings(const OImage& img, OPoint seed, Ink ink, int32_t reach, OExa
       const uint64_t* up = spread.data() + static_cast<size_t>(r - r0) * span;
       const uint64_t* mid = up + span;
       const uint64_t* down = mid + span;
-      uint64_t* t = taken1.data() + at(r, 0);
+      uint64_t* t = taken.data() + at(r, 0);
       uint64_t* n = next.data() + at(r, 0);
       int32_t first = -1, last = -1;
       for (int32_t w = w0; w <= w1; ++w) {
@@ -98,7 +102,7 @@ bool SolidFillRings(const OImage& img, OPoint seed, Ink ink, int32_t reach, OExa
     if (added == 0) return false;  // the component ends: no blob
     count += added;
     const double c = static_cast<double>(count);
-    if (c > 50000 && c / (box.bottom - box.top + 1) / (box.right - box.left + 1) > 0.15) break;
+    if (c > kSolidBlobPixels && c / (box.bottom - box.top + 1) / (box.right - box.left + 1) > kSolidBlobShare) break;
     // A ring on an edge of the window that is not the image's may go on beyond it.
     if ((openTop && box.top == y0) || (openBottom && box.bottom == y1 - 1) || (openLeft && box.left == x0) ||
         (openRight && box.right == x1 - 1))
@@ -121,7 +125,7 @@ bool SolidFillRings(const OImage& img, OPoint seed, Ink ink, int32_t reach, OExa
   uint8_t* bytes = area.mask.data();
   for (int32_t r = box.top - y0; r <= box.bottom - y0; ++r) {
     for (int32_t w = 0; w < words; ++w, bytes += 8) {
-      const uint64_t row = taken1[at(r, w)];
+      const uint64_t row = taken[at(r, w)];
       for (int j = 0; j < 8; ++j) bytes[j] = static_cast<uint8_t>(row >> (8 * j));
       for (uint64_t bits = row; bits; bits &= bits - 1)
         area.points.push_back({x0 + 64 * w + __builtin_ctzll(bits), y0 + r});
