@@ -9,6 +9,8 @@
 #include "ocr/model/image.h"
 #include "ocr/model/page.h"
 
+#include "solid_fill_rings.h"
+
 namespace ocr {
 namespace {
 
@@ -529,6 +531,10 @@ bool ProbeCounts(const ImageView& view, double r, int32_t x, int32_t y, int32_t 
   return false;
 }
 
+// How far around its seed a solid blob's rings are worked out; a fill
+// that reaches further is left to the plain way.
+constexpr int32_t kSolidReach = 320;
+
 double ResolutionFactor(int32_t resolution) { return resolution <= 300 ? 1.0 : resolution / 300.0; }
 
 // FillComponent's fill from `seed` (already in the area), one ring of
@@ -574,7 +580,9 @@ int32_t GrowFill(const OImage& img, OExactArea& area, OPoint seed, Ink ink) {
     }
     const ORect& b = area.box;
     const double count = area.GetPixelCount();
-    if (count > 50000 && count / (b.bottom - b.top + 1) / (b.right - b.left + 1) > 0.15) return -1;
+    if (count > model_internal::kSolidBlobPixels &&
+        count / (b.bottom - b.top + 1) / (b.right - b.left + 1) > model_internal::kSolidBlobShare)
+      return -1;
     frontier.swap(next);
   }
   return 0;
@@ -641,7 +649,7 @@ bool ImageView::ProbeLineContinuation(const OExactArea& blob, const ImageView& v
 }
 
 int32_t ImageView::FillComponent(const ImageView& view, OExactArea& area, int32_t resolution, const OImage* mask,
-                                 int32_t mdx, int32_t mdy, bool rule, int32_t x, int32_t y) {
+                                 int32_t mdx, int32_t mdy, bool rule, int32_t x, int32_t y, bool solidLikely) {
   if (!view.image || !ORect::ContainsPoint(view.rectangle, {x, y})) return -2;
   const OImage& img = *view.image;
   if (!Inside(img, x, y)) return -2;
@@ -660,19 +668,27 @@ int32_t ImageView::FillComponent(const ImageView& view, OExactArea& area, int32_
     return inkOf[weighted && p.kind == kColorRgb ? p.ToGray() : p.blue];
   };
 
+  const bool fresh = area.points.empty();
   area.AddPixel({x, y});
+  // A seed in a solid blob: the rings are worked out by words first, and
+  // the blob's pixels taken as they stand when the fill gives up.
+  const auto grow = [&](auto inkAt) {
+    if (solidLikely && fresh && model_internal::SolidFillRings(img, {x, y}, inkAt, kSolidReach, area))
+      return int32_t{-1};
+    return GrowFill(img, area, {x, y}, inkAt);
+  };
   // Most of the fill's time is its test of every neighbour: 24-bit colour
   // and grey rows are read straight.
   int32_t grown;
   if (img.format == kFormatColour && img.bitsPerPixel == 24 && img.HasPixels()) {
-    grown = GrowFill(img, area, {x, y}, [&](int32_t px, int32_t py) {
+    grown = grow([&](int32_t px, int32_t py) {
       const uint8_t* q = img.Row(py) + 3 * static_cast<size_t>(px);
       return inkOf[weighted ? OColor{q[0], q[1], q[2], kColorRgb}.ToGray() : q[0]];
     });
   } else if (img.format == kFormatGrey && img.HasPixels()) {
-    grown = GrowFill(img, area, {x, y}, [&](int32_t px, int32_t py) { return inkOf[img.Row(py)[px]]; });
+    grown = grow([&](int32_t px, int32_t py) { return inkOf[img.Row(py)[px]]; });
   } else {
-    grown = GrowFill(img, area, {x, y}, ink);
+    grown = grow(ink);
   }
   if (grown != 0) return grown;
   const ORect& b = area.box;

@@ -149,12 +149,15 @@ bool OTableAnalyzer::Analyze(OPage* pageArg, ImageView* viewArg) {
   // large for it (the table's ruling, not a speck of text).
   const int64_t large = static_cast<int64_t>(b.right - b.left) * (b.bottom - b.top) / 275;
   bool seeded = false;
+  // A solid blob (a dark box) met on one row is met again on the next ones.
+  bool solidMet = false;
   for (int32_t y = b.top, n = 0; n < 31 && y < b.bottom && !seeded; ++y, ++n) {
     for (int32_t x = b.left; x <= b.right; ++x) {
       if (tableInk.ContainsPixel({x, y})) continue;
       tableInk.Clear();
-      const int32_t rc = ImageView::FillComponent(*view, tableInk, resolution, nullptr, 0, 0, false, x, y);
+      const int32_t rc = ImageView::FillComponent(*view, tableInk, resolution, nullptr, 0, 0, false, x, y, solidMet);
       if (tableInk.GetPixelCount() == 0) continue;
+      if (rc == -1) solidMet = true;
       if (rc != 0) break;
       if (tableInk.GetPixelCount() > large) {
         seeded = true;

@@ -242,6 +242,70 @@ TEST(ImageViewTest, FillTakesTheSamePixelsInEveryFormat) {
   }
 }
 
+// A fill told to expect a solid blob gives the plain fill's answer and
+// pixels (in another order) in grey and in 24-bit colour: blobs that it
+// finds itself, solid or with holes, also against the image's edges; a long
+// bar that runs out of its window; a ruled grid too sparse to give up on; a
+// small blob; a start off the ink.
+TEST(ImageViewTest, SolidFillTakesThePlainFillsPixels) {
+  const struct {
+    const char* name;
+    int w, h, x, y;
+    bool (*ink)(int x, int y);
+    int32_t code;
+  } pictures[] = {
+      {"solid box", 700, 500, 50, 50, [](int x, int y) { return x >= 50 && x < 450 && y >= 50 && y < 350; }, -1},
+      {"box with holes", 700, 500, 60, 55,
+       [](int x, int y) { return x >= 50 && x < 450 && y >= 50 && y < 350 && (x % 12 >= 4 || y % 20 >= 8); }, -1},
+      {"box over the edges", 400, 300, 200, 150, [](int x, int y) { return x % 97 != 50 || y % 10 < 5; }, -1},
+      {"long bar", 2000, 60, 0, 20, [](int, int y) { return y >= 20 && y < 50; }, -1},
+      {"ruled grid", 900, 900, 0, 0, [](int x, int y) { return x % 60 < 3 || y % 60 < 3; }, 0},
+      {"small blob", 60, 60, 20, 20, [](int x, int y) { return x >= 20 && x < 30 && y >= 20 && y < 32; }, 0},
+      {"paper", 60, 60, 5, 5, [](int, int) { return false; }, -3},
+  };
+  for (const auto& picture : pictures) {
+    const int w = picture.w, h = picture.h;
+    OPage grey(nullptr), colour(nullptr);
+    grey.image->Create(ocr::kFormatGrey, nullptr, w, h, OColor::Grey(255));
+    std::vector<uint8_t> bytes(static_cast<size_t>(ocr::StrideFor(w, 24)) * h);
+    ASSERT_EQ(colour.image->CreateFromBuffer(w, h, bytes.data(), bytes.size(), 24), 0);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const auto v = static_cast<uint8_t>(picture.ink(x, y) ? (x + y) % 50 : 240);
+        grey.image->SetPixel(y, x, OColor::Grey(v));
+        colour.image->SetPixel(y, x, OColor::Rgb(v, static_cast<uint8_t>(v / 2 + 100), v));
+      }
+    for (OPage* page : {&grey, &colour}) {
+      ImageView view;
+      ImageView::InitFromRect(ORect{0, 0, w - 1, h - 1}, page->image, view);
+      view.background = page == &grey ? OColor::Grey(240) : OColor::Rgb(240, 220, 240);
+      view.threshold = 60;
+      ImageView::MeasureContrast(view);
+      OExactArea plain, solid;
+      EXPECT_EQ(ImageView::FillComponent(view, plain, 300, nullptr, 0, 0, false, picture.x, picture.y), picture.code)
+          << picture.name;
+      EXPECT_EQ(ImageView::FillComponent(view, solid, 300, nullptr, 0, 0, false, picture.x, picture.y, true),
+                picture.code)
+          << picture.name;
+      auto sorted = [](std::vector<ocr::OPoint> points) {
+        std::vector<std::pair<int, int>> out;
+        for (const ocr::OPoint& p : points) out.emplace_back(p.y, p.x);
+        std::sort(out.begin(), out.end());
+        return out;
+      };
+      EXPECT_TRUE(sorted(solid.points) == sorted(plain.points))
+          << picture.name << ": " << solid.points.size() << " pixels against " << plain.points.size();
+      // The area answers for its pixels as the plain one does, around its box too.
+      const ORect b = plain.box;
+      int differing = 0;
+      for (int y = b.top - 1; y <= b.bottom + 1; ++y)
+        for (int x = b.left - 1; x <= b.right + 1; ++x)
+          differing += solid.ContainsPixel({x, y}) != plain.ContainsPixel({x, y});
+      EXPECT_EQ(differing, 0) << picture.name;
+    }
+  }
+}
+
 // A one-bit page and its grey copy hold the same levels: the background,
 // its spread and the largest contrast come out the same over views whose
 // edges fall inside a byte, over none, and over the whole page.
@@ -297,10 +361,10 @@ TEST(ImageViewTest, ColourContrastIsThePixelByPixelOne) {
   const int w = 23, h = 9;
   const OColor references[] = {OColor::Rgb(240, 200, 90), OColor::Grey(180)};
   const ORect rects[] = {
-      {1, 2, 20, 7},     // top, left, right, bottom: inside
-      {0, 0, 22, 8},     // the whole page
-      {3, 15, 40, 30},   // beyond its right and bottom
-      {2, 9, 8, 5},      // no columns at all
+      {1, 2, 20, 7},    // top, left, right, bottom: inside
+      {0, 0, 22, 8},    // the whole page
+      {3, 15, 40, 30},  // beyond its right and bottom
+      {2, 9, 8, 5},     // no columns at all
   };
   for (const int bpp : {24, 32}) {
     std::vector<uint8_t> bytes(static_cast<size_t>(ocr::StrideFor(w, bpp)) * h);
@@ -318,8 +382,8 @@ TEST(ImageViewTest, ColourContrastIsThePixelByPixelOne) {
         ImageView::InitFromRect(r, page.image, view);
         view.background = reference;
         ImageView::MeasureContrast(view);
-        EXPECT_EQ(view.maxContrast, expected) << bpp << " bits, " << int{reference.kind} << ", " << r.left << ","
-                                              << r.top;
+        EXPECT_EQ(view.maxContrast, expected)
+            << bpp << " bits, " << int{reference.kind} << ", " << r.left << "," << r.top;
       }
     }
   }

@@ -67,8 +67,11 @@ class ImageView {
   // gaps of up to 7 pixels to blobs that continue a rule. 0 done; with
   // `rule` 1 for a component that is not elongated; -1 stopped as a solid
   // blob; -2 seed outside the rectangle; -3 seed not ink or masked.
+  // `solidLikely` (for an empty area, where the seed is likely to lie in a
+  // solid blob) finds such a blob faster; the result is the same, the
+  // blob's pixels listed in another order.
   static int32_t FillComponent(const ImageView& view, OExactArea& area, int32_t resolution, const OImage* mask,
-                               int32_t mdx, int32_t mdy, bool rule, int32_t x, int32_t y);
+                               int32_t mdx, int32_t mdy, bool rule, int32_t x, int32_t y, bool solidLikely = false);
   static bool ProbeLineContinuation(const OExactArea& blob, const ImageView& view, int32_t walk, int32_t resolution,
                                     bool confirm, int32_t b, int32_t c, int32_t d, int32_t e);
   static bool ProbeRunThrough(const OExactArea& blob, const ImageView& view, int32_t resolution, int32_t x, int32_t y,
