@@ -122,6 +122,10 @@ class WordSearch {
   // 0 with the word in `word`; -2 a choice outside its record's readings;
   // -1 letters of mixed slant.
   int32_t BuildWord(const std::vector<int32_t>& choice, std::vector<int32_t>& word) const;
+  // Whether the choice takes a held reading (see CharHypothesis::heldTo)
+  // whose word the language likes no better than `result`, the judgement of
+  // the word the held readings' sources spell in their places.
+  bool HeldWithoutCause(const std::vector<int32_t>& choice, int32_t result);
   int32_t Evaluate(const std::vector<int32_t>& word, std::vector<int32_t>& runs);
   double Score(const std::vector<int32_t>& choice, const std::vector<int32_t>& runs) const;
   // What Score could at the least give for the choice, whatever runs the
@@ -160,11 +164,13 @@ class WordSearch {
   int32_t suggestionVisits_ = 0;
   // Consider's word and run lengths, kept from one choice to the next: a
   // search considers thousands of choices.
-  std::vector<int32_t> word_, runs_;
+  std::vector<int32_t> word_, runs_, sourceWord_, sourceRuns_;
   struct PreparedReading {
     double outliers = 0, allSum = 0, ordinarySum = 0;  // ScoreFloor's sums
     int32_t all = 0, ordinary = 0;
     size_t firstCode = 0, codeCount = 0;  // in readingCodes_
+    size_t firstHeld = 0, heldCount = 0;  // its source's codes in readingCodes_
+    bool held = false;
     int8_t firstSlant = -1, lastSlant = -1;  // of its first and last letter: -1 none, 1 italic
     bool mixedSlant = false;
   };
@@ -249,6 +255,12 @@ void WordSearch::PrepareReadings() {
         if (!(dropHyphen && j + 1 == h.glyphMatches.size())) readingCodes_.push_back(CodeOfMatch(m));
       }
       r.codeCount = readingCodes_.size() - r.firstCode;
+      r.held = !h.heldTo.empty();
+      r.firstHeld = readingCodes_.size();
+      for (size_t j = 0; j < h.heldTo.size(); ++j) {
+        if (!(dropHyphen && j + 1 == h.heldTo.size() && h.heldTo[j] == '-')) readingCodes_.push_back(h.heldTo[j]);
+      }
+      r.heldCount = readingCodes_.size() - r.firstHeld;
       readings_.push_back(r);
     }
   }
@@ -269,6 +281,20 @@ int32_t WordSearch::BuildWord(const std::vector<int32_t>& choice, std::vector<in
     word.insert(word.end(), codes, codes + r.codeCount);
   }
   return 0;
+}
+
+bool WordSearch::HeldWithoutCause(const std::vector<int32_t>& choice, int32_t result) {
+  // With several languages a second look would count the word twice.
+  if (!single_) return false;
+  bool anyHeld = false;
+  sourceWord_.clear();
+  for (int32_t k = 0; k < count_; ++k) {
+    const PreparedReading& r = readings_[readingFirst_[static_cast<size_t>(k)] + static_cast<size_t>(choice[k])];
+    anyHeld = anyHeld || r.held;
+    const int32_t* codes = readingCodes_.data() + (r.held ? r.firstHeld : r.firstCode);
+    sourceWord_.insert(sourceWord_.end(), codes, codes + (r.held ? r.heldCount : r.codeCount));
+  }
+  return anyHeld && Evaluate(sourceWord_, sourceRuns_) >= result;
 }
 
 double WordSearch::ScoreFloor(const std::vector<int32_t>& choice) const {
@@ -302,6 +328,7 @@ void WordSearch::Consider(const std::vector<int32_t>& choice) {
   if (result < kWordPartlyPlausible) return;
   const double score = Score(choice, runs);
   if (score <= bestScore_ && FitsTooPoorly(choice)) return;
+  if (score <= bestScore_ && HeldWithoutCause(choice, result)) return;
   if (score < bestScore_ || (score == bestScore_ && !taken_)) {
     taken_ = true;
     bestScore_ = score;

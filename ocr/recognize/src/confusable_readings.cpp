@@ -52,6 +52,8 @@ double Proportion(const GlyphModel* m) {
 // those of `source` with the 5 % that every new match carries.
 void NoBetterThan(const CharHypothesis& source, CharHypothesis& copy) {
   constexpr double kNewReading = 1.05;
+  copy.heldTo.clear();
+  for (const GlyphMatch& m : source.glyphMatches) copy.heldTo.push_back(CodeOf(m));
   copy.shapeFit = std::max(copy.shapeFit, source.shapeFit * kNewReading);
   copy.shapeFitAll = std::max(copy.shapeFitAll, source.shapeFitAll * kNewReading);
   copy.penalizedFit = std::max(copy.penalizedFit, source.penalizedFit * kNewReading);

@@ -178,6 +178,35 @@ TEST_F(BestReadingTest, AWordThatFitsFarWorseThanTheReadingLoses) {
   }
 }
 
+// "Makefile.am" read "Makefile.ain": an "in" split from the ink of an "m" is
+// held to the m's fit, but one glyph more in a longer confirmed run still
+// scores better. A held reading wins only where the language prefers its
+// word to the one its source spells; a reading not held competes as before.
+TEST_F(BestReadingTest, AHeldReadingWinsOnlyWhereTheLanguagePrefersItsWord) {
+  const struct {
+    const char* name;
+    int32_t asRead;  // the judgement of "xam"; 0: not a word
+    int32_t split;   // of "xain"
+    bool held;
+    std::u16string chosen;
+  } cases[] = {
+      {"both partly, longer run", kWordPartlyPlausible, kWordPartlyPlausible, true, u"xam"},
+      {"the same, not held", kWordPartlyPlausible, kWordPartlyPlausible, false, u"xain"},
+      {"only the split a word", 0, kWordPartlyPlausible, true, u"xain"},
+      {"the split the better word", kWordPartlyPlausible, kWordPlausible, true, u"xain"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    language->words.clear();
+    if (c.asRead) language->words[u"xam"] = {c.asRead, 3};
+    language->words[u"xain"] = {c.split, 4};
+    auto records = Records({{{u"x", 0.05}}, {{u"a", 0.05}}, {{u"m", 0.05}, {u"in", 0.0525}}});
+    if (c.held) records[2].hypotheses[1].heldTo = {u'm'};
+    Choose(records, true);
+    EXPECT_EQ(FirstReadings(records), c.chosen);
+  }
+}
+
 // Two records of three readings: the base, 4 single changes and the 8
 // choices with at most one alternative per record, each judged once.
 TEST_F(BestReadingTest, CombinationsTakeAtMostOneAlternativePerRecord) {

@@ -53,6 +53,10 @@ struct CharHypothesis {
   double meanAdjustment = 0;
   std::vector<GlyphMatch> glyphMatches;  // left to right
   uint8_t joined = 0;                    // 255: assembled from a segmentation path
+  // A reading of the same ink offered only for the word it spells: the
+  // codes of the reading whose fit it is held to. The word search takes it
+  // only where the language prefers its word to that reading's.
+  std::vector<int32_t> heldTo;
   int32_t extra[6] = {0, 0, 0, 0, 0, 0};
   // The readings of the component groups that matches of a grouped reading
   // stand for; such a match's `tag` is its 1-based place here.
