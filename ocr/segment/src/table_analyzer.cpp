@@ -56,6 +56,44 @@ std::vector<ORect> JoinPieces(const std::vector<ORect>& rulings, int32_t t, bool
   return out;
 }
 
+// Whether the vertical ruling `r` runs along most of the space between two
+// neighbouring horizontal rulings that cross it; those are as long as a
+// ruling that outlives PruneRulings.
+bool BoundsACell(const ORect& r, const std::vector<ORect>& h, int32_t longest, int32_t reach) {
+  std::vector<int32_t> tops;
+  for (const ORect& m : h)
+    if (m.right - m.left > longest && m.left - reach <= r.left && r.right <= m.right + reach) tops.push_back(m.top);
+  std::sort(tops.begin(), tops.end());
+  for (size_t i = 0; i + 1 < tops.size(); ++i) {
+    const int32_t gap = tops[i + 1] - tops[i];
+    const int32_t along = std::min(r.bottom, tops[i + 1]) - std::max(r.top, tops[i]);
+    if (gap > 0 && 2 * along >= gap) return true;
+  }
+  return false;
+}
+
+// A vertical ruling that only touches the grid from outside (the stem of an
+// arrow drawn against a box, its head) bounds no cell; kept, it would make a
+// framed line of text a table whose cell cuts the line. With two vertical
+// rulings left, the two horizontal ones that reach from one to the other
+// close a box, and the pieces above or below it (an arrow's head, a side
+// broken where an arrow meets it) go too.
+void DropStubRulings(std::vector<ORect>& h, std::vector<ORect>& v, int32_t longest, int32_t reach) {
+  if (h.size() < 2) return;
+  v.erase(std::remove_if(v.begin(), v.end(), [&](const ORect& r) { return !BoundsACell(r, h, longest, reach); }),
+          v.end());
+  if (v.size() != 2 || h.size() == 2) return;
+  const int32_t left = std::min(v[0].right, v[1].right), right = std::max(v[0].left, v[1].left);
+  std::vector<ORect> sides;
+  for (const ORect& m : h)
+    if (m.left - reach <= left && right <= m.right + reach) sides.push_back(m);
+  if (sides.size() != 2) return;
+  const int32_t top = std::min(sides[0].bottom, sides[1].bottom), bottom = std::max(sides[0].top, sides[1].top);
+  for (const ORect& m : h)
+    if (m.top > top && m.bottom < bottom) return;  // a ruling inside: cells, not a box
+  h.swap(sides);
+}
+
 }  // namespace
 
 // The common part of both probes once the rectangle is accepted: -1 refused
@@ -230,6 +268,7 @@ bool OTableAnalyzer::Analyze(OPage* pageArg, ImageView* viewArg) {
     }
   }
 
+  DropStubRulings(h, v, 21 * thicknessV, 2 * thicknessV);
   ruled = IsRuledTable();
   table = std::make_unique<RegionTable>();
   if (h.size() == 2 && v.size() == 2)

@@ -350,8 +350,16 @@ void OTableAnalyzer::FindEmptyInterior(ORect& interior) {
   const int32_t height = page->image->height;
   auto ink = [this](int32_t x, int32_t y) { return tableInk.ContainsPixel({x, y}); };
   const ORect& vr = view->rectangle;
-  const int32_t cx = (vr.left + vr.right) / 2;
-  const int32_t cy = (vr.top + vr.bottom) / 2;
+  int32_t cx = (vr.left + vr.right) / 2;
+  int32_t cy = (vr.top + vr.bottom) / 2;
+  // Two rulings each way are the box's sides: its middle is theirs, not the
+  // probed rectangle's, which an arrow drawn against the box stretches.
+  const auto& h = horizontal.rulings;
+  const auto& v = vertical.rulings;
+  if (h.size() == 2 && v.size() == 2) {
+    cx = (std::min(v[0].right, v[1].right) + std::max(v[0].left, v[1].left)) / 2;
+    cy = (std::min(h[0].bottom, h[1].bottom) + std::max(h[0].top, h[1].top)) / 2;
+  }
 
   int32_t xl = cx, xr = cx, yt = cy, yb = cy;
   while (xl > 0 && !ink(xl, cy)) --xl;

@@ -305,6 +305,52 @@ TEST(TableProbe, PlainBoxIsAFrameAndSpecksAreNothing) {
   EXPECT_EQ(none.others[0].left, specks.left);
 }
 
+// A diagram's box of one line with an arrow drawn against it: the arrow's
+// stem and head lie outside the box and bound no cell, so the box is a frame
+// whose inside is the line, whatever the arrow stretches the probe to.
+TEST(TableProbe, BoxWithAnArrowAgainstItIsAFrame) {
+  const std::vector<Box> box{{100, 100, 700, 102}, {100, 198, 700, 200}, {100, 100, 102, 200}, {698, 100, 700, 200}};
+  struct Case {
+    const char* what;
+    std::vector<Box> arrow;
+  };
+  const std::vector<Case> cases{
+      {"stem below", {{398, 200, 401, 330}}},
+      {"stem above", {{398, 10, 401, 100}}},
+      {"stem and head below", {{398, 200, 401, 330}, {385, 210, 414, 213}}},
+      {"side broken where the stem meets it", {{398, 200, 401, 330}, {420, 198, 690, 200}}},
+  };
+  for (const Case& c : cases) {
+    OPage page(nullptr);
+    Blank(page, 900, 400);
+    std::vector<Box> boxes = box;
+    boxes.insert(boxes.end(), c.arrow.begin(), c.arrow.end());
+    Words(boxes, {{100, 100, 700, 200}});
+    Draw(page, boxes);
+    ORect all{100, 100, 700, 200};
+    for (const Box& b : c.arrow)
+      all = ORect{std::min(all.top, b.top), std::min(all.left, b.left), std::max(all.right, b.right),
+                  std::max(all.bottom, b.bottom)};
+    const Probed p = Probe(page, all);
+    ASSERT_EQ(p.code, 2) << c.what;
+    EXPECT_TRUE(p.tables.empty()) << c.what;
+    EXPECT_NEAR(p.inner.top, 103, 2) << c.what;
+    EXPECT_NEAR(p.inner.bottom, 197, 2) << c.what;
+    EXPECT_NEAR(p.inner.left, 103, 2) << c.what;
+    EXPECT_NEAR(p.inner.right, 697, 2) << c.what;
+  }
+
+  // A column rule between the box's sides still makes two cells.
+  OPage page(nullptr);
+  Blank(page, 900, 400);
+  std::vector<Box> boxes = Grid({100, 400, 700}, {100, 200}, 3);
+  boxes.push_back({398, 203, 401, 330});
+  Draw(page, boxes);
+  const Probed p = Probe(page, ORect{100, 100, 702, 330});
+  ASSERT_EQ(p.code, 1);
+  ASSERT_EQ(p.tables.size(), 1u);
+}
+
 TEST(TableProbe, RefusesWhatItHasSeen) {
   OPage page(nullptr);
   Blank(page, 1200, 700);
