@@ -98,12 +98,13 @@ bool IsOneOf(const GlyphModel* m, std::u16string_view codes) {
 // Whether the gap before element `i` lies between a word and the mark that
 // closes it, or between an opening mark and its word: such marks hug their
 // word, and their own blanks, which the block's font does not measure, make
-// the gap look wider than it is.
+// the gap look wider than it is. So does the gap before an opening mark,
+// which in code follows its name ("x[1]", "f(x)").
 bool BesideHuggingMark(const std::vector<CharRecord>& elements, int32_t i) {
   int32_t before = i - 1;
   while (before >= 0 && elements[before].kind == kCharSpace) --before;
   if (before < 0) return false;
-  return IsOneOf(SoleGlyph(elements[i]), u".,;:)]}!?") || IsOneOf(SoleGlyph(elements[before]), u"([{");
+  return IsOneOf(SoleGlyph(elements[i]), u".,;:)]}!?([{") || IsOneOf(SoleGlyph(elements[before]), u"([{");
 }
 
 class WordGaps {

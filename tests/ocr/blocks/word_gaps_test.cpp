@@ -114,6 +114,11 @@ TEST(WordGaps, WideGapsBecomeSpaces) {
       {"abc def ghi ,", {4.5, 4.5, 3.5}, 1.5, "abc def ghi,"},
       {"abc def ghi )", {4.5, 4.5, 3.5}, 1.5, "abc def ghi)"},
       {"abc def ( ghi", {4.5, 4.5, 3.5}, 1.5, "abc def (ghi"},
+      // An opening mark follows a name in code ("x[1]", "f(x)"), and the
+      // mark's own blank is not the block font's: only a whole word gap
+      // parts them.
+      {"abc def x [", {4.5, 4.5, 3.5}, 1.5, "abc def x["},
+      {"abc def x (", {4.5, 4.5, 4.5}, 1.5, "abc def x ("},
       // ... but a whole one is, as before leader dots.
       {"abc . .", {4.5, 4.5}, 1.5, "abc . ."},
       {"a", {}, 1.5, "a"},                              // one glyph: nothing to measure
