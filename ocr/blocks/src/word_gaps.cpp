@@ -98,12 +98,26 @@ bool IsOneOf(const GlyphModel* m, std::u16string_view codes) {
 // Whether the gap before element `i` lies between a word and the mark that
 // closes it, or between an opening mark and its word: such marks hug their
 // word, and their own blanks, which the block's font does not measure, make
-// the gap look wider than it is.
+// the gap look wider than it is. So does the gap before an opening mark,
+// which in code follows its name ("x[1]", "f(x)").
 bool BesideHuggingMark(const std::vector<CharRecord>& elements, int32_t i) {
   int32_t before = i - 1;
   while (before >= 0 && elements[before].kind == kCharSpace) --before;
   if (before < 0) return false;
-  return IsOneOf(SoleGlyph(elements[i]), u".,;:)]}!?") || IsOneOf(SoleGlyph(elements[before]), u"([{");
+  return IsOneOf(SoleGlyph(elements[i]), u".,;:)]}!?([{") || IsOneOf(SoleGlyph(elements[before]), u"([{");
+}
+
+// Of the space factor: a word and the mark closing it part only this far
+// apart. A typewriter face's closing mark keeps wide blanks ("x[1],", "a,b")
+// that the block font does not measure, and a word gap before a closing
+// mark hardly ever occurs in text.
+constexpr double kGapBeforeClosingMark = 0.8;
+
+// Whether element `i` closes the word before it. Not a dot, which may start
+// a leader or an ellipsis a word gap away, nor a colon, set apart in some
+// texts and in code ("x : int").
+bool ClosesWord(const std::vector<CharRecord>& elements, int32_t i) {
+  return IsOneOf(SoleGlyph(elements[i]), u",;)]}!?");
 }
 
 class WordGaps {
@@ -404,7 +418,11 @@ class WordGaps {
     auto& elements = region_.lines[li].characters;
     double f;
     if (!Normalised(prev, cur, 0, f)) return;
-    if (BesideHuggingMark(elements, i) && !(f > 0.501 * sf_)) return;
+    // A glyph that may be a '1' beside the gap has it measured both ways
+    // below, which also keeps "1,1" from parting by reading.
+    const bool ones = prev.lastAlt || cur.firstAlt;
+    const double hugging = ClosesWord(elements, i) && !ones ? kGapBeforeClosingMark : 0.501;
+    if (BesideHuggingMark(elements, i) && !(f > hugging * sf_)) return;
     // A serif '1' keeps wider blanks than an 'l', and a glyph that may be
     // either is measured with the mean of the two. So a word gap may vanish
     // when the glyphs beside it are measured as the '1' (in "11" neither '1'

@@ -114,6 +114,15 @@ TEST(WordGaps, WideGapsBecomeSpaces) {
       {"abc def ghi ,", {4.5, 4.5, 3.5}, 1.5, "abc def ghi,"},
       {"abc def ghi )", {4.5, 4.5, 3.5}, 1.5, "abc def ghi)"},
       {"abc def ( ghi", {4.5, 4.5, 3.5}, 1.5, "abc def (ghi"},
+      // An opening mark follows a name in code ("x[1]", "f(x)"), and the
+      // mark's own blank is not the block font's: only a whole word gap
+      // parts them.
+      {"abc def x [", {4.5, 4.5, 3.5}, 1.5, "abc def x["},
+      {"abc def x (", {4.5, 4.5, 4.5}, 1.5, "abc def x ("},
+      // A comma or bracket closing a word parts from it only well over a
+      // word gap: a typewriter face's mark keeps blanks of its own ("x[1],").
+      {"abc def ghi ,", {4.5, 4.5, 5.5}, 1.5, "abc def ghi,"},   // 0.8 of a space
+      {"abc def ghi )", {4.5, 4.5, 6.5}, 1.5, "abc def ghi )"},  // a whole one
       // ... but a whole one is, as before leader dots.
       {"abc . .", {4.5, 4.5}, 1.5, "abc . ."},
       {"a", {}, 1.5, "a"},                              // one glyph: nothing to measure
