@@ -37,7 +37,7 @@ namespace {
 constexpr int32_t kSlotsAhead = 6;
 // What checking one model against the zone windows costs, in marks of a
 // model outside one window.
-constexpr int64_t kCheckCost = 4;
+constexpr int64_t kCheckCost = 8;
 
 int32_t ListLength(const int32_t* list, int32_t whole) {
   if (!list) return whole;

@@ -151,6 +151,7 @@ TEST_F(CandidateSelectionTest, TheZoneWindowTakesTheModelsAPlainCheckOfEachZoneT
       {"every model inside", 0.2f, {-1, 0, 0}, 0},
       {"a model's values", 0, {1, 2, 3}, 0},
       {"a model's values, zone 0 moved", 0, {0, 1, 4}, 0.03f},
+      {"a model's values, zone 0 near the top", 0, {1, 2, 3}, 0.05f},
       {"low values", 0.14f, {-1, 0, 0}, 0},
       {"no model inside", 0.5f, {-1, 0, 0}, 0},
   };
