@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <vector>
 
 #include "ocr/model/document.h"
 #include "ocr/recognize/candidate_set.h"
@@ -34,6 +35,9 @@ int32_t CandidateSet::CountTop() const {
 namespace {
 
 constexpr int32_t kSlotsAhead = 6;
+// What checking one model against the zone windows costs, in marks of a
+// model outside one window.
+constexpr int64_t kCheckCost = 8;
 
 int32_t ListLength(const int32_t* list, int32_t whole) {
   if (!list) return whole;
@@ -65,29 +69,58 @@ int32_t SelectCandidateModels(const float* zoneValues, CandidateSet& set, const 
 
   if (set.takenIn.size() < ids) set.takenIn.resize(ids, 0);
   if (set.outsideIn.size() < ids) set.outsideIn.resize(ids, 0);
+  if (set.insideIn.size() < ids) set.insideIn.resize(ids, 0);
   if (++set.selection == 0) {
     // The stamps wrapped: older marks would read as this selection's.
-    std::fill(set.takenIn.begin(), set.takenIn.end(), 0);
-    std::fill(set.outsideIn.begin(), set.outsideIn.end(), 0);
+    for (std::vector<uint32_t>* marks : {&set.takenIn, &set.outsideIn, &set.insideIn})
+      std::fill(marks->begin(), marks->end(), 0);
     set.selection = 1;
   }
   const uint32_t now = set.selection;
   const GlyphModels* models = document ? GlyphModelsOf(*document) : nullptr;
   const bool masked = zoneValues && !fontList && !glyphList && models && models->zoneIndex;
+  const HistogramIndex* index = masked ? models->zoneIndex.get() : nullptr;
+  bool byInside = false;
   if (masked) {
-    auto clear = [&](HistogramRange r) {
-      for (int32_t k = 0; k < r.size; ++k) {
-        const int32_t id = r.first[k].modelId;
-        if (id >= 0 && static_cast<size_t>(id) < ids) set.outsideIn[id] = now;
-      }
-    };
+    float low[HistogramIndex::kZones], high[HistogramIndex::kZones];
+    HistogramRange above[HistogramIndex::kZones], below[HistogramIndex::kZones];
+    // The entries outside the windows, and the fewest any window holds.
+    int64_t outsideEntries = 0, narrowest = index->count();
     for (int32_t zone = 0; zone < HistogramIndex::kZones; ++zone) {
       const float v = zoneValues[zone];
-      clear(models->zoneIndex->FindAtLeast(zone, static_cast<float>(v + 0.0625)));
-      const float low = static_cast<float>(v - 0.0625);
-      if (low >= 0) clear(models->zoneIndex->FindAtMost(zone, low));
+      high[zone] = static_cast<float>(v + 0.0625);
+      low[zone] = static_cast<float>(v - 0.0625);
+      above[zone] = index->FindAtLeast(zone, high[zone]);
+      below[zone] = low[zone] >= 0 ? index->FindAtMost(zone, low[zone]) : HistogramRange{};
+      outsideEntries += above[zone].size + below[zone].size;
+      narrowest = std::min<int64_t>(narrowest, index->count() - above[zone].size - below[zone].size);
+    }
+    // Both ways find the same models; a check of a model against the other
+    // windows costs a few marks of the outside.
+    byInside = narrowest * kCheckCost < outsideEntries;
+    if (byInside) {
+      index->FindInsideAll(low, high, set.inside);
+      for (const int32_t id : set.inside)
+        if (static_cast<size_t>(id) < ids) set.insideIn[id] = now;
+    } else {
+      auto clear = [&](HistogramRange r) {
+        for (int32_t k = 0; k < r.size; ++k) {
+          const int32_t id = r.first[k].modelId;
+          if (id >= 0 && static_cast<size_t>(id) < ids) set.outsideIn[id] = now;
+        }
+      };
+      for (int32_t zone = 0; zone < HistogramIndex::kZones; ++zone) {
+        clear(above[zone]);
+        clear(below[zone]);
+      }
     }
   }
+  // Found inside, a model the index holds is outside unless marked so;
+  // one it does not hold is never masked.
+  auto outside = [&](int32_t id) {
+    if (!masked) return false;
+    return byInside ? index->Holds(id) && set.insideIn[id] != now : set.outsideIn[id] == now;
+  };
 
   ModelCandidate* last = set.Record(0);
   for (int32_t fi = 0;; ++fi) {
@@ -106,7 +139,7 @@ int32_t SelectCandidateModels(const float* zoneValues, CandidateSet& set, const 
       for (int32_t gi = 0; opened < n; ++gi) {
         const int32_t g = glyphList ? glyphList[gi] : gi;
         if (g < 0 || g >= classes) break;
-        if (!(masked && set.outsideIn[ModelId(font, style, g)] == now)) open[opened++] = g;
+        if (!outside(ModelId(font, style, g))) open[opened++] = g;
       }
       for (int32_t k = 0; k < std::min(opened, kSlotsAhead); ++k)
         __builtin_prefetch(&model->Slot(style, open[k]).present);
@@ -119,7 +152,7 @@ int32_t SelectCandidateModels(const float* zoneValues, CandidateSet& set, const 
         const int32_t id = ModelId(candidate->fontIndex, style, g);
         if (id < 0 || static_cast<size_t>(id) >= ids || set.takenIn[id] == now) continue;
         // A borrowed model has its zone entries under its lender's id.
-        if (masked && set.outsideIn[id] == now) continue;
+        if (outside(id)) continue;
         if (static_cast<size_t>(set.count) + 1 >= set.Capacity()) break;
         ModelCandidate* c = set.Record(static_cast<size_t>(set.count) + 1);
         *c = ModelCandidate();

@@ -75,6 +75,75 @@ TEST(HistogramIndex, IncrementalBuildKeepsArrivalOrderOfEqualValues) {
   }
 }
 
+// The models inside every zone's window, found the plain way: every model
+// the two range searches find in some zone is outside.
+std::vector<int32_t> InsideByRanges(const HistogramIndex& index, const float low[16], const float high[16],
+                                    int32_t ids) {
+  std::vector<bool> outside(static_cast<size_t>(ids), false);
+  for (int32_t z = 0; z < 16; ++z) {
+    const HistogramRange above = index.FindAtLeast(z, high[z]);
+    for (int32_t i = 0; i < above.size; ++i) outside[above.first[i].modelId] = true;
+    if (low[z] < 0) continue;
+    const HistogramRange below = index.FindAtMost(z, low[z]);
+    for (int32_t i = 0; i < below.size; ++i) outside[below.first[i].modelId] = true;
+  }
+  std::vector<int32_t> inside;
+  for (int32_t id = 0; id < ids; ++id)
+    if (index.Holds(id) && !outside[id]) inside.push_back(id);
+  return inside;
+}
+
+TEST(HistogramIndex, InsideEveryWindowAnswersLikeTheRangeSearches) {
+  // Models of a real pack's shape under the even ids; the odd ids are not
+  // held. Windows around some models' own values (their values land on
+  // both bounds of others' windows), around values no model has, with
+  // lows below 0 (no lower bound) and with empty zones.
+  const std::vector<Values> models = Models(2000, 5);
+  HistogramIndex index;
+  index.Reserve(4000);
+  for (size_t m = 0; m < models.size(); ++m) index.PlaceFeatures(models[m].data(), static_cast<int32_t>(2 * m));
+  index.Compact();
+  struct Case {
+    const char* name;
+    int model;       // the model whose values centre the window; -1: `centre`
+    float centre;
+    float halfWidth;
+  };
+  const Case cases[] = {
+      {"a model's own values", 17, 0, 0.0625f},       {"another model's", 1234, 0, 0.0625f},
+      {"wide windows", 3, 0, 0.3f},                   {"windows of nothing", 40, 0, 0.0f},
+      {"all values 0.03, no lower bound", -1, 0.03f, 0.0625f}, {"all values 0.25", -1, 0.25f, 0.0625f},
+      {"all values 0.5", -1, 0.5f, 0.3f},              {"above every value", -1, 5.0f, 0.0625f},
+  };
+  for (const Case& c : cases) {
+    float low[16], high[16];
+    for (int z = 0; z < 16; ++z) {
+      const float v = c.model >= 0 ? models[static_cast<size_t>(c.model)][z] : c.centre;
+      high[z] = v + c.halfWidth;
+      low[z] = v - c.halfWidth;
+    }
+    // A window whose bound is exactly another model's value leaves it out.
+    if (c.model >= 0) high[0] = models[static_cast<size_t>(c.model) + 1][0];
+    std::vector<int32_t> inside;
+    index.FindInsideAll(low, high, inside);
+    std::sort(inside.begin(), inside.end());
+    EXPECT_EQ(inside, InsideByRanges(index, low, high, 4000)) << c.name;
+  }
+  // The fast way finds models at all, and not all of them.
+  float low[16], high[16];
+  for (int z = 0; z < 16; ++z) {
+    low[z] = models[17][z] - 0.3f;
+    high[z] = models[17][z] + 0.3f;
+  }
+  std::vector<int32_t> inside;
+  index.FindInsideAll(low, high, inside);
+  EXPECT_FALSE(inside.empty());
+  EXPECT_LT(inside.size(), models.size());
+  EXPECT_FALSE(index.Holds(1));
+  EXPECT_FALSE(index.Holds(-1));
+  EXPECT_FALSE(index.Holds(4000));
+}
+
 TEST(HistogramIndex, RangesAtTheEnds) {
   HistogramIndex index;
   const Values a(16, 0.1f), b(16, 0.2f);

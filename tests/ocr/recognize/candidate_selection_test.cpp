@@ -124,6 +124,59 @@ TEST_F(CandidateSelectionTest, TheZoneWindowExcludesBothOpenEnds) {
   EXPECT_EQ(picked[0], std::make_pair(2, 1));
 }
 
+TEST_F(CandidateSelectionTest, TheZoneWindowTakesTheModelsAPlainCheckOfEachZoneTakes) {
+  // Own models with zone values 0.15 .. 0.25 in steps of 0.025, spread over
+  // models and zones. Glyphs whose windows hold every model, some, one or
+  // none: the selection finds the models outside the windows or those
+  // inside them, whichever is less work, and must take the same either way.
+  for (int32_t f = 0; f < 3; ++f)
+    for (int32_t style = 0; style < 4; ++style)
+      for (int32_t cls = 0; cls < 6; ++cls) {
+        const int32_t m = (f * 4 + style) * 6 + cls;
+        std::vector<float>& values = features.emplace_back(kModelFeatureFloats, 0.2f);
+        for (int32_t k = 0; k < 16; ++k) values[kFirstZoneFeature + k] = 0.15f + 0.025f * ((m * 7 + k * 3) % 5);
+        doc.glyphModels->fonts[f]->Slot(style, cls).features = values.data();
+      }
+  BuildIndex();
+  auto zonesOf = [&](int32_t f, int32_t style, int32_t cls) {
+    return doc.glyphModels->fonts[f]->Slot(style, cls).zones();
+  };
+  struct Case {
+    const char* name;
+    float all;         // every zone's value, or
+    int32_t model[3];  // a model's values (font, style, class)
+    float shift;       // added to zone 0
+  };
+  const Case cases[] = {
+      {"every model inside", 0.2f, {-1, 0, 0}, 0},
+      {"a model's values", 0, {1, 2, 3}, 0},
+      {"a model's values, zone 0 moved", 0, {0, 1, 4}, 0.03f},
+      {"a model's values, zone 0 near the top", 0, {1, 2, 3}, 0.05f},
+      {"low values", 0.14f, {-1, 0, 0}, 0},
+      {"no model inside", 0.5f, {-1, 0, 0}, 0},
+  };
+  for (const Case& c : cases) {
+    float zones[16];
+    for (int32_t k = 0; k < 16; ++k) zones[k] = c.model[0] < 0 ? c.all : zonesOf(c.model[0], c.model[1], c.model[2])[k];
+    zones[0] += c.shift;
+    std::vector<std::pair<int32_t, int32_t>> expected;
+    for (int32_t f = 0; f < 3; ++f)
+      for (int32_t style = 0; style < 4; ++style)
+        for (int32_t cls = 0; cls < 6; ++cls) {
+          bool inside = true;
+          for (int32_t k = 0; k < 16; ++k) {
+            const float v = zonesOf(f, style, cls)[k];
+            const float low = static_cast<float>(zones[k] - 0.0625);
+            inside = inside && v < static_cast<float>(zones[k] + 0.0625) && !(low >= 0 && v <= low);
+          }
+          if (inside) expected.emplace_back(f, cls + 100 * style);
+        }
+    CandidateSet set;
+    SelectCandidateModels(zones, set, &doc, nullptr, nullptr, 3, 3);
+    EXPECT_EQ(Picked(set), expected) << c.name;
+  }
+}
+
 TEST_F(CandidateSelectionTest, TheContextIsAskedOnlyOnceItKnowsEnough) {
   RecognitionContext context(&doc);
   CandidateSet set;

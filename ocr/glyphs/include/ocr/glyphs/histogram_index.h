@@ -47,6 +47,16 @@ class HistogramIndex {
   HistogramRange FindAtLeast(int32_t zone, float x) const;
   // The entries of zone `zone` whose value is at most x (from the start).
   HistogramRange FindAtMost(int32_t zone, float x) const;
+  // The models that neither FindAtLeast(k, high[k]) nor, where low[k] is not
+  // below 0, FindAtMost(k, low[k]) finds in any zone k, into `inside`. They
+  // are taken from the zone whose window holds fewest entries, each
+  // checked against the other zones' windows: a window holds a small share
+  // of the models, where the ranges outside hold most of them in every zone.
+  void FindInsideAll(const float low[kZones], const float high[kZones], std::vector<int32_t>& inside) const;
+  // Whether the index holds the model's values.
+  bool Holds(int32_t modelId) const {
+    return modelId >= 0 && static_cast<size_t>(modelId) < held_.size() && held_[static_cast<size_t>(modelId)];
+  }
 
   int32_t count() const { return count_; }
   const std::vector<HistogramEntry>& zone(int32_t k) const { return zones_[k]; }
@@ -54,6 +64,11 @@ class HistogramIndex {
  private:
   int32_t count_ = 0;
   std::array<std::vector<HistogramEntry>, kZones> zones_;
+  // By model id: whether it is held, and its 16 values side by side.
+  std::vector<uint8_t> held_;
+  std::vector<float> values_;
+
+  void Keep(const float values[kZones], int32_t modelId);
 };
 
 }  // namespace ocr

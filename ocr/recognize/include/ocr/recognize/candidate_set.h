@@ -54,12 +54,13 @@ class CandidateSet {
   ModelCandidate* tail = nullptr;
   OMultiThreadedAPI* threads = nullptr;
   std::array<ModelCandidate*, kTopSlots> top{};
-  // By model id, the selection that last took the model or found it
-  // outside the zone window. A selection begins by moving on `selection`
-  // instead of clearing every id: a set is kept for many glyphs, and there
-  // are some 12,000 ids.
-  std::vector<uint32_t> takenIn, outsideIn;
+  // By model id, the selection that last took the model, found it outside
+  // the zone window or inside it. A selection begins by moving on
+  // `selection` instead of clearing every id: a set is kept for many
+  // glyphs, and there are some 12,000 ids.
+  std::vector<uint32_t> takenIn, outsideIn, insideIn;
   uint32_t selection = 0;
+  std::vector<int32_t> inside;  // the ids the zone window holds
   // Working lists of the scoring steps, kept with the set so that a glyph's
   // cuts and sorts allocate nothing once the set has served a few glyphs.
   std::vector<ModelCandidate*> order, kept;
