@@ -283,6 +283,15 @@ double Sum4(Floats4 v) {
   return (static_cast<double>(v[0]) + static_cast<double>(v[1])) + (static_cast<double>(v[2]) + static_cast<double>(v[3]));
 }
 
+// Masks keeping the first n of eight lanes, and the bits of a float but its
+// sign.
+const Ints8 kKeep8[8] = {{0, 0, 0, 0, 0, 0, 0, 0},       {-1, 0, 0, 0, 0, 0, 0, 0},
+                         {-1, -1, 0, 0, 0, 0, 0, 0},     {-1, -1, -1, 0, 0, 0, 0, 0},
+                         {-1, -1, -1, -1, 0, 0, 0, 0},   {-1, -1, -1, -1, -1, 0, 0, 0},
+                         {-1, -1, -1, -1, -1, -1, 0, 0}, {-1, -1, -1, -1, -1, -1, -1, 0}};
+const Ints8 kMagnitude8 = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff,
+                           0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+
 }  // namespace
 
 namespace {
@@ -340,13 +349,7 @@ template <bool kWide>
   int32_t adds = 0;
   if constexpr (kWide) {
     const int32_t whole = n & ~7, rest = n - whole;
-    static const Ints8 kKeep8[8] = {{0, 0, 0, 0, 0, 0, 0, 0},     {-1, 0, 0, 0, 0, 0, 0, 0},
-                                    {-1, -1, 0, 0, 0, 0, 0, 0},   {-1, -1, -1, 0, 0, 0, 0, 0},
-                                    {-1, -1, -1, -1, 0, 0, 0, 0}, {-1, -1, -1, -1, -1, 0, 0, 0},
-                                    {-1, -1, -1, -1, -1, -1, 0, 0}, {-1, -1, -1, -1, -1, -1, -1, 0}};
-    const Ints8 magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff,
-                             0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
-    const Ints8 keep = kKeep8[rest], keepMagnitude = magnitude & keep;
+    const Ints8 keep = kKeep8[rest], keepMagnitude = kMagnitude8 & keep;
     const Floats8 wa8 = {wa, wa, wa, wa, wa, wa, wa, wa}, wb8 = {wb, wb, wb, wb, wb, wb, wb, wb};
     const Floats8 wc8 = {wc, wc, wc, wc, wc, wc, wc, wc}, we8 = {we, we, we, we, we, we, we, we};
     Floats8 sum = {0, 0, 0, 0, 0, 0, 0, 0}, covered = {0, 0, 0, 0, 0, 0, 0, 0};
@@ -363,7 +366,7 @@ template <bool kWide>
         Load8(e, high + l + 1);
         Load8(w, want + l);
         const Floats8 line = wa8 * a + wb8 * b + wc8 * cc + we8 * e;
-        sum += reinterpret_cast<Floats8>(reinterpret_cast<Ints8>(line - w) & magnitude);
+        sum += reinterpret_cast<Floats8>(reinterpret_cast<Ints8>(line - w) & kMagnitude8);
         covered += line;
       }
       if (rest) {
@@ -489,12 +492,6 @@ template <bool kWide>
   }
   // The lanes read past the last row are dropped, but they are read.
   if (rLo <= rHi) std::fill_n(across + static_cast<ptrdiff_t>(rHi - rLo + 1) * stride, 8, 0.0f);
-  static const Ints8 kKeep8[8] = {{0, 0, 0, 0, 0, 0, 0, 0},     {-1, 0, 0, 0, 0, 0, 0, 0},
-                                  {-1, -1, 0, 0, 0, 0, 0, 0},   {-1, -1, -1, 0, 0, 0, 0, 0},
-                                  {-1, -1, -1, -1, 0, 0, 0, 0}, {-1, -1, -1, -1, -1, 0, 0, 0},
-                                  {-1, -1, -1, -1, -1, -1, 0, 0}, {-1, -1, -1, -1, -1, -1, -1, 0}};
-  const Ints8 magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff,
-                           0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
   const float* end = sample.grid.data() + sample.grid.size();
   for (int32_t k = 0; k < count; ++k) {
     const int32_t mA = mAs[k], mB = mBs[k], y0 = y0s[k];
@@ -518,7 +515,7 @@ template <bool kWide>
         Load8(b, lower + l);
         Load8(w, want + l);
         const Floats8 line = wu8 * a + wd8 * b;
-        sum += reinterpret_cast<Floats8>(reinterpret_cast<Ints8>(line - w) & magnitude);
+        sum += reinterpret_cast<Floats8>(reinterpret_cast<Ints8>(line - w) & kMagnitude8);
         covered += line;
       }
       if (rest) {
@@ -536,7 +533,7 @@ template <bool kWide>
         }
         const Ints8 keep = kKeep8[rest];
         const Floats8 line = reinterpret_cast<Floats8>(reinterpret_cast<Ints8>(wu8 * a + wd8 * b) & keep);
-        sum += reinterpret_cast<Floats8>(reinterpret_cast<Ints8>(line - w) & (magnitude & keep));
+        sum += reinterpret_cast<Floats8>(reinterpret_cast<Ints8>(line - w) & (kMagnitude8 & keep));
         covered += line;
       }
     };
