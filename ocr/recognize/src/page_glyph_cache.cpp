@@ -274,6 +274,18 @@ Floats4 Keep4(Floats4 v, Ints4 mask) { return reinterpret_cast<Floats4>(reinterp
 // calls without it.
 [[gnu::always_inline]] inline void Load8(Floats8& v, const float* p) { std::memcpy(&v, p, sizeof v); }
 
+// Eight floats from `p`, of which only `count` are wanted where the eight
+// would run past `end`: the rest are zeros then.
+[[gnu::always_inline]] inline void LoadWithin(Floats8& v, const float* p, const float* end, int32_t count) {
+  if (p + 8 <= end) {
+    Load8(v, p);
+    return;
+  }
+  float tail[8] = {};
+  std::copy_n(p, count, tail);
+  Load8(v, tail);
+}
+
 [[gnu::always_inline]] inline double Sum8(const Floats8& v) {
   return ((static_cast<double>(v[0]) + static_cast<double>(v[1])) + (static_cast<double>(v[2]) + static_cast<double>(v[3]))) +
          ((static_cast<double>(v[4]) + static_cast<double>(v[5])) + (static_cast<double>(v[6]) + static_cast<double>(v[7])));
@@ -378,13 +390,7 @@ template <bool kWide>
         Load8(b, low + l + 1);
         Load8(cc, high + l);
         Load8(e, high + l + 1);
-        if (want + l + 8 <= end) {
-          Load8(w, want + l);
-        } else {
-          float tail[8] = {};
-          std::copy_n(want + l, rest, tail);
-          Load8(w, tail);
-        }
+        LoadWithin(w, want + l, end, rest);
         const Floats8 line =
             reinterpret_cast<Floats8>(reinterpret_cast<Ints8>(wa8 * a + wb8 * b + wc8 * cc + we8 * e) & keep);
         sum += reinterpret_cast<Floats8>(reinterpret_cast<Ints8>(line - w) & keepMagnitude);
@@ -524,13 +530,7 @@ template <bool kWide>
         Floats8 a, b, w;
         Load8(a, upper + l);
         Load8(b, lower + l);
-        if (want + l + 8 <= end) {
-          Load8(w, want + l);
-        } else {
-          float tail[8] = {};
-          std::copy_n(want + l, rest, tail);
-          Load8(w, tail);
-        }
+        LoadWithin(w, want + l, end, rest);
         const Ints8 keep = kKeep8[rest];
         const Floats8 line = reinterpret_cast<Floats8>(reinterpret_cast<Ints8>(wu8 * a + wd8 * b) & keep);
         sum += reinterpret_cast<Floats8>(reinterpret_cast<Ints8>(line - w) & (kMagnitude8 & keep));
