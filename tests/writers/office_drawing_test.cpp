@@ -193,6 +193,28 @@ TEST(OfficeDrawingTest, TextBoxStylesStayForLaterShapes) {
   EXPECT_FALSE(d.AddTextBox(nullptr, nullptr, false, 0, nullptr, 0, -1));
 }
 
+// A box that shows nothing of itself grows to fit its text, so a reader
+// setting the text a little wider does not clip its last line; a box with a
+// line, fill or shadow keeps its size unless asked to fit.
+TEST(OfficeDrawingTest, TextBoxFitsItsTextWhenNothingOfItShows) {
+  struct Case {
+    bool line, fill, shadow, fit, grows;
+  } cases[] = {
+      {false, false, false, false, true}, {true, false, false, false, false}, {false, true, false, false, false},
+      {false, false, true, false, false}, {true, true, false, true, true},
+  };
+  for (const Case& c : cases) {
+    OfficeDrawing d;
+    MSWordTextBox box;
+    box.right = 1000, box.bottom = 300;
+    box.lineOn = c.line, box.fillOn = c.fill, box.shadowOn = c.shadow, box.fitToText = c.fit;
+    ASSERT_TRUE(d.AddTextBox(nullptr, &box, false, 0, nullptr, 0, 65536));
+    const auto p = Properties(Last(d).primary);
+    EXPECT_EQ(p.count(0x00BF) && p.at(0x00BF) == 0x00020002, c.grows)
+        << c.line << c.fill << c.shadow << c.fit;
+  }
+}
+
 TEST(OfficeDrawingTest, TextShapeCarriesTextFontAndStyle) {
   OfficeDrawing d;
   MSWordCharFormat f;

@@ -378,7 +378,11 @@ bool OfficeDrawing::AddTextBox(SpaRecord* anchor, const MSWordTextBox* box, bool
   shape->AddPrimary(0x0082, box->insetTop * 635);
   shape->AddPrimary(0x0083, box->insetRight * 635);
   shape->AddPrimary(0x0084, box->insetBottom * 635);
-  if (box->fitToText) shape->AddPrimary(0x00BF, 0x00020002);
+  // A box that shows neither line nor fill only holds its text in place: it
+  // grows to fit the text, so a reader whose fonts set the text a little
+  // wider wraps the last word onto a line of its own instead of clipping it.
+  const bool invisible = !box->lineOn && !box->fillOn && !box->shadowOn;
+  if (box->fitToText || invisible) shape->AddPrimary(0x00BF, 0x00020002);
   // The box's styles stay current for the shapes that follow.
   fill_ = FillStyle();
   fill_.on = box->fillOn;

@@ -323,4 +323,25 @@ TEST_F(DocOfficeCheck, BoxAnchoredOnAParagraphsLaterLineStaysAtItsPlace) {
   EXPECT_NEAR(top("Boxed"), top("This"), 6.0) << words;
 }
 
+// A box that shows no line or fill holds a line of text that the reader sets
+// wider than the box: the words that wrap stay in sight below it, none is
+// clipped at the box's bottom.
+TEST_F(DocOfficeCheck, LineWiderThanItsInvisibleBoxIsShownWhole) {
+  DocWriter w;
+  ASSERT_TRUE(w.BeginDocument(platform::Utf8ToUtf16(dir_.path() + "/wide.doc").c_str(), 0));
+  w.BeginPage(12240, 15840, 1440, 1440, 1440, 1440);
+  MSWordTextBox box = Box(1440, 1440, 4000, 1740);
+  box.lineOn = false;
+  box.insetLeft = box.insetTop = box.insetRight = box.insetBottom = 0;
+  w.BeginTextBox(&box);
+  const char* text = "Several words that need more room than the box gives them.";
+  Line(w, Paragraph(1440, 1440, 4000, 1740), text);
+  w.EndTextBox();
+  w.EndPage(true);
+  ASSERT_TRUE(w.EndDocument());
+  LibreOffice("pdf", "wide.doc");
+  const std::string shown = Capture("pdftotext " + Quote(dir_.path() + "/out/wide.pdf") + " -");
+  EXPECT_EQ(book_checks::SharedInOrder(book_checks::Letters(text), book_checks::Letters(shown)), 1.0) << shown;
+}
+
 }  // namespace
