@@ -103,12 +103,12 @@ void EnlargeToReadingResolution(imagekit::Image& picture) {
   const int64_t h = static_cast<int64_t>(picture.Height()) * ny / dy;
   // Too large for the kit: the page is read as it is.
   if (static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > imagekit::kMaxPixels) return;
-  // The converter's kernels for the same scan drawn at 300 dpi: sharp for
-  // two levels, soft for grey with its noise. A grey page stays one channel.
-  const bool twoLevels = picture.Bpp() == 1;
+  // The sharp cubic for two levels and grey alike: a soft one blurs the
+  // pixel of paper between two letters of a 200 dpi grey scan below the ink
+  // threshold and they are read as one ("in" as "m"); Lanczos rings, and
+  // its halo hooks the foot of an "l" ("J"). A grey page stays one channel.
   if (picture.IsGrey() && !picture.GrayScale()) return;
-  const auto filter = twoLevels ? imagekit::ResampleFilter::CatmullRom : imagekit::ResampleFilter::Mitchell;
-  if (!picture.Resample(static_cast<int>(w), static_cast<int>(h), filter)) return;
+  if (!picture.Resample(static_cast<int>(w), static_cast<int>(h), imagekit::ResampleFilter::CatmullRom)) return;
   picture.SetXDpi(nx);
   picture.SetYDpi(ny);
 }

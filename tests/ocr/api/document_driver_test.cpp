@@ -377,6 +377,36 @@ TEST_F(Driver, ScansBelow300DpiAreReadEnlargedTo300Dpi) {
   }
 }
 
+// Two strokes a pixel apart on a 200 dpi grey scan stay two when enlarged:
+// each keeps its dark core and the paper between them stays lighter than
+// the middle grey, wherever the strokes fall on the enlarged grid.
+TEST_F(Driver, EnlargedGreyScanKeepsTouchingStrokesApart) {
+  for (const int first : {18, 19}) {
+    SCOPED_TRACE(::testing::Message() << "strokes from column " << first);
+    files_ = {dir_.path() + "/p1.png"};
+    ASSERT_TRUE(WriteStrokesPagePng(files_[0], 40, 30, 200, first));
+    params_.endPage = 1;
+    FakeStages stages;
+    DocumentJob job(&stages);
+    ASSERT_EQ(job.Run(&params_), 0);
+    const ocr::OPage& page = *job.document.pages[0];
+    ASSERT_EQ(page.image->width, 60);
+    // Along the middle row: the darkest pixel of each stroke's enlarged
+    // columns and the lightest between them.
+    const int32_t y = 22, from = first * 3 / 2 - 1, to = (first + 3) * 3 / 2 + 1;
+    int32_t leftCore = 255, rightCore = 255, gap = 0, x = from;
+    for (; x < to && page.image->GetPixel(x, y).ToGray() > 64; ++x) {}
+    for (; x < to && page.image->GetPixel(x, y).ToGray() <= 64; ++x)
+      leftCore = std::min<int32_t>(leftCore, page.image->GetPixel(x, y).ToGray());
+    for (; x < to && page.image->GetPixel(x, y).ToGray() > 64; ++x)
+      gap = std::max<int32_t>(gap, page.image->GetPixel(x, y).ToGray());
+    for (; x < to; ++x) rightCore = std::min<int32_t>(rightCore, page.image->GetPixel(x, y).ToGray());
+    EXPECT_LT(leftCore, 32);
+    EXPECT_LT(rightCore, 32);
+    EXPECT_GT(gap, 140);
+  }
+}
+
 TEST_F(Driver, UnreadablePageOrEmptyPathEndsTheRun) {
   MakePages(2);
   ASSERT_TRUE(platform::WriteFileAtomic(files_[0], "not an image"));

@@ -43,6 +43,21 @@ bool WritePagePng(const std::string& path, int width, int height, int dpi) {
   return Encode(width, height, dpi, bytes) && Save(path, bytes);
 }
 
+bool WriteStrokesPagePng(const std::string& path, int width, int height, int dpi, int firstStroke) {
+  imagekit::Image image;
+  if (!image.Create(width, height, 8)) return false;
+  image.Clear(255);
+  for (int y = 0; y < height; ++y) {
+    image.SetPixelIndex(firstStroke, y, 0);
+    image.SetPixelIndex(firstStroke + 1, y, 160);
+    image.SetPixelIndex(firstStroke + 2, y, 0);
+  }
+  image.SetXDpi(dpi);
+  image.SetYDpi(dpi);
+  std::vector<std::uint8_t> bytes;
+  return image.Encode(imagekit::ImageType::Png, bytes) && Save(path, bytes);
+}
+
 bool WritePagePngPerMetre(const std::string& path, int width, int height, unsigned perMetre) {
   std::vector<std::uint8_t> bytes;
   if (!Encode(width, height, 300, bytes)) return false;
