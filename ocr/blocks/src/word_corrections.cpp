@@ -186,19 +186,33 @@ void ResolveNumberTokens(PageRegion& region, const ModelSwitcher& to) {
       if (digit && digit != code(k)) SwitchTo(to, token[k], digit);
     }
   };
+  // A bracket ends a token too: an index or an argument in code ("x[O]",
+  // "f(O)") is a token of its own.
+  auto isBracket = [](const GlyphMatch& g) {
+    return g.model && (g.model->code == '[' || g.model->code == ']' || g.model->code == '(' || g.model->code == ')');
+  };
   for (TextLine& line : region.lines) {
     Word token;
+    auto flush = [&] {
+      if (!token.empty()) judge(token);
+      token.clear();
+    };
     for (CharRecord& record : line.characters) {
       CharHypothesis* h = const_cast<CharHypothesis*>(ChosenHypothesis(record));
       if (record.kind != kCharRecognised || !h) {
-        if (!token.empty()) judge(token);
-        token.clear();
+        flush();
         continue;
       }
       const bool good = h->shapeFit < kGoodMatchDistance;
-      for (GlyphMatch& match : h->glyphMatches) token.push_back({&match, good, &record, h});
+      for (GlyphMatch& match : h->glyphMatches) {
+        if (isBracket(match)) {
+          flush();
+          continue;
+        }
+        token.push_back({&match, good, &record, h});
+      }
     }
-    if (!token.empty()) judge(token);
+    flush();
   }
 }
 

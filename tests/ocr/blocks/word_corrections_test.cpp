@@ -74,6 +74,8 @@ TEST(WordCorrections, DigitsAndLettersFollowTheWord) {
       {"lO.O", 0.05, "", "lO.O"},     // no digit proper
       {"100.O", 0.05, "ppp", "100.O"},  // no well-read one
       {"1.Oe", 0.05, "", "1.Oe"},   {"2.5x", 0.05, "", "2.5x"},   // not numbers
+      // Brackets end a token: an index or an argument in code is one.
+      {"x[O],", 0.05, "", "x[0],"}, {"f(2.O)", 0.05, "", "f(2.0)"}, {"x[Ox]", 0.05, "", "x[Ox]"},
       // Capital O's alone spell no word but the interjection: zeros.
       {"O", 0.05, "p", "0"},        {"O.O;", 0.05, "ppp", "0.0;"},  {"(O)", 0.05, "", "(0)"},
       {"o", 0.05, "", "o"},         {"Oo", 0.05, "", "Oo"},         {"Ol", 0.05, "", "Ol"},
