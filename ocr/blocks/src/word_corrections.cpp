@@ -186,20 +186,53 @@ void ResolveNumberTokens(PageRegion& region, const ModelSwitcher& to) {
       if (digit && digit != code(k)) SwitchTo(to, token[k], digit);
     }
   };
+  // A bracket ends a token too: an index or an argument in code ("x[O]",
+  // "f(O)") is a token of its own.
+  auto isBracket = [](const GlyphMatch& g) {
+    return g.model && (g.model->code == '[' || g.model->code == ']' || g.model->code == '(' || g.model->code == ')');
+  };
   for (TextLine& line : region.lines) {
     Word token;
+    auto flush = [&] {
+      if (!token.empty()) judge(token);
+      token.clear();
+    };
     for (CharRecord& record : line.characters) {
       CharHypothesis* h = const_cast<CharHypothesis*>(ChosenHypothesis(record));
       if (record.kind != kCharRecognised || !h) {
-        if (!token.empty()) judge(token);
-        token.clear();
+        flush();
         continue;
       }
       const bool good = h->shapeFit < kGoodMatchDistance;
-      for (GlyphMatch& match : h->glyphMatches) token.push_back({&match, good, &record, h});
+      for (GlyphMatch& match : h->glyphMatches) {
+        if (isBracket(match)) {
+          flush();
+          continue;
+        }
+        token.push_back({&match, good, &record, h});
+      }
     }
-    if (!token.empty()) judge(token);
+    flush();
   }
+}
+
+// Whether the word, its '1's read as 'l', is a word of the page's language
+// while it is none as read ("1ong", "optiona1"): the language then outweighs
+// a shape the face draws apart. A word of a single letter beside its digits
+// ("x1", "1p") is a name, not a word to look up.
+bool SpelledWithL(const PageRegion& region, const Word& word, int32_t goodLower) {
+  constexpr int32_t kLetters = 2;  // well-read small letters
+  OLanguageBase* language =
+      goodLower >= kLetters && region.page && region.page->document ? CurrentLanguage(*region.page->document) : nullptr;
+  if (!language) return false;
+  std::vector<int32_t> read, withL;
+  for (const WordGlyph& w : word) {
+    const int32_t c = w.match->model ? w.match->model->code : 0;
+    read.push_back(c);
+    withL.push_back(c == '1' ? 'l' : c);
+  }
+  return language->CheckWordPlausibility(withL, nullptr) == kWordPlausible &&
+         language->CheckWordPlausibility(read, nullptr) != kWordPlausible;
 }
 
 }  // namespace
@@ -237,7 +270,7 @@ int32_t ResolveDigitsAndLetters(PageRegion& region) {
         // digit ("samp1e", "g1pk"), a '1' is an 'l' even where the face draws
         // the two apart: the word outweighs the shape.
         const bool inside = digits == 0 && j > 0 && j + 1 < word.size() && wellReadLower[j - 1] && wellReadLower[j + 1];
-        if (inside)
+        if (inside || (digits == 0 && SpelledWithL(region, word, goodLower)))
           to.To(*w.match, 'l');
         else
           SwitchTo(to, w, 'l');

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <memory>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "block_kit.h"
 #include "ocr/blocks/word_corrections.h"
@@ -74,6 +78,8 @@ TEST(WordCorrections, DigitsAndLettersFollowTheWord) {
       {"lO.O", 0.05, "", "lO.O"},     // no digit proper
       {"100.O", 0.05, "ppp", "100.O"},  // no well-read one
       {"1.Oe", 0.05, "", "1.Oe"},   {"2.5x", 0.05, "", "2.5x"},   // not numbers
+      // Brackets end a token: an index or an argument in code is one.
+      {"x[O],", 0.05, "", "x[0],"}, {"f(2.O)", 0.05, "", "f(2.0)"}, {"x[Ox]", 0.05, "", "x[Ox]"},
       // Capital O's alone spell no word but the interjection: zeros.
       {"O", 0.05, "p", "0"},        {"O.O;", 0.05, "ppp", "0.0;"},  {"(O)", 0.05, "", "(0)"},
       {"o", 0.05, "", "o"},         {"Oo", 0.05, "", "Oo"},         {"Ol", 0.05, "", "Ol"},
@@ -118,6 +124,61 @@ TEST(WordCorrections, ShapeDrawnApartKeepsItsReading) {
     ocr::ResolveDigitsAndLetters(kit.region());
     ocr::ResolveIAndL(kit.region());
     EXPECT_EQ(kit.Read(), c.expected) << c.word << " " << c.otherFit;
+  }
+}
+
+// A language that knows a few words.
+class FewWords : public ocr::OLanguageBase {
+ public:
+  FewWords(ocr::ODocument* d, std::set<std::string> words) : OLanguageBase(d), words_(std::move(words)) {}
+  int32_t CheckWordPlausibility(const std::vector<int32_t>& word, std::vector<int32_t>*) override {
+    return words_.count(std::string(word.begin(), word.end())) ? ocr::kWordPlausible : ocr::kWordImplausible;
+  }
+  int32_t GetAlphabetSize() const override { return 95; }
+  char16_t MapChar(int32_t c) const override { return static_cast<char16_t>(c); }
+  char16_t NormalizeChar(int32_t c) const override { return static_cast<char16_t>(c); }
+  bool IsLetter(int32_t c) const override { return (c | 32) >= 'a' && (c | 32) <= 'z'; }
+  bool IsDigit(int32_t c) const override { return c >= '0' && c <= '9'; }
+  int32_t ToUpper(int32_t c) const override { return c; }
+  int32_t ToLower(int32_t c) const override { return c; }
+
+ private:
+  std::set<std::string> words_;
+};
+
+// A '1' the face draws apart from 'l' (the element's 'l' reading a grade
+// behind) still becomes 'l' at a word's edge when the language knows the
+// word so spelt and not as read; a name of one letter and its digit stays.
+TEST(WordCorrections, ALanguageWordOutweighsTheShape) {
+  const struct {
+    const char* word;
+    const char* expected;
+  } cases[] = {
+      {"1ong", "long"}, {"optiona1", "optional"},
+      {"1ib", "1ib"},    // not a word of the language
+      {"x1", "x1"},      // a name, though "xl" were a word
+      {"lo1g2", "lo1g2"},  // another digit: a name with digits
+      {"he11", "hell"},  // every '1'
+  };
+  for (const bool withLanguage : {true, false}) {
+    for (const auto& c : cases) {
+      WordKit kit;
+      if (withLanguage) {
+        kit.document().languages.push_back(std::make_shared<FewWords>(
+            &kit.document(), std::set<std::string>{"long", "optional", "xl", "lolg2", "hell"}));
+        kit.document().currentLanguage = 0;
+      }
+      kit.AddWord(c.word);
+      for (ocr::CharRecord& e : kit.region().lines.back().characters) {
+        if (e.hypotheses[0].glyphMatches[0].model->code != '1') continue;
+        ocr::CharHypothesis alternative = e.hypotheses[0];
+        alternative.glyphMatches[0].model = &kit.Model(0, 'l');
+        alternative.shapeFit = 0.16;
+        e.hypotheses.push_back(alternative);
+      }
+      ocr::ResolveDigitsAndLetters(kit.region());
+      EXPECT_EQ(kit.Read(), withLanguage ? c.expected : c.word) << c.word;
+    }
   }
 }
 
