@@ -102,17 +102,20 @@ struct FourSources {
 // Pixels [x, x + 4) of row y of a grey band, when all four read inside the
 // source: the same operations as the pixel loop below in the same order, so
 // the same bytes. False, with nothing written, when one of them does not.
-[[gnu::target("avx2")]] bool RotateFourGrey(const uint8_t* source, size_t stride, int32_t width, int32_t height,
-                                            const double* m, int32_t x, int32_t y, uint8_t* out) {
+[[gnu::target("avx2")]] inline bool RotateFourGrey(const uint8_t* source, size_t stride, int32_t width, int32_t height,
+                                                   const double* m, int32_t x, int32_t y, uint8_t* out) {
   FourSources s;
   if (!SourcesInside(m, x, y, width, height, s)) return false;
   // Each pixel's two left and right corners of a row as one 16-bit word,
-  // the left one in its low byte.
+  // the left one in its low byte (the processor's byte order).
   alignas(16) uint32_t upper[4], lower[4];
   for (int k = 0; k < 4; ++k) {
     const uint8_t* top = source + static_cast<size_t>(s.y0[k]) * stride + s.x0[k];
-    upper[k] = top[0] | uint32_t{top[1]} << 8;
-    lower[k] = top[stride] | uint32_t{top[stride + 1]} << 8;
+    uint16_t pair[2];
+    std::memcpy(&pair[0], top, 2);
+    std::memcpy(&pair[1], top + stride, 2);
+    upper[k] = pair[0];
+    lower[k] = pair[1];
   }
   const __m128i up = _mm_load_si128(reinterpret_cast<const __m128i*>(upper));
   const __m128i down = _mm_load_si128(reinterpret_cast<const __m128i*>(lower));
@@ -134,7 +137,7 @@ struct FourSources {
 // once, the same operations as the pixel loop below in the same order, so
 // the same bytes. False, with nothing written, when one of them does not.
 // Each corner is read as a 32-bit word, as MixColourPixel reads it.
-[[gnu::target("avx2")]] bool RotateFourColour(const uint8_t* source, size_t stride, int32_t width, int32_t height,
+[[gnu::target("avx2")]] inline bool RotateFourColour(const uint8_t* source, size_t stride, int32_t width, int32_t height,
                                               int32_t bytes, const double* m, int32_t x, int32_t y, uint8_t* out) {
   FourSources s;
   if (!SourcesInside(m, x, y, width, height, s)) return false;
@@ -175,6 +178,23 @@ struct FourSources {
   return true;
 }
 
+// Pixels of row y from x on, four at a time while all four of a group read
+// inside the source: where it stopped (short of `end` by fewer than four,
+// or at a group that reads outside). One call a run, not one a group.
+[[gnu::target("avx2")]] int32_t RotateRunGrey(const uint8_t* source, size_t stride, int32_t width, int32_t height,
+                                              const double* m, int32_t x, int32_t end, int32_t y, uint8_t* out) {
+  for (; x + 4 <= end; x += 4)
+    if (!RotateFourGrey(source, stride, width, height, m, x, y, out)) break;
+  return x;
+}
+[[gnu::target("avx2")]] int32_t RotateRunColour(const uint8_t* source, size_t stride, int32_t width, int32_t height,
+                                                int32_t bytes, const double* m, int32_t x, int32_t end, int32_t y,
+                                                uint8_t* out) {
+  for (; x + 4 <= end; x += 4)
+    if (!RotateFourColour(source, stride, width, height, bytes, m, x, y, out)) break;
+  return x;
+}
+
 // A pixel's four bytes as four lanes.
 [[gnu::target("avx2")]] inline __m256d CornerChannels(const uint8_t* p) {
   uint32_t word;
@@ -199,11 +219,12 @@ struct FourSources {
 #else
 // Other processors rotate one pixel at a time.
 constexpr bool kHaveWideRows = false;
-bool RotateFourGrey(const uint8_t*, size_t, int32_t, int32_t, const double*, int32_t, int32_t, uint8_t*) {
-  return false;
+int32_t RotateRunGrey(const uint8_t*, size_t, int32_t, int32_t, const double*, int32_t x, int32_t, int32_t, uint8_t*) {
+  return x;
 }
-bool RotateFourColour(const uint8_t*, size_t, int32_t, int32_t, int32_t, const double*, int32_t, int32_t, uint8_t*) {
-  return false;
+int32_t RotateRunColour(const uint8_t*, size_t, int32_t, int32_t, int32_t, const double*, int32_t x, int32_t, int32_t,
+                        uint8_t*) {
+  return x;
 }
 void MixColourPixel(const uint8_t*, const uint8_t*, int32_t, double, double, uint8_t*) {}
 #endif
@@ -281,13 +302,15 @@ void RotateImageBand(RotationBand& b) {
         }
       }
       if ((grey || bytes > 0) && kHaveWideRows && x >= wideUntil && x + 4 <= columnEnd) {
-        if (grey ? RotateFourGrey(source, sourceStride, sourceWidth, sourceHeight, b.matrix, x, y, out)
-                 : RotateFourColour(source, sourceStride, sourceWidth, sourceHeight, bytes, b.matrix, x, y, out)) {
-          wrote = true;
-          x += 3;
-          continue;
-        }
-        wideUntil = x + 4;  // near the edge: these four one at a time
+        const int32_t reached =
+            grey ? RotateRunGrey(source, sourceStride, sourceWidth, sourceHeight, b.matrix, x, columnEnd, y, out)
+                 : RotateRunColour(source, sourceStride, sourceWidth, sourceHeight, bytes, b.matrix, x, columnEnd, y,
+                                   out);
+        wrote = wrote || reached > x;
+        // Near the edge: the four from there on one at a time.
+        if (reached + 4 <= columnEnd) wideUntil = reached + 4;
+        x = reached;
+        if (x >= columnEnd) break;
       }
       const double sx = sourceX(x);
       const double sy = sourceY(x);

@@ -2,8 +2,12 @@
 // cubics of the Mitchell-Netravali family.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "image_access.h"
 #include "imagekit/cubic_kernel.h"
@@ -98,6 +102,104 @@ std::uint8_t ToByte(double v) {
   return static_cast<std::uint8_t>(whole + (v - whole >= 0.5 ? 1 : 0));
 }
 
+// One lane's taps, as many for every output: the outputs that read fewer
+// pixels end in taps of weight zero, which add +0 to a sum that started at
+// +0 and so leave it as it was. Two neighbouring outputs' taps are stored
+// side by side (output 2p's tap k, then output 2p + 1's), so that the two
+// sums are worked out at once.
+struct PaddedTaps {
+  int taps = 0;
+  std::vector<int> indices;
+  std::vector<double> weights;
+};
+
+PaddedTaps Pad(const Contributions& c) {
+  PaddedTaps p;
+  for (int n : c.count) p.taps = std::max(p.taps, n);
+  const std::size_t outputs = c.count.size(), pairs = (outputs + 1) / 2;
+  p.indices.assign(pairs * 2 * p.taps, 0);
+  p.weights.assign(pairs * 2 * p.taps, 0.0);
+  for (std::size_t i = 0; i < outputs; ++i)
+    for (int k = 0; k < c.count[i]; ++k) {
+      const std::size_t at = ((i / 2) * p.taps + k) * 2 + i % 2;
+      p.indices[at] = c.indices[c.first[i] + k];
+      p.weights[at] = c.weights[c.first[i] + k];
+    }
+  return p;
+}
+
+// A filtered row of one lane: each output's taps in order, as the general
+// loop adds them.
+template <int kTaps>
+void FilterLane(const double* samples, const PaddedTaps& p, int outputs, float* dst) {
+  const int taps = kTaps > 0 ? kTaps : p.taps;
+  const int* indices = p.indices.data();
+  const double* weights = p.weights.data();
+  int x = 0;
+#if defined(__SSE2__)
+  for (; x + 1 < outputs; x += 2, indices += 2 * taps, weights += 2 * taps) {
+    __m128d v = _mm_setzero_pd();
+    for (int k = 0; k < taps; ++k) {
+      const __m128d s = _mm_loadh_pd(_mm_load_sd(samples + indices[2 * k]), samples + indices[2 * k + 1]);
+      v = _mm_add_pd(v, _mm_mul_pd(_mm_loadu_pd(weights + 2 * k), s));
+    }
+    _mm_storel_pi(reinterpret_cast<__m64*>(dst + x), _mm_cvtpd_ps(v));
+  }
+#endif
+  for (; x < outputs; ++x) {
+    const std::size_t base = static_cast<std::size_t>(x / 2) * 2 * taps + x % 2;
+    double v = 0;
+    for (int k = 0; k < taps; ++k) v += p.weights[base + 2 * k] * samples[p.indices[base + 2 * k]];
+    dst[x] = static_cast<float>(v);
+  }
+}
+
+#if defined(__SSE2__)
+// Two floats as two doubles.
+inline __m128d TwoAt(const float* p) {
+  return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+}
+
+// ToByte of two sums, as two 32-bit levels in the low half: the ends are
+// taken first (maxpd gives its second operand, 0, for a sum that is not a
+// number), then the same whole part and half test.
+inline __m128i TwoBytes(__m128d v) {
+  const __m128d c = _mm_min_pd(_mm_max_pd(v, _mm_setzero_pd()), _mm_set1_pd(255.0));
+  const __m128d whole = _mm_cvtepi32_pd(_mm_cvttpd_epi32(c));
+  const __m128d up = _mm_and_pd(_mm_cmpge_pd(_mm_sub_pd(c, whole), _mm_set1_pd(0.5)), _mm_set1_pd(1.0));
+  return _mm_cvttpd_epi32(_mm_add_pd(whole, up));
+}
+#endif
+
+// One output row of one lane from four filtered rows, the sums in the
+// order of the taps.
+void MixFourRows(const float* const* m, const double* w, int width, std::uint8_t* out) {
+  const float *m0 = m[0], *m1 = m[1], *m2 = m[2], *m3 = m[3];
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128d w0 = _mm_set1_pd(w[0]), w1 = _mm_set1_pd(w[1]), w2 = _mm_set1_pd(w[2]), w3 = _mm_set1_pd(w[3]);
+  const auto sum = [&](int at) {
+    __m128d s = _mm_add_pd(_mm_setzero_pd(), _mm_mul_pd(w0, TwoAt(m0 + at)));
+    s = _mm_add_pd(s, _mm_mul_pd(w1, TwoAt(m1 + at)));
+    s = _mm_add_pd(s, _mm_mul_pd(w2, TwoAt(m2 + at)));
+    return _mm_add_pd(s, _mm_mul_pd(w3, TwoAt(m3 + at)));
+  };
+  for (; x + 3 < width; x += 4) {
+    const __m128i four = _mm_unpacklo_epi64(TwoBytes(sum(x)), TwoBytes(sum(x + 2)));
+    const auto bytes = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(four, four), four)));
+    std::memcpy(out + x, &bytes, 4);
+  }
+#endif
+  for (; x < width; ++x) {
+    double s = 0;
+    s += w[0] * m0[x];
+    s += w[1] * m1[x];
+    s += w[2] * m2[x];
+    s += w[3] * m3[x];
+    out[x] = ToByte(s);
+  }
+}
+
 }  // namespace
 
 bool Image::Resample(int newWidth, int newHeight, ResampleFilter filter) {
@@ -149,11 +251,30 @@ bool Image::ResamplePixels(int newWidth, int newHeight, ResampleFilter filter, I
   if (bpp_ <= 8)
     for (std::size_t i = 0; i < palette_.size() && i < 256; ++i) table[i] = palette_[i];
 
+  // Grey and two-level pages, the common case, have one lane and no alpha:
+  // their taps are padded to one length and their rows mixed in one sweep.
+  const bool oneLane = lanes == 1;
+  const PaddedTaps across = oneLane ? Pad(horizontal) : PaddedTaps();
+  double level[256] = {};
+  for (int i = 0; i < 256; ++i) level[i] = table[i].red;
+
   // Horizontal pass of one source row into newWidth x lanes floats.
   std::vector<double> rowSamples(static_cast<std::size_t>(width_) * lanes);
   const auto filterRow = [&](int y, float* dst) {
     const std::uint8_t* src = Row(y);
     double* out = rowSamples.data();
+    if (oneLane) {
+      if (bpp_ == 1) {
+        for (int x = 0; x < width_; ++x) out[x] = level[(src[x >> 3] >> (7 - (x & 7))) & 1u];
+      } else {
+        for (int x = 0; x < width_; ++x) out[x] = level[src[x]];
+      }
+      if (across.taps == 4)
+        FilterLane<4>(out, across, newWidth, dst);
+      else
+        FilterLane<0>(out, across, newWidth, dst);
+      return;
+    }
     for (int x = 0; x < width_; ++x, out += lanes) {
       if (bpp_ == 24) {
         const std::uint8_t* p = src + static_cast<std::size_t>(x) * 3;
@@ -219,7 +340,17 @@ bool Image::ResamplePixels(int newWidth, int newHeight, ResampleFilter filter, I
   // Vertical pass a row at a time; every sum adds its terms in the order
   // of the contributions, as a pixel-by-pixel loop would.
   std::vector<double> sums(rowLength);
+  std::vector<std::uint8_t> levels(oneLane && !grey ? newWidth : 0);
   for (int y = 0; y < newHeight; ++y) {
+    if (oneLane && vertical.count[y] == 4) {
+      const float* m[4];
+      for (int k = 0; k < 4; ++k) m[k] = filtered(vertical.indices[vertical.first[y] + k]);
+      std::uint8_t* row = result.Row(y);
+      MixFourRows(m, vertical.weights.data() + vertical.first[y], newWidth, grey ? row : levels.data());
+      if (!grey)
+        for (int x = 0; x < newWidth; ++x) row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = levels[x];
+      continue;
+    }
     std::fill(sums.begin(), sums.end(), 0.0);
     for (int k = 0; k < vertical.count[y]; ++k) {
       const int at = vertical.first[y] + k;
