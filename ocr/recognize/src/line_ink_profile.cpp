@@ -521,12 +521,12 @@ Opening OpenAt(const LineInkProfile& profile, const SampleOutline& outline, int3
 }
 
 // MatchCachedGlyphAt, where a score at or above `limit` turns the glyph
-// away: such a score need not be exact. `outline` is the sample's.
-double MatchWithin(const LineInkProfile& profile, const SampleOutline& outline, const GlyphSample& given,
-                   double shapeDistance, double limit, SegmentCandidate& candidate) {
+// away: such a score need not be exact. `outline` is the sample's and
+// `open` where it is matched at the candidate's start column.
+double MatchWithin(const LineInkProfile& profile, const SampleOutline& outline, const Opening& open,
+                   const GlyphSample& given, double shapeDistance, double limit, SegmentCandidate& candidate) {
   const int32_t d = outline.cellSize;
   const int32_t s = candidate.startColumn;
-  const Opening open = OpenAt(profile, outline, s);
   if (open.kind == Opening::kNone) return 1.0;
   const int32_t k = open.k;
   const double spreadX = open.spreadX, spreadY = open.spreadY;
@@ -638,7 +638,9 @@ double MatchWithin(const LineInkProfile& profile, const SampleOutline& outline, 
 
 double MatchCachedGlyphAt(const LineInkProfile& profile, const GlyphSample& sample, double shapeDistance,
                           SegmentCandidate& candidate) {
-  return MatchWithin(profile, OutlineOf(sample), sample, shapeDistance, kLargestAllowance, candidate);
+  const SampleOutline outline = OutlineOf(sample);
+  return MatchWithin(profile, outline, OpenAt(profile, outline, candidate.startColumn), sample, shapeDistance,
+                     kLargestAllowance, candidate);
 }
 
 int32_t FindCachedGlyphsAt(const PageGlyphCache& cache, const LineInkProfile& profile, int32_t start,
@@ -653,7 +655,8 @@ int32_t FindCachedGlyphsAt(const PageGlyphCache& cache, const LineInkProfile& pr
   // First the entries that may fit, told from their outlines, which lie in
   // a row; most are turned away there. Only the samples of those left,
   // spread over the heap, are read, and they are fetched ahead.
-  thread_local std::vector<int32_t> open;
+  // The entries left and where each opens at `start`.
+  thread_local std::vector<std::pair<int32_t, Opening>> open;
   open.clear();
   for (int32_t i = 0; i < n; ++i) {
     const CachedGlyphHead& head = heads[static_cast<size_t>(i)];
@@ -667,12 +670,12 @@ int32_t FindCachedGlyphsAt(const PageGlyphCache& cache, const LineInkProfile& pr
     if (at.kind != Opening::kOpen) continue;
     const InkSegment& seg = profile.segments[static_cast<size_t>(start)][static_cast<size_t>(at.k)];
     if (SurelyFarOff(profile, outline, seg, start % outline.cellSize)) continue;
-    open.push_back(i);
+    open.emplace_back(i, at);
   }
   // A record a few entries ahead, and the grid of one nearer, whose record
   // has arrived by then.
   constexpr size_t kRecordAhead = 6, kGridAhead = 3;
-  auto record = [&](size_t m) { return heads[static_cast<size_t>(open[m])].sample; };
+  auto record = [&](size_t m) { return heads[static_cast<size_t>(open[m].first)].sample; };
   for (size_t m = 0; m < std::min(kRecordAhead, open.size()); ++m) {
     const char* at = reinterpret_cast<const char*>(record(m));
     __builtin_prefetch(at);
@@ -688,7 +691,7 @@ int32_t FindCachedGlyphsAt(const PageGlyphCache& cache, const LineInkProfile& pr
       __builtin_prefetch(at + sizeof(GlyphSample) - 1);
     }
     if (m + kGridAhead < open.size()) PrefetchGrid(*record(m + kGridAhead));
-    const int32_t i = open[m];
+    const int32_t i = open[m].first;
     const CachedGlyphHead& head = heads[static_cast<size_t>(i)];
     const bool isF = head.model && head.model->code == u'f';
     const double allowance = isF ? kAllowanceOfF : kAllowance;
@@ -705,7 +708,8 @@ int32_t FindCachedGlyphsAt(const PageGlyphCache& cache, const LineInkProfile& pr
     c.fromCache = 255;
     // A fit is only taken below the entry's own allowance: a figure surely
     // above it is not worked out exactly.
-    const double score = MatchWithin(profile, known.outlines[i], *head.sample, head.shapeDistance, allowance, c);
+    const double score =
+        MatchWithin(profile, known.outlines[i], open[m].second, *head.sample, head.shapeDistance, allowance, c);
     if (score < allowance) {
       list.push_back(c);
       if (score < best) {

@@ -447,13 +447,14 @@ template <bool kWide>
 }
 
 // EstimateSampleFigures eight cells at a time. Each cell's value comes
-// from two rounded products and their sum across, then two more and their
-// sum down, with weights rounded to single precision: within 7 units of
-// the last place of the value made in double precision, and 8 of that
-// value rounded to single. Both sums of a cell thus lie within 17 units of
-// the cell's share of them, and each lane of the sums gathers a rounding
-// per add, as in EstimateFigure.
-[[gnu::target("avx2")]] void EstimateFiguresWide(const ReadableGrid& grid, const GlyphSample& sample, int32_t x0,
+// from a rounded product and a fused multiply-add across, then the same
+// down, with weights rounded to single precision: fewer roundings than two
+// products and their sum each way, which keep it within 7 units of the
+// last place of the value made in double precision, and 8 of that value
+// rounded to single. Both sums of a cell thus lie within 17 units of the
+// cell's share of them, and each lane of the sums gathers a rounding per
+// add, as in EstimateFigure.
+[[gnu::target("avx2,fma")]] void EstimateFiguresWide(const ReadableGrid& grid, const GlyphSample& sample, int32_t x0,
                                                  double fx, const int32_t* y0s, const double* fys, int32_t count,
                                                  double scale, FigureEstimate* out) {
   const int32_t sw = sample.gridWidth, sh = sample.gridHeight;
@@ -492,7 +493,7 @@ template <bool kWide>
       Floats8 a, b;
       Load8(a, row + g);
       Load8(b, row + g + 1);
-      const Floats8 h = wl8 * a + wr8 * b;
+      const Floats8 h = _mm256_fmadd_ps(wr8, b, wl8 * a);
       std::memcpy(to + g, &h, sizeof h);
     }
   }
@@ -511,16 +512,17 @@ template <bool kWide>
     Floats8 sum = {0, 0, 0, 0, 0, 0, 0, 0}, covered = {0, 0, 0, 0, 0, 0, 0, 0};
     // `count` cells from `upper` (the row below lies `stride` further) and
     // `want`, as one run.
-    auto run = [&](const float* upper, const float* want, int32_t cells) {
+    auto run = [&](const float* upper, const float* want, int32_t cells) __attribute__((target("avx2,fma"))) {
       const float* lower = upper + stride;
       const int32_t whole = cells & ~7, rest = cells - whole;
       int32_t l = 0;
+#pragma GCC unroll 2
       for (; l < whole; l += 8) {
         Floats8 a, b, w;
         Load8(a, upper + l);
         Load8(b, lower + l);
         Load8(w, want + l);
-        const Floats8 line = wu8 * a + wd8 * b;
+        const Floats8 line = _mm256_fmadd_ps(wd8, b, wu8 * a);
         sum += reinterpret_cast<Floats8>(reinterpret_cast<Ints8>(line - w) & kMagnitude8);
         covered += line;
       }
@@ -532,7 +534,8 @@ template <bool kWide>
         Load8(b, lower + l);
         LoadWithin(w, want + l, end, rest);
         const Ints8 keep = kKeep8[rest];
-        const Floats8 line = reinterpret_cast<Floats8>(reinterpret_cast<Ints8>(wu8 * a + wd8 * b) & keep);
+        const Floats8 line =
+            reinterpret_cast<Floats8>(reinterpret_cast<Ints8>(Floats8(_mm256_fmadd_ps(wd8, b, wu8 * a))) & keep);
         sum += reinterpret_cast<Floats8>(reinterpret_cast<Ints8>(line - w) & (kMagnitude8 & keep));
         covered += line;
       }
@@ -554,6 +557,8 @@ template <bool kWide>
 }
 
 const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+// Placements estimated together also fuse their products and sums.
+const bool kHaveFma = kHaveAvx2 && __builtin_cpu_supports("fma");
 #else
 // Other processors take the plain sums.
 constexpr bool kHaveAvx2 = false;
@@ -575,7 +580,7 @@ void EstimateSampleFigures(const ReadableGrid& grid, const GlyphSample& sample, 
                            const int32_t* y0s, const double* fys, int32_t count, double scale, FigureEstimate* out) {
   count = std::min(std::max(count, 0), kMaxRowPlacements);
 #if defined(__x86_64__) || defined(__i386__)
-  if (kHaveAvx2) {
+  if (kHaveFma) {
     EstimateFiguresWide(grid, sample, x0, fx, y0s, fys, count, scale, out);
     return;
   }
