@@ -24,6 +24,17 @@ int32_t BuildZoneIndex(ODocument& document) {
     }
   }
   index.Compact();
+  models->unindexedSlots.clear();
+  for (int32_t f = 0; f < models->FontCount(); ++f) {
+    const FontModel* font = models->Font(f);
+    if (!font) continue;
+    const int32_t fontClasses = std::min(std::max(font->classCount, 0), kClassStride);
+    for (int32_t style = 0; style < kStyleBlocks; ++style)
+      for (int32_t cls = 0; cls < fontClasses; ++cls) {
+        const int32_t id = GlyphModelId(f, style, cls);
+        if (font->Slot(style, cls).present != kSlotAbsent && !index.Holds(id)) models->unindexedSlots.push_back(id);
+      }
+  }
   return 0;
 }
 

@@ -123,7 +123,50 @@ int32_t SelectCandidateModels(const float* zoneValues, CandidateSet& set, const 
   };
 
   ModelCandidate* last = set.Record(0);
-  for (int32_t fi = 0;; ++fi) {
+  // Takes the model of a slot not outside the window; false once the
+  // set's array is full (the rest of the slot's style block is passed over).
+  auto take = [&](const FontModel* model, int32_t style, int32_t g) {
+    const GlyphModel* candidate = ResolveSlot(document, &model->Slot(style, g));
+    if (!candidate) return true;
+    const int32_t id = ModelId(candidate->fontIndex, style, g);
+    if (id < 0 || static_cast<size_t>(id) >= ids || set.takenIn[id] == now) return true;
+    // A borrowed model has its zone entries under its lender's id.
+    if (outside(id)) return true;
+    if (static_cast<size_t>(set.count) + 1 >= set.Capacity()) return false;
+    ModelCandidate* c = set.Record(static_cast<size_t>(set.count) + 1);
+    *c = ModelCandidate();
+    c->model = candidate;
+    last->next = c;
+    last = c;
+    set.takenIn[id] = now;
+    ++set.count;
+    return true;
+  };
+  if (byInside) {
+    // Only the slots the window holds and those the index does not hold can
+    // give a model: the two ascending lists merged are the slots in font,
+    // style and class order, as the walk over every slot below meets them.
+    std::sort(set.inside.begin(), set.inside.end());
+    set.visit.resize(set.inside.size() + models->unindexedSlots.size());
+    std::merge(set.inside.begin(), set.inside.end(), models->unindexedSlots.begin(), models->unindexedSlots.end(),
+               set.visit.begin());
+    int32_t fullBlock = -1;
+    for (size_t k = 0; k < set.visit.size(); ++k) {
+      if (k + kSlotsAhead < set.visit.size()) {
+        const int32_t ahead = set.visit[k + kSlotsAhead];
+        const FontModel* font = models->Font(ahead / (kStyleCount * n));
+        if (font) __builtin_prefetch(&font->Slot((ahead / n) % kStyleCount, ahead % n).present);
+      }
+      const int32_t slot = set.visit[k];
+      const int32_t block = slot / n, g = slot % n, font = block / kStyleCount, style = block % kStyleCount;
+      if (block == fullBlock || font >= fonts) continue;
+      const FontModel* model = models->Font(font);
+      if (!model || !StyleAllowed(style, weightFilter, slantFilter)) continue;
+      if (g >= std::min(std::max(model->classCount, 0), n)) continue;
+      if (!take(model, style, g)) fullBlock = block;
+    }
+  }
+  for (int32_t fi = 0; !byInside; ++fi) {
     const int32_t font = fontList ? fontList[fi] : fi;
     if (font < 0 || font >= fonts) break;
     const FontModel* model = DocumentFont(document, font);
@@ -145,22 +188,7 @@ int32_t SelectCandidateModels(const float* zoneValues, CandidateSet& set, const 
         __builtin_prefetch(&model->Slot(style, open[k]).present);
       for (int32_t k = 0; k < opened; ++k) {
         if (k + kSlotsAhead < opened) __builtin_prefetch(&model->Slot(style, open[k + kSlotsAhead]).present);
-        const int32_t g = open[k];
-        const GlyphModel& slot = model->Slot(style, g);
-        const GlyphModel* candidate = ResolveSlot(document, &slot);
-        if (!candidate) continue;
-        const int32_t id = ModelId(candidate->fontIndex, style, g);
-        if (id < 0 || static_cast<size_t>(id) >= ids || set.takenIn[id] == now) continue;
-        // A borrowed model has its zone entries under its lender's id.
-        if (outside(id)) continue;
-        if (static_cast<size_t>(set.count) + 1 >= set.Capacity()) break;
-        ModelCandidate* c = set.Record(static_cast<size_t>(set.count) + 1);
-        *c = ModelCandidate();
-        c->model = candidate;
-        last->next = c;
-        last = c;
-        set.takenIn[id] = now;
-        ++set.count;
+        if (!take(model, style, open[k])) break;
       }
     }
   }

@@ -259,6 +259,13 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
     return jumps[k];
   };
 
+  // The model lines visited so far. Neighbouring glyph lines' ranges
+  // overlap, so their union is kept as one span; only when a range lies
+  // apart from it are the span's lines marked one by one and the span
+  // moved to the new range.
+  int32_t spanFrom = 0, spanTo = 0;
+  auto isVisited = [&](int32_t r) { return (r >= spanFrom && r < spanTo) || visited[r] == now; };
+
   double expected = 0, change = 0;
   bool havePrevious = false, havePreviousStep = false;
   int32_t previousBest = 0, previousStep = 0;
@@ -281,8 +288,18 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
     if (hi >= n + m.count) hi = std::max(n + m.count - 1, lo + n);
 
     // A position reads the visited mark only of a model line left of it:
-    // the line's whole range is marked at once.
-    for (int32_t j = std::max(lo, 0); j < std::min(hi, m.count); ++j) visited[j] = now;
+    // the line's whole range is visited at once.
+    const int32_t from = std::max(lo, 0), to = std::min(hi, m.count);
+    if (from < to) {
+      if (spanFrom >= spanTo || (from <= spanTo && to >= spanFrom)) {
+        spanFrom = spanFrom >= spanTo ? from : std::min(spanFrom, from);
+        spanTo = std::max(spanTo, to);
+      } else {
+        for (int32_t r = spanFrom; r < spanTo; ++r) visited[r] = now;
+        spanFrom = from;
+        spanTo = to;
+      }
+    }
     // The line's own figures, the same at every position.
     const Zones4 zoneInk(col.zoneInk[0], col.zoneInk[1], col.zoneInk[2], col.zoneInk[3]);
     Zones4 lineChange(0, 0, 0, 0);
@@ -311,7 +328,7 @@ PassResult AlignAxis(const GlyphAxis& g, const ModelAxis& m, double step, double
     auto changeAt = [&](const Window& win, int32_t j, double d) {
       if (gi < 1 || j < n) return d;
       const int32_t r = std::min(j - n, m.count - 1);
-      const Window& old = (r >= 0 && visited[r] == now) ? windowAt(r) : empty;
+      const Window& old = (r >= 0 && isVisited(r)) ? windowAt(r) : empty;
       return width * SumInOrder(Magnitude(lineChange - (win.s - old.s)));
     };
 

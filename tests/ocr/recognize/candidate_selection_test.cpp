@@ -177,6 +177,27 @@ TEST_F(CandidateSelectionTest, TheZoneWindowTakesTheModelsAPlainCheckOfEachZoneT
   }
 }
 
+TEST_F(CandidateSelectionTest, ABorrowedSlotBringsItsLendersModelInAtItsOwnPlace) {
+  // Only two models lie near the glyph: font 1's italic class 4 and font
+  // 2's regular class 2, which font 0's regular class 2 borrows. The window
+  // holds so few that they are taken from it, yet font 0's slot comes first.
+  std::vector<float>& near = features.emplace_back(kModelFeatureFloats, 0.6f);
+  doc.glyphModels->fonts[1]->Slot(1, 4).features = near.data();
+  doc.glyphModels->fonts[2]->Slot(0, 2).features = near.data();
+  GlyphModel& borrowing = doc.glyphModels->fonts[0]->Slot(0, 2);
+  borrowing.present = kSlotBorrowed;
+  borrowing.lenderFont = 2;
+  BuildIndex();
+  float zones[16];
+  for (float& z : zones) z = 0.6f;
+  CandidateSet set;
+  SelectCandidateModels(zones, set, &doc, nullptr, nullptr, 3, 3);
+  const std::vector<std::pair<int32_t, int32_t>> expected = {{2, 2}, {1, 104}};
+  EXPECT_EQ(Picked(set), expected);
+  // No style allowed: nothing.
+  EXPECT_EQ(SelectCandidateModels(zones, set, &doc, nullptr, nullptr, 0, 3), 0);
+}
+
 TEST_F(CandidateSelectionTest, TheContextIsAskedOnlyOnceItKnowsEnough) {
   RecognitionContext context(&doc);
   CandidateSet set;

@@ -33,6 +33,10 @@ struct GlyphModels {
   uint32_t poolUsed = 0;
   // The zone values of every full model (present 1), by model id.
   std::unique_ptr<HistogramIndex> zoneIndex;
+  // The ids of the slots that hold or borrow a model the zone index does not
+  // hold (borrowed slots mostly), ascending: a zone-window selection takes
+  // them besides the models the index finds. Built with the index.
+  std::vector<int32_t> unindexedSlots;
 
   int32_t FontCount() const { return static_cast<int32_t>(fonts.size()); }
   const FontModel* Font(int32_t index) const {

@@ -61,6 +61,7 @@ class CandidateSet {
   std::vector<uint32_t> takenIn, outsideIn, insideIn;
   uint32_t selection = 0;
   std::vector<int32_t> inside;  // the ids the zone window holds
+  std::vector<int32_t> visit;   // the slot ids a selection by the window visits
   // Working lists of the scoring steps, kept with the set so that a glyph's
   // cuts and sorts allocate nothing once the set has served a few glyphs.
   std::vector<ModelCandidate*> order, kept;
