@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "ascii_language.h"
 #include "block_kit.h"
 #include "ocr/blocks/word_corrections.h"
 #include "ocr/language/language.h"
@@ -128,19 +129,12 @@ TEST(WordCorrections, ShapeDrawnApartKeepsItsReading) {
 }
 
 // A language that knows a few words.
-class FewWords : public ocr::OLanguageBase {
+class FewWords : public ocr::test_support::AsciiLanguage {
  public:
-  FewWords(ocr::ODocument* d, std::set<std::string> words) : OLanguageBase(d), words_(std::move(words)) {}
+  FewWords(ocr::ODocument* d, std::set<std::string> words) : AsciiLanguage(d), words_(std::move(words)) {}
   int32_t CheckWordPlausibility(const std::vector<int32_t>& word, std::vector<int32_t>*) override {
     return words_.count(std::string(word.begin(), word.end())) ? ocr::kWordPlausible : ocr::kWordImplausible;
   }
-  int32_t GetAlphabetSize() const override { return 95; }
-  char16_t MapChar(int32_t c) const override { return static_cast<char16_t>(c); }
-  char16_t NormalizeChar(int32_t c) const override { return static_cast<char16_t>(c); }
-  bool IsLetter(int32_t c) const override { return (c | 32) >= 'a' && (c | 32) <= 'z'; }
-  bool IsDigit(int32_t c) const override { return c >= '0' && c <= '9'; }
-  int32_t ToUpper(int32_t c) const override { return c; }
-  int32_t ToLower(int32_t c) const override { return c; }
 
  private:
   std::set<std::string> words_;

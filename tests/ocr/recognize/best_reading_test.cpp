@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "ascii_language.h"
 #include "dictionary_folder.h"
 #include "model_fixture.h"
 #include "ocr/language/language.h"
@@ -17,9 +18,9 @@ namespace {
 // A language that knows a few words: each accepted word confirms one run
 // over all its glyphs; "partly" words confirm only their first `run`
 // glyphs. It counts what it is asked.
-class WordListLanguage : public OLanguageBase {
+class WordListLanguage : public ocr::test_support::AsciiLanguage {
  public:
-  explicit WordListLanguage(ODocument* d) : OLanguageBase(d) {}
+  explicit WordListLanguage(ODocument* d) : AsciiLanguage(d) {}
   struct Entry {
     int32_t result;
     int32_t run;  // confirmed glyphs from the start
@@ -46,13 +47,6 @@ class WordListLanguage : public OLanguageBase {
     out = askDictionary ? suggestions : std::vector<std::u16string>();
     return 0;
   }
-  int32_t GetAlphabetSize() const override { return 95; }
-  char16_t MapChar(int32_t c) const override { return static_cast<char16_t>(c); }
-  char16_t NormalizeChar(int32_t c) const override { return static_cast<char16_t>(c); }
-  bool IsLetter(int32_t c) const override { return (c | 32) >= 'a' && (c | 32) <= 'z'; }
-  bool IsDigit(int32_t c) const override { return c >= '0' && c <= '9'; }
-  int32_t ToUpper(int32_t c) const override { return c; }
-  int32_t ToLower(int32_t c) const override { return c; }
 };
 
 class BestReadingTest : public ::testing::Test {
